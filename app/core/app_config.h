@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The build-time settings of the app, in one place. Values come from the CMake cache
+// (KESTROVA_CLOUD_API_ORIGIN, KESTROVA_TENANT_API_BASE, KESTROVA_LOW_POWER); tests override
+// them through setForTesting.
+class AppConfig
+{
+public:
+    struct Values
+    {
+        QString cloudApiOrigin;
+        QString tenantApiBase;
+        bool lowPower = false;
+        QString secureStorageService;
+    };
+
+    static QString cloudApiOrigin();
+    static QString tenantApiBase();
+    static bool lowPower();
+    // Service name under which secure values are kept ("Kestrova"; tests use their own).
+    static QString secureStorageService();
+
+    static const Values &values();
+    static void setForTesting(const Values &values);
+    static void resetForTesting();
+    static Values buildDefaults();
+};
+
+// Base address of the identity calls of the cloud API.
+QString kIdentityBaseUrl();

@@ -1,0 +1,8 @@
+#pragma once
+
+class QMainWindow;
+class MethodChannelBus;
+
+// The app library's entry: the host hands it its main window and the method channels it serves.
+// Start-up runs inside the guarded error zone; this returns at once.
+void kestrovaAppMain(QMainWindow *window, MethodChannelBus *channels);

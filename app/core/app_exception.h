@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Base of the application's own errors: a ready text form that callers log and screens show.
+class AppException : public std::exception
+{
+public:
+    explicit AppException(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    ~AppException() override = default;
+
+    const QString &message() const { return m_message; }
+    // Text form used by logs ("Unhandled error: <error>"); subclasses add their type or status.
+    virtual QString toString() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+protected:
+    void setMessage(QString message)
+    {
+        m_message = std::move(message);
+        m_utf8 = m_message.toUtf8();
+    }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A rule was broken: callers compare the fixed sentence ("Your account changed.").
+class StateError : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
+};
+
+// An awaited step ran past its time limit.
+class TimeoutException : public AppException
+{
+public:
+    explicit TimeoutException(QString label)
+        : AppException(QStringLiteral("Timed out during: ") + label), m_label(std::move(label)) {}
+    const QString &label() const { return m_label; }
+    QString toString() const override { return QStringLiteral("TimeoutException: ") + message(); }
+
+private:
+    QString m_label;
+};
+
+// The text form of any caught error, for logs.
+QString describeError(const std::exception_ptr &error);

@@ -1,0 +1,71 @@
+#include "core/error_zone.h"
+
+#include "core/app_exception.h"
+#include "core/logging.h"
+
+namespace {
+ErrorZone::Handler &installedHandler()
+{
+    static ErrorZone::Handler s_handler;
+    return s_handler;
+}
+} // namespace
+
+QString describeError(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("null");
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void ErrorZone::launch(QCoro::Task<> task, QObject *context)
+{
+    // The wrapper frame outlives the dropped Task object and destroys itself when done.
+    run(std::move(task), QPointer<QObject>(context), context != nullptr);
+}
+
+QCoro::Task<> ErrorZone::run(QCoro::Task<> task, QPointer<QObject> context, bool hasContext)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (hasContext && !context) {
+            // The owner is gone: nobody is left to show this failure.
+            qCDebug(lcStartup).noquote() << "Dropped error of a closed owner:" << describeError(std::current_exception());
+            co_return;
+        }
+        handle(std::current_exception());
+    }
+}
+
+void ErrorZone::handle(std::exception_ptr error)
+{
+    if (auto &handler = installedHandler()) {
+        try {
+            handler(error);
+        } catch (...) {
+            qCWarning(lcStartup).noquote() << "⚠️ Error handler failed:" << describeError(std::current_exception())
+                                           << "while handling" << describeError(error);
+        }
+        return;
+    }
+    qCWarning(lcStartup).noquote() << "Unhandled error:" << describeError(error);
+}
+
+void ErrorZone::setHandler(Handler handler)
+{
+    installedHandler() = std::move(handler);
+}
+
+void ErrorZone::resetHandler()
+{
+    installedHandler() = nullptr;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/app_exception.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// A secure value could not be written or deleted.
+class SecureStorageException : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("SecureStorageException: ") + message(); }
+};
+
+// Where secure values really live; the platform keychain in the app, a fake in some tests.
+class SecureStoreBackend
+{
+public:
+    virtual ~SecureStoreBackend() = default;
+    // Absent when there is no value. Throws SecureStorageException on a platform error.
+    virtual QCoro::Task<std::optional<QString>> read(QString service, QString key) = 0;
+    virtual QCoro::Task<> write(QString service, QString key, QString value) = 0;
+    // Deleting a missing key is not an error.
+    virtual QCoro::Task<> remove(QString service, QString key) = 0;
+};
+
+// The platform's secure storage (Secret Service on Linux, Keychain on macOS) through QtKeychain,
+// under the configured service name. Never falls back to plain files. Reads never fail: a
+// platform error is logged and reads as no value. Writes and deletes report their failure.
+class SecureStorage
+{
+public:
+    SecureStorage();
+    explicit SecureStorage(std::shared_ptr<SecureStoreBackend> backend);
+
+    QCoro::Task<std::optional<QString>> read(QString key) const;
+    QCoro::Task<> write(QString key, QString value) const;
+    QCoro::Task<> remove(QString key) const;
+
+    // The backend every default-constructed SecureStorage uses (tests may swap it).
+    static std::shared_ptr<SecureStoreBackend> defaultBackend();
+    static void setDefaultBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
+
+private:
+    std::shared_ptr<SecureStoreBackend> m_backend;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+
+// Tolerant reading of backend JSON. Each field is looked up under every name the caller lists,
+// each in its camelCase and snake_case spelling; the first non-empty value wins (null, missing
+// and blank text count as empty).
+namespace json {
+
+// "studentNumber" -> "student_number"; a name without capitals is returned unchanged.
+QString snakeCase(const QString &name);
+// "student_number" -> "studentNumber"; a name without underscores is returned unchanged.
+QString camelCase(const QString &name);
+
+bool isEmptyValue(const QJsonValue &value);
+
+// The first non-empty value under any of `names` (each also in its other spelling).
+QJsonValue pick(const QJsonObject &object, std::initializer_list<QString> names);
+QJsonValue pick(const QJsonObject &object, const QStringList &names);
+
+// Typed readers over pick(). Text is trimmed; numbers written as text are accepted.
+std::optional<QString> text(const QJsonObject &object, std::initializer_list<QString> names);
+QString textOr(const QJsonObject &object, std::initializer_list<QString> names, const QString &fallback = {});
+std::optional<qint64> integer(const QJsonObject &object, std::initializer_list<QString> names);
+std::optional<double> number(const QJsonObject &object, std::initializer_list<QString> names);
+std::optional<bool> boolean(const QJsonObject &object, std::initializer_list<QString> names);
+QJsonObject object(const QJsonObject &object, std::initializer_list<QString> names);
+QJsonArray array(const QJsonObject &object, std::initializer_list<QString> names);
+
+// A list answer: a bare array, or the array under "items", "data", "results" or "rows"
+// (first present array wins; a nested {"data": {"items": [...]}} is followed one level).
+QJsonArray listOf(const QJsonValue &body);
+// The objects of listOf(body); anything that is not an object is skipped.
+QList<QJsonObject> objectsOf(const QJsonValue &body);
+// Paging cursor of a list answer ("nextCursor", "next_cursor"); empty when there is none.
+QString nextCursor(const QJsonValue &body);
+
+// Value conversions shared by every reader.
+std::optional<qint64> toInteger(const QJsonValue &value);
+std::optional<double> toNumber(const QJsonValue &value);
+std::optional<bool> toBoolean(const QJsonValue &value);
+
+} // namespace json
+
+// The value as text: integers in decimal, booleans "true"/"false", null as the empty text,
+// other numbers in their shortest form, lists and maps as compact JSON.
+QString textOf(const QVariant &value);
+QString textOf(const QJsonValue &value);

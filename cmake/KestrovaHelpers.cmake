@@ -1,0 +1,40 @@
+# Shared target setup: warnings, sanitizers, one precompiled header, one dependency set.
+
+option(KESTROVA_WERROR "Treat compiler warnings as errors" OFF)
+
+function(kestrova_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KESTROVA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(KESTROVA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every library the application uses, linked once through this interface target so that all
+# object libraries see the same definitions and can share one precompiled header.
+add_library(kestrova_deps INTERFACE)
+target_link_libraries(kestrova_deps INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql Qt6::Svg Qt6::Concurrent
+  Qt6::PrintSupport Qt6::Pdf Qt6::PdfWidgets Qt6::Charts Qt6::Multimedia Qt6::MultimediaWidgets
+  Qt6::TextToSpeech Qt6::Positioning Qt6::NetworkAuth Qt6::WebEngineWidgets Qt6::DBus
+  QCoro6::Core QCoro6::Network qt6keychain ZXing::ZXing
+  PkgConfig::POPPLER_QT6 PkgConfig::TESSERACT PkgConfig::QRENCODE)
+target_include_directories(kestrova_deps INTERFACE ${PROJECT_SOURCE_DIR}/app)
+
+add_library(kestrova_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(kestrova_pch PUBLIC kestrova_deps)
+kestrova_target_defaults(kestrova_pch)
+target_precompile_headers(kestrova_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kestrova_pch.h)
+
+# One object library per folder of app/; App combines them.
+function(kestrova_add_module name)
+  add_library(${name} OBJECT ${ARGN})
+  target_link_libraries(${name} PUBLIC kestrova_deps)
+  kestrova_target_defaults(${name})
+  target_precompile_headers(${name} REUSE_FROM kestrova_pch)
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES ${name})
+endfunction()

@@ -1,0 +1,6 @@
+#include "host_main.h"
+
+int main(int argc, char **argv)
+{
+    return runKestrovaHost(argc, argv);
+}

@@ -1,0 +1,39 @@
+#include "main_host_window.h"
+
+#include "core/logging.h"
+#include "platform/method_channel.h"
+
+MainHostWindow::MainHostWindow(MethodChannelBus *bus, QWidget *parent) : QMainWindow(parent), m_bus(bus)
+{
+    setWindowTitle(QStringLiteral("Kestrova"));
+    resize(1280, 800);
+    setMinimumSize(960, 640);
+    openChannels();
+}
+
+MainHostWindow::~MainHostWindow()
+{
+    if (m_bus) {
+        if (m_updatesChannel)
+            m_bus->removeHandler(*m_updatesChannel);
+        if (m_reportChannel)
+            m_bus->removeHandler(*m_reportChannel);
+    }
+}
+
+void MainHostWindow::openChannels()
+{
+    if (!m_bus)
+        return;
+    // Until a native service is wired to a channel, every method answers "not implemented".
+    const auto notServed = [](QString channel) {
+        return [channel](MethodCall call) -> QCoro::Task<QVariant> {
+            MethodChannel::notImplemented(channel, call.method);
+            co_return QVariant();
+        };
+    };
+    m_updatesChannel = QString::fromLatin1(kUpdatesChannel);
+    m_bus->setHandler(*m_updatesChannel, notServed(*m_updatesChannel));
+    m_reportChannel = QString::fromLatin1(kReportChannel);
+    m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
+}

@@ -1,0 +1,11 @@
+#include "test_environment.h"
+
+#include <QTest>
+
+class Placeholder : public QObject
+{
+    Q_OBJECT
+};
+
+KESTROVA_GUILESS_TEST_MAIN(Placeholder)
+#include "secure_storage_test.moc"

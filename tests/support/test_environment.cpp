@@ -1,0 +1,47 @@
+#include "test_environment.h"
+
+#include "core/app_config.h"
+#include "secure_storage_wipe.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace {
+QString s_testName;
+QString s_home;
+} // namespace
+
+TestEnvironment::TestEnvironment(const char *testName)
+{
+    s_testName = QString::fromUtf8(testName);
+    m_home = std::make_unique<QTemporaryDir>();
+    s_home = m_home->path();
+    qputenv("HOME", s_home.toLocal8Bit());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+void TestEnvironment::afterApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    AppConfig::Values values = AppConfig::buildDefaults();
+    values.secureStorageService = QStringLiteral("Kestrova-test-") + s_testName;
+    AppConfig::setForTesting(values);
+    wipeSecureStorageService(values.secureStorageService);
+}
+
+QString TestEnvironment::testName()
+{
+    return s_testName;
+}
+
+QString TestEnvironment::homePath()
+{
+    return s_home;
+}
