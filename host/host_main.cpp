@@ -6,14 +6,28 @@
 #include "core/kestrova_application.h"
 #include "platform/method_channel.h"
 
+KestrovaHost::KestrovaHost()
+    : m_channels(std::make_unique<MethodChannelBus>()), m_window(std::make_unique<MainHostWindow>(m_channels.get()))
+{
+}
+
+KestrovaHost::~KestrovaHost()
+{
+    // The window unregisters its channel handlers, so it goes before the bus.
+    m_window.reset();
+}
+
+void KestrovaHost::start()
+{
+    kestrovaAppMain(m_window.get(), m_channels.get());
+    m_window->show();
+}
+
 int runKestrovaHost(int argc, char **argv)
 {
     KestrovaApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
-
-    MethodChannelBus channels;
-    MainHostWindow window(&channels);
-    kestrovaAppMain(&window, &channels);
-    window.show();
+    KestrovaHost host;
+    host.start();
     return app.exec();
 }

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QSettings;
+class QVariant;
 
 // A preference could not be written (the settings file is not writable or is malformed).
 class PreferencesException : public AppException
@@ -19,8 +21,11 @@ public:
 };
 
 // The key-value preferences store: an INI file in the app's config folder. Every write is
-// flushed to disk at once and a write failure reaches the caller. Instances over the same file
-// see the same values.
+// flushed to disk at once and a write failure reaches the caller (the instance then still shows
+// what the file holds). Instances over the same file see the same values. Any key works as given
+// ("/" is no group separator here). The file keeps no types: booleans are "true"/"false",
+// numbers their decimal text, so a reader gets a value only when the stored text reads as the
+// asked type (getString gives the text of any single value; lists and single values never mix).
 class Preferences
 {
 public:
@@ -60,7 +65,9 @@ public:
 
 private:
     void write(const QString &key, const QVariant &value);
-    void flush();
+    // Runs `change`, flushes it, and on failure restores `touchedKeys` (stored names) and throws.
+    void commit(const QStringList &touchedKeys, const std::function<void()> &change, const QString &what);
+    QVariant storedValue(const QString &key, bool *present) const;
 
     std::unique_ptr<QSettings> m_settings;
 };

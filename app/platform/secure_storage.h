@@ -30,11 +30,13 @@ public:
 };
 
 // The platform's secure storage (Secret Service on Linux, Keychain on macOS) through QtKeychain,
-// under the configured service name. Never falls back to plain files. Reads never fail: a
-// platform error is logged and reads as no value. Writes and deletes report their failure.
+// under the service name configured at the time of each call. Never falls back to plain files.
+// Reads never fail: a platform error is logged (without any value) and reads as no value. Writes
+// and deletes throw SecureStorageException on a platform error; deleting a missing key is fine.
 class SecureStorage
 {
 public:
+    // Uses the default backend in force at each call.
     SecureStorage();
     explicit SecureStorage(std::shared_ptr<SecureStoreBackend> backend);
 
@@ -42,7 +44,8 @@ public:
     QCoro::Task<> write(QString key, QString value) const;
     QCoro::Task<> remove(QString key) const;
 
-    // The backend every default-constructed SecureStorage uses (tests may swap it).
+    // The backend every default-constructed SecureStorage uses (tests may swap it; null restores
+    // the platform keychain).
     static std::shared_ptr<SecureStoreBackend> defaultBackend();
     static void setDefaultBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
 

@@ -1,11 +1,351 @@
 #include "test_environment.h"
 
+#include "platform/preferences.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
-class Placeholder : public QObject
+#include <csignal>
+#include <limits>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+const QVariant kNone;
+
+QVariant asVariant(const std::optional<QString> &v) { return v ? QVariant(*v) : kNone; }
+QVariant asVariant(const std::optional<bool> &v) { return v ? QVariant(*v) : kNone; }
+QVariant asVariant(const std::optional<qint64> &v) { return v ? QVariant(*v) : kNone; }
+QVariant asVariant(const std::optional<double> &v) { return v ? QVariant(*v) : kNone; }
+QVariant asVariant(const std::optional<QStringList> &v) { return v ? QVariant(*v) : kNone; }
+
+void writeTyped(Preferences &prefs, const QString &key, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: prefs.setString(key, value.toString()); break;
+    case QMetaType::Bool: prefs.setBool(key, value.toBool()); break;
+    case QMetaType::LongLong: prefs.setInt(key, value.toLongLong()); break;
+    case QMetaType::Double: prefs.setDouble(key, value.toDouble()); break;
+    case QMetaType::QStringList: prefs.setStringList(key, value.toStringList()); break;
+    default: QFAIL("unsupported type in the table");
+    }
+}
+// Caps the size of files this process writes while it lives (writes past it fail with EFBIG).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+} // namespace
+
+class PreferencesTest : public QObject
 {
     Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString newFilePath() { return m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_files)); }
+
+    // Another file with the same bytes: QSettings shares one cache per file within a process, so
+    // only a file it has never seen proves what the INI text itself holds (as after a restart).
+    std::unique_ptr<Preferences> reopenedFromDisk(const Preferences &prefs)
+    {
+        const QString copy = newFilePath();
+        if (!QFile::copy(prefs.filePath(), copy))
+            return nullptr;
+        return std::make_unique<Preferences>(copy);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void valuesRoundTripByType_data()
+    {
+        QTest::addColumn<QVariant>("written");
+        QTest::addColumn<QVariant>("asString");
+        QTest::addColumn<QVariant>("asBool");
+        QTest::addColumn<QVariant>("asInt");
+        QTest::addColumn<QVariant>("asDouble");
+        QTest::addColumn<QVariant>("asList");
+
+        const auto text = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
+        const auto i64 = [](qint64 v) { return QVariant(v); };
+        const auto list = [](QStringList l) { return QVariant(l); };
+
+        QTest::newRow("text") << text("hello") << text("hello") << kNone << kNone << kNone << kNone;
+        QTest::newRow("empty text") << text("") << text("") << kNone << kNone << kNone << kNone;
+        QTest::newRow("text like a number") << text("007") << text("007") << kNone << i64(7) << QVariant(7.0) << kNone;
+        QTest::newRow("text like a bool") << text("true") << text("true") << QVariant(true) << kNone << kNone << kNone;
+        QTest::newRow("text with comma") << text("a, b") << text("a, b") << kNone << kNone << kNone << kNone;
+        QTest::newRow("text like a marker") << text("@Invalid()") << text("@Invalid()") << kNone << kNone << kNone << kNone;
+        QTest::newRow("text padded") << text(" 12 ") << text(" 12 ") << kNone << kNone << kNone << kNone;
+        QTest::newRow("text multiline unicode") << text("Ünïcødé ✓ 𝄞\nline \"2\"; x=1 \\ #")
+                                                << text("Ünïcødé ✓ 𝄞\nline \"2\"; x=1 \\ #") << kNone << kNone << kNone
+                                                << kNone;
+        QTest::newRow("bool true") << QVariant(true) << text("true") << QVariant(true) << kNone << kNone << kNone;
+        QTest::newRow("bool false") << QVariant(false) << text("false") << QVariant(false) << kNone << kNone << kNone;
+        QTest::newRow("int zero") << i64(0) << text("0") << kNone << i64(0) << QVariant(0.0) << kNone;
+        QTest::newRow("int negative") << i64(-7) << text("-7") << kNone << i64(-7) << QVariant(-7.0) << kNone;
+        const qint64 big = std::numeric_limits<qint64>::max();
+        QTest::newRow("int max") << i64(big) << text("9223372036854775807") << kNone << i64(big) << QVariant(double(big))
+                                 << kNone;
+        const qint64 small = std::numeric_limits<qint64>::min();
+        QTest::newRow("int min") << i64(small) << text("-9223372036854775808") << kNone << i64(small)
+                                 << QVariant(double(small)) << kNone;
+        QTest::newRow("double") << QVariant(1.5) << text("1.5") << kNone << kNone << QVariant(1.5) << kNone;
+        QTest::newRow("double tenth") << QVariant(0.1) << text("0.1") << kNone << kNone << QVariant(0.1) << kNone;
+        QTest::newRow("double whole") << QVariant(3.0) << text("3") << kNone << i64(3) << QVariant(3.0) << kNone;
+        QTest::newRow("double tiny") << QVariant(-2.5e-300) << text("-2.5e-300") << kNone << kNone << QVariant(-2.5e-300)
+                                     << kNone;
+        QTest::newRow("list empty") << list({}) << kNone << kNone << kNone << kNone << list({});
+        QTest::newRow("list single") << list({QStringLiteral("only")}) << kNone << kNone << kNone << kNone
+                                     << list({QStringLiteral("only")});
+        QTest::newRow("list single empty") << list({QString()}) << kNone << kNone << kNone << kNone << list({QString()});
+        QTest::newRow("list single number") << list({QStringLiteral("5")}) << kNone << kNone << kNone << kNone
+                                            << list({QStringLiteral("5")});
+        QTest::newRow("list two") << list({QStringLiteral("a"), QStringLiteral("b")}) << kNone << kNone << kNone << kNone
+                                  << list({QStringLiteral("a"), QStringLiteral("b")});
+        const QStringList odd{QStringLiteral("x, y"), QStringLiteral("@Invalid()"), QString(), QStringLiteral(" sp "),
+                              QStringLiteral("ü\n✓")};
+        QTest::newRow("list odd items") << list(odd) << kNone << kNone << kNone << kNone << list(odd);
+    }
+
+    void valuesRoundTripByType()
+    {
+        QFETCH(QVariant, written);
+        QFETCH(QVariant, asString);
+        QFETCH(QVariant, asBool);
+        QFETCH(QVariant, asInt);
+        QFETCH(QVariant, asDouble);
+        QFETCH(QVariant, asList);
+        const QVariantList expected{asString, asBool, asInt, asDouble, asList};
+
+        const QString key = QStringLiteral("value");
+        Preferences writer(newFilePath());
+        writeTyped(writer, key, written);
+
+        Preferences sameFile(writer.filePath());
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(writer);
+        QVERIFY(restarted);
+        const std::pair<QString, const Preferences *> readers[] = {{QStringLiteral("writer"), &writer},
+                                                                   {QStringLiteral("second instance"), &sameFile},
+                                                                   {QStringLiteral("after restart"), restarted.get()}};
+        for (const auto &[name, reader] : readers) {
+            const QVariantList got{asVariant(reader->getString(key)), asVariant(reader->getBool(key)),
+                                   asVariant(reader->getInt(key)), asVariant(reader->getDouble(key)),
+                                   asVariant(reader->getStringList(key))};
+            QString shown;
+            QDebug(&shown) << "string/bool/int/double/list:" << got;
+            QVERIFY2(got == expected, qPrintable(name + QStringLiteral(" read ") + shown));
+            QVERIFY2(reader->contains(key), qPrintable(name));
+            QCOMPARE(reader->keys(), QStringList{key});
+        }
+    }
+
+    void booleansAndNumbersAreReadableText()
+    {
+        Preferences prefs(newFilePath());
+        prefs.setBool(QStringLiteral("flag"), true);
+        prefs.setInt(QStringLiteral("count"), 42);
+        prefs.setDouble(QStringLiteral("ratio"), 0.25);
+        QFile file(prefs.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray ini = file.readAll();
+        QVERIFY2(ini.contains("flag=true"), ini.constData());
+        QVERIFY2(ini.contains("count=42"), ini.constData());
+        QVERIFY2(ini.contains("ratio=0.25"), ini.constData());
+    }
+
+    void anyKeyIsItsOwnEntry()
+    {
+        const QStringList keys{QStringLiteral("shared-calendar-v1:abc"),
+                               QStringLiteral("kestrova.ui.language.v1"),
+                               QStringLiteral("scope/learner/42"),
+                               QStringLiteral("scope"),
+                               QStringLiteral("scope//learner/42"),
+                               QStringLiteral("/leading"),
+                               QStringLiteral("trailing/"),
+                               QStringLiteral("/"),
+                               QStringLiteral("%2F"),
+                               QStringLiteral("%"),
+                               QStringLiteral("100%/x"),
+                               QStringLiteral("back\\slash"),
+                               QStringLiteral("with space = ; # [x]"),
+                               QStringLiteral("General"),
+                               QStringLiteral("Key"),
+                               QStringLiteral("key"),
+                               QStringLiteral("Ümlaut✓"),
+                               QString()};
+        Preferences writer(newFilePath());
+        for (const QString &key : keys)
+            writer.setString(key, QStringLiteral("value of ") + key);
+
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(writer);
+        QVERIFY(restarted);
+        for (const Preferences *reader : {&writer, restarted.get()}) {
+            QStringList listed = reader->keys();
+            listed.sort();
+            QStringList expected = keys;
+            expected.sort();
+            QCOMPARE(listed, expected);
+            for (const QString &key : keys)
+                QCOMPARE(reader->getString(key), std::optional<QString>(QStringLiteral("value of ") + key));
+        }
+
+        writer.remove(QStringLiteral("scope"));
+        QVERIFY(!writer.contains(QStringLiteral("scope")));
+        QVERIFY(writer.contains(QStringLiteral("scope/learner/42")));
+    }
+
+    void removeContainsAndClear()
+    {
+        Preferences prefs(newFilePath());
+        prefs.setString(QStringLiteral("a"), QStringLiteral("1"));
+        prefs.setStringList(QStringLiteral("b"), {});
+        prefs.setBool(QStringLiteral("c"), false);
+        QVERIFY(prefs.contains(QStringLiteral("b")));
+        QVERIFY(!prefs.contains(QStringLiteral("missing")));
+        QCOMPARE(prefs.getString(QStringLiteral("missing")), std::nullopt);
+
+        prefs.remove(QStringLiteral("a"));
+        prefs.remove(QStringLiteral("missing"));
+        Preferences other(prefs.filePath());
+        QVERIFY(!other.contains(QStringLiteral("a")));
+        QCOMPARE(other.getString(QStringLiteral("a")), std::nullopt);
+        QCOMPARE(reopenedFromDisk(prefs)->keys(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+        other.clear();
+        QVERIFY(prefs.keys().isEmpty());
+        QVERIFY(!prefs.contains(QStringLiteral("c")));
+        QVERIFY(reopenedFromDisk(prefs)->keys().isEmpty());
+        prefs.clear();
+
+        prefs.setInt(QStringLiteral("a"), 5);
+        QCOMPARE(other.getInt(QStringLiteral("a")), std::optional<qint64>(5));
+    }
+
+    void reloadSeesWritesOfAnotherProcess()
+    {
+        Preferences prefs(newFilePath());
+        prefs.setString(QStringLiteral("a"), QStringLiteral("old"));
+        // Another process rewrites the file behind this one's back.
+        QFile file(prefs.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\na=new value\nb=true\n");
+        file.close();
+        prefs.reload();
+        QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("new value")));
+        QCOMPARE(prefs.getBool(QStringLiteral("b")), std::optional<bool>(true));
+    }
+
+    void writeFailureReachesTheCaller_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        // Folders and files in the way stop even a privileged user, unlike permissions.
+        QTest::newRow("parent folder is a file") << QStringLiteral("parent-file");
+        QTest::newRow("file is a folder") << QStringLiteral("file-folder");
+    }
+
+    void writeFailureReachesTheCaller()
+    {
+        QFETCH(QString, blocker);
+        const QString base = m_dir.filePath(QStringLiteral("blocked-") + QString::number(++m_files));
+        QVERIFY(QDir().mkpath(base));
+        QString path;
+        QString blockingPath;
+        if (blocker == QStringLiteral("parent-file")) {
+            blockingPath = base + QStringLiteral("/sub");
+            path = blockingPath + QStringLiteral("/prefs.ini");
+            QFile block(blockingPath);
+            QVERIFY(block.open(QIODevice::WriteOnly));
+        } else {
+            path = base + QStringLiteral("/prefs.ini");
+            blockingPath = path;
+            QVERIFY(QDir().mkpath(blockingPath));
+        }
+
+        Preferences prefs(path);
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), QStringLiteral("lost")));
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setStringList(QStringLiteral("b"), {QStringLiteral("x")}));
+        try {
+            prefs.setBool(QStringLiteral("c"), true);
+            QFAIL("expected PreferencesException");
+        } catch (const PreferencesException &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("\"c\"")), qPrintable(error.message()));
+            QVERIFY2(error.toString().startsWith(QStringLiteral("PreferencesException: ")), qPrintable(error.toString()));
+        }
+        // A failed write is not shown as if it had been saved.
+        QVERIFY(!prefs.contains(QStringLiteral("a")));
+        QVERIFY(!Preferences(path).contains(QStringLiteral("b")));
+
+        // Once the way is clear, writes succeed again and only they reach the file.
+        if (QFileInfo(blockingPath).isDir())
+            QVERIFY(QDir(blockingPath).removeRecursively());
+        else
+            QVERIFY(QFile::remove(blockingPath));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        prefs.setString(QStringLiteral("d"), QStringLiteral("kept"));
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(prefs);
+        QVERIFY(restarted);
+        QCOMPARE(restarted->keys(), QStringList{QStringLiteral("d")});
+    }
+
+    void fullDiskKeepsTheSavedValues()
+    {
+        Preferences prefs(newFilePath());
+        prefs.setString(QStringLiteral("a"), QStringLiteral("saved"));
+        prefs.setString(QStringLiteral("b"), QStringLiteral("saved"));
+        {
+            // A file size limit fails every write like a full disk, even for a privileged user.
+            const FileSizeLimit full(8);
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), QStringLiteral("lost")));
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setInt(QStringLiteral("new"), 1));
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.remove(QStringLiteral("b")));
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.clear());
+            QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("saved")));
+            QCOMPARE(prefs.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        }
+        prefs.setString(QStringLiteral("c"), QStringLiteral("next"));
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(prefs);
+        QVERIFY(restarted);
+        QCOMPARE(restarted->keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(restarted->getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("saved")));
+    }
+
+    void appInstanceLivesInTheAppConfigFolder()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QVERIFY2(folder.startsWith(TestEnvironment::homePath()), qPrintable(folder));
+        QCOMPARE(Preferences::instance().filePath(), folder + QStringLiteral("/preferences.ini"));
+        Preferences::instance().setString(QStringLiteral("kestrova.ui.language.v1"), QStringLiteral("af"));
+        QVERIFY(QFile::exists(Preferences::defaultFilePath()));
+        QCOMPARE(Preferences().getString(QStringLiteral("kestrova.ui.language.v1")),
+                 std::optional<QString>(QStringLiteral("af")));
+    }
 };
 
-KESTROVA_GUILESS_TEST_MAIN(Placeholder)
+KESTROVA_GUILESS_TEST_MAIN(PreferencesTest)
 #include "preferences_test.moc"

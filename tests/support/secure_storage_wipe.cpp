@@ -22,7 +22,8 @@ int wipeSecureStorageService(const QString &service)
                            QStringLiteral("org.freedesktop.Secret.Service"), bus);
     if (!secrets.isValid())
         return -1;
-    // The secure store tags each item with the service name under "server".
+    // The secure store (QtKeychain over libsecret) tags each item with the service name under
+    // "server" and the key under "user".
     QMap<QString, QString> attributes{{QStringLiteral("server"), service}};
     const QDBusMessage reply = secrets.call(QStringLiteral("SearchItems"), QVariant::fromValue(attributes));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
@@ -33,7 +34,9 @@ int wipeSecureStorageService(const QString &service)
         for (const QDBusObjectPath &path : paths) {
             QDBusInterface item(kSecretsService, path.path(), QStringLiteral("org.freedesktop.Secret.Item"), bus);
             const QDBusMessage done = item.call(QStringLiteral("Delete"));
-            if (done.type() == QDBusMessage::ReplyMessage)
+            // A prompt path other than "/" means the item stays until a person confirms.
+            if (done.type() == QDBusMessage::ReplyMessage && !done.arguments().isEmpty()
+                && qdbus_cast<QDBusObjectPath>(done.arguments().constFirst()).path() == QStringLiteral("/"))
                 ++deleted;
         }
     }

@@ -1,0 +1,71 @@
+#include "await_task.h"
+#include "test_environment.h"
+
+#include "host_main.h"
+#include "main_host_window.h"
+
+#include "core/error_zone.h"
+#include "core/kestrova_application.h"
+#include "platform/method_channel.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+class HostWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { ErrorZone::resetHandler(); }
+
+    void showsTheMainWindowTitledKestrova()
+    {
+        KestrovaHost host;
+        host.start();
+        QWidget *found = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isWindow() && w->isVisible() && w->windowTitle() == QStringLiteral("Kestrova"))
+                found = w;
+        }
+        QVERIFY(found);
+        QCOMPARE(found, static_cast<QWidget *>(host.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(found));
+        QTRY_VERIFY(host.window()->centralWidget() != nullptr);
+    }
+
+    void unservedMethodsAnswerNotImplemented_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("updates check") << "kestrova/desktop-updates" << "check";
+        QTest::newRow("updates other") << "kestrova/desktop-updates" << "Check";
+        QTest::newRow("report read") << "kestrova/school-report" << "read";
+        QTest::newRow("calendar is not served") << "kestrova/calendar" << "addEvent";
+    }
+    void unservedMethodsAnswerNotImplemented()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, method);
+        KestrovaHost host;
+        host.start();
+        MethodChannel ch(channel, host.channels());
+        try {
+            awaitTask(ch.invokeMethod(method, QVariantMap{{QStringLiteral("x"), 1}}));
+            QFAIL("expected not implemented");
+        } catch (const MissingPluginException &e) {
+            QVERIFY(e.message().contains(method));
+            QVERIFY(e.message().contains(channel));
+        }
+    }
+
+    void notifyGuardRoutesAnEventHandlerErrorToTheZone()
+    {
+        int handled = 0;
+        ErrorZone::setHandler([&handled](std::exception_ptr) { ++handled; });
+        QTimer::singleShot(0, qApp, [] { throw StateError(QStringLiteral("from a timer")); });
+        QTRY_COMPARE(handled, 1);
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(HostWindowTest)
+#include "host_window_test.moc"
