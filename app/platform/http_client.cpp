@@ -1,1 +1,867 @@
-// placeholder
+#include "platform/http_client.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "utils/json_read.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+
+// ---- HttpHeaders ----
+
+HttpHeaders::HttpHeaders(std::initializer_list<std::pair<QString, QString>> entries)
+{
+    for (const auto &[name, value] : entries)
+        set(name, value);
+}
+
+void HttpHeaders::set(const QString &name, const QString &value)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->first.compare(name, Qt::CaseInsensitive) == 0) {
+            it->second = value;
+            const auto keep = it - m_entries.begin();
+            for (qsizetype i = m_entries.size() - 1; i > keep; --i) {
+                if (m_entries[i].first.compare(name, Qt::CaseInsensitive) == 0)
+                    m_entries.removeAt(i);
+            }
+            return;
+        }
+    }
+    m_entries.append({name, value});
+}
+
+QString HttpHeaders::value(const QString &name, const QString &fallback) const
+{
+    for (const auto &[key, value] : m_entries) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return fallback;
+}
+
+bool HttpHeaders::contains(const QString &name) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void HttpHeaders::remove(const QString &name)
+{
+    m_entries.removeIf([&](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString httpErrorKindName(HttpErrorKind kind)
+{
+    switch (kind) {
+    case HttpErrorKind::connectionError: return QStringLiteral("connectionError");
+    case HttpErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
+    case HttpErrorKind::sendTimeout: return QStringLiteral("sendTimeout");
+    case HttpErrorKind::receiveTimeout: return QStringLiteral("receiveTimeout");
+    case HttpErrorKind::badResponse: return QStringLiteral("badResponse");
+    case HttpErrorKind::cancel: return QStringLiteral("cancel");
+    case HttpErrorKind::unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+// ---- HttpCancelToken ----
+
+struct HttpCancelToken::State
+{
+    bool cancelled = false;
+    QString reason;
+    int nextId = 0;
+    std::map<int, std::function<void()>> listeners;
+};
+
+HttpCancelToken::HttpCancelToken() : m_state(std::make_shared<State>()) {}
+
+void HttpCancelToken::cancel(const QString &reason)
+{
+    if (m_state->cancelled)
+        return;
+    m_state->cancelled = true;
+    m_state->reason = reason;
+    auto listeners = std::move(m_state->listeners);
+    m_state->listeners.clear();
+    for (auto &[id, listener] : listeners)
+        listener();
+}
+
+bool HttpCancelToken::isCancelled() const
+{
+    return m_state->cancelled;
+}
+
+QString HttpCancelToken::reason() const
+{
+    return m_state->reason;
+}
+
+int HttpCancelToken::subscribe(std::function<void()> listener) const
+{
+    if (m_state->cancelled) {
+        listener();
+        return -1;
+    }
+    const int id = m_state->nextId++;
+    m_state->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void HttpCancelToken::unsubscribe(int id) const
+{
+    m_state->listeners.erase(id);
+}
+
+// ---- HttpRequestOptions, HttpResponse ----
+
+namespace {
+bool isWholeAddress(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+void appendQueryItem(QByteArray &query, const QString &key, const QVariant &value)
+{
+    if (!query.isEmpty())
+        query += '&';
+    query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(textOf(value));
+}
+} // namespace
+
+QUrl HttpRequestOptions::url() const
+{
+    QString address;
+    if (isWholeAddress(path) || baseUrl.isEmpty()) {
+        address = path;
+    } else if (path.isEmpty()) {
+        address = baseUrl;
+    } else {
+        const bool baseSlash = baseUrl.endsWith(QLatin1Char('/'));
+        const bool pathSlash = path.startsWith(QLatin1Char('/'));
+        if (baseSlash && pathSlash)
+            address = baseUrl + path.mid(1);
+        else if (baseSlash || pathSlash)
+            address = baseUrl + path;
+        else
+            address = baseUrl + QLatin1Char('/') + path;
+    }
+    QUrl result(address, QUrl::TolerantMode);
+    if (query.isEmpty())
+        return result;
+
+    // Built by hand: QUrlQuery leaves "+" bare, which servers read as a space.
+    QByteArray encoded = result.query(QUrl::FullyEncoded).toUtf8();
+    for (auto it = query.cbegin(); it != query.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QVariantList || it.value().typeId() == QMetaType::QStringList) {
+            for (const QVariant &item : it.value().toList())
+                appendQueryItem(encoded, it.key(), item);
+        } else {
+            appendQueryItem(encoded, it.key(), it.value());
+        }
+    }
+    result.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return result;
+}
+
+bool HttpRequestOptions::acceptsStatus(int status) const
+{
+    if (validateStatus)
+        return validateStatus(status);
+    return status >= 200 && status < 300;
+}
+
+QJsonValue HttpResponse::json() const
+{
+    if (data.typeId() == QMetaType::QJsonValue)
+        return data.toJsonValue();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+// ---- HttpException ----
+
+namespace {
+QString describeHttpFailure(HttpErrorKind kind, const HttpRequestOptions &request, const std::optional<HttpResponse> &response)
+{
+    const QString status = response ? QStringLiteral("status %1").arg(response->statusCode) : QStringLiteral("no response");
+    return QStringLiteral("HttpException(%1, %2, %3 %4)")
+        .arg(httpErrorKindName(kind), status, QString::fromLatin1(request.method), detail::loggablePath(request.path));
+}
+} // namespace
+
+HttpException::HttpException(HttpErrorKind kind, HttpRequestOptions request, std::optional<HttpResponse> response,
+                             QString errorMessage, std::exception_ptr cause)
+    : AppException(describeHttpFailure(kind, request, response)),
+      m_kind(kind),
+      m_request(std::move(request)),
+      m_response(std::move(response)),
+      m_errorMessage(std::move(errorMessage)),
+      m_cause(std::move(cause))
+{
+}
+
+QString HttpException::toString() const
+{
+    return message();
+}
+
+HttpException HttpException::from(std::exception_ptr error, const HttpRequestOptions &request)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        return e;
+    } catch (...) {
+        return HttpException(HttpErrorKind::unknown, request, std::nullopt, {}, error);
+    }
+}
+
+QString detail::loggablePath(const QString &path)
+{
+    if (isWholeAddress(path))
+        return QUrl(path).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    return cut < 0 ? path : path.left(cut);
+}
+
+// ---- transport ----
+
+QNetworkAccessManager *detail::threadNetworkAccessManager()
+{
+    static thread_local QPointer<QNetworkAccessManager> network;
+    if (!network) {
+        auto *created = new QNetworkAccessManager;
+        QThread *thread = QThread::currentThread();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && app->thread() == thread)
+            created->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, created, &QObject::deleteLater, Qt::DirectConnection);
+        network = created;
+    }
+    return network;
+}
+
+namespace {
+QByteArray compactJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // Scalars: written inside an array, which is then taken off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// The bytes to send and the content type they imply.
+std::pair<QByteArray, QString> encodeBody(const QVariant &data)
+{
+    if (!data.isValid() || data.isNull())
+        return {};
+    static const QString json = QStringLiteral("application/json");
+    switch (data.typeId()) {
+    case QMetaType::QByteArray:
+        return {data.toByteArray(), QStringLiteral("application/octet-stream")};
+    case QMetaType::QString:
+        return {data.toString().toUtf8(), QStringLiteral("text/plain; charset=utf-8")};
+    case QMetaType::QJsonDocument: {
+        const QJsonDocument document = data.toJsonDocument();
+        return {document.isArray() ? compactJson(document.array()) : compactJson(document.object()), json};
+    }
+    case QMetaType::QJsonValue:
+        return {compactJson(data.toJsonValue()), json};
+    case QMetaType::QJsonObject:
+        return {compactJson(data.toJsonObject()), json};
+    case QMetaType::QJsonArray:
+        return {compactJson(data.toJsonArray()), json};
+    default:
+        return {compactJson(QJsonValue::fromVariant(data)), json};
+    }
+}
+
+QVariant decodeBody(const QByteArray &body, HttpResponseType type)
+{
+    if (body.isEmpty())
+        return {};
+    switch (type) {
+    case HttpResponseType::bytes:
+        return body;
+    case HttpResponseType::plain:
+        return QString::fromUtf8(body);
+    case HttpResponseType::json:
+        break;
+    }
+    // Wrapped so that top-level scalars parse too; one element means the body was one value.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.array().size() == 1)
+        return QVariant(document.array().at(0));
+    return QString::fromUtf8(body);
+}
+
+HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error, bool connected)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpErrorKind::connectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return connected ? HttpErrorKind::receiveTimeout : HttpErrorKind::connectionTimeout;
+    case QNetworkReply::OperationCanceledError:
+        return HttpErrorKind::cancel;
+    default:
+        return HttpErrorKind::unknown;
+    }
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    // The enum's name only: Qt's error text repeats the address, query included.
+    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return key ? QString::fromLatin1(key) : QStringLiteral("NetworkError %1").arg(int(error));
+}
+
+// One request on the wire with its timers. Lives in the dispatching coroutine's frame; every
+// connection uses `context` as receiver, so dropping the exchange drops them all.
+class Exchange
+{
+public:
+    Exchange(HttpRequestOptions request, bool hasBody) : m_request(std::move(request)), m_hasBody(hasBody)
+    {
+        m_clock.start();
+    }
+
+    ~Exchange() { release(); }
+    Exchange(const Exchange &) = delete;
+    Exchange &operator=(const Exchange &) = delete;
+
+    SharedResult<HttpResponse> result() const { return m_result; }
+
+    void start(QNetworkReply *reply, const std::shared_ptr<Exchange> &self)
+    {
+        m_reply = reply;
+        m_context = std::make_unique<QObject>();
+        QObject *context = m_context.get();
+        m_connectTimer = makeTimer(*m_request.connectTimeout, HttpErrorKind::connectionTimeout);
+        m_sendTimer = makeTimer(*m_request.sendTimeout, HttpErrorKind::sendTimeout);
+        m_receiveTimer = makeTimer(*m_request.receiveTimeout, HttpErrorKind::receiveTimeout);
+
+        // Qt reports no "connected" moment for a reply: the first sign of traffic stands in for it.
+        // On loopback the kernel completes every connection at once, so a connect time-out cannot
+        // be produced there.
+        // Qt reports requestSent once the headers are out; a body is sent when its upload completes.
+        QObject::connect(reply, &QNetworkReply::requestSent, context, [this] {
+            markConnected();
+            if (!m_hasBody)
+                markSent();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, context, [this](qint64 sent, qint64 total) {
+            markConnected();
+            if (total > 0 && sent >= total)
+                markSent();
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this] { dataArrived(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, context, [this] { dataArrived(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this](qint64, qint64) { dataArrived(); });
+        QObject::connect(reply, &QNetworkReply::finished, context, [this] { finished(); });
+        QObject::connect(reply, &QObject::destroyed, context, [this] {
+            fail(HttpErrorKind::unknown, QStringLiteral("The network manager went away"));
+        });
+
+        if (m_request.cancelToken) {
+            std::weak_ptr<Exchange> weak = self;
+            m_cancelSubscription = m_request.cancelToken->subscribe([weak] {
+                if (auto exchange = weak.lock())
+                    exchange->fail(HttpErrorKind::cancel, exchange->m_request.cancelToken->reason());
+            });
+        }
+        if (m_connectTimer)
+            m_connectTimer->start();
+    }
+
+private:
+    QTimer *makeTimer(std::chrono::milliseconds limit, HttpErrorKind kind)
+    {
+        if (limit <= std::chrono::milliseconds(0))
+            return nullptr;
+        auto *timer = new QTimer(m_context.get());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(limit);
+        QObject::connect(timer, &QTimer::timeout, m_context.get(), [this, kind, limit] {
+            fail(kind, QStringLiteral("No progress within %1 ms").arg(limit.count()));
+        });
+        return timer;
+    }
+
+    void markConnected()
+    {
+        if (m_connected)
+            return;
+        m_connected = true;
+        if (m_connectTimer)
+            m_connectTimer->stop();
+        if (m_hasBody && !m_sent && m_sendTimer)
+            m_sendTimer->start();
+    }
+
+    void markSent()
+    {
+        if (m_sent)
+            return;
+        m_sent = true;
+        if (m_sendTimer)
+            m_sendTimer->stop();
+        if (m_receiveTimer)
+            m_receiveTimer->start();
+    }
+
+    // The receive limit is the longest wait for the next piece of the answer.
+    void dataArrived()
+    {
+        markConnected();
+        markSent();
+        if (m_receiveTimer)
+            m_receiveTimer->start();
+    }
+
+    void finished()
+    {
+        if (m_result.isDone() || !m_reply)
+            return;
+        QNetworkReply *reply = m_reply;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() > 0) {
+            HttpResponse response;
+            response.statusCode = status.toInt();
+            response.statusMessage = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+            for (const auto &[name, value] : reply->rawHeaderPairs())
+                response.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
+            response.body = reply->readAll();
+            response.data = decodeBody(response.body, m_request.responseType.value_or(HttpResponseType::json));
+            response.url = reply->url();
+            response.request = m_request;
+            qCDebug(lcPlatform).noquote() << "[http]" << m_request.method << detail::loggablePath(m_request.path) << "->"
+                                          << response.statusCode << QStringLiteral("(%1 ms)").arg(m_clock.elapsed());
+            m_result.complete(std::move(response));
+            release();
+            return;
+        }
+        const auto error = reply->error();
+        fail(kindOfNetworkError(error, m_connected), networkErrorName(error));
+    }
+
+    void fail(HttpErrorKind kind, QString errorMessage)
+    {
+        if (m_result.isDone())
+            return;
+        qCDebug(lcPlatform).noquote() << "[http]" << m_request.method << detail::loggablePath(m_request.path) << "failed:"
+                                      << httpErrorKindName(kind) << QStringLiteral("(%1 ms)").arg(m_clock.elapsed());
+        m_result.fail(std::make_exception_ptr(HttpException(kind, m_request, std::nullopt, std::move(errorMessage))));
+        release();
+    }
+
+    void release()
+    {
+        if (m_cancelSubscription >= 0 && m_request.cancelToken) {
+            m_request.cancelToken->unsubscribe(m_cancelSubscription);
+            m_cancelSubscription = -1;
+        }
+        // Our connections go first, so the abort below reports nothing back to us. The context is
+        // deleted later: this may run inside one of its own timers' signals.
+        if (m_context) {
+            QObject *context = m_context.release();
+            for (QTimer *timer : {m_connectTimer, m_sendTimer, m_receiveTimer}) {
+                if (timer) {
+                    timer->stop();
+                    QObject::disconnect(timer, nullptr, context, nullptr);
+                }
+            }
+            if (m_reply)
+                QObject::disconnect(m_reply, nullptr, context, nullptr);
+            context->deleteLater();
+        }
+        m_connectTimer = m_sendTimer = m_receiveTimer = nullptr;
+        if (QNetworkReply *reply = m_reply) {
+            m_reply = nullptr;
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        }
+    }
+
+    HttpRequestOptions m_request;
+    bool m_hasBody = false;
+    bool m_connected = false;
+    bool m_sent = false;
+    int m_cancelSubscription = -1;
+    QElapsedTimer m_clock;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QObject> m_context;
+    QTimer *m_connectTimer = nullptr;
+    QTimer *m_sendTimer = nullptr;
+    QTimer *m_receiveTimer = nullptr;
+    SharedResult<HttpResponse> m_result;
+};
+} // namespace
+
+QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request)
+{
+    for (auto *limit : {&request.connectTimeout, &request.sendTimeout, &request.receiveTimeout}) {
+        if (!*limit)
+            *limit = std::chrono::milliseconds(0);
+    }
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpException(HttpErrorKind::cancel, request, std::nullopt, request.cancelToken->reason());
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        throw HttpException(HttpErrorKind::unknown, request, std::nullopt, QStringLiteral("Not an http(s) address"));
+    if (!network)
+        network = threadNetworkAccessManager();
+
+    QNetworkRequest wire(url);
+    for (const auto &[name, value] : request.headers.entries()) {
+        if (name.compare(QLatin1String("content-type"), Qt::CaseInsensitive) != 0)
+            wire.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    const std::pair<QByteArray, QString> encoded = encodeBody(request.data);
+    const QByteArray &body = encoded.first;
+    QString contentType = request.contentType;
+    if (contentType.isEmpty())
+        contentType = request.headers.value(QStringLiteral("content-type"));
+    if (contentType.isEmpty())
+        contentType = encoded.second;
+    if (!contentType.isEmpty())
+        wire.setRawHeader("Content-Type", contentType.toUtf8());
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      request.followRedirects.value_or(true) ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                             : QNetworkRequest::ManualRedirectPolicy);
+    // The shared manager must not carry one client's cookies into another's requests.
+    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    auto exchange = std::make_shared<Exchange>(request, !body.isEmpty());
+    QNetworkReply *reply = nullptr;
+    if (body.isEmpty() && request.method == "GET")
+        reply = network->get(wire);
+    else if (body.isEmpty() && request.method == "HEAD")
+        reply = network->head(wire);
+    else
+        reply = network->sendCustomRequest(wire, request.method, body);
+    exchange->start(reply, exchange);
+    co_return co_await exchange->result();
+}
+
+// ---- interceptor steps ----
+
+HttpRequestStep HttpRequestStep::next(HttpRequestOptions options)
+{
+    HttpRequestStep step(Type::next);
+    step.options = std::move(options);
+    return step;
+}
+
+HttpRequestStep HttpRequestStep::resolve(HttpResponse response)
+{
+    HttpRequestStep step(Type::resolve);
+    step.response = std::move(response);
+    return step;
+}
+
+HttpRequestStep HttpRequestStep::reject(HttpException error, bool callFollowingErrorInterceptors)
+{
+    HttpRequestStep step(Type::reject);
+    step.error = std::move(error);
+    step.callFollowingErrorInterceptors = callFollowingErrorInterceptors;
+    return step;
+}
+
+HttpResponseStep HttpResponseStep::next(HttpResponse response)
+{
+    HttpResponseStep step(Type::next);
+    step.response = std::move(response);
+    return step;
+}
+
+HttpResponseStep HttpResponseStep::resolve(HttpResponse response)
+{
+    HttpResponseStep step(Type::resolve);
+    step.response = std::move(response);
+    return step;
+}
+
+HttpResponseStep HttpResponseStep::reject(HttpException error, bool callFollowingErrorInterceptors)
+{
+    HttpResponseStep step(Type::reject);
+    step.error = std::move(error);
+    step.callFollowingErrorInterceptors = callFollowingErrorInterceptors;
+    return step;
+}
+
+HttpErrorStep HttpErrorStep::next(HttpException error)
+{
+    HttpErrorStep step(Type::next);
+    step.error = std::move(error);
+    return step;
+}
+
+HttpErrorStep HttpErrorStep::resolve(HttpResponse response)
+{
+    HttpErrorStep step(Type::resolve);
+    step.response = std::move(response);
+    return step;
+}
+
+HttpErrorStep HttpErrorStep::reject(HttpException error)
+{
+    HttpErrorStep step(Type::reject);
+    step.error = std::move(error);
+    return step;
+}
+
+QCoro::Task<HttpRequestStep> HttpInterceptor::onRequest(HttpRequestOptions options)
+{
+    co_return HttpRequestStep::next(std::move(options));
+}
+
+QCoro::Task<HttpResponseStep> HttpInterceptor::onResponse(HttpResponse response)
+{
+    co_return HttpResponseStep::next(std::move(response));
+}
+
+QCoro::Task<HttpErrorStep> HttpInterceptor::onError(HttpException error)
+{
+    co_return HttpErrorStep::next(std::move(error));
+}
+
+// ---- HttpClient ----
+
+struct HttpClient::State
+{
+    HttpBaseOptions options;
+    QPointer<QNetworkAccessManager> network;
+    QList<std::shared_ptr<HttpInterceptor>> interceptors;
+
+    HttpRequestOptions merge(HttpRequestOptions request) const
+    {
+        if (request.baseUrl.isEmpty())
+            request.baseUrl = options.baseUrl;
+        for (const auto &[name, value] : options.headers.entries()) {
+            if (!request.headers.contains(name))
+                request.headers.set(name, value);
+        }
+        if (!request.connectTimeout)
+            request.connectTimeout = options.connectTimeout;
+        if (!request.sendTimeout)
+            request.sendTimeout = options.sendTimeout;
+        if (!request.receiveTimeout)
+            request.receiveTimeout = options.receiveTimeout;
+        if (!request.responseType)
+            request.responseType = options.responseType;
+        if (!request.followRedirects)
+            request.followRedirects = options.followRedirects;
+        if (!request.validateStatus)
+            request.validateStatus = options.validateStatus;
+        return request;
+    }
+};
+
+HttpClient::HttpClient(HttpBaseOptions options, QNetworkAccessManager *network) : m_state(std::make_shared<State>())
+{
+    m_state->options = std::move(options);
+    m_state->network = network;
+}
+
+HttpClient::~HttpClient() = default;
+
+const HttpBaseOptions &HttpClient::options() const
+{
+    return m_state->options;
+}
+
+void HttpClient::setOptions(HttpBaseOptions options)
+{
+    m_state->options = std::move(options);
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_state->interceptors.append(std::move(interceptor));
+}
+
+void HttpClient::removeInterceptor(const std::shared_ptr<HttpInterceptor> &interceptor)
+{
+    m_state->interceptors.removeAll(interceptor);
+}
+
+QList<std::shared_ptr<HttpInterceptor>> HttpClient::interceptors() const
+{
+    return m_state->interceptors;
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions request)
+{
+    return run(m_state, std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::run(std::shared_ptr<State> state, HttpRequestOptions request)
+{
+    request = state->merge(std::move(request));
+    // A snapshot: interceptors added while this request runs apply to the next one.
+    const QList<std::shared_ptr<HttpInterceptor>> interceptors = state->interceptors;
+    std::optional<HttpResponse> response;
+    std::optional<HttpException> error;
+    bool runResponseInterceptors = true;
+    bool runErrorInterceptors = true;
+
+    for (const auto &interceptor : interceptors) {
+        std::optional<HttpRequestStep> step;
+        try {
+            step.emplace(co_await interceptor->onRequest(request));
+        } catch (...) {
+            error = HttpException::from(std::current_exception(), request);
+            break;
+        }
+        if (step->type() == HttpRequestStep::Type::next) {
+            request = std::move(step->options);
+            continue;
+        }
+        if (step->type() == HttpRequestStep::Type::resolve) {
+            response = std::move(step->response);
+            runResponseInterceptors = false;
+        } else {
+            error = std::move(step->error);
+            runErrorInterceptors = step->callFollowingErrorInterceptors;
+        }
+        break;
+    }
+
+    if (!response && !error) {
+        try {
+            HttpResponse answer = co_await detail::dispatchHttpRequest(state->network, request);
+            if (request.acceptsStatus(answer.statusCode))
+                response = std::move(answer);
+            else
+                error = HttpException(HttpErrorKind::badResponse, request, std::move(answer),
+                                      QStringLiteral("Status outside the accepted range"));
+        } catch (...) {
+            error = HttpException::from(std::current_exception(), request);
+        }
+    }
+
+    if (response && runResponseInterceptors) {
+        for (const auto &interceptor : interceptors) {
+            std::optional<HttpResponseStep> step;
+            try {
+                step.emplace(co_await interceptor->onResponse(*response));
+            } catch (...) {
+                error = HttpException::from(std::current_exception(), request);
+                response.reset();
+                break;
+            }
+            if (step->type() == HttpResponseStep::Type::next) {
+                response = std::move(step->response);
+                continue;
+            }
+            if (step->type() == HttpResponseStep::Type::resolve) {
+                response = std::move(step->response);
+            } else {
+                error = std::move(step->error);
+                runErrorInterceptors = step->callFollowingErrorInterceptors;
+                response.reset();
+            }
+            break;
+        }
+    }
+
+    if (error && runErrorInterceptors) {
+        for (const auto &interceptor : interceptors) {
+            std::optional<HttpErrorStep> step;
+            try {
+                step.emplace(co_await interceptor->onError(*error));
+            } catch (...) {
+                error = HttpException::from(std::current_exception(), request);
+                continue;
+            }
+            if (step->type() == HttpErrorStep::Type::next) {
+                error = std::move(step->error);
+                continue;
+            }
+            if (step->type() == HttpErrorStep::Type::resolve) {
+                response = std::move(step->response);
+                error.reset();
+            } else {
+                error = std::move(step->error);
+            }
+            break;
+        }
+    }
+
+    if (error)
+        throw *error;
+    co_return std::move(*response);
+}
+
+HttpRequestOptions HttpClient::withMethod(QByteArray method, QString path, QVariant data, HttpRequestOptions request) const
+{
+    request.method = std::move(method);
+    request.path = std::move(path);
+    if (data.isValid())
+        request.data = std::move(data);
+    return request;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, HttpRequestOptions request)
+{
+    return fetch(withMethod("GET", std::move(path), {}, std::move(request)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, QVariant data, HttpRequestOptions request)
+{
+    return fetch(withMethod("POST", std::move(path), std::move(data), std::move(request)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::put(QString path, QVariant data, HttpRequestOptions request)
+{
+    return fetch(withMethod("PUT", std::move(path), std::move(data), std::move(request)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QString path, QVariant data, HttpRequestOptions request)
+{
+    return fetch(withMethod("PATCH", std::move(path), std::move(data), std::move(request)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::delete_(QString path, QVariant data, HttpRequestOptions request)
+{
+    return fetch(withMethod("DELETE", std::move(path), std::move(data), std::move(request)));
+}

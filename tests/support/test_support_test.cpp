@@ -1,16 +1,83 @@
 #include "await_task.h"
+#include "fake_backend.h"
 #include "log_capture.h"
 #include "test_environment.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
 
+namespace {
+// The fakes are checked with Qt's own network manager, independent of the app's HTTP clients.
+struct RawAnswer
+{
+    bool finished = false;
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QByteArray contentType;
+    qint64 elapsedMs = 0;
+};
+
+class RawCall
+{
+public:
+    RawCall(QNetworkAccessManager &network, const QUrl &url, const QByteArray &method = "GET",
+            const QByteArray &body = {}, const QList<std::pair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        m_clock.start();
+        m_reply = network.sendCustomRequest(request, method, body);
+        m_finished = std::make_unique<QSignalSpy>(m_reply, &QNetworkReply::finished);
+    }
+    ~RawCall()
+    {
+        if (m_reply) {
+            m_reply->abort();
+            m_reply->deleteLater();
+        }
+    }
+
+    // The answer once the reply finished, or `finished == false` after `timeoutMs`.
+    RawAnswer wait(int timeoutMs = 5000)
+    {
+        RawAnswer answer;
+        answer.finished = !m_finished->isEmpty() || m_finished->wait(timeoutMs);
+        answer.elapsedMs = m_clock.elapsed();
+        if (answer.finished) {
+            answer.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answer.error = m_reply->error();
+            answer.body = m_reply->readAll();
+            answer.contentType = m_reply->rawHeader("Content-Type");
+        }
+        return answer;
+    }
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QSignalSpy> m_finished;
+    QElapsedTimer m_clock;
+};
+} // namespace
+
 class TestSupportTest : public QObject
 {
     Q_OBJECT
+    QNetworkAccessManager m_network;
+    FakeBackend m_backend;
+
 private Q_SLOTS:
+    void init() { m_backend.clearRoutes(); }
     void environmentIsPrivate()
     {
         QVERIFY(!TestEnvironment::homePath().isEmpty());
@@ -39,6 +106,9 @@ private Q_SLOTS:
         SharedResult<int> never;
         auto hung = [](SharedResult<int> r) -> QCoro::Task<int> { co_return co_await r; };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(hung(never), 50));
+        // Let the abandoned coroutines end, so they do not outlive the test.
+        never.complete(0);
+        QCoreApplication::processEvents();
     }
 
     void logCaptureRecordsLines()
@@ -48,6 +118,126 @@ private Q_SLOTS:
         QCOMPARE(capture.count(QStringLiteral("[test] hello 1")), 1);
         capture.clear();
         QVERIFY(!capture.contains(QStringLiteral("hello")));
+    }
+
+    void fakeBackendAnswersScriptedRoutes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("json") << QByteArray("GET") << "/v1/me" << 200 << QByteArray(R"({"name":"Ada"})") << QByteArray("application/json");
+        QTest::newRow("text with status") << QByteArray("POST") << "/v1/fail" << 500 << QByteArray("down") << QByteArray("text/plain");
+        QTest::newRow("empty") << QByteArray("DELETE") << "/v1/items/7" << 204 << QByteArray() << QByteArray();
+        QTest::newRow("wildcard") << QByteArray("GET") << "/v1/docs/a/b" << 200 << QByteArray("doc") << QByteArray("text/plain");
+        QTest::newRow("unknown route") << QByteArray("GET") << "/nowhere" << 404 << QByteArray(R"({"error":"no route"})") << QByteArray("application/json");
+        QTest::newRow("wrong method") << QByteArray("PUT") << "/v1/me" << 404 << QByteArray(R"({"error":"no route"})") << QByteArray("application/json");
+    }
+
+    void fakeBackendAnswersScriptedRoutes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        m_backend.route("GET", QStringLiteral("/v1/me"), FakeReply::json(QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada")}}).header("X-Trace", "t1"));
+        m_backend.route("POST", QStringLiteral("/v1/fail"), FakeReply::raw("down", "text/plain", 500));
+        m_backend.route("DELETE", QStringLiteral("/v1/items/7"), FakeReply::empty(204));
+        m_backend.route({}, QStringLiteral("/v1/docs/*"), FakeReply::raw("doc", "text/plain"));
+
+        RawCall call(m_network, QUrl(m_backend.url(path)), method);
+        const RawAnswer answer = call.wait();
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.body, body);
+        QCOMPARE(answer.contentType, contentType);
+    }
+
+    void fakeBackendRecordsRequests()
+    {
+        m_backend.route("POST", QStringLiteral("/v1/items/a b"), FakeReply::empty(201));
+        RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/v1/items/a%20b?q=x%2By&n=1"))), "POST",
+                     R"({"k":[1,2]})", {{"Content-Type", "application/json"}, {"X-Device", "dev-1"}});
+        QCOMPARE(call.wait().status, 201);
+
+        QCOMPARE(m_backend.requests().size(), 1);
+        const FakeRequest request = m_backend.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QStringLiteral("/v1/items/a b"));
+        QCOMPARE(request.rawPath, QByteArray("/v1/items/a%20b"));
+        QCOMPARE(request.queryValue(QStringLiteral("q")), QStringLiteral("x+y"));
+        QCOMPARE(request.queryValue(QStringLiteral("n")), QStringLiteral("1"));
+        QCOMPARE(request.header("x-device"), QByteArray("dev-1"));
+        QCOMPARE(request.body, QByteArray(R"({"k":[1,2]})"));
+        QCOMPARE(request.json().toObject().value(QStringLiteral("k")).toArray().size(), 2);
+        QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/items/a b")), 1);
+    }
+
+    void fakeBackendOverrideLastsUntilReset()
+    {
+        m_backend.route("GET", QStringLiteral("/status"), FakeReply::raw("scripted"));
+        m_backend.overrideRoute("GET", QStringLiteral("/status"), FakeReply::raw("busy", "text/plain", 503));
+        {
+            RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/status"))));
+            QCOMPARE(call.wait().status, 503);
+        }
+        m_backend.reset();
+        QVERIFY(m_backend.requests().isEmpty());
+        RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/status"))));
+        const RawAnswer answer = call.wait();
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray("scripted"));
+    }
+
+    void fakeBackendDelaysReplies()
+    {
+        m_backend.route("GET", QStringLiteral("/slow"), FakeReply::raw("late").after(std::chrono::milliseconds(200)));
+        RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/slow"))));
+        const RawAnswer answer = call.wait();
+        QCOMPARE(answer.body, QByteArray("late"));
+        QVERIFY2(answer.elapsedMs >= 190, qPrintable(QString::number(answer.elapsedMs)));
+    }
+
+    void fakeBackendHoldsConnectionWithoutAnswer()
+    {
+        m_backend.route("GET", QStringLiteral("/hang"), FakeReply::hang());
+        QSignalSpy received(&m_backend, &FakeBackend::requestReceived);
+        RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/hang"))));
+        QVERIFY(received.wait());
+        QVERIFY(!call.wait(300).finished);
+        // reset() lets go of the held connection; Qt then sends the request again, and with the
+        // route gone it gets the 404 of an unknown route.
+        m_backend.clearRoutes();
+        const RawAnswer answer = call.wait();
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/hang")), 1);
+    }
+
+    void silentServerAcceptsAndNeverAnswers()
+    {
+        auto silent = std::make_unique<SilentServer>();
+        QSignalSpy accepted(silent.get(), &SilentServer::connectionAccepted);
+        RawCall call(m_network, silent->baseUrl().resolved(QUrl(QStringLiteral("/anything"))));
+        QVERIFY(accepted.wait());
+        QCOMPARE(silent->connectionCount(), 1);
+        QVERIFY(!call.wait(300).finished);
+        // Closing the server ends the connection (and refuses Qt's second attempt).
+        silent.reset();
+        const RawAnswer answer = call.wait();
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.status, 0);
+        QVERIFY(answer.error != QNetworkReply::NoError);
+    }
+
+    void refusedPortRefuses()
+    {
+        RawCall call(m_network, FakeBackend::refusedUrl());
+        const RawAnswer answer = call.wait();
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.error, QNetworkReply::ConnectionRefusedError);
     }
 };
 

@@ -1,0 +1,54 @@
+#include "core/my_app.h"
+
+#include "arcade/platform/content_pack_integration_scope.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "features/family/shared_phone_boundary.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QPalette>
+#include <QVBoxLayout>
+
+const QString MyApp::kInitialRoute = QStringLiteral("/apiLogin");
+
+namespace {
+QWidget *filledWith(QWidget *child, const QString &name)
+{
+    auto *holder = new QWidget();
+    holder->setObjectName(name);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    return holder;
+}
+} // namespace
+
+MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget *parent)
+    : QWidget(parent), m_contentPackBinding(std::move(contentPackBinding))
+{
+    setObjectName(QStringLiteral("MyApp"));
+    setWindowTitle(QStringLiteral("Kestrova"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // The teal family as the primary colour.
+    QPalette teal = palette();
+    teal.setColor(QPalette::Highlight, QColor(0x00, 0x96, 0x88));
+    teal.setColor(QPalette::HighlightedText, Qt::white);
+    teal.setColor(QPalette::Link, QColor(0x00, 0x79, 0x6B));
+    setPalette(teal);
+
+    m_navigator = new Navigator(appRoutes(), kInitialRoute);
+    appNavigatorKey().attach(m_navigator);
+
+    auto *boundary = new SharedPhoneBoundary(appNavigatorKey(), m_navigator);
+    // Where the UI-language scope goes.
+    QWidget *languageScope = filledWith(boundary, QStringLiteral("languageScopeSlot"));
+    auto *contentPackScope = new ContentPackIntegrationScope(m_contentPackBinding, languageScope);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(contentPackScope);
+}

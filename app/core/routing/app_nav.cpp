@@ -1,0 +1,70 @@
+#include "core/routing/app_nav.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+
+#include <QVariantMap>
+
+namespace {
+Navigator &navigatorOf(QWidget *context)
+{
+    if (auto *navigator = qobject_cast<Navigator *>(context))
+        return *navigator;
+    if (Navigator *navigator = Navigator::of(context))
+        return *navigator;
+    throw StateError(QStringLiteral("No navigator around this screen"));
+}
+
+const QString kApiLogin = QStringLiteral("/apiLogin");
+} // namespace
+
+void AppNav::toPublicHome(QWidget *context)
+{
+    navigatorOf(context).replaceAllNamed(kApiLogin);
+}
+
+void AppNav::toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move)
+{
+    QVariantMap arguments;
+    if (move.franchiseId)
+        arguments.insert(QStringLiteral("franchiseId"), *move.franchiseId);
+    arguments.insert(QStringLiteral("showAffiliationCard"), showAffiliationCard);
+    const QString route = QStringLiteral("/parentDashboard");
+    Navigator &navigator = navigatorOf(context);
+    if (move.clearStack)
+        navigator.replaceAllNamed(route, arguments);
+    else if (move.replace)
+        navigator.replaceNamed(route, arguments);
+    else
+        ErrorZone::launch(navigator.pushNamed(route, arguments));
+}
+
+void AppNav::toInstitutionDashboard(QWidget *context, const QString &franchiseId, const QString &franchiseName)
+{
+    const QVariantMap arguments{{QStringLiteral("franchiseId"), franchiseId},
+                                {QStringLiteral("franchiseName"), franchiseName},
+                                {QStringLiteral("franchiseAvatar"), QString()}};
+    navigatorOf(context).replaceNamed(QStringLiteral("/institutionDashboard"), arguments);
+}
+
+void AppNav::toApiLoginGlobal(NavigatorKey &navigatorKey)
+{
+    if (Navigator *navigator = navigatorKey.navigator())
+        navigator->replaceAllNamed(kApiLogin);
+}
+
+QCoro::Task<> AppNav::toEvaluate(QWidget *context, QString studentId, int grade)
+{
+    const QVariantMap arguments{{QStringLiteral("studentId"), studentId}, {QStringLiteral("grade"), grade}};
+    co_await navigatorOf(context).pushNamed(QStringLiteral("/evaluate"), arguments);
+}
+
+void AppNav::toPublicLogin(QWidget *context, bool clearStack)
+{
+    Navigator &navigator = navigatorOf(context);
+    if (clearStack)
+        navigator.replaceAllNamed(kApiLogin);
+    else
+        ErrorZone::launch(navigator.pushNamed(kApiLogin));
+}

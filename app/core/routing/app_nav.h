@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class NavigatorKey;
+class QWidget;
+
+struct ParentDashboardMove
+{
+    bool clearStack = false;
+    std::optional<QString> franchiseId = std::nullopt;
+    bool replace = true;
+};
+
+// The application-wide navigation moves. `context` is a widget inside the navigator to move; a
+// context outside any navigator is a programming error (StateError).
+class AppNav
+{
+public:
+    static void toPublicHome(QWidget *context);
+    static void toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move = {});
+    static void toInstitutionDashboard(QWidget *context, const QString &franchiseId, const QString &franchiseName);
+    // Does nothing while the key has no navigator.
+    static void toApiLoginGlobal(NavigatorKey &navigatorKey);
+    // Completes when the assessment page closes.
+    static QCoro::Task<> toEvaluate(QWidget *context, QString studentId, int grade);
+    static void toPublicLogin(QWidget *context, bool clearStack);
+};

@@ -1,0 +1,239 @@
+#include "core/routing/navigator.h"
+
+#include "core/app_exception.h"
+
+#include <QKeySequence>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const char *const kBlocksBack = "kestrovaBlocksBack";
+}
+
+Navigator::Navigator(RouteTable routes, const QString &initialRoute, QWidget *parent)
+    : QStackedWidget(parent), m_routes(std::move(routes))
+{
+    setObjectName(QStringLiteral("navigator"));
+
+    auto *back = new QShortcut(QKeySequence::Back, this);
+    back->setContext(Qt::WindowShortcut);
+    connect(back, &QShortcut::activated, this, [this] { maybePop(); });
+
+    m_snackBar = new QLabel(this);
+    m_snackBar->setObjectName(QStringLiteral("snackBar"));
+    m_snackBar->setTextFormat(Qt::PlainText);
+    m_snackBar->setWordWrap(true);
+    m_snackBar->setMargin(12);
+    m_snackBar->setAutoFillBackground(true);
+    m_snackBar->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 4px;"));
+    m_snackBar->hide();
+    m_snackBarTimer = new QTimer(this);
+    m_snackBarTimer->setSingleShot(true);
+    connect(m_snackBarTimer, &QTimer::timeout, m_snackBar, &QWidget::hide);
+
+    if (!initialRoute.isEmpty())
+        add(build(initialRoute, QVariant()), RouteSettings{initialRoute, QVariant()});
+}
+
+Navigator::~Navigator()
+{
+    // Whoever still waits on a page learns that it closed without a result.
+    const QList<Entry> entries = std::move(m_entries);
+    m_entries.clear();
+    for (const Entry &entry : entries) {
+        if (entry.page)
+            disconnect(entry.page, nullptr, this, nullptr);
+        SharedResult<QVariant>(entry.result).complete(QVariant());
+    }
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::build(const QString &name, const QVariant &arguments) const
+{
+    const auto found = m_routes.constFind(name);
+    if (found == m_routes.constEnd())
+        throw StateError(QStringLiteral("No route named ") + name);
+    QWidget *page = (*found)(RouteSettings{name, arguments});
+    if (!page)
+        throw StateError(QStringLiteral("The route ") + name + QStringLiteral(" built no page"));
+    return page;
+}
+
+SharedResult<QVariant> Navigator::add(QWidget *page, RouteSettings settings)
+{
+    Entry entry{page, std::move(settings), SharedResult<QVariant>()};
+    addWidget(page);
+    connect(page, &QObject::destroyed, this, &Navigator::pageDestroyed);
+    m_entries.append(entry);
+    setCurrentWidget(page);
+    placeSnackBar();
+    Q_EMIT stackChanged();
+    return entry.result;
+}
+
+void Navigator::dispose(Entry entry, const QVariant &result)
+{
+    if (entry.page) {
+        disconnect(entry.page, &QObject::destroyed, this, &Navigator::pageDestroyed);
+        removeWidget(entry.page);
+        entry.page->hide();
+        entry.page->deleteLater();
+    }
+    entry.result.complete(result);
+}
+
+void Navigator::pageDestroyed(QObject *page)
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].page == page || m_entries[i].page.isNull()) {
+            Entry entry = m_entries.takeAt(i);
+            entry.result.complete(QVariant());
+            Q_EMIT stackChanged();
+            return;
+        }
+    }
+}
+
+QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant arguments)
+{
+    SharedResult<QVariant> result = add(build(name, arguments), RouteSettings{name, arguments});
+    co_return co_await result;
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page)
+{
+    SharedResult<QVariant> result = add(page, RouteSettings());
+    co_return co_await result;
+}
+
+void Navigator::replaceNamed(const QString &name, const QVariant &arguments, const QVariant &result)
+{
+    QWidget *page = build(name, arguments);
+    std::optional<Entry> previous;
+    if (!m_entries.isEmpty())
+        previous = m_entries.takeLast();
+    add(page, RouteSettings{name, arguments});
+    if (previous)
+        dispose(*previous, result);
+}
+
+void Navigator::replaceAllNamed(const QString &name, const QVariant &arguments)
+{
+    QWidget *page = build(name, arguments);
+    const QList<Entry> previous = std::move(m_entries);
+    m_entries.clear();
+    add(page, RouteSettings{name, arguments});
+    for (qsizetype i = previous.size() - 1; i >= 0; --i)
+        dispose(previous[i], QVariant());
+}
+
+void Navigator::replaceAll(QWidget *page)
+{
+    const QList<Entry> previous = std::move(m_entries);
+    m_entries.clear();
+    add(page, RouteSettings());
+    for (qsizetype i = previous.size() - 1; i >= 0; --i)
+        dispose(previous[i], QVariant());
+}
+
+bool Navigator::canPop() const
+{
+    return m_entries.size() > 1;
+}
+
+bool Navigator::pop(const QVariant &result)
+{
+    if (!canPop())
+        return false;
+    Entry entry = m_entries.takeLast();
+    setCurrentWidget(m_entries.last().page);
+    dispose(entry, result);
+    Q_EMIT stackChanged();
+    return true;
+}
+
+bool Navigator::maybePop(const QVariant &result)
+{
+    if (!canPop() || blocksBack(topPage()))
+        return false;
+    return pop(result);
+}
+
+void Navigator::setBlocksBack(QWidget *page, bool blocks)
+{
+    if (page)
+        page->setProperty(kBlocksBack, blocks);
+}
+
+bool Navigator::blocksBack(const QWidget *page)
+{
+    return page && page->property(kBlocksBack).toBool();
+}
+
+QWidget *Navigator::topPage() const
+{
+    return m_entries.isEmpty() ? nullptr : m_entries.last().page.data();
+}
+
+RouteSettings Navigator::topSettings() const
+{
+    return m_entries.isEmpty() ? RouteSettings() : m_entries.last().settings;
+}
+
+QList<QWidget *> Navigator::pages() const
+{
+    QList<QWidget *> pages;
+    for (const Entry &entry : m_entries)
+        pages.append(entry.page.data());
+    return pages;
+}
+
+void Navigator::showSnackBar(const QString &message, std::chrono::milliseconds duration)
+{
+    m_snackBar->setText(message);
+    placeSnackBar();
+    m_snackBar->show();
+    m_snackBar->raise();
+    m_snackBarTimer->start(std::max<qint64>(0, duration.count()));
+}
+
+QString Navigator::snackBarMessage() const
+{
+    return m_snackBar->isVisibleTo(this) ? m_snackBar->text() : QString();
+}
+
+void Navigator::resizeEvent(QResizeEvent *event)
+{
+    QStackedWidget::resizeEvent(event);
+    placeSnackBar();
+}
+
+void Navigator::placeSnackBar()
+{
+    if (!m_snackBar)
+        return;
+    const int margin = 16;
+    const int width = std::max(0, this->width() - 2 * margin);
+    const int height = m_snackBar->heightForWidth(width) > 0 ? m_snackBar->heightForWidth(width)
+                                                               : m_snackBar->sizeHint().height();
+    m_snackBar->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
+    m_snackBar->raise();
+}
+
+NavigatorKey &appNavigatorKey()
+{
+    static NavigatorKey s_key(QStringLiteral("appNavigator"));
+    return s_key;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/async.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+// The name and arguments a page was opened with. Arguments are a JSON-like map (QVariantMap or
+// QJsonObject) or anything else the caller passed.
+struct RouteSettings
+{
+    QString name;
+    QVariant arguments;
+};
+
+using RouteBuilder = std::function<QWidget *(const RouteSettings &)>;
+using RouteTable = QHash<QString, RouteBuilder>;
+
+// A stack of pages with a table of named routes. Covered pages stay alive; a push completes with
+// the result the page was closed with (an invalid QVariant when it was removed otherwise).
+class Navigator : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    // Opens `initialRoute` at once when it is not empty.
+    explicit Navigator(RouteTable routes, const QString &initialRoute = QString(), QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator holding `widget`, or null.
+    static Navigator *of(const QWidget *widget);
+
+    // Each throws StateError for a name the table does not know.
+    QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = QVariant());
+    // Takes ownership of `page`.
+    QCoro::Task<QVariant> push(QWidget *page);
+    // The current page is closed with `result` and the new one takes its place.
+    void replaceNamed(const QString &name, const QVariant &arguments = QVariant(), const QVariant &result = QVariant());
+    // Every page is closed and the new one is the only page.
+    void replaceAllNamed(const QString &name, const QVariant &arguments = QVariant());
+    void replaceAll(QWidget *page);
+
+    // Closes the top page with `result`; the last page is never closed.
+    bool pop(const QVariant &result = QVariant());
+    // The back move: refused on the last page and on a page that blocks it.
+    bool maybePop(const QVariant &result = QVariant());
+    bool canPop() const;
+
+    static void setBlocksBack(QWidget *page, bool blocks);
+    static bool blocksBack(const QWidget *page);
+
+    int depth() const { return int(m_entries.size()); }
+    QWidget *topPage() const;
+    // The settings of the top page (empty name for a page pushed directly).
+    RouteSettings topSettings() const;
+    QList<QWidget *> pages() const;
+
+    // A short message over the bottom of the pages.
+    void showSnackBar(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(4));
+    QString snackBarMessage() const;
+
+Q_SIGNALS:
+    void stackChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Entry
+    {
+        QPointer<QWidget> page;
+        RouteSettings settings;
+        SharedResult<QVariant> result;
+    };
+
+    QWidget *build(const QString &name, const QVariant &arguments) const;
+    SharedResult<QVariant> add(QWidget *page, RouteSettings settings);
+    void dispose(Entry entry, const QVariant &result);
+    void pageDestroyed(QObject *page);
+    void placeSnackBar();
+
+    RouteTable m_routes;
+    QList<Entry> m_entries;
+    QLabel *m_snackBar = nullptr;
+    QTimer *m_snackBarTimer = nullptr;
+};
+
+// A handle on the navigator of a part of the app; null while that navigator does not exist.
+class NavigatorKey
+{
+public:
+    explicit NavigatorKey(QString label) : m_label(std::move(label)) {}
+
+    const QString &label() const { return m_label; }
+    Navigator *navigator() const { return m_navigator.data(); }
+    void attach(Navigator *navigator) { m_navigator = navigator; }
+
+private:
+    QString m_label;
+    QPointer<Navigator> m_navigator;
+};
+
+// The one key of the application's navigator (label "appNavigator"), made on first use.
+NavigatorKey &appNavigatorKey();

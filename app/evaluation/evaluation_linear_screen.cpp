@@ -1,0 +1,7 @@
+#include "evaluation/evaluation_linear_screen.h"
+
+EvaluationLinearScreen::EvaluationLinearScreen(QString studentId, int grade, QWidget *parent)
+    : QWidget(parent), m_studentId(std::move(studentId)), m_grade(grade)
+{
+    setObjectName(QStringLiteral("EvaluationLinearScreen"));
+}

@@ -1,0 +1,7 @@
+#include "features/affiliated/institution_dashboard/create_student_screen.h"
+
+CreateStudentScreen::CreateStudentScreen(QString franchiseId, QWidget *parent)
+    : QWidget(parent), m_franchiseId(std::move(franchiseId))
+{
+    setObjectName(QStringLiteral("CreateStudentScreen"));
+}

@@ -1,0 +1,6 @@
+#include "features/diraziru/hangman_screen.h"
+
+HangmanScreen::HangmanScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HangmanScreen"));
+}

@@ -1,0 +1,6 @@
+#include "features/family/player_mode_screen.h"
+
+PlayerModeScreen::PlayerModeScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PlayerModeScreen"));
+}

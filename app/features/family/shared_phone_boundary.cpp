@@ -1,0 +1,92 @@
+#include "features/family/shared_phone_boundary.h"
+
+#include "core/routing/app_nav.h"
+#include "core/routing/navigator.h"
+#include "core/session/session_scope_changes.h"
+#include "features/family/shared_phone_vault.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *navigator, QWidget *parent)
+    : QWidget(parent), m_navigatorKey(&navigatorKey)
+{
+    setObjectName(QStringLiteral("sharedPhoneBoundary"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("kidModeBar"));
+    auto *barLayout = new QHBoxLayout(m_bar);
+    auto *barTitle = new QLabel(QStringLiteral("Kid Mode"), m_bar);
+    barTitle->setTextFormat(Qt::PlainText);
+    barLayout->addWidget(barTitle);
+    barLayout->addStretch();
+    layout->addWidget(m_bar);
+
+    m_page = navigator ? navigator : new QWidget(this);
+    layout->addWidget(m_page, 1);
+    m_page->installEventFilter(this);
+
+    m_overlay = new QWidget(this);
+    m_overlay->setObjectName(QStringLiteral("protectedReturnOverlay"));
+    m_overlay->setAutoFillBackground(true);
+    auto *overlayLayout = new QVBoxLayout(m_overlay);
+    overlayLayout->addStretch();
+    auto *overlayTitle = new QLabel(QStringLiteral("Finish returning to Parent Mode"), m_overlay);
+    overlayTitle->setTextFormat(Qt::PlainText);
+    overlayTitle->setAlignment(Qt::AlignCenter);
+    overlayLayout->addWidget(overlayTitle);
+    auto *signInAgain = new QPushButton(QStringLiteral("Sign in again"), m_overlay);
+    signInAgain->setObjectName(QStringLiteral("signInAgainButton"));
+    signInAgain->setFlat(true);
+    overlayLayout->addWidget(signInAgain, 0, Qt::AlignHCenter);
+    overlayLayout->addStretch();
+    connect(signInAgain, &QPushButton::clicked, this, &SharedPhoneBoundary::signInAgain);
+
+    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
+            &SharedPhoneBoundary::refresh);
+    connect(&SharedPhoneVault::changes(), &SharedPhoneVaultChanges::changed, this, &SharedPhoneBoundary::refresh);
+    refresh();
+}
+
+bool SharedPhoneBoundary::barShown() const
+{
+    return m_bar->isVisibleTo(this);
+}
+
+bool SharedPhoneBoundary::overlayShown() const
+{
+    return m_overlay->isVisibleTo(this);
+}
+
+void SharedPhoneBoundary::refresh()
+{
+    const bool locked = SharedPhoneVault().locked();
+    m_bar->setVisible(locked);
+    m_overlay->setVisible(locked && SessionScopeChanges::protectedReturnPending());
+    placeOverlay();
+}
+
+void SharedPhoneBoundary::signInAgain()
+{
+    AppNav::toApiLoginGlobal(*m_navigatorKey);
+}
+
+bool SharedPhoneBoundary::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOverlay();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SharedPhoneBoundary::placeOverlay()
+{
+    // The overlay covers the pages, never the bar above them.
+    m_overlay->setGeometry(m_page->geometry());
+    m_overlay->raise();
+}

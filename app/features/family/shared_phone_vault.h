@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/secure_storage.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class Preferences;
+
+class SharedPhoneVaultChanges : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
+// Kid Mode on this device: the locked flag in preferences and the vault in secure storage that
+// keeps the parent's session while a child uses the device.
+class SharedPhoneVault
+{
+public:
+    explicit SharedPhoneVault(Preferences *preferences = nullptr, SecureStorage secureStorage = SecureStorage());
+
+    static const QString kVaultKey;
+    static const QString kLockedKey;
+    static const QString kDiscardedKey;
+    static const QString kReturnPendingKey;
+
+    // Kid Mode is active on this device.
+    bool locked() const;
+    // The vault's "childToken"; absent when the vault was discarded, is missing or unreadable.
+    QCoro::Task<std::optional<QString>> childToken() const;
+    // Discards the vault; a failed secure delete is ignored, preference failures reach the caller.
+    QCoro::Task<> clear() const;
+
+    // Told whenever this device's Kid Mode state is written.
+    static SharedPhoneVaultChanges &changes();
+
+private:
+    Preferences *m_preferences;
+    SecureStorage m_secureStorage;
+};

@@ -1,0 +1,8 @@
+#include "features/memory/memory_levels_page.h"
+
+MemoryLevelsPage::MemoryLevelsPage(std::optional<QString> studentSlug, std::optional<QString> playerName,
+                                   QWidget *parent)
+    : QWidget(parent), m_studentSlug(std::move(studentSlug)), m_playerName(std::move(playerName))
+{
+    setObjectName(QStringLiteral("MemoryLevelsPage"));
+}

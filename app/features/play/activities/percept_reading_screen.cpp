@@ -1,0 +1,6 @@
+#include "features/play/activities/percept_reading_screen.h"
+
+PerceptReadingScreen::PerceptReadingScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PerceptReadingScreen"));
+}

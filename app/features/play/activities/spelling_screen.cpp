@@ -1,0 +1,6 @@
+#include "features/play/activities/spelling_screen.h"
+
+SpellingScreen::SpellingScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SpellingScreen"));
+}

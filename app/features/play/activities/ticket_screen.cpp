@@ -1,0 +1,6 @@
+#include "features/play/activities/ticket_screen.h"
+
+TicketScreen::TicketScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TicketScreen"));
+}

@@ -1,0 +1,6 @@
+#include "features/play/comprehension_screen.h"
+
+ComprehensionScreen::ComprehensionScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ComprehensionScreen"));
+}

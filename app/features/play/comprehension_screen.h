@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+// The comprehension quiz.
+class ComprehensionScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ComprehensionScreen(QWidget *parent = nullptr);
+};

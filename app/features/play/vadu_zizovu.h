@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+#include <QJsonObject>
+#include <QVariant>
+
+#include <optional>
+
+// The lesson player of one learner.
+class VaduZizovu : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString learner READ learner CONSTANT)
+    Q_PROPERTY(QVariant sessionId READ sessionIdValue CONSTANT)
+    Q_PROPERTY(QVariant franchiseId READ franchiseIdValue CONSTANT)
+    Q_PROPERTY(bool atHome READ atHome CONSTANT)
+    Q_PROPERTY(QVariant assignmentDay READ assignmentDayValue CONSTANT)
+    Q_PROPERTY(QVariant assignmentSlot READ assignmentSlotValue CONSTANT)
+    Q_PROPERTY(QVariant storyLabel READ storyLabelValue CONSTANT)
+    Q_PROPERTY(QVariant lessonOverrides READ lessonOverridesValue CONSTANT)
+public:
+    VaduZizovu(QString learner, std::optional<QString> sessionId, std::optional<QString> franchiseId, bool atHome,
+               std::optional<QString> assignmentDay, std::optional<QString> assignmentSlot,
+               std::optional<QString> storyLabel, std::optional<QJsonObject> lessonOverrides,
+               QWidget *parent = nullptr);
+
+    const QString &learner() const { return m_learner; }
+    const std::optional<QString> &sessionId() const { return m_sessionId; }
+    const std::optional<QString> &franchiseId() const { return m_franchiseId; }
+    bool atHome() const { return m_atHome; }
+    const std::optional<QString> &assignmentDay() const { return m_assignmentDay; }
+    const std::optional<QString> &assignmentSlot() const { return m_assignmentSlot; }
+    const std::optional<QString> &storyLabel() const { return m_storyLabel; }
+    const std::optional<QJsonObject> &lessonOverrides() const { return m_lessonOverrides; }
+
+private:
+    QVariant sessionIdValue() const { return m_sessionId ? QVariant::fromValue(*m_sessionId) : QVariant(); }
+    QVariant franchiseIdValue() const { return m_franchiseId ? QVariant::fromValue(*m_franchiseId) : QVariant(); }
+    QVariant assignmentDayValue() const { return m_assignmentDay ? QVariant::fromValue(*m_assignmentDay) : QVariant(); }
+    QVariant assignmentSlotValue() const
+    {
+        return m_assignmentSlot ? QVariant::fromValue(*m_assignmentSlot) : QVariant();
+    }
+    QVariant storyLabelValue() const { return m_storyLabel ? QVariant::fromValue(*m_storyLabel) : QVariant(); }
+    QVariant lessonOverridesValue() const
+    {
+        return m_lessonOverrides ? QVariant::fromValue(*m_lessonOverrides) : QVariant();
+    }
+    QString m_learner;
+    std::optional<QString> m_sessionId;
+    std::optional<QString> m_franchiseId;
+    bool m_atHome;
+    std::optional<QString> m_assignmentDay;
+    std::optional<QString> m_assignmentSlot;
+    std::optional<QString> m_storyLabel;
+    std::optional<QJsonObject> m_lessonOverrides;
+};

@@ -1,0 +1,14 @@
+#include "features/public/parent_dashboard/parent_dashboard_screen.h"
+
+#include "core/session/session_manager.h"
+#include "core/session/session_runtime.h"
+
+ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std::optional<QString> franchiseId,
+                                             bool showAffiliationCard, QWidget *parent)
+    : QWidget(parent), m_parentId(parentId), m_franchiseId(std::move(franchiseId)),
+      m_showAffiliationCard(showAffiliationCard)
+{
+    setObjectName(QStringLiteral("ParentDashboardScreen"));
+    if (SessionManager *manager = SessionRuntime::manager())
+        m_tenantConfig = manager->tenantConfig();
+}

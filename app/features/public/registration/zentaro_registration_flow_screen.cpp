@@ -1,0 +1,6 @@
+#include "features/public/registration/zentaro_registration_flow_screen.h"
+
+ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZentaroRegistrationFlowScreen"));
+}

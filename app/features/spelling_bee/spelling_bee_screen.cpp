@@ -1,0 +1,6 @@
+#include "features/spelling_bee/spelling_bee_screen.h"
+
+SpellingBeeScreen::SpellingBeeScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SpellingBeeScreen"));
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/app_exception.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+// Header names compare without case; the first spelling set is the one sent.
+class HttpHeaders
+{
+public:
+    HttpHeaders() = default;
+    HttpHeaders(std::initializer_list<std::pair<QString, QString>> entries);
+
+    // Replaces every header of that name.
+    void set(const QString &name, const QString &value);
+    QString value(const QString &name, const QString &fallback = {}) const;
+    bool contains(const QString &name) const;
+    void remove(const QString &name);
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    qsizetype size() const { return m_entries.size(); }
+    const QList<std::pair<QString, QString>> &entries() const { return m_entries; }
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
+};
+
+enum class HttpResponseType { json, plain, bytes };
+
+enum class HttpErrorKind { connectionError, connectionTimeout, sendTimeout, receiveTimeout, badResponse, cancel, unknown };
+
+QString httpErrorKindName(HttpErrorKind kind);
+
+// Cancels the requests that carry it. Copies share one state; cancelling is final.
+class HttpCancelToken
+{
+public:
+    HttpCancelToken();
+
+    void cancel(const QString &reason = {});
+    bool isCancelled() const;
+    QString reason() const;
+
+    // For the transport: `listener` runs once when the token is cancelled (at once if it already is).
+    int subscribe(std::function<void()> listener) const;
+    void unsubscribe(int id) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// One request as interceptors see it. Unset fields take the client's base options.
+struct HttpRequestOptions
+{
+    QByteArray method = "GET";
+    // As the caller gave it: a path joined to the base address, or a whole "http(s)://" address.
+    QString path;
+    QString baseUrl;
+    QVariantMap query;
+    HttpHeaders headers;
+    // Kept structured until sent: QJsonValue/QJsonObject/QJsonArray/QJsonDocument/QVariantMap/
+    // QVariantList go out as JSON, QString as text, QByteArray as is; an invalid QVariant sends none.
+    QVariant data;
+    // Wins over a "Content-Type" header; by default derived from `data`.
+    QString contentType;
+    // Flags for interceptors ("skipAuth", "authRetried", ...); never sent.
+    QVariantMap extra;
+    // Accepted statuses; unset: 200-299.
+    std::function<bool(int)> validateStatus;
+    std::optional<bool> followRedirects;
+    // Zero means no limit.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<HttpResponseType> responseType;
+    std::optional<HttpCancelToken> cancelToken;
+
+    // The whole address: base + path + query.
+    QUrl url() const;
+    bool acceptsStatus(int status) const;
+};
+
+struct HttpResponse
+{
+    int statusCode = 0;
+    QString statusMessage;
+    HttpHeaders headers;
+    // The body as received.
+    QByteArray body;
+    // The body decoded by the response type: QJsonValue (json, when it parses or the content type
+    // says JSON), QString (plain, or json that does not parse) or QByteArray (bytes); invalid when empty.
+    QVariant data;
+    HttpRequestOptions request;
+    // Where the answer came from (after redirects).
+    QUrl url;
+
+    // The decoded JSON, or undefined when the body was not JSON.
+    QJsonValue json() const;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+// The one transport error of the HTTP clients.
+class HttpException : public AppException
+{
+public:
+    HttpException(HttpErrorKind kind, HttpRequestOptions request, std::optional<HttpResponse> response = {},
+                  QString errorMessage = {}, std::exception_ptr cause = {});
+
+    HttpErrorKind kind() const { return m_kind; }
+    const HttpRequestOptions &requestOptions() const { return m_request; }
+    const std::optional<HttpResponse> &response() const { return m_response; }
+    // 0 when no response came.
+    int statusCode() const { return m_response ? m_response->statusCode : 0; }
+    // Detail for the code that handles the error; not part of the text form.
+    const QString &errorMessage() const { return m_errorMessage; }
+    std::exception_ptr cause() const { return m_cause; }
+
+    // The first error of type E along the chain of causes (through nested HttpExceptions), or null.
+    template<typename E>
+    const E *findCause() const
+    {
+        std::exception_ptr current = m_cause;
+        while (current) {
+            try {
+                std::rethrow_exception(current);
+            } catch (const E &e) {
+                return &e;
+            } catch (const HttpException &e) {
+                current = e.m_cause;
+            } catch (...) {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // Kind, status, method and path only: headers, query and bodies may hold secrets.
+    QString toString() const override;
+
+    // Any error as an HttpException: itself, or an unknown-kind one with it as cause.
+    static HttpException from(std::exception_ptr error, const HttpRequestOptions &request);
+
+private:
+    HttpErrorKind m_kind;
+    HttpRequestOptions m_request;
+    std::optional<HttpResponse> m_response;
+    QString m_errorMessage;
+    std::exception_ptr m_cause;
+};
+
+namespace detail {
+// The calling thread's network manager, made on first use and kept for the thread's life.
+QNetworkAccessManager *threadNetworkAccessManager();
+
+// Sends one request as it stands (no interceptors, no status validation) and returns the answer
+// whatever its status; fails with HttpException on network failure, time-out or cancel.
+QCoro::Task<HttpResponse> dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request);
+
+// The path for logs and error texts: no query, fragment or user info.
+QString loggablePath(const QString &path);
+} // namespace detail

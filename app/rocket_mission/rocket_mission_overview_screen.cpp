@@ -1,0 +1,7 @@
+#include "rocket_mission/rocket_mission_overview_screen.h"
+
+RocketMissionOverviewScreen::RocketMissionOverviewScreen(QJsonObject arguments, QWidget *parent)
+    : QWidget(parent), m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("RocketMissionOverviewScreen"));
+}

@@ -1,0 +1,6 @@
+#include "rocket_run/rr_calibration_screen.h"
+
+RRCalibrationScreen::RRCalibrationScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RRCalibrationScreen"));
+}

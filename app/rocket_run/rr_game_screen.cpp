@@ -1,0 +1,6 @@
+#include "rocket_run/rr_game_screen.h"
+
+RRGameScreen::RRGameScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RRGameScreen"));
+}

@@ -1,0 +1,6 @@
+#include "rocket_run/rr_results_screen.h"
+
+RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RRResultsScreen"));
+}

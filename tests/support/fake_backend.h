@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QTcpSocket;
+class QTimer;
+
+// One scripted answer of the fake backend.
+struct FakeReply
+{
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    std::chrono::milliseconds delay{0};
+    // Never answer: the connection stays open, silent, until reset() or the client gives up.
+    bool never = false;
+
+    static FakeReply json(const QJsonValue &body, int status = 200);
+    static FakeReply raw(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8", int status = 200);
+    static FakeReply empty(int status);
+    static FakeReply redirect(const QString &location, int status = 302);
+    static FakeReply hang();
+    FakeReply &header(QByteArray name, QByteArray value);
+    FakeReply &after(std::chrono::milliseconds wait);
+};
+
+// A request as the fake backend received it.
+struct FakeRequest
+{
+    QByteArray method;
+    QString path;       // percent-decoded
+    QByteArray rawPath; // as sent on the request line
+    QUrlQuery query;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // Empty when absent; names compare without case.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    QString queryValue(const QString &key) const;
+    QJsonValue json() const;
+};
+
+// A backend on 127.0.0.1 (a port the kernel picks) that answers scripted routes over real HTTP
+// and records every request. Unknown routes answer 404.
+class FakeBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeReply(const FakeRequest &)>;
+
+    explicit FakeBackend(QObject *parent = nullptr);
+    ~FakeBackend() override;
+
+    QUrl baseUrl() const;
+    // baseUrl() followed by `path`, as text.
+    QString url(const QString &path) const;
+    quint16 port() const { return m_port; }
+
+    // An empty method matches any; a path ending in "*" matches every path that starts with the rest.
+    void route(const QByteArray &method, const QString &path, FakeReply reply);
+    void route(const QByteArray &method, const QString &path, Handler handler);
+    // Wins over the scripted routes until reset().
+    void overrideRoute(const QByteArray &method, const QString &path, FakeReply reply);
+    void overrideRoute(const QByteArray &method, const QString &path, Handler handler);
+
+    // Between tests: drops the recorded requests, the overrides, the replies still waiting and the
+    // held connections. The scripted routes stay.
+    void reset();
+    void clearRoutes();
+
+    QList<FakeRequest> requests() const { return m_requests; }
+    FakeRequest lastRequest() const;
+    int requestCount(const QByteArray &method, const QString &path) const;
+
+    // A port on 127.0.0.1 where nothing listens (bound, then closed).
+    static quint16 refusedPort();
+    static QUrl refusedUrl();
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    class Server;
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        Handler handler;
+        bool matches(const QByteArray &method, const QString &path) const;
+    };
+
+    // Records the request and picks its answer.
+    FakeReply answer(const FakeRequest &request);
+
+    std::unique_ptr<Server> m_server;
+    quint16 m_port = 0;
+    QList<Route> m_routes;
+    QList<Route> m_overrides;
+    QList<FakeRequest> m_requests;
+    QList<QPointer<QTimer>> m_pendingReplies;
+    QList<QPointer<QTcpSocket>> m_heldSockets;
+};
+
+// Accepts TCP connections on 127.0.0.1 and never reads or answers: for time-outs. The kernel's
+// buffers fill up as nothing is read, so a large upload stalls too.
+class SilentServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SilentServer(QObject *parent = nullptr);
+    ~SilentServer() override;
+
+    QUrl baseUrl() const;
+    int connectionCount() const;
+    void closeConnections();
+
+Q_SIGNALS:
+    void connectionAccepted();
+
+private:
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+};
