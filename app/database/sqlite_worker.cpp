@@ -1,0 +1,274 @@
+#include "database/sqlite_worker.h"
+
+#include "core/logging.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+namespace {
+const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
+constexpr int kMaxSqlInMessage = 300;
+
+QString beginStatement(SqliteTransactionMode mode)
+{
+    switch (mode) {
+    case SqliteTransactionMode::Immediate:
+        return QStringLiteral("BEGIN IMMEDIATE");
+    case SqliteTransactionMode::Exclusive:
+        return QStringLiteral("BEGIN EXCLUSIVE");
+    case SqliteTransactionMode::Deferred:
+        break;
+    }
+    return QStringLiteral("BEGIN");
+}
+} // namespace
+
+SqliteWorker *SqliteWorker::s_worker = nullptr;
+QThread *SqliteWorker::s_thread = nullptr;
+
+SqliteException::SqliteException(QString sqliteMessage, int nativeCode, QString sql)
+    : AppException(QString()), m_sqliteMessage(std::move(sqliteMessage)), m_nativeCode(nativeCode), m_sql(std::move(sql))
+{
+    QString text = m_sqliteMessage + QStringLiteral(" (sqlite_error: ") + QString::number(m_nativeCode) + QLatin1Char(')');
+    if (!m_sql.isEmpty()) {
+        // The statement text holds placeholders only, never bound values.
+        const QString shown = m_sql.size() > kMaxSqlInMessage ? m_sql.left(kMaxSqlInMessage) + QStringLiteral("…") : m_sql;
+        text += QStringLiteral(", sql: ") + shown.simplified();
+    }
+    setMessage(text);
+}
+
+SqliteException SqliteException::fromError(const QSqlError &error, const QString &sql)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    bool ok = false;
+    int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        code = 1; // SQLITE_ERROR: the driver failed without a code of SQLite's own
+    return SqliteException(text, code, sql);
+}
+
+SqliteWorker::SqliteWorker(QObject *parent) : QObject(parent) {}
+
+SqliteWorker::~SqliteWorker() = default;
+
+SqliteWorker *SqliteWorker::start()
+{
+    if (s_worker)
+        return s_worker;
+    s_thread = new QThread;
+    s_thread->setObjectName(QStringLiteral("sqlite-worker"));
+    s_worker = new SqliteWorker;
+    s_worker->moveToThread(s_thread);
+    s_thread->start();
+    if (auto *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { stop(); });
+        // Programs that never run the event loop (tests) still join the thread on exit.
+        qAddPostRoutine([] { stop(); });
+    }
+    return s_worker;
+}
+
+SqliteWorker *SqliteWorker::instance()
+{
+    return s_worker;
+}
+
+void SqliteWorker::stop()
+{
+    if (!s_worker)
+        return;
+    SqliteWorker *worker = s_worker;
+    QThread *thread = s_thread;
+    s_worker = nullptr;
+    s_thread = nullptr;
+    // Queued behind every job posted so far; it ends the thread's event loop from inside.
+    QMetaObject::invokeMethod(worker, [worker] { worker->shutdown(); }, Qt::QueuedConnection);
+    thread->wait();
+    delete worker;
+    delete thread;
+}
+
+void SqliteWorker::shutdown()
+{
+    // Parked jobs never run: their callers get the "worker has stopped" error.
+    m_parked.clear();
+    m_activeTransaction = 0;
+    closeCurrent();
+    QThread::currentThread()->quit();
+}
+
+void SqliteWorker::enqueue(Job job)
+{
+    QMetaObject::invokeMethod(this, [this, job = std::move(job)]() mutable { submit(std::move(job)); },
+                              Qt::QueuedConnection);
+}
+
+void SqliteWorker::submit(Job job)
+{
+    if (m_activeTransaction != 0 && job.transaction != m_activeTransaction) {
+        m_parked.push_back(std::move(job));
+        return;
+    }
+    runJob(job);
+    drainParked();
+}
+
+void SqliteWorker::runJob(Job &job)
+{
+    if (job.transaction != 0 && job.transaction != m_activeTransaction) {
+        job.run(std::make_exception_ptr(StateError(QStringLiteral("The transaction has already ended."))));
+        return;
+    }
+    job.run(nullptr);
+}
+
+void SqliteWorker::drainParked()
+{
+    while (m_activeTransaction == 0 && !m_parked.empty()) {
+        Job job = std::move(m_parked.front());
+        m_parked.pop_front();
+        runJob(job);
+    }
+}
+
+QSqlDatabase &SqliteWorker::connectionFor(quint64 connection)
+{
+    if (!m_db || !m_current || m_current->id != connection || !m_current->open.load())
+        throw StateError(QStringLiteral("The database handle is closed."));
+    return *m_db;
+}
+
+SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery query(*m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw SqliteException::fromError(query.lastError(), sql);
+    for (const QVariant &arg : args)
+        query.addBindValue(arg);
+    if (!query.exec())
+        throw SqliteException::fromError(query.lastError(), sql);
+
+    SqliteStatementResult result;
+    if (query.isSelect()) {
+        const QSqlRecord record = query.record();
+        while (query.next()) {
+            QVariantMap row;
+            for (int i = 0; i < record.count(); ++i) {
+                const QVariant value = query.value(i);
+                // One place turns SQL NULL into an invalid QVariant, whatever type the driver gave.
+                row.insert(record.fieldName(i), value.isNull() ? QVariant() : value);
+            }
+            result.rows.append(std::move(row));
+        }
+        if (query.lastError().isValid())
+            throw SqliteException::fromError(query.lastError(), sql);
+    }
+    result.rowsAffected = query.numRowsAffected();
+    result.lastInsertId = query.lastInsertId().toLongLong();
+    return result;
+}
+
+void SqliteWorker::closeCurrent()
+{
+    if (m_current)
+        m_current->open.store(false);
+    m_current.reset();
+    if (m_db) {
+        m_db->close();
+        m_db.reset();
+        QSqlDatabase::removeDatabase(kConnectionName);
+    }
+}
+
+QFuture<std::shared_ptr<SqliteConnectionState>> SqliteWorker::open(QString path, int busyTimeoutMs)
+{
+    return post<std::shared_ptr<SqliteConnectionState>>(0, [this, path, busyTimeoutMs] {
+        if (m_current && m_current->open.load() && m_current->path == path)
+            return m_current;
+        closeCurrent();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(std::max(0, busyTimeoutMs)));
+        if (!db.open()) {
+            const SqliteException error = SqliteException::fromError(db.lastError(), QString());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnectionName);
+            throw error;
+        }
+        m_db = db;
+        auto state = std::make_shared<SqliteConnectionState>();
+        state->id = m_nextConnection++;
+        state->path = path;
+        m_current = state;
+        return state;
+    });
+}
+
+QFuture<void> SqliteWorker::close(quint64 connection)
+{
+    return post<void>(0, [this, connection] {
+        if (m_current && (connection == 0 || m_current->id == connection))
+            closeCurrent();
+    });
+}
+
+QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,
+                                                       QVariantList args)
+{
+    return post<SqliteStatementResult>(transaction, [this, connection, sql, args] {
+        connectionFor(connection);
+        return exec(sql, args);
+    });
+}
+
+QFuture<quint64> SqliteWorker::begin(quint64 connection, SqliteTransactionMode mode)
+{
+    return post<quint64>(0, [this, connection, mode] {
+        connectionFor(connection);
+        exec(beginStatement(mode), {});
+        m_activeTransaction = m_nextTransaction++;
+        return m_activeTransaction;
+    });
+}
+
+QFuture<void> SqliteWorker::commit(quint64 connection, quint64 transaction)
+{
+    return post<void>(transaction, [this, connection] {
+        try {
+            connectionFor(connection);
+            exec(QStringLiteral("COMMIT"), {});
+        } catch (...) {
+            // A failed COMMIT (for example SQLITE_BUSY) leaves the transaction open: end it here
+            // so that parked callers can go on.
+            try {
+                if (m_db)
+                    exec(QStringLiteral("ROLLBACK"), {});
+            } catch (...) {
+            }
+            m_activeTransaction = 0;
+            throw;
+        }
+        m_activeTransaction = 0;
+    });
+}
+
+QFuture<void> SqliteWorker::rollback(quint64 connection, quint64 transaction)
+{
+    return post<void>(transaction, [this, connection] {
+        m_activeTransaction = 0;
+        connectionFor(connection);
+        try {
+            exec(QStringLiteral("ROLLBACK"), {});
+        } catch (const SqliteException &e) {
+            // SQLite already rolled back on its own after some errors (for example a full disk).
+            qCDebug(lcDatabase).noquote() << "[db] rollback:" << e.message();
+        }
+    });
+}

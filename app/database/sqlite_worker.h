@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/app_exception.h"
+#include "database/sqlite_database.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QSqlError;
+class QThread;
+
+// An error reported by SQLite. The text carries SQLite's own message and "sqlite_error: <code>",
+// which callers search (lower-cased) for "database is locked" or "no such table".
+class SqliteException : public AppException
+{
+public:
+    SqliteException(QString sqliteMessage, int nativeCode, QString sql);
+    static SqliteException fromError(const QSqlError &error, const QString &sql);
+
+    int nativeCode() const { return m_nativeCode; }
+    const QString &sqliteMessage() const { return m_sqliteMessage; }
+    const QString &sql() const { return m_sql; }
+    QString toString() const override { return QStringLiteral("SqliteException: ") + message(); }
+
+private:
+    QString m_sqliteMessage;
+    int m_nativeCode = 0;
+    QString m_sql;
+};
+
+// One opened connection as the main thread sees it. `open` turns false once the worker has closed
+// it (on request, or because another file was opened in its place).
+struct SqliteConnectionState
+{
+    quint64 id = 0;
+    QString path;
+    std::atomic<bool> open{true};
+};
+
+// What one statement produced.
+struct SqliteStatementResult
+{
+    QList<QVariantMap> rows;
+    qint64 lastInsertId = 0;
+    int rowsAffected = 0;
+};
+
+// Owns the only SQLite connection of the process on a dedicated thread. Every call posts a job to
+// that thread and returns a future the caller awaits. While a transaction is open, jobs of other
+// callers are parked in order until it commits or rolls back.
+class SqliteWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts the worker thread once; later calls return the running worker.
+    static SqliteWorker *start();
+    static SqliteWorker *instance();
+    // Runs every job posted so far, closes the connection and joins the thread.
+    static void stop();
+
+    // Opens `path` (creating it when absent). Opening the path that is already open returns that
+    // same connection; any other path replaces it.
+    QFuture<std::shared_ptr<SqliteConnectionState>> open(QString path, int busyTimeoutMs);
+    // Closes `connection` if it is the open one; 0 closes whatever is open.
+    QFuture<void> close(quint64 connection);
+
+    // Runs one statement with bound values, inside transaction `transaction` (0: none).
+    QFuture<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
+                                             QVariantList args);
+    QFuture<quint64> begin(quint64 connection, SqliteTransactionMode mode);
+    QFuture<void> commit(quint64 connection, quint64 transaction);
+    QFuture<void> rollback(quint64 connection, quint64 transaction);
+
+private:
+    struct Job
+    {
+        quint64 transaction = 0;
+        // Runs the job, or with an error reports that error instead.
+        std::function<void(std::exception_ptr)> run;
+    };
+
+    // Completes its promise with a state error if the job never ran (the worker stopped first).
+    template<typename T>
+    struct JobPromise
+    {
+        QPromise<T> promise;
+        bool finished = false;
+        ~JobPromise()
+        {
+            if (!finished) {
+                promise.setException(std::make_exception_ptr(StateError(QStringLiteral("The database worker has stopped."))));
+                promise.finish();
+            }
+        }
+    };
+
+    explicit SqliteWorker(QObject *parent = nullptr);
+    ~SqliteWorker() override;
+
+    template<typename T, typename Fn>
+    QFuture<T> post(quint64 transaction, Fn fn)
+    {
+        auto job = std::make_shared<JobPromise<T>>();
+        QFuture<T> future = job->promise.future();
+        job->promise.start();
+        Job queued{transaction, [job, fn = std::move(fn)](std::exception_ptr error) mutable {
+                       try {
+                           if (error)
+                               std::rethrow_exception(error);
+                           if constexpr (std::is_void_v<T>)
+                               fn();
+                           else
+                               job->promise.addResult(fn());
+                       } catch (...) {
+                           job->promise.setException(std::current_exception());
+                       }
+                       job->promise.finish();
+                       job->finished = true;
+                   }};
+        enqueue(std::move(queued));
+        return future;
+    }
+
+    void enqueue(Job job);
+    // Worker thread only:
+    void submit(Job job);
+    void runJob(Job &job);
+    void drainParked();
+    QSqlDatabase &connectionFor(quint64 connection);
+    SqliteStatementResult exec(const QString &sql, const QVariantList &args);
+    void closeCurrent();
+    void shutdown();
+
+    std::optional<QSqlDatabase> m_db;
+    std::shared_ptr<SqliteConnectionState> m_current;
+    quint64 m_nextConnection = 1;
+    quint64 m_nextTransaction = 1;
+    quint64 m_activeTransaction = 0;
+    std::deque<Job> m_parked;
+
+    static SqliteWorker *s_worker;
+    static QThread *s_thread;
+};

@@ -1,0 +1,388 @@
+#include "await_task.h"
+#include "database_fixture.h"
+#include "log_capture.h"
+#include "test_environment.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "database/db_helper.h"
+#include "database/sqlite_worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+using Events = std::shared_ptr<QStringList>;
+
+class OwnError : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "own error"; }
+};
+
+QCoro::Task<SqliteDatabase> handle()
+{
+    co_return co_await DBHelper::instance().database();
+}
+
+// The error text each of two concurrent callers got (empty: it got a handle).
+QCoro::Task<QList<SqliteDatabase>> twoConcurrentOpens(std::shared_ptr<QStringList> errors)
+{
+    auto first = DBHelper::instance().database();
+    auto second = DBHelper::instance().database();
+    QList<SqliteDatabase> handles;
+    for (auto *task : {&first, &second}) {
+        try {
+            handles.append(co_await std::move(*task));
+        } catch (const SqliteException &e) {
+            errors->append(e.message());
+        }
+    }
+    co_return handles;
+}
+
+QCoro::Task<int> lockedStep(Events events, QString name, std::chrono::milliseconds length, int value)
+{
+    // Made before the co_await: GCC 12 destroys a capturing closure inside one twice.
+    auto step = withDbWriteLock([events, name, length, value](DbWriteScope) -> QCoro::Task<int> {
+        events->append(name + QStringLiteral(":start"));
+        co_await QCoro::sleepFor(length);
+        events->append(name + QStringLiteral(":end"));
+        co_return value;
+    });
+    co_return co_await std::move(step);
+}
+
+QCoro::Task<QList<int>> threeWriters(Events events)
+{
+    auto a = lockedStep(events, QStringLiteral("A"), 60ms, 1);
+    auto b = lockedStep(events, QStringLiteral("B"), 5ms, 2);
+    auto c = lockedStep(events, QStringLiteral("C"), 0ms, 3);
+    QList<int> results;
+    results.append(co_await std::move(a));
+    results.append(co_await std::move(b));
+    results.append(co_await std::move(c));
+    co_return results;
+}
+
+QCoro::Task<int> outerWithNested(Events events)
+{
+    auto outer = withDbWriteLock([events](DbWriteScope scope) -> QCoro::Task<int> {
+        events->append(QStringLiteral("A:start"));
+        auto nested = withDbWriteLock(
+            [events](DbWriteScope) -> QCoro::Task<int> {
+                events->append(QStringLiteral("B:start"));
+                co_await QCoro::sleepFor(10ms);
+                events->append(QStringLiteral("B:end"));
+                co_return 2;
+            },
+            scope);
+        const int inner = co_await std::move(nested);
+        events->append(QStringLiteral("A:end"));
+        co_return inner + 1;
+    });
+    const int result = co_await std::move(outer);
+    events->append(QStringLiteral("A:caller"));
+    co_return result;
+}
+
+QCoro::Task<int> nestedThenWaiter(Events events)
+{
+    auto outer = outerWithNested(events);
+    auto waiter = lockedStep(events, QStringLiteral("W"), 0ms, 0);
+    const int result = co_await std::move(outer);
+    co_await std::move(waiter);
+    co_return result;
+}
+
+// `go` lets the left-behind work run while B holds the lock; it reports through `queued` once it
+// has asked for the lock again.
+struct Handover
+{
+    SharedResult<> go;
+    SharedResult<> queued;
+};
+
+QCoro::Task<> laterWork(DbWriteScope scope, Events events, Handover handover)
+{
+    co_await handover.go;
+    events->append(scope.isHeld() ? QStringLiteral("later:held") : QStringLiteral("later:free"));
+    auto x = withDbWriteLock(
+        [events](DbWriteScope) -> QCoro::Task<> {
+            events->append(QStringLiteral("X"));
+            co_return;
+        },
+        scope);
+    handover.queued.complete();
+    co_await std::move(x);
+}
+
+QCoro::Task<> holderAndSecond(Events events)
+{
+    Handover handover;
+    auto a = withDbWriteLock([events, handover](DbWriteScope scope) -> QCoro::Task<> {
+        ErrorZone::launch(laterWork(scope, events, handover));
+        events->append(QStringLiteral("A:end"));
+        co_return;
+    });
+    auto b = withDbWriteLock([events, handover](DbWriteScope) -> QCoro::Task<> {
+        events->append(QStringLiteral("B:start"));
+        SharedResult<> go = handover.go;
+        go.complete();
+        co_await handover.queued;
+        events->append(QStringLiteral("B:end"));
+    });
+    co_await std::move(a);
+    co_await std::move(b);
+}
+
+// Address of the error object the caller caught, and whether B ran afterwards.
+QCoro::Task<bool> failingHolder(std::exception_ptr thrown, const void **caught, Events events)
+{
+    auto a = withDbWriteLock([thrown](DbWriteScope) -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(10ms);
+        std::rethrow_exception(thrown);
+    });
+    auto b = lockedStep(events, QStringLiteral("B"), 0ms, 7);
+    try {
+        co_await std::move(a);
+    } catch (const OwnError &e) {
+        *caught = &e;
+    }
+    co_return (co_await std::move(b)) == 7;
+}
+
+QCoro::Task<QStringList> parkedWhileTransactionOpen(SqliteDatabase db)
+{
+    auto events = std::make_shared<QStringList>();
+    co_await db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    auto txn = db.transaction([events](SqliteTransaction tx) -> QCoro::Task<> {
+        const QVariantList values = {QStringLiteral("inside")};
+        co_await tx.execute(QStringLiteral("INSERT INTO t VALUES (?)"), values);
+        co_await QCoro::sleepFor(50ms);
+        events->append(QStringLiteral("body:end"));
+    });
+    // Issued while the transaction is open: must see its committed row, never run inside it.
+    auto outside = [](SqliteDatabase db, Events events) -> QCoro::Task<> {
+        const auto rows = co_await db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM t"));
+        events->append(QStringLiteral("outside:%1").arg(rows.first().value(QStringLiteral("n")).toInt()));
+    }(db, events);
+    co_await std::move(txn);
+    co_await std::move(outside);
+    co_return *events;
+}
+
+QCoro::Task<int> failingTransactionBody(SqliteDatabase db)
+{
+    co_await db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    try {
+        co_await db.transaction([](SqliteTransaction tx) -> QCoro::Task<> {
+            co_await tx.execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
+            throw OwnError();
+        });
+        co_return -1;
+    } catch (const OwnError &) {
+    }
+    const auto rows = co_await db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM t"));
+    co_return rows.first().value(QStringLiteral("n")).toInt();
+}
+} // namespace
+
+class DbHandleLockTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void databaseBeforeTheFactoryIsAStateError()
+    {
+        QVERIFY(!SqliteWorker::instance());
+        try {
+            awaitTask(handle());
+            QFAIL("expected a state error");
+        } catch (const StateError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("database factory is not initialised")), qPrintable(e.message()));
+        }
+    }
+
+    void concurrentCallersShareOneOpen()
+    {
+        DatabaseFixture fixture;
+        LogCapture log;
+        auto errors = std::make_shared<QStringList>();
+        const QList<SqliteDatabase> handles = awaitTask(twoConcurrentOpens(errors));
+        QVERIFY2(errors->isEmpty(), qPrintable(errors->join(QLatin1Char('\n'))));
+        QCOMPARE(handles.size(), 2);
+        QVERIFY(handles[0].isOpen());
+        QCOMPARE(handles[0].connectionId(), handles[1].connectionId());
+        QCOMPARE(handles[0].path(), fixture.databasePath());
+        QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
+
+        // Held: a later call opens nothing.
+        QCOMPARE(awaitTask(handle()).connectionId(), handles[0].connectionId());
+        QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
+    }
+
+    void failedOpenReachesEveryWaiterAndTheNextCallOpensAgain()
+    {
+        DatabaseFixture fixture;
+        QVERIFY(QDir().mkpath(fixture.directory()));
+        {
+            QFile junk(fixture.databasePath());
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(4096, 'x'));
+        }
+        auto errors = std::make_shared<QStringList>();
+        QVERIFY(awaitTask(twoConcurrentOpens(errors)).isEmpty());
+        QCOMPARE(errors->size(), 2);
+        for (const QString &error : *errors) {
+            QVERIFY2(error.contains(QStringLiteral("file is not a database")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("sqlite_error: 26")), qPrintable(error));
+        }
+
+        QVERIFY(QFile::remove(fixture.databasePath()));
+        const SqliteDatabase db = awaitTask(handle());
+        QVERIFY(db.isOpen());
+        QCOMPARE(SideConnection(fixture.databasePath()).userVersion(), DBHelper::kSchemaVersion);
+    }
+
+    void closedHandleIsReplacedAtTheNextCall()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase first = awaitTask(handle());
+        awaitTask(first.close());
+        QVERIFY(!first.isOpen());
+        try {
+            awaitTask(first.rawQuery(QStringLiteral("SELECT 1")));
+            QFAIL("a closed handle must not run statements");
+        } catch (const StateError &) {
+        }
+        const SqliteDatabase second = awaitTask(handle());
+        QVERIFY(second.isOpen());
+        QVERIFY(second.connectionId() != first.connectionId());
+        QCOMPARE(awaitTask(second.rawQuery(QStringLiteral("SELECT 1 AS one"))).first().value(QStringLiteral("one")).toInt(), 1);
+    }
+
+    void statementsOutsideATransactionWaitForItsEnd()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        QCOMPARE(awaitTask(parkedWhileTransactionOpen(db)),
+                 (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
+    }
+
+    void failingTransactionBodyRollsBackAndRethrows()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        QCOMPARE(awaitTask(failingTransactionBody(db)), 0);
+    }
+
+    void errorsCarrySqliteMessageAndCode()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        try {
+            awaitTask(db.rawQuery(QStringLiteral("SELECT * FROM missing_table")));
+            QFAIL("expected an SQLite error");
+        } catch (const SqliteException &e) {
+            QCOMPARE(e.nativeCode(), 1);
+            QVERIFY2(e.message().contains(QStringLiteral("no such table: missing_table")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("sqlite_error: 1")), qPrintable(e.message()));
+        }
+    }
+
+    void callerNamesAreQuotedAndValuesBound()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE people (name TEXT, \"odd \"\"col\" TEXT)")));
+        const QString hostile = QStringLiteral("Robert'); DROP TABLE people; --");
+        const QString oddColumn = QStringLiteral("odd \"col");
+
+        QVERIFY(awaitTask(db.insert(QStringLiteral("people"), {{QStringLiteral("name"), hostile}, {oddColumn, QStringLiteral("a")}})) > 0);
+        QCOMPARE(awaitTask(db.update(QStringLiteral("people"), {{oddColumn, QStringLiteral("b")}}, QStringLiteral("name = ?"), {hostile})), 1);
+        SqliteQuery byName;
+        byName.columns = {QStringLiteral("name"), oddColumn};
+        byName.where = QStringLiteral("name = ?");
+        byName.whereArgs = {hostile};
+        const QList<QVariantMap> rows = awaitTask(db.query(QStringLiteral("people"), byName));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("name")).toString(), hostile);
+        // (Qt's driver drops double quotes from result column names, so read this one by alias.)
+        QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT \"odd \"\"col\" AS v FROM people"))).first().value(QStringLiteral("v")).toString(),
+                 QStringLiteral("b"));
+
+        // A key that tries to close the column list stays one (unknown) column name.
+        try {
+            awaitTask(db.insert(QStringLiteral("people"), {{QStringLiteral("name\") VALUES ('x'); DROP TABLE people; --"), 1}}));
+            QFAIL("an unknown column must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("has no column named")), qPrintable(e.message()));
+        }
+        QCOMPARE(awaitTask(db.remove(QStringLiteral("people"), QStringLiteral("name = ?"), {hostile})), 1);
+        QCOMPARE(awaitTask(db.tableColumns(QStringLiteral("people"))), (QStringList{QStringLiteral("name"), oddColumn}));
+    }
+
+    void lockHoldersRunInCallOrder()
+    {
+        DatabaseFixture fixture;
+        auto events = std::make_shared<QStringList>();
+        QCOMPARE(awaitTask(threeWriters(events)), (QList<int>{1, 2, 3}));
+        QCOMPARE(*events, (QStringList{QStringLiteral("A:start"), QStringLiteral("A:end"), QStringLiteral("B:start"),
+                                       QStringLiteral("B:end"), QStringLiteral("C:start"), QStringLiteral("C:end")}));
+    }
+
+    void nestedCallWithTheScopeRunsAtOnce()
+    {
+        DatabaseFixture fixture;
+        auto events = std::make_shared<QStringList>();
+        QCOMPARE(awaitTask(nestedThenWaiter(events)), 3);
+        QCOMPARE(*events, (QStringList{QStringLiteral("A:start"), QStringLiteral("B:start"), QStringLiteral("B:end"),
+                                       QStringLiteral("A:end"), QStringLiteral("A:caller"), QStringLiteral("W:start"),
+                                       QStringLiteral("W:end")}));
+    }
+
+    void actionErrorReachesItsCallerAsTheSameObject()
+    {
+        DatabaseFixture fixture;
+        const std::exception_ptr thrown = std::make_exception_ptr(OwnError());
+        const void *original = nullptr;
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const OwnError &e) {
+            original = &e;
+        }
+        const void *caught = nullptr;
+        auto events = std::make_shared<QStringList>();
+        QVERIFY(awaitTask(failingHolder(thrown, &caught, events)));
+        QCOMPARE(caught, original);
+        QCOMPARE(*events, (QStringList{QStringLiteral("B:start"), QStringLiteral("B:end")}));
+    }
+
+    void scopeKeptByLaterWorkStopsCountingWhenTheActionEnds()
+    {
+        DatabaseFixture fixture;
+        auto events = std::make_shared<QStringList>();
+        awaitTask(holderAndSecond(events));
+        QVERIFY(detail::spinUntil([&] { return events->contains(QStringLiteral("X")); }, 5000));
+        QCOMPARE(*events, (QStringList{QStringLiteral("A:end"), QStringLiteral("B:start"), QStringLiteral("later:free"),
+                                       QStringLiteral("B:end"), QStringLiteral("X")}));
+    }
+
+    void longWaitForTheLockIsLogged()
+    {
+        DatabaseFixture fixture;
+        LogCapture log;
+        setDbWriteLockWarnAfter(30ms);
+        auto events = std::make_shared<QStringList>();
+        awaitTask(threeWriters(events));
+        QVERIFY(log.contains(QStringLiteral("[db] ⏳ still waiting for the write lock")));
+    }
+};
+
+KESTROVA_GUILESS_TEST_MAIN(DbHandleLockTest)
+#include "db_handle_lock_test.moc"

@@ -1,0 +1,297 @@
+#include "await_task.h"
+#include "database_fixture.h"
+#include "log_capture.h"
+#include "test_environment.h"
+
+#include "arcade/cloud/arcade_cloud_database.h"
+#include "database/db_helper.h"
+#include "database/sqlite_worker.h"
+#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+
+#include <QTest>
+
+namespace {
+QCoro::Task<SqliteDatabase> handle()
+{
+    co_return co_await DBHelper::instance().database();
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The smallest tables an old file needs for the upgrade and open steps to run.
+const QStringList kOldStudents = {
+    QStringLiteral("CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, school_grade TEXT NOT NULL, "
+                   "slug TEXT NOT NULL UNIQUE, learning_language TEXT NOT NULL, franchise_id INTEGER NOT NULL, "
+                   "created_at TEXT, updated_at TEXT)"),
+    QStringLiteral("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, student_slug TEXT NOT NULL, story TEXT NOT NULL, "
+                   "total_questions INTEGER NOT NULL, correct_answers INTEGER NOT NULL, score REAL NOT NULL, "
+                   "date_taken TEXT NOT NULL, type TEXT NOT NULL)"),
+    QStringLiteral("CREATE TABLE parents (id INTEGER PRIMARY KEY, name TEXT NOT NULL, email TEXT UNIQUE, password TEXT)"),
+};
+
+void writeOldFile(const QString &path, int version, const QStringList &statements)
+{
+    SideConnection side(path);
+    for (const QString &statement : statements)
+        QVERIFY(side.exec(statement));
+    QVERIFY(side.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+}
+
+bool hasTable(SideConnection &side, const QString &name)
+{
+    return side.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {name}).toInt() == 1;
+}
+
+QCoro::Task<> ensureRosterTwiceAtOnceAndInTransaction(SqliteDatabase db)
+{
+    auto first = WeeklyRosterCache::ensure(db);
+    auto second = WeeklyRosterCache::ensure(db);
+    co_await std::move(first);
+    co_await std::move(second);
+    co_await db.transaction([](SqliteTransaction txn) -> QCoro::Task<> { co_await WeeklyRosterCache::ensure(txn); });
+}
+} // namespace
+
+class DbSchemaTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void openRunsTheStepsOfTheFileVersion_data()
+    {
+        QTest::addColumn<int>("version");    // -1: no file yet
+        QTest::addColumn<bool>("upgraded");
+        QTest::addColumn<bool>("created");   // franchises exists only when the creation step ran
+        QTest::newRow("new file") << -1 << false << true;
+        QTest::newRow("version 14") << 14 << false << false;
+        QTest::newRow("version 9") << 9 << true << false;
+        QTest::newRow("version 20") << 20 << false << false;
+    }
+
+    void openRunsTheStepsOfTheFileVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, upgraded);
+        QFETCH(bool, created);
+        DatabaseFixture fixture;
+        if (version >= 0)
+            writeOldFile(fixture.databasePath(), version, kOldStudents);
+        LogCapture log;
+
+        awaitTask(handle());
+
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version 14")), upgraded);
+        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=14").arg(version)), upgraded);
+        QCOMPARE(hasTable(side, QStringLiteral("franchises")), created);
+        // Upgrade step only: the parents columns.
+        QCOMPARE(side.columns(QStringLiteral("parents")).contains(QStringLiteral("is_lead")), upgraded || created);
+        // The open step ran in every case.
+        QVERIFY(hasTable(side, QStringLiteral("identity_auth_state")));
+        QVERIFY(hasTable(side, QStringLiteral("arcade_players")));
+        QVERIFY(side.columns(QStringLiteral("students")).contains(QStringLiteral("online_eye_kinetics_program")));
+        QCOMPARE(log.count(QStringLiteral("[db] ensured tables: sync_queue, student_settings, identity_auth_state")), 1);
+    }
+
+    void newFileHasTheWholeSchema()
+    {
+        DatabaseFixture fixture;
+        awaitTask(handle());
+        SideConnection side(fixture.databasePath());
+
+        const QMap<QString, QStringList> expected = {
+            {QStringLiteral("students"),
+             words("id name school_grade slug studentNumber learning_language birth_date current_school franchise_id "
+                   "parent_id created_at updated_at status online_access online_language online_level online_story "
+                   "online_story_label online_reading_speed online_reading_method tested_reading_speed "
+                   "tested_percep_reading_wpm online_spelling_speed online_percep_reading online_percep_reading_speed "
+                   "online_percep_reading_method online_percep_spelling_speed online_percep_spelling "
+                   "online_percep_spelling_adv online_percep_spelling_adv_speed online_ticket_group online_ticket_speed "
+                   "online_ticket_type online_ticket_selected online_lesson_sections online_columns online_percep_columns "
+                   "narration_enabled narration_language preferred_wpm avatar unenrolled_at guardian_slug parent_slug "
+                   "online_eye_kinetics online_eye_kinetics_program")},
+            {QStringLiteral("parents"), words("id name email password phone is_lead franchise_id created_at updated_at")},
+            {QStringLiteral("franchises"),
+             words("id franchise_id slug name area_id area_management head_office deleted_at created_at updated_at "
+                   "accounting_integration tax_integration_id street_address city province code contact_number vat_number "
+                   "banking_details latitude longitude old_id avatar")},
+            {QStringLiteral("student_settings"), words("student_slug json updated_at")},
+            {QStringLiteral("identity_auth_state"),
+             words("persona user_id roles_json franchise_slug guardian_slug student_slugs_json cloud_connected updated_at")},
+            {QStringLiteral("results"),
+             words("id student_slug story total_questions correct_answers score date_taken session_id reading_wpm wpm lpm "
+                   "type level lesson_context lesson_completed_at lesson_status lesson_sections_json xp_awarded")},
+            {QStringLiteral("student_progress"),
+             words("student_slug xp_total xp_today rank streak_days last_completed_date unlocked_level "
+                   "unlocked_story_index last_story_slug xp_lesson_total xp_game_total")},
+            {QStringLiteral("student_achievements"), words("id student_slug code unlocked_at")},
+            {QStringLiteral("student_daily_quests"), words("id student_slug quest_date code target progress completed")},
+            {QStringLiteral("student_section_progress"),
+             words("student_slug section current_file current_speed tier_index best_score last_score attempts "
+                   "unlocked_json updated_at")},
+            {QStringLiteral("student_story_completions"), words("student_slug language level story_slug session_id completed_at")},
+            {QStringLiteral("schedule"),
+             words("id franchise_id day week_day slot student_slug teaching_space_slug class_session_slug zentaro_booking")},
+            {QStringLiteral("schedule_weekly_days"), words("franchise_id day teaching_space_slug authored")},
+            {QStringLiteral("catchup_requests"),
+             words("id franchise_id day slot student_slug target created_at status updated_at is_do_at_home "
+                   "assigned_to_parent assigned_at completed_at remote_assignment_id")},
+            {QStringLiteral("selected_files"), words("id student_slug feature file_name speed_ms language updated_at")},
+            {QStringLiteral("evaluation_requests"), words("id parent_id franchise_id preferred_datetime status notes created_at")},
+            {QStringLiteral("sync_queue"),
+             words("id entity_type entity_id op payload_json status created_at updated_at attempts last_error")},
+            {QStringLiteral("arcade_players"),
+             words("id parent_id screen_name avatar language is_arcade_only created_at updated_at cloud_id "
+                   "cloud_owner_uid school_grade")},
+            {QStringLiteral("arcade_stats"),
+             words("id arcade_player_id student_slug games_played words_completed best_score streak xp updated_at")},
+        };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(side.columns(it.key()) == it.value(),
+                     qPrintable(it.key() + QStringLiteral(": ") + side.columns(it.key()).join(QLatin1Char(' '))));
+        // Made at first use only.
+        QVERIFY(!hasTable(side, QStringLiteral("arcade_game_progress")));
+        QVERIFY(!hasTable(side, QStringLiteral("student_game_awards")));
+
+        QStringList indexes;
+        for (const QVariantMap &row : side.rows(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            indexes.append(row.value(QStringLiteral("name")).toString());
+        QCOMPARE(indexes,
+                 words("idx_achievements_slug idx_arcade_players_parent idx_arcade_stats_player idx_arcade_stats_slug "
+                       "idx_catchup_day idx_daily_quests_slug_date idx_eval_parent idx_results_slug_date "
+                       "idx_results_slug_type_date idx_results_type_date idx_schedule_day idx_schedule_franchise "
+                       "idx_schedule_session idx_schedule_slot idx_schedule_space idx_story_completion_slug "
+                       "idx_student_settings_updated idx_sync_queue_entity idx_sync_queue_status_created "
+                       "uq_achievement_slug_code uq_catchup_target uq_daily_quest_slug_date_code uq_students_slug "
+                       "uq_students_studentNumber"));
+
+        // The creation forms.
+        QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
+        QVERIFY(!side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("target")).isValid());
+        QCOMPARE(side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("status")).toString(), QStringLiteral("'assigned'"));
+        QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
+        QCOMPARE(side.columnDefault(QStringLiteral("students"), QStringLiteral("status")).toString(), QStringLiteral("'pending'"));
+        QCOMPARE(side.columnType(QStringLiteral("identity_auth_state"), QStringLiteral("updated_at")), QStringLiteral("INTEGER NOT NULL"));
+    }
+
+    void openStepCreatesTheOpenFormsOfMissingTables()
+    {
+        DatabaseFixture fixture;
+        writeOldFile(fixture.databasePath(), 14, kOldStudents);
+        SqliteDatabase db = awaitTask(handle());
+        {
+            SideConnection side(fixture.databasePath());
+            QCOMPARE(side.columns(QStringLiteral("catchup_requests")),
+                     words("id franchise_id day slot student_slug status created_at updated_at target is_do_at_home "
+                           "assigned_to_parent assigned_at completed_at remote_assignment_id"));
+            QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), QStringLiteral("INTEGER"));
+            QCOMPARE(side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("target")).toString(), QStringLiteral("'center'"));
+            QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+            QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), QStringLiteral("INTEGER"));
+            // The roster step ran before `schedule` existed: its column follows at the next open.
+            QVERIFY(!side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
+        }
+        awaitTask(db.close());
+        awaitTask(handle());
+        SideConnection side(fixture.databasePath());
+        QVERIFY(side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
+    }
+
+    void reopeningChangesNothing()
+    {
+        DatabaseFixture fixture;
+        LogCapture log;
+        SqliteDatabase db = awaitTask(handle());
+        const QString snapshotSql = QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+        const QList<QVariantMap> before = SideConnection(fixture.databasePath()).rows(snapshotSql);
+        QVERIFY(!before.isEmpty());
+
+        awaitTask(db.close());
+        awaitTask(handle());
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.rows(snapshotSql), before);
+        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(log.count(QStringLiteral("[db] ensured tables: sync_queue, student_settings, identity_auth_state")), 1);
+    }
+
+    void oldFileGetsAvatarBackFilledOutboxAndTheNewCatchupIndex()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        statements << QStringLiteral("CREATE TABLE sync_queue (id TEXT PRIMARY KEY, entity TEXT, entity_id TEXT, op TEXT, "
+                                     "payload_json TEXT, created_at INTEGER)")
+                   << QStringLiteral("INSERT INTO sync_queue VALUES ('a', 'lesson', '1', 'X', '{}', 100)")
+                   << QStringLiteral("INSERT INTO sync_queue VALUES ('b', NULL, '2', 'X', '{}', 200)")
+                   << QStringLiteral("CREATE TABLE catchup_requests (id INTEGER PRIMARY KEY AUTOINCREMENT, franchise_id TEXT NOT NULL, "
+                                     "day TEXT, slot TEXT, student_slug TEXT, target TEXT, created_at TEXT)")
+                   << QStringLiteral("CREATE UNIQUE INDEX uq_catchup ON catchup_requests(franchise_id, day, slot, student_slug)");
+        writeOldFile(fixture.databasePath(), 5, statements);
+        LogCapture log;
+
+        awaitTask(handle());
+
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), 14);
+        QVERIFY(side.columns(QStringLiteral("students")).contains(QStringLiteral("avatar")));
+        QVERIFY(log.contains(QStringLiteral("🆕 Added avatar column to students")));
+        const QList<QVariantMap> rows =
+            side.rows(QStringLiteral("SELECT id, entity_type, updated_at FROM sync_queue ORDER BY id"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(QStringLiteral("entity_type")).toString(), QStringLiteral("lesson"));
+        QCOMPARE(rows[1].value(QStringLiteral("entity_type")).toString(), QStringLiteral("student"));
+        QCOMPARE(rows[0].value(QStringLiteral("updated_at")).toLongLong(), 100);
+        QCOMPARE(rows[1].value(QStringLiteral("updated_at")).toLongLong(), 200);
+        QVERIFY(!hasTable(side, QStringLiteral("uq_catchup")));
+        QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+    }
+
+    void versionZeroFileWithALearnerTableFailsAndKeepsItsVersion()
+    {
+        DatabaseFixture fixture;
+        writeOldFile(fixture.databasePath(), 0, {kOldStudents.first()});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                awaitTask(handle());
+                QFAIL("the creation step must fail");
+            } catch (const SqliteException &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("table students already exists")), qPrintable(e.message()));
+            }
+        }
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), 0);
+        QVERIFY(!hasTable(side, QStringLiteral("results")));
+        QVERIFY(!hasTable(side, QStringLiteral("sync_queue")));
+    }
+
+    void onDemandSchemaStepsAreRepeatable()
+    {
+        DatabaseFixture fixture;
+        SqliteDatabase db = awaitTask(handle());
+        {
+            SideConnection side(fixture.databasePath());
+            QVERIFY(side.exec(QStringLiteral("ALTER TABLE schedule DROP COLUMN zentaro_booking")));
+            QVERIFY(side.exec(QStringLiteral("DROP TABLE schedule_weekly_days")));
+            QVERIFY(side.exec(QStringLiteral("CREATE TABLE arcade_cloud_bindings (student_slug TEXT PRIMARY KEY, "
+                                             "owner_key TEXT NOT NULL, remote_id TEXT NOT NULL)")));
+        }
+        awaitTask(ensureRosterTwiceAtOnceAndInTransaction(db));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(db));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(db));
+
+        SideConnection side(fixture.databasePath());
+        QVERIFY(side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
+        QCOMPARE(side.columns(QStringLiteral("schedule_weekly_days")), words("franchise_id day teaching_space_slug authored"));
+        QCOMPARE(side.columns(QStringLiteral("arcade_cloud_bindings")), words("student_slug owner_key remote_id remote_revision"));
+        QCOMPARE(side.columns(QStringLiteral("arcade_cloud_outbox")),
+                 words("sequence id student_slug owner_key remote_id payload"));
+        QCOMPARE(side.columns(QStringLiteral("rewards_account_cache")), words("scope_key tenant_id student_slug payload"));
+        QCOMPARE(side.columns(QStringLiteral("rewards_legacy_outbox")), words("owner_key student_slug operation_id payload"));
+    }
+};
+
+KESTROVA_GUILESS_TEST_MAIN(DbSchemaTest)
+#include "db_schema_test.moc"
