@@ -12,6 +12,10 @@ endfunction()
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14's function-type check cannot compile coroutine frames.
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # Every library the application uses, linked once through this interface target so that all

@@ -2,6 +2,8 @@
 
 #include "core/app_config_defaults.h"
 
+#include <QCoreApplication>
+
 namespace {
 AppConfig::Values &current()
 {
@@ -32,6 +34,14 @@ QString AppConfig::cloudApiOrigin() { return current().cloudApiOrigin; }
 QString AppConfig::tenantApiBase() { return current().tenantApiBase; }
 bool AppConfig::lowPower() { return current().lowPower; }
 QString AppConfig::secureStorageService() { return current().secureStorageService; }
+
+QString AppConfig::firebaseConfigPath()
+{
+    if (!current().firebaseConfigPath.isEmpty())
+        return current().firebaseConfigPath;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/firebase-config.json");
+}
+
 const AppConfig::Values &AppConfig::values() { return current(); }
 
 void AppConfig::setForTesting(const Values &values)

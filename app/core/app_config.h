@@ -14,6 +14,8 @@ public:
         QString tenantApiBase;
         bool lowPower = false;
         QString secureStorageService;
+        // The host's native Firebase configuration file; empty: "firebase-config.json" beside the program.
+        QString firebaseConfigPath;
     };
 
     static QString cloudApiOrigin();
@@ -21,6 +23,7 @@ public:
     static bool lowPower();
     // Service name under which secure values are kept ("Kestrova"; tests use their own).
     static QString secureStorageService();
+    static QString firebaseConfigPath();
 
     static const Values &values();
     static void setForTesting(const Values &values);

@@ -140,13 +140,15 @@ public:
     template<typename Start>
     QCoro::Task<T> run(Start start)
     {
-        if (!m_inner->current) {
-            SharedResult<T> shared;
+        SharedResult<T> shared;
+        if (m_inner->current) {
+            shared = *m_inner->current;
+        } else {
+            // A run that ends at once clears `current` before feed() returns: keep our own copy.
             m_inner->current = shared;
             const quint64 generation = ++m_inner->generation;
             feed(m_inner, generation, shared, start());
         }
-        SharedResult<T> shared = *m_inner->current;
         co_return co_await shared;
     }
 

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "database/db_records.h"
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 // Who is signed in through the centre account sign-in, one record per persona.
 struct IdentityAuthState
@@ -47,6 +53,79 @@ public:
     // centres, all in one transaction. Throws the database error when it fails.
     QCoro::Task<> purgeFranchiseScopedCache(QStringList franchiseIds, DbWriteScope scope = {});
 
+    // ---- Result rows (db_helper_results.cpp) ----
+
+    // Stores one prepared row (only the result columns; type "unknown" when blank, `date_taken`
+    // now when missing, a numeric text score as a number) and starts its cloud copy. Throws
+    // ArgumentError without `student_slug`, or the database error (logged).
+    QCoro::Task<> insertResult(QVariantMap row);
+    // Replaces the row's session rows of `types` (trimmed, lower-cased) by `row`, in one
+    // transaction; without a session id the row is only added.
+    QCoro::Task<> replaceResultForSession(QStringList types, QVariantMap row, DbWriteScope scope = {});
+    // Deletes the learner's rows of the session whose lower-cased type is one of `types` (given in
+    // lower case). 0 without touching the database when any argument is empty.
+    QCoro::Task<int> deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types);
+    // The report rows of a finished lesson replace the session's rows of their types in one
+    // transaction; rows of other types (the "lesson_done" row) stay. Blank ids: nothing happens.
+    QCoro::Task<> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
+                                                 DbWriteScope scope = {});
+    // Sets the lesson history columns of the session's "lesson_done" rows and copies those rows
+    // to the cloud again. Blank ids or no metadata value: nothing happens.
+    QCoro::Task<> updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug,
+                                              DbWriteScope scope = {});
+    // A bare row without session or cloud copy; the new row id.
+    QCoro::Task<qint64> insertResultSafe(int correctAnswers, QString story, QString studentSlug, int totalQuestions,
+                                         QString type, double score);
+    QCoro::Task<int> deleteResult(qint64 id);
+
+    // Newest first; logs and answers an empty list when the read fails.
+    QCoro::Task<QList<QVariantMap>> getAllResultsBySlug(QString studentSlug);
+    // Correct answers over questions (x100) of the session's question rows; none without questions.
+    QCoro::Task<std::optional<double>> getSessionAccuracyPercent(QString sessionId, QString studentSlug);
+    // One score per stored type, in the order of each type's first row.
+    QCoro::Task<QList<LessonSectionScore>> getSessionSectionScores(QString sessionId, QString studentSlug);
+    // The accuracy of the learner's most recent other session.
+    QCoro::Task<std::optional<double>> getPreviousLessonAccuracyPercent(std::optional<QString> currentSessionId,
+                                                                        QString studentSlug);
+    // {"overall": {"sessions", "avgScore"}, "byType": [...], "allResults": [...],
+    //  "latest": {"comp", "spell", "percepSpell", "currentStory", "previousStory"}}.
+    QCoro::Task<QVariantMap> getStudentStats(QString studentSlug);
+
+    // The tolerant integer reader of stored values: integers as they are, floating numbers
+    // rounded half away from zero, text only when it is a whole integer; anything else 0.
+    static qint64 asInt(const QVariant &value);
+    // Now as local ISO-8601 text without a zone, with milliseconds ("2025-03-07T14:05:09.123").
+    static QString localTimestamp();
+
+    // ---- Progress, lesson XP, quests and achievements (db_helper_progress.cpp) ----
+
+    // The progress row of a learner nobody has seen yet. Shared with the arcade cloud, which
+    // writes rows it receives through these two.
+    static QVariantMap defaultStudentProgress(const QString &studentSlug);
+    // XP totals made consistent (older rows count all XP as lesson XP), rank and level at least 1.
+    static QVariantMap normalizeStudentProgress(QVariantMap progress);
+
+    // The learner's progress, normalised; the default row is stored first when there is none.
+    QCoro::Task<QVariantMap> getOrCreateStudentProgress(QString studentSlug);
+    // Lays `progress` over the stored row in one transaction; XP totals never go down, a grown
+    // lesson total is queued for the arcade cloud, and listeners hear of it after the commit.
+    QCoro::Task<> saveStudentProgress(QVariantMap progress, DbWriteScope scope = {});
+    // Records a finished lesson's XP once per session, with its "lesson_done" row, in one
+    // transaction. Sends no change notice: the caller saves the rest of the progress afterwards.
+    QCoro::Task<LessonCompletionAwardResult> recordLessonCompletionXp(int xp, QString sessionId,
+                                                                      std::optional<QString> story, QString studentSlug,
+                                                                      QString dayKey, double score, double linesPerMinute,
+                                                                      double wordsPerMinute, DbWriteScope scope = {});
+
+    QCoro::Task<> upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress = 0,
+                                   bool completed = false);
+    QCoro::Task<QList<QVariantMap>> getDailyQuests(QString studentSlug, QString dayKey);
+    QCoro::Task<bool> hasAchievement(QString studentSlug, QString code);
+    QCoro::Task<QSet<QString>> getAchievementCodes(QString studentSlug);
+    // Nothing for a code the learner holds; otherwise stores it, queues it for the arcade cloud
+    // and announces the change.
+    QCoro::Task<> unlockAchievement(QString studentSlug, QString code, DbWriteScope scope = {});
+
     // The folder of the database file: by default AppDataLocation + "/databases".
     static QString databasesDirectory();
     // Tests: a folder of their own ("" restores the default).
@@ -64,6 +143,11 @@ private:
 
     QCoro::Task<SqliteDatabase> initDB();
     QString resolveDatabasePath() const;
+
+    // Results (db_helper_results.cpp).
+    static QVariantMap prepareResult(const QVariantMap &row);
+    // Starts the cloud copy of a written row and returns at once; it can never fail the writer.
+    static void syncInsertedResult(QVariantMap row);
 
     // Schema steps (db_helper_schema.cpp).
     QCoro::Task<> onCreate(SqliteExecutor db, int version);

@@ -37,6 +37,11 @@ QCoro::Task<int> countedRun(int *runs, std::chrono::milliseconds delay)
     co_await QCoro::sleepFor(delay);
     co_return *runs * 10;
 }
+
+QCoro::Task<int> finishedRun(int value)
+{
+    co_return value;
+}
 } // namespace
 
 class AsyncTest : public QObject
@@ -162,6 +167,14 @@ private Q_SLOTS:
         QVERIFY(!flight.inFlight());
         // A caller after the end starts a new run.
         QCOMPARE(awaitTask(flight.run([&] { return countedRun(&runs, 1ms); })), 20);
+    }
+
+    void singleFlightRunThatFinishesAtOnce()
+    {
+        // The run can end before run() looks at the flight again (a cached or failed open).
+        SingleFlight<int> flight;
+        QCOMPARE(awaitTask(flight.run([] { return finishedRun(7); })), 7);
+        QVERIFY(!flight.inFlight());
     }
 
     void clockCanBeSetAndAdvanced()

@@ -3,6 +3,8 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
+#include "core/session/kestrova_session_auth.h"
+#include "features/family/player_reconnect_screen.h"
 
 #include <QVariantMap>
 
@@ -26,6 +28,9 @@ void AppNav::toPublicHome(QWidget *context)
 
 void AppNav::toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move)
 {
+    // A late answer must not reopen a dashboard for a session the backend ended.
+    if (KestrovaSessionAuth::instance().sessionEnded())
+        return;
     QVariantMap arguments;
     if (move.franchiseId)
         arguments.insert(QStringLiteral("franchiseId"), *move.franchiseId);
@@ -42,6 +47,8 @@ void AppNav::toParentDashboard(QWidget *context, bool showAffiliationCard, Paren
 
 void AppNav::toInstitutionDashboard(QWidget *context, const QString &franchiseId, const QString &franchiseName)
 {
+    if (KestrovaSessionAuth::instance().sessionEnded())
+        return;
     const QVariantMap arguments{{QStringLiteral("franchiseId"), franchiseId},
                                 {QStringLiteral("franchiseName"), franchiseName},
                                 {QStringLiteral("franchiseAvatar"), QString()}};
@@ -50,7 +57,12 @@ void AppNav::toInstitutionDashboard(QWidget *context, const QString &franchiseId
 
 void AppNav::toApiLoginGlobal(NavigatorKey &navigatorKey)
 {
-    if (Navigator *navigator = navigatorKey.navigator())
+    Navigator *navigator = navigatorKey.navigator();
+    if (!navigator)
+        return;
+    if (KestrovaSessionAuth::instance().endedSessionWasPlayer())
+        navigator->replaceAll(new PlayerReconnectScreen());
+    else
         navigator->replaceAllNamed(kApiLogin);
 }
 

@@ -16,7 +16,8 @@ struct ParentDashboardMove
     bool replace = true;
 };
 
-// The application-wide navigation moves. `context` is a widget inside the navigator to move; a
+// The application-wide navigation moves. The dashboard moves do nothing once the session
+// authority ended the session. `context` is a widget inside the navigator to move; a
 // context outside any navigator is a programming error (StateError).
 class AppNav
 {
@@ -24,7 +25,8 @@ public:
     static void toPublicHome(QWidget *context);
     static void toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move = {});
     static void toInstitutionDashboard(QWidget *context, const QString &franchiseId, const QString &franchiseName);
-    // Does nothing while the key has no navigator.
+    // The player reconnect screen when the ended session was a child's player credential, else
+    // "/apiLogin"; the whole stack is replaced. Does nothing while the key has no navigator.
     static void toApiLoginGlobal(NavigatorKey &navigatorKey);
     // Completes when the assessment page closes.
     static QCoro::Task<> toEvaluate(QWidget *context, QString studentId, int grade);

@@ -1,6 +1,7 @@
 #include "core/session/session_manager.h"
 
 #include "core/clock.h"
+#include "core/session/kestrova_session_auth.h"
 
 #include <QPointer>
 
@@ -14,6 +15,10 @@ QCoro::Task<> SessionManager::initialize()
     const SessionData record = co_await m_storage.read();
     if (!self)
         co_return;
+    if (KestrovaSessionAuth::instance().sessionEnded()) {
+        co_await clear();
+        co_return;
+    }
     m_session = mapLegacySession(record);
     m_hasGatewaySession = false;
     publish();
@@ -21,6 +26,11 @@ QCoro::Task<> SessionManager::initialize()
 
 QCoro::Task<> SessionManager::applyGatewaySession(AppSession session, std::optional<TenantConfig> config)
 {
+    // An ended session cannot be brought back until a new credential is stored.
+    if (KestrovaSessionAuth::instance().sessionEnded()) {
+        co_await clear();
+        co_return;
+    }
     if (config)
         m_tenantConfig = std::move(config);
     m_session = std::move(session);

@@ -25,7 +25,8 @@ public:
     // The last tenant configuration given; kept through clear().
     const std::optional<TenantConfig> &tenantConfig() const { return m_tenantConfig; }
 
-    // The session of the saved quick-start record.
+    // The session of the saved quick-start record. Both this and applyGatewaySession() clear
+    // instead while the session authority holds the session ended.
     QCoro::Task<> initialize();
     // A missing config keeps the one given before.
     QCoro::Task<> applyGatewaySession(AppSession session, std::optional<TenantConfig> config);

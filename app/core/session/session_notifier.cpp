@@ -1,5 +1,6 @@
 #include "core/session/session_notifier.h"
 
+#include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
@@ -16,8 +17,9 @@ QCoro::Task<> SessionNotifier::hydrate()
 {
     QPointer<SessionNotifier> self(this);
     SessionData record = co_await m_storage.read();
-    if (self)
-        setState(std::move(record));
+    if (!self)
+        co_return;
+    setState(KestrovaSessionAuth::instance().sessionEnded() ? SessionData::signedOut() : std::move(record));
 }
 
 QCoro::Task<> SessionNotifier::applySession(AuthSession session, QString email)

@@ -16,6 +16,7 @@ class SessionNotifier : public QObject
 public:
     const SessionData &state() const { return m_state; }
 
+    // The saved record, or the signed-out record when the session authority ended the session.
     QCoro::Task<> hydrate();
     // Saves the e-mail (when given) and the record, then re-reads the bound session manager.
     QCoro::Task<> applySession(AuthSession session, QString email);

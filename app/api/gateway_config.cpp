@@ -1,0 +1,13 @@
+#include "api/gateway_config.h"
+
+#include "core/app_config.h"
+
+QString GatewayConfig::baseUrl()
+{
+    QString base = AppConfig::cloudApiOrigin();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!base.endsWith(QLatin1String("/v1")))
+        base += QLatin1String("/v1");
+    return base;
+}

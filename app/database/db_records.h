@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/app_exception.h"
+
+#include <QString>
+
+// A caller passed a value the operation cannot work with (for example a row without its learner).
+class ArgumentError : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
+};
+
+// One activity type of one lesson session, summed over the session's rows of that type.
+struct LessonSectionScore
+{
+    QString type;
+    qint64 totalQuestions = 0;
+    qint64 correctAnswers = 0;
+    double percent = 0.0;   // 0..100
+};
+
+// What recording a finished lesson's XP did. A default value is the empty result.
+struct LessonCompletionAwardResult
+{
+    bool recorded = false;        // true when this call wrote the lesson's XP
+    qint64 xpAwarded = 0;         // written now, or found already recorded
+    qint64 previousXpTotal = 0;
+    qint64 xpTotal = 0;
+    qint64 xpToday = 0;
+};
