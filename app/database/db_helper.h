@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // Who is signed in through the centre account sign-in, one record per persona.
@@ -126,6 +127,71 @@ public:
     // and announces the change.
     QCoro::Task<> unlockAchievement(QString studentSlug, QString code, DbWriteScope scope = {});
 
+    // ---- Arcade players, statistics, game progress and game XP awards (db_helper_arcade.cpp) ----
+
+    // Builds the new progress document from the current one; runs inside the write's transaction,
+    // so it must not wait for other database work. Throwing rolls the whole write back.
+    using GameProgressChange = std::function<QVariantMap(const QVariantMap &)>;
+
+    // Stores a player of a parent's arcade account from the keys `parent_id`, `cloud_id` (a new
+    // UUID when missing), `screen_name`, `avatar`, `language`, `school_grade` (as text),
+    // `created_at` and `updated_at` (now when missing); other keys are ignored. The new row id.
+    QCoro::Task<qint64> insertArcadePlayer(QVariantMap player);
+    // Newest first.
+    QCoro::Task<QList<QVariantMap>> getArcadePlayersByParent(qint64 parentId);
+    // The newest statistics row by player id when one is given, else by learner id; the empty
+    // statistics when there is none. A learner id "arcade_player:<n>" without a player id first
+    // adopts the player's statistics rows that have no learner id yet.
+    QCoro::Task<QVariantMap> getArcadeStatsForPlayer(std::optional<qint64> arcadePlayerId = std::nullopt,
+                                                     QString studentSlug = {});
+    // The stored document of a game progress row; {} when missing, unreadable or not an object.
+    static QVariantMap decodeGameProgress(const QVariantMap &row);
+    QCoro::Task<QVariantMap> getGameProgress(QString studentSlug, QString gameId);
+    // Replaces the document of one learner's game in one transaction and queues its changes for
+    // the arcade cloud (never those of "arcade_cosmetics", which learners on the new rewards
+    // account may no longer change: StateError). Listeners hear of it after the commit.
+    QCoro::Task<> updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change,
+                                     DbWriteScope scope = {});
+    // Records a finished game's XP once per learner, game and event, in one transaction: the
+    // award, the game XP of progress and statistics, the statistics, the document (with
+    // "last_played" and "last_metrics") and the round for the arcade cloud. Not applied without
+    // learner or event, for a negative XP, or for an event recorded before.
+    QCoro::Task<StudentGameXpAwardResult> recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
+                                                              QString studentSlug, GameProgressChange change, int xp,
+                                                              DbWriteScope scope = {});
+
+    // ---- Catch-up, do-at-home, assessment-request and file-choice rows (db_helper_catchup.cpp) ----
+
+    // Adds an "assigned" catch-up row, replacing a row of the same centre, day, slot, learner and
+    // target. A do-at-home request (flag set or target "home") first marks the learner's open
+    // home rows at that centre "overridden"; both writes commit together.
+    QCoro::Task<> addCatchupRequest(QString franchiseId, QString day, QString slot, QString studentSlug, QString target,
+                                    bool doAtHome, bool assignedToParent, DbWriteScope scope = {});
+    // Nothing when `remoteAssignmentId` is empty.
+    QCoro::Task<> bindInstitutionCatchup(QString day, QString franchiseId, QString remoteAssignmentId, QString slot,
+                                         QString studentSlug, QString target);
+    // "completed" also sets `completed_at`: `completedAt` when given and not empty, else now.
+    QCoro::Task<> setInstitutionCatchupStatus(QString franchiseId, qint64 id, QString status,
+                                              std::optional<QString> completedAt = std::nullopt);
+    QCoro::Task<QList<QVariantMap>> getInstitutionCatchupAssignments(QString franchiseId);
+    // All statuses when `statuses` is empty.
+    QCoro::Task<QList<QVariantMap>> getCatchupsForDay(QString franchiseId, QString day, QStringList statuses = {});
+    // The centre's completed do-at-home rows, newest first.
+    QCoro::Task<QList<QVariantMap>> getDoAtHomeAssignmentsForFranchise(QString franchiseId);
+    // The do-at-home rows of the parent's learners with one of `statuses`; with none given, every
+    // status but "completed" unless `includeCompleted`.
+    QCoro::Task<QList<QVariantMap>> getDoAtHomeAssignmentsForParent(qint64 parentId, QStringList statuses,
+                                                                    bool includeCompleted = false);
+    // Completes the learner's latest home row (at that centre when `franchiseId` is not empty).
+    QCoro::Task<> setDoAtHomeStatus(QString franchiseId, QString studentSlug, DbWriteScope scope = {});
+    QCoro::Task<qint64> insertEvaluationRequest(QString franchiseId, QString notes, qint64 parentId,
+                                                QString preferredDatetime);
+    // Keeps the learner's choice for a feature and queues it for the node backend; a hangman
+    // choice also goes into the "hangman" game progress. A failed queue write is only logged.
+    QCoro::Task<> upsertSelectedFile(QString feature, QString fileName, QString language, QString studentSlug,
+                                     std::optional<int> speedMs = std::nullopt, DbWriteScope scope = {});
+    QCoro::Task<std::optional<QVariantMap>> getSelectedFile(QString feature, QString studentSlug);
+
     // The folder of the database file: by default AppDataLocation + "/databases".
     static QString databasesDirectory();
     // Tests: a folder of their own ("" restores the default).
@@ -176,4 +242,15 @@ private:
     QCoro::Task<> ensureStoryCompletionsTable(SqliteExecutor db);
     QCoro::Task<> ensureGameProgressTable(SqliteExecutor db);
     QCoro::Task<> ensureStudentGameAwardsTable(SqliteExecutor db);
+
+    // Arcade rows (db_helper_arcade.cpp).
+    static QVariantMap emptyStats();
+
+    // Catch-up and file-choice rows (db_helper_catchup.cpp).
+    // The handle whose catch-up table step ran for getInstitutionCatchupAssignments (0: none).
+    quint64 m_catchupTableConnection = 0;
+    QCoro::Task<std::optional<QVariantMap>> latestDoAtHomeForStudent(QString studentSlug, QString franchiseId);
+    // Writes a pending outbox row carrying the current sync scope; logs and swallows its errors.
+    static QCoro::Task<> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
+                                   QVariantMap payload);
 };

@@ -30,3 +30,9 @@ struct LessonCompletionAwardResult
     qint64 xpTotal = 0;
     qint64 xpToday = 0;
 };
+
+// What recording a finished game's XP did. A default value is "not applied".
+struct StudentGameXpAwardResult
+{
+    bool applied = false;   // true when this call recorded the award
+};
