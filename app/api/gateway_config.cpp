@@ -4,7 +4,12 @@
 
 QString GatewayConfig::baseUrl()
 {
-    QString base = AppConfig::cloudApiOrigin();
+    return baseUrlFor(AppConfig::cloudApiOrigin());
+}
+
+QString GatewayConfig::baseUrlFor(QString origin)
+{
+    QString base = std::move(origin);
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     if (!base.endsWith(QLatin1String("/v1")))

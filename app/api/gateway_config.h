@@ -9,4 +9,6 @@ public:
     // The cloud API origin with one trailing "/" removed and "/v1" appended unless it already
     // ends with it.
     static QString baseUrl();
+    // The same rule for a given origin.
+    static QString baseUrlFor(QString origin);
 };

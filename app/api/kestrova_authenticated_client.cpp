@@ -50,3 +50,8 @@ QCoro::Task<HttpResponse> KestrovaAuthenticatedClient::post(QString url, HttpHea
     request.data = std::move(body);
     return send(std::move(request));
 }
+
+void KestrovaAuthenticatedClient::close()
+{
+    m_inner->close();
+}

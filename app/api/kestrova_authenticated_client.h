@@ -15,7 +15,7 @@ class PlainHttpClient;
 class KestrovaAuthenticatedClient
 {
 public:
-    // A new plain client when none is given.
+    // A new plain client when none is given; it honours an HttpTransportOverride in force.
     explicit KestrovaAuthenticatedClient(std::shared_ptr<PlainHttpClient> inner = nullptr);
 
     // `request.path` is the whole address. The answer comes back unchanged, whatever its status;
@@ -23,6 +23,8 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequestOptions request);
     QCoro::Task<HttpResponse> get(QString url, HttpHeaders headers = {});
     QCoro::Task<HttpResponse> post(QString url, HttpHeaders headers = {}, QVariant body = {});
+    // Closes the wrapped client: later requests fail with a StateError.
+    void close();
 
 private:
     static QCoro::Task<HttpResponse> sendThrough(std::shared_ptr<PlainHttpClient> inner, HttpRequestOptions request);

@@ -1,5 +1,6 @@
 #include "api/kestrova_protected_request.h"
 
+#include "api/client_build_attribution.h"
 #include "api/gateway_config.h"
 #include "core/app_config.h"
 #include "core/session/kestrova_session_auth.h"
@@ -11,6 +12,12 @@ std::function<std::optional<QString>()> &userAgentSource()
 {
     static std::function<std::optional<QString>()> s_source;
     return s_source;
+}
+
+std::shared_ptr<KestrovaSessionReports> &sessionReports()
+{
+    static std::shared_ptr<KestrovaSessionReports> s_reports;
+    return s_reports;
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
@@ -65,17 +72,30 @@ QCoro::Task<> observeKestrovaResponse(QUrl url, QString authorization, std::opti
     const std::optional<QString> bearer = kestrovaBearer(authorization);
     if (!bearer || !status || !isKestrovaProtectedRequest(url))
         co_return;
+    // Held across the wait: a test may swap the reports meanwhile.
+    if (const std::shared_ptr<KestrovaSessionReports> reports = sessionReports()) {
+        if (*status == 401)
+            co_await reports->confirmRejection(*bearer);
+        else
+            co_await reports->observe(*status, *bearer);
+        co_return;
+    }
     if (*status == 401)
         co_await KestrovaSessionAuth::instance().confirmRejection(*bearer);
     else
         co_await KestrovaSessionAuth::instance().observe(*status, *bearer);
 }
 
+void setKestrovaSessionReportsForTesting(std::shared_ptr<KestrovaSessionReports> reports)
+{
+    sessionReports() = std::move(reports);
+}
+
 std::optional<QString> kestrovaCachedUserAgent()
 {
     if (const auto &source = userAgentSource())
         return source();
-    return std::nullopt;
+    return ClientBuildAttribution::instance().cachedUserAgent();
 }
 
 void setKestrovaUserAgentSource(std::function<std::optional<QString>()> source)

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Requests to the app's own cloud services: which ones count, and how their answers reach the
@@ -22,6 +23,18 @@ std::optional<QString> kestrovaBearer(const QString &authorization);
 // through confirmRejection, any other status through observe. Nothing without status or bearer.
 QCoro::Task<> observeKestrovaResponse(QUrl url, QString authorization, std::optional<int> status);
 
-// The app's User-Agent for protected requests, as known so far; none until a source is set.
+// Where the reports go: the session authority, unless a test installs its own.
+class KestrovaSessionReports
+{
+public:
+    virtual ~KestrovaSessionReports() = default;
+    virtual QCoro::Task<> observe(int status, QString credential) = 0;
+    virtual QCoro::Task<> confirmRejection(QString credential) = 0;
+};
+// Null restores the session authority.
+void setKestrovaSessionReportsForTesting(std::shared_ptr<KestrovaSessionReports> reports);
+
+// The app's User-Agent for protected requests, as known so far (ClientBuildAttribution's cached
+// value); a source set for tests wins while it is set.
 std::optional<QString> kestrovaCachedUserAgent();
 void setKestrovaUserAgentSource(std::function<std::optional<QString>()> source);

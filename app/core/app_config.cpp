@@ -42,6 +42,12 @@ QString AppConfig::firebaseConfigPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/firebase-config.json");
 }
 
+bool AppConfig::useGoRouter()
+{
+    static const QString s_built = QStringLiteral("false");
+    return s_built.toLower() == QLatin1String("true");
+}
+
 const AppConfig::Values &AppConfig::values() { return current(); }
 
 void AppConfig::setForTesting(const Values &values)

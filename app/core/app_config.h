@@ -24,6 +24,8 @@ public:
     // Service name under which secure values are kept ("Kestrova"; tests use their own).
     static QString secureStorageService();
     static QString firebaseConfigPath();
+    // Navigation moves by named routes alone while this is off (it is built off).
+    static bool useGoRouter();
 
     static const Values &values();
     static void setForTesting(const Values &values);

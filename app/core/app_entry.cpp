@@ -3,13 +3,19 @@
 #include "api/api_exceptions.h"
 #include "arcade/platform/content_pack_integration_scope.h"
 #include "core/app_config.h"
+#include "core/auth/auth_api.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/auth_interceptor.h"
+#include "core/auth/token_storage.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/my_app.h"
 #include "core/root_scope.h"
+#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/kestrova_session_boundary.h"
+#include "core/session/device_token_service.h"
 #include "core/session/session_scope_changes.h"
 #include "core/startup_locked_page.h"
 #include "database/db_helper.h"
@@ -17,6 +23,7 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
+#include "platform/http_client.h"
 #include "platform/http_types.h"
 #include "platform/method_channel.h"
 
@@ -28,10 +35,95 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 const QString kLoginRoute = QStringLiteral("/apiLogin");
 constexpr std::chrono::milliseconds kSessionExpiredNotice{4000};
+constexpr std::chrono::milliseconds kTokenRestoreLimit{10000};
+
+// The tenant sign-in stack of one run of the entry; the client owns the interceptor.
+struct TenantAuthStack
+{
+    std::shared_ptr<HttpClient> client;
+    std::shared_ptr<TokenStorage> storage;
+    std::shared_ptr<auth::AuthApi> api;
+    std::unique_ptr<AuthController> controller;
+};
+
+std::unique_ptr<TenantAuthStack> &tenantAuthStack()
+{
+    static std::unique_ptr<TenantAuthStack> s_stack;
+    return s_stack;
+}
+
+QString errorTypeName(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+QCoro::Task<> restoreStep(QCoro::Task<> step, QString label)
+{
+    co_await withTimeLimit(std::move(step), kTokenRestoreLimit, std::move(label));
+}
+
+// Restores the stored tenant pair; a failure clears it and tries once more. Should the clearing or
+// the second restore fail too, start-up still goes on, unauthenticated.
+QCoro::Task<> restoreTenantTokens(AuthController *controller, std::shared_ptr<TokenStorage> storage)
+{
+    const QPointer<AuthController> guard(controller);
+    std::exception_ptr failure;
+    try {
+        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qCWarning(lcStartup).noquote() << "STARTUP: auth storage restore failed:" << errorTypeName(failure);
+    try {
+        co_await restoreStep(storage->clear(), QStringLiteral("auth storage clear"));
+        if (!guard)
+            co_return;
+        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qCWarning(lcStartup).noquote() << "STARTUP: auth storage restore failed:" << errorTypeName(failure);
+    if (guard)
+        guard->abandonRestore();
+}
+
+QCoro::Task<> leaveForSignInIfNeeded()
+{
+    if (co_await KestrovaSessionAuth::instance().secondarySessionEndedRequiresLogin())
+        AppNav::toApiLoginGlobal(appNavigatorKey());
+}
+
+void watchAuthenticationLoss(AuthController *controller)
+{
+    auto wasAuthenticated = std::make_shared<bool>(controller->isAuthenticated());
+    QObject::connect(controller, &AuthController::changed, controller, [controller, wasAuthenticated] {
+        const bool authenticated = controller->isAuthenticated();
+        if (*wasAuthenticated && !authenticated && !controller->isLoading()
+            && !SessionScopeChanges::credentialChangeInProgress() && !KestrovaSessionAuth::instance().sessionEnded())
+            ErrorZone::launch(leaveForSignInIfNeeded());
+        *wasAuthenticated = authenticated;
+    });
+}
 
 QCoro::Task<> runEntry(QPointer<QMainWindow> window);
 
@@ -179,7 +271,8 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // 5. Starts the database worker; the file itself opens on first use.
     DBHelper::initializeFactory();
 
-    // 6. TODO(tenant-token): the token configuration AuthConfig::dev().
+    // 6.
+    const AuthConfig authConfig = AuthConfig::dev();
 
     // 7.
     qCDebug(lcStartup).noquote() << "🔥 API_BASE_URL =" << AppConfig::tenantApiBase();
@@ -188,9 +281,27 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // 8. TODO(identity): when AffiliationStore reports an affiliated account, launch
     // IdentityApi::healthCheck() through ErrorZone::launch and ignore its result.
 
-    // 9-11. TODO(tenant-token): the tenant sign-in stack (client on AppConfig::tenantApiBase(),
-    // TokenStorage, token API with JwtClaimValidator, AuthController, AuthInterceptor), the token
-    // restore with its 10 s limits, clear and second restore, and the authentication-loss listener.
+    // 9.
+    auto stack = std::make_unique<TenantAuthStack>();
+    HttpBaseOptions tenantOptions;
+    tenantOptions.baseUrl = AppConfig::tenantApiBase();
+    stack->client = std::make_shared<HttpClient>(tenantOptions);
+    stack->storage = std::make_shared<TokenStorage>();
+    stack->api = std::make_shared<auth::AuthApi>(stack->client, JwtClaimValidator(authConfig));
+    stack->controller = std::make_unique<AuthController>(authConfig, stack->storage);
+    stack->client->addInterceptor(std::make_shared<AuthInterceptor>(stack->client, stack->storage, stack->api,
+                                                                     stack->controller.get(), authConfig));
+    AuthController *controller = stack->controller.get();
+    const std::shared_ptr<TokenStorage> tokenStorage = stack->storage;
+    tenantAuthStack() = std::move(stack);
+
+    // 10.
+    co_await restoreTenantTokens(controller, tokenStorage);
+    if (!window)
+        co_return;
+
+    // 11.
+    watchAuthenticationLoss(controller);
 
     // 12.
     KestrovaSessionAuth::instance().requireStartupValidation();
@@ -212,7 +323,8 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // 15.
     ArcadeCloudService::instance().start();
 
-    // 16. TODO(tenant-token): DeviceTokenService::instance().start().
+    // 16.
+    DeviceTokenService::instance().start();
 }
 } // namespace
 

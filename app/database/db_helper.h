@@ -238,6 +238,7 @@ private:
     QCoro::Task<> ensureArcadePlayersTable(SqliteExecutor db);
     QCoro::Task<> ensureArcadeStatsTable(SqliteExecutor db);
     QCoro::Task<> ensureGamificationTables(SqliteExecutor db);
+    QCoro::Task<> ensureAchievementAndQuestTables(SqliteExecutor db);
     QCoro::Task<> ensureStudentSectionProgressTable(SqliteExecutor db);
     QCoro::Task<> ensureStoryCompletionsTable(SqliteExecutor db);
     QCoro::Task<> ensureGameProgressTable(SqliteExecutor db);

@@ -127,15 +127,7 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                             "old_id INTEGER, "
                             "avatar TEXT)"));
 
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS selected_files ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "student_slug TEXT, "
-                            "feature TEXT, "
-                            "file_name TEXT, "
-                            "speed_ms INTEGER, "
-                            "language TEXT, "
-                            "updated_at TEXT, "
-                            "UNIQUE(student_slug, feature) ON CONFLICT REPLACE)"));
+    co_await ensureSelectedFilesTable(db);
 
     co_await db.execute(sql("CREATE TABLE parents ("
                             "id INTEGER PRIMARY KEY, "
@@ -193,26 +185,7 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
         co_await ensureColumns(db, QStringLiteral("student_progress"), columns);
     }
 
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_achievements ("
-                            "id TEXT PRIMARY KEY, "
-                            "student_slug TEXT NOT NULL, "
-                            "code TEXT NOT NULL, "
-                            "unlocked_at TEXT NOT NULL)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_achievements_slug ON student_achievements(student_slug)"));
-    co_await db.execute(
-        sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_achievement_slug_code ON student_achievements(student_slug, code)"));
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_daily_quests ("
-                            "id TEXT PRIMARY KEY, "
-                            "student_slug TEXT NOT NULL, "
-                            "quest_date TEXT NOT NULL, "
-                            "code TEXT NOT NULL, "
-                            "target INTEGER NOT NULL, "
-                            "progress INTEGER NOT NULL DEFAULT 0, "
-                            "completed INTEGER NOT NULL DEFAULT 0)"));
-    co_await db.execute(
-        sql("CREATE INDEX IF NOT EXISTS idx_daily_quests_slug_date ON student_daily_quests(student_slug, quest_date)"));
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_daily_quest_slug_date_code "
-                            "ON student_daily_quests(student_slug, quest_date, code)"));
+    co_await ensureAchievementAndQuestTables(db);
     co_await ensureStudentSectionProgressTable(db);
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_story_completions ("
                             "student_slug TEXT NOT NULL, "
@@ -648,6 +621,11 @@ QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
         };
         co_await ensureColumns(db, QStringLiteral("student_progress"), columns);
     }
+    co_await ensureAchievementAndQuestTables(db);
+}
+
+QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
+{
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_achievements ("
                             "id TEXT PRIMARY KEY, "
                             "student_slug TEXT NOT NULL, "

@@ -384,6 +384,10 @@ public:
             if (!m_hasBody)
                 markSent();
         });
+#if QT_CONFIG(ssl)
+        // Over TLS the handshake's end is the connected moment.
+        QObject::connect(reply, &QNetworkReply::encrypted, context, [this] { markConnected(); });
+#endif
         QObject::connect(reply, &QNetworkReply::uploadProgress, context, [this](qint64 sent, qint64 total) {
             markConnected();
             if (total > 0 && sent >= total)
@@ -534,6 +538,30 @@ private:
 };
 } // namespace
 
+namespace {
+QList<std::shared_ptr<HttpTransportOverride::Transport>> &transportOverrides()
+{
+    static QList<std::shared_ptr<HttpTransportOverride::Transport>> s_overrides;
+    return s_overrides;
+}
+} // namespace
+
+HttpTransportOverride::HttpTransportOverride(Transport transport)
+    : m_transport(std::make_shared<Transport>(std::move(transport)))
+{
+    transportOverrides().append(m_transport);
+}
+
+HttpTransportOverride::~HttpTransportOverride()
+{
+    transportOverrides().removeOne(m_transport);
+}
+
+HttpTransportOverride::Transport HttpTransportOverride::current()
+{
+    return transportOverrides().isEmpty() ? Transport() : *transportOverrides().constLast();
+}
+
 QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request)
 {
     for (auto *limit : {&request.connectTimeout, &request.sendTimeout, &request.receiveTimeout}) {
@@ -542,6 +570,9 @@ QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessMan
     }
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpException(HttpErrorKind::cancel, request, std::nullopt, request.cancelToken->reason());
+    // Copied: the scope may end while the request runs.
+    if (const HttpTransportOverride::Transport replacement = HttpTransportOverride::current())
+        co_return co_await replacement(std::move(request));
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())

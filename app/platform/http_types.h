@@ -167,6 +167,25 @@ private:
     std::exception_ptr m_cause;
 };
 
+// While one lives, every request of the process goes to `transport` instead of the network (the
+// newest scope wins). For runs that must not reach the network, and for tests.
+class HttpTransportOverride
+{
+public:
+    using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequestOptions)>;
+
+    explicit HttpTransportOverride(Transport transport);
+    ~HttpTransportOverride();
+    HttpTransportOverride(const HttpTransportOverride &) = delete;
+    HttpTransportOverride &operator=(const HttpTransportOverride &) = delete;
+
+    // The transport of the newest live scope; empty when none is installed.
+    static Transport current();
+
+private:
+    std::shared_ptr<Transport> m_transport;
+};
+
 namespace detail {
 // The calling thread's network manager, made on first use and kept for the thread's life.
 QNetworkAccessManager *threadNetworkAccessManager();

@@ -4,9 +4,24 @@
 
 PlainHttpClient::PlainHttpClient(QNetworkAccessManager *network) : m_network(network) {}
 
+namespace {
+QCoro::Task<HttpResponse> closedClientFailure()
+{
+    throw StateError(QStringLiteral("The HTTP client is closed."));
+    co_return HttpResponse{};
+}
+} // namespace
+
 QCoro::Task<HttpResponse> PlainHttpClient::send(HttpRequestOptions request)
 {
+    if (m_closed)
+        return closedClientFailure();
     return detail::dispatchHttpRequest(m_network, std::move(request));
+}
+
+void PlainHttpClient::close()
+{
+    m_closed = true;
 }
 
 QCoro::Task<HttpResponse> PlainHttpClient::get(QString url, HttpHeaders headers)

@@ -20,6 +20,11 @@ public:
     QCoro::Task<HttpResponse> get(QString url, HttpHeaders headers = {});
     QCoro::Task<HttpResponse> post(QString url, HttpHeaders headers = {}, QVariant body = {});
 
+    // Requests sent after this fail with a StateError; those in flight run to their end.
+    void close();
+    bool isClosed() const { return m_closed; }
+
 private:
     QPointer<QNetworkAccessManager> m_network;
+    bool m_closed = false;
 };

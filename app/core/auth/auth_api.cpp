@@ -1,0 +1,68 @@
+#include "core/auth/auth_api.h"
+
+#include "core/app_exception.h"
+#include "core/clock.h"
+#include "platform/http_client.h"
+
+#include <QJsonValue>
+
+namespace auth {
+
+namespace {
+QString tokenText(const QJsonObject &json, const QString &key, const QString &fallbackKey)
+{
+    for (const QString &name : {key, fallbackKey}) {
+        const QJsonValue value = json.value(name);
+        if (value.isString() && !value.toString().isEmpty())
+            return value.toString();
+    }
+    return {};
+}
+} // namespace
+
+AuthApi::AuthApi(std::weak_ptr<HttpClient> client, JwtClaimValidator validator)
+    : m_client(std::move(client)), m_validator(std::move(validator))
+{
+}
+
+QCoro::Task<AuthTokens> AuthApi::refresh(QString refreshToken) const
+{
+    const std::shared_ptr<HttpClient> client = m_client.lock();
+    if (!client)
+        throw StateError(QStringLiteral("The tenant API client is gone"));
+    const JwtClaimValidator validator = m_validator;
+    HttpRequestOptions options;
+    options.extra.insert(QStringLiteral("auth_skip_token"), true);
+    const HttpResponse response = co_await client->post(
+        QStringLiteral("/auth/token/refresh"), QJsonObject{{QStringLiteral("refresh_token"), refreshToken}}, options);
+    const QJsonValue body = response.json();
+    const AuthTokens tokens = mapTokens(body.isObject() ? body.toObject() : QJsonObject());
+    validator.validate(tokens.accessToken);
+    co_return tokens;
+}
+
+AuthTokens AuthApi::mapTokens(const QJsonObject &json)
+{
+    const QDateTime now = Clock::nowUtc();
+    QDateTime expiresAt;
+    if (json.contains(QLatin1String("expires_at"))) {
+        const QJsonValue value = json.value(QLatin1String("expires_at"));
+        const QString text = value.isString() ? value.toString() : QString::number(value.toDouble(), 'g', 17);
+        expiresAt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!expiresAt.isValid())
+            expiresAt = QDateTime::fromString(text, Qt::ISODate);
+        if (!expiresAt.isValid())
+            expiresAt = now.addSecs(300);
+    } else if (json.contains(QLatin1String("expires_in"))) {
+        expiresAt = now.addSecs(JwtUtils::secondsClaim(json.value(QLatin1String("expires_in"))));
+    } else {
+        expiresAt = now;
+    }
+    AuthTokens tokens{tokenText(json, QStringLiteral("access_token"), QStringLiteral("accessToken")),
+                      tokenText(json, QStringLiteral("refresh_token"), QStringLiteral("refreshToken")), expiresAt};
+    if (tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty())
+        throw StateError(QStringLiteral("Auth response missing tokens"));
+    return tokens;
+}
+
+} // namespace auth

@@ -1,0 +1,70 @@
+#include "core/auth/auth_controller.h"
+
+QPointer<AuthController> AuthController::s_current;
+
+AuthController::AuthController(AuthConfig config, std::shared_ptr<TokenStorage> storage, QObject *parent)
+    : QObject(parent), m_storage(storage ? std::move(storage) : std::make_shared<TokenStorage>()), m_validator(std::move(config))
+{
+    s_current = this;
+}
+
+AuthController::~AuthController() = default;
+
+AuthController *AuthController::current()
+{
+    return s_current.data();
+}
+
+bool AuthController::isAuthenticated() const
+{
+    return m_tokens && !m_tokens->isExpired();
+}
+
+QCoro::Task<> AuthController::initFromStorage()
+{
+    const QPointer<AuthController> self(this);
+    const std::shared_ptr<TokenStorage> storage = m_storage;
+    if (!m_tokens) {
+        const std::optional<AuthTokens> stored = co_await storage->readTokens();
+        if (!self)
+            co_return;
+        if (stored && stored->isExpired()) {
+            m_tokens.reset();
+            co_await storage->clear();
+            if (!self)
+                co_return;
+        } else {
+            m_tokens = stored;
+        }
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AuthController::setTokens(AuthTokens tokens)
+{
+    m_validator.validate(tokens.accessToken);
+    const QPointer<AuthController> self(this);
+    const std::shared_ptr<TokenStorage> storage = m_storage;
+    m_tokens = tokens;
+    co_await storage->writeTokens(tokens);
+    if (self)
+        Q_EMIT changed();
+}
+
+QCoro::Task<> AuthController::signOut()
+{
+    const QPointer<AuthController> self(this);
+    const std::shared_ptr<TokenStorage> storage = m_storage;
+    m_tokens.reset();
+    co_await storage->clear();
+    if (self)
+        Q_EMIT changed();
+}
+
+void AuthController::abandonRestore()
+{
+    m_tokens.reset();
+    m_loading = false;
+    Q_EMIT changed();
+}

@@ -1,0 +1,115 @@
+#include "core/auth/auth_interceptor.h"
+
+#include "core/auth/auth_api.h"
+#include "core/auth/auth_controller.h"
+#include "core/logging.h"
+
+namespace {
+const QString kSkipToken = QStringLiteral("auth_skip_token");
+const QString kRetried = QStringLiteral("authRetried");
+const QString kAuthorization = QStringLiteral("Authorization");
+} // namespace
+
+AuthInterceptor::AuthInterceptor(std::weak_ptr<HttpClient> client, std::shared_ptr<TokenStorage> storage,
+                                 std::shared_ptr<auth::AuthApi> api, QPointer<AuthController> controller, AuthConfig config)
+    : m_client(std::move(client)), m_storage(std::move(storage)), m_api(std::move(api)), m_controller(controller),
+      m_config(std::move(config))
+{
+}
+
+QCoro::Task<HttpRequestStep> AuthInterceptor::onRequest(HttpRequestOptions options)
+{
+    if (options.extra.value(kSkipToken).toBool())
+        co_return HttpRequestStep::next(std::move(options));
+    const std::shared_ptr<AuthInterceptor> self = shared_from_this();
+    bool failed = false;
+    try {
+        if (const std::optional<AuthTokens> pair = co_await self->getValidToken())
+            options.headers.set(kAuthorization, QStringLiteral("Bearer ") + pair->accessToken);
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "[auth] Token refresh before request failed:" << describeError(std::current_exception());
+        failed = true;
+    }
+    // The request still goes out, without a bearer.
+    if (failed)
+        co_await self->signOut();
+    co_return HttpRequestStep::next(std::move(options));
+}
+
+QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::getValidToken()
+{
+    std::optional<AuthTokens> pair = m_controller ? m_controller->tokens() : std::nullopt;
+    if (!pair)
+        pair = co_await m_storage->readTokens();
+    if (!pair)
+        co_return std::nullopt;
+    if (pair->willExpireSoon(kRefreshMargin)) {
+        if (std::optional<AuthTokens> fresh = co_await refreshTokens(pair))
+            co_return fresh;
+    }
+    co_return pair;
+}
+
+QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::refreshTokens(std::optional<AuthTokens> current)
+{
+    std::optional<AuthTokens> pair = std::move(current);
+    if (!pair && m_controller)
+        pair = m_controller->tokens();
+    if (!pair)
+        pair = co_await m_storage->readTokens();
+    if (!pair)
+        co_return std::nullopt;
+    const std::shared_ptr<auth::AuthApi> api = m_api;
+    const QPointer<AuthController> controller = m_controller;
+    const AuthTokens start = *pair;
+    co_return co_await m_refresh.run([api, controller, start] { return runRefresh(api, controller, start); });
+}
+
+QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::runRefresh(std::shared_ptr<auth::AuthApi> api,
+                                                                   QPointer<AuthController> controller, AuthTokens pair)
+{
+    AuthTokens fresh = co_await api->refresh(pair.refreshToken);
+    if (controller)
+        co_await controller->setTokens(fresh);
+    co_return fresh;
+}
+
+QCoro::Task<> AuthInterceptor::signOut()
+{
+    if (m_controller)
+        co_await m_controller->signOut();
+}
+
+bool AuthInterceptor::shouldAttemptRefresh(const HttpException &error)
+{
+    const HttpRequestOptions &request = error.requestOptions();
+    return error.response() && error.response()->statusCode == 401 && !request.extra.value(kSkipToken).toBool()
+        && !request.extra.value(kRetried).toBool();
+}
+
+QCoro::Task<HttpErrorStep> AuthInterceptor::onError(HttpException error)
+{
+    if (!shouldAttemptRefresh(error))
+        co_return HttpErrorStep::next(std::move(error));
+    const std::shared_ptr<AuthInterceptor> self = shared_from_this();
+    std::optional<HttpResponse> retried;
+    try {
+        if (const std::optional<AuthTokens> fresh = co_await self->refreshTokens(std::nullopt)) {
+            const std::shared_ptr<HttpClient> client = self->m_client.lock();
+            if (client) {
+                HttpRequestOptions request = error.requestOptions();
+                request.headers.set(kAuthorization, QStringLiteral("Bearer ") + fresh->accessToken);
+                request.extra.insert(kRetried, true);
+                retried = co_await client->fetch(std::move(request));
+            }
+        }
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "[auth] Refresh after 401 failed:" << describeError(std::current_exception());
+        retried.reset();
+    }
+    if (retried)
+        co_return HttpErrorStep::resolve(std::move(*retried));
+    // Unrepairable: the caller sees the first 401.
+    co_await self->signOut();
+    co_return HttpErrorStep::next(std::move(error));
+}

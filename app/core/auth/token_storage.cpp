@@ -1,0 +1,157 @@
+#include "core/auth/token_storage.h"
+
+#include "core/app_config.h"
+#include "core/clock.h"
+#include "core/logging.h"
+#include "features/family/shared_phone_vault.h"
+#include "platform/preferences.h"
+#include "platform/secure_storage.h"
+
+#include <QRegularExpression>
+
+const QString TokenStorage::kAccessTokenKey = QStringLiteral("jwt_access_token");
+const QString TokenStorage::kRefreshTokenKey = QStringLiteral("jwt_refresh_token");
+const QString TokenStorage::kExpiresAtKey = QStringLiteral("jwt_access_expires_at");
+
+QJsonObject AuthTokens::toJson() const
+{
+    return QJsonObject{{QStringLiteral("accessToken"), accessToken},
+                       {QStringLiteral("refreshToken"), refreshToken},
+                       {QStringLiteral("expiresAt"), expiresAt.toUTC().toString(Qt::ISODateWithMs)}};
+}
+
+bool AuthTokens::isExpired() const
+{
+    return Clock::nowUtc() > expiresAt;
+}
+
+bool AuthTokens::willExpireSoon(std::chrono::seconds margin) const
+{
+    return Clock::nowUtc() > expiresAt.addSecs(-margin.count());
+}
+
+TokenStorage::TokenStorage(std::shared_ptr<SecureStoreBackend> backend, Preferences *preferences)
+    : m_backend(std::move(backend)), m_preferences(preferences)
+{
+}
+
+std::shared_ptr<SecureStoreBackend> TokenStorage::backend() const
+{
+    return m_backend ? m_backend : SecureStorage::defaultBackend();
+}
+
+// The platform layer names the keychain's error in its message; "no backend" means the storage
+// does not exist here at all, anything else is a refusal.
+TokenStorage::Failure TokenStorage::classify(const std::exception_ptr &error, QString *detail)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecureStorageException &e) {
+        if (e.message().contains(QLatin1String("NoBackendAvailable")) || e.message().contains(QLatin1String("NotImplemented"))) {
+            *detail = e.toString();
+            return Failure::unavailable;
+        }
+        static const QRegularExpression codePattern(QStringLiteral("failed: (\\w+)"));
+        const QRegularExpressionMatch match = codePattern.match(e.message());
+        *detail = match.hasMatch() ? match.captured(1) : QStringLiteral("unknown");
+        return Failure::refused;
+    } catch (...) {
+        return Failure::none;
+    }
+}
+
+QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
+{
+    const TokenStorage self = *this;
+    Preferences &preferences = self.m_preferences ? *self.m_preferences : Preferences::instance();
+    if (SharedPhoneVault(&preferences, SecureStorage(self.m_backend)).locked())
+        co_return std::nullopt;
+
+    const std::shared_ptr<SecureStoreBackend> store = self.backend();
+    const QString service = AppConfig::secureStorageService();
+    std::exception_ptr failure;
+    std::optional<QString> access, refresh, expiry;
+    try {
+        access = co_await store->read(service, kAccessTokenKey);
+        refresh = co_await store->read(service, kRefreshTokenKey);
+        expiry = co_await store->read(service, kExpiresAtKey);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QString detail;
+        switch (classify(failure, &detail)) {
+        case Failure::unavailable:
+            qCWarning(lcStartup).noquote() << "Secure storage read unavailable:" << detail;
+            co_return std::nullopt;
+        case Failure::refused:
+            qCWarning(lcStartup).noquote() << "Secure storage read failed:" << detail;
+            co_await self.clear();
+            co_return std::nullopt;
+        case Failure::none:
+            std::rethrow_exception(failure);
+        }
+    }
+
+    if (!access || !refresh || !expiry) {
+        co_await self.clear();
+        co_return std::nullopt;
+    }
+    QDateTime expiresAt = QDateTime::fromString(*expiry, Qt::ISODateWithMs);
+    if (!expiresAt.isValid())
+        expiresAt = QDateTime::fromString(*expiry, Qt::ISODate);
+    if (access->trimmed().isEmpty() || refresh->trimmed().isEmpty() || !expiresAt.isValid()) {
+        co_await self.clear();
+        co_return std::nullopt;
+    }
+    co_return AuthTokens{*access, *refresh, expiresAt};
+}
+
+QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
+{
+    const std::shared_ptr<SecureStoreBackend> store = backend();
+    const QString service = AppConfig::secureStorageService();
+    const std::pair<QString, QString> entries[] = {
+        {kAccessTokenKey, tokens.accessToken},
+        {kRefreshTokenKey, tokens.refreshToken},
+        {kExpiresAtKey, tokens.expiresAt.toUTC().toString(Qt::ISODateWithMs)},
+    };
+    std::exception_ptr failure;
+    try {
+        for (const auto &[key, value] : entries) {
+            co_await store->remove(service, key);
+            co_await store->write(service, key, value);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QString detail;
+        const Failure kind = classify(failure, &detail);
+        if (kind == Failure::none)
+            std::rethrow_exception(failure);
+        qCWarning(lcStartup).noquote() << (kind == Failure::unavailable ? "Secure storage write unavailable:" : "Secure storage write failed:")
+                                       << detail;
+    }
+}
+
+QCoro::Task<> TokenStorage::clear() const
+{
+    const std::shared_ptr<SecureStoreBackend> store = backend();
+    const QString service = AppConfig::secureStorageService();
+    std::exception_ptr failure;
+    try {
+        for (const QString &key : {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey})
+            co_await store->remove(service, key);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QString detail;
+        const Failure kind = classify(failure, &detail);
+        if (kind == Failure::none)
+            std::rethrow_exception(failure);
+        qCWarning(lcStartup).noquote() << (kind == Failure::unavailable ? "Secure storage clear unavailable:" : "Secure storage clear failed:")
+                                       << detail;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Preferences;
+class SecureStoreBackend;
+
+// The tenant API's access and refresh tokens.
+struct AuthTokens
+{
+    QString accessToken;
+    QString refreshToken;
+    QDateTime expiresAt;
+
+    QJsonObject toJson() const;
+    bool isExpired() const;
+    bool willExpireSoon(std::chrono::seconds margin) const;
+};
+
+// The tenant token pair in secure storage; holds nothing in memory. Platform errors are logged
+// and never reach the caller.
+class TokenStorage
+{
+public:
+    static const QString kAccessTokenKey;
+    static const QString kRefreshTokenKey;
+    static const QString kExpiresAtKey;
+
+    explicit TokenStorage(std::shared_ptr<SecureStoreBackend> backend = nullptr, Preferences *preferences = nullptr);
+
+    // Absent while Kid Mode locks the device (storage untouched). A missing key, an unreadable
+    // expiry or a blank token deletes the whole pair.
+    QCoro::Task<std::optional<AuthTokens>> readTokens() const;
+    QCoro::Task<> writeTokens(AuthTokens tokens) const;
+    QCoro::Task<> clear() const;
+
+private:
+    enum class Failure { none, unavailable, refused };
+    static Failure classify(const std::exception_ptr &error, QString *detail);
+    std::shared_ptr<SecureStoreBackend> backend() const;
+
+    std::shared_ptr<SecureStoreBackend> m_backend;
+    Preferences *m_preferences = nullptr;
+};
