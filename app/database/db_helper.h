@@ -239,6 +239,7 @@ private:
     QCoro::Task<> ensureArcadeStatsTable(SqliteExecutor db);
     QCoro::Task<> ensureGamificationTables(SqliteExecutor db);
     QCoro::Task<> ensureAchievementAndQuestTables(SqliteExecutor db);
+    QCoro::Task<> ensureStudentLessonColumns(SqliteExecutor db);
     QCoro::Task<> ensureStudentSectionProgressTable(SqliteExecutor db);
     QCoro::Task<> ensureStoryCompletionsTable(SqliteExecutor db);
     QCoro::Task<> ensureGameProgressTable(SqliteExecutor db);

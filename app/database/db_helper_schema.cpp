@@ -216,24 +216,7 @@ QCoro::Task<> DBHelper::onUpgrade(SqliteExecutor db, int oldVersion, int newVers
         };
         co_await ensureColumns(db, students, columns);
     }
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
-    co_await ensureStudentNumberColumnAndIndex(db);
-    {
-        const Columns columns = {
-            {QStringLiteral("current_school"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_group"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_speed"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_type"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("online_columns"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_percep_columns"), QStringLiteral("TEXT")},
-            {QStringLiteral("narration_enabled"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("narration_language"), QStringLiteral("TEXT")},
-            {QStringLiteral("preferred_wpm"), QStringLiteral("TEXT")},
-            {QStringLiteral("unenrolled_at"), QStringLiteral("TEXT")},
-        };
-        co_await ensureColumns(db, students, columns);
-    }
+    co_await ensureStudentLessonColumns(db);
     co_await ensureStudentSettingsTable(db);
     co_await ensureSyncQueueTable(db);
     co_await ensureCoreTables(db);
@@ -281,24 +264,7 @@ QCoro::Task<> DBHelper::onOpen(SqliteDatabase db)
         };
         co_await ensureColumns(db, students, columns);
     }
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
-    co_await ensureStudentNumberColumnAndIndex(db);
-    {
-        const Columns columns = {
-            {QStringLiteral("current_school"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_group"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_speed"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_type"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("online_columns"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_percep_columns"), QStringLiteral("TEXT")},
-            {QStringLiteral("narration_enabled"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("narration_language"), QStringLiteral("TEXT")},
-            {QStringLiteral("preferred_wpm"), QStringLiteral("TEXT")},
-            {QStringLiteral("unenrolled_at"), QStringLiteral("TEXT")},
-        };
-        co_await ensureColumns(db, students, columns);
-    }
+    co_await ensureStudentLessonColumns(db);
     co_await ensureEyeKineticsColumns(db);
     co_await ensureGamificationTables(db);
     co_await ensureStudentSectionProgressTable(db);
@@ -622,6 +588,29 @@ QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
         co_await ensureColumns(db, QStringLiteral("student_progress"), columns);
     }
     co_await ensureAchievementAndQuestTables(db);
+}
+
+// Shared by the upgrade and open steps: the learner's unique keys and the later lesson columns.
+QCoro::Task<> DBHelper::ensureStudentLessonColumns(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
+    co_await ensureStudentNumberColumnAndIndex(db);
+    {
+        const Columns columns = {
+            {QStringLiteral("current_school"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_group"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_speed"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_type"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("online_columns"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_percep_columns"), QStringLiteral("TEXT")},
+            {QStringLiteral("narration_enabled"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("narration_language"), QStringLiteral("TEXT")},
+            {QStringLiteral("preferred_wpm"), QStringLiteral("TEXT")},
+            {QStringLiteral("unenrolled_at"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("students"), columns);
+    }
 }
 
 QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
