@@ -1,6 +1,7 @@
 #include "core/app_config.h"
 
 #include "core/app_config_defaults.h"
+#include "core/identity/identity_host_store.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ AppConfig::Values AppConfig::buildDefaults()
     values.tenantApiBase = withoutTrailingSlash(QStringLiteral(KESTROVA_TENANT_API_BASE));
     values.lowPower = KESTROVA_LOW_POWER;
     values.secureStorageService = QStringLiteral("Kestrova");
+    values.retiredIdentityHosts = {QStringLiteral("identity.kestrova.app"), QStringLiteral("id.kestrova.app")};
     return values;
 }
 
@@ -64,5 +66,7 @@ void AppConfig::resetForTesting()
 
 QString kIdentityBaseUrl()
 {
+    if (const std::optional<QString> override = IdentityHostStore::honouredOverride())
+        return *override;
     return AppConfig::cloudApiOrigin();
 }

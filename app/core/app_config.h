@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The build-time settings of the app, in one place. Values come from the CMake cache
 // (KESTROVA_CLOUD_API_ORIGIN, KESTROVA_TENANT_API_BASE, KESTROVA_LOW_POWER); tests override
@@ -16,6 +17,10 @@ public:
         QString secureStorageService;
         // The host's native Firebase configuration file; empty: "firebase-config.json" beside the program.
         QString firebaseConfigPath;
+        // Identity hosts that were retired: an override naming one is ignored.
+        QStringList retiredIdentityHosts;
+        // Hosts an https identity override may name; empty: the built-in cloud host only.
+        QStringList identityOverrideHosts;
     };
 
     static QString cloudApiOrigin();
@@ -33,5 +38,6 @@ public:
     static Values buildDefaults();
 };
 
-// Base address of the identity calls of the cloud API.
+// Base address of the identity calls of the cloud API: the saved override when it is honoured
+// (see IdentityHostStore), else the cloud API origin.
 QString kIdentityBaseUrl();

@@ -8,14 +8,17 @@
 #include "core/auth/auth_interceptor.h"
 #include "core/auth/token_storage.h"
 #include "core/error_zone.h"
+#include "core/identity/identity_api.h"
 #include "core/logging.h"
 #include "core/my_app.h"
 #include "core/root_scope.h"
 #include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
+#include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/kestrova_session_boundary.h"
 #include "core/session/device_token_service.h"
+#include "core/session/local_session_cleanup.h"
 #include "core/session/session_scope_changes.h"
 #include "core/startup_locked_page.h"
 #include "database/db_helper.h"
@@ -278,8 +281,12 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     qCDebug(lcStartup).noquote() << "🔥 API_BASE_URL =" << AppConfig::tenantApiBase();
     qCDebug(lcStartup).noquote() << "🧭 IDENTITY_BASE_URL =" << kIdentityBaseUrl();
 
-    // 8. TODO(identity): when AffiliationStore reports an affiliated account, launch
-    // IdentityApi::healthCheck() through ErrorZone::launch and ignore its result.
+    // 8. Only warms the identity service; the answer is not needed.
+    const AffiliationStore affiliation;
+    if (co_await affiliation.isAffiliated())
+        ErrorZone::launch(IdentityApi::healthCheck());
+    if (!window)
+        co_return;
 
     // 9.
     auto stack = std::make_unique<TenantAuthStack>();
@@ -304,6 +311,7 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     watchAuthenticationLoss(controller);
 
     // 12.
+    LocalSessionCleanup::installAsSessionCleanup();
     KestrovaSessionAuth::instance().requireStartupValidation();
 
     // 13.

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+class ApiClient;
 class Preferences;
 class SessionNotifier;
+class StudentsApi;
 
 // The root of the app's state: one per run of the entry, holding the notifiers every screen
 // shares. Each is made on first read.
@@ -22,8 +24,14 @@ public:
     // The one SessionNotifier, made over a new SessionStorage with the not-hydrated record;
     // hydrate() starts at once.
     SessionNotifier &sessionNotifierProvider();
+    // The shared tenant API client. When it finds the session expired it signs out and opens
+    // sign-in with the stack cleared.
+    std::shared_ptr<ApiClient> apiClientProvider();
+    StudentsApi &studentsApiProvider();
 
 private:
     Preferences *m_preferences;
     std::unique_ptr<SessionNotifier> m_sessionNotifier;
+    std::shared_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<StudentsApi> m_studentsApi;
 };

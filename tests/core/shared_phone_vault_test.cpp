@@ -208,8 +208,10 @@ private Q_SLOTS:
         QPushButton *signInAgain = button(&boundary, QStringLiteral("Sign in again"));
         QVERIFY(signInAgain);
         QTest::mouseClick(signInAgain, Qt::LeftButton);
-        QCOMPARE(navigator->depth(), 1);
+        // Sign-in opens once the local clean-up has run.
+        QTRY_COMPARE(navigator->depth(), 1);
         QCOMPARE(navigator->topSettings().name, QStringLiteral("/apiLogin"));
+        QVERIFY(SessionScopeChanges::signedOut());
 
         awaitTask(SharedPhoneVault().clear());
         QVERIFY(!boundary.barShown() && !boundary.overlayShown());

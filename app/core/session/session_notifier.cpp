@@ -1,6 +1,7 @@
 #include "core/session/session_notifier.h"
 
 #include "core/session/kestrova_session_auth.h"
+#include "core/session/local_session_cleanup.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
@@ -38,9 +39,10 @@ QCoro::Task<> SessionNotifier::applySession(AuthSession session, QString email)
 
 QCoro::Task<> SessionNotifier::logout()
 {
-    SessionScopeChanges::sessionChanged(false);
-    setState(SessionData::signedOut());
-    co_return;
+    const QPointer<SessionNotifier> self(this);
+    co_await LocalSessionCleanup::clearAuthSession();
+    if (self)
+        setState(SessionData::signedOut());
 }
 
 void SessionNotifier::invalidateLocalState()

@@ -1,7 +1,9 @@
 #include "features/family/shared_phone_boundary.h"
 
+#include "core/error_zone.h"
 #include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
+#include "core/session/local_session_cleanup.h"
 #include "core/session/session_scope_changes.h"
 #include "features/family/shared_phone_vault.h"
 
@@ -74,7 +76,15 @@ void SharedPhoneBoundary::refresh()
 
 void SharedPhoneBoundary::signInAgain()
 {
-    AppNav::toApiLoginGlobal(*m_navigatorKey);
+    ErrorZone::launch(signInAgainAfterCleanup(m_navigatorKey), this);
+}
+
+QCoro::Task<> SharedPhoneBoundary::signInAgainAfterCleanup(NavigatorKey *navigatorKey)
+{
+    const QPointer<SharedPhoneBoundary> self(this);
+    co_await LocalSessionCleanup::clearAuthSession();
+    if (self)
+        AppNav::toApiLoginGlobal(*navigatorKey);
 }
 
 bool SharedPhoneBoundary::eventFilter(QObject *watched, QEvent *event)

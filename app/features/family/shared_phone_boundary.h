@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class NavigatorKey;
 
@@ -22,6 +23,7 @@ protected:
 private:
     void refresh();
     void signInAgain();
+    QCoro::Task<> signInAgainAfterCleanup(NavigatorKey *navigatorKey);
     void placeOverlay();
 
     NavigatorKey *m_navigatorKey;

@@ -1,0 +1,135 @@
+#include "core/session/local_session_cleanup.h"
+
+#include "core/app_exception.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/token_store.h"
+#include "core/logging.h"
+#include "core/session/affiliation_store.h"
+#include "core/session/device_token_service.h"
+#include "core/session/kestrova_session_auth.h"
+#include "core/session/kestrova_logout.h"
+#include "core/session/session_manager.h"
+#include "core/session/session_runtime.h"
+#include "core/session/session_scope_changes.h"
+#include "core/session/session_storage.h"
+#include "core/tenant/active_tenant_store.h"
+#include "features/family/shared_phone_vault.h"
+#include "platform/firebase/firebase_auth.h"
+#include "platform/preferences.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <exception>
+
+namespace {
+
+// A failed step leaves its own data behind; the barrier raised first keeps any token unreadable.
+QCoro::Task<> attempt(QCoro::Task<> step, const char *label)
+{
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "⚠️ [session] sign-out step failed:" << label
+                                       << describeError(std::current_exception());
+    }
+}
+
+QCoro::Task<> signOutTenantController()
+{
+    if (QPointer<AuthController> controller = AuthController::current())
+        co_await controller->signOut();
+}
+
+QCoro::Task<> clearSessionManager()
+{
+    if (QPointer<SessionManager> manager = SessionRuntime::manager())
+        co_await manager->clear();
+}
+
+QCoro::Task<> clearSignInPreferences()
+{
+    Preferences &preferences = Preferences::instance();
+    preferences.setBool(TokenStore::kSkipAutoRestoreOnceKey, true);
+    const QStringList removed{QStringLiteral("last_main_login_email"), QStringLiteral("cloud_connected"),
+                              QStringLiteral("cloud_persona"),         QStringLiteral("cloud_franchise_slug"),
+                              QStringLiteral("cloud_guardian_slug"),   QStringLiteral("cloud_student_slugs")};
+    for (const QString &key : removed)
+        preferences.remove(key);
+    co_return;
+}
+
+QCoro::Task<> clearSessionRecord()
+{
+    const SessionStorage storage;
+    co_await storage.clear();
+}
+
+QCoro::Task<> clearTokens(bool clearIdentityTokens)
+{
+    const TokenStore tokens;
+    co_await tokens.clearAllAuthTokens(clearIdentityTokens);
+}
+
+QCoro::Task<> signOutFirebase()
+{
+    const FirebaseAuth auth = FirebaseAuth::instance();
+    co_await auth.signOut();
+}
+
+QCoro::Task<> clearVault()
+{
+    const SharedPhoneVault vault;
+    co_await vault.clear();
+}
+
+QCoro::Task<> clearActiveTenant()
+{
+    co_await ActiveTenantStore::instance().clear();
+}
+
+QCoro::Task<> clearAffiliation()
+{
+    const AffiliationStore store;
+    co_await store.clear();
+}
+
+} // namespace
+
+QCoro::Task<> LocalSessionCleanup::clear()
+{
+    co_await KestrovaLogout().run([] { return clearAuthSession(true); });
+}
+
+QCoro::Task<> LocalSessionCleanup::clearAuthSession(bool clearIdentityTokens, bool preserveSharedParent)
+{
+    SessionScopeChanges::sessionChanged(false);
+    Preferences::instance().setBool(TokenStore::kReauthenticationRequiredKey, true);
+    co_await DeviceTokenService::instance().stopForLogout();
+
+    co_await attempt(clearSessionRecord(), "session record");
+    co_await attempt(clearTokens(clearIdentityTokens), "tokens");
+    co_await attempt(signOutFirebase(), "firebase");
+    co_await attempt(signOutTenantController(), "tenant tokens");
+    if (!preserveSharedParent)
+        co_await attempt(clearVault(), "kid mode vault");
+    co_await attempt(clearActiveTenant(), "active tenant");
+    co_await attempt(clearAffiliation(), "affiliation");
+    co_await attempt(clearSessionManager(), "session manager");
+    co_await attempt(clearSignInPreferences(), "sign-in preferences");
+}
+
+void LocalSessionCleanup::installAsSessionCleanup()
+{
+    KestrovaSessionAuth::instance().setSessionCleanup([] { return clearAuthSession(true, false); });
+}
+
+void LocalSessionCleanup::suppressAutoRestoreOnce()
+{
+    try {
+        Preferences::instance().setBool(TokenStore::kSkipAutoRestoreOnceKey, true);
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "⚠️ [session] could not mark the automatic restore to skip:"
+                                       << describeError(std::current_exception());
+    }
+}
