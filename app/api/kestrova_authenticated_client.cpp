@@ -35,20 +35,12 @@ QCoro::Task<HttpResponse> KestrovaAuthenticatedClient::sendThrough(std::shared_p
 
 QCoro::Task<HttpResponse> KestrovaAuthenticatedClient::get(QString url, HttpHeaders headers)
 {
-    HttpRequestOptions request;
-    request.path = std::move(url);
-    request.headers = std::move(headers);
-    return send(std::move(request));
+    return send(HttpRequestOptions::plain("GET", std::move(url), std::move(headers)));
 }
 
 QCoro::Task<HttpResponse> KestrovaAuthenticatedClient::post(QString url, HttpHeaders headers, QVariant body)
 {
-    HttpRequestOptions request;
-    request.method = "POST";
-    request.path = std::move(url);
-    request.headers = std::move(headers);
-    request.data = std::move(body);
-    return send(std::move(request));
+    return send(HttpRequestOptions::plain("POST", std::move(url), std::move(headers), std::move(body)));
 }
 
 void KestrovaAuthenticatedClient::close()

@@ -7,22 +7,13 @@
 #include "api/kestrova_session_interceptor.h"
 #include "core/app_config.h"
 #include "core/auth/device_id_service.h"
+#include "utils/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 const QString kJson = QStringLiteral("application/json");
-
-QByteArray encodeJson(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
 } // namespace
 
 const QString NodeApiInterceptor::kSessionMissing = QStringLiteral("App session missing.");
@@ -80,7 +71,7 @@ QCoro::Task<HttpResponse> NodeApiClient::sendJson(QByteArray method, QString pat
     request.headers = HttpHeaders{{QStringLiteral("Accept"), kJson}, {QStringLiteral("Content-Type"), kJson}};
     request.responseType = HttpResponseType::json;
     if (body) {
-        request.data = encodeJson(*body);
+        request.data = json::compact(*body);
         request.contentType = kJson;
     }
     return m_httpClient->fetch(std::move(request));

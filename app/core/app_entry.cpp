@@ -38,10 +38,7 @@
 #include <QPointer>
 
 #include <chrono>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
-#include <typeinfo>
 
 namespace {
 const QString kLoginRoute = QStringLiteral("/apiLogin");
@@ -61,21 +58,6 @@ std::unique_ptr<TenantAuthStack> &tenantAuthStack()
 {
     static std::unique_ptr<TenantAuthStack> s_stack;
     return s_stack;
-}
-
-QString errorTypeName(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-        std::free(demangled);
-        return name;
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
 }
 
 QCoro::Task<> restoreStep(QCoro::Task<> step, QString label)

@@ -52,3 +52,5 @@ private:
 
 // The text form of any caught error, for logs.
 QString describeError(const std::exception_ptr &error);
+// The (demangled) type name of a caught error, "unknown" for a non-standard one.
+QString errorTypeName(const std::exception_ptr &error);

@@ -3,6 +3,10 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
 namespace {
 ErrorZone::Handler &installedHandler()
 {
@@ -23,6 +27,21 @@ QString describeError(const std::exception_ptr &error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+QString errorTypeName(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        return QStringLiteral("unknown");
     }
 }
 

@@ -262,17 +262,6 @@ QNetworkAccessManager *detail::threadNetworkAccessManager()
 }
 
 namespace {
-QByteArray compactJson(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    // Scalars: written inside an array, which is then taken off.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
 // The bytes to send and the content type they imply.
 std::pair<QByteArray, QString> encodeBody(const QVariant &data)
 {
@@ -286,16 +275,16 @@ std::pair<QByteArray, QString> encodeBody(const QVariant &data)
         return {data.toString().toUtf8(), QStringLiteral("text/plain; charset=utf-8")};
     case QMetaType::QJsonDocument: {
         const QJsonDocument document = data.toJsonDocument();
-        return {document.isArray() ? compactJson(document.array()) : compactJson(document.object()), json};
+        return {document.isArray() ? json::compact(document.array()) : json::compact(document.object()), json};
     }
     case QMetaType::QJsonValue:
-        return {compactJson(data.toJsonValue()), json};
+        return {json::compact(data.toJsonValue()), json};
     case QMetaType::QJsonObject:
-        return {compactJson(data.toJsonObject()), json};
+        return {json::compact(data.toJsonObject()), json};
     case QMetaType::QJsonArray:
-        return {compactJson(data.toJsonArray()), json};
+        return {json::compact(data.toJsonArray()), json};
     default:
-        return {compactJson(QJsonValue::fromVariant(data)), json};
+        return {json::compact(QJsonValue::fromVariant(data)), json};
     }
 }
 

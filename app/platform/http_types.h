@@ -71,6 +71,9 @@ private:
 // One request as interceptors see it. Unset fields take the client's base options.
 struct HttpRequestOptions
 {
+    // A plain request to a whole address, as the simple get/post front-ends send it.
+    static HttpRequestOptions plain(QByteArray method, QString url, HttpHeaders headers, QVariant body = {});
+
     QByteArray method = "GET";
     // As the caller gave it: a path joined to the base address, or a whole "http(s)://" address.
     QString path;

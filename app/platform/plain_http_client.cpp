@@ -12,6 +12,16 @@ QCoro::Task<HttpResponse> closedClientFailure()
 }
 } // namespace
 
+HttpRequestOptions HttpRequestOptions::plain(QByteArray method, QString url, HttpHeaders headers, QVariant body)
+{
+    HttpRequestOptions request;
+    request.method = std::move(method);
+    request.path = std::move(url);
+    request.headers = std::move(headers);
+    request.data = std::move(body);
+    return request;
+}
+
 QCoro::Task<HttpResponse> PlainHttpClient::send(HttpRequestOptions request)
 {
     if (m_closed)
@@ -26,18 +36,10 @@ void PlainHttpClient::close()
 
 QCoro::Task<HttpResponse> PlainHttpClient::get(QString url, HttpHeaders headers)
 {
-    HttpRequestOptions request;
-    request.path = std::move(url);
-    request.headers = std::move(headers);
-    return send(std::move(request));
+    return send(HttpRequestOptions::plain("GET", std::move(url), std::move(headers)));
 }
 
 QCoro::Task<HttpResponse> PlainHttpClient::post(QString url, HttpHeaders headers, QVariant body)
 {
-    HttpRequestOptions request;
-    request.method = "POST";
-    request.path = std::move(url);
-    request.headers = std::move(headers);
-    request.data = std::move(body);
-    return send(std::move(request));
+    return send(HttpRequestOptions::plain("POST", std::move(url), std::move(headers), std::move(body)));
 }

@@ -67,6 +67,17 @@ QJsonValue pickFrom(const QJsonObject &object, const Names &names)
 }
 } // namespace
 
+QByteArray compact(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // Scalars: written inside an array, which is then taken off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
 QJsonValue pick(const QJsonObject &object, std::initializer_list<QString> names)
 {
     return pickFrom(object, names);

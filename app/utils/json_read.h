@@ -43,6 +43,9 @@ QList<QJsonObject> objectsOf(const QJsonValue &body);
 // Paging cursor of a list answer ("nextCursor", "next_cursor"); empty when there is none.
 QString nextCursor(const QJsonValue &body);
 
+// Compact JSON text of any value; a scalar is written bare ("1", "\"x\"", "null").
+QByteArray compact(const QJsonValue &value);
+
 // Value conversions shared by every reader.
 std::optional<qint64> toInteger(const QJsonValue &value);
 std::optional<double> toNumber(const QJsonValue &value);

@@ -16,9 +16,6 @@
 #include <QJsonDocument>
 #include <QTimer>
 
-#include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace {
 std::unique_ptr<DeviceTokenService> &instanceSlot()
@@ -34,14 +31,8 @@ QString failureCode(const std::exception_ptr &error)
     } catch (const HttpException &e) {
         return httpErrorKindName(e.kind()) + QStringLiteral("/http=")
             + (e.response() ? QString::number(e.statusCode()) : QStringLiteral("null"));
-    } catch (const std::exception &e) {
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-        std::free(demangled);
-        return name;
     } catch (...) {
-        return QStringLiteral("unknown");
+        return errorTypeName(std::current_exception());
     }
 }
 
