@@ -11,6 +11,7 @@
 #include "core/session/sync_scope.h"
 #include "platform/http_client.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,8 +81,9 @@ void DeviceTokenService::start()
         return;
     m_started = true;
     try {
-        if (qGuiApp)
-            connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &DeviceTokenService::didChangeAppLifecycleState);
+        // A plain QCoreApplication (tools, logic tests) has no lifecycle to follow.
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            connect(gui, &QGuiApplication::applicationStateChanged, this, &DeviceTokenService::didChangeAppLifecycleState);
         const QPointer<DeviceTokenService> self(this);
         PushMessaging::Listeners listeners;
         listeners.foregroundMessage = [self](const QVariantMap &) {
