@@ -42,6 +42,19 @@ std::shared_ptr<SecureStoreBackend> TokenStorage::backend() const
 
 // The platform layer names the keychain's error in its message; "no backend" means the storage
 // does not exist here at all, anything else is a refusal.
+// A platform failure of a write or a clear is logged; anything else reaches the caller.
+void TokenStorage::logOrRethrow(const std::exception_ptr &failure, const QString &operation)
+{
+    QString detail;
+    const Failure kind = classify(failure, &detail);
+    if (kind == Failure::none)
+        std::rethrow_exception(failure);
+    qCWarning(lcStartup).noquote() << QStringLiteral("Secure storage %1 %2:")
+                                          .arg(operation, kind == Failure::unavailable ? QStringLiteral("unavailable")
+                                                                                       : QStringLiteral("failed"))
+                                   << detail;
+}
+
 TokenStorage::Failure TokenStorage::classify(const std::exception_ptr &error, QString *detail)
 {
     try {
@@ -125,14 +138,8 @@ QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        QString detail;
-        const Failure kind = classify(failure, &detail);
-        if (kind == Failure::none)
-            std::rethrow_exception(failure);
-        qCWarning(lcStartup).noquote() << (kind == Failure::unavailable ? "Secure storage write unavailable:" : "Secure storage write failed:")
-                                       << detail;
-    }
+    if (failure)
+        logOrRethrow(failure, QStringLiteral("write"));
 }
 
 QCoro::Task<> TokenStorage::clear() const
@@ -146,12 +153,6 @@ QCoro::Task<> TokenStorage::clear() const
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        QString detail;
-        const Failure kind = classify(failure, &detail);
-        if (kind == Failure::none)
-            std::rethrow_exception(failure);
-        qCWarning(lcStartup).noquote() << (kind == Failure::unavailable ? "Secure storage clear unavailable:" : "Secure storage clear failed:")
-                                       << detail;
-    }
+    if (failure)
+        logOrRethrow(failure, QStringLiteral("clear"));
 }

@@ -45,6 +45,7 @@ public:
 private:
     enum class Failure { none, unavailable, refused };
     static Failure classify(const std::exception_ptr &error, QString *detail);
+    static void logOrRethrow(const std::exception_ptr &failure, const QString &operation);
     std::shared_ptr<SecureStoreBackend> backend() const;
 
     std::shared_ptr<SecureStoreBackend> m_backend;
