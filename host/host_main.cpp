@@ -1,20 +1,34 @@
 #include "host_main.h"
 
+#include "desktop_updater.h"
 #include "main_host_window.h"
 
 #include "core/app_entry.h"
 #include "core/kestrova_application.h"
 #include "platform/method_channel.h"
 
-KestrovaHost::KestrovaHost()
-    : m_channels(std::make_unique<MethodChannelBus>()), m_window(std::make_unique<MainHostWindow>(m_channels.get()))
+namespace {
+KestrovaHost *s_running = nullptr;
+}
+
+KestrovaHost::KestrovaHost(std::unique_ptr<DesktopUpdater> updater) : m_updater(std::move(updater))
 {
+    s_running = this;
+    m_channels = std::make_unique<MethodChannelBus>();
+    m_window = std::make_unique<MainHostWindow>(m_channels.get());
 }
 
 KestrovaHost::~KestrovaHost()
 {
     // The window unregisters its channel handlers, so it goes before the bus.
     m_window.reset();
+    if (s_running == this)
+        s_running = nullptr;
+}
+
+KestrovaHost *KestrovaHost::running()
+{
+    return s_running;
 }
 
 void KestrovaHost::start()

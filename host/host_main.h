@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop_updater.h"
+
 #include <memory>
 
 class MainHostWindow;
@@ -9,8 +11,14 @@ class MethodChannelBus;
 class KestrovaHost
 {
 public:
-    KestrovaHost();
+    // `updater`: the platform's software updater, started before the window opens; none when the
+    // platform has no updater.
+    explicit KestrovaHost(std::unique_ptr<DesktopUpdater> updater = nullptr);
     ~KestrovaHost();
+
+    // The host of this run, or null.
+    static KestrovaHost *running();
+    DesktopUpdater *updater() const { return m_updater.get(); }
 
     // Opens the window and hands it, with the channels, to the app library.
     void start();
@@ -19,6 +27,7 @@ public:
     MethodChannelBus *channels() const { return m_channels.get(); }
 
 private:
+    std::unique_ptr<DesktopUpdater> m_updater;
     std::unique_ptr<MethodChannelBus> m_channels;
     std::unique_ptr<MainHostWindow> m_window;
 };

@@ -1,5 +1,8 @@
 #include "main_host_window.h"
 
+#include "desktop_updates_handler.h"
+#include "host_main.h"
+
 #include "core/logging.h"
 #include "platform/method_channel.h"
 
@@ -33,7 +36,10 @@ void MainHostWindow::openChannels()
         };
     };
     m_updatesChannel = QString::fromLatin1(kUpdatesChannel);
-    m_bus->setHandler(*m_updatesChannel, notServed(*m_updatesChannel));
+    m_bus->setHandler(*m_updatesChannel, desktopUpdatesHandler(*m_updatesChannel, [] {
+                          KestrovaHost *host = KestrovaHost::running();
+                          return host ? host->updater() : nullptr;
+                      }));
     m_reportChannel = QString::fromLatin1(kReportChannel);
     m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
 }

@@ -26,16 +26,32 @@ AppConfig::Values AppConfig::buildDefaults()
     Values values;
     values.cloudApiOrigin = withoutTrailingSlash(QStringLiteral(KESTROVA_CLOUD_API_ORIGIN));
     values.tenantApiBase = withoutTrailingSlash(QStringLiteral(KESTROVA_TENANT_API_BASE));
-    values.lowPower = KESTROVA_LOW_POWER;
+    values.lowPowerSetting = QStringLiteral(KESTROVA_LOW_POWER_UI);
     values.secureStorageService = QStringLiteral("Kestrova");
+    values.enrolmentContactNumber = QStringLiteral(KESTROVA_ENROLMENT_CONTACT_NUMBER).trimmed();
+    values.firebaseAuthBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_AUTH_BASE));
+    values.firebaseTokenBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_TOKEN_BASE));
+    values.firebaseWebApiKey = QStringLiteral(KESTROVA_FIREBASE_WEB_API_KEY).trimmed();
+    values.googleClientId = QStringLiteral(KESTROVA_GOOGLE_CLIENT_ID).trimmed();
+    values.googleClientSecret = QStringLiteral(KESTROVA_GOOGLE_CLIENT_SECRET).trimmed();
+    values.googleAuthorizationUrl = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
+    values.googleTokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
     values.retiredIdentityHosts = {QStringLiteral("identity.kestrova.app"), QStringLiteral("id.kestrova.app")};
     return values;
 }
 
 QString AppConfig::cloudApiOrigin() { return current().cloudApiOrigin; }
 QString AppConfig::tenantApiBase() { return current().tenantApiBase; }
-bool AppConfig::lowPower() { return current().lowPower; }
+QString AppConfig::lowPowerSetting() { return current().lowPowerSetting; }
 QString AppConfig::secureStorageService() { return current().secureStorageService; }
+QString AppConfig::enrolmentContactNumber() { return current().enrolmentContactNumber; }
+QString AppConfig::firebaseAuthBase() { return current().firebaseAuthBase; }
+QString AppConfig::firebaseTokenBase() { return current().firebaseTokenBase; }
+QString AppConfig::firebaseWebApiKey() { return current().firebaseWebApiKey; }
+QString AppConfig::googleClientId() { return current().googleClientId; }
+QString AppConfig::googleClientSecret() { return current().googleClientSecret; }
+QString AppConfig::googleAuthorizationUrl() { return current().googleAuthorizationUrl; }
+QString AppConfig::googleTokenUrl() { return current().googleTokenUrl; }
 
 QString AppConfig::firebaseConfigPath()
 {
@@ -57,6 +73,8 @@ void AppConfig::setForTesting(const Values &values)
     current() = values;
     current().cloudApiOrigin = withoutTrailingSlash(values.cloudApiOrigin);
     current().tenantApiBase = withoutTrailingSlash(values.tenantApiBase);
+    current().firebaseAuthBase = withoutTrailingSlash(values.firebaseAuthBase);
+    current().firebaseTokenBase = withoutTrailingSlash(values.firebaseTokenBase);
 }
 
 void AppConfig::resetForTesting()

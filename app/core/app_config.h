@@ -13,7 +13,8 @@ public:
     {
         QString cloudApiOrigin;
         QString tenantApiBase;
-        bool lowPower = false;
+        // The low-power UI setting as built, untrimmed; UiCapabilities reads it.
+        QString lowPowerSetting;
         QString secureStorageService;
         // The host's native Firebase configuration file; empty: "firebase-config.json" beside the program.
         QString firebaseConfigPath;
@@ -21,14 +22,33 @@ public:
         QStringList retiredIdentityHosts;
         // Hosts an https identity override may name; empty: the built-in cloud host only.
         QStringList identityOverrideHosts;
+        // The franchise's WhatsApp enrolment number as parents dial it locally ("012 345 6789").
+        QString enrolmentContactNumber;
+        // Firebase Authentication's REST endpoints and the project's Web API key.
+        QString firebaseAuthBase;
+        QString firebaseTokenBase;
+        QString firebaseWebApiKey;
+        // Google sign-in of the desktop client: its OAuth client and the two Google endpoints.
+        QString googleClientId;
+        QString googleClientSecret;
+        QString googleAuthorizationUrl;
+        QString googleTokenUrl;
     };
 
     static QString cloudApiOrigin();
     static QString tenantApiBase();
-    static bool lowPower();
+    static QString lowPowerSetting();
     // Service name under which secure values are kept ("Kestrova"; tests use their own).
     static QString secureStorageService();
     static QString firebaseConfigPath();
+    static QString enrolmentContactNumber();
+    static QString firebaseAuthBase();
+    static QString firebaseTokenBase();
+    static QString firebaseWebApiKey();
+    static QString googleClientId();
+    static QString googleClientSecret();
+    static QString googleAuthorizationUrl();
+    static QString googleTokenUrl();
     // Navigation moves by named routes alone while this is off (it is built off).
     static bool useGoRouter();
 

@@ -4,6 +4,8 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "features/family/shared_phone_boundary.h"
+#include "ui/kestrova_language_scope.h"
+#include "ui/ui_capabilities.h"
 
 #include <QColor>
 #include <QLocale>
@@ -11,19 +13,6 @@
 #include <QVBoxLayout>
 
 const QString MyApp::kInitialRoute = QStringLiteral("/apiLogin");
-
-namespace {
-QWidget *filledWith(QWidget *child, const QString &name)
-{
-    auto *holder = new QWidget();
-    holder->setObjectName(name);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(child);
-    return holder;
-}
-} // namespace
 
 MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget *parent)
     : QWidget(parent), m_contentPackBinding(std::move(contentPackBinding))
@@ -38,13 +27,13 @@ MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget 
     teal.setColor(QPalette::HighlightedText, Qt::white);
     teal.setColor(QPalette::Link, QColor(0x00, 0x79, 0x6B));
     setPalette(teal);
+    UiCapabilities::applyToApplication();
 
     m_navigator = new Navigator(appRoutes(), kInitialRoute);
     appNavigatorKey().attach(m_navigator);
 
     auto *boundary = new SharedPhoneBoundary(appNavigatorKey(), m_navigator);
-    // Where the UI-language scope goes.
-    QWidget *languageScope = filledWith(boundary, QStringLiteral("languageScopeSlot"));
+    auto *languageScope = new KestrovaLanguageScope(boundary);
     auto *contentPackScope = new ContentPackIntegrationScope(m_contentPackBinding, languageScope);
 
     auto *layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "core/root_scope.h"
 
 #include "api/api_client.h"
+#include "api/auth_api.h"
 #include "api/students_api.h"
 #include "core/app_config.h"
 #include "core/error_zone.h"
@@ -59,4 +60,11 @@ StudentsApi &RootScope::studentsApiProvider()
     if (!m_studentsApi)
         m_studentsApi = std::make_unique<StudentsApi>(apiClientProvider());
     return *m_studentsApi;
+}
+
+api::AuthApi &RootScope::authApiProvider()
+{
+    if (!m_authApi)
+        m_authApi = std::make_unique<api::AuthApi>(apiClientProvider(), TokenStore(m_preferences));
+    return *m_authApi;
 }

@@ -7,6 +7,10 @@ class Preferences;
 class SessionNotifier;
 class StudentsApi;
 
+namespace api {
+class AuthApi;
+}
+
 // The root of the app's state: one per run of the entry, holding the notifiers every screen
 // shares. Each is made on first read.
 class RootScope
@@ -28,10 +32,13 @@ public:
     // sign-in with the stack cleared.
     std::shared_ptr<ApiClient> apiClientProvider();
     StudentsApi &studentsApiProvider();
+    // Centre account sign-in over the shared tenant API client.
+    api::AuthApi &authApiProvider();
 
 private:
     Preferences *m_preferences;
     std::unique_ptr<SessionNotifier> m_sessionNotifier;
     std::shared_ptr<ApiClient> m_apiClient;
     std::unique_ptr<StudentsApi> m_studentsApi;
+    std::unique_ptr<api::AuthApi> m_authApi;
 };

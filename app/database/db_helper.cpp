@@ -110,7 +110,7 @@ QCoro::Task<SqliteDatabase> DBHelper::database()
     if (!SqliteWorker::instance())
         throw StateError(QStringLiteral("The database factory is not initialised: call DBHelper::initializeFactory() at start-up."));
     if (s_held.isOpen())
-        co_return s_held;
+        co_return SqliteDatabase(s_held); // a copy: QCoro moves from what co_return names
     SqliteDatabase db = co_await pendingOpen().run([this] { return initDB(); });
     s_held = db;
     co_return db;

@@ -255,4 +255,51 @@ private:
     // Writes a pending outbox row carrying the current sync scope; logs and swallows its errors.
     static QCoro::Task<> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
                                    QVariantMap payload);
+
+    // ---- Learner lesson settings (db_helper_students.cpp) ----
+public:
+    // A copy of a learner row every lesson screen can use: canonical language ("English" when
+    // unknown; `online_language` filled when blank), level 1..14 ("1" when unknown), a story slug
+    // (a placeholder replaced by an older key's story), percept files as file codes, and blanks
+    // filled from the built-in defaults of the learner's language and level. Reads no table and
+    // never fails.
+    static QCoro::Task<QVariantMap> normalizeStudentLessonDefaults(QVariantMap row);
+
+    // Writes those of `fields` that are updatable columns (the rest is dropped; 0 when none is
+    // left). When a row changed, the roster sync and, with `mirrorSettings`, the settings snapshot
+    // and its outbox row follow once this call has returned and the lock is free.
+    QCoro::Task<int> updateStudentBySlug(QString slug, QVariantMap fields, bool mirrorSettings = true,
+                                         DbWriteScope scope = {});
+    // The same update, then the snapshot rewritten in place; no outbox row.
+    QCoro::Task<int> saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope = {});
+    // Grade and language edits (ArgumentError for any other key), written to the learner row and
+    // its snapshot in one transaction. `requireCurrent` throws when the edit no longer belongs to
+    // the current session; it runs before the transaction and again inside it, so it must not
+    // wait for the database.
+    QCoro::Task<> cacheStudentProfilePatch(QString slug, QVariantMap patch, std::function<void()> requireCurrent,
+                                           DbWriteScope scope = {});
+    // A finished lesson moved the learner on: the level, and the story also as its label. Takes
+    // no lock.
+    QCoro::Task<> updateStudentOnlineStoryLevel(QString level, QString slug, QString story);
+
+    // Writes an online patch (with `updated_at`); with `fillEmptyOnly` only into the row's empty
+    // columns. The caller holds the write lock.
+    QCoro::Task<> patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, QVariantMap patch, QString slug);
+    // The learner's settings as this device keeps them in `student_settings`: the row's values as
+    // stored, the sections as a list, no `online_language` and no eye-exercise columns. Empty
+    // without a row.
+    QCoro::Task<QVariantMap> buildStudentSettingsSnapshot(QString slug);
+    // The outbox payload of a settings change under the backend's names: the snapshot, then the
+    // changed fields over it.
+    static QVariantMap mapSnapshotToIdentity(const QVariantMap &snapshot, const QVariantMap &changed);
+    static const QStringList &updatableStudentColumns();
+
+private:
+    QCoro::Task<int> updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings);
+    // Rewrites the snapshot and queues it for the backend; never fails.
+    QCoro::Task<> mirrorStudentSettingsSnapshotBySlug(QString slug, QVariantMap changed);
+    // The roster sync and, with changed fields, the mirror, started without waiting.
+    void startStudentFollowUps(QString slug, std::optional<QVariantMap> mirrorChanged);
+    static QCoro::Task<> writeStudentSettingsRow(SqliteExecutor db, QString slug, QVariantMap snapshot);
+
 };

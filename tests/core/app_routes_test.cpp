@@ -15,6 +15,7 @@
 #include "features/family/shared_phone_boundary.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"
+#include "ui/kestrova_language_scope.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -292,7 +293,7 @@ private Q_SLOTS:
                 chain.append(QStringLiteral("Navigator"));
             else if (qobject_cast<SharedPhoneBoundary *>(w))
                 chain.append(QStringLiteral("SharedPhoneBoundary"));
-            else if (w->objectName() == QStringLiteral("languageScopeSlot"))
+            else if (qobject_cast<KestrovaLanguageScope *>(w))
                 chain.append(QStringLiteral("language scope"));
             else if (auto *scope = qobject_cast<ContentPackIntegrationScope *>(w)) {
                 chain.append(QStringLiteral("ContentPackIntegrationScope"));

@@ -37,7 +37,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("method");
-        QTest::newRow("updates check") << "kestrova/desktop-updates" << "check";
         QTest::newRow("updates other") << "kestrova/desktop-updates" << "Check";
         QTest::newRow("report read") << "kestrova/school-report" << "read";
         QTest::newRow("calendar is not served") << "kestrova/calendar" << "addEvent";

@@ -60,6 +60,22 @@ Navigator *Navigator::of(const QWidget *widget)
     return nullptr;
 }
 
+bool Navigator::isMounted(const QWidget *widget)
+{
+    if (qobject_cast<const Navigator *>(widget))
+        return true;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(w->parentWidget())) {
+            for (const Entry &entry : navigator->m_entries) {
+                if (entry.page == w)
+                    return true;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
 QWidget *Navigator::build(const QString &name, const QVariant &arguments) const
 {
     const auto found = m_routes.constFind(name);

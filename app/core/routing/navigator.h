@@ -40,6 +40,9 @@ public:
 
     // The navigator holding `widget`, or null.
     static Navigator *of(const QWidget *widget);
+    // Whether `widget` still lies on a page its navigator holds (a closed page lingers until its
+    // deferred deletion). A navigator counts as mounted while it exists.
+    static bool isMounted(const QWidget *widget);
 
     // Each throws StateError for a name the table does not know.
     QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = QVariant());

@@ -35,12 +35,14 @@ public:
     // Ends the change notifications.
     void dispose();
 
+    // The quick-start record's role rule: the saved role text to the role the session gets.
+    static UserRole mapRole(const QString &text);
+
 Q_SIGNALS:
     void changed();
 
 private:
     static AppSession mapLegacySession(const SessionData &record);
-    static UserRole mapRole(const QString &text);
     void publish();
 
     SessionStorage m_storage;

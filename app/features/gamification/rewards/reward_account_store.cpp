@@ -1,5 +1,8 @@
 #include "features/gamification/rewards/reward_account_store.h"
 
+#include "database/db_helper.h"
+#include "database/db_records.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +20,14 @@ QString rowLearner(const QJsonObject &payload, const QVariant &entityId)
     return entityId.toString();
 }
 } // namespace
+
+const QString RewardAccountStore::kScopeRequired = QStringLiteral("A signed-in learner scope is required.");
+
+RewardAccountStore &RewardAccountStore::instance()
+{
+    static RewardAccountStore s_instance;
+    return s_instance;
+}
 
 QCoro::Task<> RewardAccountStore::ensureTables(SqliteExecutor db)
 {
@@ -127,4 +138,52 @@ QCoro::Task<> RewardAccountStore::holdArcadeOperation(SqliteTransaction txn, QSt
     row.insert(QStringLiteral("operation_id"), operationId);
     row.insert(QStringLiteral("payload"), payload);
     co_await txn.insert(QStringLiteral("rewards_legacy_outbox"), row, ConflictAlgorithm::Ignore);
+}
+
+QCoro::Task<> RewardAccountStore::markUpgradeRequired(QString studentSlug, QString scopeKey, DbWriteScope scope)
+{
+    if (scopeKeyFromSyncScope(scopeKey) != scopeKey)
+        throw ArgumentError(kScopeRequired);
+    m_heldScopes[studentSlug].insert(scopeKey);
+    const QString tenantId = QJsonDocument::fromJson(scopeKey.toUtf8()).array().at(1).toString();
+    QCoro::Task<> write = withDbWriteLock(
+        [studentSlug, scopeKey, tenantId](DbWriteScope) -> QCoro::Task<> {
+            SqliteDatabase db = co_await DBHelper::instance().database();
+            co_await ensureTables(db);
+            QCoro::Task<> save = db.transaction([studentSlug, scopeKey, tenantId](SqliteTransaction txn) -> QCoro::Task<> {
+                QVariantMap marker;
+                marker.insert(QStringLiteral("scope_key"), scopeKey);
+                marker.insert(QStringLiteral("tenant_id"), tenantId);
+                marker.insert(QStringLiteral("student_slug"), studentSlug);
+                marker.insert(QStringLiteral("payload"), QVariant());
+                co_await txn.insert(QStringLiteral("rewards_account_cache"), marker, ConflictAlgorithm::Ignore);
+
+                const QList<QVariantMap> tables = co_await txn.rawQuery(
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue'"));
+                if (tables.isEmpty())
+                    co_return;
+                const QList<QVariantMap> rows = co_await txn.rawQuery(
+                    QStringLiteral("SELECT id, entity_id, payload_json FROM sync_queue "
+                                   "WHERE op = 'XP_ADD' AND status IN ('pending', 'failed')"));
+                for (const QVariantMap &row : rows) {
+                    QJsonParseError error;
+                    const QJsonDocument document =
+                        QJsonDocument::fromJson(row.value(QStringLiteral("payload_json")).toString().toUtf8(), &error);
+                    if (error.error != QJsonParseError::NoError || !document.isObject())
+                        continue;
+                    const QJsonObject payload = document.object();
+                    const QJsonValue rowScope = payload.value(QStringLiteral("_syncScope"));
+                    if (!rowScope.isString() || scopeKeyFromSyncScope(rowScope.toString()) != scopeKey)
+                        continue;
+                    if (rowLearner(payload, row.value(QStringLiteral("entity_id"))) != studentSlug)
+                        continue;
+                    co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'rewards_held', "
+                                                        "last_error = 'REWARDS_UPGRADE_REQUIRED' WHERE id = ?"),
+                                         {row.value(QStringLiteral("id"))});
+                }
+            });
+            co_await std::move(save);
+        },
+        scope);
+    co_await std::move(write);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +16,10 @@
 class RewardAccountStore
 {
 public:
+    static const QString kScopeRequired;
+
+    static RewardAccountStore &instance();
+
     // Creates both tables when missing; safe to run any number of times.
     static QCoro::Task<> ensureTables(SqliteExecutor db);
 
@@ -31,4 +38,19 @@ public:
     // Keeps an arcade cloud operation that must not be sent; holding it twice keeps the first copy.
     static QCoro::Task<> holdArcadeOperation(SqliteTransaction txn, QString operationId, QString ownerKey, QString payload,
                                              QString studentSlug);
+
+    // Records that the learner's reward account needs an upgrade in that scope: a marker row
+    // unless an account is stored for the scope, and the learner's unsent XP uploads of the same
+    // scope held back. ArgumentError kScopeRequired unless `scopeKey` is a canonical scope key.
+    QCoro::Task<> markUpgradeRequired(QString studentSlug, QString scopeKey, DbWriteScope scope = {});
+    // The scope keys in which the learner was marked during this run.
+    QSet<QString> heldScopes(const QString &studentSlug) const { return m_heldScopes.value(studentSlug); }
+
+    // Tests: forgets the marks of this run.
+    void resetForTesting() { m_heldScopes.clear(); }
+
+private:
+    RewardAccountStore() = default;
+
+    QHash<QString, QSet<QString>> m_heldScopes;
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/auth/token_store.h"
+#include "core/session/session_data.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+
+class ApiClient;
+class HttpException;
+
+namespace api {
+
+// Centre account sign-in with e-mail and password against the cloud and tenant sign-in endpoints.
+// A cheap value: a call may outlive the instance that started it.
+class AuthApi
+{
+public:
+    static constexpr std::chrono::milliseconds kRequestTimeout{15000};
+
+    AuthApi(std::shared_ptr<ApiClient> client, TokenStore tokenStore = TokenStore(),
+            std::chrono::milliseconds requestTimeout = kRequestTimeout);
+
+    // Tries the sign-in endpoints in order and stores the token of the first good answer. Fails
+    // with the HTTP client's request error (a credential refusal wins over later failures).
+    QCoro::Task<AuthSession> login(QString deviceId, QString deviceName, QString email, QString password) const;
+
+    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
+
+private:
+    static QCoro::Task<AuthSession> loginWith(AuthApi self, QString deviceId, QString deviceName, QString email,
+                                              QString password);
+    static QCoro::Task<> persistSessionToken(AuthApi self, QString token);
+    static AuthSession readSession(const QJsonObject &answer, const QString &email);
+    static QString readDisplayName(const QJsonObject &answer, const QString &email);
+    static QString firstNonEmptyString(std::initializer_list<QJsonValue> values);
+    static QJsonObject asMap(const QJsonValue &value);
+    static QString serverMessage(const HttpException &error);
+
+    std::shared_ptr<ApiClient> m_client;
+    TokenStore m_tokenStore;
+    std::chrono::milliseconds m_requestTimeout;
+};
+
+} // namespace api

@@ -1,0 +1,106 @@
+#include "features/family/zori/zori_look.h"
+
+#include <QWidget>
+
+namespace {
+QString rgba(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+ZoriTheme makeTheme()
+{
+    ZoriTheme t;
+    t.page = QColor(0x10, 0x14, 0x33);
+    t.sheet = QColor(0x17, 0x1C, 0x42);
+    t.card = QColor(0x1C, 0x22, 0x4B);
+    t.cardBorder = QColor(0x3B, 0x45, 0x73);
+    t.input = QColor(0x24, 0x2B, 0x57);
+    t.accent = QColor(0xB9, 0xA6, 0xFF);
+    t.onAccent = QColor(0x1B, 0x14, 0x3A);
+    t.text = QColor(0xF3, 0xF1, 0xFF);
+    t.mutedText = QColor(0xB4, 0xB8, 0xD8);
+    t.chipOutline = QColor(0xD7, 0xD9, 0xF0, 0x99);
+    t.backdropStart = QColor(0x0B, 0x10, 0x2B);
+    t.backdropMiddle = QColor(0x24, 0x1A, 0x52);
+    t.backdropEnd = QColor(0x0C, 0x2E, 0x4A);
+
+    QPalette &p = t.palette;
+    p.setColor(QPalette::Window, t.page);
+    p.setColor(QPalette::WindowText, t.text);
+    p.setColor(QPalette::Base, t.input);
+    p.setColor(QPalette::AlternateBase, t.card);
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::PlaceholderText, t.mutedText);
+    p.setColor(QPalette::Button, t.card);
+    p.setColor(QPalette::ButtonText, t.text);
+    p.setColor(QPalette::BrightText, t.accent);
+    p.setColor(QPalette::Highlight, t.accent);
+    p.setColor(QPalette::HighlightedText, t.onAccent);
+    p.setColor(QPalette::Link, t.accent);
+    p.setColor(QPalette::LinkVisited, t.accent);
+    p.setColor(QPalette::ToolTipBase, t.sheet);
+    p.setColor(QPalette::ToolTipText, t.text);
+    p.setColor(QPalette::Mid, t.cardBorder);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        QColor dimmed = t.text;
+        dimmed.setAlphaF(0.4f);
+        p.setColor(QPalette::Disabled, role, dimmed);
+    }
+
+    QColor disabledAccent = t.accent;
+    disabledAccent.setAlphaF(0.35f);
+    t.styleSheet = QStringLiteral(
+        "QPushButton { min-height: %min%px; padding: 0 20px; border-radius: 14px; border: none;"
+        " background: %accent%; color: %onAccent%; font-weight: 600; }"
+        "QPushButton:disabled { background: %accentDisabled%; }"
+        "QPushButton[flat=\"true\"] { background: transparent; color: %accent%; }"
+        "QPushButton[flat=\"true\"]:disabled { color: %muted%; }"
+        "QPushButton[zoriChip=\"true\"], QToolButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
+        " border-radius: 16px; border: 1px solid %chip%; background: transparent; color: %text%; }"
+        "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
+        " background: %input%; color: %text%; border: 2px solid transparent; border-radius: 12px;"
+        " padding: 8px 12px; selection-background-color: %accent%; selection-color: %onAccent%; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
+        " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; }"
+        "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; }"
+        "QMenu::item:selected { background: %card%; }");
+    const std::pair<const char *, QString> values[] = {
+        {"%min%", QString::number(t.minButtonHeight)},
+        {"%accentDisabled%", rgba(disabledAccent)},
+        {"%accent%", rgba(t.accent)},
+        {"%onAccent%", rgba(t.onAccent)},
+        {"%muted%", rgba(t.mutedText)},
+        {"%chip%", rgba(t.chipOutline)},
+        {"%text%", rgba(t.text)},
+        {"%cardBorder%", rgba(t.cardBorder)},
+        {"%card%", rgba(t.card)},
+        {"%input%", rgba(t.input)},
+        {"%sheet%", rgba(t.sheet)},
+    };
+    for (const auto &[name, value] : values)
+        t.styleSheet.replace(QLatin1String(name), value);
+    return t;
+}
+} // namespace
+
+const ZoriTheme &ZoriLook::theme()
+{
+    static const ZoriTheme s_theme = makeTheme();
+    return s_theme;
+}
+
+void ZoriLook::applyTo(QWidget *page)
+{
+    if (!page)
+        return;
+    const ZoriTheme &t = theme();
+    page->setPalette(t.palette);
+    page->setAutoFillBackground(true);
+    page->setStyleSheet(t.styleSheet);
+}

@@ -1,0 +1,46 @@
+#include "features/support/learning_world_guide_button.h"
+
+#include "features/support/learning_world_guide.h"
+#include "ui/kestrova_copy.h"
+
+#include <QEvent>
+#include <QIcon>
+
+LearningWorldGuideButton::LearningWorldGuideButton(bool compact, QWidget *parent)
+    : QPushButton(parent), m_compact(compact)
+{
+    setObjectName(QStringLiteral("learning-world-guide-button"));
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setIcon(QIcon(QStringLiteral(":/assets/images/icons/sparkle.svg")));
+    connect(this, &QPushButton::clicked, this, [this] { LearningWorldGuide::open(this); });
+    refresh();
+}
+
+QString LearningWorldGuideButton::label() const
+{
+    return KestrovaCopy::of(this).isAfrikaans() ? QStringLiteral("Zode: hoe Leerwêrelde werk")
+                                                : QStringLiteral("Zode: how Vuvivovo Dereds work");
+}
+
+bool LearningWorldGuideButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        refresh();
+        break;
+    default:
+        break;
+    }
+    return QPushButton::event(event);
+}
+
+void LearningWorldGuideButton::refresh()
+{
+    const QString words = label();
+    setText(m_compact ? QString() : words);
+    setToolTip(m_compact ? words : QString());
+    setAccessibleName(words);
+}

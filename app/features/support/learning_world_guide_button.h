@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPushButton>
+
+// "Zode: how Vuvivovo Dereds work" in the language around it; opens the learning-world guide.
+// The compact form shows the sparkle alone, with the text as its tooltip.
+class LearningWorldGuideButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit LearningWorldGuideButton(bool compact = false, QWidget *parent = nullptr);
+
+    bool isCompact() const { return m_compact; }
+    // The button's words in the language that applies where it sits.
+    QString label() const;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void refresh();
+
+    bool m_compact;
+};

@@ -1,0 +1,122 @@
+#include "screens/auth_login_feedback.h"
+
+#include "api/api_exceptions.h"
+#include "core/app_exception.h"
+#include "core/identity/identity_types.h"
+#include "platform/firebase/firebase_app.h"
+#include "platform/http_types.h"
+
+#include <QStringList>
+
+const QString AuthLoginFeedback::kGeneralText =
+    QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
+
+namespace {
+const QString kCannotConnect =
+    QStringLiteral("Cannot connect right now. Check your internet connection and try again.");
+const QString kTooManyAttempts = QStringLiteral("Too many attempts. Please wait a moment and try again.");
+
+// The error's own text and, for a transport error, the network's failure text and its causes:
+// a TLS failure is only named there.
+QString fullText(const std::exception_ptr &error)
+{
+    QStringList parts{describeError(error)};
+    std::exception_ptr current = error;
+    while (current) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const HttpException &e) {
+            parts.append(e.errorMessage());
+            current = e.cause();
+            if (current)
+                parts.append(describeError(current));
+            continue;
+        } catch (...) {
+        }
+        break;
+    }
+    return parts.join(QLatin1Char(' ')).toLower();
+}
+
+bool namesSecureChannel(const std::exception_ptr &error)
+{
+    const QString text = fullText(error);
+    for (const char *word : {"handshake", "certificate", "tls", "secure channel"}) {
+        if (text.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QString AuthLoginFeedback::wrongCredentials(bool centreAccount)
+{
+    return centreAccount
+        ? QStringLiteral("Email or password is incorrect. Use your Yarla Halvery / Zentaro login, or ask your centre for help.")
+        : QStringLiteral("Email or password is incorrect. Use your Kestrova login, or continue with Google if that is how you signed up.");
+}
+
+QString AuthLoginFeedback::status(int status, bool centreAccount)
+{
+    switch (status) {
+    case 401:
+        return wrongCredentials(centreAccount);
+    case 403:
+        return centreAccount ? QStringLiteral("This account cannot sign in right now. Ask your centre to check your access.")
+                             : QStringLiteral("This account cannot sign in right now. Contact support for help.");
+    case 429:
+        return kTooManyAttempts;
+    default:
+        return kGeneralText;
+    }
+}
+
+QString AuthLoginFeedback::message(const std::exception_ptr &error, bool centreAccount)
+{
+    if (!error)
+        return kGeneralText;
+    if (namesSecureChannel(error))
+        return QStringLiteral("Could not make a secure connection. Check that your device date and time are automatic, then try again.");
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return QStringLiteral("Sign-in took too long. Check your connection and try again.");
+    } catch (const IdentityRequestTimeoutException &) {
+        return QStringLiteral("Sign-in took too long. Check your connection and try again.");
+    } catch (const AuthExpiredException &) {
+        return QStringLiteral("Your session has expired. Please sign in again.");
+    } catch (const InvalidCredentialsException &) {
+        return wrongCredentials(centreAccount);
+    } catch (const FirebaseException &e) {
+        if (e.plugin() != QLatin1String("firebase_auth"))
+            return kGeneralText;
+        const QString &code = e.code();
+        if (code == QLatin1String("user-not-found") || code == QLatin1String("wrong-password")
+            || code == QLatin1String("invalid-credential"))
+            return wrongCredentials(centreAccount);
+        if (code == QLatin1String("invalid-email"))
+            return QStringLiteral("Please enter a valid email address.");
+        if (code == QLatin1String("user-disabled"))
+            return QStringLiteral("This account is disabled. Contact support for help.");
+        if (code == QLatin1String("too-many-requests"))
+            return kTooManyAttempts;
+        if (code == QLatin1String("network-request-failed"))
+            return kCannotConnect;
+        return kGeneralText;
+    } catch (const HttpException &e) {
+        // The transport's connection error is this stack's socket error: it never has a status.
+        if (e.kind() == HttpErrorKind::cancel)
+            return QStringLiteral("Sign-in was cancelled. Try again when you are ready.");
+        if (!e.response())
+            return kCannotConnect;
+        return status(e.response()->statusCode, centreAccount);
+    } catch (const IdentityApiException &e) {
+        return status(e.statusCode(), centreAccount);
+    } catch (const ApiException &e) {
+        if (e.statusCode())
+            return status(*e.statusCode(), centreAccount);
+        return kGeneralText;
+    } catch (...) {
+        return kGeneralText;
+    }
+}

@@ -1,0 +1,845 @@
+#include "sync/node_sync_service.h"
+
+#include "api/node_backend_api.h"
+#include "core/app_exception.h"
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "core/session/affiliation_store.h"
+#include "core/session/player_credential.h"
+#include "core/session/sync_scope.h"
+#include "database/db_helper.h"
+#include "features/gamification/rewards/lesson_reward_coordinator.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "utils/json_read.h"
+#include "utils/uri_component.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <chrono>
+#include <cmath>
+
+// In coroutines here a task built from a lambda with captures is made in its own statement and
+// awaited in the next, never inside one co_await expression.
+
+namespace {
+const QString kLessonCompleted = QStringLiteral("LESSON_COMPLETED");
+const QString kSaveStudentSettings = QStringLiteral("SAVE_STUDENT_SETTINGS");
+const QString kSaveSelectedFile = QStringLiteral("SAVE_SELECTED_FILE");
+const QString kScheduleSyncDay = QStringLiteral("SCHEDULE_SYNC_DAY");
+const QString kRosterMove = QStringLiteral("ROSTER_MOVE");
+const QString kRosterRemove = QStringLiteral("ROSTER_REMOVE");
+const QString kRosterCatchup = QStringLiteral("ROSTER_CATCHUP");
+const QString kCatchupComplete = QStringLiteral("CATCHUP_COMPLETE");
+const QString kCatchupCompleteLocal = QStringLiteral("CATCHUP_COMPLETE_LOCAL");
+const QString kCatchupRemoveLocal = QStringLiteral("CATCHUP_REMOVE_LOCAL");
+const QString kXpAdd = QStringLiteral("XP_ADD");
+const QString kNotificationSend = QStringLiteral("NOTIFICATION_SEND");
+
+const QString kSyncScopeKey = QStringLiteral("_syncScope");
+const QString kSettingsUpdatedAtKey = QStringLiteral("_settingsUpdatedAtMs");
+const QString kUpgradeRequired = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
+const QString kTable = QStringLiteral("sync_queue");
+
+const QString kNoMatchingAssignment = QStringLiteral("Waiting for the matching class catch-up assignment to sync.");
+
+QString column(const QVariantMap &row, const char *name)
+{
+    return row.value(QLatin1String(name)).toString();
+}
+
+// The payload of a row; none when it is not a JSON object.
+std::optional<QJsonObject> payloadOf(const QVariant &payloadJson)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payloadJson.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// "_syncScope" with absent read as null.
+QJsonValue stampOf(const QJsonObject &payload)
+{
+    const QJsonValue value = payload.value(kSyncScopeKey);
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+}
+
+QJsonValue stampFor(const std::optional<QString> &scope)
+{
+    return scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null);
+}
+
+// Whether the row was stamped with `scope`, a signed-in scope.
+bool stampedWith(const QJsonObject &payload, const std::optional<QString> &scope)
+{
+    const QJsonValue stamp = payload.value(kSyncScopeKey);
+    return scope && stamp.isString() && stamp.toString() == *scope;
+}
+
+// Text of a payload field, trimmed; none for null, absent or blank.
+std::optional<QString> str(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    const QString text = textOf(value).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// Integer of a payload field: numbers truncated toward zero, text parsed as a decimal integer.
+std::optional<qint64> asInt(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return static_cast<qint64>(std::trunc(number));
+    }
+    bool ok = false;
+    const qint64 parsed = textOf(value).toLongLong(&ok);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
+QJsonObject mapOf(const QJsonValue &value)
+{
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
+
+QJsonArray mapListOf(const QJsonValue &value)
+{
+    QJsonArray maps;
+    if (!value.isArray())
+        return maps;
+    for (const QJsonValue &element : value.toArray()) {
+        if (element.isObject())
+            maps.append(element);
+    }
+    return maps;
+}
+
+// The learner of an "XP_ADD" row.
+QString rewardStudent(const QJsonObject &payload, const QString &entityId)
+{
+    return str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId.trimmed());
+}
+
+bool isEarlierSameWeekday(const QString &rowDay, const QString &day)
+{
+    const QDate earlier = QDate::fromString(rowDay, Qt::ISODate);
+    const QDate later = QDate::fromString(day, Qt::ISODate);
+    return earlier.isValid() && later.isValid() && earlier < later && earlier.dayOfWeek() == later.dayOfWeek();
+}
+
+QCoro::Task<> recoverLessonRewards()
+{
+    LessonRewardCoordinator coordinator;
+    co_await coordinator.recoverPending();
+}
+
+QCoro::Task<> ignoringFailure(QCoro::Task<> task, QString label)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] %1 failed: %2").arg(label, describeError(std::current_exception()));
+    }
+}
+} // namespace
+
+void IntNotifier::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT changed(value);
+}
+
+NodeSyncService &NodeSyncService::instance()
+{
+    // Lives to the end of the process: detached sends may still resume on it.
+    static NodeSyncService *s_instance = new NodeSyncService();
+    return *s_instance;
+}
+
+void NodeSyncService::resetForTesting(Options options)
+{
+    instance().reset(std::move(options));
+}
+
+void NodeSyncService::reset(Options options)
+{
+    m_options = std::move(options);
+    m_enqueueChain = SerialWork();
+    m_sendChain = SerialWork();
+    m_drain.reset();
+    ++m_drainGeneration;
+    m_scheduleQueueRevision = 0;
+    m_lessonChanges.setValue(0);
+    m_syncActivity = SyncActivity();
+    m_reachability = SyncReachability::unknown;
+    m_runningOperations = 0;
+    m_seenConnection = 0;
+}
+
+QCoro::Task<SqliteDatabase> NodeSyncService::database()
+{
+    SqliteDatabase db = co_await DBHelper::instance().database();
+    if (db.connectionId() != m_seenConnection) {
+        co_await DBHelper::instance().ensureTablesExist(db);
+        m_seenConnection = db.connectionId();
+    }
+    co_return db;
+}
+
+// ---- Credential check ----
+
+QCoro::Task<std::optional<NodeSyncService::Credential>> NodeSyncService::apiIfAvailable()
+{
+    const bool affiliated = co_await AffiliationStore().isAffiliated();
+    const TokenStore tokens = m_options.client.tokenStore.value_or(TokenStore());
+    QString credential = (co_await tokens.readNodeToken()).value_or(QString()).trimmed();
+    if (credential.isEmpty())
+        credential = (co_await tokens.readToken()).value_or(QString()).trimmed();
+    if (credential.isEmpty())
+        co_return std::nullopt;
+    const bool child = playerCredential(credential).has_value();
+    if (!affiliated && !child)
+        co_return std::nullopt;
+    NodeApiClientOptions clientOptions = m_options.client;
+    clientOptions.tokenStore = tokens;
+    co_return Credential{std::make_shared<NodeBackendApi>(std::make_shared<NodeApiClient>(std::move(clientOptions))), child};
+}
+
+bool NodeSyncService::operationAvailable(const Credential &credential, const QString &op)
+{
+    return !credential.child || op == kCatchupComplete || op == kLessonCompleted;
+}
+
+// ---- Queueing ----
+
+QCoro::Task<bool> NodeSyncService::sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload,
+                                               bool waitForSync)
+{
+    if (op == kScheduleSyncDay)
+        ++m_scheduleQueueRevision;
+    SharedResult<std::optional<QString>> scope;
+    ErrorZone::launch(feedSharedResult(resolveCurrentSyncScope(), scope));
+    QCoro::Task<EnqueueResult> enqueueTask = m_enqueueChain.run(
+        [this, entityId, entityType, op, payload, scope] { return enqueueStep(entityId, entityType, op, payload, scope); });
+    const EnqueueResult queued = co_await std::move(enqueueTask);
+    co_await lessonChanged(op, queued.scope);
+
+    const bool immediate = op == kLessonCompleted || (op == kSaveStudentSettings && !queued.hasOlderFileSelection);
+    QCoro::Task<bool> send = (immediate || !m_drain)
+        ? m_sendChain.run([this, id = queued.id, stamped = queued.scope] { return sendQueued(id, stamped); })
+        : sendAfterDrain(*m_drain, queued.id, queued.scope);
+    if (!waitForSync) {
+        ErrorZone::launch(sendInBackground(std::move(send)));
+        co_return false;
+    }
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<NodeSyncService::EnqueueResult> NodeSyncService::enqueueStep(QString entityId, QString entityType, QString op,
+                                                                         QJsonObject payload,
+                                                                         SharedResult<std::optional<QString>> scopeResult)
+{
+    const std::optional<QString> scope = co_await scopeResult;
+    bool hasOlderFileSelection = false;
+    if (op == kSaveStudentSettings && scope) {
+        SqliteDatabase db = co_await database();
+        const QList<QVariantMap> rows = co_await db.rawQuery(
+            QStringLiteral("SELECT entity_id, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
+            {kSaveSelectedFile});
+        for (const QVariantMap &row : rows) {
+            const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
+            if (!rowPayload || !stampedWith(*rowPayload, scope))
+                continue;
+            const QString learner = str(rowPayload->value(QStringLiteral("studentSlug"))).value_or(column(row, "entity_id"));
+            if (learner == entityId) {
+                hasOlderFileSelection = true;
+                break;
+            }
+        }
+    }
+    const QString learner = rewardStudent(payload, entityId);
+    const bool held = op == kXpAdd && co_await hasHeldXp(scope, learner);
+    payload.insert(kSyncScopeKey, stampFor(scope));
+    const QString id = co_await enqueue(entityId, entityType, op, payload, held);
+    if (held)
+        co_await recordRewardsUpgrade(learner, scope);
+    co_return EnqueueResult{hasOlderFileSelection, id, scope};
+}
+
+QString NodeSyncService::nextRowId(const std::optional<QString> &scope, const QString &op, const QString &entityId)
+{
+    using namespace std::chrono;
+    qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    if (micros <= m_lastIdMicros)
+        micros = m_lastIdMicros + 1;
+    m_lastIdMicros = micros;
+    return QString::number(micros) + QLatin1Char('_') + (scope ? encodeUriComponent(*scope) : QStringLiteral("unscoped"))
+        + QLatin1Char('_') + op + QLatin1Char('_') + entityId;
+}
+
+QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityType, QString op, QJsonObject payload,
+                                              bool held, DbWriteScope lock)
+{
+    QCoro::Task<QString> work = withDbWriteLock(
+        [this, entityId, entityType, op, payload, held](DbWriteScope) -> QCoro::Task<QString> {
+            SqliteDatabase db = co_await database();
+            const qint64 now = Clock::nowMs();
+            const QString id = nextRowId(payload.value(kSyncScopeKey).isString()
+                                             ? std::optional<QString>(payload.value(kSyncScopeKey).toString())
+                                             : std::nullopt,
+                                         op, entityId);
+            QCoro::Task<> insert = db.transaction([id, now, entityId, entityType, op, payload,
+                                                   held](SqliteTransaction txn) -> QCoro::Task<> {
+                if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
+                    const QList<QVariantMap> older = co_await txn.rawQuery(
+                        QStringLiteral("SELECT id, payload_json FROM sync_queue "
+                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed')"),
+                        {op, entityId});
+                    const QJsonValue newStamp = stampOf(payload);
+                    for (const QVariantMap &row : older) {
+                        const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
+                        if (!rowPayload)
+                            continue;
+                        const QJsonValue stamp = stampOf(*rowPayload);
+                        if (stamp.isNull() && op == kScheduleSyncDay) {
+                            co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
+                                                 {row.value(QStringLiteral("id"))});
+                        } else if (stamp == newStamp) {
+                            co_await txn.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"),
+                                                 {row.value(QStringLiteral("id"))});
+                        }
+                    }
+                }
+                QVariantMap values;
+                values.insert(QStringLiteral("id"), id);
+                values.insert(QStringLiteral("op"), op);
+                values.insert(QStringLiteral("entity_type"), entityType.isNull() ? QStringLiteral("") : entityType);
+                values.insert(QStringLiteral("entity_id"), entityId.isNull() ? QStringLiteral("") : entityId);
+                values.insert(QStringLiteral("payload_json"), QString::fromUtf8(json::compact(payload)));
+                values.insert(QStringLiteral("status"), held ? QStringLiteral("rewards_held") : QStringLiteral("pending"));
+                values.insert(QStringLiteral("attempts"), 0);
+                values.insert(QStringLiteral("last_error"), held ? QVariant(kUpgradeRequired) : QVariant());
+                values.insert(QStringLiteral("created_at"), now);
+                values.insert(QStringLiteral("updated_at"), now);
+                co_await txn.insert(kTable, values);
+            });
+            co_await std::move(insert);
+            co_return id;
+        },
+        lock);
+    co_return co_await std::move(work);
+}
+
+// ---- Sending ----
+
+QCoro::Task<bool> NodeSyncService::sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope)
+{
+    try {
+        co_await drain;
+    } catch (...) {
+        // The drain's callers hear of its failure; this send goes ahead.
+    }
+    QCoro::Task<bool> send = m_sendChain.run([this, id, scope] { return sendQueued(id, scope); });
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<bool> NodeSyncService::sendInBackground(QCoro::Task<bool> send)
+{
+    try {
+        co_await std::move(send);
+    } catch (...) {
+        qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] background send failed: ")
+                                         + describeError(std::current_exception());
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString> scope)
+{
+    if (!scope || co_await resolveCurrentSyncScope() != scope)
+        co_return false;
+    const std::optional<QVariantMap> row = co_await readRow(id, false);
+    if (!row)
+        co_return false;
+    std::optional<QJsonObject> payload = payloadOf(row->value(QStringLiteral("payload_json")));
+    if (!payload || !stampedWith(*payload, scope))
+        co_return false;
+    payload->remove(kSyncScopeKey);
+    const QString status = column(*row, "status");
+    if (status == QLatin1String("done"))
+        co_return true;
+    if (status != QLatin1String("pending") && status != QLatin1String("failed"))
+        co_return false;
+
+    const QString op = column(*row, "op");
+    const QString entityId = column(*row, "entity_id");
+    const QString entityType = row->value(QStringLiteral("entity_type")).isValid() ? column(*row, "entity_type")
+                                                                                    : QStringLiteral("student");
+    if (op == kXpAdd) {
+        const QString learner = rewardStudent(*payload, entityId);
+        if (co_await hasHeldXp(scope, learner)) {
+            co_await holdXp(id);
+            co_await recordRewardsUpgrade(learner, scope);
+            co_return false;
+        }
+    }
+    const std::optional<Credential> credential = co_await apiIfAvailable();
+    if (!credential || !operationAvailable(*credential, op))
+        co_return false;
+    if (co_await resolveCurrentSyncScope() != scope)
+        co_return false;
+
+    std::exception_ptr failure;
+    try {
+        co_await execute(*credential, entityId, entityType, op, *payload);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("done")}, {QStringLiteral("updated_at"), Clock::nowMs()}});
+        co_await lessonChanged(op, scope);
+        co_return true;
+    }
+
+    const RowOutcome outcome = classify(op, failure);
+    if (outcome.upgradeRequired) {
+        co_await holdXp(id);
+        co_await recordRewardsUpgrade(rewardStudent(*payload, entityId), scope);
+        co_return false;
+    }
+    if (outcome.replaced) {
+        co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("superseded")}, {QStringLiteral("last_error"), outcome.code}});
+    } else {
+        const qint64 attempts = row->value(QStringLiteral("attempts")).toLongLong();
+        co_await updateRow(id, {{QStringLiteral("attempts"), attempts + 1},
+                                {QStringLiteral("last_error"), outcome.code},
+                                {QStringLiteral("updated_at"), Clock::nowMs()}});
+    }
+    qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] queued op=%1 reason=%2").arg(op, outcome.code);
+    co_return false;
+}
+
+// ---- Drain ----
+
+QCoro::Task<> NodeSyncService::drainPending(int limit)
+{
+    SharedResult<> drain;
+    if (m_drain) {
+        drain = *m_drain;
+    } else {
+        m_drain = drain;
+        ErrorZone::launch(runDrain(limit, drain, ++m_drainGeneration));
+    }
+    co_await drain;
+}
+
+QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint64 generation)
+{
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+        co_await drainLoop(limit, scope);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_drainGeneration == generation)
+        m_drain.reset();
+    startRewardRecovery();
+    if (failure)
+        running.fail(failure);
+    else
+        running.complete();
+}
+
+void NodeSyncService::startRewardRecovery()
+{
+    QCoro::Task<> recovery = m_options.rewardRecovery ? m_options.rewardRecovery() : recoverLessonRewards();
+    ErrorZone::launch(ignoringFailure(std::move(recovery), QStringLiteral("lesson reward recovery")));
+}
+
+QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope)
+{
+    if (!scope || co_await resolveCurrentSyncScope() != scope)
+        co_return;
+    const std::optional<Credential> credential = co_await apiIfAvailable();
+    if (!credential)
+        co_return;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT id FROM sync_queue WHERE status IN ('pending', 'failed') ORDER BY created_at ASC, rowid ASC"));
+    int attempted = 0;
+    for (const QVariantMap &row : rows) {
+        if (attempted >= limit || co_await resolveCurrentSyncScope() != scope)
+            break;
+        QCoro::Task<bool> task = m_sendChain.run(
+            [this, credential = *credential, id = column(row, "id"), drainScope = *scope] {
+                return drainRowTask(credential, id, drainScope);
+            });
+        if (co_await std::move(task))
+            ++attempted;
+    }
+}
+
+QCoro::Task<bool> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope)
+{
+    if (co_await resolveCurrentSyncScope() != scope)
+        co_return false;
+    const std::optional<QVariantMap> row = co_await readRow(id, true);
+    if (!row || !operationAvailable(credential, column(*row, "op")))
+        co_return false;
+    co_return co_await drainRow(std::move(credential), *row, std::move(scope));
+}
+
+QCoro::Task<bool> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope)
+{
+    const QString id = column(row, "id");
+    const QString op = column(row, "op");
+    const QString entityType = row.value(QStringLiteral("entity_type")).isValid() ? column(row, "entity_type")
+                                                                                   : QStringLiteral("student");
+    const QString entityId = column(row, "entity_id");
+    QJsonObject payload = payloadOf(row.value(QStringLiteral("payload_json"))).value_or(QJsonObject());
+    if (!stampedWith(payload, scope))
+        co_return false;
+    const QString learner = rewardStudent(payload, entityId);
+    if (op == kXpAdd && co_await hasHeldXp(scope, learner)) {
+        co_await holdXp(id);
+        co_await recordRewardsUpgrade(learner, scope);
+        co_return false;
+    }
+    payload.remove(kSyncScopeKey);
+
+    std::exception_ptr failure;
+    try {
+        co_await execute(credential, entityId, entityType, op, payload);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] drained op=%1 entity=%2/%3").arg(op, entityType, entityId);
+        co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("done")}, {QStringLiteral("updated_at"), Clock::nowMs()}});
+        co_await lessonChanged(op, scope);
+        co_return true;
+    }
+
+    const RowOutcome outcome = classify(op, failure);
+    const QString status = outcome.upgradeRequired ? QStringLiteral("rewards_held")
+        : outcome.replaced                         ? QStringLiteral("superseded")
+                                                   : QStringLiteral("pending");
+    co_await updateRow(id, {{QStringLiteral("attempts"), row.value(QStringLiteral("attempts")).toLongLong() + 1},
+                            {QStringLiteral("last_error"), outcome.upgradeRequired ? kUpgradeRequired : outcome.code},
+                            {QStringLiteral("status"), status},
+                            {QStringLiteral("updated_at"), Clock::nowMs()}});
+    if (outcome.upgradeRequired)
+        co_await recordRewardsUpgrade(learner, scope);
+    co_return true;
+}
+
+// ---- Executing an operation ----
+
+void NodeSyncService::setActivity(int runningDelta, int finishedDelta)
+{
+    m_runningOperations += runningDelta;
+    m_syncActivity = SyncActivity(m_runningOperations, m_syncActivity.finished() + finishedDelta);
+    Q_EMIT syncActivityChanged(m_syncActivity);
+}
+
+QCoro::Task<> NodeSyncService::execute(Credential credential, QString entityId, QString entityType, QString op,
+                                       QJsonObject payload)
+{
+    setActivity(1, 0);
+    std::exception_ptr failure;
+    try {
+        co_await executeOperation(credential.api, entityId, entityType, op, payload);
+        m_reachability = SyncReachability::online;
+    } catch (...) {
+        failure = std::current_exception();
+        m_reachability = SyncReachability::rejected;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const HttpException &error) {
+            if (!error.response())
+                m_reachability = SyncReachability::offline;
+        } catch (...) {
+        }
+    }
+    setActivity(-1, 1);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::exception_ptr failure)
+{
+    RowOutcome outcome;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException &error) {
+        const int status = error.statusCode();
+        if (!error.response() || status <= 0) {
+            outcome.code = QStringLiteral("NETWORK_UNAVAILABLE");
+            return outcome;
+        }
+        outcome.code = QStringLiteral("HTTP_") + QString::number(status);
+        const QJsonObject body = mapOf(error.response()->json());
+        outcome.upgradeRequired = op == kXpAdd && status == 426 && body.value(QStringLiteral("code")) == QJsonValue(kUpgradeRequired);
+        outcome.replaced = op == kCatchupComplete && status == 409
+            && body.value(QStringLiteral("error")) == QJsonValue(QStringLiteral("assignment_no_longer_active"));
+    } catch (...) {
+        outcome.code = QStringLiteral("SYNC_UNCONFIRMED");
+    }
+    return outcome;
+}
+
+QCoro::Task<> NodeSyncService::executeOperation(std::shared_ptr<NodeBackendApi> api, QString entityId, QString entityType,
+                                                QString op, QJsonObject payload)
+{
+    const auto field = [&payload](const char *key) { return payload.value(QLatin1String(key)); };
+    const auto text = [&field](const char *key) { return str(field(key)); };
+
+    if (op == kLessonCompleted) {
+        co_await api->postLessonCompletion(payload, textOf(field("studentSlug")));
+    } else if (op == kSaveStudentSettings) {
+        QJsonObject settings = payload;
+        settings.remove(kSettingsUpdatedAtKey);
+        co_await api->postStudentSettingsSync(asInt(payload.value(kSettingsUpdatedAtKey)), settings, entityId);
+    } else if (op == kSaveSelectedFile) {
+        co_await api->postSelectedFileSync(text("feature").value_or(QString()), text("fileName").value_or(QString()),
+                                           text("language"), asInt(field("speedMs")),
+                                           text("studentSlug").value_or(entityId));
+    } else if (op == kScheduleSyncDay) {
+        const QJsonValue space = field("teachingSpaceSlug");
+        const std::optional<QString> teachingSpace =
+            space.isNull() || space.isUndefined() ? std::nullopt : std::optional<QString>(textOf(space).trimmed());
+        co_await api->postScheduleSyncDay(text("day").value_or(QString()), text("franchiseId").value_or(QString()),
+                                          mapListOf(field("rows")), teachingSpace, text("weekDay").value_or(QString()));
+    } else if (op == kRosterMove) {
+        co_await api->postRosterMove(asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
+                                     asInt(field("studentId")), text("studentSlug").value_or(entityId),
+                                     asInt(field("toScheduleId")), text("toSlot").value_or(QString()));
+    } else if (op == kRosterRemove) {
+        co_await api->postRosterRemove(asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
+                                       asInt(field("studentId")), text("studentSlug").value_or(entityId));
+    } else if (op == kRosterCatchup) {
+        co_await api->postRosterCatchup(text("day").value_or(QString()), text("franchiseId"), text("guardianId"),
+                                        text("slot").value_or(QString()), text("studentSlug").value_or(entityId),
+                                        text("target").value_or(QStringLiteral("center")));
+    } else if (op == kCatchupComplete) {
+        co_await api->completeCatchupAssignment(text("assignmentId").value_or(entityId), mapOf(field("result")));
+    } else if (op == kCatchupCompleteLocal) {
+        const QJsonObject match = co_await matchLocalCatchup(api, payload);
+        if (match.value(QStringLiteral("status")) != QJsonValue(QStringLiteral("completed")))
+            co_await api->completeCatchupAssignment(textOf(match.value(QStringLiteral("id"))), mapOf(field("result")));
+    } else if (op == kCatchupRemoveLocal) {
+        const QJsonObject match = co_await matchLocalCatchup(api, payload);
+        co_await api->removeCatchupAssignment(textOf(match.value(QStringLiteral("id"))));
+    } else if (op == kXpAdd) {
+        const std::optional<QString> eventId = text("eventId") ? text("eventId") : text("sessionId");
+        co_await api->postXpAdd(eventId, text("reason"), text("studentSlug").value_or(entityId),
+                                asInt(field("xp")).value_or(0));
+    } else if (op == kNotificationSend) {
+        co_await api->postNotificationSend(text("body").value_or(QString()), text("franchiseId"), text("studentSlug"),
+                                           text("title").value_or(QString()));
+    } else {
+        throw StateError(QStringLiteral("Unsupported sync op: %1 (%2/%3)").arg(op, entityType, entityId));
+    }
+}
+
+QCoro::Task<QJsonObject> NodeSyncService::matchLocalCatchup(std::shared_ptr<NodeBackendApi> api, QJsonObject payload)
+{
+    const QString learner = str(payload.value(QStringLiteral("studentSlug"))).value_or(QString());
+    const QList<QJsonObject> assignments = co_await api->getCatchupAssignments(learner);
+    const QJsonValue target = payload.value(QStringLiteral("target"));
+    const QJsonValue wantedTarget = target.isNull() || target.isUndefined() ? QJsonValue(QStringLiteral("center")) : target;
+    QList<QJsonObject> matches;
+    for (const QJsonObject &assignment : assignments) {
+        const QJsonValue slug = assignment.contains(QStringLiteral("student_slug")) ? assignment.value(QStringLiteral("student_slug"))
+                                                                                     : assignment.value(QStringLiteral("studentSlug"));
+        const QJsonValue status = assignment.value(QStringLiteral("status"));
+        const bool open = status == QJsonValue(QStringLiteral("assigned")) || status == QJsonValue(QStringLiteral("in_progress"))
+            || status == QJsonValue(QStringLiteral("completed"));
+        if (slug == QJsonValue(learner) && assignment.value(QStringLiteral("day")) == payload.value(QStringLiteral("day"))
+            && assignment.value(QStringLiteral("slot")) == payload.value(QStringLiteral("slot"))
+            && assignment.value(QStringLiteral("target")) == wantedTarget && open)
+            matches.append(assignment);
+    }
+    if (matches.size() != 1)
+        throw StateError(kNoMatchingAssignment);
+    co_return matches.first();
+}
+
+// ---- Row bookkeeping ----
+
+QCoro::Task<bool> NodeSyncService::hasHeldXp(std::optional<QString> scope, QString learner)
+{
+    if (!scope || learner.isEmpty())
+        co_return false;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT entity_id, payload_json FROM sync_queue WHERE op = ? AND status = 'rewards_held'"), {kXpAdd});
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && stampedWith(*payload, scope) && rewardStudent(*payload, column(row, "entity_id")) == learner)
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<> NodeSyncService::holdXp(QString id)
+{
+    co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("rewards_held")},
+                            {QStringLiteral("last_error"), kUpgradeRequired},
+                            {QStringLiteral("updated_at"), Clock::nowMs()}});
+}
+
+QCoro::Task<> NodeSyncService::recordRewardsUpgrade(QString learner, std::optional<QString> scope)
+{
+    try {
+        if (const std::optional<QString> key = RewardAccountStore::scopeKeyFromSyncScope(scope))
+            co_await RewardAccountStore::instance().markUpgradeRequired(learner, *key);
+    } catch (...) {
+        qCDebug(lcSync).noquote() << "[cloud-sync] reward upgrade retained in the XP queue; cache update unavailable";
+    }
+}
+
+QCoro::Task<> NodeSyncService::lessonChanged(QString op, std::optional<QString> scope)
+{
+    if (op != kCatchupComplete || !scope)
+        co_return;
+    if (co_await resolveCurrentSyncScope() == scope)
+        m_lessonChanges.setValue(m_lessonChanges.value() + 1);
+}
+
+QCoro::Task<> NodeSyncService::updateRow(QString id, QVariantMap values)
+{
+    QCoro::Task<> work = withDbWriteLock([this, id, values](DbWriteScope) -> QCoro::Task<> {
+        SqliteDatabase db = co_await database();
+        co_await db.update(kTable, values, QStringLiteral("id = ?"), {id});
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<std::optional<QVariantMap>> NodeSyncService::readRow(QString id, bool sendableOnly)
+{
+    SqliteDatabase db = co_await database();
+    const QString sql = sendableOnly
+        ? QStringLiteral("SELECT * FROM sync_queue WHERE id = ? AND status IN ('pending', 'failed') LIMIT 1")
+        : QStringLiteral("SELECT * FROM sync_queue WHERE id = ? LIMIT 1");
+    const QList<QVariantMap> rows = co_await db.rawQuery(sql, {id});
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return rows.first();
+}
+
+// ---- Queries ----
+
+QCoro::Task<std::optional<QString>> NodeSyncService::homeLessonSubmission(QString assignmentId)
+{
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    if (!scope || assignmentId.isEmpty())
+        co_return std::nullopt;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT status, payload_json FROM sync_queue "
+                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'done')"),
+        {kCatchupComplete, assignmentId});
+    std::optional<QString> found;
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || !stampedWith(*payload, scope))
+            continue;
+        if (column(row, "status") == QLatin1String("done")) {
+            found = QStringLiteral("submitted");
+            break;
+        }
+        found = QStringLiteral("pending");
+    }
+    if (co_await resolveCurrentSyncScope() != scope)
+        co_return std::nullopt;
+    co_return found;
+}
+
+QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet<QString> assignmentIds)
+{
+    QHash<QString, QString> answers;
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    if (!scope || assignmentIds.isEmpty())
+        co_return answers;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT entity_id, status, payload_json FROM sync_queue "
+                       "WHERE op = ? AND status IN ('pending', 'failed', 'done')"),
+        {kCatchupComplete});
+    for (const QVariantMap &row : rows) {
+        const QString id = column(row, "entity_id");
+        if (!assignmentIds.contains(id))
+            continue;
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || !stampedWith(*payload, scope))
+            continue;
+        if (column(row, "status") == QLatin1String("done"))
+            answers.insert(id, QStringLiteral("submitted"));
+        else if (!answers.contains(id))
+            answers.insert(id, QStringLiteral("pending"));
+    }
+    if (co_await resolveCurrentSyncScope() != scope)
+        co_return QHash<QString, QString>();
+    co_return answers;
+}
+
+QCoro::Task<bool> NodeSyncService::hasPendingSchedule(QString day, QString franchiseId)
+{
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
+        {kScheduleSyncDay});
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload)
+            continue;
+        if (!stampOf(*payload).isNull() && !stampedWith(*payload, scope))
+            continue;
+        if (textOf(payload->value(QStringLiteral("franchiseId"))) != franchiseId)
+            continue;
+        const QString rowDay = textOf(payload->value(QStringLiteral("day")));
+        if (rowDay == day || isEarlierSameWeekday(rowDay, day))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> NodeSyncService::hasScopedSettingsRevision(std::optional<QString> scope, QJsonObject settings,
+                                                             QString studentSlug, qint64 revisionMs)
+{
+    if (studentSlug.isEmpty() || revisionMs <= 0 || co_await resolveCurrentSyncScope() != scope)
+        co_return false;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT payload_json FROM sync_queue "
+                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'done')"),
+        {kSaveStudentSettings, studentSlug});
+    for (const QVariantMap &row : rows) {
+        std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || stampOf(*payload) != stampFor(scope))
+            continue;
+        const QJsonValue revision = payload->value(kSettingsUpdatedAtKey);
+        if (!revision.isDouble() || revision.toDouble() != static_cast<double>(revisionMs))
+            continue;
+        payload->remove(kSyncScopeKey);
+        payload->remove(kSettingsUpdatedAtKey);
+        if (*payload == settings)
+            co_return co_await resolveCurrentSyncScope() == scope;
+    }
+    co_return false;
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "api/node_api_client.h"
+#include "core/async.h"
+#include "database/db_write_lock.h"
+#include "database/sqlite_database.h"
+#include "sync/serial_work.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NodeBackendApi;
+
+// An integer that tells its listeners when it changes.
+class IntNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    int value() const { return m_value; }
+    void setValue(int value);
+
+Q_SIGNALS:
+    void changed(int value);
+
+private:
+    int m_value = 0;
+};
+
+// Operations being executed now, and operations executed so far.
+class SyncActivity
+{
+public:
+    SyncActivity() = default;
+    SyncActivity(int running, int finished) : m_running(running), m_finished(finished) {}
+    int running() const { return m_running; }
+    int finished() const { return m_finished; }
+    bool operator==(const SyncActivity &) const = default;
+
+private:
+    int m_running = 0;
+    int m_finished = 0;
+};
+
+// Outcome of the last executed operation: offline is a failure without any answer.
+enum class SyncReachability { unknown, online, offline, rejected };
+
+struct NodeSyncServiceOptions
+{
+    // Options of the node API client made for each send and each drain.
+    NodeApiClientOptions client;
+    // Started without waiting after every drain; by default the lesson reward recovery.
+    std::function<QCoro::Task<>()> rewardRecovery;
+};
+
+// The offline outbox: every write for the node API becomes a row of `sync_queue` stamped with the
+// sync scope it was made in, is tried at once and otherwise sent by later drains, only ever while
+// its own scope is current. One instance per process.
+class NodeSyncService : public QObject
+{
+    Q_OBJECT
+public:
+    using Options = NodeSyncServiceOptions;
+
+    static NodeSyncService &instance();
+    // Tests: forgets the chains, the running drain, the counters and the handle seen, and takes
+    // new options. Work still running must have finished.
+    static void resetForTesting(Options options = {});
+
+    // Queues the write and, with `waitForSync`, answers whether it was sent and confirmed before
+    // returning. Always false without `waitForSync`. A database failure while queueing, and with
+    // `waitForSync` one while sending, reaches the caller.
+    QCoro::Task<bool> sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload,
+                                  bool waitForSync = true);
+    // Sends up to `limit` rows of the current scope, oldest first. While a drain runs, callers
+    // share it (their limit is unused).
+    QCoro::Task<> drainPending(int limit = 50);
+
+    // "SCHEDULE_SYNC_DAY" writes handed in so far.
+    int scheduleQueueRevision() const { return m_scheduleQueueRevision; }
+    // Bumped when a home lesson completion of the current scope is queued or sent.
+    IntNotifier &lessonChanges() { return m_lessonChanges; }
+    SyncActivity syncActivity() const { return m_syncActivity; }
+    SyncReachability reachability() const { return m_reachability; }
+
+    // "submitted", "pending" or none for a home lesson assignment of the current scope.
+    QCoro::Task<std::optional<QString>> homeLessonSubmission(QString assignmentId);
+    QCoro::Task<QHash<QString, QString>> homeLessonSubmissions(QSet<QString> assignmentIds);
+    // Whether an unsent change of that centre's day (or of an earlier same weekday) waits.
+    QCoro::Task<bool> hasPendingSchedule(QString day, QString franchiseId);
+    // Whether a queued or sent settings write of the learner holds exactly these settings at
+    // this revision time in this scope.
+    QCoro::Task<bool> hasScopedSettingsRevision(std::optional<QString> scope, QJsonObject settings, QString studentSlug,
+                                                qint64 revisionMs);
+
+Q_SIGNALS:
+    void syncActivityChanged(SyncActivity activity);
+
+private:
+    struct Credential
+    {
+        std::shared_ptr<NodeBackendApi> api;
+        bool child = false;
+    };
+    struct EnqueueResult
+    {
+        bool hasOlderFileSelection = false;
+        QString id;
+        std::optional<QString> scope;
+    };
+    struct RowOutcome
+    {
+        bool upgradeRequired = false;
+        bool replaced = false;
+        QString code;
+    };
+
+    NodeSyncService() = default;
+    void reset(Options options);
+
+    QCoro::Task<SqliteDatabase> database();
+    QCoro::Task<std::optional<Credential>> apiIfAvailable();
+    static bool operationAvailable(const Credential &credential, const QString &op);
+
+    QCoro::Task<EnqueueResult> enqueueStep(QString entityId, QString entityType, QString op, QJsonObject payload,
+                                           SharedResult<std::optional<QString>> scope);
+    QCoro::Task<QString> enqueue(QString entityId, QString entityType, QString op, QJsonObject payload, bool held,
+                                 DbWriteScope lock = {});
+    QString nextRowId(const std::optional<QString> &scope, const QString &op, const QString &entityId);
+
+    QCoro::Task<bool> sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope);
+    QCoro::Task<bool> sendInBackground(QCoro::Task<bool> send);
+    QCoro::Task<bool> sendQueued(QString id, std::optional<QString> scope);
+
+    QCoro::Task<> runDrain(int limit, SharedResult<> running, quint64 generation);
+    QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
+    QCoro::Task<bool> drainRowTask(Credential credential, QString id, QString scope);
+    QCoro::Task<bool> drainRow(Credential credential, QVariantMap row, QString scope);
+    void startRewardRecovery();
+
+    QCoro::Task<> execute(Credential credential, QString entityId, QString entityType, QString op, QJsonObject payload);
+    static QCoro::Task<> executeOperation(std::shared_ptr<NodeBackendApi> api, QString entityId, QString entityType,
+                                          QString op, QJsonObject payload);
+    static QCoro::Task<QJsonObject> matchLocalCatchup(std::shared_ptr<NodeBackendApi> api, QJsonObject payload);
+    static RowOutcome classify(const QString &op, std::exception_ptr failure);
+
+    QCoro::Task<bool> hasHeldXp(std::optional<QString> scope, QString learner);
+    QCoro::Task<> holdXp(QString id);
+    QCoro::Task<> recordRewardsUpgrade(QString learner, std::optional<QString> scope);
+    QCoro::Task<> lessonChanged(QString op, std::optional<QString> scope);
+    QCoro::Task<> updateRow(QString id, QVariantMap values);
+    QCoro::Task<std::optional<QVariantMap>> readRow(QString id, bool sendableOnly);
+    void setActivity(int runningDelta, int finishedDelta);
+
+    Options m_options;
+    SerialWork m_enqueueChain;
+    SerialWork m_sendChain;
+    std::optional<SharedResult<>> m_drain;
+    quint64 m_drainGeneration = 0;
+    int m_scheduleQueueRevision = 0;
+    IntNotifier m_lessonChanges;
+    SyncActivity m_syncActivity;
+    SyncReachability m_reachability = SyncReachability::unknown;
+    int m_runningOperations = 0;
+    quint64 m_seenConnection = 0;
+    qint64 m_lastIdMicros = 0;
+};

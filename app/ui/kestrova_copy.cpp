@@ -1,0 +1,174 @@
+#include "ui/kestrova_copy.h"
+
+#include "core/app_config.h"
+#include "ui/copy_rows.h"
+#include "ui/kestrova_language_scope.h"
+
+#include <QLocale>
+#include <QWidget>
+
+namespace {
+// The enrolment rows name the franchise's WhatsApp number, which each deployment sets.
+const QString kEnrolmentNumber = QStringLiteral("{enrolmentNumber}");
+
+constexpr detail::CopyRow kRows[] = {
+    {"team", "My Team", "My Span"},
+    {"players", "Players", "Spelers"},
+    {"play", "Play", "Speel"},
+    {"missions", "My Missions", "My Missies"},
+    {"worlds", "Vuvivovo Dereds", "Leerwêrelde"},
+    {"rewards", "Rewards", "Belonings"},
+    {"worlds.description",
+     "Connect the reading centres and learning services your family uses. Each Vuvivovo Dered keeps its own lessons and services.",
+     "Koppel die leessentrums en leerdienste wat jou gesin gebruik. Elke Leerwêreld behou sy eie lesse en dienste."},
+    {"worlds.open", "Open", "Maak oop"},
+    {"worlds.close", "Close", "Maak toe"},
+    {"worlds.empty", "No Vuvivovo Dereds connected yet.", "Nog geen Leerwêrelde gekoppel nie."},
+    {"worlds.connect", "Connect a Vuvivovo Dered", "Koppel ’n Leerwêreld"},
+    {"worlds.connectTo", "Connect to {provider}", "Koppel aan {provider}"},
+    {"worlds.directory", "Available Vuvivovo Dereds", "Beskikbare Leerwêrelde"},
+    {"worlds.enrol", "Enrol", "Skryf in"},
+    {"worlds.enrolDetail",
+     "Not enrolled yet? Send “Help” on WhatsApp to {enrolmentNumber} and the centre will help you get started.",
+     "Nog nie ingeskryf nie? Stuur “Help” op WhatsApp na {enrolmentNumber} en die sentrum sal jou help om te begin."},
+    {"worlds.enrolFailed",
+     "We could not open enrolment. Send “Help” on WhatsApp to {enrolmentNumber} instead.",
+     "Ons kon nie die inskrywing oopmaak nie. Stuur eerder “Help” op WhatsApp na {enrolmentNumber}."},
+    {"worlds.provider", "Provider", "Verskaffer"},
+    {"worlds.enter", "Enter", "Gaan in"},
+    {"worlds.return", "Back to Kestrova", "Terug na Kestrova"},
+    {"worlds.unavailable", "This Vuvivovo Dered is not available right now.", "Hierdie Leerwêreld is nou nie beskikbaar nie."},
+    {"worlds.changed", "Your account changed. Reopen your Vuvivovo Dered.",
+     "Jou rekening het verander. Maak jou Leerwêreld weer oop."},
+    {"worlds.scope", "A Vuvivovo Dered only sees what you share with it.",
+     "’n Leerwêreld sien net wat jy met hom deel."},
+    {"worlds.connectError", "Could not connect. Check your details and try again.",
+     "Kon nie koppel nie. Gaan jou besonderhede na en probeer weer."},
+    {"worlds.account", "Account", "Rekening"},
+    {"worlds.email", "Email", "E-pos"},
+    {"password", "Password", "Wagwoord"},
+    {"cancel", "Cancel", "Kanselleer"},
+    {"retry", "Try again", "Probeer weer"},
+    {"refresh", "Refresh", "Verfris"},
+    {"worlds.signIn", "Sign in", "Meld aan"},
+    {"worlds.connecting", "Connecting…", "Koppel tans…"},
+    {"worlds.enterCredentials", "Enter your email and password.", "Vul jou e-pos en wagwoord in."},
+    {"worlds.connectFailed", "Connection failed. Please try again.", "Koppeling het misluk. Probeer asseblief weer."},
+    {"worlds.availableEmpty", "No other Vuvivovo Dereds are available to connect.",
+     "Geen ander Leerwêrelde is beskikbaar om te koppel nie."},
+    {"worlds.notAvailable", "Not available", "Nie beskikbaar nie"},
+    {"worlds.connected", "Connected", "Gekoppel"},
+    {"worlds.existing", "Already connected", "Reeds gekoppel"},
+    {"kid.missions", "Missions", "Missies"},
+    {"kid.games", "Games", "Speletjies"},
+    {"kid.worlds", "Worlds", "Wêrelde"},
+    {"kid.rewards", "Rewards", "Belonings"},
+    {"kid.me", "Me", "Ek"},
+    {"kid.space", "My Space", "My Ruimte"},
+    {"kid.explore", "Explore", "Verken"},
+    {"kid.chooseAdventure", "Choose your adventure", "Kies jou avontuur"},
+    {"kid.upcoming", "Coming up", "Wat kom"},
+    {"kid.discoveries", "Discoveries", "Ontdekkings"},
+    {"language", "Language", "Taal"},
+    {"lesson", "Lesson", "Les"},
+    {"reports", "Reports", "Verslae"},
+    {"schedule", "Schedule", "Skedule"},
+    {"invoices", "Invoices", "Fakture"},
+    {"self.play", "Practice at home", "Oefen by die huis"},
+    {"provider.assigned", "Assigned for {player}", "Toegewys aan {player}"},
+    {"provider.progress", "Shared progress for {player}", "Gedeelde vordering vir {player}"},
+    {"provider.times", "Lesson times for {player}", "Lestye vir {player}"},
+    {"provider.from", "From {provider}", "Van {provider}"},
+    {"provider.connected", "Connected to {provider}", "Gekoppel aan {provider}"},
+    {"provider.lessonReady", "A lesson is ready", "’n Les is gereed"},
+    {"provider.update", "Update from {provider}", "Nuus van {provider}"},
+    {"provider.savedPlayers", "Saved players", "Gestoorde spelers"},
+    {"provider.badgeHelp", "This badge shows which Vuvivovo Dered sent the item.",
+     "Hierdie kenteken wys watter Leerwêreld die item gestuur het."},
+    {"provider.lesson", "Home lesson", "Tuisles"},
+    {"provider.lessonDetail", "Sent by {provider} · {player}’s home lesson", "Van {provider} · {player} se tuisles"},
+    {"player.default", "Player", "Speler"},
+    {"player.identity", "Player profile", "Spelerprofiel"},
+    {"player.kestrova", "{name}’s Kestrova", "{name} se Kestrova"},
+    {"player.practiceDetail", "Optional practice that does not change assigned lessons.",
+     "Opsionele oefening wat nie toegewysde lesse verander nie."},
+    {"player.edit", "Edit player", "Wysig speler"},
+    {"player.editDetail", "Change the name and picture", "Verander die naam en prent"},
+    {"player.connect", "Connect a device", "Koppel ’n toestel"},
+    {"player.connectDetail", "Pair this player’s own device with a code", "Koppel hierdie speler se eie toestel met ’n kode"},
+    {"arcade.title", "Kestrova Arcade", "Kestrova Arcade"},
+    {"arcade.choose", "Choose a game", "Kies ’n speletjie"},
+    {"arcade.progress", "Progress", "Vordering"},
+    {"arcade.progressDetail", "See levels, stars and XP", "Sien vlakke, sterre en XP"},
+    {"shop.title", "Team shop", "Spanwinkel"},
+    {"shop.detail", "Spend Reduz on family rewards", "Spandeer Reduz aan gesinsbelonings"},
+    {"zori.title", "Family missions", "Gesinsmissies"},
+    {"zori.detail", "Set missions and earn Reduz together", "Stel missies en verdien saam Reduz"},
+    {"player.options", "Player options", "Spelerkeuses"},
+    {"player.optionsDetail", "Devices, profile and practice settings", "Toestelle, profiel en oefeninstellings"},
+    {"assessment.chooseProvider", "Choose a centre", "Kies ’n sentrum"},
+    {"assessment.draft", "Assessment request", "Assesseringsversoek"},
+    {"assessment.localOnly", "This request is kept on this device only.", "Hierdie versoek word net op hierdie toestel gehou."},
+    {"assessment.save", "Save request", "Stoor versoek"},
+    {"assessment.saved", "Request saved on this device. It has not been sent to your centre.",
+     "Versoek op hierdie toestel gestoor. Dit is nie na jou sentrum gestuur nie."},
+    {"assessment.date", "Preferred date", "Voorkeurdatum"},
+    {"assessment.pickDate", "Pick a date", "Kies ’n datum"},
+    {"assessment.pickTime", "Pick a time", "Kies ’n tyd"},
+    {"assessment.notes", "Notes for the centre", "Notas vir die sentrum"},
+    {"parent.practiceUnavailable", "Practice is not available for this player right now.",
+     "Oefening is nou nie vir hierdie speler beskikbaar nie."},
+    {"self.description", "Kestrova practice for your family, outside any Vuvivovo Dered.",
+     "Kestrova-oefening vir jou gesin, buite enige Leerwêreld."},
+};
+
+const detail::OrderedCopyTable &tables()
+{
+    static const detail::OrderedCopyTable s_tables = detail::buildCopyTable(kRows);
+    return s_tables;
+}
+} // namespace
+
+KestrovaCopy::KestrovaCopy(const QString &language) : m_language(languageCode(language)) {}
+
+QString KestrovaCopy::languageCode(const QString &value)
+{
+    return ::languageCode(textLanguageOf(value));
+}
+
+KestrovaCopy KestrovaCopy::of(const QWidget *widget)
+{
+    if (const KestrovaLanguageScope *scope = KestrovaLanguageScope::of(widget))
+        return KestrovaCopy(scope->language());
+    return KestrovaCopy((widget ? widget->locale() : QLocale()).name());
+}
+
+QString KestrovaCopy::text(const QString &key) const
+{
+    QString result = tables().lookup.text(key, m_language);
+    if (result.contains(kEnrolmentNumber) && tables().lookup.contains(key))
+        result.replace(kEnrolmentNumber, AppConfig::enrolmentContactNumber());
+    return result;
+}
+
+QString KestrovaCopy::text(const QString &key, const Values &values) const
+{
+    return format(text(key), values);
+}
+
+QString KestrovaCopy::format(QString text, const Values &values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return text;
+}
+
+const KestrovaCopy::Table &KestrovaCopy::englishTable()
+{
+    return tables().english;
+}
+
+const KestrovaCopy::Table &KestrovaCopy::afrikaansTable()
+{
+    return tables().afrikaans;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class Preferences;
+
+// Holds the UI language ("en" or "af") for everything inside it and remembers the user's choice
+// across runs. It starts with the device language, then, once, the saved choice replaces it
+// unless a choice was made in the meantime. Widgets below it get a QEvent::LanguageChange when
+// the language changes, so they can re-read their texts.
+class KestrovaLanguageScope : public QWidget
+{
+    Q_OBJECT
+public:
+    static const QString kPreferenceKey;
+
+    // `preferences` null: the app's preferences.
+    explicit KestrovaLanguageScope(QWidget *child, QWidget *parent = nullptr, Preferences *preferences = nullptr);
+
+    QWidget *child() const { return m_child; }
+    QString language() const { return m_language; }
+
+    // The nearest scope at or above `widget`, or null.
+    static KestrovaLanguageScope *of(const QWidget *widget);
+    // Switches the nearest scope above `widget` to `code` (through the language rule) and saves
+    // the choice; nothing happens without a scope. A failed save leaves the new language in force.
+    static void select(QWidget *widget, const QString &code);
+
+signals:
+    void languageChanged(const QString &language);
+
+private:
+    void restore(int selectionsAtStart);
+    void apply(const QString &language);
+    Preferences &preferences() const;
+
+    QWidget *m_child;
+    Preferences *m_preferences;
+    QString m_language;
+    int m_selections = 0;
+};

@@ -1,0 +1,173 @@
+#include "ui/overlay_sheet.h"
+
+#include "ui/kestrova_language_scope.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int kSheetMaxWidth = 720;
+constexpr int kSheetMinHeight = 240;
+constexpr int kPopupWidth = 400;
+constexpr int kPopupHeight = 560;
+constexpr int kPopupMargin = 16;
+} // namespace
+
+OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title)
+    : QWidget(host), m_kind(kind), m_title(title), m_content(content), m_panel(new QFrame(this))
+{
+    setObjectName(kind == Kind::bottomSheet ? QStringLiteral("bottom-sheet") : QStringLiteral("popup-sheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_panel->setObjectName(QStringLiteral("overlay-sheet-panel"));
+    m_panel->setAutoFillBackground(true);
+    m_panel->setFrameShape(QFrame::StyledPanel);
+
+    auto *titleLabel = new QLabel(title, m_panel);
+    titleLabel->setObjectName(QStringLiteral("overlay-sheet-title"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont titleFont = titleLabel->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleLabel->setFont(titleFont);
+
+    auto *close = new QToolButton(m_panel);
+    close->setObjectName(QStringLiteral("overlay-sheet-close"));
+    close->setText(QStringLiteral("✕"));
+    close->setAutoRaise(true);
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, &OverlaySheet::dismiss);
+
+    auto *header = new QHBoxLayout();
+    header->addWidget(titleLabel, 1);
+    header->addWidget(close);
+
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(12);
+    layout->addLayout(header);
+    if (m_content)
+        layout->addWidget(m_content, 1);
+
+    host->installEventFilter(this);
+    place();
+}
+
+OverlaySheet *OverlaySheet::showBottomSheet(QWidget *from, QWidget *content, const QString &title)
+{
+    return open(Kind::bottomSheet, from, content, title);
+}
+
+OverlaySheet *OverlaySheet::showPopup(QWidget *from, QWidget *content, const QString &title)
+{
+    return open(Kind::popup, from, content, title);
+}
+
+OverlaySheet *OverlaySheet::open(Kind kind, QWidget *from, QWidget *content, const QString &title)
+{
+    QWidget *host = hostFor(from);
+    if (!host) {
+        delete content;
+        return nullptr;
+    }
+    auto *sheet = new OverlaySheet(kind, host, content, title);
+    sheet->QWidget::show();
+    sheet->raise();
+    sheet->setFocus(Qt::PopupFocusReason);
+    return sheet;
+}
+
+QWidget *OverlaySheet::hostFor(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    if (KestrovaLanguageScope *scope = KestrovaLanguageScope::of(widget))
+        return scope;
+    return widget->window();
+}
+
+QList<OverlaySheet *> OverlaySheet::openOver(const QWidget *widget)
+{
+    QList<OverlaySheet *> open;
+    if (QWidget *host = hostFor(widget)) {
+        for (OverlaySheet *sheet : host->findChildren<OverlaySheet *>(Qt::FindDirectChildrenOnly)) {
+            if (!sheet->m_dismissed)
+                open.append(sheet);
+        }
+    }
+    return open;
+}
+
+void OverlaySheet::dismiss()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    emit dismissed();
+    close();
+}
+
+void OverlaySheet::place()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    setGeometry(host->rect());
+    const QRect area = rect();
+    if (m_kind == Kind::bottomSheet) {
+        const int width = std::min(area.width(), kSheetMaxWidth);
+        const int wanted = std::max(m_panel->sizeHint().height(), kSheetMinHeight);
+        const int height = std::min(wanted, area.height() * 9 / 10);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+    } else {
+        const int width = std::min(kPopupWidth, std::max(0, area.width() - 2 * kPopupMargin));
+        const int height = std::min(kPopupHeight, std::max(0, area.height() - 2 * kPopupMargin));
+        m_panel->setGeometry(area.right() + 1 - kPopupMargin - width, area.bottom() + 1 - kPopupMargin - height, width, height);
+    }
+}
+
+bool OverlaySheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlaySheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlaySheet::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint())) {
+        dismiss();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OverlaySheet::paintEvent(QPaintEvent *)
+{
+    // A bottom sheet dims the pages behind it; the popup leaves them as they are.
+    if (m_kind != Kind::bottomSheet)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+
+// A titled panel shown over the pages: a bottom sheet along the lower edge, or a popup at the
+// lower right corner. It covers the pages of the nearest language scope (else the whole window),
+// so its content reads the same language as the page that opened it. A click outside the panel,
+// Escape or the close button dismisses it; it then deletes itself and its content.
+class OverlaySheet : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { bottomSheet, popup };
+
+    static OverlaySheet *showBottomSheet(QWidget *from, QWidget *content, const QString &title);
+    static OverlaySheet *showPopup(QWidget *from, QWidget *content, const QString &title);
+
+    Kind kind() const { return m_kind; }
+    QString title() const { return m_title; }
+    QWidget *content() const { return m_content; }
+    QFrame *panel() const { return m_panel; }
+
+    // The sheets open over the pages that `widget` lies in, newest last.
+    static QList<OverlaySheet *> openOver(const QWidget *widget);
+
+public slots:
+    void dismiss();
+
+signals:
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title);
+    static OverlaySheet *open(Kind kind, QWidget *from, QWidget *content, const QString &title);
+    static QWidget *hostFor(const QWidget *widget);
+    void place();
+
+    Kind m_kind;
+    QString m_title;
+    QWidget *m_content;
+    QFrame *m_panel;
+    bool m_dismissed = false;
+};
