@@ -302,4 +302,54 @@ private:
     void startStudentFollowUps(QString slug, std::optional<QVariantMap> mirrorChanged);
     static QCoro::Task<> writeStudentSettingsRow(SqliteExecutor db, QString slug, QVariantMap snapshot);
 
+    // ---- Learners, parents and centres (db_helper_learners.cpp) ----
+public:
+    // A backend's learner payload as the row's identity columns: slug (from `student_slug`,
+    // `slug`, `student_number` or `studentNumber`), `studentNumber`, `name`, `school_grade`,
+    // `learning_language`, `avatar`, `birth_date`, `unenrolled_at`, `current_school`,
+    // `franchise_id` (text, "-1" for none), `status`, `parent_id` (integer or null),
+    // `guardian_slug`, `parent_slug` and `online_access` (0/1). Empty when it names no learner.
+    static QVariantMap mapApiStudentToLocal(const QVariantMap &payload);
+
+    // Inserts or refreshes the learner a backend sent, under the write lock, and lays its online
+    // lesson settings over the row. Settings this device changed and has not sent yet win: the
+    // stored snapshot goes over the payload, and while a settings sync is pending only empty
+    // columns are filled. False (nothing written) when the payload names no learner; database
+    // errors reach the caller.
+    QCoro::Task<bool> upsertStudentFromApi(QVariantMap payload, QString centreId = {}, DbWriteScope scope = {});
+
+    // A learner made on this device: slug "student_<epoch ms>" and the slug as student number when
+    // missing, no centre or parent (-1), times now. A row with the same slug or number is updated
+    // instead. The roster sync and the settings mirror start without waiting. The row id.
+    QCoro::Task<qint64> createStudent(QVariantMap fields);
+    // At most one row; logs a failed read and answers empty.
+    QCoro::Task<QList<QVariantMap>> getStudentBySlug(QString slug);
+    // By slug or student number: the row with its lesson defaults filled, plus `stats`.
+    QCoro::Task<std::optional<QVariantMap>> getStudentByNumber(QString key);
+    // Rows whose slug or student number is one of `keys`, in no particular order.
+    QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList keys);
+    QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString franchiseId);
+    QCoro::Task<QList<QVariantMap>> getStudentsByParent(qint64 parentId);
+    // Results, progress and settings stay; the cloud roster marks the learner inactive.
+    QCoro::Task<> deleteStudentBySlug(QString slug);
+
+    // A lead parent without a centre unless `fields` say otherwise. A "password" key is dropped:
+    // no password is ever stored. The new row id.
+    QCoro::Task<qint64> insertParent(QVariantMap fields);
+    QCoro::Task<std::optional<QVariantMap>> getParentById(qint64 id);
+    // The parent and all their learners move to the centre; the learners become "pending".
+    QCoro::Task<> linkParentToFranchise(qint64 parentId, QString franchiseId);
+
+    QCoro::Task<QList<QVariantMap>> getAllFranchises();
+    // By slug, text id or numeric id; logs a failed read and answers none.
+    QCoro::Task<std::optional<QVariantMap>> getFranchiseById(QString key);
+    QCoro::Task<std::optional<QVariantMap>> getFranchiseForStudent(QString slug);
+
+    // Logs the learner's centre, status, access flag and last update.
+    QCoro::Task<> debugDumpStudent(QString key);
+
+private:
+    QCoro::Task<bool> upsertStudentFromApiUnlocked(QVariantMap payload, QString centreId);
+    // ISO-8601 date or date-time written back in full; none for blank text; unparsable text as is.
+    static std::optional<QString> normalizeDate(const QString &text);
 };
