@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -7,19 +8,23 @@
 #include <qcoro/qcorotask.h>
 
 // The one list of built-in asset keys: the files compiled in as Qt resources under ":/assets",
-// named "assets/<path>". Read once per run and kept; a bundle without assets gives an empty list,
+// named "assets/<path>"; without that tree, the keys of the resource "AssetManifest.json" (a JSON
+// object). Read once per run and kept; when neither can be read the list stays empty for the run,
 // and lookups then find nothing.
 class AssetManifestCache
 {
 public:
-    // Every asset key, sorted, the same list for every caller of the run.
+    // Every asset key, the same list for every caller of the run.
     static QCoro::Task<QStringList> assetKeys();
     // Lower-cased key -> key, built afresh from assetKeys() at each call; when two keys differ
     // only in letter case the later one wins.
     static QCoro::Task<QHash<QString, QString>> lowercaseIndex();
 
+    // The bytes of the built-in asset `key`; throws AppException when there is none.
+    static QByteArray loadAsset(const QString &key);
+
     // Tests: list the bundle under another resource folder (its "assets" subfolder gives the
-    // keys; "" restores ":"), and forget the loaded list.
+    // keys, its "AssetManifest.json" the fallback; "" restores ":"), and forget the loaded list.
     static void setBundleRootForTesting(const QString &resourceRoot);
     static void resetForTesting();
 };

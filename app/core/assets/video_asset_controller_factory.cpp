@@ -1,14 +1,34 @@
 #include "core/assets/video_asset_controller_factory.h"
 
+#include "core/app_exception.h"
+#include "core/assets/app_video_controller.h"
 #include "core/assets/asset_manifest_cache.h"
+#include "core/assets/media_cache_file.h"
+#include "core/async.h"
+#include "core/logging.h"
 
 #include <QHash>
+#include <QSysInfo>
 
 #include <optional>
 
 namespace {
 // Built on the first lookup and kept for the run.
 std::optional<QHash<QString, QString>> s_index;
+QHash<QString, SharedResult<QString>> s_cachedFiles;
+
+QString operatingSystemName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macos");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("linux");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
 } // namespace
 
 QCoro::Task<QString> VideoAssetControllerFactory::resolveAssetPath(QString path)
@@ -21,7 +41,36 @@ QCoro::Task<QString> VideoAssetControllerFactory::resolveAssetPath(QString path)
     co_return s_index->value(path.toLower(), path);
 }
 
+QCoro::Task<std::shared_ptr<AppVideoController>> VideoAssetControllerFactory::createInitializedController(QString asset)
+{
+    try {
+        co_return co_await AppVideoController::fromAsset(asset);
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ Video init failed for %1 on %2: %3")
+                                              .arg(asset, operatingSystemName(), describeError(std::current_exception()));
+    }
+    co_return std::shared_ptr<AppVideoController>();
+}
+
+QCoro::Task<QString> VideoAssetControllerFactory::assetFile(QString key)
+{
+    if (const auto it = s_cachedFiles.constFind(key); it != s_cachedFiles.constEnd()) {
+        const SharedResult<QString> earlier = *it;
+        co_return co_await earlier;
+    }
+    SharedResult<QString> result;
+    s_cachedFiles.insert(key, result);
+    try {
+        const QString path = writeMediaCacheFile(QStringLiteral("video_cache"), key, AssetManifestCache::loadAsset(key));
+        result.complete(path);
+    } catch (...) {
+        result.fail(std::current_exception());
+    }
+    co_return co_await result;
+}
+
 void VideoAssetControllerFactory::resetForTesting()
 {
     s_index.reset();
+    s_cachedFiles.clear();
 }
