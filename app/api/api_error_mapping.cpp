@@ -50,12 +50,8 @@ QString apiErrorMessage(const QJsonValue &body, const QString &fallback)
     if (!body.isObject())
         return fallback;
     const QJsonObject object = body.toObject();
-    for (const char *key : {"message", "error"}) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isNull())
-            return textOf(value);
-    }
-    return fallback;
+    const QJsonValue value = json::firstPresent(object, {"message", "error"});
+    return json::isPresent(value) ? textOf(value) : fallback;
 }
 
 QJsonValue apiErrorDetails(const HttpException &error)
@@ -120,7 +116,7 @@ QCoro::Task<HttpException> mapApiClientError(HttpException error, ApiClientError
     if (body.isObject()) {
         message = apiErrorMessage(body, kApiDefault);
         const QJsonValue codeValue = body.toObject().value(QLatin1String("code"));
-        if (!codeValue.isUndefined() && !codeValue.isNull())
+        if (json::isPresent(codeValue))
             code = textOf(codeValue);
     }
     const QString lower = message.toLower();

@@ -23,22 +23,10 @@ QString trimmedText(const QJsonValue &value)
     return textOf(value).trimmed();
 }
 
-// A key counts when it is there with a non-null value.
-bool present(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return !value.isUndefined() && !value.isNull();
-}
-
 // Only the first present key counts: an empty value there is not passed over for a later key.
 QString firstPresentText(const QJsonObject &object, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        const QString name = QLatin1String(key);
-        if (present(object, name))
-            return trimmedText(object.value(name));
-    }
-    return {};
+    return trimmedText(json::firstPresent(object, keys));
 }
 
 QString readCombinedName(const QJsonObject &candidate)
@@ -79,8 +67,7 @@ bool movesOn(std::optional<int> status)
 
 QStringList studentSlugsOf(const QJsonObject &answer)
 {
-    const QJsonValue value = present(answer, QStringLiteral("studentSlugs")) ? answer.value(QLatin1String("studentSlugs"))
-                                                                            : answer.value(QLatin1String("student_slugs"));
+    const QJsonValue value = json::firstPresent(answer, {"studentSlugs", "student_slugs"});
     QStringList slugs;
     for (const QJsonValue &item : value.toArray()) {
         const QString slug = trimmedText(item);
@@ -92,8 +79,7 @@ QStringList studentSlugsOf(const QJsonObject &answer)
 
 QList<QJsonObject> linkedStudentsOf(const QJsonObject &answer)
 {
-    const QJsonValue value = present(answer, QStringLiteral("linkedStudents")) ? answer.value(QLatin1String("linkedStudents"))
-                                                                              : answer.value(QLatin1String("linked_students"));
+    const QJsonValue value = json::firstPresent(answer, {"linkedStudents", "linked_students"});
     QList<QJsonObject> students;
     for (const QJsonValue &item : value.toArray()) {
         if (item.isObject())

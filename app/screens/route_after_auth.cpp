@@ -25,16 +25,6 @@ QString trimmed(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
-QJsonValue firstPresent(const QJsonObject &json, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (!value.isNull() && !value.isUndefined())
-            return value;
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
-
 QString resolveCentreId(const AppSession &session, const QString &tenantFallback)
 {
     const QString own = trimmed(session.centreId);
@@ -48,7 +38,7 @@ QString resolveCentreId(const AppSession &session, const QString &tenantFallback
             return id;
     }
     for (const QJsonObject &entry : session.bootstrap->centres) {
-        const QString id = textOf(firstPresent(entry, {"centreId", "franchiseId", "franchiseSlug", "id"})).trimmed();
+        const QString id = textOf(json::firstPresent(entry, {"centreId", "franchiseId", "franchiseSlug", "id"})).trimmed();
         if (!id.isEmpty())
             return id;
     }
@@ -72,7 +62,7 @@ QString resolveCentreDisplayName(const AppSession &session, const QString &tenan
             }
         }
         const QString name =
-            textOf(firstPresent(chosen, {"displayName", "display_name", "name", "franchiseName", "franchise_name"})).trimmed();
+            textOf(json::firstPresent(chosen, {"displayName", "display_name", "name", "franchiseName", "franchise_name"})).trimmed();
         if (!name.isEmpty())
             return name;
     }

@@ -28,26 +28,10 @@
 namespace {
 const QString kFatalMessage = QStringLiteral("Kestrova could not finish starting. Please retry or log in again.");
 
-bool isPresent(const QJsonValue &value)
-{
-    return !value.isNull() && !value.isUndefined();
-}
-
-// The first of `keys` whose value is neither missing nor null.
-QJsonValue firstPresent(const QJsonObject &json, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (isPresent(value))
-            return value;
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
-
 // The value as text; none when missing or null.
 std::optional<QString> optionalText(const QJsonValue &value)
 {
-    return isPresent(value) ? std::optional<QString>(textOf(value)) : std::nullopt;
+    return json::isPresent(value) ? std::optional<QString>(textOf(value)) : std::nullopt;
 }
 
 bool isStaff(UserRole role)
@@ -73,7 +57,7 @@ std::optional<QString> firstOf(const QStringList &list)
 // An entry's id as the centre list names it.
 QString centreEntryId(const QJsonObject &entry)
 {
-    return textOf(firstPresent(entry, {"centreId", "franchiseId", "franchiseSlug", "id"})).trimmed();
+    return textOf(json::firstPresent(entry, {"centreId", "franchiseId", "franchiseSlug", "id"})).trimmed();
 }
 
 QString compactText(const std::optional<QJsonObject> &object)
@@ -298,15 +282,15 @@ QCoro::Task<> GatewaySessionBootstrap::persistFirebaseProfile(QJsonObject profil
     record.userSlug = uid.toString();
     record.centreName = textOf(profile.value(QLatin1String("centreName")));
     record.displayName = textOf(profile.value(QLatin1String("displayName")));
-    record.guardianId = textOf(firstPresent(profile, {"guardianId", "uid"}));
+    record.guardianId = textOf(json::firstPresent(profile, {"guardianId", "uid"}));
 
     const QJsonValue slugs = profile.value(QLatin1String("studentSlugs"));
-    if (isPresent(slugs) && !slugs.isArray())
+    if (json::isPresent(slugs) && !slugs.isArray())
         throw StateError(QStringLiteral("The profile's studentSlugs is not a list."));
     for (const QJsonValue &slug : slugs.toArray())
         record.studentSlugs.append(textOf(slug));
     const QJsonValue linked = profile.value(QLatin1String("linkedStudents"));
-    if (isPresent(linked) && !linked.isArray())
+    if (json::isPresent(linked) && !linked.isArray())
         throw StateError(QStringLiteral("The profile's linkedStudents is not a list."));
     for (const QJsonValue &student : linked.toArray()) {
         if (student.isObject())
@@ -372,12 +356,12 @@ AppSession GatewaySessionBootstrap::mapMeToSession(const QJsonObject &profile, c
     AppSession session;
     session.role = mapRole(profile, bootstrap);
 
-    const QStringList profileTenants = readStringList(firstPresent(profile, {"tenantIds", "tenant_ids"}));
+    const QStringList profileTenants = readStringList(json::firstPresent(profile, {"tenantIds", "tenant_ids"}));
     session.tenantIds = profileTenants;
     if (session.tenantIds.isEmpty() && !bootstrap.tenantId.trimmed().isEmpty())
         session.tenantIds = QStringList{bootstrap.tenantId.trimmed()};
 
-    if (const std::optional<QString> active = optionalText(firstPresent(profile, {"activeTenantId", "active_tenant_id"})))
+    if (const std::optional<QString> active = optionalText(json::firstPresent(profile, {"activeTenantId", "active_tenant_id"})))
         session.activeTenantId = active;
     else if (!profileTenants.isEmpty())
         session.activeTenantId = profileTenants.first();
@@ -387,13 +371,13 @@ AppSession GatewaySessionBootstrap::mapMeToSession(const QJsonObject &profile, c
     const QString centre = bootstrapCentreId(bootstrap);
     if (!centre.isEmpty())
         session.centreId = centre;
-    session.userId = textOf(firstPresent(profile, {"uid", "userSlug", "user_slug"}));
+    session.userId = textOf(json::firstPresent(profile, {"uid", "userSlug", "user_slug"}));
     session.displayName = readDisplayName(profile);
     if (session.displayName.isEmpty())
         session.displayName = bootstrapDisplayName(bootstrap);
     session.email = textOf(profile.value(QLatin1String("email")));
     if (isParent(session.role))
-        session.guardianId = textOf(firstPresent(profile, {"guardianId", "guardian_id", "userSlug", "user_slug", "uid"}));
+        session.guardianId = textOf(json::firstPresent(profile, {"guardianId", "guardian_id", "userSlug", "user_slug", "uid"}));
     session.studentSlugs = bootstrap.studentSlugs;
     session.signedIn = true;
     session.resolved = true;
@@ -404,13 +388,13 @@ AppSession GatewaySessionBootstrap::mapMeToSession(const QJsonObject &profile, c
 
 UserRole GatewaySessionBootstrap::mapRole(const QJsonObject &profile, const AppBootstrap &bootstrap)
 {
-    const QJsonValue roleValue = firstPresent(profile, {"role", "zentaroRole", "zentaro_role"});
-    const QString role = (isPresent(roleValue) ? textOf(roleValue) : bootstrap.role).toLower();
-    const QString platform = textOf(firstPresent(profile, {"platformRole", "platform_role"})).toLower();
+    const QJsonValue roleValue = json::firstPresent(profile, {"role", "zentaroRole", "zentaro_role"});
+    const QString role = (json::isPresent(roleValue) ? textOf(roleValue) : bootstrap.role).toLower();
+    const QString platform = textOf(json::firstPresent(profile, {"platformRole", "platform_role"})).toLower();
     const QString accountType =
         bootstrap.institutionAccess ? textOf(bootstrap.institutionAccess->value(QLatin1String("accountType"))).toLower() : QString();
-    const QJsonValue guardianValue = firstPresent(profile, {"guardianId", "guardian_id"});
-    const QString guardian = (isPresent(guardianValue) ? textOf(guardianValue) : bootstrap.guardianId).trimmed();
+    const QJsonValue guardianValue = json::firstPresent(profile, {"guardianId", "guardian_id"});
+    const QString guardian = (json::isPresent(guardianValue) ? textOf(guardianValue) : bootstrap.guardianId).trimmed();
 
     const auto roleHas = [&role](const char *word) { return role.contains(QLatin1String(word)); };
     const auto eitherHas = [&](const char *word) { return roleHas(word) || platform.contains(QLatin1String(word)); };
@@ -422,7 +406,7 @@ UserRole GatewaySessionBootstrap::mapRole(const QJsonObject &profile, const AppB
     if (platform == QLatin1String("super_admin") || roleHas("super"))
         return UserRole::superAdmin;
     if (eitherHas("parent") || eitherHas("guardian") || !guardian.isEmpty()) {
-        const QString activeCentre = textOf(firstPresent(profile, {"activeCentreId", "active_centre_id", "centreId"})).trimmed();
+        const QString activeCentre = textOf(json::firstPresent(profile, {"activeCentreId", "active_centre_id", "centreId"})).trimmed();
         if (!activeCentre.isEmpty() || eitherHas("affiliated"))
             return UserRole::affiliatedParent;
         return UserRole::parent;
@@ -442,33 +426,33 @@ UserRole GatewaySessionBootstrap::mapRole(const QJsonObject &profile, const AppB
 
 std::optional<TenantConfig> GatewaySessionBootstrap::mapTenantConfig(const QJsonObject &profile)
 {
-    const QJsonValue configValue = firstPresent(profile, {"tenantConfig", "tenant_config"});
+    const QJsonValue configValue = json::firstPresent(profile, {"tenantConfig", "tenant_config"});
     if (!configValue.isObject())
         return std::nullopt;
     const QJsonObject config = configValue.toObject();
 
     TenantConfig tenant;
-    if (const std::optional<QString> active = optionalText(firstPresent(profile, {"activeTenantId", "active_tenant_id"})))
+    if (const std::optional<QString> active = optionalText(json::firstPresent(profile, {"activeTenantId", "active_tenant_id"})))
         tenant.activeTenantId = *active;
     else
-        tenant.activeTenantId = firstOf(readStringList(firstPresent(profile, {"tenantIds", "tenant_ids"}))).value_or(QString());
+        tenant.activeTenantId = firstOf(readStringList(json::firstPresent(profile, {"tenantIds", "tenant_ids"}))).value_or(QString());
     if (const std::optional<QString> name = optionalText(config.value(QLatin1String("name"))))
         tenant.name = *name;
 
     const QJsonObject branding = config.value(QLatin1String("branding")).toObject();
-    if (const std::optional<QRgb> primary = tryColor(firstPresent(branding, {"primaryColor", "primary_color"})))
+    if (const std::optional<QRgb> primary = tryColor(json::firstPresent(branding, {"primaryColor", "primary_color"})))
         tenant.branding.primaryColor = *primary;
-    if (const std::optional<QRgb> secondary = tryColor(firstPresent(branding, {"secondaryColor", "secondary_color"})))
+    if (const std::optional<QRgb> secondary = tryColor(json::firstPresent(branding, {"secondaryColor", "secondary_color"})))
         tenant.branding.secondaryColor = *secondary;
-    tenant.branding.logoUrl = textOf(firstPresent(branding, {"logoUrl", "logo_url"}));
+    tenant.branding.logoUrl = textOf(json::firstPresent(branding, {"logoUrl", "logo_url"}));
 
     const QJsonObject modules = config.value(QLatin1String("modules")).toObject();
-    tenant.modules.lessons = boolValue(firstPresent(modules, {"lessonsEnabled", "lessons_enabled", "lessons"}));
-    tenant.modules.arcade = boolValue(firstPresent(modules, {"arcadeEnabled", "arcade_enabled", "arcade"}));
-    tenant.modules.roster = boolValue(firstPresent(modules, {"rosterEnabled", "roster_enabled", "roster"}));
-    tenant.modules.evaluations = boolValue(firstPresent(modules, {"evaluationsEnabled", "evaluations_enabled", "evaluations"}));
+    tenant.modules.lessons = boolValue(json::firstPresent(modules, {"lessonsEnabled", "lessons_enabled", "lessons"}));
+    tenant.modules.arcade = boolValue(json::firstPresent(modules, {"arcadeEnabled", "arcade_enabled", "arcade"}));
+    tenant.modules.roster = boolValue(json::firstPresent(modules, {"rosterEnabled", "roster_enabled", "roster"}));
+    tenant.modules.evaluations = boolValue(json::firstPresent(modules, {"evaluationsEnabled", "evaluations_enabled", "evaluations"}));
     tenant.modules.notifications =
-        boolValue(firstPresent(modules, {"notificationsEnabled", "notifications_enabled", "notifications"}));
+        boolValue(json::firstPresent(modules, {"notificationsEnabled", "notifications_enabled", "notifications"}));
     return tenant;
 }
 
@@ -498,7 +482,7 @@ bool GatewaySessionBootstrap::boolValue(const QJsonValue &value)
 
 std::optional<QRgb> GatewaySessionBootstrap::tryColor(const QJsonValue &value)
 {
-    if (!isPresent(value))
+    if (!json::isPresent(value))
         return std::nullopt;
     QString text = textOf(value).trimmed().remove(QLatin1Char('#'));
     if (text.isEmpty())
@@ -514,12 +498,12 @@ std::optional<QRgb> GatewaySessionBootstrap::tryColor(const QJsonValue &value)
 
 QString GatewaySessionBootstrap::readDisplayName(const QJsonObject &profile)
 {
-    const QString first = textOf(firstPresent(profile, {"first_name", "firstName", "given_name", "givenName"})).trimmed();
+    const QString first = textOf(json::firstPresent(profile, {"first_name", "firstName", "given_name", "givenName"})).trimmed();
     const QString surname =
-        textOf(firstPresent(profile, {"surname", "last_name", "lastName", "family_name", "familyName"})).trimmed();
+        textOf(json::firstPresent(profile, {"surname", "last_name", "lastName", "family_name", "familyName"})).trimmed();
     if (!first.isEmpty() && !surname.isEmpty())
         return first + QLatin1Char(' ') + surname;
-    return textOf(firstPresent(profile, {"displayName", "display_name", "guardianName", "guardian_name", "parentName",
+    return textOf(json::firstPresent(profile, {"displayName", "display_name", "guardianName", "guardian_name", "parentName",
                                          "parent_name", "fullName", "full_name", "name", "username", "email"}))
         .trimmed();
 }
@@ -548,7 +532,7 @@ QString GatewaySessionBootstrap::bootstrapDisplayName(const AppBootstrap &bootst
         if (centreEntryId(entry) != centre)
             continue;
         const QString name =
-            textOf(firstPresent(entry, {"displayName", "display_name", "name", "franchiseName", "franchise_name"})).trimmed();
+            textOf(json::firstPresent(entry, {"displayName", "display_name", "name", "franchiseName", "franchise_name"})).trimmed();
         if (!name.isEmpty())
             return name;
     }
@@ -568,6 +552,6 @@ QString GatewaySessionBootstrap::offlineFranchiseName(const AppSession &session)
 {
     std::optional<QString> entryName;
     if (session.bootstrap && !session.bootstrap->centres.isEmpty())
-        entryName = textOf(firstPresent(session.bootstrap->centres.first(), {"name", "franchiseName", "displayName"})).trimmed();
+        entryName = textOf(json::firstPresent(session.bootstrap->centres.first(), {"name", "franchiseName", "displayName"})).trimmed();
     return firstNonEmpty({entryName, session.displayName, QStringLiteral("Center")});
 }

@@ -41,15 +41,8 @@ KestrovaLanguagePicker::KestrovaLanguagePicker(QWidget *parent)
 
 bool KestrovaLanguagePicker::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::ParentChange:
-    case QEvent::Show:
+    if (KestrovaLanguageScope::changesLanguageOf(event))
         refresh();
-        break;
-    default:
-        break;
-    }
     return QToolButton::event(event);
 }
 

@@ -45,6 +45,18 @@ Preferences &KestrovaLanguageScope::preferences() const
     return m_preferences ? *m_preferences : Preferences::instance();
 }
 
+bool KestrovaLanguageScope::changesLanguageOf(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        return true;
+    default:
+        return false;
+    }
+}
+
 KestrovaLanguageScope *KestrovaLanguageScope::of(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {

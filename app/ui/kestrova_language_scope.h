@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class Preferences;
+class QEvent;
 
 // Holds the UI language ("en" or "af") for everything inside it and remembers the user's choice
 // across runs. It starts with the device language, then, once, the saved choice replaces it
@@ -26,6 +27,9 @@ public:
     // Switches the nearest scope above `widget` to `code` (through the language rule) and saves
     // the choice; nothing happens without a scope. A failed save leaves the new language in force.
     static void select(QWidget *widget, const QString &code);
+    // Whether `event` may change the language a widget below a scope reads: a language change,
+    // a move to another parent, or the widget being shown.
+    static bool changesLanguageOf(const QEvent *event);
 
 signals:
     void languageChanged(const QString &language);

@@ -51,6 +51,21 @@ bool isEmptyValue(const QJsonValue &value)
     return false;
 }
 
+bool isPresent(const QJsonValue &value)
+{
+    return !value.isNull() && !value.isUndefined();
+}
+
+QJsonValue firstPresent(const QJsonObject &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (isPresent(value))
+            return value;
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 namespace {
 template<typename Names>
 QJsonValue pickFrom(const QJsonObject &object, const Names &names)

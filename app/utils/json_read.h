@@ -21,6 +21,11 @@ QString snakeCase(const QString &name);
 QString camelCase(const QString &name);
 
 bool isEmptyValue(const QJsonValue &value);
+// There and not null; blank text counts as present.
+bool isPresent(const QJsonValue &value);
+// The value of the first of `keys` that is present: a blank value there is not passed over for a
+// later key. Undefined when none is.
+QJsonValue firstPresent(const QJsonObject &object, std::initializer_list<const char *> keys);
 
 // The first non-empty value under any of `names` (each also in its other spelling).
 QJsonValue pick(const QJsonObject &object, std::initializer_list<QString> names);

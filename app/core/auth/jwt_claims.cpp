@@ -14,7 +14,7 @@ QString claimText(const QJsonObject &claims, std::initializer_list<QLatin1String
 {
     for (const QLatin1String &name : names) {
         const QJsonValue value = claims.value(name);
-        if (!value.isUndefined() && !value.isNull())
+        if (json::isPresent(value))
             return textOf(value).trimmed();
     }
     return {};

@@ -43,11 +43,9 @@ QString errorMessageFromResponse(const HttpResponse &response)
     if (response.body.trimmed().isEmpty())
         return QStringLiteral("unknown_error");
     if (const std::optional<QJsonObject> body = objectBody(response)) {
-        for (const QString &key : {QStringLiteral("message"), QStringLiteral("error")}) {
-            const QJsonValue value = body->value(key);
-            if (!value.isUndefined() && !value.isNull())
-                return textOf(value);
-        }
+        const QJsonValue value = json::firstPresent(*body, {"message", "error"});
+        if (json::isPresent(value))
+            return textOf(value);
     }
     return response.text();
 }

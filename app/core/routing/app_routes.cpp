@@ -50,16 +50,11 @@ QJsonObject argumentMap(const QVariant &arguments)
     return argumentValue(arguments).toObject();
 }
 
-bool isPresent(const QJsonValue &value)
-{
-    return !value.isNull() && !value.isUndefined();
-}
-
 // The value's text form; none when absent or null.
 std::optional<QString> textArg(const QJsonObject &args, const char *key)
 {
     const QJsonValue value = args.value(QLatin1String(key));
-    if (!isPresent(value))
+    if (!json::isPresent(value))
         return std::nullopt;
     return textOf(value);
 }
@@ -140,7 +135,7 @@ QWidget *reportCard(const RouteSettings &settings)
 std::optional<QString> firstText(const QJsonObject &object, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        if (isPresent(object.value(QLatin1String(key))))
+        if (json::isPresent(object.value(QLatin1String(key))))
             return textArg(object, key);
     }
     return std::nullopt;

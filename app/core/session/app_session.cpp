@@ -6,17 +6,6 @@
 #include <QJsonArray>
 
 namespace {
-// The first of `keys` whose value is neither missing nor null.
-QJsonValue firstPresent(const QJsonObject &json, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (!value.isNull() && !value.isUndefined())
-            return value;
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
-
 QList<QJsonObject> objectsIn(const QJsonValue &value)
 {
     QList<QJsonObject> objects;
@@ -52,7 +41,7 @@ QString userRoleName(UserRole role)
 AppBootstrap AppBootstrap::fromJson(const QJsonObject &json)
 {
     AppBootstrap bootstrap;
-    bootstrap.tenantId = textOf(firstPresent(json, {"tenantId", "tenant_id", "activeTenantId"}));
+    bootstrap.tenantId = textOf(json::firstPresent(json, {"tenantId", "tenant_id", "activeTenantId"}));
 
     const QJsonValue centre = json.value(QLatin1String("centreId"));
     if (centre.isString() && !centre.toString().trimmed().isEmpty())
@@ -60,10 +49,10 @@ AppBootstrap AppBootstrap::fromJson(const QJsonObject &json)
     bootstrap.hasCentreKey = json.contains(QLatin1String("centreId"));
 
     bootstrap.centres = objectsIn(json.value(QLatin1String("centres")));
-    bootstrap.role = textOf(firstPresent(json, {"role"}));
-    bootstrap.guardianId = textOf(firstPresent(json, {"guardianId", "guardian_id", "uid"})).trimmed();
+    bootstrap.role = textOf(json::firstPresent(json, {"role"}));
+    bootstrap.guardianId = textOf(json::firstPresent(json, {"guardianId", "guardian_id", "uid"})).trimmed();
 
-    const QJsonValue slugs = firstPresent(json, {"studentSlugs", "student_slugs"});
+    const QJsonValue slugs = json::firstPresent(json, {"studentSlugs", "student_slugs"});
     if (slugs.isArray()) {
         for (const QJsonValue &element : slugs.toArray()) {
             const QString slug = textOf(element).trimmed();
@@ -72,7 +61,7 @@ AppBootstrap AppBootstrap::fromJson(const QJsonObject &json)
         }
     }
 
-    bootstrap.linkedStudents = objectsIn(firstPresent(json, {"linkedStudents", "linked_students"}));
+    bootstrap.linkedStudents = objectsIn(json::firstPresent(json, {"linkedStudents", "linked_students"}));
 
     const QJsonValue access = json.value(QLatin1String("institutionAccess"));
     if (access.isObject())

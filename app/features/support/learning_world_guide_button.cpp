@@ -2,6 +2,7 @@
 
 #include "features/support/learning_world_guide.h"
 #include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -25,15 +26,8 @@ QString LearningWorldGuideButton::label() const
 
 bool LearningWorldGuideButton::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::ParentChange:
-    case QEvent::Show:
+    if (KestrovaLanguageScope::changesLanguageOf(event))
         refresh();
-        break;
-    default:
-        break;
-    }
     return QPushButton::event(event);
 }
 
