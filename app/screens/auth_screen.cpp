@@ -1,39 +1,42 @@
 #include "screens/auth_screen.h"
 
-#include <QComboBox>
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+#include "features/family/player_pairing_screen.h"
+#include "features/family/zori/zori_backdrop.h"
+#include "features/family/zori/zori_look.h"
+#include "features/support/learning_world_guide_button.h"
+#include "features/support/support_chat_button.h"
+#include "screens/auth_account_choice.h"
+#include "screens/auth_screen_kit.h"
+#include "screens/auth_welcome.h"
+#include "ui/ui_capabilities.h"
+
+#include <QAction>
+#include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QParallelAnimationGroup>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Spelled out: the account choice's constants live in another file, initialised in no set order.
 const QString AuthScreen::kCentreAccountTitle = QStringLiteral("Yarla Halvery Reading Centre");
 const QString AuthScreen::kFamilyAccountTitle = QStringLiteral("Kestrova family");
 
 namespace {
-QLabel *banner(const QString &name, const char *colour)
-{
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px; }")
-                             .arg(QLatin1String(colour)));
-    label->hide();
-    return label;
-}
-
-void showText(QLabel *label, const std::optional<QString> &text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
-}
+const QColor kInfoColour(0x2D, 0xD4, 0xBF);    // teal
+const QColor kErrorColour(0xFB, 0x92, 0x3C);   // orange
+const QColor kWaitingColour(0x7D, 0xD3, 0xFC); // light blue
+const QString kHiddenHint = QStringLiteral("••••••••");
 
 QString waitingText(const QString &phase)
 {
@@ -42,6 +45,69 @@ QString waitingText(const QString &phase)
     if (phase == QLatin1String("Resetting saved sign-in"))
         return QStringLiteral("Clearing saved sign-in…");
     return QStringLiteral("Signing in…");
+}
+
+QString rgba(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
+}
+
+// The screen's own rules on top of the family theme.
+QString screenStyleSheet(const ZoriTheme &t)
+{
+    QColor faded = t.accent;
+    faded.setAlphaF(0.35f);
+    QString sheet = QStringLiteral(
+        "QLabel[authMuted=\"true\"] { color: %muted%; }"
+        "QLabel#auth-heading { color: %text%; }"
+        "QPushButton[authTab=\"true\"] { min-height: 44px; border-radius: 12px; background: %input%; color: %text%; }"
+        "QPushButton[authTab=\"true\"]:checked { background: %accent%; color: %onAccent%; }"
+        "QPushButton[authTab=\"true\"]:disabled { color: %muted%; }"
+        "QPushButton[authTab=\"true\"]:checked:disabled { background: %faded%; color: %onAccent%; }"
+        "QPushButton[authPrimary=\"true\"] { min-height: 52px; }"
+        "QPushButton[authOutlined=\"true\"] { min-height: 52px; padding: 0 12px; background: transparent; color: %text%;"
+        " border: 1px solid %chip%; }"
+        "QPushButton[authOutlined=\"true\"]:disabled { color: %muted%; border-color: %cardBorder%; }"
+        "QLineEdit[authSecret=\"true\"] { lineedit-password-character: 8226; }"
+        "QScrollArea#auth-welcome-scroll, QWidget#auth-welcome-content { background: transparent; }"
+        "QScrollArea#auth-welcome-scroll QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollArea#auth-welcome-scroll QScrollBar::handle:vertical { background: %cardBorder%; border-radius: 3px;"
+        " min-height: 40px; }"
+        "QScrollArea#auth-welcome-scroll QScrollBar::add-line:vertical, QScrollArea#auth-welcome-scroll"
+        " QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollArea#auth-welcome-scroll QScrollBar::add-page:vertical, QScrollArea#auth-welcome-scroll"
+        " QScrollBar::sub-page:vertical { background: transparent; }"
+        "QComboBox#login-account-dropdown::drop-down { border: none; width: 36px; }"
+        "QComboBox#login-account-dropdown::down-arrow { image: none; }");
+    const std::pair<const char *, QColor> values[] = {
+        {"%muted%", t.mutedText}, {"%text%", t.text},   {"%input%", t.input},           {"%accent%", t.accent},
+        {"%onAccent%", t.onAccent}, {"%faded%", faded}, {"%chip%", t.chipOutline},      {"%cardBorder%", t.cardBorder},
+    };
+    for (const auto &[name, colour] : values)
+        sheet.replace(QLatin1String(name), rgba(colour));
+    return sheet;
+}
+
+QLabel *mutedLabel(const QString &text, const QString &name = {})
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setProperty("authMuted", true);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Both tabs edit the same e-mail and password.
+void mirror(QLineEdit *a, QLineEdit *b)
+{
+    QObject::connect(a, &QLineEdit::textChanged, b, [b](const QString &text) {
+        if (b->text() != text)
+            b->setText(text);
+    });
+    QObject::connect(b, &QLineEdit::textChanged, a, [a](const QString &text) {
+        if (a->text() != text)
+            a->setText(text);
+    });
 }
 } // namespace
 
@@ -55,9 +121,12 @@ AuthScreen::AuthScreen(bool autoRestore, AuthTab initialTab, std::optional<bool>
     : QWidget(parent), m_autoRestore(autoRestore), m_initialTab(initialTab), m_useZentaroAccount(useZentaroAccount)
 {
     setObjectName(QStringLiteral("AuthScreen"));
+    ZoriLook::applyTo(this);
+    setStyleSheet(styleSheet() + screenStyleSheet(ZoriLook::theme()));
     build();
     m_controller = new AuthScreenController(this, autoRestore, initialTab, useZentaroAccount, limits);
     connect(m_controller, &AuthScreenController::changed, this, &AuthScreen::render);
+    connect(m_controller, &AuthScreenController::centrePasswordHelpRequested, this, &AuthScreen::showZentaroPasswordHelp);
     render();
 }
 
@@ -68,52 +137,59 @@ QString AuthScreen::initialTabText() const
 
 void AuthScreen::build()
 {
-    m_pages = new QStackedWidget(this);
+    m_pages = new QStackedWidget;
     auto *outer = new QVBoxLayout(this);
-    outer->addWidget(m_pages);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ZoriBackdrop(m_pages));
 
-    m_waitingPage = new QWidget;
-    m_waitingPage->setObjectName(QStringLiteral("auth-waiting-page"));
-    auto *waitingLayout = new QVBoxLayout(m_waitingPage);
-    waitingLayout->addStretch();
+    m_waitingPage = buildWaitingPage();
+    m_pages->addWidget(m_waitingPage);
+    m_welcome = new AuthWelcome(buildCard());
+    m_pages->addWidget(m_welcome);
+}
+
+QWidget *AuthScreen::buildWaitingPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("auth-waiting-page"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
     auto *spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(160);
-    waitingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
     auto *checking = new QLabel(QStringLiteral("Checking your saved sign-in…"));
     checking->setAlignment(Qt::AlignCenter);
-    waitingLayout->addWidget(checking);
-    waitingLayout->addStretch();
-    m_pages->addWidget(m_waitingPage);
+    layout->addWidget(checking);
+    layout->addStretch();
+    return page;
+}
 
-    m_formPage = new QWidget;
-    m_formPage->setObjectName(QStringLiteral("auth-card"));
-    auto *card = new QVBoxLayout(m_formPage);
+QWidget *AuthScreen::buildCard()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("auth-card-content"));
+    auto *card = new QVBoxLayout(content);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(14);
+
     m_heading = new QLabel;
     m_heading->setObjectName(QStringLiteral("auth-heading"));
+    QFont headingFont = m_heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
+    m_heading->setFont(headingFont);
     card->addWidget(m_heading);
+    card->addWidget(buildSegmentedControl());
 
-    auto *tabs = new QHBoxLayout;
-    m_loginTab = new QPushButton(QStringLiteral("Log in"));
-    m_loginTab->setObjectName(QStringLiteral("auth-tab-login"));
-    m_registerTab = new QPushButton(QStringLiteral("Create account"));
-    m_registerTab->setObjectName(QStringLiteral("auth-tab-register"));
-    for (QPushButton *tab : {m_loginTab, m_registerTab}) {
-        tab->setCheckable(true);
-        tabs->addWidget(tab);
-    }
-    connect(m_loginTab, &QPushButton::clicked, this, [this] { m_controller->toggleTab(AuthTab::login); });
-    connect(m_registerTab, &QPushButton::clicked, this, [this] { m_controller->toggleTab(AuthTab::register_); });
-    card->addLayout(tabs);
-
-    m_infoBanner = banner(QStringLiteral("auth-info-banner"), "#0f766e");
-    m_errorBanner = banner(QStringLiteral("auth-error-banner"), "#ea580c");
-    m_waitingBanner = banner(QStringLiteral("auth-waiting-banner"), "#0284c7");
+    m_infoBanner = new AuthBanner(QStringLiteral("auth-info-banner"), kInfoColour);
+    m_errorBanner = new AuthBanner(QStringLiteral("auth-error-banner"), kErrorColour);
+    m_waitingBanner = new AuthBanner(QStringLiteral("auth-waiting-banner"), kWaitingColour);
     m_resetButton = new QPushButton(QStringLiteral("Reset saved sign-in"));
     m_resetButton->setObjectName(QStringLiteral("reset-saved-sign-in"));
     m_resetButton->setFlat(true);
-    m_resetButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_resetButton->setIcon(AuthGlyphs::icon(AuthGlyph::restart, ZoriLook::theme().accent));
     connect(m_resetButton, &QPushButton::clicked, this, [this] { m_controller->resetSavedSignIn(); });
     card->addWidget(m_infoBanner);
     card->addWidget(m_errorBanner);
@@ -121,20 +197,43 @@ void AuthScreen::build()
     card->addWidget(m_waitingBanner);
 
     m_forms = new QStackedWidget;
+    m_forms->setObjectName(QStringLiteral("auth-forms"));
     m_loginForm = buildLoginForm();
-    m_registerForm = new QWidget;
-    m_registerForm->setObjectName(QStringLiteral("register-form"));
-    auto *registerLayout = new QVBoxLayout(m_registerForm);
-    auto *intro = new QLabel(QStringLiteral(
-        "Create a Kestrova account, or choose Log in to use your existing Yarla Halvery Reading Centre account."));
-    intro->setWordWrap(true);
-    registerLayout->addWidget(intro);
-    registerLayout->addStretch();
+    m_registerForm = buildRegisterForm();
     m_forms->addWidget(m_loginForm);
     m_forms->addWidget(m_registerForm);
     card->addWidget(m_forms);
-    card->addStretch();
-    m_pages->addWidget(m_formPage);
+    mirror(m_email, m_registerEmail);
+    mirror(m_password, m_registerPassword);
+
+    // One above the other: side by side they would not fit a narrow card.
+    card->addWidget(new LearningWorldGuideButton(false), 0, Qt::AlignLeft);
+    card->addWidget(new SupportChatButton, 0, Qt::AlignLeft);
+    return content;
+}
+
+QWidget *AuthScreen::buildSegmentedControl()
+{
+    auto *control = new QWidget;
+    control->setObjectName(QStringLiteral("auth-tabs"));
+    auto *row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_tabs = new QButtonGroup(control);
+    m_loginTab = new QPushButton(QStringLiteral("Log in"));
+    m_loginTab->setObjectName(QStringLiteral("auth-tab-login"));
+    m_registerTab = new QPushButton(QStringLiteral("Create account"));
+    m_registerTab->setObjectName(QStringLiteral("auth-tab-register"));
+    for (QPushButton *tab : {m_loginTab, m_registerTab}) {
+        tab->setProperty("authTab", true);
+        tab->setCheckable(true);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_tabs->addButton(tab);
+        row->addWidget(tab, 1);
+    }
+    connect(m_loginTab, &QPushButton::clicked, this, [this] { m_controller->toggleTab(AuthTab::login); });
+    connect(m_registerTab, &QPushButton::clicked, this, [this] { m_controller->toggleTab(AuthTab::register_); });
+    return control;
 }
 
 QWidget *AuthScreen::buildLoginForm()
@@ -142,94 +241,301 @@ QWidget *AuthScreen::buildLoginForm()
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("login-form"));
     auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
 
-    layout->addWidget(new QLabel(QStringLiteral("Sign in with")));
-    m_accountChoice = new QComboBox;
-    m_accountChoice->setObjectName(QStringLiteral("login-account-dropdown"));
-    m_accountChoice->setToolTip(QStringLiteral("Choose your account or Vuvivovo Dered"));
-    m_accountChoice->addItem(kFamilyAccountTitle, false);
-    m_accountChoice->addItem(kCentreAccountTitle, true);
-    connect(m_accountChoice, &QComboBox::activated, this,
-            [this](int index) { m_controller->selectAccount(m_accountChoice->itemData(index).toBool()); });
+    m_accountChoice = new AuthAccountChoice;
     layout->addWidget(m_accountChoice);
 
-    auto *emailLabel = new QLabel(QStringLiteral("Email"));
-    m_email = new QLineEdit;
-    m_email->setObjectName(QStringLiteral("login-email"));
-    m_email->setPlaceholderText(QStringLiteral("you@example.com"));
-    emailLabel->setBuddy(m_email);
-    layout->addWidget(emailLabel);
-    layout->addWidget(m_email);
-
-    auto *passwordLabel = new QLabel(QStringLiteral("Password"));
-    m_password = new QLineEdit;
-    m_password->setObjectName(QStringLiteral("login-password"));
-    m_password->setPlaceholderText(QStringLiteral("••••••••"));
-    passwordLabel->setBuddy(m_password);
-    m_showPassword = new QToolButton;
-    m_showPassword->setObjectName(QStringLiteral("login-show-password"));
-    connect(m_showPassword, &QToolButton::clicked, this, [this] { m_controller->toggleShowPassword(); });
-    auto *passwordRow = new QHBoxLayout;
-    passwordRow->addWidget(m_password);
-    passwordRow->addWidget(m_showPassword);
-    layout->addWidget(passwordLabel);
-    layout->addLayout(passwordRow);
-
-    connect(m_email, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
-    connect(m_password, &QLineEdit::returnPressed, this, [this] { m_controller->login(m_email->text(), m_password->text()); });
+    m_email = textField(QStringLiteral("login-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true);
+    layout->addWidget(labelled(QStringLiteral("Email"), m_email));
+    m_password = textField(QStringLiteral("login-password"), kHiddenHint, AuthGlyph::lock, false);
+    m_showPassword = eyeButton(m_password, QStringLiteral("login-show-password"));
+    connect(m_showPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
+    layout->addWidget(labelled(QStringLiteral("Password"), m_password));
+    connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
+    connect(m_password, &QLineEdit::returnPressed, this, &AuthScreen::submitLogin);
 
     m_passwordHelp = new QPushButton;
     m_passwordHelp->setObjectName(QStringLiteral("login-password-help"));
     m_passwordHelp->setFlat(true);
-    connect(m_passwordHelp, &QPushButton::clicked, this, &AuthScreen::passwordButton);
+    connect(m_passwordHelp, &QPushButton::clicked, this, [this] { m_controller->sendPasswordReset(m_email->text()); });
     layout->addWidget(m_passwordHelp, 0, Qt::AlignRight);
 
-    m_loginButton = new QPushButton(QStringLiteral("Log in"));
-    m_loginButton->setObjectName(QStringLiteral("login-submit"));
-    m_loginButton->setMinimumHeight(52);
-    connect(m_loginButton, &QPushButton::clicked, this,
-            [this] { m_controller->login(m_email->text(), m_password->text()); });
+    m_loginButton = primaryButton(QStringLiteral("login-submit"), QStringLiteral("Log in"));
+    connect(m_loginButton, &QPushButton::clicked, this, &AuthScreen::submitLogin);
     layout->addWidget(m_loginButton);
+
+    m_loginDivider = dividerLabel(QStringLiteral("login-divider"), QStringLiteral("or continue with"));
+    layout->addWidget(m_loginDivider);
+    m_loginGoogle = socialGoogleButton(QStringLiteral("login-google"));
+    layout->addWidget(m_loginGoogle);
+
+    m_studentButton = outlinedButton(QStringLiteral("login-as-student"), QStringLiteral("Login as student"), AuthGlyph::face);
+    connect(m_studentButton, &QPushButton::clicked, this, &AuthScreen::openPlayerPairing);
+    layout->addWidget(m_studentButton);
     return form;
+}
+
+QWidget *AuthScreen::buildRegisterForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("register-form"));
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto *intro = new QLabel(QStringLiteral(
+        "Create a Kestrova account, or choose Log in to use your existing Yarla Halvery Reading Centre account."));
+    intro->setObjectName(QStringLiteral("register-intro"));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    m_registerGoogle = socialGoogleButton(QStringLiteral("register-google"));
+    layout->addWidget(m_registerGoogle);
+    m_franchiseButton = outlinedButton(QStringLiteral("register-via-franchise"), QStringLiteral("Register via nearest franchise"),
+                                       AuthGlyph::location);
+    connect(m_franchiseButton, &QPushButton::clicked, this, [this] { m_controller->registerViaNearestFranchise(); });
+    layout->addWidget(m_franchiseButton);
+    layout->addWidget(dividerLabel(QStringLiteral("register-divider"), QStringLiteral("or register with email")));
+
+    m_registerEmail = textField(QStringLiteral("register-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true);
+    layout->addWidget(labelled(QStringLiteral("Email"), m_registerEmail));
+    m_displayName = textField(QStringLiteral("register-display-name"), QStringLiteral("e.g. Sam"), AuthGlyph::person, false);
+    layout->addWidget(labelled(QStringLiteral("Display name (optional)"), m_displayName));
+
+    m_registerPassword = textField(QStringLiteral("register-password"), kHiddenHint, AuthGlyph::lock, false);
+    m_registerShowPassword = eyeButton(m_registerPassword, QStringLiteral("register-show-password"));
+    connect(m_registerShowPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
+    auto *passwordBlock = labelled(QStringLiteral("Password"), m_registerPassword);
+    passwordBlock->layout()->addWidget(mutedLabel(QStringLiteral("Minimum 8 characters"), QStringLiteral("register-password-rule")));
+    layout->addWidget(passwordBlock);
+
+    m_confirmPassword = textField(QStringLiteral("register-confirm-password"), kHiddenHint, AuthGlyph::verified, false);
+    m_showConfirmPassword = eyeButton(m_confirmPassword, QStringLiteral("register-show-confirm-password"));
+    connect(m_showConfirmPassword, &QAction::triggered, this, [this] { m_controller->toggleShowConfirmPassword(); });
+    layout->addWidget(labelled(QStringLiteral("Confirm password"), m_confirmPassword));
+
+    connect(m_registerEmail, &QLineEdit::returnPressed, this, [this] { m_displayName->setFocus(); });
+    connect(m_displayName, &QLineEdit::returnPressed, this, [this] { m_registerPassword->setFocus(); });
+    connect(m_registerPassword, &QLineEdit::returnPressed, this, [this] { m_confirmPassword->setFocus(); });
+    connect(m_confirmPassword, &QLineEdit::returnPressed, this, &AuthScreen::submitRegistration);
+
+    m_registerButton = primaryButton(QStringLiteral("register-submit"), QStringLiteral("Create account"));
+    connect(m_registerButton, &QPushButton::clicked, this, &AuthScreen::submitRegistration);
+    layout->addWidget(m_registerButton);
+    return form;
+}
+
+QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setPlaceholderText(hint);
+    field->addAction(AuthGlyphs::icon(glyph, ZoriLook::theme().mutedText), QLineEdit::LeadingPosition);
+    Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    if (email)
+        hints |= Qt::ImhEmailCharactersOnly;
+    field->setInputMethodHints(hints);
+    return field;
+}
+
+QAction *AuthScreen::eyeButton(QLineEdit *field, const QString &name)
+{
+    field->setProperty("authSecret", true);
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    QAction *eye = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    eye->setObjectName(name);
+    for (QObject *shown : eye->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(shown)) {
+            button->setObjectName(name);
+            button->setCursor(Qt::PointingHandCursor);
+        }
+    }
+    return eye;
+}
+
+QWidget *AuthScreen::labelled(const QString &label, QWidget *field)
+{
+    auto *block = new QWidget;
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *caption = new QLabel(label);
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return block;
+}
+
+AuthBusyButton *AuthScreen::primaryButton(const QString &name, const QString &text)
+{
+    auto *button = new AuthBusyButton(text);
+    button->setObjectName(name);
+    button->setProperty("authPrimary", true);
+    button->setIndicatorColour(ZoriLook::theme().onAccent);
+    return button;
+}
+
+AuthBusyButton *AuthScreen::socialGoogleButton(const QString &name)
+{
+    auto *button = new AuthBusyButton(QStringLiteral("Continue with Google"));
+    button->setObjectName(name);
+    button->setProperty("authOutlined", true);
+    button->setIcon(AuthGlyphs::icon(AuthGlyph::google, ZoriLook::theme().text));
+    button->setIndicatorColour(ZoriLook::theme().text);
+    connect(button, &QPushButton::clicked, this, [this] { m_controller->continueWithGoogle(); });
+    return button;
+}
+
+QPushButton *AuthScreen::outlinedButton(const QString &name, const QString &text, AuthGlyph glyph)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setProperty("authOutlined", true);
+    button->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().text));
+    return button;
+}
+
+QLabel *AuthScreen::dividerLabel(const QString &name, const QString &text)
+{
+    QLabel *label = mutedLabel(text, name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    label->setFont(small);
+    return label;
 }
 
 void AuthScreen::render()
 {
     const AuthScreenState &state = m_controller->state();
-    m_pages->setCurrentWidget(state.restoring ? m_waitingPage : m_formPage);
+    m_pages->setCurrentWidget(state.restoring ? m_waitingPage : static_cast<QWidget *>(m_welcome));
 
     const bool login = state.tab == AuthTab::login;
+    const bool idle = !state.loading;
     m_heading->setText(login ? QStringLiteral("Welcome back") : QStringLiteral("Create your account"));
     m_loginTab->setChecked(login);
     m_registerTab->setChecked(!login);
-    m_forms->setCurrentWidget(login ? m_loginForm : m_registerForm);
+    m_loginTab->setAccessibleDescription(login ? QStringLiteral("Selected") : QString());
+    m_registerTab->setAccessibleDescription(login ? QString() : QStringLiteral("Selected"));
+    showForm(login ? m_loginForm : m_registerForm);
 
-    showText(m_infoBanner, state.info);
-    showText(m_errorBanner, state.error);
+    m_infoBanner->setMessage(state.info);
+    m_errorBanner->setMessage(state.error);
     m_resetButton->setVisible(state.error.has_value());
     const bool waiting = state.loading && state.loginPhase.has_value();
-    showText(m_waitingBanner, waiting ? std::optional<QString>(waitingText(*state.loginPhase)) : std::nullopt);
+    m_waitingBanner->setMessage(waiting ? std::optional<QString>(waitingText(*state.loginPhase)) : std::nullopt);
 
-    m_accountChoice->setCurrentIndex(state.useZentaro ? 1 : 0);
-    m_password->setEchoMode(state.showPassword ? QLineEdit::Normal : QLineEdit::Password);
-    m_showPassword->setText(state.showPassword ? QStringLiteral("🙈") : QStringLiteral("👁"));
-    m_showPassword->setToolTip(state.showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    AuthAccountChoice::Handler select;
+    if (idle)
+        select = [this](bool centre) { m_controller->selectAccount(centre); };
+    m_accountChoice->setInputs(state.useZentaro, std::move(select));
+
+    const QColor eyeColour = ZoriLook::theme().mutedText;
+    const auto showSecret = [&eyeColour](QLineEdit *field, QAction *eye, bool shown) {
+        field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setIcon(AuthGlyphs::icon(shown ? AuthGlyph::eyeOff : AuthGlyph::eye, eyeColour));
+        eye->setToolTip(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    };
+    showSecret(m_password, m_showPassword, state.showPassword);
+    showSecret(m_registerPassword, m_registerShowPassword, state.showPassword);
+    showSecret(m_confirmPassword, m_showConfirmPassword, state.showConfirmPassword);
+
     m_passwordHelp->setText(state.useZentaro ? QStringLiteral("Centre password help") : QStringLiteral("Forgot password?"));
+    m_loginDivider->setVisible(!state.useZentaro);
+    m_loginGoogle->setVisible(!state.useZentaro);
 
-    const bool enabled = !state.loading;
-    for (QWidget *control : std::initializer_list<QWidget *>{m_loginTab, m_registerTab, m_resetButton, m_accountChoice,
-                                                             m_passwordHelp, m_loginButton})
-        control->setEnabled(enabled);
+    for (AuthBusyButton *button : {m_loginButton, m_registerButton, m_loginGoogle, m_registerGoogle})
+        button->setBusy(state.loading);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_loginTab, m_registerTab, m_resetButton, m_passwordHelp,
+                                                             m_loginButton, m_registerButton, m_loginGoogle,
+                                                             m_registerGoogle, m_franchiseButton, m_studentButton})
+        control->setEnabled(idle);
 }
 
-void AuthScreen::passwordButton()
+void AuthScreen::showForm(QWidget *form)
+{
+    QWidget *current = m_forms->currentWidget();
+    if (current == form)
+        return;
+    finishFade();
+    // The stack takes the height of the form it shows, not of the taller one.
+    for (QWidget *page : {m_loginForm, m_registerForm})
+        page->setSizePolicy(QSizePolicy::Preferred, page == form ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+
+    const bool animate = !UiCapabilities::lowPowerUiEnabled() && current && m_forms->isVisible();
+    const QPixmap outgoing = animate ? current->grab() : QPixmap();
+    m_forms->setCurrentWidget(form);
+    if (!animate)
+        return;
+
+    auto *ghost = new QLabel(m_forms);
+    ghost->setObjectName(QStringLiteral("auth-form-fading-out"));
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost->setPixmap(outgoing);
+    ghost->setGeometry(QRect(QPoint(0, 0), outgoing.deviceIndependentSize().toSize()));
+    ghost->show();
+    ghost->raise();
+    auto *fadeOutEffect = new QGraphicsOpacityEffect(ghost);
+    ghost->setGraphicsEffect(fadeOutEffect);
+    auto *fadeInEffect = new QGraphicsOpacityEffect(form);
+    fadeInEffect->setOpacity(0);
+    form->setGraphicsEffect(fadeInEffect);
+
+    auto *group = new QParallelAnimationGroup(this);
+    auto *fadeOut = new QPropertyAnimation(fadeOutEffect, "opacity", group);
+    fadeOut->setStartValue(1.0);
+    fadeOut->setEndValue(0.0);
+    fadeOut->setDuration(kFormFadeMs);
+    auto *fadeIn = new QPropertyAnimation(fadeInEffect, "opacity", group);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    fadeIn->setDuration(kFormFadeMs);
+    connect(group, &QAbstractAnimation::finished, this, &AuthScreen::finishFade);
+    m_fade = group;
+    m_fadingOut = ghost;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AuthScreen::finishFade()
+{
+    if (QAbstractAnimation *fade = m_fade.data()) {
+        m_fade.clear();
+        fade->stop();
+    }
+    if (QLabel *ghost = m_fadingOut.data()) {
+        m_fadingOut.clear();
+        ghost->hide();
+        ghost->deleteLater();
+    }
+    // Opacity effects cost a render pass per frame; no form keeps one after the fade.
+    for (QWidget *form : {m_loginForm, m_registerForm})
+        form->setGraphicsEffect(nullptr);
+}
+
+void AuthScreen::submitLogin()
 {
     if (m_controller->state().loading)
         return;
-    // The family account's reset e-mail is sent by the family sign-in, which this screen does not
-    // offer yet.
-    if (m_controller->state().useZentaro)
-        showZentaroPasswordHelp();
+    m_controller->login(m_email->text(), m_password->text());
+}
+
+void AuthScreen::submitRegistration()
+{
+    if (m_controller->state().loading)
+        return;
+    m_controller->registerAccount(m_registerEmail->text(), m_displayName->text(), m_registerPassword->text(),
+                                  m_confirmPassword->text());
+}
+
+void AuthScreen::openPlayerPairing()
+{
+    if (m_controller->state().loading)
+        return;
+    if (Navigator *navigator = Navigator::of(this))
+        ErrorZone::launch(navigator->push(new PlayerPairingScreen()), this);
 }
 
 void AuthScreen::showZentaroPasswordHelp()

@@ -2,12 +2,20 @@
 
 #include "screens/auth_screen_controller.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 #include <optional>
 
-class QComboBox;
+enum class AuthGlyph;
+class AuthAccountChoice;
+class AuthBanner;
+class AuthBusyButton;
+class AuthWelcome;
+class QAbstractAnimation;
+class QAction;
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +23,7 @@ class QStackedWidget;
 class QToolButton;
 
 // The sign-in and registration screen: the first page of the app. It restores a saved sign-in
-// when it can and otherwise shows the sign-in form.
+// when it can and otherwise shows the branded frame with the sign-in and registration forms.
 class AuthScreen : public QWidget
 {
     Q_OBJECT
@@ -33,19 +41,40 @@ public:
     std::optional<bool> useZentaroAccount() const { return m_useZentaroAccount; }
 
     AuthScreenController &controller() const { return *m_controller; }
+    AuthWelcome *welcome() const { return m_welcome; }
 
     static const QString kCentreAccountTitle;
     static const QString kFamilyAccountTitle;
+    // How long a change of tab cross-fades the forms.
+    static constexpr int kFormFadeMs = 200;
 
 private:
     QString initialTabText() const;
     QVariant useZentaroAccountValue() const { return m_useZentaroAccount ? QVariant(*m_useZentaroAccount) : QVariant(); }
 
     void build();
+    QWidget *buildWaitingPage();
+    QWidget *buildCard();
+    QWidget *buildSegmentedControl();
     QWidget *buildLoginForm();
+    QWidget *buildRegisterForm();
+
+    // Building blocks.
+    QLineEdit *textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email);
+    QAction *eyeButton(QLineEdit *field, const QString &name);
+    AuthBusyButton *primaryButton(const QString &name, const QString &text);
+    AuthBusyButton *socialGoogleButton(const QString &name);
+    QPushButton *outlinedButton(const QString &name, const QString &text, AuthGlyph glyph);
+    QLabel *dividerLabel(const QString &name, const QString &text);
+    static QWidget *labelled(const QString &label, QWidget *field);
+
     void render();
-    void passwordButton();
+    void showForm(QWidget *form);
+    void finishFade();
     void showZentaroPasswordHelp();
+    void openPlayerPairing();
+    void submitLogin();
+    void submitRegistration();
 
     bool m_autoRestore;
     AuthTab m_initialTab;
@@ -54,21 +83,38 @@ private:
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_waitingPage = nullptr;
-    QWidget *m_formPage = nullptr;
+    AuthWelcome *m_welcome = nullptr;
     QLabel *m_heading = nullptr;
+    QButtonGroup *m_tabs = nullptr;
     QPushButton *m_loginTab = nullptr;
     QPushButton *m_registerTab = nullptr;
-    QLabel *m_infoBanner = nullptr;
-    QLabel *m_errorBanner = nullptr;
+    AuthBanner *m_infoBanner = nullptr;
+    AuthBanner *m_errorBanner = nullptr;
     QPushButton *m_resetButton = nullptr;
-    QLabel *m_waitingBanner = nullptr;
+    AuthBanner *m_waitingBanner = nullptr;
     QStackedWidget *m_forms = nullptr;
+    QPointer<QAbstractAnimation> m_fade;
+    QPointer<QLabel> m_fadingOut;
+
     QWidget *m_loginForm = nullptr;
-    QWidget *m_registerForm = nullptr;
-    QComboBox *m_accountChoice = nullptr;
+    AuthAccountChoice *m_accountChoice = nullptr;
     QLineEdit *m_email = nullptr;
     QLineEdit *m_password = nullptr;
-    QToolButton *m_showPassword = nullptr;
+    QAction *m_showPassword = nullptr;
     QPushButton *m_passwordHelp = nullptr;
-    QPushButton *m_loginButton = nullptr;
+    AuthBusyButton *m_loginButton = nullptr;
+    QLabel *m_loginDivider = nullptr;
+    AuthBusyButton *m_loginGoogle = nullptr;
+    QPushButton *m_studentButton = nullptr;
+
+    QWidget *m_registerForm = nullptr;
+    AuthBusyButton *m_registerGoogle = nullptr;
+    QPushButton *m_franchiseButton = nullptr;
+    QLineEdit *m_registerEmail = nullptr;
+    QLineEdit *m_displayName = nullptr;
+    QLineEdit *m_registerPassword = nullptr;
+    QAction *m_registerShowPassword = nullptr;
+    QLineEdit *m_confirmPassword = nullptr;
+    QAction *m_showConfirmPassword = nullptr;
+    AuthBusyButton *m_registerButton = nullptr;
 };

@@ -87,15 +87,26 @@ public:
     void selectAccount(bool centreAccount);
     void toggleTab(AuthTab tab);
     void toggleShowPassword();
+    void toggleShowConfirmPassword();
     // The "Log in" action with what the fields hold.
     void login(const QString &email, const QString &password);
     void resetSavedSignIn();
+    // The "Create account" action with what the registration fields hold.
+    void registerAccount(const QString &email, const QString &displayName, const QString &password,
+                         const QString &confirmPassword);
+    void continueWithGoogle();
+    // The button under the password field: the centre's password help for a centre account
+    // (centrePasswordHelpRequested), else a reset e-mail to `email`.
+    void sendPasswordReset(const QString &email);
+    void registerViaNearestFranchise();
 
     static const QString kSessionExpiredText;
     static const QString kUseZentaroKey;
 
 Q_SIGNALS:
     void changed();
+    // The page shows the centre's password help.
+    void centrePasswordHelpRequested();
 
 private:
     QCoro::Task<> open(bool autoRestore, std::optional<bool> preset);

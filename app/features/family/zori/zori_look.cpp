@@ -68,6 +68,10 @@ ZoriTheme makeTheme()
         " padding: 8px 12px; selection-background-color: %accent%; selection-color: %onAccent%; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
         " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; }"
+        // Widgets under a style sheet leave the inherited palette aside, so labels and dialogs
+        // opened from a themed page take their colours from here.
+        "QLabel { color: %text%; }"
+        "QDialog { background: %sheet%; }"
         "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; }"
         "QMenu::item:selected { background: %card%; }");
     const std::pair<const char *, QString> values[] = {

@@ -1,0 +1,204 @@
+#include "screens/auth_account_choice.h"
+
+#include "features/family/zori/zori_look.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QVBoxLayout>
+
+const QString AuthAccountChoice::kCentreTitle = QStringLiteral("Yarla Halvery Reading Centre");
+const QString AuthAccountChoice::kCentreSubtitle = QStringLiteral("Vuvivovo Dered");
+const QString AuthAccountChoice::kFamilyTitle = QStringLiteral("Kestrova family");
+const QString AuthAccountChoice::kFamilySubtitle = QStringLiteral("Personal account");
+
+namespace {
+constexpr qreal kDisabledOpacity = 0.55;
+
+const QPixmap &picture(bool centre)
+{
+    static const QPixmap s_centre(QStringLiteral(":/assets/images/centre_badge.png"));
+    static const QPixmap s_family(QStringLiteral(":/assets/images/login_brand.png"));
+    return centre ? s_centre : s_family;
+}
+
+// Each entry of the menu is drawn as the account's label.
+class AccountLabelDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ZoriTheme &theme = ZoriLook::theme();
+        painter->save();
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            painter->fillRect(option.rect, theme.card);
+        AuthAccountChoice::paintLabel(*painter, option.rect.adjusted(12, 8, -12, -8), index.data(Qt::UserRole).toBool(),
+                                      option.font, theme.text, theme.mutedText);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + AuthAccountChoice::kPictureSize + 40,
+                     AuthAccountChoice::labelHeight() + 16);
+    }
+};
+
+// A drop-down that shows the current account's label and the expand arrow.
+class AccountDropdown : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    QSize sizeHint() const override
+    {
+        return QSize(QComboBox::sizeHint().width(), AuthAccountChoice::labelHeight() + 24);
+    }
+    // Long titles are elided, so narrow cards stay within the page.
+    QSize minimumSizeHint() const override { return QSize(AuthAccountChoice::kPictureSize * 4, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const ZoriTheme &theme = ZoriLook::theme();
+        // The expand chevron in place of the style's arrow.
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPointF tip = QRectF(arrow).center() + QPointF(0, 2.5);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme.text, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF{tip + QPointF(-5, -5), tip, tip + QPointF(5, -5)});
+        if (currentIndex() < 0)
+            return;
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int top = field.center().y() - AuthAccountChoice::labelHeight() / 2;
+        AuthAccountChoice::paintLabel(painter, QRect(field.left(), top, field.width(), AuthAccountChoice::labelHeight()),
+                                      currentData().toBool(), font(), theme.text, theme.mutedText);
+    }
+};
+} // namespace
+
+AuthAccountChoice::AuthAccountChoice(QWidget *parent)
+    : QWidget(parent), m_dropdown(new AccountDropdown), m_dimmed(new QGraphicsOpacityEffect(m_dropdown)),
+      m_centrePanel(new QFrame), m_familyText(new QLabel)
+{
+    setObjectName(QStringLiteral("auth-account-choice"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *title = new QLabel(QStringLiteral("Sign in with"));
+    title->setObjectName(QStringLiteral("auth-account-choice-title"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    m_dropdown->setObjectName(QStringLiteral("login-account-dropdown"));
+    m_dropdown->setToolTip(QStringLiteral("Choose your account or Vuvivovo Dered"));
+    m_dropdown->setItemDelegate(new AccountLabelDelegate(m_dropdown));
+    m_dropdown->addItem(kFamilyTitle, false);
+    m_dropdown->addItem(kCentreTitle, true);
+    m_dropdown->setAccessibleDescription(QStringLiteral("Choose your account or Vuvivovo Dered"));
+    m_dimmed->setOpacity(kDisabledOpacity);
+    m_dimmed->setEnabled(false);
+    m_dropdown->setGraphicsEffect(m_dimmed);
+    connect(m_dropdown, &QComboBox::activated, this, [this](int index) {
+        if (m_handler)
+            m_handler(m_dropdown->itemData(index).toBool());
+    });
+    layout->addWidget(m_dropdown);
+
+    m_centrePanel->setObjectName(QStringLiteral("auth-centre-account-panel"));
+    m_centrePanel->setProperty("zoriCard", true);
+    auto *panel = new QVBoxLayout(m_centrePanel);
+    panel->setContentsMargins(14, 12, 14, 12);
+    panel->setSpacing(4);
+    auto *heading = new QLabel(QStringLiteral("YOUR CENTRE ACCOUNT"));
+    heading->setObjectName(QStringLiteral("auth-centre-account-heading"));
+    QFont small = heading->font();
+    small.setBold(true);
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    heading->setFont(small);
+    auto *centreText = new QLabel(QStringLiteral(
+        "Log in with your Yarla Halvery Reading Centre email and password. Your centre manages this account."));
+    centreText->setWordWrap(true);
+    panel->addWidget(heading);
+    panel->addWidget(centreText);
+    layout->addWidget(m_centrePanel);
+
+    m_familyText->setObjectName(QStringLiteral("auth-family-account-text"));
+    m_familyText->setText(QStringLiteral("Use the account you created for your family."));
+    m_familyText->setWordWrap(true);
+    layout->addWidget(m_familyText);
+
+    auto *hint = new QLabel(QStringLiteral("You can connect other available Vuvivovo Dereds after signing in."));
+    hint->setObjectName(QStringLiteral("auth-account-choice-hint"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    setInputs(false, {});
+}
+
+void AuthAccountChoice::setInputs(bool centre, Handler handler)
+{
+    m_handler = std::move(handler);
+    m_dropdown->setCurrentIndex(centre ? 1 : 0);
+    const bool usable = bool(m_handler);
+    m_dropdown->setEnabled(usable);
+    m_dimmed->setEnabled(!usable);
+    m_centrePanel->setVisible(centre);
+    m_familyText->setVisible(!centre);
+}
+
+int AuthAccountChoice::labelHeight()
+{
+    return kPictureSize;
+}
+
+void AuthAccountChoice::paintLabel(QPainter &painter, const QRect &rect, bool centre, const QFont &font,
+                                   const QColor &text, const QColor &muted)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect pictureRect(rect.left(), rect.center().y() - kPictureSize / 2, kPictureSize, kPictureSize);
+    QPainterPath rounded;
+    rounded.addRoundedRect(pictureRect, 12, 12);
+    painter.setClipPath(rounded);
+    painter.drawPixmap(pictureRect, picture(centre));
+    painter.setClipping(false);
+
+    const QRect words = rect.adjusted(kPictureSize + 12, 0, 0, 0);
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    QFont subtitleFont = font;
+    subtitleFont.setPointSizeF(font.pointSizeF() * 0.88);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int subtitleHeight = QFontMetrics(subtitleFont).height();
+    const int top = words.center().y() - (titleHeight + subtitleHeight + 2) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(text);
+    const QRect titleRect(words.left(), top, words.width(), titleHeight);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(titleFont).elidedText(centre ? kCentreTitle : kFamilyTitle, Qt::ElideRight, words.width()));
+    painter.setFont(subtitleFont);
+    painter.setPen(muted);
+    painter.drawText(QRect(words.left(), top + titleHeight + 2, words.width(), subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     centre ? kCentreSubtitle : kFamilySubtitle);
+    painter.restore();
+}

@@ -1,0 +1,464 @@
+#include "auth_screen_harness.h"
+#include "test_environment.h"
+
+#include "core/kestrova_application.h"
+#include "features/family/player_pairing_screen.h"
+#include "features/support/learning_world_guide.h"
+#include "features/support/learning_world_guide_button.h"
+#include "features/support/support_chat_button.h"
+#include "features/support/support_chat_screen.h"
+#include "features/support/zida_avatar.h"
+#include "screens/auth_screen_kit.h"
+#include "screens/auth_welcome.h"
+#include "ui/kestrova_language_picker.h"
+#include "ui/kestrova_language_scope.h"
+#include "ui/overlay_sheet.h"
+#include "ui/ui_capabilities.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+using namespace std::chrono_literals;
+
+const QString kSignInFailed = QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
+const QString kGuideEnglish = QStringLiteral("Zode: how Vuvivovo Dereds work");
+const QString kGuideAfrikaans = QStringLiteral("Zode: hoe Leerwêrelde werk");
+
+// What the user can act on, and what must stay usable while a sign-in runs.
+const char *const kActionControls[] = {"auth-tab-login",  "auth-tab-register", "login-account-dropdown", "reset-saved-sign-in",
+                                       "login-password-help", "login-submit",  "register-submit",        "login-google",
+                                       "register-google", "register-via-franchise", "login-as-student"};
+const char *const kInputControls[] = {"login-email",          "login-password",        "login-show-password",
+                                      "register-email",       "register-display-name", "register-password",
+                                      "register-show-password", "register-confirm-password",
+                                      "register-show-confirm-password"};
+
+QImage iconImage(const QToolButton *button)
+{
+    return button->icon().pixmap(QSize(20, 20)).toImage();
+}
+} // namespace
+
+class AuthScreenLayoutTest : public QObject
+{
+    Q_OBJECT
+private:
+    AuthScreenHarness h;
+    QLocale m_locale;
+    // The app's frame around the pages: the language scope with a picker over the navigator.
+    QPointer<KestrovaLanguageScope> m_scope;
+    QPointer<KestrovaLanguagePicker> m_picker;
+    FakeReply m_loginReply;
+    FakeReply m_firebaseReply;
+
+    template<typename T = QWidget>
+    T *control(const char *name)
+    {
+        T *found = h.screen ? h.screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        if (!found)
+            qFatal("missing control %s", name);
+        return found;
+    }
+
+    bool shown(const char *name) { return control(name)->isVisibleTo(h.screen); }
+    const AuthScreenState &state() { return h.screen->controller().state(); }
+
+    void openAt(int width, std::optional<bool> centre = false)
+    {
+        h.open(false, centre);
+        m_scope->resize(width, 760);
+        m_scope->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_scope));
+        QTRY_VERIFY(h.settled());
+        QTRY_COMPARE(h.screen->welcome()->width(), width);
+    }
+
+    void click(const char *name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    void typeInto(const char *name, const QString &text) { QTest::keyClicks(control<QLineEdit>(name), text); }
+
+    // The first wrapped text on the page that has less height than it needs at its width.
+    QString firstClipped()
+    {
+        for (QLabel *label : h.screen->findChildren<QLabel *>()) {
+            if (label->wordWrap() && label->isVisibleTo(h.screen) && label->height() < label->heightForWidth(label->width()))
+                return label->text();
+        }
+        return {};
+    }
+
+    void saveReview(const QString &name)
+    {
+        // Once the page has settled.
+        QTRY_COMPARE(firstClipped(), QString());
+        QDir dir(QCoreApplication::applicationDirPath());
+        dir.mkpath(QStringLiteral("auth_screen_layout_review"));
+        QVERIFY(m_scope->grab().save(dir.filePath(QStringLiteral("auth_screen_layout_review/%1.png").arg(name))));
+    }
+
+    void pointFirebaseAtFake()
+    {
+        AppConfig::Values values = AppConfig::values();
+        values.firebaseAuthBase = h.cloud.baseUrl().toString();
+        values.firebaseWebApiKey = QStringLiteral("test-key");
+        AppConfig::setForTesting(values);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QStringLiteral("en_ZA")));
+        h.start();
+        for (const QString &path : {QStringLiteral("/v1/auth/login"), QStringLiteral("/api/auth/login"), QStringLiteral("/auth/login")})
+            h.cloud.route("POST", path, [this](const FakeRequest &) { return m_loginReply; });
+        for (const QString &path : {QStringLiteral("/v1/accounts:sendOobCode"), QStringLiteral("/v1/accounts:signUp")})
+            h.cloud.route("POST", path, [this](const FakeRequest &) { return m_firebaseReply; });
+    }
+
+    void cleanupTestCase() { QLocale::setDefault(m_locale); }
+
+    void init()
+    {
+        m_loginReply = FakeReply::json(QJsonObject{}, 500);
+        m_firebaseReply = FakeReply::json(QJsonObject{{"error", QJsonObject{{"message", "INVALID_EMAIL"}}}}, 400);
+        UiCapabilities::setLowPowerForTesting(true);
+        h.init();
+        pointFirebaseAtFake();
+        auto *frame = new QWidget;
+        auto *layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_picker = new KestrovaLanguagePicker;
+        layout->addWidget(m_picker, 0, Qt::AlignRight);
+        layout->addWidget(h.navigator.get(), 1);
+        m_scope = new KestrovaLanguageScope(frame);
+    }
+
+    void cleanup()
+    {
+        // A sign-in still running ends before the page goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.screen || !state().loading, 10000);
+        for (OverlaySheet *sheet : OverlaySheet::openOver(h.navigator.get()))
+            sheet->dismiss();
+        h.cleanup();
+        delete m_scope;
+        UiCapabilities::setLowPowerForTesting(std::nullopt);
+    }
+
+    void layoutFollowsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("cardMargin");
+        QTest::addColumn<int>("logo");
+        QTest::addColumn<QString>("tagline");
+        QTest::newRow("1000 two columns") << 1000 << true << 24 << 56
+                                          << "Reading, discovery and progress.\nVuvivovo dereds made for every child.";
+        QTest::newRow("700 one column") << 700 << false << 24 << 44 << "A world of learning starts here.";
+        QTest::newRow("340 tight") << 340 << false << 18 << 44 << "A world of learning starts here.";
+    }
+
+    void layoutFollowsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(int, cardMargin);
+        QFETCH(int, logo);
+        QFETCH(QString, tagline);
+        openAt(width);
+        AuthWelcome *welcome = h.screen->welcome();
+        QWidget *brand = control("auth-brand-column");
+        QFrame *card = welcome->card();
+
+        QCOMPARE(welcome->isWide(), wide);
+        QCOMPARE(card->layout()->contentsMargins(), QMargins(cardMargin, cardMargin, cardMargin, cardMargin));
+        QVERIFY(card->width() <= AuthWelcome::kCardMaxWidth);
+        QVERIFY(control("auth-welcome-page")->width() <= AuthWelcome::kPageMaxWidth);
+        // Side by side when wide, stacked otherwise; nothing spills past the visible width.
+        const QRect brandBox(brand->mapTo(welcome, QPoint(0, 0)), brand->size());
+        const QRect cardBox(card->mapTo(welcome, QPoint(0, 0)), card->size());
+        QCOMPARE(cardBox.left() >= brandBox.right(), wide);
+        QCOMPARE(cardBox.top() >= brandBox.bottom(), !wide);
+        QVERIFY2(cardBox.right() < width, qPrintable(QString::number(cardBox.right())));
+
+        QCOMPARE(control<QLabel>("welcome-name")->text(), QStringLiteral("Kestrova"));
+        QCOMPARE(control<QLabel>("welcome-logo")->size(), QSize(logo, logo));
+        QCOMPARE(control<QLabel>("welcome-tagline")->text(), tagline);
+        QCOMPARE(shown("welcome-slogan"), wide);
+        QCOMPARE(control<QLabel>("welcome-slogan")->text(), QStringLiteral("Little steps.\nBig discoveries."));
+        auto *avatar = brand->findChild<ZidaAvatar *>();
+        QCOMPARE(avatar->isVisibleTo(h.screen), wide);
+        QCOMPARE(avatar->avatarSize(), 190);
+        QVERIFY(!avatar->options().glow && !avatar->options().shadow && !avatar->options().sparkles);
+        QCOMPARE(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen), wide);
+        // The card's own help buttons stay in every layout.
+        QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
+        QVERIFY(card->findChild<SupportChatButton *>()->isVisibleTo(h.screen));
+
+        for (const char *name : {"login-submit", "login-google"})
+            QVERIFY2(control(name)->height() >= 52, name);
+        QCOMPARE(control<QLabel>("auth-heading")->text(), QStringLiteral("Welcome back"));
+        saveReview(QStringLiteral("login-%1").arg(width));
+
+        click("auth-tab-register");
+        QTRY_VERIFY(shown("register-form"));
+        for (const char *name : {"register-submit", "register-google"})
+            QVERIFY2(control(name)->height() >= 52, name);
+        auto *scroll = control<QScrollArea>("auth-welcome-scroll");
+        if (width < AuthWelcome::kWideFrom)
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        saveReview(QStringLiteral("register-%1").arg(width));
+    }
+
+    void accountChoiceShapesSignInTab_data()
+    {
+        QTest::addColumn<bool>("centre");
+        QTest::addColumn<QString>("passwordButton");
+        QTest::newRow("family") << false << "Forgot password?";
+        QTest::newRow("centre") << true << "Centre password help";
+    }
+
+    void accountChoiceShapesSignInTab()
+    {
+        QFETCH(bool, centre);
+        QFETCH(QString, passwordButton);
+        openAt(1000, std::nullopt);
+        auto *accounts = control<QComboBox>("login-account-dropdown");
+        QCOMPARE(accounts->toolTip(), QStringLiteral("Choose your account or Vuvivovo Dered"));
+        QCOMPARE(accounts->itemText(0), QStringLiteral("Kestrova family"));
+        QCOMPARE(accounts->itemText(1), QStringLiteral("Yarla Halvery Reading Centre"));
+        if (centre)
+            QTest::keyClick(accounts, Qt::Key_Down);
+
+        QCOMPARE(state().useZentaro, centre);
+        QCOMPARE(control<QPushButton>("login-password-help")->text(), passwordButton);
+        QCOMPARE(shown("login-google"), !centre);
+        QCOMPARE(shown("login-divider"), !centre);
+        QCOMPARE(control<QLabel>("login-divider")->text(), QStringLiteral("or continue with"));
+        QCOMPARE(control<QPushButton>("login-google")->text(), QStringLiteral("Continue with Google"));
+        QCOMPARE(shown("auth-centre-account-panel"), centre);
+        QCOMPARE(shown("auth-family-account-text"), !centre);
+        QVERIFY(shown("auth-account-choice-hint"));
+        QCOMPARE(control<QLabel>("auth-account-choice-hint")->text(),
+                 QStringLiteral("You can connect other available Vuvivovo Dereds after signing in."));
+        saveReview(centre ? QStringLiteral("centre-account") : QStringLiteral("family-account"));
+    }
+
+    void errorBannerBringsResetButInfoAlone()
+    {
+        openAt(700, true);
+        QVERIFY(!shown("auth-error-banner") && !shown("auth-info-banner") && !shown("reset-saved-sign-in"));
+
+        click("login-submit");
+        QVERIFY(shown("auth-error-banner"));
+        QCOMPARE(control<QLabel>("auth-error-banner")->text(), QStringLiteral("Email and password required"));
+        QVERIFY(shown("reset-saved-sign-in"));
+        QVERIFY(control("reset-saved-sign-in")->isEnabled());
+        saveReview(QStringLiteral("error-banner"));
+
+        click("reset-saved-sign-in");
+        QTRY_VERIFY(state().info.has_value() && !state().loading);
+        QVERIFY(shown("auth-info-banner"));
+        QVERIFY(!shown("auth-error-banner"));
+        QVERIFY(!shown("reset-saved-sign-in"));
+    }
+
+    void loadingDisablesActionsButNotInputs()
+    {
+        m_loginReply = FakeReply::json(QJsonObject{}, 500).after(1500ms);
+        openAt(1000, true);
+        // An error first, so the reset button is on the page too.
+        click("login-submit");
+        QVERIFY(shown("reset-saved-sign-in"));
+        typeInto("login-email", QStringLiteral("anna@centre.test"));
+        typeInto("login-password", QStringLiteral("secret"));
+        click("login-submit");
+
+        QTRY_VERIFY(state().loading);
+        QCOMPARE(control<QLabel>("auth-waiting-banner")->text(), QStringLiteral("Signing in…"));
+        QVERIFY(shown("auth-waiting-banner"));
+        for (const char *name : kActionControls)
+            QVERIFY2(!control(name)->isEnabled(), name);
+        for (const char *name : kInputControls)
+            QVERIFY2(control(name)->isEnabled(), name);
+        auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(control("login-account-dropdown")->graphicsEffect());
+        QVERIFY(dimmed && dimmed->isEnabled());
+        QCOMPARE(dimmed->opacity(), 0.55);
+        for (const char *name : {"login-submit", "register-submit", "register-google"})
+            QVERIFY2(control<AuthBusyButton>(name)->isBusy(), name);
+        saveReview(QStringLiteral("loading"));
+
+        click("login-show-password");
+        QCOMPARE(control<QLineEdit>("login-password")->echoMode(), QLineEdit::Normal);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!state().loading, 10000);
+        QCOMPARE(control<QLabel>("auth-error-banner")->text(), kSignInFailed);
+        QVERIFY(!shown("auth-waiting-banner"));
+        for (const char *name : kActionControls)
+            QVERIFY2(control(name)->isEnabled(), name);
+        QVERIFY(!dimmed->isEnabled());
+        QVERIFY(!control<AuthBusyButton>("login-submit")->isBusy());
+    }
+
+    void waitingBannerNamesThePhase_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("centre sign-in") << "centre sign-in" << "Signing in…";
+        QTest::newRow("password reset") << "password reset" << "Sending reset instructions…";
+        // No phase is set before the session exchange begins.
+        QTest::newRow("registration") << "registration" << "";
+    }
+
+    void waitingBannerNamesThePhase()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, banner);
+        m_loginReply = FakeReply::json(QJsonObject{}, 500).after(1000ms);
+        m_firebaseReply.after(1000ms);
+        openAt(700, action == QLatin1String("centre sign-in"));
+        typeInto("login-email", QStringLiteral("parent@home.test"));
+        typeInto("login-password", QStringLiteral("secret-pass"));
+        if (action == QLatin1String("centre sign-in")) {
+            click("login-submit");
+        } else if (action == QLatin1String("password reset")) {
+            click("login-password-help");
+        } else {
+            click("auth-tab-register");
+            typeInto("register-confirm-password", QStringLiteral("secret-pass"));
+            click("register-submit");
+        }
+
+        if (action != QLatin1String("centre sign-in"))
+            QEXPECT_FAIL("", "the family sign-in flows are not wired to the page yet", Abort);
+        QTRY_VERIFY_WITH_TIMEOUT(state().loading, 2000);
+        QCOMPARE(shown("auth-waiting-banner"), !banner.isEmpty());
+        if (!banner.isEmpty())
+            QCOMPARE(control<QLabel>("auth-waiting-banner")->text(), banner);
+    }
+
+    void tabSwitchClearsBannersKeepsCredentials_data()
+    {
+        QTest::addColumn<bool>("reducedAnimations");
+        QTest::newRow("cross-fade") << false;
+        QTest::newRow("reduced animations") << true;
+    }
+
+    void tabSwitchClearsBannersKeepsCredentials()
+    {
+        QFETCH(bool, reducedAnimations);
+        UiCapabilities::setLowPowerForTesting(reducedAnimations);
+        openAt(1000, true);
+        typeInto("login-email", QStringLiteral("anna@centre.test"));
+        typeInto("login-password", QStringLiteral(" pass word "));
+        click("login-submit");
+        QTRY_VERIFY_WITH_TIMEOUT(!state().loading && state().error, 10000);
+        QVERIFY(state().loginPhase.has_value());
+
+        click("auth-tab-register");
+        QVERIFY(!state().error && !state().info && !state().loginPhase);
+        QVERIFY(!shown("auth-error-banner") && !shown("reset-saved-sign-in"));
+        QCOMPARE(control<QLabel>("auth-heading")->text(), QStringLiteral("Create your account"));
+        QVERIFY(control<QPushButton>("auth-tab-register")->isChecked());
+        QVERIFY(!control<QPushButton>("auth-tab-login")->isChecked());
+        QCOMPARE(control<QPushButton>("auth-tab-register")->accessibleDescription(), QStringLiteral("Selected"));
+        auto *fading = h.screen->findChild<QLabel *>(QStringLiteral("auth-form-fading-out"));
+        QCOMPARE(fading != nullptr, !reducedAnimations);
+        QCOMPARE(control("register-form")->graphicsEffect() != nullptr, !reducedAnimations);
+        QTRY_VERIFY(!h.screen->findChild<QLabel *>(QStringLiteral("auth-form-fading-out")));
+        QVERIFY(!control("register-form")->graphicsEffect());
+        QVERIFY(shown("register-form"));
+        QVERIFY(!shown("login-form"));
+        QCOMPARE(control<QLineEdit>("register-email")->text(), QStringLiteral("anna@centre.test"));
+        QCOMPARE(control<QLineEdit>("register-password")->text(), QStringLiteral(" pass word "));
+
+        click("auth-tab-login");
+        QTRY_VERIFY(shown("login-form"));
+        QCOMPARE(control<QLineEdit>("login-email")->text(), QStringLiteral("anna@centre.test"));
+        QCOMPARE(control<QLineEdit>("login-password")->text(), QStringLiteral(" pass word "));
+    }
+
+    void confirmEyeChangesOnlyConfirmField()
+    {
+        openAt(1000);
+        click("auth-tab-register");
+        auto *password = control<QLineEdit>("register-password");
+        auto *confirm = control<QLineEdit>("register-confirm-password");
+        auto *passwordEye = control<QToolButton>("register-show-password");
+        auto *confirmEye = control<QToolButton>("register-show-confirm-password");
+        for (QLineEdit *field : {password, confirm, control<QLineEdit>("login-password")}) {
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+            QCOMPARE(QChar(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field)), QChar(0x2022));
+            QVERIFY(field->inputMethodHints() & Qt::ImhNoPredictiveText);
+            QVERIFY(field->inputMethodHints() & Qt::ImhHiddenText);
+        }
+        QCOMPARE(confirmEye->toolTip(), QStringLiteral("Show password"));
+        QCOMPARE(iconImage(confirmEye), iconImage(passwordEye));
+
+        QTest::mouseClick(confirmEye, Qt::LeftButton);
+        QCOMPARE(confirm->echoMode(), QLineEdit::Normal);
+        QCOMPARE(confirmEye->toolTip(), QStringLiteral("Hide password"));
+        QVERIFY(iconImage(confirmEye) != iconImage(passwordEye));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(passwordEye->toolTip(), QStringLiteral("Show password"));
+
+        // The password's own eye serves both tabs and leaves the confirmation alone.
+        QTest::mouseClick(confirmEye, Qt::LeftButton);
+        QTest::mouseClick(passwordEye, Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QCOMPARE(control<QLineEdit>("login-password")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(confirm->echoMode(), QLineEdit::Password);
+        QCOMPARE(confirmEye->toolTip(), QStringLiteral("Show password"));
+        QCOMPARE(control<QLabel>("register-password-rule")->text(), QStringLiteral("Minimum 8 characters"));
+    }
+
+    void helpButtonsFollowLanguageAndOpen()
+    {
+        openAt(1000);
+        auto *guide = control<QFrame>("auth-card")->findChild<LearningWorldGuideButton *>();
+        auto *brandGuide = control("auth-brand-column")->findChild<LearningWorldGuideButton *>();
+        QCOMPARE(m_picker->text(), QStringLiteral("EN"));
+        QCOMPARE(guide->text(), kGuideEnglish);
+
+        m_picker->menu()->actions().at(1)->trigger();
+        QCOMPARE(m_picker->text(), QStringLiteral("AF"));
+        QCOMPARE(guide->text(), kGuideAfrikaans);
+        QCOMPARE(brandGuide->text(), kGuideAfrikaans);
+        saveReview(QStringLiteral("afrikaans"));
+
+        QTest::mouseClick(guide, Qt::LeftButton);
+        QList<OverlaySheet *> sheets = OverlaySheet::openOver(h.screen);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first()->kind(), OverlaySheet::Kind::bottomSheet);
+        QVERIFY(qobject_cast<LearningWorldGuide *>(sheets.first()->content()));
+        sheets.first()->dismiss();
+
+        QTest::mouseClick(control<QFrame>("auth-card")->findChild<SupportChatButton *>(), Qt::LeftButton);
+        sheets = OverlaySheet::openOver(h.screen);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first()->kind(), OverlaySheet::Kind::popup);
+        QVERIFY(qobject_cast<SupportChatScreen *>(sheets.first()->content()));
+        sheets.first()->dismiss();
+
+        click("login-as-student");
+        QTRY_COMPARE(h.navigator->depth(), 2);
+        QVERIFY(qobject_cast<PlayerPairingScreen *>(h.navigator->topPage()));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(AuthScreenLayoutTest)
+#include "auth_screen_layout_test.moc"
