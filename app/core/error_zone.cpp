@@ -51,18 +51,33 @@ void ErrorZone::launch(QCoro::Task<> task, QObject *context)
     run(std::move(task), QPointer<QObject>(context), context != nullptr);
 }
 
+namespace {
+int s_running = 0;
+}
+
+int ErrorZone::running()
+{
+    return s_running;
+}
+
 QCoro::Task<> ErrorZone::run(QCoro::Task<> task, QPointer<QObject> context, bool hasContext)
 {
+    ++s_running;
+    std::exception_ptr failure;
     try {
         co_await std::move(task);
     } catch (...) {
-        if (hasContext && !context) {
-            // The owner is gone: nobody is left to show this failure.
-            qCDebug(lcStartup).noquote() << "Dropped error of a closed owner:" << describeError(std::current_exception());
-            co_return;
-        }
-        handle(std::current_exception());
+        failure = std::current_exception();
     }
+    --s_running;
+    if (!failure)
+        co_return;
+    if (hasContext && !context) {
+        // The owner is gone: nobody is left to show this failure.
+        qCDebug(lcStartup).noquote() << "Dropped error of a closed owner:" << describeError(failure);
+        co_return;
+    }
+    handle(failure);
 }
 
 void ErrorZone::handle(std::exception_ptr error)

@@ -30,6 +30,9 @@ public:
     // "Unhandled error: <error>"). A handler that throws is logged, never rethrown.
     static void handle(std::exception_ptr error);
 
+    // How many launched tasks have not finished yet.
+    static int running();
+
     static void setHandler(Handler handler);
     static void resetHandler();
 

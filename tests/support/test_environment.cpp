@@ -1,10 +1,12 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
+#include "core/error_zone.h"
 #include "secure_storage_wipe.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace {
 QString s_testName;
@@ -25,6 +27,14 @@ TestEnvironment::TestEnvironment(const char *testName)
 }
 
 TestEnvironment::~TestEnvironment() = default;
+
+void TestEnvironment::settle()
+{
+    if (!QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000))
+        qWarning("%d background task(s) still running at exit", ErrorZone::running());
+    // Deferred deletions of the objects those tasks released.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void TestEnvironment::afterApplication()
 {

@@ -17,6 +17,9 @@ public:
 
     // After the application object exists: configuration and secure-storage wipe.
     void afterApplication();
+    // After the tests, while the test object and its fakes still exist: lets work that was
+    // started without waiting finish (for a bounded time) before the application object goes.
+    static void settle();
 
     static QString testName();
     static QString homePath();
@@ -31,9 +34,14 @@ private:
         TestEnvironment environment(KESTROVA_TEST_NAME);                                           \
         AppClass app(argc, argv);                                                                  \
         environment.afterApplication();                                                            \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        int result = 0;                                                                            \
+        {                                                                                          \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            result = QTest::qExec(&tc, argc, argv);                                                \
+            TestEnvironment::settle();                                                             \
+        }                                                                                          \
+        return result;                                                                             \
     }
 
 // Logic tests: no GUI.
