@@ -2,6 +2,7 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
+#include "core/identity/identity_types.h"
 #include "platform/http_types.h"
 
 #include <QStringList>
@@ -24,7 +25,8 @@ QString startupFailureKindName(StartupFailureKind kind)
 }
 
 namespace {
-bool isTimeout(const std::exception_ptr &error)
+// A time limit of our own ran out (not a transport time-out).
+bool isTimeLimit(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -113,7 +115,23 @@ QString StartupRecovery::networkMessage(const std::exception_ptr &error)
 {
     if (looksLikeClockOrCertificateFailure(error))
         return kSecureConnectionMessage;
-    if (isTimeout(error))
+    if (isTimeLimit(error))
         return kTimeoutMessage;
     return kUnreachableMessage;
+}
+
+bool StartupRecovery::isTimeout(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return true;
+    } catch (const IdentityRequestTimeoutException &) {
+        return true;
+    } catch (const HttpException &e) {
+        return e.kind() == HttpErrorKind::connectionTimeout || e.kind() == HttpErrorKind::sendTimeout
+            || e.kind() == HttpErrorKind::receiveTimeout;
+    } catch (...) {
+        return false;
+    }
 }

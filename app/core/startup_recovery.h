@@ -19,6 +19,9 @@ class StartupRecovery
 public:
     static StartupFailureKind classify(const std::exception_ptr &error);
     static QString networkMessage(const std::exception_ptr &error);
+    // A step or request that ran out of time: a time limit, the identity service's time-out, or
+    // the transport's connect, send or receive time-out.
+    static bool isTimeout(const std::exception_ptr &error);
 
     static const QString kSecureConnectionMessage;
     static const QString kTimeoutMessage;

@@ -151,6 +151,7 @@ AuthScreenLimits AuthScreenLimits::uniform(ms limit)
                       &limits.contactLoginServer, &limits.checkCentreCache, &limits.saveSessionLocally,
                       &limits.openLocalPreferences, &limits.saveLoginPreferences, &limits.loadGatewayProfile})
         *value = limit;
+    limits.family = FamilySignInLimits::uniform(limit);
     return limits;
 }
 
@@ -249,6 +250,9 @@ QCoro::Task<T> AuthScreenController::loginStep(QString label, std::function<QCor
         throw;
     }
 }
+
+// The family flows run their steps through this runner too.
+template QCoro::Task<> AuthScreenController::loginStep<void>(QString, std::function<QCoro::Task<>()>, std::chrono::milliseconds);
 
 // ---- automatic restore -------------------------------------------------------------------------
 
@@ -507,11 +511,6 @@ void AuthScreenController::login(const QString &email, const QString &password)
         ErrorZone::launch(loginLegacy(email, password), this);
     else
         loginLeads(email, password);
-}
-
-void AuthScreenController::loginLeads(const QString &, const QString &)
-{
-    // The family account sign-in is not part of this screen yet.
 }
 
 QString AuthScreenController::loginFailureMessage(const std::exception_ptr &error) const

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/session/session_data.h"
+#include "screens/family_sign_in_flows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,9 @@ struct AuthScreenLimits
     ms saveLoginPreferences{12000};
     ms loadGatewayProfile{28000};
 
+    // Family account sign-in, registration and password reset.
+    FamilySignInLimits family;
+
     // Every limit set to `limit` (tests).
     static AuthScreenLimits uniform(ms limit);
 };
@@ -70,7 +74,8 @@ struct AuthScreenState
 };
 
 // The sign-in screen's state and flows: the automatic restore of a saved sign-in, the centre
-// account sign-in and the reset of a saved sign-in. Every step runs through one step runner with
+// account sign-in, the reset of a saved sign-in, and the family account flows (FamilySignInFlows,
+// which borrow this state and the step runner). Every step runs through one step runner with
 // its own time limit. Owned by its page; every await is followed by a check that the page is
 // still open, and navigation moves that page's navigator.
 class AuthScreenController : public QObject
@@ -109,6 +114,8 @@ Q_SIGNALS:
     void centrePasswordHelpRequested();
 
 private:
+    friend class AuthScreenFamilyHost;
+
     QCoro::Task<> open(bool autoRestore, std::optional<bool> preset);
 
     void setLoginPhase(const QString &label);
@@ -132,8 +139,10 @@ private:
     static QCoro::Task<> resetCentreScopedCacheIfNeeded(QString newCentreId, SessionData previous);
     QString loginFailureMessage(const std::exception_ptr &error) const;
     QCoro::Task<> runResetSavedSignIn();
+    FamilySignInFlows &familyFlows();
 
     QPointer<QWidget> m_page;
     AuthScreenLimits m_limits;
     AuthScreenState m_state;
+    FamilySignInFlows *m_familyFlows = nullptr;
 };

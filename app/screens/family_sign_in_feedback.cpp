@@ -1,6 +1,7 @@
 #include "screens/family_sign_in_feedback.h"
 
 #include "core/app_exception.h"
+#include "core/startup_recovery.h"
 #include "core/identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/google_sign_in.h"
@@ -16,22 +17,6 @@ const QString kRequestTimedOut = QStringLiteral("Request timed out. Please check
 const QString kGoogleCancelled = QStringLiteral("Google sign-in cancelled.");
 const QString kGoogleNoNetwork = QStringLiteral("Google sign-in failed because network is unavailable.");
 const QString kGoogleTimedOut = QStringLiteral("Google sign-in timed out. Please try again.");
-
-bool isTimeout(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
-        return true;
-    } catch (const IdentityRequestTimeoutException &) {
-        return true;
-    } catch (const HttpException &e) {
-        return e.kind() == HttpErrorKind::connectionTimeout || e.kind() == HttpErrorKind::sendTimeout
-            || e.kind() == HttpErrorKind::receiveTimeout;
-    } catch (...) {
-        return false;
-    }
-}
 
 // This stack's socket error: the transport could not connect and no answer came.
 bool isConnectionFailure(const std::exception_ptr &error)
@@ -84,7 +69,7 @@ QString FamilySignInFeedback::friendlyPublicAuthError(const FirebaseException &e
 
 QString FamilySignInFeedback::friendlyIdentityError(const std::exception_ptr &error)
 {
-    if (isTimeout(error))
+    if (StartupRecovery::isTimeout(error))
         return kRequestTimedOut;
     try {
         std::rethrow_exception(error);
@@ -122,7 +107,7 @@ QString FamilySignInFeedback::friendlyGoogleError(const std::exception_ptr &erro
         return e.message();
     } catch (...) {
     }
-    if (isTimeout(error))
+    if (StartupRecovery::isTimeout(error))
         return kGoogleTimedOut;
     try {
         std::rethrow_exception(error);

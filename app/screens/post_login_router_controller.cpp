@@ -1,6 +1,7 @@
 #include "screens/post_login_router_controller.h"
 
 #include "core/app_exception.h"
+#include "core/startup_recovery.h"
 #include "core/async.h"
 #include "core/identity/identity_api.h"
 #include "core/logging.h"
@@ -25,19 +26,6 @@ QCoro::Task<MeResponse> askMe(std::chrono::milliseconds limit)
 {
     const IdentityApi api;
     co_return co_await withTimeLimit(api.me(), limit, QStringLiteral("identity /me"));
-}
-
-bool isTimeout(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
-        return true;
-    } catch (const IdentityRequestTimeoutException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 bool isRejected(const std::exception_ptr &error)
@@ -148,7 +136,7 @@ QCoro::Task<> PostLoginRouterController::load()
     }
     if (!self)
         co_return;
-    m_message = isTimeout(failure) ? kTimeoutMessage : kLoadFailedMessage;
+    m_message = StartupRecovery::isTimeout(failure) ? kTimeoutMessage : kLoadFailedMessage;
     m_loading = false;
     Q_EMIT changed();
 }

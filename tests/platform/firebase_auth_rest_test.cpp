@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "fake_backend.h"
+#include "fake_firebase.h"
 #include "test_environment.h"
 
 #include "core/app_config.h"
@@ -11,149 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <QUrlQuery>
 
 namespace {
-const QString kApiKey = QStringLiteral("web-key-1");
-
-struct Account
-{
-    QString uid;
-    QString password;
-    QString displayName;
-};
-
-// Firebase Authentication's REST endpoints as far as the app uses them, on the fake backend.
-class FakeFirebase
-{
-public:
-    explicit FakeFirebase(FakeBackend &backend) : m_backend(backend)
-    {
-        m_backend.route("POST", QStringLiteral("/v1/accounts:signUp"), [this](const FakeRequest &r) { return signUp(r); });
-        m_backend.route("POST", QStringLiteral("/v1/accounts:signInWithPassword"), [this](const FakeRequest &r) { return signIn(r); });
-        m_backend.route("POST", QStringLiteral("/v1/accounts:update"), [this](const FakeRequest &r) { return update(r); });
-        m_backend.route("POST", QStringLiteral("/v1/accounts:sendOobCode"), [this](const FakeRequest &r) { return sendOob(r); });
-        m_backend.route("POST", QStringLiteral("/v1/accounts:signInWithIdp"), [this](const FakeRequest &r) { return idp(r); });
-        m_backend.route("POST", QStringLiteral("/securetoken/v1/token"), [this](const FakeRequest &r) { return refresh(r); });
-    }
-
-    void clear()
-    {
-        m_accounts.clear();
-        m_idTokens.clear();
-        m_refreshTokens.clear();
-        m_counter = 0;
-    }
-
-    void addAccount(const QString &email, const QString &password)
-    {
-        m_accounts.insert(email, Account{QStringLiteral("uid-%1").arg(m_accounts.size() + 1), password, {}});
-    }
-
-    QString emailOfIdToken(const QString &idToken) const { return m_idTokens.value(idToken); }
-
-    static FakeReply error(const QString &message, int status = 400)
-    {
-        return FakeReply::json(QJsonObject{{QStringLiteral("error"),
-                                            QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}}}},
-                               status);
-    }
-
-private:
-    static bool keyed(const FakeRequest &request) { return request.queryValue(QStringLiteral("key")) == kApiKey; }
-
-    QJsonObject session(const QString &email)
-    {
-        const Account account = m_accounts.value(email);
-        const QString idToken = QStringLiteral("id-token-%1").arg(++m_counter);
-        const QString refreshToken = QStringLiteral("refresh-token-%1").arg(m_counter);
-        m_idTokens.insert(idToken, email);
-        m_refreshTokens.insert(refreshToken, email);
-        return QJsonObject{{QStringLiteral("localId"), account.uid},
-                           {QStringLiteral("email"), email},
-                           {QStringLiteral("displayName"), account.displayName},
-                           {QStringLiteral("idToken"), idToken},
-                           {QStringLiteral("refreshToken"), refreshToken},
-                           {QStringLiteral("expiresIn"), QStringLiteral("3600")}};
-    }
-
-    FakeReply signUp(const FakeRequest &request)
-    {
-        if (!keyed(request))
-            return error(QStringLiteral("API key not valid. Please pass a valid API key."));
-        const QJsonObject body = request.json().toObject();
-        const QString email = body.value(QLatin1String("email")).toString();
-        if (m_accounts.contains(email))
-            return error(QStringLiteral("EMAIL_EXISTS"));
-        if (body.value(QLatin1String("password")).toString().size() < 6)
-            return error(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
-        addAccount(email, body.value(QLatin1String("password")).toString());
-        return FakeReply::json(session(email));
-    }
-
-    FakeReply signIn(const FakeRequest &request)
-    {
-        const QJsonObject body = request.json().toObject();
-        const QString email = body.value(QLatin1String("email")).toString();
-        if (!m_accounts.contains(email) || m_accounts.value(email).password != body.value(QLatin1String("password")).toString())
-            return error(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
-        return FakeReply::json(session(email));
-    }
-
-    FakeReply update(const FakeRequest &request)
-    {
-        const QJsonObject body = request.json().toObject();
-        const QString email = m_idTokens.value(body.value(QLatin1String("idToken")).toString());
-        if (email.isEmpty())
-            return error(QStringLiteral("INVALID_ID_TOKEN"));
-        m_accounts[email].displayName = body.value(QLatin1String("displayName")).toString();
-        return FakeReply::json(session(email));
-    }
-
-    FakeReply sendOob(const FakeRequest &request)
-    {
-        const QJsonObject body = request.json().toObject();
-        const QString email = body.value(QLatin1String("email")).toString();
-        if (body.value(QLatin1String("requestType")).toString() != QLatin1String("PASSWORD_RESET"))
-            return error(QStringLiteral("INVALID_REQ_TYPE"));
-        if (!m_accounts.contains(email))
-            return error(QStringLiteral("EMAIL_NOT_FOUND"));
-        return FakeReply::json(QJsonObject{{QStringLiteral("email"), email}});
-    }
-
-    FakeReply idp(const FakeRequest &request)
-    {
-        const QUrlQuery postBody(request.json().toObject().value(QLatin1String("postBody")).toString());
-        if (postBody.queryItemValue(QStringLiteral("providerId")) != QLatin1String("google.com")
-            || postBody.queryItemValue(QStringLiteral("id_token")) != QLatin1String("google-id-token")
-            || postBody.queryItemValue(QStringLiteral("access_token")) != QLatin1String("google-access-token"))
-            return error(QStringLiteral("INVALID_IDP_RESPONSE : Invalid Idp Response"));
-        const QString email = QStringLiteral("g@family.test");
-        if (!m_accounts.contains(email))
-            m_accounts.insert(email, Account{QStringLiteral("uid-google"), {}, QStringLiteral("Gail")});
-        return FakeReply::json(session(email));
-    }
-
-    FakeReply refresh(const FakeRequest &request)
-    {
-        const QUrlQuery form(QString::fromUtf8(request.body));
-        const QString email = m_refreshTokens.value(form.queryItemValue(QStringLiteral("refresh_token")));
-        if (!keyed(request) || form.queryItemValue(QStringLiteral("grant_type")) != QLatin1String("refresh_token") || email.isEmpty())
-            return error(QStringLiteral("INVALID_REFRESH_TOKEN"));
-        const QJsonObject fresh = session(email);
-        return FakeReply::json(QJsonObject{{QStringLiteral("id_token"), fresh.value(QLatin1String("idToken"))},
-                                           {QStringLiteral("refresh_token"), fresh.value(QLatin1String("refreshToken"))},
-                                           {QStringLiteral("expires_in"), QStringLiteral("3600")},
-                                           {QStringLiteral("user_id"), fresh.value(QLatin1String("localId"))}});
-    }
-
-    FakeBackend &m_backend;
-    QHash<QString, Account> m_accounts;
-    QHash<QString, QString> m_idTokens;
-    QHash<QString, QString> m_refreshTokens;
-    int m_counter = 0;
-};
-
 QString firebaseCode(const std::function<void()> &call)
 {
     try {
@@ -182,7 +42,7 @@ class FirebaseAuthRestTest : public QObject
     FakeBackend m_backend;
     FakeFirebase m_firebase{m_backend};
 
-    void configure(const QString &authBase, const QString &apiKey = kApiKey)
+    void configure(const QString &authBase, const QString &apiKey = FakeFirebase::kApiKey)
     {
         AppConfig::Values values = AppConfig::values();
         values.firebaseAuthBase = authBase;
@@ -271,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(created);
         QCOMPARE(created->email, QStringLiteral("new@family.test"));
         QVERIFY(created->displayName.isEmpty());
-        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("key")), kApiKey);
+        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("key")), FakeFirebase::kApiKey);
         const QJsonObject sent = m_backend.lastRequest().json().toObject();
         QCOMPARE(sent.value(QLatin1String("returnSecureToken")).toBool(), true);
 

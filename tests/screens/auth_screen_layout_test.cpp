@@ -343,8 +343,6 @@ private Q_SLOTS:
             click("register-submit");
         }
 
-        if (action != QLatin1String("centre sign-in"))
-            QEXPECT_FAIL("", "the family sign-in flows are not wired to the page yet", Abort);
         QTRY_VERIFY_WITH_TIMEOUT(state().loading, 2000);
         QCOMPARE(shown("auth-waiting-banner"), !banner.isEmpty());
         if (!banner.isEmpty())

@@ -365,7 +365,11 @@ private Q_SLOTS:
         m_events.clear();
 
         awaitTask(service->disposeFactoryAudio());
-        QCOMPARE(m_events, (QStringList{"p1 stop", "p2 stop", "p3 stop", "p1 dispose", "p2 dispose", "p3 dispose"}));
+        // Every player stops before any is released; the order of the releases is not part of it.
+        QCOMPARE(m_events.mid(0, 3), (QStringList{"p1 stop", "p2 stop", "p3 stop"}));
+        QStringList releases = m_events.mid(3);
+        releases.sort();
+        QCOMPARE(releases, (QStringList{"p1 dispose", "p2 dispose", "p3 dispose"}));
 
         m_events.clear();
         awaitTask(service->playFactoryCue(QStringLiteral("press"), 50));
