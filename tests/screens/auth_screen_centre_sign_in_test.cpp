@@ -45,16 +45,9 @@ private:
     AuthScreenHarness h;
     FakeReply m_loginReply;
 
-    template<typename T>
-    T *control(const char *name)
-    {
-        T *found = h.screen ? h.screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-        if (!found)
-            qFatal("missing control %s", name);
-        return found;
-    }
-
-    bool shown(const char *name) { return control<QWidget>(name)->isVisibleTo(h.screen); }
+    template<typename T = QWidget>
+    T *control(const char *name) { return h.control<T>(name); }
+    bool shown(const char *name) { return h.shown(name); }
 
     // The form of a fresh start with the centre account chosen and nothing saved.
     void openForm()

@@ -59,16 +59,9 @@ private:
     FakeBrowser m_browser;
     QJsonObject m_sessionReply;
 
-    template<typename T>
-    T *control(const char *name)
-    {
-        T *found = h.screen ? h.screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-        if (!found)
-            qFatal("missing control %s", name);
-        return found;
-    }
-
-    bool shown(const char *name) { return control<QWidget>(name)->isVisibleTo(h.screen); }
+    template<typename T = QWidget>
+    T *control(const char *name) { return h.control<T>(name); }
+    bool shown(const char *name) { return h.shown(name); }
     QString banner(const char *name) { return shown(name) ? control<QLabel>(name)->text() : QString(); }
 
     // The form with nothing saved, on the family account (or the centre account).

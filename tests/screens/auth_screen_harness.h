@@ -129,6 +129,17 @@ public:
     // True once the restore has ended: the form shows or another page replaced the screen.
     bool settled() const { return !screen || !screen->controller().state().restoring; }
 
+    // A control of the screen by object name; a missing one ends the test run.
+    template<typename T = QWidget>
+    T *control(const char *name) const
+    {
+        T *found = screen ? screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        if (!found)
+            qFatal("missing control %s", name);
+        return found;
+    }
+    bool shown(const char *name) const { return control<QWidget>(name)->isVisibleTo(screen); }
+
     // The page on top: its class and what it was opened with.
     QString topPage() const
     {

@@ -66,15 +66,8 @@ private:
     FakeReply m_firebaseReply;
 
     template<typename T = QWidget>
-    T *control(const char *name)
-    {
-        T *found = h.screen ? h.screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-        if (!found)
-            qFatal("missing control %s", name);
-        return found;
-    }
-
-    bool shown(const char *name) { return control(name)->isVisibleTo(h.screen); }
+    T *control(const char *name) { return h.control<T>(name); }
+    bool shown(const char *name) { return h.shown(name); }
     const AuthScreenState &state() { return h.screen->controller().state(); }
 
     void openAt(int width, std::optional<bool> centre = false)
