@@ -211,7 +211,7 @@ QCoro::Task<> DBHelper::purgeFranchiseScopedCache(QStringList franchiseIds, DbWr
     auto purgeTask = withDbWriteLock(
         [this, ids](DbWriteScope) -> QCoro::Task<> {
             SqliteDatabase db = co_await database();
-            const QString placeholders = QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+            const QString placeholders = sqlPlaceholders(ids.size());
             QVariantList args;
             for (const QString &id : ids)
                 args.append(id);

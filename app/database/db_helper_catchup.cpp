@@ -17,12 +17,6 @@ namespace {
 const QString kCatchups = QStringLiteral("catchup_requests");
 const QString kSelectedFiles = QStringLiteral("selected_files");
 
-// One "?" per value, joined by ", ".
-QString placeholders(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
 QVariantList asArgs(const QStringList &texts)
 {
     QVariantList args;
@@ -139,7 +133,7 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getCatchupsForDay(QString franchiseId,
     QString sql = QStringLiteral("SELECT * FROM catchup_requests WHERE franchise_id = ? AND day = ?");
     QVariantList args{franchiseId, day};
     if (!statuses.isEmpty()) {
-        sql += QStringLiteral(" AND status IN (") + placeholders(statuses.size()) + QLatin1Char(')');
+        sql += QStringLiteral(" AND status IN (") + sqlPlaceholders(statuses.size()) + QLatin1Char(')');
         args.append(asArgs(statuses));
     }
     sql += QStringLiteral(" ORDER BY slot ASC, created_at DESC");
@@ -165,7 +159,7 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getDoAtHomeAssignmentsForParent(qint64
                                  "WHERE s.parent_id = ? AND (c.is_do_at_home = 1 OR c.target = 'home')");
     QVariantList args{parentId};
     if (!statuses.isEmpty()) {
-        sql += QStringLiteral(" AND c.status IN (") + placeholders(statuses.size()) + QLatin1Char(')');
+        sql += QStringLiteral(" AND c.status IN (") + sqlPlaceholders(statuses.size()) + QLatin1Char(')');
         args.append(asArgs(statuses));
     } else if (!includeCompleted) {
         sql += QStringLiteral(" AND c.status <> 'completed'");

@@ -92,11 +92,6 @@ qint64 storedIdOf(const QVariant &value)
     return ok ? id : -1;
 }
 
-QString questionMarks(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
 QCoro::Task<> syncRoster(QString slug, QString franchiseId)
 {
     co_await CentreRosterRepository::instance().syncStudentBySlug(slug, franchiseId);
@@ -380,7 +375,7 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsBySlugs(QStringList keys)
         for (const QString &key : std::as_const(keys))
             args.append(key);
     }
-    const QString marks = questionMarks(keys.size());
+    const QString marks = sqlPlaceholders(keys.size());
     SqliteDatabase db = co_await database();
     co_return co_await db.rawQuery(
         QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(marks), args);

@@ -68,11 +68,6 @@ QStringList distinctLowerTypes(const QStringList &types)
     return out;
 }
 
-QString placeholders(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
 QCoro::Task<int> deleteSessionTypes(SqliteExecutor db, QString sessionId, QString studentSlug, QStringList types)
 {
     QVariantList args{studentSlug, sessionId};
@@ -80,7 +75,7 @@ QCoro::Task<int> deleteSessionTypes(SqliteExecutor db, QString sessionId, QStrin
         args.append(type);
     co_return co_await db.remove(kResults,
                                  QStringLiteral("student_slug = ? AND session_id = ? AND LOWER(type) IN (")
-                                     + placeholders(types.size()) + QLatin1Char(')'),
+                                     + sqlPlaceholders(types.size()) + QLatin1Char(')'),
                                  args);
 }
 

@@ -74,6 +74,11 @@ QString quoteSqlIdentifier(const QString &name)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+QString sqlPlaceholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
 SqliteExecutor::SqliteExecutor(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction)
     : m_connection(std::move(connection)), m_transaction(transaction)
 {
@@ -97,14 +102,12 @@ QCoro::Task<qint64> SqliteExecutor::insert(QString table, QVariantMap values, Co
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
         QStringList columns;
-        QStringList placeholders;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             columns.append(quoteSqlIdentifier(it.key()));
-            placeholders.append(QStringLiteral("?"));
             args.append(it.value());
         }
         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+            + sqlPlaceholders(values.size()) + QLatin1Char(')');
     }
     return insertedIdOf(runStatement(m_connection, m_transaction, sql, args));
 }

@@ -31,6 +31,8 @@ struct SqliteQuery
 
 // A name as an SQL identifier: double quotes around it, embedded double quotes doubled.
 QString quoteSqlIdentifier(const QString &name);
+// One "?" per bound value, joined by ", ".
+QString sqlPlaceholders(qsizetype count);
 
 // The statements every database front offers, on the shared handle or inside a transaction.
 // A cheap value: copies refer to the same connection. Rows come back as maps of column name to
