@@ -9,6 +9,13 @@ function(kestrova_target_defaults target)
   endif()
 endfunction()
 
+# Test drivers are compiled without optimisation: they exercise the optimised App library, and
+# optimising their coroutine-heavy fixtures roughly doubles their compile time for nothing.
+function(kestrova_test_code_defaults target)
+  kestrova_target_defaults(${target})
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
