@@ -64,15 +64,16 @@ HttpHeaders IdentityApiClient::buildHeaders(const QString &token)
 }
 
 QCoro::Task<HttpResponse> IdentityApiClient::request(QString method, QString path, std::optional<QJsonValue> body,
-                                                     HttpHeaders headers, bool requireAuth) const
+                                                     HttpHeaders headers, bool requireAuth,
+                                                     std::optional<HttpCancelToken> cancel) const
 {
     return send(Setup{m_baseUrl, m_authStore, m_mode, m_requestLimit, m_transport}, std::move(method), std::move(path),
-                std::move(body), std::move(headers), requireAuth);
+                std::move(body), std::move(headers), requireAuth, std::move(cancel));
 }
 
 QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, QString path,
                                                   std::optional<QJsonValue> body, HttpHeaders headers,
-                                                  bool requireAuth)
+                                                  bool requireAuth, std::optional<HttpCancelToken> cancel)
 {
     HttpRequestOptions request;
     request.path = joinBase(setup.baseUrl, resolveIdentityUrlPath(path));
@@ -100,6 +101,7 @@ QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, Q
     request.contentType = QStringLiteral("application/json");
     // The abandoned request ends on its own too.
     request.receiveTimeout = setup.requestLimit;
+    request.cancelToken = cancel;
 
     HttpResponse response;
     try {
