@@ -434,6 +434,9 @@ private Q_SLOTS:
             << QJsonObject{{"role", "franchise_admin"}, {"kestrovaJwt", loginJwt}, {"franchise_slug", " c-1 "},
                            {"guardianId", "g-x"}, {"studentSlugs", QJsonArray{"s9"}}}
             << 200 << learners << "" << "institution" << true << "" << QStringList{"s9"} << 0 << 0 << "login";
+        QTest::newRow("a guardian id of .. never reaches the network")
+            << QJsonObject{{"role", "parent"}, {"token", "opaque-3"}, {"guardianId", ".."}} << 200 << learners << "kestrovaJwt"
+            << "parent" << true << ".." << QStringList{} << 0 << 0 << "exchanged";
         QTest::newRow("two dots in a row go to the exchange")
             << QJsonObject{{"role", "staff"}, {"kestrovaJwt", "a..b"}} << 0 << QJsonArray() << "token" << "institution"
             << true << "" << QStringList{} << 0 << 0 << "exchanged";
