@@ -199,8 +199,12 @@ QCoro::Task<bool> IdentityApi::healthCheck(std::chrono::milliseconds limit)
         request.path = kIdentityOrigin() + QStringLiteral("/healthz");
         request.receiveTimeout = limit;
         request.connectTimeout = limit;
-        const HttpResponse response =
-            co_await withTimeLimit(client->send(std::move(request)), limit, QStringLiteral("identity health check"));
+        HttpCancelToken cancel;
+        request.cancelToken = cancel;
+        const HttpResponse response = co_await withTimeLimit(client->send(std::move(request)), limit,
+                                                             QStringLiteral("identity health check"), [cancel]() mutable {
+                                                                 cancel.cancel(QStringLiteral("health check timed out"));
+                                                             });
         healthy = isSuccess(response.statusCode);
     } catch (...) {
         healthy = false;

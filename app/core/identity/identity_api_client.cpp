@@ -99,20 +99,37 @@ QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, Q
     if (body)
         request.data = QVariant::fromValue(*body);
     request.contentType = QStringLiteral("application/json");
-    // The abandoned request ends on its own too.
     request.receiveTimeout = setup.requestLimit;
-    request.cancelToken = cancel;
+    // Ended when the limit below passes, or with the caller's own cancel.
+    HttpCancelToken ownCancel;
+    request.cancelToken = ownCancel;
+    const int callerSubscription = cancel ? cancel->subscribe([ownCancel]() mutable {
+        ownCancel.cancel(QStringLiteral("identity request cancelled"));
+    })
+                                          : -1;
 
     HttpResponse response;
+    std::exception_ptr failure;
     try {
         response = co_await withTimeLimit(setup.transport->send(std::move(request)), setup.requestLimit,
-                                          QStringLiteral("identity request"));
-    } catch (const TimeoutException &) {
-        throw IdentityRequestTimeoutException(path, setup.requestLimit);
-    } catch (const HttpException &error) {
-        if (error.kind() == HttpErrorKind::receiveTimeout)
+                                          QStringLiteral("identity request"), [ownCancel]() mutable {
+                                              ownCancel.cancel(QStringLiteral("identity request timed out"));
+                                          });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cancel)
+        cancel->unsubscribe(callerSubscription);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TimeoutException &) {
             throw IdentityRequestTimeoutException(path, setup.requestLimit);
-        throw;
+        } catch (const HttpException &error) {
+            if (error.kind() == HttpErrorKind::receiveTimeout)
+                throw IdentityRequestTimeoutException(path, setup.requestLimit);
+            throw;
+        }
     }
 
     if (requireAuth && response.statusCode == 401) {
