@@ -250,6 +250,19 @@ QString detail::loggablePath(const QString &path)
     return cut < 0 ? path : path.left(cut);
 }
 
+bool isSameHttpOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto portOf = [](const QUrl &url) {
+        if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+            return url.port(443);
+        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+            return url.port(80);
+        return url.port();
+    };
+    return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
 // ---- transport ----
 
 QNetworkAccessManager *detail::threadNetworkAccessManager()
@@ -614,13 +627,6 @@ bool isHttpScheme(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const auto defaultPort = [](const QUrl &url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80; };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 void dropBody(HttpRequestOptions &request)
 {
     request.data = QVariant();
@@ -733,7 +739,7 @@ QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessMan
             next.method = "GET";
             dropBody(next);
         }
-        if (!sameOrigin(from, target)) {
+        if (!isSameHttpOrigin(from, target)) {
             // Credentials and what the caller wrote were meant for the first origin only.
             for (const char *name : {"Authorization", "Proxy-Authorization", "Cookie"})
                 next.headers.remove(QLatin1String(name));

@@ -211,6 +211,9 @@ private:
     std::shared_ptr<Transport> m_transport;
 };
 
+// Whether two addresses share scheme, host and port (a missing port counts as the scheme's own).
+bool isSameHttpOrigin(const QUrl &a, const QUrl &b);
+
 namespace detail {
 // The calling thread's network manager, made on first use and kept for the thread's life.
 QNetworkAccessManager *threadNetworkAccessManager();
