@@ -9,6 +9,10 @@ function(kestrova_target_defaults target)
   endif()
 endfunction()
 
+# Record only the libraries a binary really uses: every library loaded at start is mapped and
+# relocated before main() runs, and many that the app links have no user yet.
+add_link_options(LINKER:--as-needed)
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
