@@ -156,3 +156,8 @@ QString FamilySignInFeedback::friendlyPasswordResetError(const QString &code)
         return QStringLiteral("Password reset failed because network is unavailable.");
     return QStringLiteral("Password reset failed. Please try again.");
 }
+
+QString FamilySignInFeedback::alreadyRegisteredText()
+{
+    return kAlreadyRegistered;
+}

@@ -25,7 +25,6 @@
 #include <QWidget>
 
 namespace {
-const QString kAlreadyRegistered = QStringLiteral("This email is already registered. Please log in.");
 const QString kRegistrationTimedOut = QStringLiteral("Registration timed out. Please try again.");
 
 // The last six characters, enough to tell accounts and devices apart in a log.
@@ -206,7 +205,7 @@ QCoro::Task<> FamilySignInFlows::runRegister(QString email, QString displayName,
             std::rethrow_exception(failure);
         } catch (const FirebaseException &e) {
             if (e.code() == QLatin1String("email-already-in-use"))
-                m_host->showLoginTabWithInfo(kAlreadyRegistered);
+                m_host->showLoginTabWithInfo(FamilySignInFeedback::alreadyRegisteredText());
             else
                 m_host->setError(FamilySignInFeedback::friendlyPublicAuthError(e));
         } catch (...) {
