@@ -9,6 +9,13 @@ function(kestrova_target_defaults target)
   endif()
 endfunction()
 
+# Test drivers are compiled without optimisation: they exercise the optimised App library, and
+# optimising their coroutine-heavy fixtures roughly doubles their compile time for nothing.
+function(kestrova_test_code_defaults target)
+  kestrova_target_defaults(${target})
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # Record only the libraries a binary really uses: every library loaded at start is mapped and
 # relocated before main() runs, and many that the app links have no user yet.
 add_link_options(LINKER:--as-needed)

@@ -559,3 +559,5 @@ void AuthScreen::showZentaroPasswordHelp()
     layout->addWidget(buttons);
     dialog->open();
 }
+
+#include "moc_auth_screen.cpp"

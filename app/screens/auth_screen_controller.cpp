@@ -649,3 +649,5 @@ QCoro::Task<> AuthScreenController::runResetSavedSignIn()
     if (failure)
         ErrorZone::handle(failure);
 }
+
+#include "moc_auth_screen_controller.cpp"

@@ -368,3 +368,5 @@ QCoro::Task<> FamilySignInFlows::runOpenLocationRegistrationFlow()
         throw StateError(QStringLiteral("No navigator around this screen"));
     co_await navigator->pushNamed(QStringLiteral("/chatBotRegister"));
 }
+
+#include "moc_family_sign_in_flows.cpp"

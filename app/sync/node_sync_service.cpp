@@ -843,3 +843,5 @@ QCoro::Task<bool> NodeSyncService::hasScopedSettingsRevision(std::optional<QStri
     }
     co_return false;
 }
+
+#include "moc_node_sync_service.cpp"

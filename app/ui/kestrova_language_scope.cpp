@@ -107,3 +107,5 @@ void KestrovaLanguageScope::apply(const QString &language)
     QCoreApplication::sendEvent(this, &change);
     emit languageChanged(m_language);
 }
+
+#include "moc_kestrova_language_scope.cpp"

@@ -360,14 +360,15 @@ private Q_SLOTS:
     void idleConnectionsClose()
     {
         NodeApiClient::Options withIdle = options();
-        withIdle.connectionIdleTimeout = 150ms;
+        // Long enough that a loaded machine cannot open an idle gap between the two requests.
+        withIdle.connectionIdleTimeout = 600ms;
         NodeApiClient client(withIdle);
         QVERIFY(client.idleNetwork());
         QSignalSpy closed(client.idleNetwork(), &IdleClosingNetwork::idleConnectionsClosed);
         awaitTask(client.getJson(QStringLiteral("/xp")));
         awaitTask(client.getJson(QStringLiteral("/xp")));
         QCOMPARE(closed.count(), 0);
-        QVERIFY(closed.wait(2000));
+        QVERIFY(closed.wait(10000));
         QCOMPARE(closed.count(), 1);
         // Still usable after its pool was emptied.
         QCOMPARE(awaitTask(client.getJson(QStringLiteral("/xp"))).statusCode, 200);

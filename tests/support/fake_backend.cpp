@@ -353,3 +353,5 @@ void SilentServer::closeConnections()
 {
     m_listener->closeAll();
 }
+
+#include "moc_fake_backend.cpp"

@@ -216,3 +216,5 @@ QStringList resolveFranchiseAliasIds(const QString &id)
     }
     return ids;
 }
+
+#include "moc_active_tenant_store.cpp"
