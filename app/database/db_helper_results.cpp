@@ -112,9 +112,7 @@ QCoro::Task<> copyResultToCloud(QVariantMap row, QString studentSlug)
 
 QString DBHelper::localTimestamp()
 {
-    const QDateTime now = Clock::now().toLocalTime();
-    return now.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-        + now.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return Clock::localTimestamp();
 }
 
 qint64 DBHelper::asInt(const QVariant &value)
