@@ -16,6 +16,10 @@ function(kestrova_test_code_defaults target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
+# Record only the libraries a binary really uses: every library loaded at start is mapped and
+# relocated before main() runs, and many that the app links have no user yet.
+add_link_options(LINKER:--as-needed)
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

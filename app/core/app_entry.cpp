@@ -3,6 +3,7 @@
 #include "api/api_exceptions.h"
 #include "arcade/platform/content_pack_integration_scope.h"
 #include "core/app_config.h"
+#include "core/assets/media_engine.h"
 #include "core/auth/auth_api.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_interceptor.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
-#include <QMediaFormat>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -200,17 +200,6 @@ void requireUserInterface()
         throw StateError(QStringLiteral("The UI toolkit is not initialised: the app needs a QApplication."));
 }
 
-// Video playback goes through Qt Multimedia, which loads its backend on first use; loading it here
-// surfaces a missing backend at start-up instead of on the first video.
-void initializeMediaEngine()
-{
-    const QList<QMediaFormat::FileFormat> formats = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
-    if (formats.isEmpty())
-        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the media engine decodes no file format; videos will not play";
-    else
-        qCDebug(lcStartup).noquote() << "STARTUP: media engine ready," << formats.size() << "file formats";
-}
-
 void showLockedPage(QMainWindow *window)
 {
     auto *page = new StartupLockedPage();
@@ -250,8 +239,8 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     if (!window)
         co_return;
 
-    // 4.
-    initializeMediaEngine();
+    // 4. Arms the media engine; the first video loads it.
+    MediaEngine::prepare();
 
     // 5. Starts the database worker; the file itself opens on first use.
     DBHelper::initializeFactory();

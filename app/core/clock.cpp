@@ -30,6 +30,13 @@ qint64 Clock::nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+QString Clock::localTimestamp()
+{
+    const QDateTime local = now().toLocalTime();
+    return local.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+        + local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 void Clock::setNow(const QDateTime &fixed)
 {
     s_fixed = fixed;

@@ -11,6 +11,9 @@ public:
     static QDateTime now();            // local time
     static QDateTime nowUtc();
     static qint64 nowMs();             // epoch milliseconds
+    // Now as local ISO-8601 text without a zone, with milliseconds ("2025-03-07T14:05:09.123"):
+    // the form of the "updated_at" stamps in the local database and the cloud mirror.
+    static QString localTimestamp();
 
     static void setNow(const QDateTime &fixed);          // tests: a fixed moment
     static void setSource(std::function<QDateTime()> source);

@@ -95,7 +95,7 @@ public:
     // The tolerant integer reader of stored values: integers as they are, floating numbers
     // rounded half away from zero, text only when it is a whole integer; anything else 0.
     static qint64 asInt(const QVariant &value);
-    // Now as local ISO-8601 text without a zone, with milliseconds ("2025-03-07T14:05:09.123").
+    // Clock::localTimestamp(), kept here for the database's many callers.
     static QString localTimestamp();
 
     // ---- Progress, lesson XP, quests and achievements (db_helper_progress.cpp) ----

@@ -27,17 +27,7 @@ const QString kPlayerPrefix = QStringLiteral("arcade_player:");
 // A stored number; anything else (text included) counts as 0.
 double numberOrZero(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    default:
-        return 0.0;
-    }
+    return isNumberVariant(value) ? value.toDouble() : 0.0;
 }
 
 bool isTrue(const QVariant &value)

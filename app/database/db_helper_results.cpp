@@ -112,25 +112,14 @@ QCoro::Task<> copyResultToCloud(QVariantMap row, QString studentSlug)
 
 QString DBHelper::localTimestamp()
 {
-    const QDateTime now = Clock::now().toLocalTime();
-    return now.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-        + now.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return Clock::localTimestamp();
 }
 
 qint64 DBHelper::asInt(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (isIntegerVariant(value))
         return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    if (isNumberVariant(value)) {
         const double number = value.toDouble();
         if (!std::isfinite(number))
             return 0;
@@ -140,9 +129,6 @@ qint64 DBHelper::asInt(const QVariant &value)
         if (number <= -kLimit)
             return std::numeric_limits<qint64>::min();
         return std::llround(number);    // halves away from zero
-    }
-    default:
-        break;
     }
     static const QRegularExpression wholeInteger(QStringLiteral("^[+-]?[0-9]+$"));
     QString text = textOf(value).trimmed();

@@ -46,18 +46,11 @@ std::optional<QString> meaningfulText(const QVariant &value)
 
 std::optional<qint64> asInt(const QVariant &value)
 {
+    if (isIntegerVariant(value))
+        return value.toLongLong();
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();

@@ -393,20 +393,25 @@ public:
 private:
     QTimer *makeTimer(std::chrono::milliseconds limit, HttpErrorKind kind)
     {
-        if (limit <= std::chrono::milliseconds(0))
-            return nullptr;
-        auto *timer = new QTimer(m_context.get());
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(limit);
-        QObject::connect(timer, &QTimer::timeout, m_context.get(), [this, kind, limit] {
+        return makeLimitTimer(limit, [this, kind, limit] {
             fail(kind, QStringLiteral("No progress within %1 ms").arg(limit.count()));
         });
-        return timer;
     }
 
     // Named after the phase it interrupts, so callers treat it like the other time-outs.
     QTimer *makeTotalTimer(std::chrono::milliseconds limit)
+    {
+        return makeLimitTimer(limit, [this, limit] {
+            const HttpErrorKind kind = !m_connected ? HttpErrorKind::connectionTimeout
+                                     : !m_sent      ? HttpErrorKind::sendTimeout
+                                                    : HttpErrorKind::receiveTimeout;
+            fail(kind, QStringLiteral("The whole request took longer than %1 ms").arg(limit.count()));
+        });
+    }
+
+    // A single-shot precise timer owned by this request; none for a limit that is not positive.
+    template<typename OnTimeout>
+    QTimer *makeLimitTimer(std::chrono::milliseconds limit, OnTimeout onTimeout)
     {
         if (limit <= std::chrono::milliseconds(0))
             return nullptr;
@@ -414,12 +419,7 @@ private:
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(limit);
-        QObject::connect(timer, &QTimer::timeout, m_context.get(), [this, limit] {
-            const HttpErrorKind kind = !m_connected ? HttpErrorKind::connectionTimeout
-                                     : !m_sent      ? HttpErrorKind::sendTimeout
-                                                    : HttpErrorKind::receiveTimeout;
-            fail(kind, QStringLiteral("The whole request took longer than %1 ms").arg(limit.count()));
-        });
+        QObject::connect(timer, &QTimer::timeout, m_context.get(), std::move(onTimeout));
         return timer;
     }
 

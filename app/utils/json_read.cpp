@@ -292,6 +292,28 @@ QString textOf(const QJsonValue &value)
     return {};
 }
 
+bool isIntegerVariant(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumberVariant(const QVariant &value)
+{
+    return isIntegerVariant(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
 QString textOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

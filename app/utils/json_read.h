@@ -61,4 +61,10 @@ std::optional<bool> toBoolean(const QJsonValue &value);
 // The value as text: integers in decimal, booleans "true"/"false", null as the empty text,
 // other numbers in their shortest form, lists and maps as compact JSON.
 QString textOf(const QVariant &value);
+
 QString textOf(const QJsonValue &value);
+
+// Whether a value holds one of Qt's integer types (bool excluded).
+bool isIntegerVariant(const QVariant &value);
+// Whether a value holds an integer or a floating-point number (bool and text excluded).
+bool isNumberVariant(const QVariant &value);

@@ -5,7 +5,12 @@
 #include "core/async.h"
 #include "core/logging.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -26,6 +31,20 @@ struct ListCache
 ListCache s_assetList;
 ListCache s_manifest;
 QHash<QString, QString> s_lowercaseIndex;
+QString s_executableDirForTesting;
+QString s_currentDirForTesting;
+
+// The bundle's resource tree listed directly, for when the shared key list comes back empty.
+QStringList listRuntimeBundle()
+{
+    const QString root = AssetManifestCache::bundleRoot();
+    QStringList keys;
+    QDirIterator it(root + QStringLiteral("/assets"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        keys.append(it.next().mid(root.size() + 1));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
 QCoro::Task<QStringList> cachedList(ListCache *cache, std::function<QCoro::Task<QStringList>()> load)
 {
@@ -49,13 +68,17 @@ QCoro::Task<QStringList> cachedList(ListCache *cache, std::function<QCoro::Task<
 QCoro::Task<QStringList> loadAssetList()
 {
     try {
-        const QStringList keys = co_await AssetManifestCache::assetKeys();
+        QStringList keys = co_await AssetManifestCache::assetKeys();
+        const bool fallback = keys.isEmpty();
+        if (fallback)
+            keys = listRuntimeBundle();
         QHash<QString, QString> index;
-        for (const QString &key : keys)
+        for (const QString &key : std::as_const(keys))
             index.insert(key.toLower(), key);
         s_lowercaseIndex = index;
-        if (!keys.isEmpty())
-            qCDebug(lcStories).noquote() << QStringLiteral("🧩 asset resolution: loaded asset list with %1 entries").arg(keys.size());
+        qCDebug(lcStories).noquote() << (fallback ? QStringLiteral("🧩 asset resolution: fallback runtime asset list with %1 entries")
+                                                  : QStringLiteral("🧩 asset resolution: loaded asset list with %1 entries"))
+                                            .arg(keys.size());
         co_return keys;
     } catch (...) {
         qCWarning(lcStories).noquote() << QStringLiteral("⚠️ asset resolution: failed to load asset list once, using empty cache: ")
@@ -68,9 +91,13 @@ QCoro::Task<QStringList> loadAssetList()
 QCoro::Task<QStringList> loadManifest()
 {
     try {
-        const QStringList keys = co_await AssetManifestCache::assetKeys();
-        if (!keys.isEmpty())
-            qCDebug(lcStories).noquote() << QStringLiteral("🧩 asset resolution: loaded manifest with %1 entries").arg(keys.size());
+        QStringList keys = co_await AssetManifestCache::assetKeys();
+        const bool fallback = keys.isEmpty();
+        if (fallback)
+            keys = listRuntimeBundle();
+        qCDebug(lcStories).noquote() << (fallback ? QStringLiteral("🧩 asset resolution: fallback runtime manifest with %1 entries")
+                                                  : QStringLiteral("🧩 asset resolution: loaded manifest with %1 entries"))
+                                            .arg(keys.size());
         co_return keys;
     } catch (...) {
         qCWarning(lcStories).noquote() << QStringLiteral("⚠️ asset resolution: failed to load AssetManifest once, using empty cache: ")
@@ -110,7 +137,114 @@ std::optional<QString> companionKey(const QSet<QString> &manifestKeys, const QSt
     return std::nullopt;
 }
 
+// The level reaches the disk search from learner settings; anything but a plain number could
+// walk the search out of its candidate folders.
+bool isDiskSafeLevel(const QString &level)
+{
+    static const QRegularExpression s_levelDigits(QStringLiteral("^[0-9]{1,3}$"));
+    return s_levelDigits.match(level).hasMatch();
+}
+
+QString forwardSlashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// The stories of one directory's direct files; empty when it holds no spelling list.
+QList<StoryAssetFiles> storiesInDirectory(const QString &directory)
+{
+    const QString spl = QStringLiteral(".spl");
+    QList<StoryAssetFiles> stories;
+    const QFileInfo dirInfo(directory);
+    if (!dirInfo.isDir())
+        return stories;
+    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    QList<QFileInfo> files;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile())
+            files.append(entry);
+    }
+    const auto companion = [&files, &directory](const QString &lowerName) -> std::optional<QString> {
+        for (const QFileInfo &file : std::as_const(files)) {
+            if (file.fileName().toLower() == lowerName)
+                return forwardSlashes(directory + QLatin1Char('/') + file.fileName());
+        }
+        return std::nullopt;
+    };
+    for (const QFileInfo &file : std::as_const(files)) {
+        if (!file.fileName().toLower().endsWith(spl))
+            continue;
+        StoryAssetFiles story;
+        story.story = withoutExtension(file.fileName(), spl);
+        story.spl = forwardSlashes(directory + QLatin1Char('/') + file.fileName());
+        story.txt = companion(story.story.toLower() + QStringLiteral(".txt"));
+        story.bgp = companion(story.story.toLower() + QStringLiteral(".bgp"));
+        stories.append(story);
+    }
+    return stories;
+}
+
 } // namespace
+
+QStringList StudentAssetUtils::ancestorAssetDirCandidates(const QString &start, const QString &folder)
+{
+    QStringList candidates;
+    QString directory = QDir::cleanPath(QFileInfo(start).absoluteFilePath());
+    for (int visited = 0; visited < 12; ++visited) {
+        const QString candidate = QDir::cleanPath(directory + QLatin1Char('/') + folder);
+        if (!candidates.contains(candidate))
+            candidates.append(candidate);
+        const QString parent = QFileInfo(directory).path();
+        if (parent == directory)
+            break;
+        directory = parent;
+    }
+    return candidates;
+}
+
+QList<StoryAssetFiles> StudentAssetUtils::loadStoryFilesFromDisk(const QString &folder)
+{
+    try {
+        const QString executableDir = s_executableDirForTesting.isEmpty()
+            ? QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
+            : s_executableDirForTesting;
+        const QString currentDir = s_currentDirForTesting.isEmpty() ? QDir::currentPath() : s_currentDirForTesting;
+        const QString engineFolder = kEngineAssetDirectory + QLatin1Char('/') + folder;
+
+        QStringList candidates{
+            folder,
+            currentDir + QLatin1Char('/') + folder,
+            executableDir + QLatin1Char('/') + engineFolder,
+            executableDir + QStringLiteral("/data/") + engineFolder,
+            QDir::cleanPath(executableDir + QStringLiteral("/../../Frameworks/App.framework/Resources/") + engineFolder),
+        };
+        candidates += ancestorAssetDirCandidates(currentDir, folder);
+        if (!executableDir.isEmpty())
+            candidates += ancestorAssetDirCandidates(executableDir, folder);
+
+        QSet<QString> tried;
+        for (const QString &candidate : std::as_const(candidates)) {
+            if (tried.contains(candidate))
+                continue;
+            tried.insert(candidate);
+            const QList<StoryAssetFiles> stories = storiesInDirectory(candidate);
+            if (!stories.isEmpty()) {
+                qCDebug(lcStories).noquote() << QStringLiteral("🧩 asset resolution: disk fallback loaded %1 stories from %2")
+                                                    .arg(stories.size())
+                                                    .arg(candidate);
+                return stories;
+            }
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+void StudentAssetUtils::setSearchDirectoriesForTesting(const QString &executableDir, const QString &currentDir)
+{
+    s_executableDirForTesting = executableDir;
+    s_currentDirForTesting = currentDir;
+}
 
 QCoro::Task<QStringList> StudentAssetUtils::assetList()
 {
@@ -151,8 +285,11 @@ QCoro::Task<QList<StoryAssetFiles>> StudentAssetUtils::getStoryFiles(QString lan
     }
 
     QList<StoryAssetFiles> stories;
-    if (names.isEmpty())
+    if (names.isEmpty()) {
+        if (isDiskSafeLevel(level))
+            stories = loadStoryFilesFromDisk(folder);
         co_return stories;
+    }
     const QSet<QString> manifestKeys(keys.cbegin(), keys.cend());
     for (const QString &name : names) {
         const QString ending = QLatin1Char('/') + name + spl;

@@ -26,8 +26,13 @@ struct StoryAssetFiles
 class StudentAssetUtils
 {
 public:
+    // The folder beside the executable that holds a copy of the built-in assets as real files.
+    static inline const QString kEngineAssetDirectory = QStringLiteral("kestrova_assets");
+
     // Afrikaans content when the lower-cased language is "afrikaans", English otherwise. The level
-    // goes into the folder name as given ("1" -> assets/LEVEL1). In the bundle's listing order.
+    // goes into the folder name as given ("1" -> assets/LEVEL1). In the bundle's listing order;
+    // when the bundle has no story there, the stories found as real files on disk (paths then, not
+    // keys), searched only for a level of one to three digits.
     static QCoro::Task<QList<StoryAssetFiles>> getStoryFiles(QString language, QString level);
     // The reading sets ML51, ML52 and ML53 that the bundle holds, sorted.
     static QCoro::Task<QStringList> getPerceptReadingStories();
@@ -39,8 +44,15 @@ public:
     // The catalogue's order: by lower-cased name, code unit by code unit (DA10 before DA2).
     static void sortNames(QStringList &names);
 
+    // The directories to try for `folder` from `start` upwards: `start` and at most 11 of its
+    // ancestors (the root included when reached), each joined with `folder`, without repeats.
+    static QStringList ancestorAssetDirCandidates(const QString &start, const QString &folder);
+
     // Tests: forget the loaded lists.
     static void resetForTesting();
+    // Tests: the executable and working directories the disk fallback searches from ("" restores
+    // the real ones).
+    static void setSearchDirectoriesForTesting(const QString &executableDir, const QString &currentDir);
 
 private:
     // Asset keys in listing order; loading them also fills the lower-case index.
@@ -48,6 +60,9 @@ private:
     // The keys of the bundle's manifest, in listing order.
     static QCoro::Task<QStringList> manifest();
     static QCoro::Task<QStringList> perceptNames(QString folder, QString extension);
+    // The stories of `folder` ("assets/LEVEL1") found as real files near the executable or the
+    // working directory; empty when none is found. Never cached.
+    static QList<StoryAssetFiles> loadStoryFilesFromDisk(const QString &folder);
 };
 
 // A learner's default lesson content for one language and level, from the built-in catalogue.

@@ -4,6 +4,7 @@
 
 #include "core/assets/app_video_controller.h"
 #include "core/assets/asset_manifest_cache.h"
+#include "core/assets/media_engine.h"
 #include "core/assets/video_asset_controller_factory.h"
 #include "core/kestrova_application.h"
 
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVideoWidget>
+
+#include <link.h>
 
 namespace {
 
@@ -41,6 +44,20 @@ qint64 resourceSize(const QString &key)
     return QFileInfo(kMediaBundle + QLatin1Char('/') + key).size();
 }
 
+// Whether this process has mapped a Qt Multimedia backend plugin.
+bool mediaBackendMapped()
+{
+    bool mapped = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            if (QByteArray(info->dlpi_name).contains("mediaplugin"))
+                *static_cast<bool *>(found) = true;
+            return 0;
+        },
+        &mapped);
+    return mapped;
+}
+
 } // namespace
 
 class AssetLookupVideoTest : public QObject
@@ -53,6 +70,27 @@ private Q_SLOTS:
         installBundle(kMediaBundle);
     }
     void cleanupTestCase() { installBundle({}); }
+
+    // First, while nothing in this process has touched Qt Multimedia yet.
+    void firstVideoLoadsTheMediaEngine()
+    {
+        LogCapture log;
+        MediaEngine::prepare();
+        QVERIFY(!mediaBackendMapped());
+        QCOMPARE(log.count(QStringLiteral("⚠️")), 0);
+
+        const std::shared_ptr<AppVideoController> first =
+            awaitTask(VideoAssetControllerFactory::createInitializedController(kVideo));
+        QVERIFY(first);
+        QVERIFY(mediaBackendMapped());
+        // Eight frames at eight per second.
+        QTRY_COMPARE(first->player()->duration(), qint64(1000));
+        first->play();
+        QCOMPARE(first->player()->playbackState(), QMediaPlayer::PlayingState);
+
+        QVERIFY(awaitTask(VideoAssetControllerFactory::createInitializedController(kVideo)));
+        QCOMPARE(log.count(QStringLiteral("media engine ready,")), 1);
+    }
 
     void lookup_data()
     {

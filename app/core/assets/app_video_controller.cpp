@@ -1,6 +1,7 @@
 #include "core/assets/app_video_controller.h"
 
 #include "core/app_exception.h"
+#include "core/assets/media_engine.h"
 #include "core/assets/video_asset_controller_factory.h"
 #include "core/async.h"
 
@@ -52,6 +53,7 @@ QCoro::Task<std::shared_ptr<AppVideoController>> AppVideoController::fromAsset(Q
     const QString key = co_await VideoAssetControllerFactory::resolveAssetPath(asset);
     const QString file = co_await VideoAssetControllerFactory::assetFile(key);
 
+    MediaEngine::ensureLoaded();
     // In this order, so that the player goes first if opening fails.
     auto audioOutput = std::make_unique<QAudioOutput>();
     auto player = std::make_unique<QMediaPlayer>();

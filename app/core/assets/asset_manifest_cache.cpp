@@ -163,6 +163,11 @@ QString AssetManifestCache::loadText(const QString &key)
     return text;
 }
 
+QString AssetManifestCache::bundleRoot()
+{
+    return s_bundleRoot;
+}
+
 void AssetManifestCache::setBundleRootForTesting(const QString &resourceRoot)
 {
     s_bundleRoot = resourceRoot.isEmpty() ? kDefaultRoot : resourceRoot;

@@ -28,6 +28,9 @@ public:
     // invalid UTF-8; a failed read caches nothing.
     static QString loadText(const QString &key);
 
+    // The resource folder whose "assets" subfolder is the bundle (":" outside tests).
+    static QString bundleRoot();
+
     // Tests: list the bundle under another resource folder (its "assets" subfolder gives the
     // keys, its "AssetManifest.json" the fallback; "" restores ":"), and forget the loaded list
     // and texts.

@@ -13,30 +13,11 @@ namespace {
 const QString kRecordLearningLanguage = QStringLiteral("learning_language");
 const QString kRecordOnlineLanguage = QStringLiteral("online_language");
 
-bool isNumericSetting(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool settingFlag(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (isNumericSetting(value))
+    if (isNumberVariant(value))
         return value.toDouble() == 1.0;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
         const QString text = value.toString();

@@ -1,0 +1,560 @@
+#include "utils/exact_json.h"
+
+#include "core/app_exception.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+class ExactJsonReader
+{
+public:
+    explicit ExactJsonReader(const QByteArray &bytes)
+        : m_pos(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    std::optional<QVariant> document()
+    {
+        skipSpace();
+        QVariant value;
+        if (!readValue(value, 0))
+            return std::nullopt;
+        skipSpace();
+        if (m_pos != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    const char *m_pos;
+    const char *m_end;
+
+    void skipSpace()
+    {
+        while (m_pos != m_end && (*m_pos == ' ' || *m_pos == '\t' || *m_pos == '\n' || *m_pos == '\r'))
+            ++m_pos;
+    }
+
+    bool literal(const char *word, qsizetype length)
+    {
+        if (m_end - m_pos < length || std::memcmp(m_pos, word, static_cast<size_t>(length)) != 0)
+            return false;
+        m_pos += length;
+        return true;
+    }
+
+    // Recursion is bounded by maxDepth: each level is one open array or object.
+    bool readValue(QVariant &out, int depth)
+    {
+        if (m_pos == m_end)
+            return false;
+        switch (*m_pos) {
+        case '{':
+            return readObject(out, depth + 1);
+        case '[':
+            return readArray(out, depth + 1);
+        case '"': {
+            QString text;
+            if (!readString(text))
+                return false;
+            out = text;
+            return true;
+        }
+        case 't':
+            out = true;
+            return literal("true", 4);
+        case 'f':
+            out = false;
+            return literal("false", 5);
+        case 'n':
+            out = QVariant::fromValue(nullptr);
+            return literal("null", 4);
+        default:
+            return readNumber(out);
+        }
+    }
+
+    bool readObject(QVariant &out, int depth)
+    {
+        if (depth > ExactJson::maxDepth)
+            return false;
+        ++m_pos; // '{'
+        QVariantMap map;
+        skipSpace();
+        if (m_pos != m_end && *m_pos == '}') {
+            ++m_pos;
+            out = map;
+            return true;
+        }
+        for (;;) {
+            if (m_pos == m_end || *m_pos != '"')
+                return false;
+            QString key;
+            if (!readString(key))
+                return false;
+            // A repeated key is refused: two readers keeping different copies must never disagree.
+            if (map.contains(key))
+                return false;
+            skipSpace();
+            if (m_pos == m_end || *m_pos != ':')
+                return false;
+            ++m_pos;
+            skipSpace();
+            QVariant value;
+            if (!readValue(value, depth))
+                return false;
+            map.insert(key, value);
+            skipSpace();
+            if (m_pos == m_end)
+                return false;
+            if (*m_pos == '}') {
+                ++m_pos;
+                out = map;
+                return true;
+            }
+            if (*m_pos != ',')
+                return false;
+            ++m_pos;
+            skipSpace();
+        }
+    }
+
+    bool readArray(QVariant &out, int depth)
+    {
+        if (depth > ExactJson::maxDepth)
+            return false;
+        ++m_pos; // '['
+        QVariantList list;
+        skipSpace();
+        if (m_pos != m_end && *m_pos == ']') {
+            ++m_pos;
+            out = list;
+            return true;
+        }
+        for (;;) {
+            QVariant value;
+            if (!readValue(value, depth))
+                return false;
+            list.append(value);
+            skipSpace();
+            if (m_pos == m_end)
+                return false;
+            if (*m_pos == ']') {
+                ++m_pos;
+                out = list;
+                return true;
+            }
+            if (*m_pos != ',')
+                return false;
+            ++m_pos;
+            skipSpace();
+        }
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool continuation(int index, unsigned char low = 0x80, unsigned char high = 0xBF) const
+    {
+        if (m_end - m_pos <= index)
+            return false;
+        const auto byte = static_cast<unsigned char>(m_pos[index]);
+        return byte >= low && byte <= high;
+    }
+
+    // One UTF-8 sequence of 2 to 4 bytes, strictly: no overlong forms, no encoded surrogates,
+    // nothing above U+10FFFF.
+    bool readMultiByte(QString &text)
+    {
+        const auto lead = static_cast<unsigned char>(*m_pos);
+        char32_t code = 0;
+        int length = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!continuation(1))
+                return false;
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (!continuation(1, low, high) || !continuation(2))
+                return false;
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (!continuation(1, low, high) || !continuation(2) || !continuation(3))
+                return false;
+            length = 4;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        for (int i = 1; i < length; ++i)
+            code = (code << 6) | (static_cast<unsigned char>(m_pos[i]) & 0x3Fu);
+        m_pos += length;
+        if (code >= 0x10000) {
+            text.append(QChar(QChar::highSurrogate(code)));
+            text.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(code)));
+        }
+        return true;
+    }
+
+    bool readEscape(QString &text)
+    {
+        ++m_pos; // '\\'
+        if (m_pos == m_end)
+            return false;
+        const char c = *m_pos++;
+        switch (c) {
+        case '"': text.append(QLatin1Char('"')); return true;
+        case '\\': text.append(QLatin1Char('\\')); return true;
+        case '/': text.append(QLatin1Char('/')); return true;
+        case 'b': text.append(QChar(0x08)); return true;
+        case 'f': text.append(QChar(0x0C)); return true;
+        case 'n': text.append(QChar(0x0A)); return true;
+        case 'r': text.append(QChar(0x0D)); return true;
+        case 't': text.append(QChar(0x09)); return true;
+        case 'u': {
+            if (m_end - m_pos < 4)
+                return false;
+            char16_t unit = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int digit = hexDigit(m_pos[i]);
+                if (digit < 0)
+                    return false;
+                unit = static_cast<char16_t>((unit << 4) | digit);
+            }
+            m_pos += 4;
+            // Kept as the one UTF-16 unit written, a lone surrogate included.
+            text.append(QChar(unit));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool readString(QString &text)
+    {
+        ++m_pos; // '"'
+        for (;;) {
+            const char *run = m_pos;
+            while (m_pos != m_end) {
+                const auto byte = static_cast<unsigned char>(*m_pos);
+                if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\')
+                    break;
+                ++m_pos;
+            }
+            if (m_pos != run)
+                text.append(QLatin1String(run, m_pos - run));
+            if (m_pos == m_end)
+                return false;
+            const auto byte = static_cast<unsigned char>(*m_pos);
+            if (byte == '"') {
+                ++m_pos;
+                return true;
+            }
+            if (byte < 0x20)
+                return false;
+            if (byte == '\\') {
+                if (!readEscape(text))
+                    return false;
+            } else if (!readMultiByte(text)) {
+                return false;
+            }
+        }
+    }
+
+    static bool isDigit(const char *p, const char *end) { return p != end && *p >= '0' && *p <= '9'; }
+
+    bool readNumber(QVariant &out)
+    {
+        const char *start = m_pos;
+        const char *p = m_pos;
+        if (p != m_end && *p == '-')
+            ++p;
+        const char *intStart = p;
+        if (!isDigit(p, m_end))
+            return false;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (isDigit(p, m_end))
+                ++p;
+        }
+        const char *intEnd = p;
+        bool integral = true;
+        if (p != m_end && *p == '.') {
+            ++p;
+            if (!isDigit(p, m_end))
+                return false;
+            while (isDigit(p, m_end))
+                ++p;
+            integral = false;
+        }
+        const char *expStart = nullptr;
+        if (p != m_end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != m_end && (*p == '+' || *p == '-'))
+                ++p;
+            expStart = p;
+            if (!isDigit(p, m_end))
+                return false;
+            while (isDigit(p, m_end))
+                ++p;
+            integral = false;
+        }
+        m_pos = p;
+
+        if (integral) {
+            qlonglong integer = 0;
+            const auto result = std::from_chars(start, p, integer);
+            if (result.ec == std::errc() && result.ptr == p) {
+                out = integer;
+                return true;
+            }
+            // Beyond 64 bits: read as a double below.
+        }
+
+        double number = 0;
+        const auto result = std::from_chars(start, p, number);
+        if (result.ec == std::errc() && result.ptr == p) {
+            out = number;
+            return true;
+        }
+        if (result.ec != std::errc::result_out_of_range)
+            return false;
+        // Out of range is either too large (refused) or too small, which rounds to a signed zero.
+        if (!tooSmall(intStart, intEnd, p, expStart))
+            return false;
+        out = *start == '-' ? -0.0 : 0.0;
+        return true;
+    }
+
+    // Whether the magnitude of a number that did not fit a double lies below 1.
+    static bool tooSmall(const char *intStart, const char *intEnd, const char *end, const char *expStart)
+    {
+        const char *mantissaEnd = expStart ? expStart - 1 : end;
+        if (expStart && (*(expStart - 1) == '+' || *(expStart - 1) == '-'))
+            --mantissaEnd;
+        // Decimal exponent of the first significant digit.
+        long long position = intEnd - intStart - 1;
+        bool found = false;
+        for (const char *q = intStart; q != mantissaEnd; ++q) {
+            if (*q == '.')
+                continue;
+            if (*q != '0') {
+                found = true;
+                break;
+            }
+            --position;
+        }
+        if (!found)
+            return true;
+        long long exponent = 0;
+        if (expStart) {
+            for (const char *q = expStart; q != end; ++q) {
+                exponent = exponent * 10 + (*q - '0');
+                if (exponent > 1'000'000'000)
+                    break;
+            }
+            if (*(expStart - 1) == '-')
+                exponent = -exponent;
+        }
+        return position + exponent < 0;
+    }
+};
+
+void appendHexUnit(QByteArray &out, char16_t unit)
+{
+    static const char digits[] = "0123456789abcdef";
+    out.append("\\u");
+    out.append(digits[(unit >> 12) & 0xF]);
+    out.append(digits[(unit >> 8) & 0xF]);
+    out.append(digits[(unit >> 4) & 0xF]);
+    out.append(digits[unit & 0xF]);
+}
+
+void appendUtf8(QByteArray &out, char32_t code)
+{
+    if (code < 0x80) {
+        out.append(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.append(static_cast<char>(0xC0 | (code >> 6)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (code >> 12)));
+        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (code >> 18)));
+        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+void writeExactString(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        switch (unit) {
+        case '"': out.append("\\\""); continue;
+        case '\\': out.append("\\\\"); continue;
+        case 0x08: out.append("\\b"); continue;
+        case 0x09: out.append("\\t"); continue;
+        case 0x0A: out.append("\\n"); continue;
+        case 0x0C: out.append("\\f"); continue;
+        case 0x0D: out.append("\\r"); continue;
+        default: break;
+        }
+        if (unit < 0x20) {
+            appendHexUnit(out, unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            appendUtf8(out, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            appendHexUnit(out, unit);
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    out.append('"');
+}
+
+void writeExactDouble(QByteArray &out, double number)
+{
+    if (!std::isfinite(number))
+        throw FormatException(QStringLiteral("Converting object to an encodable object failed: %1").arg(number));
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    const auto length = static_cast<size_t>(result.ptr - buffer);
+    out.append(buffer, static_cast<qsizetype>(length));
+    // The shortest form of a whole double has no fraction; without one it would read back as an integer.
+    if (!std::memchr(buffer, '.', length) && !std::memchr(buffer, 'e', length))
+        out.append(".0");
+}
+
+void writeExactValue(QByteArray &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        out.append("null");
+        return;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        out.append(QByteArray::number(value.toULongLong()));
+        return;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        writeExactDouble(out, value.toDouble());
+        return;
+    case QMetaType::QString:
+        writeExactString(out, value.toString());
+        return;
+    case QMetaType::QStringList: {
+        out.append('[');
+        bool first = true;
+        for (const QString &text : value.toStringList()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeExactString(out, text);
+        }
+        out.append(']');
+        return;
+    }
+    case QMetaType::QVariantList: {
+        out.append('[');
+        bool first = true;
+        for (const QVariant &item : value.toList()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeExactValue(out, item);
+        }
+        out.append(']');
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        out.append('{');
+        const QVariantMap map = value.toMap();
+        bool first = true;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeExactString(out, it.key());
+            out.append(':');
+            writeExactValue(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    default:
+        throw FormatException(QStringLiteral("Converting object to an encodable object failed: %1")
+                                  .arg(QString::fromLatin1(value.typeName())));
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> ExactJson::parse(const QByteArray &bytes)
+{
+    return ExactJsonReader(bytes).document();
+}
+
+bool ExactJson::isInteger(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong;
+}
+
+bool ExactJson::isNull(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Nullptr;
+}
+
+QByteArray ExactJson::write(const QVariant &value)
+{
+    QByteArray out;
+    writeExactValue(out, value);
+    return out;
+}

@@ -1,0 +1,239 @@
+// The offline outbox draining a backlog: queued operations of the signed-in scope sent one by
+// one by NodeSyncService to a fake node backend on 127.0.0.1 that accepts every send, with the
+// stored tokens in the platform's secure storage and the rows in a real database file. Prints the
+// rows sent per second.
+#include "bench_loop.h"
+#include "bench_stats.h"
+#include "database_fixture.h"
+#include "fake_backend.h"
+#include "test_environment.h"
+#include "test_jwt.h"
+
+#include "core/app_config.h"
+#include "core/auth/token_store.h"
+#include "core/session/affiliation_store.h"
+#include "core/session/sync_scope.h"
+#include "database/db_helper.h"
+#include "database/sqlite_database.h"
+#include "platform/secure_storage.h"
+#include "sync/node_sync_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultOperations = 1000;
+constexpr int kDefaultRuns = 5;
+constexpr double kGoalRowsPerSecond = 1000;
+
+QCoro::Task<> noRecovery()
+{
+    co_return;
+}
+
+// One backlog row as the outbox itself writes it, stamped with `scope`. A mix of the operations
+// a centre queues while offline.
+QVariantMap backlogRow(int i, const QString &scope)
+{
+    const QString learner = QStringLiteral("learner-%1").arg(i % 25);
+    QString op;
+    QJsonObject payload;
+    switch (i % 4) {
+    case 0:
+        op = QStringLiteral("LESSON_COMPLETED");
+        payload = {{"studentSlug", learner}, {"sessionId", QStringLiteral("session-%1").arg(i)}, {"result", QJsonObject{{"score", i % 100}}}};
+        break;
+    case 1:
+        op = QStringLiteral("SAVE_SELECTED_FILE");
+        payload = {{"feature", "spelling"}, {"fileName", QStringLiteral("S%1.SPL").arg(i % 9)}, {"language", "en"}, {"speedMs", 250}};
+        break;
+    case 2:
+        op = QStringLiteral("XP_ADD");
+        payload = {{"studentSlug", learner}, {"eventId", QStringLiteral("event-%1").arg(i)}, {"xp", 5}, {"reason", "lesson_complete"}};
+        break;
+    default:
+        op = QStringLiteral("ROSTER_MOVE");
+        payload = {{"studentSlug", learner}, {"studentId", i}, {"fromScheduleId", 7}, {"fromSlot", "08:00"},
+                   {"toScheduleId", 9}, {"toSlot", "09:00"}};
+    }
+    payload.insert(QStringLiteral("_syncScope"), scope);
+    const qint64 createdAt = 1700000000000 + i;
+    return {{QStringLiteral("id"), QStringLiteral("bench-%1").arg(i)},
+            {QStringLiteral("entity_type"), QStringLiteral("student")},
+            {QStringLiteral("entity_id"), learner},
+            {QStringLiteral("op"), op},
+            {QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+            {QStringLiteral("status"), QStringLiteral("pending")},
+            {QStringLiteral("created_at"), createdAt},
+            {QStringLiteral("updated_at"), createdAt},
+            {QStringLiteral("attempts"), 0}};
+}
+
+QCoro::Task<> insertBacklogRows(SqliteTransaction transaction, int count, QString scope)
+{
+    for (int i = 0; i < count; ++i)
+        co_await transaction.insert(QStringLiteral("sync_queue"), backlogRow(i, scope));
+}
+
+QCoro::Task<> queueBacklog(SqliteDatabase db, int count, QString scope)
+{
+    co_await db.execute(QStringLiteral("DELETE FROM sync_queue"));
+    co_await db.transaction([count, scope](SqliteTransaction transaction) { return insertBacklogRows(transaction, count, scope); });
+}
+
+// Secure values held in memory: shows what the outbox itself costs, without the keychain.
+class MemorySecureStore : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        const auto it = m_values.constFind(service + QLatin1Char('/') + key);
+        co_return it == m_values.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+    QCoro::Task<> write(QString service, QString key, QString value) override
+    {
+        m_values.insert(service + QLatin1Char('/') + key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        m_values.remove(service + QLatin1Char('/') + key);
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_outbox [--operations N] [--runs N] [--memory-keychain] [--synchronous-off]\n"
+                         "  --memory-keychain  secure values in memory instead of the platform keychain\n"
+                         "  --synchronous-off  database commits do not wait for the disk\n");
+    return 2;
+}
+
+int runBench(int operations, int runs, bool memoryKeychain, bool synchronousOff)
+{
+    if (memoryKeychain)
+        SecureStorage::setDefaultBackendForTesting(std::make_shared<MemorySecureStore>());
+    FakeBackend cloud;
+    cloud.route("", QStringLiteral("/v1/app/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+    AppConfig::Values config = AppConfig::values();
+    config.cloudApiOrigin = cloud.baseUrl().toString();
+    AppConfig::setForTesting(config);
+
+    DatabaseFixture fixture;
+    SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    if (synchronousOff)
+        bench_loop::run(db.execute(QStringLiteral("PRAGMA synchronous = OFF")));
+
+    // A centre account of a family affiliated with its centre: the outbox sends its rows.
+    const QString token = identityJwt(QStringLiteral("bench-user"), QStringLiteral("bench-tenant"), QStringLiteral("bench-centre"));
+    try {
+        bench_loop::run(TokenStore().saveToken(token));
+    } catch (...) {
+        throw std::runtime_error(("the secure storage cannot store the sign-in token (" + describeError(std::current_exception())
+                                  + "); run the benchmark through bench/run-bench.sh, which starts a private keyring")
+                                     .toStdString());
+    }
+    if (bench_loop::run(TokenStore().readToken()) != token)
+        throw std::runtime_error("the secure storage does not give the sign-in token back; run the benchmark through "
+                                 "bench/run-bench.sh, which starts a private keyring");
+    bench_loop::run(AffiliationStore().setAffiliated(true));
+    const std::optional<QString> scope = bench_loop::run(resolveCurrentSyncScope());
+    if (!scope)
+        throw std::runtime_error("no sync scope for the stored token");
+
+    NodeSyncService::Options options;
+    options.rewardRecovery = [] { return noRecovery(); };
+    NodeSyncService::resetForTesting(options);
+
+    std::printf("bench_outbox: %d queued operations (lesson completions, file choices, XP, roster moves) drained by "
+                "NodeSyncService to a fake node backend on 127.0.0.1; median of %d runs\n",
+                operations, runs);
+    std::printf("secure storage: %s; database: %s\n", memoryKeychain ? "in memory (--memory-keychain)" : "the platform keychain",
+                synchronousOff ? "commits do not wait for the disk (--synchronous-off)" : "the app's own durability, every commit waits for the disk");
+    std::printf("load average at start: %s\n", qPrintable(bench_stats::loadAverage()));
+    std::fflush(stdout);
+
+    std::vector<double> rates;
+    for (int run = 0; run < runs; ++run) {
+        bench_loop::run(queueBacklog(db, operations, *scope));
+        cloud.reset();
+        QElapsedTimer timer;
+        timer.start();
+        bench_loop::run(NodeSyncService::instance().drainPending(operations));
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+
+        const QList<QVariantMap> left = bench_loop::run(db.rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS unsent, MAX(last_error) AS error FROM sync_queue WHERE status <> 'done'")));
+        const int unsent = left.value(0).value(QStringLiteral("unsent")).toInt();
+        if (unsent != 0 || cloud.requests().size() != operations)
+            throw std::runtime_error(QStringLiteral("the drain left %1 of %2 operations unsent and the backend received %3 "
+                                                    "requests (last error: %4)")
+                                         .arg(unsent)
+                                         .arg(operations)
+                                         .arg(cloud.requests().size())
+                                         .arg(left.value(0).value(QStringLiteral("error")).toString())
+                                         .toStdString());
+        rates.push_back(operations / seconds);
+        std::fprintf(stderr, "run %d of %d: %.0f rows/s\n", run + 1, runs, rates.back());
+    }
+
+    const double median = bench_stats::median(rates);
+    std::printf("\noutbox drain: %.0f rows/s (median; goal: at least %.0f rows/s, %s)\n", median, kGoalRowsPerSecond,
+                median >= kGoalRowsPerSecond ? "met" : "NOT met");
+    std::printf("load average at end: %s\n", qPrintable(bench_stats::loadAverage()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int operations = kDefaultOperations;
+    int runs = kDefaultRuns;
+    bool memoryKeychain = false;
+    bool synchronousOff = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--operations" && i + 1 < argc)
+            operations = QByteArray(argv[++i]).toInt();
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = QByteArray(argv[++i]).toInt();
+        else if (arg == "--memory-keychain")
+            memoryKeychain = true;
+        else if (arg == "--synchronous-off")
+            synchronousOff = true;
+        else
+            return usage();
+    }
+    if (operations < 1 || runs < 1)
+        return usage();
+
+    TestEnvironment environment("bench_outbox");
+    QCoreApplication app(argc, argv);
+    environment.afterApplication();
+    // The outbox logs every row it sends; the benchmark's own lines are what matters here.
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
+    int status = 1;
+    try {
+        status = runBench(operations, runs, memoryKeychain, synchronousOff);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_outbox: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "bench_outbox: %s\n", qPrintable(describeError(std::current_exception())));
+    }
+    TestEnvironment::settle();
+    return status;
+}
