@@ -362,7 +362,11 @@ private Q_SLOTS:
         const QVariantMap payload = mapOf(queued.first().value("payload_json").toByteArray());
         QCOMPARE(payload.value("_settingsUpdatedAtMs").toLongLong(), kNow);
         QCOMPARE(payload.value("level").toString(), QStringLiteral("3"));
-        QCOMPARE(m_cloud.lastRequest().json().toObject().value("clientUpdatedAtMs").toInteger(), kNow);
+        QCOMPARE(settingsRequests(), 1);
+        for (const FakeRequest &request : m_cloud.requests()) {
+            if (request.path.endsWith(QStringLiteral("/sync/student-settings")))
+                QCOMPARE(request.json().toObject().value("clientUpdatedAtMs").toInteger(), kNow);
+        }
     }
 
     void loadLocalReadsTheStoredRecord_data()
