@@ -96,6 +96,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Work a case started without waiting ends inside that case, never in the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         ErrorZone::resetHandler();
         h.cleanup();
     }
@@ -159,7 +161,7 @@ private Q_SLOTS:
                              << "Too many attempts. Please wait a moment and try again." << 1;
         QTest::newRow("500") << "anna@centre.test" << "secret" << FakeReply::json(QJsonObject{}, 500) << kGeneral << 1;
         QTest::newRow("server too slow") << "anna@centre.test" << "secret"
-                                         << FakeReply::json(loginAnswer(QStringLiteral("teacher"), QStringLiteral("c1"))).after(4s)
+                                         << FakeReply::json(loginAnswer(QStringLiteral("teacher"), QStringLiteral("c1"))).after(2s)
                                          << "Sign-in took too long. Check your connection and try again." << 1;
     }
 
@@ -192,6 +194,14 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>("login-submit")->isEnabled());
         QCOMPARE(h.cloud.requestCount("POST", kLoginPath), loginRequests);
         QCOMPARE(h.cloud.requestCount("GET", kProfilePath), 0);
+        if (reply.delay > limits.contactLoginServer) {
+            // The answer that comes after the screen gave up still ends the walk it belongs to, in
+            // the background (its last step keeps the cloud preferences): waited for here, the walk
+            // cannot reach into the next case and sign in with that case's answers.
+            QTRY_VERIFY_WITH_TIMEOUT(Preferences::instance().getString(QStringLiteral("cloud_persona")).has_value(), 10000);
+            QCOMPARE(h.topPage(), QStringLiteral("AuthScreen:-"));
+            QCOMPARE(errorBanner(), banner);
+        }
         if (banner != kGeneral) {
             // A refusal leaves what was saved before.
             QCOMPARE(awaitTask(SessionStorage().read()).centreSlug, QStringLiteral("c0"));
