@@ -9,6 +9,13 @@ function(kestrova_target_defaults target)
   endif()
 endfunction()
 
+# Test drivers are compiled without optimisation: they exercise the optimised App library, and
+# optimising their coroutine-heavy fixtures roughly doubles their compile time for nothing.
+function(kestrova_test_code_defaults target)
+  kestrova_target_defaults(${target})
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -29,16 +36,26 @@ target_link_libraries(kestrova_deps INTERFACE
   PkgConfig::POPPLER_QT6 PkgConfig::TESSERACT PkgConfig::QRENCODE)
 target_include_directories(kestrova_deps INTERFACE ${PROJECT_SOURCE_DIR}/app)
 
-add_library(kestrova_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(kestrova_pch PUBLIC kestrova_deps)
-kestrova_target_defaults(kestrova_pch)
-target_precompile_headers(kestrova_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kestrova_pch.h)
+# A shared precompiled header is optional: it defeats the compiler cache between two checkouts
+# (the header embeds its folder), and unity batches already parse the common headers once per batch.
+if(KESTROVA_PCH)
+  add_library(kestrova_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(kestrova_pch PUBLIC kestrova_deps)
+  kestrova_target_defaults(kestrova_pch)
+  target_precompile_headers(kestrova_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kestrova_pch.h)
+endif()
+
+function(kestrova_use_pch target)
+  if(KESTROVA_PCH)
+    target_precompile_headers(${target} REUSE_FROM kestrova_pch)
+  endif()
+endfunction()
 
 # One object library per folder of app/; App combines them.
 function(kestrova_add_module name)
   add_library(${name} OBJECT ${ARGN})
   target_link_libraries(${name} PUBLIC kestrova_deps)
   kestrova_target_defaults(${name})
-  target_precompile_headers(${name} REUSE_FROM kestrova_pch)
+  kestrova_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES ${name})
 endfunction()

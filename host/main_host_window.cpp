@@ -43,3 +43,5 @@ void MainHostWindow::openChannels()
     m_reportChannel = QString::fromLatin1(kReportChannel);
     m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
 }
+
+#include "moc_main_host_window.cpp"

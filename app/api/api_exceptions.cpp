@@ -1,5 +1,7 @@
 #include "api/api_exceptions.h"
 
+#include "platform/http_client_codec.h"
+
 ApiException::ApiException(std::optional<int> statusCode, QString message, QJsonValue details)
     : AppException(std::move(message)), m_statusCode(statusCode), m_details(std::move(details))
 {
@@ -8,7 +10,8 @@ ApiException::ApiException(std::optional<int> statusCode, QString message, QJson
 QString ApiException::toString() const
 {
     const QString status = m_statusCode ? QString::number(*m_statusCode) : QStringLiteral("no status");
-    return QStringLiteral("ApiException(%1): %2").arg(status, message());
+    // The message may be a server's text, and this form is what gets logged.
+    return QStringLiteral("ApiException(%1): %2").arg(status, loggableServerText(message()));
 }
 
 AuthExpiredException::AuthExpiredException(QString message) : AppException(std::move(message)) {}
@@ -21,9 +24,8 @@ InvalidCredentialsException::InvalidCredentialsException() : AppException(kMessa
 namespace {
 QString gatewayText(int statusCode, const QString &method, const QString &path, const QString &body)
 {
-    const QString preview = body.size() > GatewayHttpException::kBodyPreviewLength
-                                ? body.left(GatewayHttpException::kBodyPreviewLength) + QStringLiteral("...")
-                                : body;
+    // The text form is logged: the server's text loses its control characters as well.
+    const QString preview = loggableServerText(body, GatewayHttpException::kBodyPreviewLength);
     return QStringLiteral("GatewayHttpException(%1 %2 %3): %4").arg(QString::number(statusCode), method, path, preview);
 }
 } // namespace

@@ -1,12 +1,12 @@
 #include "api/auth_api.h"
 
 #include "api/api_client.h"
+#include "api/auth_answer.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "utils/json_read.h"
 
-#include <QJsonArray>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <exception>
@@ -18,44 +18,6 @@ namespace {
 
 const QString kPathLogin = QStringLiteral("/auth/login");
 
-QString trimmedText(const QJsonValue &value)
-{
-    return textOf(value).trimmed();
-}
-
-// Only the first present key counts: an empty value there is not passed over for a later key.
-QString firstPresentText(const QJsonObject &object, std::initializer_list<const char *> keys)
-{
-    return trimmedText(json::firstPresent(object, keys));
-}
-
-QString readCombinedName(const QJsonObject &candidate)
-{
-    const QString first = firstPresentText(candidate, {"name", "first_name", "firstName", "given_name", "givenName"});
-    const QString last = firstPresentText(candidate, {"surname", "last_name", "lastName", "family_name", "familyName"});
-    if (!first.isEmpty() && !last.isEmpty())
-        return first + QLatin1Char(' ') + last;
-    return firstPresentText(candidate, {"display_name", "displayName", "full_name", "fullName", "guardian_name",
-                                        "parent_name", "guardian_full_name", "parent_full_name", "name"});
-}
-
-QString displayNameFromEmail(const QString &email)
-{
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    const QString local = (at < 0 ? email : email.left(at)).trimmed();
-    if (local.isEmpty())
-        return {};
-    static const QRegularExpression s_separators(QStringLiteral("[._-]+"));
-    QStringList words;
-    for (const QString &part : local.split(s_separators)) {
-        const QString word = part.trimmed();
-        if (word.isEmpty())
-            continue;
-        words.append(word.left(1).toUpper() + word.mid(1));
-    }
-    return words.isEmpty() ? local : words.join(QLatin1Char(' '));
-}
-
 // Statuses after which the next address is worth trying.
 bool movesOn(std::optional<int> status)
 {
@@ -65,32 +27,14 @@ bool movesOn(std::optional<int> status)
     return *status >= 500 || s_statuses.contains(*status);
 }
 
-QStringList studentSlugsOf(const QJsonObject &answer)
-{
-    const QJsonValue value = json::firstPresent(answer, {"studentSlugs", "student_slugs"});
-    QStringList slugs;
-    for (const QJsonValue &item : value.toArray()) {
-        const QString slug = trimmedText(item);
-        if (!slug.isEmpty())
-            slugs.append(slug);
-    }
-    return slugs;
-}
-
-QList<QJsonObject> linkedStudentsOf(const QJsonObject &answer)
-{
-    const QJsonValue value = json::firstPresent(answer, {"linkedStudents", "linked_students"});
-    QList<QJsonObject> students;
-    for (const QJsonValue &item : value.toArray()) {
-        if (item.isObject())
-            students.append(item.toObject());
-    }
-    return students;
-}
-
 bool hasThreeParts(const QString &token)
 {
     return token.split(QLatin1Char('.')).size() == 3;
+}
+
+QString trimmedServerText(const QJsonValue &value)
+{
+    return textOf(value).trimmed();
 }
 
 } // namespace
@@ -100,13 +44,15 @@ AuthApi::AuthApi(std::shared_ptr<ApiClient> client, TokenStore tokenStore, std::
 {
 }
 
-QCoro::Task<AuthSession> AuthApi::login(QString deviceId, QString deviceName, QString email, QString password) const
+QCoro::Task<AuthSession> AuthApi::login(QString deviceId, QString deviceName, QString email, QString password,
+                                        std::optional<SignInAttempt> attempt) const
 {
-    return loginWith(*this, std::move(deviceId), std::move(deviceName), std::move(email), std::move(password));
+    return loginWith(*this, std::move(deviceId), std::move(deviceName), std::move(email), std::move(password),
+                     attempt ? *attempt : SignInAttempt::begin());
 }
 
 QCoro::Task<AuthSession> AuthApi::loginWith(AuthApi self, QString deviceId, QString deviceName, QString email,
-                                            QString password)
+                                            QString password, SignInAttempt attempt)
 {
     const QString trimmedEmail = email.trimmed();
     QJsonObject body{{QStringLiteral("email"), trimmedEmail},
@@ -130,6 +76,7 @@ QCoro::Task<AuthSession> AuthApi::loginWith(AuthApi self, QString deviceId, QStr
     options.receiveTimeout = self.m_requestTimeout;
     // A redirect reaches the walk as a status: the credentials are never posted to its target.
     options.followRedirects = false;
+    options.cancelToken = attempt.cancelToken();
 
     QStringList tried;
     std::exception_ptr lastError;
@@ -138,19 +85,28 @@ QCoro::Task<AuthSession> AuthApi::loginWith(AuthApi self, QString deviceId, QStr
         if (tried.contains(address))
             continue;
         tried.append(address);
+        // Abandoned or replaced by a newer sign-in: no further address is asked.
+        attempt.ensureCurrent();
         try {
             const HttpResponse response = co_await self.m_client->postJson(address, body, options);
-            const QJsonObject answer = asMap(response.json());
-            AuthSession session = readSession(answer, trimmedEmail);
+            const QJsonValue decoded = response.json();
+            const QJsonObject answer = decoded.isObject() ? decoded.toObject() : QJsonObject();
+            HttpRequestOptions failed = options;
+            failed.method = "POST";
+            failed.path = address;
+            AuthSession session;
+            try {
+                session = readAuthAnswer(answer, trimmedEmail);
+            } catch (const InvalidSignInAnswerException &invalid) {
+                throw HttpException(HttpErrorKind::unknown, failed, std::nullopt,
+                                    QStringLiteral("Invalid auth response: ") + invalid.message(), std::current_exception());
+            }
             // A blank token is no credential: storing it would report a failed sign-in as success.
-            if (session.token.trimmed().isEmpty()) {
-                HttpRequestOptions failed = options;
-                failed.method = "POST";
-                failed.path = address;
+            if (session.token.isEmpty())
                 throw HttpException(HttpErrorKind::unknown, failed, std::nullopt,
                                     QStringLiteral("Invalid auth response: missing kestrovaJwt"));
-            }
-            co_await persistSessionToken(self, session.token);
+            const QString token = session.token;
+            co_await attempt.store([self, token] { return persistSessionToken(self, token); });
             co_return session;
         } catch (const HttpException &error) {
             std::optional<int> status;
@@ -161,8 +117,9 @@ QCoro::Task<AuthSession> AuthApi::loginWith(AuthApi self, QString deviceId, QStr
                 lastRefusal = lastError;
             const QString message = error.errorMessage().isEmpty() ? error.message() : error.errorMessage();
             qCWarning(lcStartup).noquote() << QStringLiteral("Login failed: %1 status=%2 message=%3 error=%4")
-                                                  .arg(address, status ? QString::number(*status) : QStringLiteral("none"),
-                                                       serverMessage(error), message);
+                                                  .arg(detail::loggablePath(address),
+                                                       status ? QString::number(*status) : QStringLiteral("none"),
+                                                       loggableServerText(serverMessage(error)), loggableServerText(message));
             if (!movesOn(status))
                 throw;
         }
@@ -177,34 +134,6 @@ QCoro::Task<AuthSession> AuthApi::loginWith(AuthApi self, QString deviceId, QStr
     throw HttpException(HttpErrorKind::unknown, none, std::nullopt, QStringLiteral("No auth endpoint available."));
 }
 
-AuthSession AuthApi::readSession(const QJsonObject &answer, const QString &email)
-{
-    const QJsonObject user = asMap(answer.value(QLatin1String("user")));
-    const auto a = [&answer](const char *key) { return answer.value(QLatin1String(key)); };
-    const auto u = [&user](const char *key) { return user.value(QLatin1String(key)); };
-
-    AuthSession session;
-    session.role = firstNonEmptyString({a("role"), u("role"), a("platformRole"), u("platformRole")});
-    session.centreId = firstNonEmptyString({a("franchise_slug"), a("franchiseSlug"), a("centreId"), u("franchise_slug"),
-                                            u("franchiseSlug"), u("franchiseId"), u("centreId")});
-    session.userSlug = firstNonEmptyString(
-        {a("user_slug"), a("userSlug"), u("user_slug"), u("userSlug"), u("guardian_slug"), u("guardianSlug")});
-    session.guardianId = firstNonEmptyString({a("guardianId"), a("guardian_id"), a("user_slug"), a("userSlug"),
-                                              u("guardianId"), u("guardian_id"), u("guardian_slug"), u("guardianSlug"),
-                                              QJsonValue(session.userSlug)});
-    session.centreName =
-        firstNonEmptyString({a("franchise_name"), a("franchiseName"), u("franchise_name"), u("franchiseName")});
-    session.displayName = readDisplayName(answer, email);
-    session.studentSlugs = studentSlugsOf(answer);
-    session.linkedStudents = linkedStudentsOf(answer);
-    // A present "kestrovaJwt" wins even when empty: an older "token" beside it is not the credential.
-    if (answer.contains(QLatin1String("kestrovaJwt")))
-        session.token = textOf(a("kestrovaJwt"));
-    else
-        session.token = textOf(a("token"));
-    return session;
-}
-
 QCoro::Task<> AuthApi::persistSessionToken(AuthApi self, QString token)
 {
     const QString trimmed = token.trimmed();
@@ -217,51 +146,17 @@ QCoro::Task<> AuthApi::persistSessionToken(AuthApi self, QString token)
     }
 }
 
-QString AuthApi::readDisplayName(const QJsonObject &answer, const QString &email)
-{
-    QList<QJsonObject> candidates{answer};
-    const QJsonObject data = asMap(answer.value(QLatin1String("data")));
-    const QJsonValue nested[] = {answer.value(QLatin1String("user")),   answer.value(QLatin1String("profile")),
-                                 answer.value(QLatin1String("guardian")), answer.value(QLatin1String("parent")),
-                                 answer.value(QLatin1String("data")),   data.value(QLatin1String("user")),
-                                 data.value(QLatin1String("guardian")), data.value(QLatin1String("parent"))};
-    for (const QJsonValue &value : nested) {
-        if (value.isObject())
-            candidates.append(value.toObject());
-    }
-    for (const QJsonObject &candidate : candidates) {
-        const QString name = readCombinedName(candidate);
-        if (!name.isEmpty())
-            return name;
-    }
-    return displayNameFromEmail(email);
-}
-
-QString AuthApi::firstNonEmptyString(std::initializer_list<QJsonValue> values)
-{
-    for (const QJsonValue &value : values) {
-        const QString text = trimmedText(value);
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
-QJsonObject AuthApi::asMap(const QJsonValue &value)
-{
-    return value.isObject() ? value.toObject() : QJsonObject();
-}
-
 QString AuthApi::serverMessage(const HttpException &error)
 {
     if (error.response()) {
         const QJsonValue body = error.response()->json();
         if (body.isObject()) {
             const QJsonObject object = body.toObject();
-            const auto o = [&object](const char *key) { return object.value(QLatin1String(key)); };
-            const QString message = firstNonEmptyString({o("message"), o("error"), o("detail"), o("reason")});
-            if (!message.isEmpty())
-                return message;
+            for (const char *key : {"message", "error", "detail", "reason"}) {
+                const QString message = trimmedServerText(object.value(QLatin1String(key)));
+                if (!message.isEmpty())
+                    return message;
+            }
         }
     }
     if (error.cause()) {

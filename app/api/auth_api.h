@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/sign_in_attempt.h"
 #include "core/auth/token_store.h"
 #include "core/session/session_data.h"
 
@@ -9,8 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <initializer_list>
 #include <memory>
+#include <optional>
 
 class ApiClient;
 class HttpException;
@@ -28,19 +29,19 @@ public:
             std::chrono::milliseconds requestTimeout = kRequestTimeout);
 
     // Tries the sign-in endpoints in order and stores the token of the first good answer. Fails
-    // with the HTTP client's request error (a credential refusal wins over later failures).
-    QCoro::Task<AuthSession> login(QString deviceId, QString deviceName, QString email, QString password) const;
+    // with the HTTP client's request error (a credential refusal wins over later failures), or
+    // with TokenSaveException when the keyring refused the token. The token is stored only while
+    // `attempt` is current (by default a new attempt, superseding every earlier sign-in), and its
+    // requests end when the attempt is abandoned.
+    QCoro::Task<AuthSession> login(QString deviceId, QString deviceName, QString email, QString password,
+                                   std::optional<SignInAttempt> attempt = std::nullopt) const;
 
     std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
 
 private:
     static QCoro::Task<AuthSession> loginWith(AuthApi self, QString deviceId, QString deviceName, QString email,
-                                              QString password);
+                                              QString password, SignInAttempt attempt);
     static QCoro::Task<> persistSessionToken(AuthApi self, QString token);
-    static AuthSession readSession(const QJsonObject &answer, const QString &email);
-    static QString readDisplayName(const QJsonObject &answer, const QString &email);
-    static QString firstNonEmptyString(std::initializer_list<QJsonValue> values);
-    static QJsonObject asMap(const QJsonValue &value);
     static QString serverMessage(const HttpException &error);
 
     std::shared_ptr<ApiClient> m_client;

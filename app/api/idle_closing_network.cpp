@@ -29,3 +29,5 @@ void IdleClosingNetwork::closeIdleConnections()
     clearConnectionCache();
     Q_EMIT idleConnectionsClosed();
 }
+
+#include "moc_idle_closing_network.cpp"

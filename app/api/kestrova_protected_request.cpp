@@ -4,6 +4,7 @@
 #include "api/gateway_config.h"
 #include "core/app_config.h"
 #include "core/session/kestrova_session_auth.h"
+#include "platform/http_types.h"
 
 #include <QRegularExpression>
 
@@ -20,40 +21,16 @@ std::shared_ptr<KestrovaSessionReports> &sessionReports()
     return s_reports;
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
-}
-
-int defaultPort(const QUrl &url)
-{
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return 443;
-    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-        return 80;
-    return -1;
-}
-
-QUrl withExplicitPort(QUrl url)
-{
-    if (url.port() < 0)
-        url.setPort(defaultPort(url));
-    return url;
-}
 } // namespace
 
 bool isKestrovaProtectedRequest(const QUrl &url)
 {
     static const QRegularExpression s_unprotectedPath(QStringLiteral("/(auth|password)(/|$)|password"));
-    const QUrl target = withExplicitPort(url);
     // Parsed afresh on every call: tests and overrides change the configuration.
-    const QUrl origins[] = {withExplicitPort(QUrl(AppConfig::cloudApiOrigin())),
-                            withExplicitPort(QUrl(GatewayConfig::baseUrl())),
-                            withExplicitPort(QUrl(kIdentityBaseUrl()))};
+    const QUrl origins[] = {QUrl(AppConfig::cloudApiOrigin()), QUrl(GatewayConfig::baseUrl()), QUrl(kIdentityBaseUrl())};
     bool known = false;
     for (const QUrl &origin : origins)
-        known = known || sameOrigin(target, origin);
+        known = known || isSameHttpOrigin(url, origin);
     if (!known)
         return false;
     return !s_unprotectedPath.match(url.path()).hasMatch();

@@ -4,8 +4,8 @@
 #include "core/logging.h"
 #include "database/db_records.h"
 #include "platform/http_client.h"
+#include "utils/uri_component.h"
 
-#include <QUrl>
 
 namespace {
 const QString kFranchiseId = QStringLiteral("franchiseId");
@@ -83,10 +83,7 @@ QList<QJsonObject> NodeBackendApi::extractItems(const QJsonValue &body)
 
 QString NodeBackendApi::pathSegment(const QString &id)
 {
-    // The transport resolves dot segments even when encoded, so no encoding keeps them in place.
-    if (id == QLatin1String(".") || id == QLatin1String(".."))
-        throw ArgumentError(QStringLiteral("An identifier cannot be \".\" or \"..\" in a request path."));
-    return QString::fromLatin1(QUrl::toPercentEncoding(id, ":@"));
+    return encodePathSegment(id);
 }
 
 QCoro::Task<QJsonValue> NodeBackendApi::send(Client client, QByteArray method, QString path, QVariantMap query,

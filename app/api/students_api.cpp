@@ -4,8 +4,7 @@
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
 #include "utils/json_read.h"
-
-#include <QUrl>
+#include "utils/uri_component.h"
 
 #include <exception>
 
@@ -37,7 +36,7 @@ QCoro::Task<QList<StudentDto>> StudentsApi::getGuardianStudents(QString guardian
 
 QCoro::Task<QList<StudentDto>> StudentsApi::getGuardianStudentsWith(std::shared_ptr<ApiClient> client, QString guardianId)
 {
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(guardianId));
+    const QString id = encodePathSegment(guardianId);
     const QStringList paths{QStringLiteral("/guardian/%1/students"), QStringLiteral("/guardians/%1/students"),
                             QStringLiteral("/parent/%1/students"), QStringLiteral("/parents/%1/students"),
                             QStringLiteral("/users/%1/students")};

@@ -32,6 +32,7 @@ AppConfig::Values AppConfig::buildDefaults()
     values.firebaseAuthBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_AUTH_BASE));
     values.firebaseTokenBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_TOKEN_BASE));
     values.firebaseWebApiKey = QStringLiteral(KESTROVA_FIREBASE_WEB_API_KEY).trimmed();
+    values.firestoreBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIRESTORE_BASE));
     values.googleClientId = QStringLiteral(KESTROVA_GOOGLE_CLIENT_ID).trimmed();
     values.googleClientSecret = QStringLiteral(KESTROVA_GOOGLE_CLIENT_SECRET).trimmed();
     values.googleAuthorizationUrl = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
@@ -48,6 +49,7 @@ QString AppConfig::enrolmentContactNumber() { return current().enrolmentContactN
 QString AppConfig::firebaseAuthBase() { return current().firebaseAuthBase; }
 QString AppConfig::firebaseTokenBase() { return current().firebaseTokenBase; }
 QString AppConfig::firebaseWebApiKey() { return current().firebaseWebApiKey; }
+QString AppConfig::firestoreBase() { return current().firestoreBase; }
 QString AppConfig::googleClientId() { return current().googleClientId; }
 QString AppConfig::googleClientSecret() { return current().googleClientSecret; }
 QString AppConfig::googleAuthorizationUrl() { return current().googleAuthorizationUrl; }
@@ -75,6 +77,7 @@ void AppConfig::setForTesting(const Values &values)
     current().tenantApiBase = withoutTrailingSlash(values.tenantApiBase);
     current().firebaseAuthBase = withoutTrailingSlash(values.firebaseAuthBase);
     current().firebaseTokenBase = withoutTrailingSlash(values.firebaseTokenBase);
+    current().firestoreBase = withoutTrailingSlash(values.firestoreBase);
 }
 
 void AppConfig::resetForTesting()

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The build-time settings of the app, in one place. Values come from the CMake cache
-// (KESTROVA_CLOUD_API_ORIGIN, KESTROVA_TENANT_API_BASE, KESTROVA_LOW_POWER); tests override
+// (KESTROVA_CLOUD_API_ORIGIN, KESTROVA_TENANT_API_BASE, KESTROVA_LOW_POWER, ...); tests override
 // them through setForTesting.
 class AppConfig
 {
@@ -28,6 +28,8 @@ public:
         QString firebaseAuthBase;
         QString firebaseTokenBase;
         QString firebaseWebApiKey;
+        // Cloud Firestore's REST base ("https://firestore.googleapis.com/v1").
+        QString firestoreBase;
         // Google sign-in of the desktop client: its OAuth client and the two Google endpoints.
         QString googleClientId;
         QString googleClientSecret;
@@ -45,6 +47,7 @@ public:
     static QString firebaseAuthBase();
     static QString firebaseTokenBase();
     static QString firebaseWebApiKey();
+    static QString firestoreBase();
     static QString googleClientId();
     static QString googleClientSecret();
     static QString googleAuthorizationUrl();

@@ -37,6 +37,31 @@ public:
     QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
 };
 
+// A caller passed a value the operation cannot work with (for example a row without its learner).
+class ArgumentError : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
+};
+
+// Text or a file did not have the expected form; callers compare the fixed sentence
+// ("Invalid spelling file content.").
+class FormatException : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("FormatException: ") + message(); }
+};
+
+// A value had the wrong type for where it was read (for example a map where a list belongs).
+class TypeError : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("TypeError: ") + message(); }
+};
+
 // An awaited step ran past its time limit.
 class TimeoutException : public AppException
 {

@@ -179,13 +179,23 @@ std::shared_ptr<void> armTimeLimit(std::function<bool(std::exception_ptr)> fail,
 } // namespace detail
 
 // Awaits `task` for at most `limit`; past it fails with TimeoutException ("Timed out during:
-// <label>"). The task keeps running; its late result or error is dropped.
+// <label>"). The task keeps running; its late result or error is dropped. `onAbandon` runs at the
+// moment the limit passes (before the waiter resumes), so it can cancel what the task started, for
+// example through an HttpCancelToken, and make its late answer count for nothing.
 template<typename T>
-QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit, QString label)
+QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit, QString label,
+                             std::function<void()> onAbandon = {})
 {
     SharedResult<T> result;
-    const auto timerGuard = detail::armTimeLimit([result](std::exception_ptr e) mutable { return result.fail(std::move(e)); },
-                         limit, label);
+    const auto timerGuard = detail::armTimeLimit(
+        [result, onAbandon](std::exception_ptr e) mutable {
+            if (!result.fail(std::move(e)))
+                return false;
+            if (onAbandon)
+                onAbandon();
+            return true;
+        },
+        limit, label);
     feedSharedResult<T>(std::move(task), result);
     co_return co_await result;
 }

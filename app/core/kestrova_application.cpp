@@ -32,3 +32,5 @@ bool KestrovaApplication::notify(QObject *receiver, QEvent *event)
         return false;
     }
 }
+
+#include "moc_kestrova_application.cpp"

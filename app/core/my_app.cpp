@@ -41,3 +41,5 @@ MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget 
     layout->setSpacing(0);
     layout->addWidget(contentPackScope);
 }
+
+#include "moc_my_app.cpp"

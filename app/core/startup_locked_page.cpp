@@ -70,3 +70,5 @@ void StartupLockedPage::retry()
     m_retryButton->setEnabled(false);
     Q_EMIT retryRequested();
 }
+
+#include "moc_startup_locked_page.cpp"

@@ -1,4 +1,5 @@
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -38,12 +39,6 @@ SingleFlight<SqliteDatabase> &pendingOpen()
 {
     static SingleFlight<SqliteDatabase> s_pending;
     return s_pending;
-}
-
-// The store means the empty text where a trimmed value is empty, never SQL NULL.
-QString textValue(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QString jsonTextArray(const QStringList &texts)
@@ -373,10 +368,10 @@ QCoro::Task<> DBHelper::saveIdentityAuthState(IdentityAuthState state, DbWriteSc
 
     QVariantMap row;
     row.insert(QStringLiteral("persona"), persona);
-    row.insert(QStringLiteral("user_id"), textValue(state.userId.trimmed()));
+    row.insert(QStringLiteral("user_id"), dbvalues::storedText(state.userId.trimmed()));
     row.insert(QStringLiteral("roles_json"), jsonTextArray(state.roles));
-    row.insert(QStringLiteral("franchise_slug"), textValue(state.franchiseSlug.trimmed()));
-    row.insert(QStringLiteral("guardian_slug"), textValue(state.guardianSlug.trimmed()));
+    row.insert(QStringLiteral("franchise_slug"), dbvalues::storedText(state.franchiseSlug.trimmed()));
+    row.insert(QStringLiteral("guardian_slug"), dbvalues::storedText(state.guardianSlug.trimmed()));
     row.insert(QStringLiteral("student_slugs_json"), jsonTextArray(state.studentSlugs));
     row.insert(QStringLiteral("cloud_connected"), state.cloudConnected ? 1 : 0);
     row.insert(QStringLiteral("updated_at"), Clock::nowMs());

@@ -2,6 +2,7 @@
 // a document and every award is queued for the arcade cloud inside the transaction that makes it.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "core/app_exception.h"
@@ -18,16 +19,10 @@
 #include <algorithm>
 
 namespace {
-const QString kSlug = QStringLiteral("student_slug");
 const QString kGameProgress = QStringLiteral("arcade_game_progress");
 const QString kStats = QStringLiteral("arcade_stats");
 const QString kCosmetics = QStringLiteral("arcade_cosmetics");
 const QString kPlayerPrefix = QStringLiteral("arcade_player:");
-
-QString jsonText(const QVariantMap &map)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
 
 // A stored number; anything else (text included) counts as 0.
 double numberOrZero(const QVariant &value)
@@ -92,7 +87,7 @@ QCoro::Task<QVariantMap> storedDocument(SqliteExecutor db, QString studentSlug, 
 
 QCoro::Task<> writeDocument(SqliteExecutor db, QString studentSlug, QString gameId, QVariantMap document)
 {
-    const QVariantMap row{{kSlug, studentSlug}, {QStringLiteral("game_id"), gameId}, {QStringLiteral("data_json"), jsonText(document)}};
+    const QVariantMap row{{dbvalues::kStudentSlugColumn, studentSlug}, {QStringLiteral("game_id"), gameId}, {QStringLiteral("data_json"), dbvalues::jsonText(document)}};
     co_await db.insert(kGameProgress, row, ConflictAlgorithm::Replace);
 }
 } // namespace
@@ -268,11 +263,11 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
 
             QVariantMap award;
             award.insert(QStringLiteral("id"), awardId);
-            award.insert(kSlug, slug);
+            award.insert(dbvalues::kStudentSlugColumn, slug);
             award.insert(QStringLiteral("game_id"), gameId);
             award.insert(QStringLiteral("xp_awarded"), xp);
             award.insert(QStringLiteral("awarded_at"), awardedAt);
-            award.insert(QStringLiteral("metrics_json"), jsonText(metrics));
+            award.insert(QStringLiteral("metrics_json"), dbvalues::jsonText(metrics));
             co_await txn.insert(QStringLiteral("student_game_awards"), award);
 
             QVariantMap progress = working;
@@ -282,7 +277,7 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
 
             const bool won = isTrue(metrics.value(QStringLiteral("won")));
             QVariantMap next;
-            next.insert(kSlug, slug);
+            next.insert(dbvalues::kStudentSlugColumn, slug);
             next.insert(QStringLiteral("games_played"), asInt(stats.value(QStringLiteral("games_played"))) + 1);
             next.insert(QStringLiteral("words_completed"),
                         asInt(stats.value(QStringLiteral("words_completed"))) + wordsOfRound(gameId, metrics));

@@ -2,6 +2,7 @@
 // DBHelper writes itself.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "core/app_exception.h"
 #include "core/clock.h"
@@ -25,11 +26,6 @@ QVariantList asArgs(const QStringList &texts)
     for (const QString &text : texts)
         args.append(text);
     return args;
-}
-
-QString textValue(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 } // namespace
 
@@ -232,7 +228,7 @@ QCoro::Task<> DBHelper::upsertSelectedFile(QString feature, QString fileName, QS
     row.insert(QStringLiteral("feature"), feature);
     row.insert(QStringLiteral("file_name"), fileName);
     row.insert(QStringLiteral("speed_ms"), speedMs ? QVariant(*speedMs) : QVariant());
-    row.insert(QStringLiteral("language"), textValue(language));
+    row.insert(QStringLiteral("language"), dbvalues::storedText(language));
     row.insert(QStringLiteral("updated_at"), now);
 
     QVariantMap payload;

@@ -2,6 +2,7 @@
 // screens.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "core/app_exception.h"
 #include "core/clock.h"
@@ -22,18 +23,12 @@
 
 namespace {
 
-const QString kStudents = QStringLiteral("students");
 const QString kParents = QStringLiteral("parents");
 const QString kNoCentre = QStringLiteral("-1");
 const QString kAvatarPlaceholder = QStringLiteral("assets/png/student_avatar.png");
 
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
-}
-
 // Absent and null read as the empty text; everything is trimmed.
-QString textAt(const QVariantMap &map, const QString &key)
+QString trimmedTextAt(const QVariantMap &map, const QString &key)
 {
     return textOf(map.value(key)).trimmed();
 }
@@ -41,7 +36,7 @@ QString textAt(const QVariantMap &map, const QString &key)
 QString firstText(const QVariantMap &map, std::initializer_list<QString> keys, const QString &fallback = {})
 {
     for (const QString &key : keys) {
-        const QString text = textAt(map, key);
+        const QString text = trimmedTextAt(map, key);
         if (!text.isEmpty())
             return text;
     }
@@ -136,15 +131,15 @@ QVariantMap DBHelper::mapApiStudentToLocal(const QVariantMap &payload)
                   firstText(payload, {QStringLiteral("student_number"), QStringLiteral("studentNumber")}, slug));
     mapped.insert(QStringLiteral("name"), firstText(payload, {QStringLiteral("name")}, QStringLiteral("Student")));
     mapped.insert(QStringLiteral("school_grade"),
-                  DropdownSafe::parseGradeToCanonical(textAt(payload, QStringLiteral("school_grade"))).value_or(QString()));
+                  DropdownSafe::parseGradeToCanonical(trimmedTextAt(payload, QStringLiteral("school_grade"))).value_or(QString()));
     mapped.insert(QStringLiteral("learning_language"),
-                  DropdownSafe::canonicalLanguage(textAt(payload, QStringLiteral("learning_language")))
+                  DropdownSafe::canonicalLanguage(trimmedTextAt(payload, QStringLiteral("learning_language")))
                       .value_or(QStringLiteral("English")));
     mapped.insert(QStringLiteral("avatar"),
                   normalizeAvatar(firstText(payload, {QStringLiteral("avatar"), QStringLiteral("student_avatar")})));
     for (const QString &key : {QStringLiteral("birth_date"), QStringLiteral("unenrolled_at")})
-        mapped.insert(key, normalizeDate(textAt(payload, key)).value_or(QString()));
-    mapped.insert(QStringLiteral("current_school"), textAt(payload, QStringLiteral("current_school")));
+        mapped.insert(key, normalizeDate(trimmedTextAt(payload, key)).value_or(QString()));
+    mapped.insert(QStringLiteral("current_school"), trimmedTextAt(payload, QStringLiteral("current_school")));
     mapped.insert(QStringLiteral("franchise_id"),
                   firstText(payload, {QStringLiteral("franchise_id"), QStringLiteral("franchiseId")}, kNoCentre));
     mapped.insert(QStringLiteral("status"), firstText(payload, {QStringLiteral("status")}, QStringLiteral("active")));
@@ -177,7 +172,7 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
     if (mapped.isEmpty()) {
         QString named = QStringLiteral("null");
         for (const QString &key : {QStringLiteral("student_slug"), QStringLiteral("slug"), QStringLiteral("studentNumber")}) {
-            if (!isNone(payload.value(key))) {
+            if (!dbvalues::isNone(payload.value(key))) {
                 named = textOf(payload.value(key));
                 break;
             }
@@ -210,7 +205,7 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
             if (!settingsRows.isEmpty()) {
                 const QVariant json = settingsRows.first().value(QStringLiteral("json"));
                 const QJsonDocument document =
-                    QJsonDocument::fromJson(isNone(json) ? QByteArrayLiteral("{}") : textOf(json).toUtf8());
+                    QJsonDocument::fromJson(dbvalues::isNone(json) ? QByteArrayLiteral("{}") : textOf(json).toUtf8());
                 if (document.isObject())
                     patch.insert(extractOnlinePatchFromSettingsSnapshot(document.object().toVariantMap()));
             }
@@ -223,7 +218,7 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
     const QString chosenCentre = requestedCentre.isEmpty() ? mapped.value(QStringLiteral("franchise_id")).toString()
                                                            : requestedCentre;
     const QVariant mappedParent = mapped.value(QStringLiteral("parent_id"));
-    const qint64 incomingParent = isNone(mappedParent) ? -1 : mappedParent.toLongLong();
+    const qint64 incomingParent = dbvalues::isNone(mappedParent) ? -1 : mappedParent.toLongLong();
 
     if (!stored) {
         QVariantMap row;
@@ -237,7 +232,7 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
         row.insert(QStringLiteral("parent_id"), incomingParent);
         row.insert(QStringLiteral("created_at"), now);
         row.insert(QStringLiteral("updated_at"), now);
-        co_await db.insert(kStudents, row, ConflictAlgorithm::Replace);
+        co_await db.insert(dbvalues::kStudentsTable, row, ConflictAlgorithm::Replace);
         // Separate statements: a failing patch leaves the identity row in place.
         if (!patch.isEmpty())
             co_await patchStudentOnlineSettingsUnlocked(true, patch, slug);
@@ -246,11 +241,11 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
 
     const QVariantMap &current = *stored;
     QVariantMap changes;
-    const QString name = textAt(payload, QStringLiteral("name"));
-    if (!name.isEmpty() && name != textAt(current, QStringLiteral("name")))
+    const QString name = trimmedTextAt(payload, QStringLiteral("name"));
+    if (!name.isEmpty() && name != trimmedTextAt(current, QStringLiteral("name")))
         changes.insert(QStringLiteral("name"), name);
     if (!pending) {
-        if (chosenCentre != kNoCentre && chosenCentre != textAt(current, QStringLiteral("franchise_id")))
+        if (chosenCentre != kNoCentre && chosenCentre != trimmedTextAt(current, QStringLiteral("franchise_id")))
             changes.insert(QStringLiteral("franchise_id"), chosenCentre);
         if (incomingParent != -1 && incomingParent != storedIdOf(current.value(QStringLiteral("parent_id"))))
             changes.insert(QStringLiteral("parent_id"), incomingParent);
@@ -258,24 +253,24 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
     for (const QString &key : {QStringLiteral("guardian_slug"), QStringLiteral("parent_slug"), QStringLiteral("school_grade"),
                                QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("studentNumber")}) {
         const QString incoming = mapped.value(key).toString();
-        const QString was = textAt(current, key);
+        const QString was = trimmedTextAt(current, key);
         if (!incoming.isEmpty() && incoming != was && (!pending || was.isEmpty()))
             changes.insert(key, incoming);
     }
     if (!pending) {
         const QString avatar = mapped.value(QStringLiteral("avatar")).toString();
-        if (!avatar.isEmpty() && avatar != normalizeAvatar(textAt(current, QStringLiteral("avatar"))))
+        if (!avatar.isEmpty() && avatar != normalizeAvatar(trimmedTextAt(current, QStringLiteral("avatar"))))
             changes.insert(QStringLiteral("avatar"), avatar);
         if (payload.contains(QStringLiteral("online_access"))) {
             const QVariant access = mapped.value(QStringLiteral("online_access"));
             const QVariant was = current.value(QStringLiteral("online_access"));
-            if (isNone(was) || textOf(was) != textOf(access))
+            if (dbvalues::isNone(was) || textOf(was) != textOf(access))
                 changes.insert(QStringLiteral("online_access"), access);
         }
     }
     if (!changes.isEmpty()) {
         changes.insert(QStringLiteral("updated_at"), now);
-        co_await db.update(kStudents, changes, QStringLiteral("slug = ?"), {slug});
+        co_await db.update(dbvalues::kStudentsTable, changes, QStringLiteral("slug = ?"), {slug});
     }
     if (!patch.isEmpty())
         co_await patchStudentOnlineSettingsUnlocked(pending, patch, slug);
@@ -285,14 +280,14 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
 QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
 {
     SqliteDatabase db = co_await database();
-    co_await ensureColumn(db, kStudents, QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT"));
-    co_await ensureColumn(db, kStudents, QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT"));
+    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT"));
+    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT"));
 
     // What the caller said, before the defaults of a new row are added.
     QVariantMap given;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         const bool key = it.key() == QLatin1String("slug") || it.key() == QLatin1String("studentNumber");
-        if (!isNone(it.value()) && !(key && textOf(it.value()).isEmpty()))
+        if (!dbvalues::isNone(it.value()) && !(key && textOf(it.value()).isEmpty()))
             given.insert(it.key(), it.value());
     }
 
@@ -306,7 +301,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
                                         std::pair{QStringLiteral("parent_id"), QVariant(-1)},
                                         std::pair{QStringLiteral("created_at"), QVariant(now)},
                                         std::pair{QStringLiteral("updated_at"), QVariant(now)}}) {
-        if (isNone(fields.value(key)))
+        if (dbvalues::isNone(fields.value(key)))
             fields.insert(key, fallback);
     }
     const QString franchiseText = textOf(fields.value(QStringLiteral("franchise_id"))).trimmed();
@@ -324,7 +319,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
             QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"),
             {slug, textOf(fields.value(QStringLiteral("studentNumber")))});
         if (found.isEmpty()) {
-            const qint64 id = co_await txn.insert(kStudents, fields, ConflictAlgorithm::Replace);
+            const qint64 id = co_await txn.insert(dbvalues::kStudentsTable, fields, ConflictAlgorithm::Replace);
             if (!slug.trimmed().isEmpty())
                 co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
             co_return Written{id, slug};
@@ -338,7 +333,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
         QVariantMap update = given;
         if (!update.contains(QStringLiteral("updated_at")))
             update.insert(QStringLiteral("updated_at"), now);
-        co_await txn.update(kStudents, update, QStringLiteral("slug = ?"), {existingSlug});
+        co_await txn.update(dbvalues::kStudentsTable, update, QStringLiteral("slug = ?"), {existingSlug});
         qCInfo(lcDatabase).noquote() << QStringLiteral("♻️ Deduped createStudent onto existing row slug=%1 studentNumber=%2")
                                             .arg(existingSlug, textOf(existing.value(QStringLiteral("studentNumber"))));
         // A slug the caller gave now names the row.
@@ -410,7 +405,7 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsByParent(qint64 parentId)
 QCoro::Task<> DBHelper::deleteStudentBySlug(QString slug)
 {
     SqliteDatabase db = co_await database();
-    co_await db.remove(kStudents, QStringLiteral("slug = ?"), {slug});
+    co_await db.remove(dbvalues::kStudentsTable, QStringLiteral("slug = ?"), {slug});
     ErrorZone::launch(deactivateInRoster(slug));
 }
 
@@ -426,7 +421,7 @@ QCoro::Task<qint64> DBHelper::insertParent(QVariantMap fields)
                                         std::pair{QStringLiteral("is_lead"), QVariant(1)},
                                         std::pair{QStringLiteral("created_at"), QVariant(now)},
                                         std::pair{QStringLiteral("updated_at"), QVariant(now)}}) {
-        if (isNone(fields.value(key)))
+        if (dbvalues::isNone(fields.value(key)))
             fields.insert(key, fallback);
     }
     SqliteDatabase db = co_await database();
@@ -448,7 +443,7 @@ QCoro::Task<> DBHelper::linkParentToFranchise(qint64 parentId, QString franchise
     const QString now = localTimestamp();
     co_await db.update(kParents, {{QStringLiteral("franchise_id"), franchiseId}, {QStringLiteral("updated_at"), now}},
                        QStringLiteral("id = ?"), {parentId});
-    co_await db.update(kStudents,
+    co_await db.update(dbvalues::kStudentsTable,
                        {{QStringLiteral("franchise_id"), franchiseId},
                         {QStringLiteral("status"), QStringLiteral("pending")},
                         {QStringLiteral("updated_at"), now}},

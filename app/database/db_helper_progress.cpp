@@ -2,6 +2,7 @@
 // are queued inside the same transaction; listeners are told after the commit.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "features/gamification/progress_changes.h"
@@ -14,7 +15,6 @@
 
 namespace {
 const QString kProgress = QStringLiteral("student_progress");
-const QString kSlug = QStringLiteral("student_slug");
 const QString kXpTotal = QStringLiteral("xp_total");
 const QString kXpToday = QStringLiteral("xp_today");
 const QString kXpLesson = QStringLiteral("xp_lesson_total");
@@ -43,7 +43,7 @@ double clampedScore(double score)
 QVariantMap DBHelper::defaultStudentProgress(const QString &studentSlug)
 {
     return QVariantMap{
-        {kSlug, studentSlug},
+        {dbvalues::kStudentSlugColumn, studentSlug},
         {kXpTotal, 0},
         {kXpToday, 0},
         {kXpLesson, 0},
@@ -95,9 +95,9 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
     SqliteDatabase db = co_await database();
     co_await ensureGamificationTables(db);
     co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
-    if (!progress.contains(kSlug))
+    if (!progress.contains(dbvalues::kStudentSlugColumn))
         throw ArgumentError(QStringLiteral("student_slug required in progress payload"));
-    const QString slug = textOf(progress.value(kSlug)).trimmed();
+    const QString slug = textOf(progress.value(dbvalues::kStudentSlugColumn)).trimmed();
     if (slug.isEmpty())
         throw ArgumentError(QStringLiteral("student_slug required"));
 
@@ -109,7 +109,7 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
             merged.insert(it.key(), it.value());
         // The row is read by the trimmed id, so it is written by it too: a padded id
         // would otherwise start a second row.
-        merged.insert(kSlug, slug);
+        merged.insert(dbvalues::kStudentSlugColumn, slug);
         for (const QString &key : {kXpTotal, kXpLesson, kXpGame}) {
             if (asInt(merged.value(key)) < asInt(base.value(key)))
                 merged.insert(key, base.value(key));
@@ -139,7 +139,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
 
     const QString session = sessionId.trimmed();
     QVariantMap completion;
-    completion.insert(kSlug, slug);
+    completion.insert(dbvalues::kStudentSlugColumn, slug);
     if (story)
         completion.insert(QStringLiteral("story"), *story);
     completion.insert(QStringLiteral("total_questions"), 0);
@@ -214,7 +214,7 @@ QCoro::Task<> DBHelper::upsertDailyQuest(QString code, QString dayKey, QString s
     // The unique index on learner, day and code replaces an earlier row, so the id changes each time.
     QVariantMap row;
     row.insert(QStringLiteral("id"), newId());
-    row.insert(kSlug, studentSlug);
+    row.insert(dbvalues::kStudentSlugColumn, studentSlug);
     row.insert(QStringLiteral("quest_date"), dayKey);
     row.insert(QStringLiteral("code"), code);
     row.insert(QStringLiteral("target"), target);
@@ -262,7 +262,7 @@ QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code)
     co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
     QVariantMap row;
     row.insert(QStringLiteral("id"), newId());
-    row.insert(kSlug, studentSlug);
+    row.insert(dbvalues::kStudentSlugColumn, studentSlug);
     row.insert(QStringLiteral("code"), code);
     row.insert(QStringLiteral("unlocked_at"), localTimestamp());
 

@@ -1,6 +1,7 @@
 // Result rows: the writers, the cloud copy of each written row, and the reads built on them.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "core/clock.h"
 #include "core/error_zone.h"
@@ -37,16 +38,6 @@ const QStringList kLessonHistoryKeys = {QStringLiteral("lesson_context"), QStrin
 // Rows of a session that count for its accuracy: question rows other than the completion marker.
 const QString kQuestionRowsOfSession = QStringLiteral(
     "student_slug = ? AND session_id = ? AND COALESCE(LOWER(type), '') <> 'lesson_done' AND total_questions > 0");
-
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-QString jsonText(const QVariantMap &map)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
 
 // The caller's whole map with the prepared values laid over it: keys without a column still
 // reach the cloud copy.
@@ -89,7 +80,7 @@ std::optional<double> percentOf(qint64 correct, qint64 total)
 // A stored score as a number; none for SQL NULL and for text that is not a number.
 std::optional<double> scoreOf(const QVariant &value)
 {
-    if (isNone(value))
+    if (dbvalues::isNone(value))
         return std::nullopt;
     bool ok = false;
     const double score = value.toDouble(&ok);
@@ -175,7 +166,7 @@ QVariantMap DBHelper::prepareResult(const QVariantMap &row)
         throw ArgumentError(QStringLiteral("insertResult: missing student_slug"));
     if (textOf(prepared.value(QStringLiteral("type"))).isEmpty())
         prepared.insert(QStringLiteral("type"), QStringLiteral("unknown"));
-    if (isNone(prepared.value(QStringLiteral("date_taken"))))
+    if (dbvalues::isNone(prepared.value(QStringLiteral("date_taken"))))
         prepared.insert(QStringLiteral("date_taken"), localTimestamp());
     const QVariant score = prepared.value(QStringLiteral("score"));
     if (score.typeId() == QMetaType::QString) {
@@ -198,7 +189,7 @@ void DBHelper::syncInsertedResult(QVariantMap row)
 QCoro::Task<> DBHelper::insertResult(QVariantMap row)
 {
     const QVariantMap prepared = prepareResult(row);
-    qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + jsonText(prepared);
+    qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + dbvalues::jsonText(prepared);
     try {
         SqliteDatabase db = co_await database();
         co_await db.insert(kResults, prepared, ConflictAlgorithm::Replace);
@@ -223,7 +214,7 @@ QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap r
     // Prepared before anything is deleted, and replaced in one transaction: a row that cannot be
     // stored leaves the session's earlier result in place.
     const QVariantMap prepared = prepareResult(row);
-    qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + jsonText(prepared);
+    qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + dbvalues::jsonText(prepared);
     try {
         SqliteDatabase db = co_await database();
         auto writes = db.transaction([prepared, sessionId, studentSlug, replaced](SqliteTransaction txn) -> QCoro::Task<> {
@@ -291,7 +282,7 @@ QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QStrin
         co_return;
     QVariantMap values;
     for (const QString &key : kLessonHistoryKeys) {
-        if (!isNone(metadata.value(key)))
+        if (!dbvalues::isNone(metadata.value(key)))
             values.insert(key, metadata.value(key));
     }
     if (values.isEmpty())
@@ -379,7 +370,7 @@ QCoro::Task<QList<LessonSectionScore>> DBHelper::getSessionSectionScores(QString
     for (const QVariantMap &group : groups) {
         LessonSectionScore score;
         const QVariant type = group.value(QStringLiteral("type"));
-        score.type = isNone(type) ? QStringLiteral("lesson") : textOf(type);
+        score.type = dbvalues::isNone(type) ? QStringLiteral("lesson") : textOf(type);
         score.totalQuestions = asInt(group.value(QStringLiteral("total")));
         score.correctAnswers = asInt(group.value(QStringLiteral("correct")));
         score.percent = std::clamp(percentOf(score.correctAnswers, score.totalQuestions).value_or(0.0), 0.0, 100.0);
@@ -464,7 +455,7 @@ QCoro::Task<QVariantMap> DBHelper::getStudentStats(QString studentSlug)
         allList.append(row);
     const QVariant average = averaged.value(0).value(QStringLiteral("avg_score"));
     const QVariantMap overall{{QStringLiteral("sessions"), asInt(counted.value(0).value(QStringLiteral("cnt")))},
-                              {QStringLiteral("avgScore"), isNone(average) ? 0.0 : average.toDouble()}};
+                              {QStringLiteral("avgScore"), dbvalues::isNone(average) ? 0.0 : average.toDouble()}};
     co_return QVariantMap{{QStringLiteral("overall"), overall},
                           {QStringLiteral("byType"), byTypeList},
                           {QStringLiteral("allResults"), allList},

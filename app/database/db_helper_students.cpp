@@ -3,6 +3,7 @@
 // the backend in step.
 
 #include "database/db_helper.h"
+#include "database/db_values.h"
 
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString kStudents = QStringLiteral("students");
 const QString kStudentSettings = QStringLiteral("student_settings");
 const QString kLearningLanguage = QStringLiteral("learning_language");
 const QString kOnlineLanguage = QStringLiteral("online_language");
@@ -36,17 +36,16 @@ const QString kOnlineStoryLabel = QStringLiteral("online_story_label");
 const QString kPercepReading = QStringLiteral("online_percep_reading");
 const QString kPercepSpelling = QStringLiteral("online_percep_spelling");
 const QString kPercepSpellingAdv = QStringLiteral("online_percep_spelling_adv");
-const QString kLessonSections = QStringLiteral("online_lesson_sections");
 const QString kSchoolGrade = QStringLiteral("school_grade");
 
-QString textAt(const QVariantMap &row, const QString &key)
+QString rawTextAt(const QVariantMap &row, const QString &key)
 {
     return textOf(row.value(key));
 }
 
 bool isBlankAt(const QVariantMap &row, const QString &key)
 {
-    return textAt(row, key).trimmed().isEmpty();
+    return rawTextAt(row, key).trimmed().isEmpty();
 }
 
 // The stored section list as the snapshot and the payload carry it: a list, or null when the
@@ -56,11 +55,6 @@ QVariant sectionsValue(const QVariant &stored)
     if (const std::optional<QStringList> sections = parseLessonSections(stored))
         return QVariant(*sections);
     return QVariant::fromValue(nullptr);
-}
-
-QString jsonText(const QVariantMap &map)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
 }
 
 QString listText(const QStringList &items)
@@ -79,7 +73,7 @@ QCoro::Task<> syncRosterAfterReturn(QString slug)
 const QStringList &DBHelper::updatableStudentColumns()
 {
     static const QStringList s_columns{
-        kLessonSections,
+        dbvalues::kLessonSectionsColumn,
         QStringLiteral("name"),
         kSchoolGrade,
         kLearningLanguage,
@@ -122,24 +116,24 @@ const QStringList &DBHelper::updatableStudentColumns()
 
 QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap row)
 {
-    const QString language = DropdownSafe::canonicalLanguage(textAt(row, kLearningLanguage)).value_or(QStringLiteral("English"));
+    const QString language = DropdownSafe::canonicalLanguage(rawTextAt(row, kLearningLanguage)).value_or(QStringLiteral("English"));
     row.insert(kLearningLanguage, language);
     if (isBlankAt(row, kOnlineLanguage))
         row.insert(kOnlineLanguage, language);
-    const QString level = DropdownSafe::parseLevelToCanonical(textAt(row, kOnlineLevel), 1, 14).value_or(QStringLiteral("1"));
+    const QString level = DropdownSafe::parseLevelToCanonical(rawTextAt(row, kOnlineLevel), 1, 14).value_or(QStringLiteral("1"));
     row.insert(kOnlineLevel, level);
 
     const StudentLessonDefaults defaults = co_await StudentLessonDefaults::resolve(language, level);
 
     QString fallbackSlug;
     for (const QString &key : {QStringLiteral("story_slug"), QStringLiteral("online_story_slug"), QStringLiteral("last_story_slug")}) {
-        fallbackSlug = normalizeStorySlug(textAt(row, key));
+        fallbackSlug = normalizeStorySlug(rawTextAt(row, key));
         if (!fallbackSlug.isEmpty())
             break;
     }
 
     // A placeholder story ("STORY4") gives way to the story an older key names.
-    const QString story = textAt(row, kOnlineStory);
+    const QString story = rawTextAt(row, kOnlineStory);
     const QString storySlug = normalizeStorySlug(story);
     if ((storySlug.isEmpty() || isGenericStorySlug(storySlug)) && !fallbackSlug.isEmpty())
         row.insert(kOnlineStory, fallbackSlug);
@@ -147,14 +141,14 @@ QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap ro
     if (story.contains(QLatin1Char('('))) {
         if (!storySlug.isEmpty())
             row.insert(kOnlineStory, storySlug);
-        const QString label = textAt(row, kOnlineStoryLabel).trimmed();
+        const QString label = rawTextAt(row, kOnlineStoryLabel).trimmed();
         if (label.isEmpty() || label == storySlug)
             row.insert(kOnlineStoryLabel, story.trimmed());
     }
 
     for (const auto &[column, rejectGeneric] : {std::pair{kPercepReading, true}, std::pair{kPercepSpelling, false},
                                                 std::pair{kPercepSpellingAdv, false}}) {
-        const QString value = textAt(row, column);
+        const QString value = rawTextAt(row, column);
         if (value.trimmed().isEmpty())
             continue;
         const QString code = normalizeLessonFileCode(value, rejectGeneric);
@@ -162,7 +156,7 @@ QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap ro
             row.insert(column, code);
     }
     static const QSet<QString> s_builtInReadingSets{QStringLiteral("ML51"), QStringLiteral("ML52"), QStringLiteral("ML53")};
-    if (!s_builtInReadingSets.contains(textAt(row, kPercepReading).trimmed().toUpper()))
+    if (!s_builtInReadingSets.contains(rawTextAt(row, kPercepReading).trimmed().toUpper()))
         row.insert(kPercepReading, defaults.perceptReading);
 
     const auto fillBlank = [&row](const QString &column, const std::optional<QString> &value) {
@@ -170,7 +164,7 @@ QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap ro
             row.insert(column, *value);
     };
     fillBlank(kOnlineStory, defaults.story);
-    fillBlank(kOnlineStoryLabel, textAt(row, kOnlineStory));
+    fillBlank(kOnlineStoryLabel, rawTextAt(row, kOnlineStory));
     fillBlank(kPercepReading, defaults.perceptReading);
     fillBlank(kPercepSpelling, defaults.perceptSpelling);
     fillBlank(kPercepSpellingAdv, defaults.perceptSpellingAdv);
@@ -212,7 +206,7 @@ QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshotIn(SqliteExecutor
     // An absent or NULL value stays in the snapshot as null.
     for (const QString &key : s_leadingKeys)
         snapshot.insert(key, row.value(key));
-    if (const QVariant sections = row.value(kLessonSections); sections.isValid() && !sections.isNull())
+    if (const QVariant sections = row.value(dbvalues::kLessonSectionsColumn); sections.isValid() && !sections.isNull())
         snapshot.insert(QStringLiteral("lessonSections"), sectionsValue(sections));
     for (const QString &key : s_trailingKeys)
         snapshot.insert(key, row.value(key));
@@ -248,7 +242,7 @@ QVariantMap DBHelper::mapSnapshotToIdentity(const QVariantMap &snapshot, const Q
         {QStringLiteral("online_ticket_speed"), QStringLiteral("ticketSpeedMs")},
         {QStringLiteral("online_ticket_type"), QStringLiteral("ticketType")},
         {QStringLiteral("online_ticket_selected"), QStringLiteral("ticketSelected")},
-        {kLessonSections, QStringLiteral("lessonSections")},
+        {dbvalues::kLessonSectionsColumn, QStringLiteral("lessonSections")},
         {QStringLiteral("tested_reading_speed"), QStringLiteral("testedReadingSpeed")},
         {QStringLiteral("tested_percep_reading_wpm"), QStringLiteral("testedPercepReadingWpm")},
         {QStringLiteral("online_columns"), QStringLiteral("onlineColumns")},
@@ -261,7 +255,7 @@ QVariantMap DBHelper::mapSnapshotToIdentity(const QVariantMap &snapshot, const Q
             const auto it = source->constFind(rowKey);
             if (it == source->constEnd())
                 continue;
-            if (rowKey == kLessonSections) {
+            if (rowKey == dbvalues::kLessonSectionsColumn) {
                 if (it->isValid() && !it->isNull())
                     identity.insert(identityKey, sectionsValue(*it));
                 continue;
@@ -276,7 +270,7 @@ QCoro::Task<> DBHelper::writeStudentSettingsRow(SqliteExecutor db, QString slug,
 {
     QVariantMap row;
     row.insert(QStringLiteral("student_slug"), slug);
-    row.insert(QStringLiteral("json"), jsonText(snapshot));
+    row.insert(QStringLiteral("json"), dbvalues::jsonText(snapshot));
     row.insert(QStringLiteral("updated_at"), Clock::nowMs());
     co_await db.insert(kStudentSettings, row, ConflictAlgorithm::Replace);
 }
@@ -303,8 +297,8 @@ void DBHelper::startRosterSync(QString slug)
 QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
 {
     SqliteDatabase db = co_await database();
-    co_await ensureColumn(db, kStudents, kOnlineStoryLabel, QStringLiteral("TEXT"));
-    co_await ensureColumn(db, kStudents, kLessonSections, QStringLiteral("TEXT"));
+    co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
+    co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
 
     // The whitelist is what keeps a caller's map from naming any other column.
     QVariantMap kept;
@@ -320,7 +314,7 @@ QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap
     const std::optional<QString> scope = mirrorSettings ? co_await resolveCurrentSyncScope() : std::nullopt;
     // The change, its settings snapshot and the snapshot's outbox row commit together.
     auto update = db.transaction<int>([slug, kept, mirrorSettings, scope](SqliteTransaction txn) -> QCoro::Task<int> {
-        const int count = co_await txn.update(kStudents, kept, QStringLiteral("slug = ?"), {slug});
+        const int count = co_await txn.update(dbvalues::kStudentsTable, kept, QStringLiteral("slug = ?"), {slug});
         if (count > 0 && mirrorSettings)
             co_await mirrorStudentSettingsIn(txn, slug, kept, scope);
         co_return count;
@@ -364,7 +358,7 @@ QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QS
                                    "FROM students WHERE slug = ? LIMIT 1"),
                     {slug});
                 if (!rows.isEmpty())
-                    qCInfo(lcDatabase).noquote() << QStringLiteral("🎟️ saved ticket row=") + jsonText(rows.first());
+                    qCInfo(lcDatabase).noquote() << QStringLiteral("🎟️ saved ticket row=") + dbvalues::jsonText(rows.first());
             } catch (...) {
                 qCWarning(lcDatabase).noquote() << QStringLiteral("🎟️ verify ticket save failed: ")
                                                        + describeError(std::current_exception());
@@ -394,7 +388,7 @@ QCoro::Task<> DBHelper::cacheStudentProfilePatch(QString slug, QVariantMap patch
                 if (requireCurrent)
                     requireCurrent();
                 if (!patch.isEmpty())
-                    co_await txn.update(kStudents, patch, QStringLiteral("slug = ?"), {slug});
+                    co_await txn.update(dbvalues::kStudentsTable, patch, QStringLiteral("slug = ?"), {slug});
                 if (settingsRows.isEmpty())
                     co_return;
 
@@ -436,7 +430,7 @@ QCoro::Task<> DBHelper::updateStudentOnlineStoryLevel(QString level, QString slu
     SqliteDatabase db = co_await database();
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     auto update = db.transaction([slug, fields, scope](SqliteTransaction txn) -> QCoro::Task<> {
-        co_await txn.update(kStudents, fields, QStringLiteral("slug = ?"), {slug});
+        co_await txn.update(dbvalues::kStudentsTable, fields, QStringLiteral("slug = ?"), {slug});
         co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
     });
     co_await std::move(update);
@@ -463,5 +457,5 @@ QCoro::Task<> DBHelper::patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, Q
     if (values.isEmpty())
         co_return;
     values.insert(QStringLiteral("updated_at"), localTimestamp());
-    co_await db.update(kStudents, values, QStringLiteral("slug = ?"), {slug});
+    co_await db.update(dbvalues::kStudentsTable, values, QStringLiteral("slug = ?"), {slug});
 }

@@ -4,14 +4,6 @@
 
 #include <QString>
 
-// A caller passed a value the operation cannot work with (for example a row without its learner).
-class ArgumentError : public AppException
-{
-public:
-    using AppException::AppException;
-    QString toString() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
-};
-
 // One activity type of one lesson session, summed over the session's rows of that type.
 struct LessonSectionScore
 {

@@ -1,5 +1,6 @@
 #include "database/online_patch.h"
 
+#include "database/db_values.h"
 #include "database/story_slugs.h"
 #include "features/play/lesson_sections.h"
 #include "utils/json_read.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kLessonSections = QStringLiteral("online_lesson_sections");
 const QString kStory = QStringLiteral("online_story");
 const QString kStoryLabel = QStringLiteral("online_story_label");
 
@@ -28,11 +28,6 @@ const QSet<QString> &integerKeys()
         QStringLiteral("online_percep_spelling_speed"), QStringLiteral("online_percep_spelling_adv_speed"),
         QStringLiteral("online_columns"),        QStringLiteral("online_percep_columns")};
     return s_keys;
-}
-
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
 }
 
 bool isText(const QVariant &value)
@@ -94,9 +89,9 @@ std::optional<QString> sectionListText(const QVariant &value)
 
 std::optional<QVariant> normalizeValue(const QString &key, const QVariant &value)
 {
-    if (isNone(value))
+    if (dbvalues::isNone(value))
         return std::nullopt;
-    if (key == kLessonSections) {
+    if (key == dbvalues::kLessonSectionsColumn) {
         if (const std::optional<QString> text = sectionListText(value))
             return QVariant(*text);
         return std::nullopt;
@@ -147,7 +142,7 @@ void addStory(QVariantMap &patch, const QVariantMap &payload)
 const QStringList &onlinePatchKeys()
 {
     static const QStringList s_keys{
-        kLessonSections,
+        dbvalues::kLessonSectionsColumn,
         QStringLiteral("online_access"),
         QStringLiteral("online_language"),
         QStringLiteral("online_level"),
@@ -205,7 +200,7 @@ QVariantMap extractOnlinePatchFromSettingsSnapshot(const QVariantMap &settings)
         {QStringLiteral("online_language"),
          {QStringLiteral("online_language"), QStringLiteral("learning_language"), QStringLiteral("language")}},
         {QStringLiteral("online_level"), {QStringLiteral("online_level"), QStringLiteral("level")}},
-        {kLessonSections, {kLessonSections, QStringLiteral("lessonSections")}},
+        {dbvalues::kLessonSectionsColumn, {dbvalues::kLessonSectionsColumn, QStringLiteral("lessonSections")}},
         {kStory, {kStory, QStringLiteral("story")}},
         {kStoryLabel, {kStoryLabel, QStringLiteral("storyLabel")}},
         {QStringLiteral("online_reading_speed"), {QStringLiteral("online_reading_speed"), QStringLiteral("readingWpm")}},
@@ -241,14 +236,14 @@ QVariantMap extractOnlinePatchFromSettingsSnapshot(const QVariantMap &settings)
         QVariant found;
         for (const QString &name : names) {
             const QVariant value = settings.value(name);
-            if (isNone(value) || (isText(value) && value.toString().trimmed().isEmpty()))
+            if (dbvalues::isNone(value) || (isText(value) && value.toString().trimmed().isEmpty()))
                 continue;
             found = value;
             break;
         }
         if (!found.isValid())
             continue;
-        if (column == kLessonSections) {
+        if (column == dbvalues::kLessonSectionsColumn) {
             const std::optional<QString> text = sectionListText(found);
             if (!text)
                 continue;

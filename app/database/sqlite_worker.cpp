@@ -323,3 +323,5 @@ QFuture<void> SqliteWorker::rollback(quint64 connection, quint64 transaction)
         }
     });
 }
+
+#include "moc_sqlite_worker.cpp"

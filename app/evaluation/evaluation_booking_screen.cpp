@@ -9,3 +9,5 @@ EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QS
 {
     setObjectName(QStringLiteral("EvaluationBookingScreen"));
 }
+
+#include "moc_evaluation_booking_screen.cpp"

@@ -5,3 +5,5 @@ EvaluationLinearScreen::EvaluationLinearScreen(QString studentId, int grade, QWi
 {
     setObjectName(QStringLiteral("EvaluationLinearScreen"));
 }
+
+#include "moc_evaluation_linear_screen.cpp"

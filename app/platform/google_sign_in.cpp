@@ -3,7 +3,9 @@
 #include "core/app_config.h"
 #include "core/async.h"
 #include "core/auth/jwt_claims.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/logging.h"
+#include "platform/http_client_codec.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -95,6 +97,9 @@ public:
         connect(&m_flow, &QAbstractOAuth2::error, this, &Attempt::onRedirectError);
         // The flow only warns when the token request fails; watch the answer to end at once.
         connect(&m_network, &QNetworkAccessManager::finished, this, &Attempt::onNetworkReply);
+        // The token request carries the code, the verifier and the client secret: a redirect is a
+        // failed answer, never a reason to post them elsewhere.
+        m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
         m_limit.setSingleShot(true);
         m_limit.setInterval(limit);
@@ -146,6 +151,12 @@ private:
         GoogleSignInAccount account;
         account.accessToken = m_flow.token();
         account.idToken = m_flow.extraTokens().value(QStringLiteral("id_token")).toString().trimmed();
+        for (const QString &token : {account.accessToken, account.idToken}) {
+            if (!token.isEmpty() && !sign_in_credential::isTokenText(token)) {
+                fail(std::make_exception_ptr(GoogleSignInException(InvalidSignInAnswerException::kMessage)));
+                return;
+            }
+        }
         if (const std::optional<QJsonObject> claims = jwt::decodeClaims(account.idToken)) {
             account.email = claimText(*claims, QStringLiteral("email"));
             account.displayName = claimText(*claims, QStringLiteral("name"));
@@ -161,24 +172,36 @@ private:
             fail(std::make_exception_ptr(GoogleCancelledException()));
             return;
         }
-        qCWarning(lcStartup).noquote() << "⚠️ [google] sign-in refused:" << error;
+        // What came back through the browser is outside text, and the error's text is logged.
+        const QString code = loggableServerText(error, 64);
+        const QString detail = loggableServerText(description);
+        qCWarning(lcStartup).noquote() << "⚠️ [google] sign-in refused:" << code;
         fail(std::make_exception_ptr(GoogleSignInException(
-            description.isEmpty() ? QStringLiteral("Google refused the sign-in: ") + error
-                                  : QStringLiteral("Google refused the sign-in: %1 (%2)").arg(error, description))));
+            detail.isEmpty() ? QStringLiteral("Google refused the sign-in: ") + code
+                             : QStringLiteral("Google refused the sign-in: %1 (%2)").arg(code, detail))));
     }
 
     void onNetworkReply(QNetworkReply *reply)
     {
-        if (!sameEndpoint(reply->url(), m_tokenUrl) || reply->error() == QNetworkReply::NoError)
+        if (!sameEndpoint(reply->url(), m_tokenUrl))
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError) {
+            if (status >= 300 && status < 400) {
+                qCWarning(lcStartup).noquote() << "⚠️ [google] token request redirected:" << status;
+                fail(std::make_exception_ptr(GoogleSignInException(
+                    QStringLiteral("The Google token request was redirected (HTTP %1).").arg(status))));
+            }
+            return;
+        }
         if (status == 0) {
             qCWarning(lcStartup).noquote() << "⚠️ [google] the token endpoint could not be reached";
             fail(std::make_exception_ptr(GoogleSignInException(QStringLiteral("network_error: the Google token endpoint could not be reached."))));
             return;
         }
         // Only Google's error code: the rest of the answer is not for logs or screens.
-        const QString code = QJsonDocument::fromJson(reply->peek(4096)).object().value(QLatin1String("error")).toString();
+        const QString code =
+            loggableServerText(QJsonDocument::fromJson(reply->peek(4096)).object().value(QLatin1String("error")).toString(), 64);
         qCWarning(lcStartup).noquote() << "⚠️ [google] token request refused:" << status << code;
         fail(std::make_exception_ptr(GoogleSignInException(
             QStringLiteral("The Google token request was refused (HTTP %1%2).").arg(status).arg(code.isEmpty() ? QString() : QStringLiteral(", ") + code))));

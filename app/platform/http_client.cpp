@@ -218,6 +218,12 @@ HttpException::HttpException(HttpErrorKind kind, HttpRequestOptions request, std
       m_errorMessage(std::move(errorMessage)),
       m_cause(std::move(cause))
 {
+    // Errors are kept, copied and rethrown along whole call chains: a large error page must not
+    // travel with them. Error messages fit well within the preview.
+    if (m_response && m_response->body.size() > HttpDefaults::errorBodyPreviewBytes) {
+        m_response->body.truncate(HttpDefaults::errorBodyPreviewBytes);
+        m_response->data = decodeHttpBody(m_response->body, m_response->request.responseType.value_or(HttpResponseType::json));
+    }
 }
 
 QString HttpException::toString() const
@@ -242,6 +248,19 @@ QString detail::loggablePath(const QString &path)
         return QUrl(path).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     return cut < 0 ? path : path.left(cut);
+}
+
+bool isSameHttpOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto portOf = [](const QUrl &url) {
+        if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+            return url.port(443);
+        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+            return url.port(80);
+        return url.port();
+    };
+    return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }
 
 // ---- transport ----
@@ -303,52 +322,6 @@ QNetworkAccessManager *detail::threadNetworkAccessManager()
 }
 
 namespace {
-// The bytes to send and the content type they imply.
-std::pair<QByteArray, QString> encodeBody(const QVariant &data)
-{
-    if (!data.isValid() || data.isNull())
-        return {};
-    static const QString json = QStringLiteral("application/json");
-    switch (data.typeId()) {
-    case QMetaType::QByteArray:
-        return {data.toByteArray(), QStringLiteral("application/octet-stream")};
-    case QMetaType::QString:
-        return {data.toString().toUtf8(), QStringLiteral("text/plain; charset=utf-8")};
-    case QMetaType::QJsonDocument: {
-        const QJsonDocument document = data.toJsonDocument();
-        return {document.isArray() ? json::compact(document.array()) : json::compact(document.object()), json};
-    }
-    case QMetaType::QJsonValue:
-        return {json::compact(data.toJsonValue()), json};
-    case QMetaType::QJsonObject:
-        return {json::compact(data.toJsonObject()), json};
-    case QMetaType::QJsonArray:
-        return {json::compact(data.toJsonArray()), json};
-    default:
-        return {json::compact(QJsonValue::fromVariant(data)), json};
-    }
-}
-
-QVariant decodeBody(const QByteArray &body, HttpResponseType type)
-{
-    if (body.isEmpty())
-        return {};
-    switch (type) {
-    case HttpResponseType::bytes:
-        return body;
-    case HttpResponseType::plain:
-        return QString::fromUtf8(body);
-    case HttpResponseType::json:
-        break;
-    }
-    // Wrapped so that top-level scalars parse too; one element means the body was one value.
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &parseError);
-    if (parseError.error == QJsonParseError::NoError && document.array().size() == 1)
-        return QVariant(document.array().at(0));
-    return QString::fromUtf8(body);
-}
-
 HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error, bool connected)
 {
     switch (error) {
@@ -385,9 +358,14 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 class Exchange
 {
 public:
+    // Qt's own buffer of an answer not yet read; the body is read out as it comes, so a large
+    // answer is checked against its limit piece by piece instead of piling up unseen.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+
     Exchange(HttpRequestOptions request, bool hasBody) : m_request(std::move(request)), m_hasBody(hasBody)
     {
         m_clock.start();
+        m_maxBytes = m_request.maxResponseBytes.value_or(0);
     }
 
     ~Exchange() { release(); }
@@ -404,6 +382,8 @@ public:
         m_connectTimer = makeTimer(*m_request.connectTimeout, HttpErrorKind::connectionTimeout);
         m_sendTimer = makeTimer(*m_request.sendTimeout, HttpErrorKind::sendTimeout);
         m_receiveTimer = makeTimer(*m_request.receiveTimeout, HttpErrorKind::receiveTimeout);
+        m_totalTimer = makeTotalTimer(*m_request.totalTimeout);
+        reply->setReadBufferSize(kReadBufferBytes);
 
         // Qt reports no "connected" moment for a reply: the first sign of traffic stands in for it.
         // On loopback the kernel completes every connection at once, so a connect time-out cannot
@@ -423,8 +403,14 @@ public:
             if (total > 0 && sent >= total)
                 markSent();
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this] { dataArrived(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, context, [this] { dataArrived(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this] {
+            dataArrived();
+            checkDeclaredLength();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, context, [this] {
+            dataArrived();
+            readAvailable();
+        });
         QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this](qint64, qint64) { dataArrived(); });
         QObject::connect(reply, &QNetworkReply::finished, context, [this] { finished(); });
         QObject::connect(reply, &QObject::destroyed, context, [this] {
@@ -440,6 +426,8 @@ public:
         }
         if (m_connectTimer)
             m_connectTimer->start();
+        if (m_totalTimer)
+            m_totalTimer->start();
     }
 
 private:
@@ -455,6 +443,48 @@ private:
             fail(kind, QStringLiteral("No progress within %1 ms").arg(limit.count()));
         });
         return timer;
+    }
+
+    // Named after the phase it interrupts, so callers treat it like the other time-outs.
+    QTimer *makeTotalTimer(std::chrono::milliseconds limit)
+    {
+        if (limit <= std::chrono::milliseconds(0))
+            return nullptr;
+        auto *timer = new QTimer(m_context.get());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(limit);
+        QObject::connect(timer, &QTimer::timeout, m_context.get(), [this, limit] {
+            const HttpErrorKind kind = !m_connected ? HttpErrorKind::connectionTimeout
+                                     : !m_sent      ? HttpErrorKind::sendTimeout
+                                                    : HttpErrorKind::receiveTimeout;
+            fail(kind, QStringLiteral("The whole request took longer than %1 ms").arg(limit.count()));
+        });
+        return timer;
+    }
+
+    void failTooLarge()
+    {
+        fail(HttpErrorKind::unknown, QStringLiteral("The answer is larger than the limit of %1 bytes").arg(m_maxBytes));
+    }
+
+    void checkDeclaredLength()
+    {
+        if (m_maxBytes <= 0 || !m_reply || m_request.method == "HEAD")
+            return;
+        bool ok = false;
+        const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && declared > m_maxBytes)
+            failTooLarge();
+    }
+
+    void readAvailable()
+    {
+        if (!m_reply || m_result.isDone())
+            return;
+        m_body += m_reply->readAll();
+        if (m_maxBytes > 0 && m_body.size() > m_maxBytes)
+            failTooLarge();
     }
 
     void markConnected()
@@ -492,6 +522,10 @@ private:
     {
         if (m_result.isDone() || !m_reply)
             return;
+        checkDeclaredLength();
+        readAvailable();
+        if (m_result.isDone())
+            return;
         QNetworkReply *reply = m_reply;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() > 0) {
@@ -500,8 +534,8 @@ private:
             response.statusMessage = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
             for (const auto &[name, value] : reply->rawHeaderPairs())
                 response.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
-            response.body = reply->readAll();
-            response.data = decodeBody(response.body, m_request.responseType.value_or(HttpResponseType::json));
+            response.body = std::exchange(m_body, QByteArray());
+            response.data = decodeHttpBody(response.body, m_request.responseType.value_or(HttpResponseType::json));
             response.url = reply->url();
             response.request = m_request;
             qCDebug(lcPlatform).noquote() << "[http]" << m_request.method << detail::loggablePath(m_request.path) << "->"
@@ -534,7 +568,7 @@ private:
         // deleted later: this may run inside one of its own timers' signals.
         if (m_context) {
             QObject *context = m_context.release();
-            for (QTimer *timer : {m_connectTimer, m_sendTimer, m_receiveTimer}) {
+            for (QTimer *timer : {m_connectTimer, m_sendTimer, m_receiveTimer, m_totalTimer}) {
                 if (timer) {
                     timer->stop();
                     QObject::disconnect(timer, nullptr, context, nullptr);
@@ -544,7 +578,8 @@ private:
                 QObject::disconnect(m_reply, nullptr, context, nullptr);
             context->deleteLater();
         }
-        m_connectTimer = m_sendTimer = m_receiveTimer = nullptr;
+        m_connectTimer = m_sendTimer = m_receiveTimer = m_totalTimer = nullptr;
+        m_body.clear();
         if (QNetworkReply *reply = m_reply) {
             m_reply = nullptr;
             if (reply->isRunning())
@@ -557,6 +592,8 @@ private:
     bool m_hasBody = false;
     bool m_connected = false;
     bool m_sent = false;
+    qint64 m_maxBytes = 0;
+    QByteArray m_body;
     int m_cancelSubscription = -1;
     QElapsedTimer m_clock;
     QPointer<QNetworkReply> m_reply;
@@ -564,6 +601,7 @@ private:
     QTimer *m_connectTimer = nullptr;
     QTimer *m_sendTimer = nullptr;
     QTimer *m_receiveTimer = nullptr;
+    QTimer *m_totalTimer = nullptr;
     SharedResult<HttpResponse> m_result;
 };
 } // namespace
@@ -592,30 +630,63 @@ HttpTransportOverride::Transport HttpTransportOverride::current()
     return transportOverrides().isEmpty() ? Transport() : *transportOverrides().constLast();
 }
 
-QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request)
+namespace {
+void applyDefaultLimits(HttpRequestOptions &request)
 {
-    for (auto *limit : {&request.connectTimeout, &request.sendTimeout, &request.receiveTimeout}) {
-        if (!*limit)
-            *limit = std::chrono::milliseconds(0);
+    if (!request.connectTimeout)
+        request.connectTimeout = HttpDefaults::connectTimeout;
+    if (!request.sendTimeout)
+        request.sendTimeout = HttpDefaults::sendTimeout;
+    if (!request.receiveTimeout)
+        request.receiveTimeout = HttpDefaults::receiveTimeout;
+    if (!request.totalTimeout)
+        request.totalTimeout = HttpDefaults::totalTimeout;
+    if (!request.maxResponseBytes)
+        request.maxResponseBytes = HttpDefaults::maxResponseBytes;
+}
+
+bool hasSafeHeaders(const HttpRequestOptions &request)
+{
+    if (!isSafeHeaderText(request.contentType))
+        return false;
+    for (const auto &[name, value] : request.headers.entries()) {
+        if (!isSafeHeaderText(name) || !isSafeHeaderText(value))
+            return false;
     }
-    if (request.cancelToken && request.cancelToken->isCancelled())
-        throw HttpException(HttpErrorKind::cancel, request, std::nullopt, request.cancelToken->reason());
-    // Copied: the scope may end while the request runs.
-    if (const HttpTransportOverride::Transport replacement = HttpTransportOverride::current())
-        co_return co_await replacement(std::move(request));
-    const QUrl url = request.url();
+    return true;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHttpScheme(const QUrl &url)
+{
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void dropBody(HttpRequestOptions &request)
+{
+    request.data = QVariant();
+    request.contentType.clear();
+    request.headers.remove(QStringLiteral("Content-Type"));
+}
+
+// One exchange on the wire, redirects left to the caller.
+QCoro::Task<HttpResponse> sendOnce(QPointer<QNetworkAccessManager> network, HttpRequestOptions request)
+{
+    const QUrl url = request.url();
+    if (!url.isValid() || !isHttpScheme(url) || url.host().isEmpty())
         throw HttpException(HttpErrorKind::unknown, request, std::nullopt, QStringLiteral("Not an http(s) address"));
-    if (!network)
-        network = threadNetworkAccessManager();
 
     QNetworkRequest wire(url);
     for (const auto &[name, value] : request.headers.entries()) {
         if (name.compare(QLatin1String("content-type"), Qt::CaseInsensitive) != 0)
             wire.setRawHeader(name.toUtf8(), value.toUtf8());
     }
-    const std::pair<QByteArray, QString> encoded = encodeBody(request.data);
+    const std::pair<QByteArray, QString> encoded = encodeHttpBody(request.data);
     const QByteArray &body = encoded.first;
     QString contentType = request.contentType;
     if (contentType.isEmpty())
@@ -624,9 +695,8 @@ QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessMan
         contentType = encoded.second;
     if (!contentType.isEmpty())
         wire.setRawHeader("Content-Type", contentType.toUtf8());
-    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      request.followRedirects.value_or(true) ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                             : QNetworkRequest::ManualRedirectPolicy);
+    // Redirects are decided by dispatchHttpRequest, which knows which headers may travel on.
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // The shared manager must not carry one client's cookies into another's requests.
     wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -641,6 +711,84 @@ QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessMan
         reply = network->sendCustomRequest(wire, request.method, body);
     exchange->start(reply, exchange);
     co_return co_await exchange->result();
+}
+} // namespace
+
+QCoro::Task<HttpResponse> detail::dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request)
+{
+    applyDefaultLimits(request);
+    if (!hasSafeHeaders(request))
+        throw HttpException(HttpErrorKind::unknown, request, std::nullopt,
+                            QStringLiteral("A request header holds a line break or NUL; nothing was sent"));
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpException(HttpErrorKind::cancel, request, std::nullopt, request.cancelToken->reason());
+    // Copied: the scope may end while the request runs.
+    if (const HttpTransportOverride::Transport replacement = HttpTransportOverride::current())
+        co_return co_await replacement(std::move(request));
+    if (!network)
+        network = threadNetworkAccessManager();
+
+    const bool follow = request.followRedirects.value_or(false);
+    const std::chrono::milliseconds total = *request.totalTimeout;
+    QElapsedTimer clock;
+    clock.start();
+    HttpRequestOptions hop = request;
+    for (int redirects = 0;; ++redirects) {
+        if (redirects > 0) {
+            if (request.cancelToken && request.cancelToken->isCancelled())
+                throw HttpException(HttpErrorKind::cancel, request, std::nullopt, request.cancelToken->reason());
+            if (total > std::chrono::milliseconds(0)) {
+                const std::chrono::milliseconds left = total - std::chrono::milliseconds(clock.elapsed());
+                if (left <= std::chrono::milliseconds(0))
+                    throw HttpException(HttpErrorKind::receiveTimeout, request, std::nullopt,
+                                        QStringLiteral("The whole request took longer than %1 ms").arg(total.count()));
+                hop.totalTimeout = left;
+            }
+        }
+        HttpResponse answer;
+        try {
+            answer = co_await sendOnce(network, hop);
+        } catch (const HttpException &e) {
+            if (redirects == 0)
+                throw;
+            // Reported against the request the caller made, whose headers an interceptor may retry with.
+            throw HttpException(e.kind(), request, std::nullopt, e.errorMessage(), e.cause());
+        }
+
+        const QString location = answer.headers.value(QStringLiteral("Location"));
+        const QUrl from = answer.url.isValid() ? answer.url : hop.url();
+        const QUrl target = from.resolved(QUrl(location, QUrl::TolerantMode));
+        // Downgrades and other schemes are not followed: the caller gets the redirect itself.
+        const bool followable = follow && isRedirectStatus(answer.statusCode) && !location.isEmpty() && target.isValid()
+            && isHttpScheme(target) && !target.host().isEmpty()
+            && !(from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                 && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0);
+        if (!followable) {
+            answer.request = request;
+            co_return answer;
+        }
+        if (redirects >= HttpDefaults::maxRedirects)
+            throw HttpException(HttpErrorKind::unknown, request, std::nullopt, QStringLiteral("Too many redirects"));
+
+        HttpRequestOptions next = hop;
+        next.path = target.toString(QUrl::FullyEncoded);
+        next.baseUrl.clear();
+        next.query.clear();
+        if ((answer.statusCode == 303 && next.method != "HEAD")
+            || ((answer.statusCode == 301 || answer.statusCode == 302) && next.method == "POST")) {
+            next.method = "GET";
+            dropBody(next);
+        }
+        if (!isSameHttpOrigin(from, target)) {
+            // Credentials and what the caller wrote were meant for the first origin only.
+            for (const char *name : {"Authorization", "Proxy-Authorization", "Cookie"})
+                next.headers.remove(QLatin1String(name));
+            dropBody(next);
+        }
+        qCDebug(lcPlatform).noquote() << "[http]" << hop.method << detail::loggablePath(hop.path) << "redirected ->"
+                                      << detail::loggablePath(next.path);
+        hop = std::move(next);
+    }
 }
 
 // ---- interceptor steps ----
@@ -747,6 +895,10 @@ struct HttpClient::State
             request.sendTimeout = options.sendTimeout;
         if (!request.receiveTimeout)
             request.receiveTimeout = options.receiveTimeout;
+        if (!request.totalTimeout)
+            request.totalTimeout = options.totalTimeout;
+        if (!request.maxResponseBytes)
+            request.maxResponseBytes = options.maxResponseBytes;
         if (!request.responseType)
             request.responseType = options.responseType;
         if (!request.followRedirects)

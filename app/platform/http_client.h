@@ -90,14 +90,17 @@ public:
 struct HttpBaseOptions
 {
     QString baseUrl;
-    // Zero means no limit.
-    std::chrono::milliseconds connectTimeout{0};
-    std::chrono::milliseconds sendTimeout{0};
-    std::chrono::milliseconds receiveTimeout{0};
+    // Zero means no limit of that kind.
+    std::chrono::milliseconds connectTimeout = HttpDefaults::connectTimeout;
+    std::chrono::milliseconds sendTimeout = HttpDefaults::sendTimeout;
+    std::chrono::milliseconds receiveTimeout = HttpDefaults::receiveTimeout;
+    std::chrono::milliseconds totalTimeout = HttpDefaults::totalTimeout;
+    qint64 maxResponseBytes = HttpDefaults::maxResponseBytes;
     // Sent with every request that does not set a header of the same name.
     HttpHeaders headers;
     HttpResponseType responseType = HttpResponseType::json;
-    bool followRedirects = true;
+    // See HttpRequestOptions::followRedirects.
+    bool followRedirects = false;
     // Unset: 200-299.
     std::function<bool(int)> validateStatus;
 };

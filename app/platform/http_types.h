@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_exception.h"
+#include "platform/http_client_codec.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -43,9 +44,23 @@ private:
     QList<std::pair<QString, QString>> m_entries;
 };
 
-enum class HttpResponseType { json, plain, bytes };
-
 enum class HttpErrorKind { connectionError, connectionTimeout, sendTimeout, receiveTimeout, badResponse, cancel, unknown };
+
+// What a request gets when neither it nor its client sets a limit: every request ends in bounded
+// time and memory.
+struct HttpDefaults
+{
+    static constexpr std::chrono::milliseconds connectTimeout{15000};
+    static constexpr std::chrono::milliseconds sendTimeout{15000};
+    // The longest wait for the next piece of the answer.
+    static constexpr std::chrono::milliseconds receiveTimeout{15000};
+    // The whole request, redirects included.
+    static constexpr std::chrono::milliseconds totalTimeout{60000};
+    static constexpr qint64 maxResponseBytes = 8 * 1024 * 1024;
+    // What an HttpException keeps of an answer's body.
+    static constexpr qsizetype errorBodyPreviewBytes = 4096;
+    static constexpr int maxRedirects = 5;
+};
 
 QString httpErrorKindName(HttpErrorKind kind);
 
@@ -89,11 +104,17 @@ struct HttpRequestOptions
     QVariantMap extra;
     // Accepted statuses; unset: 200-299.
     std::function<bool(int)> validateStatus;
+    // Unset: not followed. When followed, a redirect to another origin goes out without
+    // "Authorization", "Proxy-Authorization", "Cookie" and the body, and never from https to http.
     std::optional<bool> followRedirects;
-    // Zero means no limit.
+    // Unset: the client's, else HttpDefaults. Zero means no limit of that kind.
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    // The largest answer body accepted (by Content-Length and by the bytes received); past it the
+    // request is aborted. Unset: the client's, else HttpDefaults.
+    std::optional<qint64> maxResponseBytes;
     std::optional<HttpResponseType> responseType;
     std::optional<HttpCancelToken> cancelToken;
 
@@ -121,7 +142,8 @@ struct HttpResponse
     QString text() const { return QString::fromUtf8(body); }
 };
 
-// The one transport error of the HTTP clients.
+// The one transport error of the HTTP clients. A response it carries keeps only the start of its
+// body (HttpDefaults::errorBodyPreviewBytes).
 class HttpException : public AppException
 {
 public:
@@ -189,12 +211,17 @@ private:
     std::shared_ptr<Transport> m_transport;
 };
 
+// Whether two addresses share scheme, host and port (a missing port counts as the scheme's own).
+bool isSameHttpOrigin(const QUrl &a, const QUrl &b);
+
 namespace detail {
 // The calling thread's network manager, made on first use and kept for the thread's life.
 QNetworkAccessManager *threadNetworkAccessManager();
 
 // Sends one request as it stands (no interceptors, no status validation) and returns the answer
-// whatever its status; fails with HttpException on network failure, time-out or cancel.
+// whatever its status; fails with HttpException on network failure, time-out, an answer past its
+// size limit, cancel, or a header holding CR, LF or NUL (then nothing is sent). Unset limits take
+// HttpDefaults; redirects are followed only when the request asks for it.
 QCoro::Task<HttpResponse> dispatchHttpRequest(QPointer<QNetworkAccessManager> network, HttpRequestOptions request);
 
 // The path for logs and error texts: no query, fragment or user info.

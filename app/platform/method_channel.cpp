@@ -76,3 +76,5 @@ void MethodChannel::notImplemented(const QString &channel, const QString &method
 {
     throw MissingPluginException(channel, method);
 }
+
+#include "moc_method_channel.cpp"

@@ -5,3 +5,5 @@ RocketMissionOverviewScreen::RocketMissionOverviewScreen(QJsonObject arguments, 
 {
     setObjectName(QStringLiteral("RocketMissionOverviewScreen"));
 }
+
+#include "moc_rocket_mission_overview_screen.cpp"

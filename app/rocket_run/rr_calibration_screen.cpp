@@ -4,3 +4,5 @@ RRCalibrationScreen::RRCalibrationScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRCalibrationScreen"));
 }
+
+#include "moc_rr_calibration_screen.cpp"

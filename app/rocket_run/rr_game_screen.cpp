@@ -4,3 +4,5 @@ RRGameScreen::RRGameScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRGameScreen"));
 }
+
+#include "moc_rr_game_screen.cpp"

@@ -4,3 +4,5 @@ RRLevelSelectScreen::RRLevelSelectScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRLevelSelectScreen"));
 }
+
+#include "moc_rr_level_select_screen.cpp"

@@ -4,3 +4,5 @@ RRMainMenuScreen::RRMainMenuScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRMainMenuScreen"));
 }
+
+#include "moc_rr_main_menu_screen.cpp"

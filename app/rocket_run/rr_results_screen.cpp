@@ -4,3 +4,5 @@ RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRResultsScreen"));
 }
+
+#include "moc_rr_results_screen.cpp"

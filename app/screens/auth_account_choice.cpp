@@ -202,3 +202,5 @@ void AuthAccountChoice::paintLabel(QPainter &painter, const QRect &rect, bool ce
                      centre ? kCentreSubtitle : kFamilySubtitle);
     painter.restore();
 }
+
+#include "moc_auth_account_choice.cpp"

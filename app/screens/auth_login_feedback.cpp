@@ -2,6 +2,8 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
+#include "core/auth/sign_in_credential.h"
+#include "core/auth/token_store.h"
 #include "core/identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
@@ -79,6 +81,8 @@ QString AuthLoginFeedback::message(const std::exception_ptr &error, bool centreA
         return QStringLiteral("Could not make a secure connection. Check that your device date and time are automatic, then try again.");
     try {
         std::rethrow_exception(error);
+    } catch (const TokenSaveException &e) {
+        return e.message();
     } catch (const TimeoutException &) {
         return QStringLiteral("Sign-in took too long. Check your connection and try again.");
     } catch (const IdentityRequestTimeoutException &) {
@@ -104,6 +108,8 @@ QString AuthLoginFeedback::message(const std::exception_ptr &error, bool centreA
             return kCannotConnect;
         return kGeneralText;
     } catch (const HttpException &e) {
+        if (e.findCause<InvalidSignInAnswerException>())
+            return kGeneralText;
         // The transport's connection error is this stack's socket error: it never has a status.
         if (e.kind() == HttpErrorKind::cancel)
             return QStringLiteral("Sign-in was cancelled. Try again when you are ready.");

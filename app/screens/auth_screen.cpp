@@ -332,6 +332,7 @@ QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthG
     auto *field = new QLineEdit;
     field->setObjectName(name);
     field->setPlaceholderText(hint);
+    field->setMaxLength(kMaxEmailLength);
     field->addAction(AuthGlyphs::icon(glyph, ZoriLook::theme().mutedText), QLineEdit::LeadingPosition);
     Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     if (email)
@@ -343,6 +344,7 @@ QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthG
 QAction *AuthScreen::eyeButton(QLineEdit *field, const QString &name)
 {
     field->setProperty("authSecret", true);
+    field->setMaxLength(kMaxPasswordLength);
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     QAction *eye = field->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -559,3 +561,5 @@ void AuthScreen::showZentaroPasswordHelp()
     layout->addWidget(buttons);
     dialog->open();
 }
+
+#include "moc_auth_screen.cpp"

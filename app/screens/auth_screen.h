@@ -47,6 +47,9 @@ public:
     static const QString kFamilyAccountTitle;
     // How long a change of tab cross-fades the forms.
     static constexpr int kFormFadeMs = 200;
+    // The longest text the e-mail (or user name) and name fields, and the password fields, take.
+    static constexpr int kMaxEmailLength = 254;
+    static constexpr int kMaxPasswordLength = 1024;
 
 private:
     QString initialTabText() const;

@@ -55,13 +55,13 @@ std::optional<QString> nonBlank(const QString &text)
 }
 
 // A fresh coordinator per attempt, over the root scope's clients.
-QCoro::Task<AuthCoordinatorResult> signInWithCentreAccount(QString email, QString password)
+QCoro::Task<AuthCoordinatorResult> signInWithCentreAccount(QString email, QString password, SignInAttempt attempt)
 {
     RootScope *scope = RootScope::current();
     if (!scope)
         throw StateError(QStringLiteral("No root scope"));
     const AuthCoordinator coordinator(scope->authApiProvider(), scope->studentsApiProvider(), &DBHelper::instance());
-    co_return co_await coordinator.signInWithZentaro(email, password);
+    co_return co_await coordinator.signInWithZentaro(email, password, attempt);
 }
 
 QCoro::Task<> runGatewayBootstrap(QPointer<QWidget> page)
@@ -233,16 +233,17 @@ void AuthScreenController::setInfo(const QString &message)
 
 template<typename T>
 QCoro::Task<T> AuthScreenController::loginStep(QString label, std::function<QCoro::Task<T>()> start,
-                                               std::chrono::milliseconds limit)
+                                               std::chrono::milliseconds limit, std::function<void()> onAbandon)
 {
     setLoginPhase(label);
     try {
-        // The limit ends only the wait: the action runs on and its late effects check the page.
+        // The limit ends only the wait: the action runs on and its late effects check the page;
+        // `onAbandon` makes sure a late sign-in answer stores nothing.
         if constexpr (std::is_void_v<T>) {
-            co_await withTimeLimit(start(), limit, label);
+            co_await withTimeLimit(start(), limit, label, std::move(onAbandon));
             co_return;
         } else {
-            co_return co_await withTimeLimit(start(), limit, label);
+            co_return co_await withTimeLimit(start(), limit, label, std::move(onAbandon));
         }
     } catch (...) {
         qCWarning(lcStartup).noquote() << QStringLiteral("[login-phase] failed phase=\"%1\" type=%2")
@@ -252,7 +253,8 @@ QCoro::Task<T> AuthScreenController::loginStep(QString label, std::function<QCor
 }
 
 // The family flows run their steps through this runner too.
-template QCoro::Task<> AuthScreenController::loginStep<void>(QString, std::function<QCoro::Task<>()>, std::chrono::milliseconds);
+template QCoro::Task<> AuthScreenController::loginStep<void>(QString, std::function<QCoro::Task<>()>, std::chrono::milliseconds,
+                                                             std::function<void()>);
 
 // ---- automatic restore -------------------------------------------------------------------------
 
@@ -542,9 +544,11 @@ QCoro::Task<> AuthScreenController::loginLegacy(QString email, QString password)
                                                                      m_limits.readSavedSession);
         if (!self)
             co_return;
+        const SignInAttempt attempt = SignInAttempt::begin();
         const AuthCoordinatorResult result = co_await loginStep<AuthCoordinatorResult>(
             QStringLiteral("Contacting login server"),
-            [email, password] { return signInWithCentreAccount(email, password); }, m_limits.contactLoginServer);
+            [email, password, attempt] { return signInWithCentreAccount(email, password, attempt); },
+            m_limits.contactLoginServer, [attempt] { attempt.abandon(); });
         if (!self)
             co_return;
         const QString centreId = result.session.centreId;
@@ -649,3 +653,5 @@ QCoro::Task<> AuthScreenController::runResetSavedSignIn()
     if (failure)
         ErrorZone::handle(failure);
 }
+
+#include "moc_auth_screen_controller.cpp"

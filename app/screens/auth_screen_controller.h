@@ -124,7 +124,8 @@ private:
     bool mounted() const;
 
     template<typename T>
-    QCoro::Task<T> loginStep(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit);
+    QCoro::Task<T> loginStep(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit,
+                             std::function<void()> onAbandon = {});
 
     QCoro::Task<> attemptAutoRestore(bool choice);
     QCoro::Task<> restorePersistedSession(bool choice);

@@ -55,9 +55,10 @@ public:
 
     void showCentrePasswordHelp() override { Q_EMIT m_controller.centrePasswordHelpRequested(); }
 
-    QCoro::Task<> step(QString label, std::function<QCoro::Task<>()> start, std::chrono::milliseconds limit) override
+    QCoro::Task<> step(QString label, std::function<QCoro::Task<>()> start, std::chrono::milliseconds limit,
+                       std::function<void()> onAbandon) override
     {
-        return m_controller.loginStep<void>(std::move(label), std::move(start), limit);
+        return m_controller.loginStep<void>(std::move(label), std::move(start), limit, std::move(onAbandon));
     }
 
 private:

@@ -215,3 +215,5 @@ QString AuthBanner::message() const
 {
     return m_text->text();
 }
+
+#include "moc_auth_screen_kit.cpp"

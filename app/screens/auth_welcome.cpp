@@ -175,3 +175,5 @@ void AuthWelcome::arrange(int width)
     m_grid->activate();
     m_scroll->setWidgetResizable(true);
 }
+
+#include "moc_auth_welcome.cpp"

@@ -91,3 +91,5 @@ void DesktopUpdatesScreen::render()
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
 }
+
+#include "moc_desktop_updates_screen.cpp"

@@ -87,3 +87,5 @@ QCoro::Task<> DesktopUpdatesScreenController::checkForUpdates()
     if (otherError)
         std::rethrow_exception(otherError);
 }
+
+#include "moc_desktop_updates_screen_controller.cpp"

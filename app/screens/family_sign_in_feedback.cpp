@@ -1,6 +1,7 @@
 #include "screens/family_sign_in_feedback.h"
 
 #include "core/app_exception.h"
+#include "core/auth/token_store.h"
 #include "core/startup_recovery.h"
 #include "core/identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
@@ -73,6 +74,8 @@ QString FamilySignInFeedback::friendlyIdentityError(const std::exception_ptr &er
         return kRequestTimedOut;
     try {
         std::rethrow_exception(error);
+    } catch (const TokenSaveException &e) {
+        return e.message();
     } catch (const IdentityApiException &e) {
         switch (e.statusCode()) {
         case 401:
@@ -104,6 +107,8 @@ QString FamilySignInFeedback::friendlyGoogleError(const std::exception_ptr &erro
     try {
         std::rethrow_exception(error);
     } catch (const StateError &e) {
+        return e.message();
+    } catch (const TokenSaveException &e) {
         return e.message();
     } catch (...) {
     }
@@ -155,4 +160,9 @@ QString FamilySignInFeedback::friendlyPasswordResetError(const QString &code)
     if (code == QLatin1String("network-request-failed"))
         return QStringLiteral("Password reset failed because network is unavailable.");
     return QStringLiteral("Password reset failed. Please try again.");
+}
+
+QString FamilySignInFeedback::alreadyRegisteredText()
+{
+    return kAlreadyRegistered;
 }

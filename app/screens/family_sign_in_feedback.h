@@ -23,4 +23,7 @@ public:
     static QString friendlyGoogleError(const std::exception_ptr &error);
     // A Firebase error code of a refused password reset.
     static QString friendlyPasswordResetError(const QString &code);
+
+    // What the sign-in tab says when a registration finds the e-mail already in use.
+    static QString alreadyRegisteredText();
 };

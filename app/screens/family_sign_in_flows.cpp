@@ -6,6 +6,8 @@
 #include "core/startup_recovery.h"
 #include "core/async.h"
 #include "core/auth/device_id_service.h"
+#include "core/auth/sign_in_attempt.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/identity/identity_api.h"
@@ -25,7 +27,6 @@
 #include <QWidget>
 
 namespace {
-const QString kAlreadyRegistered = QStringLiteral("This email is already registered. Please log in.");
 const QString kRegistrationTimedOut = QStringLiteral("Registration timed out. Please try again.");
 
 // The last six characters, enough to tell accounts and devices apart in a log.
@@ -45,9 +46,9 @@ QCoro::Task<> keepResult(std::function<QCoro::Task<T>()> start, std::shared_ptr<
     *slot = co_await start();
 }
 
-QCoro::Task<std::optional<FirebaseUser>> firebasePasswordSignIn(QString email, QString password)
+QCoro::Task<std::optional<FirebaseUser>> firebasePasswordSignIn(QString email, QString password, SignInAttempt attempt)
 {
-    co_return co_await FirebaseAuth().signInWithEmailAndPassword(email, password);
+    co_return co_await FirebaseAuth().signInWithEmailAndPassword(email, password, attempt);
 }
 
 QCoro::Task<QString> firebaseIdToken(FirebaseUser user)
@@ -60,15 +61,20 @@ QCoro::Task<QString> readDeviceId()
     co_return DeviceIdService::getDeviceId();
 }
 
-QCoro::Task<QJsonObject> resolveSession(QString deviceId, QString displayName, QString idToken)
+QCoro::Task<QJsonObject> resolveSession(QString deviceId, QString displayName, QString idToken, SignInAttempt attempt)
 {
-    co_return co_await IdentityApi().resolveFirebaseSession(deviceId, displayName, idToken);
+    co_return co_await IdentityApi().resolveFirebaseSession(deviceId, displayName, idToken, attempt);
 }
 
-QCoro::Task<> saveParentSession(QString token, bool affiliated)
+QCoro::Task<> writeParentSession(QString token, bool affiliated)
 {
     co_await TokenStore().saveIdentityParentToken(token);
     co_await AffiliationStore().setAffiliated(affiliated);
+}
+
+QCoro::Task<> saveParentSession(QString token, bool affiliated, SignInAttempt attempt)
+{
+    co_await attempt.store([token, affiliated] { return writeParentSession(token, affiliated); });
 }
 
 QCoro::Task<> runGatewayBootstrap(QPointer<QWidget> page)
@@ -96,10 +102,12 @@ FamilySignInFlows::FamilySignInFlows(std::unique_ptr<FamilySignInHost> host, Fam
 FamilySignInFlows::~FamilySignInFlows() = default;
 
 template<typename T>
-QCoro::Task<T> FamilySignInFlows::step(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit)
+QCoro::Task<T> FamilySignInFlows::step(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit,
+                                       SignInAttempt attempt)
 {
     auto slot = std::make_shared<std::optional<T>>();
-    co_await m_host->step(label, [start, slot] { return keepResult<T>(start, slot); }, limit);
+    co_await m_host->step(label, [start, slot] { return keepResult<T>(start, slot); }, limit,
+                          [attempt] { attempt.abandon(); });
     co_return std::move(**slot);
 }
 
@@ -133,19 +141,23 @@ QCoro::Task<> FamilySignInFlows::runLoginLeads(QString email, QString password)
 {
     QPointer<FamilySignInFlows> self(this);
     m_host->beginLoading(QStringLiteral("Starting parent login"));
+    const SignInAttempt attempt = SignInAttempt::begin();
     std::exception_ptr failure;
     try {
         const std::optional<FirebaseUser> user = co_await step<std::optional<FirebaseUser>>(
-            QStringLiteral("Contacting Firebase login"), [email, password] { return firebasePasswordSignIn(email, password); },
-            m_limits.contactFirebaseLogin);
+            QStringLiteral("Contacting Firebase login"),
+            [email, password, attempt] { return firebasePasswordSignIn(email, password, attempt); },
+            m_limits.contactFirebaseLogin, attempt);
         if (!self)
             co_return;
         if (!user)
             throw StateError(QStringLiteral("Login succeeded but no Firebase user was returned."));
-        co_await completePublicFirebaseSession(*user, QString());
+        co_await completePublicFirebaseSession(*user, QString(), attempt);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure)
+        attempt.abandon(QStringLiteral("The sign-in failed"));
     if (!self)
         co_return;
     if (failure)
@@ -182,11 +194,13 @@ QCoro::Task<> FamilySignInFlows::runRegister(QString email, QString displayName,
 {
     QPointer<FamilySignInFlows> self(this);
     m_host->beginLoading(std::nullopt);
+    const SignInAttempt attempt = SignInAttempt::begin();
     std::exception_ptr failure;
     try {
         const FirebaseAuth auth;
-        const std::optional<FirebaseUser> created = co_await withTimeLimit(
-            auth.createUserWithEmailAndPassword(email, password), m_limits.createAccount, QStringLiteral("Creating account"));
+        const std::optional<FirebaseUser> created =
+            co_await withTimeLimit(auth.createUserWithEmailAndPassword(email, password, attempt), m_limits.createAccount,
+                                   QStringLiteral("Creating account"), [attempt] { attempt.abandon(); });
         if (!self)
             co_return;
         if (!created)
@@ -195,10 +209,12 @@ QCoro::Task<> FamilySignInFlows::runRegister(QString email, QString displayName,
         const FirebaseUser named = co_await auth.updateDisplayName(*created, name);
         if (!self)
             co_return;
-        co_await completePublicFirebaseSession(named, name);
+        co_await completePublicFirebaseSession(named, name, attempt);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure)
+        attempt.abandon(QStringLiteral("The registration failed"));
     if (!self)
         co_return;
     if (failure) {
@@ -206,7 +222,7 @@ QCoro::Task<> FamilySignInFlows::runRegister(QString email, QString displayName,
             std::rethrow_exception(failure);
         } catch (const FirebaseException &e) {
             if (e.code() == QLatin1String("email-already-in-use"))
-                m_host->showLoginTabWithInfo(kAlreadyRegistered);
+                m_host->showLoginTabWithInfo(FamilySignInFeedback::alreadyRegisteredText());
             else
                 m_host->setError(FamilySignInFeedback::friendlyPublicAuthError(e));
         } catch (...) {
@@ -218,20 +234,23 @@ QCoro::Task<> FamilySignInFlows::runRegister(QString email, QString displayName,
 
 // ---- session exchange ---------------------------------------------------------------------
 
-QCoro::Task<> FamilySignInFlows::completePublicFirebaseSession(FirebaseUser user, QString fallbackDisplayName)
+QCoro::Task<> FamilySignInFlows::completePublicFirebaseSession(FirebaseUser user, QString fallbackDisplayName,
+                                                               SignInAttempt attempt)
 {
     QPointer<FamilySignInFlows> self(this);
     const QString idToken = co_await step<QString>(
-        QStringLiteral("Getting Firebase token"), [user] { return firebaseIdToken(user); }, m_limits.firebaseToken);
+        QStringLiteral("Getting Firebase token"), [user] { return firebaseIdToken(user); }, m_limits.firebaseToken, attempt);
     if (!self)
         co_return;
+    attempt.ensureCurrent();
     if (idToken.trimmed().isEmpty())
         throw StateError(QStringLiteral("Firebase user did not return an ID token."));
 
     const QString email = user.email.trimmed();
     const QString displayName = (user.displayName.trimmed().isEmpty() ? fallbackDisplayName : user.displayName).trimmed();
 
-    const QString deviceId = co_await step<QString>(QStringLiteral("Reading device ID"), readDeviceId, m_limits.readDeviceId);
+    const QString deviceId =
+        co_await step<QString>(QStringLiteral("Reading device ID"), readDeviceId, m_limits.readDeviceId, attempt);
     if (!self)
         co_return;
     qCInfo(lcStartup).noquote() << QStringLiteral("[public-auth] firebase auth ok uidSuffix=%1 hasEmail=%2 deviceSuffix=%3")
@@ -240,19 +259,19 @@ QCoro::Task<> FamilySignInFlows::completePublicFirebaseSession(FirebaseUser user
     const QString sentName = displayName.isEmpty() ? email : displayName;
     const QJsonObject reply = co_await step<QJsonObject>(
         QStringLiteral("Resolving Kestrova session"),
-        [deviceId, sentName, idToken] { return resolveSession(deviceId, sentName, idToken); }, m_limits.resolveSession);
+        [deviceId, sentName, idToken, attempt] { return resolveSession(deviceId, sentName, idToken, attempt); },
+        m_limits.resolveSession, attempt);
     if (!self)
         co_return;
 
-    QString token = textOf(reply.value(QLatin1String("kestrovaJwt"))).trimmed();
-    if (token.isEmpty())
-        token = textOf(reply.value(QLatin1String("token"))).trimmed();
+    const QString token = sign_in_credential::firstOf(reply, {"kestrovaJwt", "token"});
     if (token.isEmpty())
         throw StateError(QStringLiteral("Resolved public session did not return a token."));
 
     const bool affiliated = affiliatedFromReply(reply);
     co_await m_host->step(QStringLiteral("Saving parent session"),
-                          [token, affiliated] { return saveParentSession(token, affiliated); }, m_limits.saveParentSession);
+                          [token, affiliated, attempt] { return saveParentSession(token, affiliated, attempt); },
+                          m_limits.saveParentSession, [attempt] { attempt.abandon(); });
     if (!self || !m_host->mounted())
         co_return;
 
@@ -273,9 +292,10 @@ QCoro::Task<> FamilySignInFlows::runContinueWithGoogle()
 {
     QPointer<FamilySignInFlows> self(this);
     m_host->beginLoading(std::nullopt);
+    const SignInAttempt attempt = SignInAttempt::begin();
     std::exception_ptr failure;
     try {
-        const GoogleAccountIdentity identity = co_await signInWithGoogleAccount();
+        const GoogleAccountIdentity identity = co_await signInWithGoogleAccount(attempt);
         if (!self)
             co_return;
         const std::optional<FirebaseUser> user = co_await FirebaseAuth().currentUser();
@@ -283,10 +303,13 @@ QCoro::Task<> FamilySignInFlows::runContinueWithGoogle()
             co_return;
         if (!user)
             throw StateError(QStringLiteral("Google sign-in completed but no Firebase user exists."));
-        co_await completePublicFirebaseSession(*user, identity.displayName.isEmpty() ? identity.email : identity.displayName);
+        co_await completePublicFirebaseSession(*user, identity.displayName.isEmpty() ? identity.email : identity.displayName,
+                                               attempt);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure)
+        attempt.abandon(QStringLiteral("The sign-in failed"));
     if (!self)
         co_return;
     if (failure)
@@ -294,7 +317,7 @@ QCoro::Task<> FamilySignInFlows::runContinueWithGoogle()
     m_host->endLoading(false);
 }
 
-QCoro::Task<GoogleAccountIdentity> FamilySignInFlows::signInWithGoogleAccount()
+QCoro::Task<GoogleAccountIdentity> FamilySignInFlows::signInWithGoogleAccount(SignInAttempt attempt)
 {
     // The sign-in keeps its own limit for the browser's return: on expiry it closes the loopback
     // listener and fails with the callback text, which the screen words differently from a time-out.
@@ -304,8 +327,9 @@ QCoro::Task<GoogleAccountIdentity> FamilySignInFlows::signInWithGoogleAccount()
     if (account.idToken.trimmed().isEmpty())
         throw StateError(QStringLiteral("Google sign-in returned no ID token. Check Google auth setup."));
     const GoogleAuthCredential credential{account.idToken, account.accessToken};
-    co_await withTimeLimit(FirebaseAuth().signInWithCredential(credential), m_limits.googleFirebaseSignIn,
-                           QStringLiteral("Firebase sign-in with Google"));
+    attempt.ensureCurrent();
+    co_await withTimeLimit(FirebaseAuth().signInWithCredential(credential, attempt), m_limits.googleFirebaseSignIn,
+                           QStringLiteral("Firebase sign-in with Google"), [attempt] { attempt.abandon(); });
     co_return GoogleAccountIdentity{account.email.trimmed(), account.displayName.trimmed()};
 }
 
@@ -369,3 +393,5 @@ QCoro::Task<> FamilySignInFlows::runOpenLocationRegistrationFlow()
         throw StateError(QStringLiteral("No navigator around this screen"));
     co_await navigator->pushNamed(QStringLiteral("/chatBotRegister"));
 }
+
+#include "moc_family_sign_in_flows.cpp"

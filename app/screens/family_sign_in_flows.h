@@ -13,6 +13,7 @@
 
 struct FirebaseUser;
 class QWidget;
+class SignInAttempt;
 
 // How long the family account flows wait for each of their steps.
 struct FamilySignInLimits
@@ -62,8 +63,10 @@ public:
     // The e-mail is known already: back to the sign-in tab with `info` and no error.
     virtual void showLoginTabWithInfo(const QString &info) = 0;
     virtual void showCentrePasswordHelp() = 0;
-    // The screen's step runner: phase, log, and at most `limit` of waiting.
-    virtual QCoro::Task<> step(QString label, std::function<QCoro::Task<>()> start, std::chrono::milliseconds limit) = 0;
+    // The screen's step runner: phase, log, and at most `limit` of waiting; `onAbandon` runs when
+    // the limit passes.
+    virtual QCoro::Task<> step(QString label, std::function<QCoro::Task<>()> start, std::chrono::milliseconds limit,
+                               std::function<void()> onAbandon) = 0;
 };
 
 // The family account's sign-in with e-mail or Google, registration, password reset and the way
@@ -89,14 +92,16 @@ private:
 
     QCoro::Task<> runLoginLeads(QString email, QString password);
     QCoro::Task<> runRegister(QString email, QString displayName, QString password);
-    QCoro::Task<> completePublicFirebaseSession(FirebaseUser user, QString fallbackDisplayName);
+    QCoro::Task<> completePublicFirebaseSession(FirebaseUser user, QString fallbackDisplayName, SignInAttempt attempt);
     QCoro::Task<> runContinueWithGoogle();
-    QCoro::Task<GoogleAccountIdentity> signInWithGoogleAccount();
+    QCoro::Task<GoogleAccountIdentity> signInWithGoogleAccount(SignInAttempt attempt);
     QCoro::Task<> runSendPublicPasswordReset(QString email);
     QCoro::Task<> runOpenLocationRegistrationFlow();
 
+    // A step of `attempt`: when its limit passes the attempt is abandoned.
     template<typename T>
-    QCoro::Task<T> step(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit);
+    QCoro::Task<T> step(QString label, std::function<QCoro::Task<T>()> start, std::chrono::milliseconds limit,
+                        SignInAttempt attempt);
 
     std::unique_ptr<FamilySignInHost> m_host;
     FamilySignInLimits m_limits;

@@ -90,3 +90,5 @@ QCoro::Task<> InstitutionAccessRequiredScreen::logOut(QPointer<Navigator> naviga
     if (navigator)
         AppNav::toPublicLogin(navigator, true);
 }
+
+#include "moc_institution_access_required_screen.cpp"

@@ -80,3 +80,5 @@ QCoro::Task<> PostLoginErrorScreen::resetSavedSignIn(QPointer<QWidget> page)
     if (Navigator::isMounted(page))
         AppNav::toPublicLogin(page, true);
 }
+
+#include "moc_post_login_error_screen.cpp"

@@ -104,3 +104,5 @@ QCoro::Task<> PostLoginRouter::returnToLogin(QPointer<PostLoginRouter> page, boo
     if (Navigator::isMounted(page))
         AppNav::toPublicLogin(page, true);
 }
+
+#include "moc_post_login_router.cpp"

@@ -151,3 +151,5 @@ QCoro::Task<> PostLoginRouterController::returnToLogin(bool full)
     co_await store.clearToken();
     LocalSessionCleanup::suppressAutoRestoreOnce();
 }
+
+#include "moc_post_login_router_controller.cpp"

@@ -134,3 +134,5 @@ void UsernamePickScreen::closeSaved()
     if (navigator && Navigator::isMounted(this) && navigator->topPage() == this)
         navigator->pop(QVariant(true));
 }
+
+#include "moc_username_pick_screen.cpp"

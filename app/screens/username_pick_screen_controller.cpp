@@ -107,3 +107,5 @@ void UsernamePickScreenController::applySuggestion()
     m_message.reset();
     Q_EMIT changed();
 }
+
+#include "moc_username_pick_screen_controller.cpp"

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/async.h"
 #include "core/auth/device_id_service.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "database/db_helper.h"
@@ -16,12 +17,13 @@ namespace {
 
 const QString kJson = QStringLiteral("application/json");
 
-// Awaits `task` for at most `limit`; past it fails with a SignInTimeoutException of `message`.
+// Awaits `task` for at most `limit`; past it abandons `attempt` and fails with a
+// SignInTimeoutException of `message`.
 template<typename T>
-QCoro::Task<T> withSignInLimit(QCoro::Task<T> task, std::chrono::milliseconds limit, QString message)
+QCoro::Task<T> withSignInLimit(QCoro::Task<T> task, std::chrono::milliseconds limit, QString message, SignInAttempt attempt)
 {
     try {
-        co_return co_await withTimeLimit(std::move(task), limit, message);
+        co_return co_await withTimeLimit(std::move(task), limit, message, [attempt] { attempt.abandon(); });
     } catch (const TimeoutException &timeout) {
         // Only the limit armed here is renamed; a time-out from inside the task passes as it is.
         if (timeout.label() != message)
@@ -59,26 +61,29 @@ AuthCoordinator::AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, 
 {
 }
 
-QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signInWithZentaro(QString email, QString password) const
+QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signInWithZentaro(QString email, QString password,
+                                                                   std::optional<SignInAttempt> attempt) const
 {
-    return signIn(*this, std::move(email), std::move(password));
+    return signIn(*this, std::move(email), std::move(password), attempt ? *attempt : SignInAttempt::begin());
 }
 
-QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self, QString email, QString password)
+QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self, QString email, QString password,
+                                                           SignInAttempt attempt)
 {
     const QString deviceId =
-        co_await withTimeLimit(readDeviceId(self.m_preferences), self.m_limits.deviceId, QStringLiteral("reading the device id"));
+        co_await withTimeLimit(readDeviceId(self.m_preferences), self.m_limits.deviceId, QStringLiteral("reading the device id"),
+                               [attempt] { attempt.abandon(); });
     const QString deviceName = DeviceIdService::defaultDeviceLabel();
 
-    const AuthSession session = co_await withSignInLimit(self.m_authApi.login(deviceId, deviceName, email, password),
-                                                         self.m_limits.login, SignInTimeoutException::kLoginTimedOut);
+    const AuthSession session = co_await withSignInLimit(self.m_authApi.login(deviceId, deviceName, email, password, attempt),
+                                                         self.m_limits.login, SignInTimeoutException::kLoginTimedOut, attempt);
 
     const bool parent = isGuardianLikeRole(session.role);
     const QString persona = parent ? kPersonaParent : kPersonaInstitution;
-    if (parent)
-        co_await self.m_tokenStore.clearIdentityInstitutionToken();
-    else
-        co_await self.m_tokenStore.clearIdentityParentToken();
+    const TokenStore tokens = self.m_tokenStore;
+    co_await attempt.store([tokens, parent] {
+        return parent ? tokens.clearIdentityInstitutionToken() : tokens.clearIdentityParentToken();
+    });
 
     QString guardianId;
     if (parent)
@@ -107,6 +112,7 @@ QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self,
             // The learners are a convenience for the first screen; the sign-in stands without them.
             qCDebug(lcStartup).noquote() << "[auth] guardian learners not loaded:" << describeError(std::current_exception());
         }
+        attempt.ensureCurrent();
     }
 
     AuthSession finalSession = session;
@@ -115,12 +121,16 @@ QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self,
     finalSession.linkedStudents = linkedStudents;
 
     bool connected = false;
+    // Its own limit: when it passes the sign-in goes on unconnected, and a late token is not stored.
+    const SignInAttempt nodeStage = attempt.stage();
     try {
-        connected = co_await withTimeLimit(connectNodeSession(self, deviceId, email, session.token),
-                                           self.m_limits.nodeSession, QStringLiteral("node session"));
+        connected = co_await withTimeLimit(connectNodeSession(self, deviceId, email, session.token, nodeStage),
+                                           self.m_limits.nodeSession, QStringLiteral("node session"),
+                                           [nodeStage] { nodeStage.abandon(); });
     } catch (...) {
         connected = false;
     }
+    attempt.ensureCurrent();
 
     const QString centreId = session.centreId.trimmed();
     IdentityAuthState identity;
@@ -134,7 +144,8 @@ QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self,
     ErrorZone::launch(self.m_db->saveIdentityAuthState(identity));
 
     co_await withSignInLimit(saveCloudPrefs(self, connected, centreId, guardianId, persona, studentSlugs),
-                             self.m_limits.saveLoginState, SignInTimeoutException::kSavingTimedOut);
+                             self.m_limits.saveLoginState, SignInTimeoutException::kSavingTimedOut, attempt);
+    attempt.ensureCurrent();
 
     co_return AuthCoordinatorResult{finalSession, connected, persona};
 }
@@ -157,18 +168,20 @@ bool AuthCoordinator::looksLikeJwt(const QString &token)
     return true;
 }
 
-QCoro::Task<bool> AuthCoordinator::connectNodeSession(AuthCoordinator self, QString deviceId, QString email, QString token)
+QCoro::Task<bool> AuthCoordinator::connectNodeSession(AuthCoordinator self, QString deviceId, QString email, QString token,
+                                                      SignInAttempt attempt)
 {
     const QString trimmed = token.trimmed();
     if (looksLikeJwt(trimmed)) {
-        co_await self.m_tokenStore.saveNodeToken(trimmed);
+        const TokenStore tokens = self.m_tokenStore;
+        co_await attempt.store([tokens, trimmed] { return tokens.saveNodeToken(trimmed); });
         co_return true;
     }
-    co_return co_await exchangeZentaroTokenForGatewaySession(self, std::move(deviceId), std::move(email), trimmed);
+    co_return co_await exchangeZentaroTokenForGatewaySession(self, std::move(deviceId), std::move(email), trimmed, attempt);
 }
 
 QCoro::Task<bool> AuthCoordinator::exchangeZentaroTokenForGatewaySession(AuthCoordinator self, QString deviceId,
-                                                                         QString email, QString token)
+                                                                         QString email, QString token, SignInAttempt attempt)
 {
     try {
         HttpBaseOptions base;
@@ -187,16 +200,17 @@ QCoro::Task<bool> AuthCoordinator::exchangeZentaroTokenForGatewaySession(AuthCoo
             for (const char *key : {"deviceId", "device_id", "deviceUuid", "device_uuid"})
                 body.insert(QLatin1String(key), device);
         }
+        HttpRequestOptions request;
+        request.cancelToken = attempt.cancelToken();
         const HttpResponse response =
-            co_await client.post(QStringLiteral("/v1/auth/exchange-zentaro-token"), QVariant::fromValue(body));
+            co_await client.post(QStringLiteral("/v1/auth/exchange-zentaro-token"), QVariant::fromValue(body), request);
         const QJsonValue answer = response.json();
         const QJsonObject object = answer.isObject() ? answer.toObject() : QJsonObject();
-        QString exchanged = textOf(object.value(QLatin1String("kestrovaJwt"))).trimmed();
-        if (exchanged.isEmpty())
-            exchanged = textOf(object.value(QLatin1String("token"))).trimmed();
+        const QString exchanged = sign_in_credential::firstOf(object, {"kestrovaJwt", "token"});
         if (exchanged.isEmpty())
             co_return false;
-        co_await self.m_tokenStore.saveNodeToken(exchanged);
+        const TokenStore tokens = self.m_tokenStore;
+        co_await attempt.store([tokens, exchanged] { return tokens.saveNodeToken(exchanged); });
         co_return true;
     } catch (...) {
         qCDebug(lcStartup).noquote() << "[auth] token exchange failed:" << describeError(std::current_exception());

@@ -3,6 +3,7 @@
 #include "api/auth_api.h"
 #include "api/students_api.h"
 #include "core/app_exception.h"
+#include "core/auth/sign_in_attempt.h"
 #include "core/auth/token_store.h"
 #include "core/session/session_data.h"
 
@@ -11,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 class DBHelper;
 class Preferences;
@@ -69,18 +71,23 @@ public:
     AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, DBHelper *db = nullptr,
                     TokenStore tokenStore = TokenStore(), Preferences *preferences = nullptr, Limits limits = {});
 
-    QCoro::Task<AuthCoordinatorResult> signInWithZentaro(QString email, QString password) const;
+    // Everything this sign-in stores is stored only while `attempt` is current (by default a new
+    // attempt): a limit that passes abandons it, and a newer sign-in supersedes it.
+    QCoro::Task<AuthCoordinatorResult> signInWithZentaro(QString email, QString password,
+                                                         std::optional<SignInAttempt> attempt = std::nullopt) const;
 
     const Limits &limits() const { return m_limits; }
 
 private:
-    static QCoro::Task<AuthCoordinatorResult> signIn(AuthCoordinator self, QString email, QString password);
+    static QCoro::Task<AuthCoordinatorResult> signIn(AuthCoordinator self, QString email, QString password,
+                                                     SignInAttempt attempt);
     static bool isGuardianLikeRole(const QString &role);
     static bool looksLikeJwt(const QString &token);
     // True when a node service token was stored; never fails.
-    static QCoro::Task<bool> connectNodeSession(AuthCoordinator self, QString deviceId, QString email, QString token);
+    static QCoro::Task<bool> connectNodeSession(AuthCoordinator self, QString deviceId, QString email, QString token,
+                                                SignInAttempt attempt);
     static QCoro::Task<bool> exchangeZentaroTokenForGatewaySession(AuthCoordinator self, QString deviceId, QString email,
-                                                                   QString token);
+                                                                   QString token, SignInAttempt attempt);
     static QCoro::Task<> saveCloudPrefs(AuthCoordinator self, bool connected, QString centreId, QString guardianId,
                                         QString persona, QStringList studentSlugs);
 

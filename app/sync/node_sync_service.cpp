@@ -1,5 +1,7 @@
 #include "sync/node_sync_service.h"
 
+#include "sync/outbox_payload.h"
+
 #include "api/node_backend_api.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
@@ -41,7 +43,7 @@ const QString kCatchupRemoveLocal = QStringLiteral("CATCHUP_REMOVE_LOCAL");
 const QString kXpAdd = QStringLiteral("XP_ADD");
 const QString kNotificationSend = QStringLiteral("NOTIFICATION_SEND");
 
-const QString kSyncScopeKey = QStringLiteral("_syncScope");
+using outbox_payload::kSyncScopeKey;
 const QString kSettingsUpdatedAtKey = QStringLiteral("_settingsUpdatedAtMs");
 const QString kUpgradeRequired = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
 const QString kTable = QStringLiteral("sync_queue");
@@ -88,77 +90,18 @@ QString column(const QVariantMap &row, const char *name)
     return row.value(QLatin1String(name)).toString();
 }
 
-// The payload of a row; none when it is not a JSON object.
-std::optional<QJsonObject> payloadOf(const QVariant &payloadJson)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payloadJson.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-// "_syncScope" with absent read as null.
-QJsonValue stampOf(const QJsonObject &payload)
-{
-    const QJsonValue value = payload.value(kSyncScopeKey);
-    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
-}
+// The payload readers live beside the outbox so that they can be fuzzed on their own.
+using outbox_payload::asInt;
+using outbox_payload::mapListOf;
+using outbox_payload::mapOf;
+using outbox_payload::payloadOf;
+using outbox_payload::stampedWith;
+using outbox_payload::stampOf;
+using outbox_payload::str;
 
 QJsonValue stampFor(const std::optional<QString> &scope)
 {
     return scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null);
-}
-
-// Whether the row was stamped with `scope`, a signed-in scope.
-bool stampedWith(const QJsonObject &payload, const std::optional<QString> &scope)
-{
-    const QJsonValue stamp = payload.value(kSyncScopeKey);
-    return scope && stamp.isString() && stamp.toString() == *scope;
-}
-
-// Text of a payload field, trimmed; none for null, absent or blank.
-std::optional<QString> str(const QJsonValue &value)
-{
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    const QString text = textOf(value).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-// Integer of a payload field: numbers truncated toward zero, text parsed as a decimal integer.
-std::optional<qint64> asInt(const QJsonValue &value)
-{
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
-            return std::nullopt;
-        return static_cast<qint64>(std::trunc(number));
-    }
-    bool ok = false;
-    const qint64 parsed = textOf(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
-}
-
-QJsonObject mapOf(const QJsonValue &value)
-{
-    return value.isObject() ? value.toObject() : QJsonObject();
-}
-
-QJsonArray mapListOf(const QJsonValue &value)
-{
-    QJsonArray maps;
-    if (!value.isArray())
-        return maps;
-    for (const QJsonValue &element : value.toArray()) {
-        if (element.isObject())
-            maps.append(element);
-    }
-    return maps;
 }
 
 // The learner of an "XP_ADD" row.
@@ -991,3 +934,5 @@ QCoro::Task<bool> NodeSyncService::hasScopedSettingsRevision(std::optional<QStri
     }
     co_return false;
 }
+
+#include "moc_node_sync_service.cpp"

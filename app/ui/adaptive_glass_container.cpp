@@ -144,3 +144,5 @@ void AdaptiveGlassContainer::updateMask()
     else
         clearMask();
 }
+
+#include "moc_adaptive_glass_container.cpp"

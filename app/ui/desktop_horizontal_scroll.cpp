@@ -54,3 +54,5 @@ void DesktopHorizontalScroll::wheelEvent(QWheelEvent *event)
     bar->setValue(target);
     event->accept();
 }
+
+#include "moc_desktop_horizontal_scroll.cpp"

@@ -99,3 +99,5 @@ bool DesktopWorkspaceScope::of(const QWidget *widget)
     }
     return false;
 }
+
+#include "moc_desktop_workspace.cpp"

@@ -55,3 +55,5 @@ void KestrovaLanguagePicker::refresh()
     for (QAction *action : m_choices->actions())
         action->setChecked(action->data().toString() == m_language);
 }
+
+#include "moc_kestrova_language_picker.cpp"

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -106,3 +107,5 @@ void KestrovaLanguageScope::apply(const QString &language)
     QCoreApplication::sendEvent(this, &change);
     emit languageChanged(m_language);
 }
+
+#include "moc_kestrova_language_scope.cpp"

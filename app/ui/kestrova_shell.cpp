@@ -196,3 +196,5 @@ void KestrovaShell::updateBackControl()
     const bool canGoBack = m_navigator && page && m_navigator->pages().indexOf(page) > 0;
     m_back->setVisible(canGoBack);
 }
+
+#include "moc_kestrova_shell.cpp"

@@ -171,3 +171,5 @@ void OverlaySheet::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 110));
 }
+
+#include "moc_overlay_sheet.cpp"

@@ -3,7 +3,7 @@
 #include "ui/copy_rows.h"
 
 namespace {
-constexpr detail::CopyRow kRows[] = {
+constexpr detail::CopyRow kRewardRows[] = {
     {"team.title", "My Team", "My Span"},
     {"team.players", "Players", "Spelers"},
     {"team.missions", "Missions", "Missies"},
@@ -108,9 +108,9 @@ constexpr detail::CopyRow kRows[] = {
     {"guide.exampleReset", "Start again", "Begin weer"},
 };
 
-const detail::OrderedCopyTable &tables()
+const detail::OrderedCopyTable &rewardTables()
 {
-    static const detail::OrderedCopyTable s_tables = detail::buildCopyTable(kRows);
+    static const detail::OrderedCopyTable s_tables = detail::buildCopyTable(kRewardRows);
     return s_tables;
 }
 } // namespace
@@ -122,7 +122,7 @@ RewardsCopy RewardsCopy::of(const QWidget *widget)
 
 QString RewardsCopy::text(const QString &key) const
 {
-    return tables().lookup.text(key, m_afrikaans ? TextLanguage::afrikaans : TextLanguage::english);
+    return rewardTables().lookup.text(key, m_afrikaans ? TextLanguage::afrikaans : TextLanguage::english);
 }
 
 QString RewardsCopy::text(const QString &key, const KestrovaCopy::Values &values) const
@@ -132,10 +132,10 @@ QString RewardsCopy::text(const QString &key, const KestrovaCopy::Values &values
 
 const KestrovaCopy::Table &RewardsCopy::englishTable()
 {
-    return tables().english;
+    return rewardTables().english;
 }
 
 const KestrovaCopy::Table &RewardsCopy::afrikaansTable()
 {
-    return tables().afrikaans;
+    return rewardTables().afrikaans;
 }

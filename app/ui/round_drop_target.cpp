@@ -247,3 +247,5 @@ void RoundDropTarget::paintEvent(QPaintEvent *)
     }
     painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, m_label);
 }
+
+#include "moc_round_drop_target.cpp"

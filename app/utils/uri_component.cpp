@@ -1,8 +1,17 @@
 #include "utils/uri_component.h"
 
+#include "core/app_exception.h"
+
 #include <QUrl>
 
 QString encodeUriComponent(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
+}
+
+QString encodePathSegment(const QString &id)
+{
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        throw ArgumentError(QStringLiteral("An identifier cannot be \".\" or \"..\" in a request path."));
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral(":@")));
 }

@@ -12,6 +12,7 @@
 #include "api/students_api.h"
 #include "core/app_config.h"
 #include "core/auth/device_id_service.h"
+#include "core/auth/sign_in_attempt.h"
 #include "core/auth/token_store.h"
 #include "core/root_scope.h"
 #include "core/session/kestrova_session_auth.h"
@@ -86,6 +87,37 @@ QCoro::Task<> writeLockTurn()
 {
     co_await withDbWriteLock([](DbWriteScope) -> QCoro::Task<> { co_return; });
 }
+
+// The real keychain, except that it refuses every write the way a locked keyring does.
+class WriteRefusingBackend final : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString, QString, QString) override
+    {
+        throw SecureStorageException(QStringLiteral("the collection is locked"));
+        co_return;
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
+// The error a finished call ended with, or "ok".
+template<typename T>
+QString failureText(QCoro::Task<T> call)
+{
+    try {
+        awaitTask(std::move(call));
+        return QStringLiteral("ok");
+    } catch (const AppException &e) {
+        return e.message();
+    }
+}
 } // namespace
 
 class CentreSignInServiceTest : public QObject
@@ -104,7 +136,10 @@ private:
     std::unique_ptr<DatabaseFixture> m_database;
     SecureStorage m_secure;
 
-    TokenStore tokens() { return TokenStore(m_prefs.get()); }
+    // With a backend, the tokens go there instead of the keychain in force.
+    std::shared_ptr<SecureStoreBackend> m_backend;
+
+    TokenStore tokens() { return TokenStore(m_prefs.get(), m_backend); }
 
     // Where the sign-in address of that index lives.
     FakeBackend &backendOf(int index) { return index == 1 ? m_tenant : m_cloud; }
@@ -168,6 +203,8 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
         TokenStore::resetForTesting();
+        SignInAttempt::resetForTesting();
+        m_backend.reset();
     }
 
     void cleanup()
@@ -397,6 +434,9 @@ private Q_SLOTS:
             << QJsonObject{{"role", "franchise_admin"}, {"kestrovaJwt", loginJwt}, {"franchise_slug", " c-1 "},
                            {"guardianId", "g-x"}, {"studentSlugs", QJsonArray{"s9"}}}
             << 200 << learners << "" << "institution" << true << "" << QStringList{"s9"} << 0 << 0 << "login";
+        QTest::newRow("a guardian id of .. never reaches the network")
+            << QJsonObject{{"role", "parent"}, {"token", "opaque-3"}, {"guardianId", ".."}} << 200 << learners << "kestrovaJwt"
+            << "parent" << true << ".." << QStringList{} << 0 << 0 << "exchanged";
         QTest::newRow("two dots in a row go to the exchange")
             << QJsonObject{{"role", "staff"}, {"kestrovaJwt", "a..b"}} << 0 << QJsonArray() << "token" << "institution"
             << true << "" << QStringList{} << 0 << 0 << "exchanged";
@@ -508,6 +548,171 @@ private Q_SLOTS:
         }
         QVERIFY(!m_prefs->contains("cloud_persona"));
         QVERIFY(!stored(TokenStore::kZentaroTokenKey));
+    }
+
+    // ---- outside answers ------------------------------------------------------------------------
+
+    // Only a JSON string of token characters is a credential; anything else fails the answer and
+    // nothing is stored.
+    void credentialTypes_data()
+    {
+        QTest::addColumn<QJsonValue>("credential");
+        QTest::addColumn<QString>("kept"); // "main", "maker" or "" (the answer is refused)
+        QTest::newRow("number") << QJsonValue(12345) << "";
+        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << "";
+        QTest::newRow("list") << QJsonValue(QJsonArray{"x.y.z"}) << "";
+        QTest::newRow("true") << QJsonValue(true) << "";
+        QTest::newRow("blank inside") << QJsonValue("abc def.ghi.jkl") << "";
+        QTest::newRow("line break") << QJsonValue("a.b.c\r\nX-Injected: 1") << "";
+        QTest::newRow("markup") << QJsonValue("<script>alert(1)</script>") << "";
+        QTest::newRow("too long") << QJsonValue(QString(20000, QLatin1Char('a'))) << "";
+        QTest::newRow("jwt") << QJsonValue("eyJhbGciOi.eyJ1aWQiOi.c2lnbmF0dXJl") << "main";
+        QTest::newRow("maker token") << QJsonValue("12|AbC-def_Ghi~jkl+mno/pqr=") << "maker";
+    }
+
+    void credentialTypes()
+    {
+        QFETCH(QJsonValue, credential);
+        QFETCH(QString, kept);
+        awaitTask(m_secure.write(TokenStore::kZentaroTokenKey, QStringLiteral("earlier-maker-token")));
+        for (int i = 0; i < kLoginPaths.size(); ++i)
+            backendOf(i).route("POST", kLoginPaths[i], FakeReply::json(QJsonObject{{"kestrovaJwt", credential}, {"user_slug", "u"}}));
+
+        const QString outcome = awaitTask(outcomeOf(authApi().login(kDeviceId, "kestrova-macos", "anna@x.test", kPassword)));
+
+        if (kept.isEmpty()) {
+            QCOMPARE(outcome, QStringLiteral("no status: Invalid auth response: The server sent an invalid sign-in answer."));
+            QCOMPARE(stored(TokenStore::kZentaroTokenKey), std::optional<QString>("earlier-maker-token"));
+        } else {
+            QCOMPARE(outcome, QStringLiteral("session u"));
+            QCOMPARE(stored(kept == QLatin1String("main") ? TokenStore::kMainTokenKey : TokenStore::kZentaroTokenKey),
+                     std::optional<QString>(credential.toString()));
+        }
+        if (kept != QLatin1String("main")) {
+            QVERIFY(!stored(TokenStore::kMainTokenKey));
+            QVERIFY(!stored(TokenStore::kNodeTokenKey));
+        }
+    }
+
+    void invalidExchangeAnswerConnectsNothing()
+    {
+        m_cloud.route("POST", kLoginPaths[0], FakeReply::json(QJsonObject{{"role", "staff"}, {"token", "opaque-1"}}));
+        m_cloud.route("POST", "/v1/auth/exchange-zentaro-token", FakeReply::json(QJsonObject{{"kestrovaJwt", QJsonArray{"a.b.c"}}}));
+        const AuthCoordinatorResult result = awaitTask(coordinator().signInWithZentaro("anna@x.test", kPassword));
+        QVERIFY(!result.nodeConnected);
+        QVERIFY(!stored(TokenStore::kNodeTokenKey));
+        QCOMPARE(stored(TokenStore::kZentaroTokenKey), std::optional<QString>("opaque-1"));
+    }
+
+    // What a server says reaches the log cut short and on one line.
+    void serverTextInTheLogIsCut()
+    {
+        const QString message = QStringLiteral("Invalid credentials\nFORGED: Login succeeded\x1b[31m") + QString(1000, QLatin1Char('z'));
+        for (int i = 0; i < kLoginPaths.size(); ++i)
+            backendOf(i).route("POST", kLoginPaths[i], FakeReply::json(QJsonObject{{"message", message}}, 401));
+        LogCapture log;
+        awaitTask(outcomeOf(authApi().login(kDeviceId, "kestrova-macos", "anna@x.test", kPassword)));
+        const QStringList lines = log.messages().filter(QStringLiteral("Login failed: "));
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines) {
+            QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QChar(0x1b)), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("message=Invalid credentialsFORGED: Login succeeded[31mzz")), qPrintable(line));
+            QVERIFY2(line.size() < 400, qPrintable(QString::number(line.size())));
+        }
+    }
+
+    // An error page flooding every sign-in address ends at the size limit each time.
+    void floodedSignInEndsAtTheSizeLimit()
+    {
+        StreamingServer flood({.mode = StreamingServer::Mode::flood, .status = 500, .bodyBytes = 100 * 1024 * 1024,
+                               .declareLength = false});
+        setBases(flood.baseUrl().toString(), flood.baseUrl().toString() + QStringLiteral("/api"));
+        LogCapture log;
+        QCOMPARE(awaitTask(outcomeOf(authApi().login(kDeviceId, "kestrova-macos", "anna@x.test", kPassword)), 30000),
+                 QStringLiteral("no status"));
+        QCOMPARE(flood.requestCount(), 3);
+        QCOMPARE(log.count(QStringLiteral("The answer is larger than the limit of 8388608 bytes")), 3);
+        QVERIFY(flood.bodyBytesSent() < 3 * 32 * 1024 * 1024);
+        QVERIFY(!stored(TokenStore::kMainTokenKey));
+        QVERIFY(detail::spinUntil([&] { return flood.idle(); }, 5000));
+    }
+
+    // ---- late answers and the keychain ------------------------------------------------------------
+
+    void lateLoginAnswerStoresNothing()
+    {
+        const QString jwt = identityJwt(QStringLiteral("u-late"), QStringLiteral("t-1"));
+        m_cloud.route("POST", kLoginPaths[0], FakeReply::json(QJsonObject{{"kestrovaJwt", jwt}}).after(500ms));
+        AuthCoordinator::Limits limits;
+        limits.login = 150ms;
+        QCOMPARE(failureText(coordinator(limits).signInWithZentaro("anna@x.test", kPassword)),
+                 QStringLiteral("Credential login timed out."));
+        // Well past the moment the answer was due.
+        QTest::qWait(700);
+        QCOMPARE(m_cloud.requestCount("POST", kLoginPaths[0]), 1);
+        QCOMPARE(m_tenant.requests().size(), 0);
+        for (const QString &key : kTokenKeys)
+            QVERIFY2(!stored(key), qPrintable(key));
+        QVERIFY(!m_prefs->contains("cloud_persona"));
+    }
+
+    void lateAnswerNeverReplacesANewerSignIn()
+    {
+        const QString first = identityJwt(QStringLiteral("u-first"), QStringLiteral("t-1"));
+        const QString second = identityJwt(QStringLiteral("u-second"), QStringLiteral("t-1"));
+        m_cloud.route("POST", kLoginPaths[0], [first, second](const FakeRequest &request) {
+            const bool slow = request.json().toObject().value("email").toString() == QLatin1String("slow@x.test");
+            return slow ? FakeReply::json(QJsonObject{{"kestrovaJwt", first}}).after(400ms)
+                        : FakeReply::json(QJsonObject{{"kestrovaJwt", second}});
+        });
+        QCoro::Task<QString> older = outcomeOf(authApi().login(kDeviceId, "kestrova-macos", "slow@x.test", kPassword));
+        QVERIFY(detail::spinUntil([&] { return m_cloud.requests().size() == 1; }, 5000));
+        awaitTask(authApi().login(kDeviceId, "kestrova-macos", "fast@x.test", kPassword));
+        QCOMPARE(stored(TokenStore::kMainTokenKey), std::optional<QString>(second));
+
+        QVERIFY_THROWS_EXCEPTION(SignInSupersededException, awaitTask(std::move(older)));
+        QCOMPARE(stored(TokenStore::kMainTokenKey), std::optional<QString>(second));
+        QCOMPARE(stored(TokenStore::kNodeTokenKey), std::optional<QString>(second));
+    }
+
+    void lateNodeSessionStoresNothing()
+    {
+        m_cloud.route("POST", kLoginPaths[0], FakeReply::json(QJsonObject{{"role", "staff"}, {"token", "opaque-1"}}));
+        m_cloud.route("POST", "/v1/auth/exchange-zentaro-token",
+                      FakeReply::json(QJsonObject{{"kestrovaJwt", identityJwt(QStringLiteral("u"), QStringLiteral("t"))}}).after(500ms));
+        AuthCoordinator::Limits limits;
+        limits.nodeSession = 150ms;
+        const AuthCoordinatorResult result = awaitTask(coordinator(limits).signInWithZentaro("anna@x.test", kPassword));
+        QVERIFY(!result.nodeConnected);
+        QCOMPARE(m_prefs->getBool("cloud_connected"), std::optional<bool>(false));
+        QTest::qWait(700);
+        QVERIFY(!stored(TokenStore::kNodeTokenKey));
+        QCOMPARE(stored(TokenStore::kZentaroTokenKey), std::optional<QString>("opaque-1"));
+    }
+
+    void failingKeychainFailsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("jwt") << identityJwt(QStringLiteral("u-new"), QStringLiteral("t-1")) << TokenStore::kMainTokenKey;
+        QTest::newRow("maker token") << "opaque-new" << TokenStore::kZentaroTokenKey;
+    }
+
+    void failingKeychainFailsTheSignIn()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, key);
+        const QString previous = identityJwt(QStringLiteral("u-old"), QStringLiteral("t-1"));
+        awaitTask(m_secure.write(key, previous));
+        m_backend = std::make_shared<WriteRefusingBackend>();
+        m_cloud.route("POST", kLoginPaths[0], FakeReply::json(QJsonObject{{"role", "staff"}, {"kestrovaJwt", token}}));
+
+        QCOMPARE(failureText(coordinator().signInWithZentaro("anna@x.test", kPassword)), TokenSaveException::kMessage);
+        QCOMPARE(stored(key), std::optional<QString>(previous));
+        // A failed save ends the walk: the other addresses are not asked.
+        QCOMPARE(m_cloud.requests().size() + m_tenant.requests().size(), 1);
+        QVERIFY(!m_prefs->contains("cloud_persona"));
+        QCOMPARE(SessionScopeChanges::credentialChangeDepth(), 0);
     }
 
     void defaultLimits()

@@ -360,14 +360,16 @@ private Q_SLOTS:
     void idleConnectionsClose()
     {
         NodeApiClient::Options withIdle = options();
-        withIdle.connectionIdleTimeout = 150ms;
+        // Longer than the gap between the two requests below, which read the keychain first even
+        // on a busy machine.
+        withIdle.connectionIdleTimeout = 1000ms;
         NodeApiClient client(withIdle);
         QVERIFY(client.idleNetwork());
         QSignalSpy closed(client.idleNetwork(), &IdleClosingNetwork::idleConnectionsClosed);
         awaitTask(client.getJson(QStringLiteral("/xp")));
         awaitTask(client.getJson(QStringLiteral("/xp")));
         QCOMPARE(closed.count(), 0);
-        QVERIFY(closed.wait(2000));
+        QVERIFY(closed.wait(4000));
         QCOMPARE(closed.count(), 1);
         // Still usable after its pool was emptied.
         QCOMPARE(awaitTask(client.getJson(QStringLiteral("/xp"))).statusCode, 200);

@@ -95,6 +95,22 @@ private Q_SLOTS:
         QVERIFY(!m_prefs->contains(ActiveTenantStore::kActiveCentreKey));
     }
 
+    void savedProfileKeepsOnlyWhatIsReadBack()
+    {
+        awaitTask(store().applyProfile(QJsonObject{{"tenantId", "t1"},
+                                                   {"centreId", "c1"},
+                                                   {"displayName", "Anna Smith"},
+                                                   {"email", "anna@x.test"},
+                                                   {"kestrovaJwt", "a.b.c"},
+                                                   {"children", QJsonArray{QJsonObject{{"name", "Sam"}}}}}));
+        QCOMPARE(savedProfile().keys(), (QStringList{"activeTenantId", "centreId", "tenantId", "tenantIds"}));
+
+        ActiveTenantStore::resetForTesting(m_prefs.get());
+        awaitTask(store().ensureHydrated());
+        QCOMPARE(store().current().activeTenantId, std::optional<QString>(QStringLiteral("t1")));
+        QCOMPARE(store().current().tenantIds, QStringList{QStringLiteral("t1")});
+    }
+
     void savedContextSurvivesARestart()
     {
         awaitTask(store().applyProfile(QJsonObject{{"tenantIds", QJsonArray{"t1", "", "t2"}}, {"franchise_slug", "c9"}}));

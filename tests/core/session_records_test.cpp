@@ -597,20 +597,22 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QStringList>>("expected");
         const auto none = std::optional<QStringList>();
         QTest::newRow("fixed order, each once")
-            << QVariant(QStringList{"babe", "reading", "eyes", "reading", "nope"})
-            << std::optional<QStringList>(QStringList{"eyes", "reading", "babe"});
-        QTest::newRow("json text") << QVariant(QStringLiteral(R"(["ticket","perceptReading",3])"))
-                                   << std::optional<QStringList>(QStringList{"perceptReading", "ticket"});
+            << QVariant(QStringList{"perceptual_spelling_adv", "reading", "eye_kinetics", "reading", "nope"})
+            << std::optional<QStringList>(QStringList{"eye_kinetics", "reading", "perceptual_spelling_adv"});
+        QTest::newRow("json text") << QVariant(QStringLiteral(R"(["ticket","perceptual_reading",3])"))
+                                   << std::optional<QStringList>(QStringList{"perceptual_reading", "ticket"});
         QTest::newRow("variant list") << QVariant(QVariantList{QStringLiteral("writing"), 5, QStringLiteral("spelling")})
                                       << std::optional<QStringList>(QStringList{"writing", "spelling"});
-        QTest::newRow("all nine") << QVariant(QStringList{"practice", "babe", "reading", "ticket", "spelling", "writing",
-                                                          "perceptSpelling", "perceptReading", "eyes"})
-                                  << std::optional<QStringList>(QStringList{"eyes", "perceptReading", "perceptSpelling",
-                                                                            "writing", "spelling", "ticket", "reading",
-                                                                            "practice", "babe"});
-        QTest::newRow("no known id") << QVariant(QStringList{"Eyes", "x"}) << none;
-        QTest::newRow("bad json") << QVariant(QStringLiteral("[eyes")) << none;
-        QTest::newRow("json object") << QVariant(QStringLiteral(R"({"eyes":true})")) << none;
+        QTest::newRow("all nine") << QVariant(QStringList{"practice_spelling", "perceptual_spelling_adv", "reading", "ticket",
+                                                          "spelling", "writing", "perceptual_spelling",
+                                                          "perceptual_reading", "eye_kinetics"})
+                                  << std::optional<QStringList>(QStringList{"eye_kinetics", "perceptual_reading",
+                                                                            "perceptual_spelling", "writing", "spelling",
+                                                                            "ticket", "reading", "practice_spelling",
+                                                                            "perceptual_spelling_adv"});
+        QTest::newRow("no known id") << QVariant(QStringList{"Eye_Kinetics", "x"}) << none;
+        QTest::newRow("bad json") << QVariant(QStringLiteral("[eye_kinetics")) << none;
+        QTest::newRow("json object") << QVariant(QStringLiteral(R"({"eye_kinetics":true})")) << none;
         QTest::newRow("not a list") << QVariant(42) << none;
         QTest::newRow("nothing") << QVariant() << none;
     }

@@ -104,7 +104,26 @@ public:
     }
 };
 
-enum class Action { saveMain, saveNode, clearMain, clearNode, saveFirebase };
+// The real keychain, except that it refuses every write the way a locked keyring does.
+class WriteRefusingBackend final : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString, QString key, QString) override
+    {
+        throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (collection is locked)").arg(key));
+        co_return;
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
+enum class Action { saveMain, saveNode, clearMain, clearNode, saveFirebase, saveMaker, saveParentIdentity };
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -192,6 +211,8 @@ private Q_SLOTS:
         case Action::clearMain: awaitTask(tokens.clearToken()); break;
         case Action::clearNode: awaitTask(tokens.clearNodeToken()); break;
         case Action::saveFirebase: awaitTask(tokens.saveFirebaseSession(value)); break;
+        case Action::saveMaker:
+        case Action::saveParentIdentity: QFAIL("not a credential change");
         }
 
         QCOMPARE(recorder.steps.size(), steps);
@@ -421,7 +442,58 @@ private Q_SLOTS:
 
     // --- platform errors ----------------------------------------------------------------------
 
-    void fallbackLogSuppression_data()
+    void failedWriteKeepsThePreviousToken_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("main token") << Action::saveMain << TokenStore::kMainTokenKey << "writeMainToken";
+        QTest::newRow("node token") << Action::saveNode << TokenStore::kNodeTokenKey << "saveNodeToken";
+        QTest::newRow("firebase session") << Action::saveFirebase << TokenStore::kMainTokenKey << "writeMainToken";
+        QTest::newRow("maker token") << Action::saveMaker << TokenStore::kZentaroTokenKey << "writeZentaroToken";
+        QTest::newRow("parent identity token") << Action::saveParentIdentity << TokenStore::kIdentityParentTokenKey
+                                               << "saveIdentityParentToken";
+    }
+
+    void failedWriteKeepsThePreviousToken()
+    {
+        QFETCH(Action, action);
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        const QString previous = identityJwt(QStringLiteral("u1"), QStringLiteral("t1"));
+        for (const QString &stored : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kZentaroTokenKey,
+                                      TokenStore::kIdentityParentTokenKey})
+            put(stored, previous);
+        const TokenStore tokens(m_prefs.get(), std::make_shared<WriteRefusingBackend>());
+        const QString next = identityJwt(QStringLiteral("u2"), QStringLiteral("t1"));
+
+        LogCapture log;
+        StepRecorder recorder;
+        try {
+            switch (action) {
+            case Action::saveMain: awaitTask(tokens.saveToken(next)); break;
+            case Action::saveNode: awaitTask(tokens.saveNodeToken(next)); break;
+            case Action::saveFirebase: awaitTask(tokens.saveFirebaseSession(next)); break;
+            case Action::saveMaker: awaitTask(tokens.saveZentaroToken(QStringLiteral("maker-2"))); break;
+            case Action::saveParentIdentity: awaitTask(tokens.saveIdentityParentToken(next)); break;
+            default: QFAIL("not a write");
+            }
+            QFAIL("the failed write reported success");
+        } catch (const TokenSaveException &e) {
+            QCOMPARE(e.message(), QStringLiteral("Your sign-in could not be saved in the system keyring. Unlock the keyring and try again."));
+        }
+        QCOMPARE(raw(key), std::optional<QString>(previous));
+        QCOMPARE(awaitTask(store().readToken()), std::optional<QString>(previous));
+        // A credential change that failed still ends, so session-scoped work does not stay paused.
+        QCOMPARE(SessionScopeChanges::credentialChangeDepth(), 0);
+        QVERIFY(SessionScopeChanges::steady());
+        QVERIFY(recorder.steps.isEmpty() || recorder.steps.last() == (Step{0, false}));
+        QCOMPARE(log.count(QStringLiteral("Secure storage error during %1: ").arg(label)), 1);
+        QVERIFY(!log.contains(QStringLiteral("fallback")));
+        QVERIFY(!log.contains(next));
+    }
+
+    void errorLogSuppression_data()
     {
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("logged");
@@ -430,7 +502,7 @@ private Q_SLOTS:
         QTest::newRow("no keychain code") << QStringLiteral("AccessDenied") << 3;
     }
 
-    void fallbackLogSuppression()
+    void errorLogSuppression()
     {
         QFETCH(QString, error);
         QFETCH(int, logged);
@@ -441,15 +513,18 @@ private Q_SLOTS:
         LogCapture log;
         for (int i = 0; i < 3; ++i)
             QCOMPARE(awaitTask(tokens.readToken()), std::nullopt);
-        QCOMPARE(log.count(QStringLiteral("Secure storage fallback during readToken: ")), logged);
+        QCOMPARE(log.count(QStringLiteral("Secure storage error during readToken: ")), logged);
         QCOMPARE(log.count(error), logged);
 
-        // Another operation has its own suppression key; writes never fail the caller.
-        awaitTask(tokens.saveZentaroToken(QStringLiteral("maker")));
-        awaitTask(tokens.saveToken(QStringLiteral("secret-opaque-token")));
-        QCOMPARE(log.count(QStringLiteral("Secure storage fallback during writeZentaroToken: ")), 1);
-        QCOMPARE(log.count(QStringLiteral("Secure storage fallback during writeMainToken: ")), 1);
+        // Another operation has its own suppression key; a refused write reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(TokenSaveException, awaitTask(tokens.saveZentaroToken(QStringLiteral("maker"))));
+        QVERIFY_THROWS_EXCEPTION(TokenSaveException, awaitTask(tokens.saveToken(QStringLiteral("secret-opaque-token"))));
+        QCOMPARE(log.count(QStringLiteral("Secure storage error during writeZentaroToken: ")), 1);
+        QCOMPARE(log.count(QStringLiteral("Secure storage error during writeMainToken: ")), 1);
         QVERIFY(!log.contains(QStringLiteral("secret-opaque-token")));
+        // A refused delete is logged and leaves the entry as it was, as before.
+        awaitTask(tokens.clearZentaroToken());
+        QCOMPARE(log.count(QStringLiteral("Secure storage error during clearZentaroToken: ")), 1);
     }
 
     // --- device id ----------------------------------------------------------------------------

@@ -169,8 +169,8 @@ private Q_SLOTS:
                            {"narration_enabled", true}, {"online_eye_kinetics", "on"}, {"name", "Ana"}}
             << QVariantMap{{"online_ticket_group", "G1"}, {"narration_enabled", true}, {"online_eye_kinetics", "on"}};
         QTest::newRow("sections as their JSON text")
-            << QVariantMap{{"online_lesson_sections", QVariantList{"reading", "eyes", "bogus"}}}
-            << QVariantMap{{"online_lesson_sections", R"(["eyes","reading"])"}};
+            << QVariantMap{{"online_lesson_sections", QVariantList{"reading", "eye_kinetics", "bogus"}}}
+            << QVariantMap{{"online_lesson_sections", R"(["eye_kinetics","reading"])"}};
         QTest::newRow("no known section") << QVariantMap{{"online_lesson_sections", R"(["bogus"])"}} << QVariantMap{};
     }
     void payloadPatch()
@@ -198,8 +198,8 @@ private Q_SLOTS:
             << QVariantMap{{"online_story", "THEBEAR"}, {"online_story_label", "The Bear (Afrikaans)"},
                            {"online_ticket_selected", integer(0)}};
         QTest::newRow("section list under its lesson name")
-            << QVariantMap{{"lessonSections", QVariantList{"ticket", "eyes"}}}
-            << QVariantMap{{"online_lesson_sections", R"(["eyes","ticket"])"}};
+            << QVariantMap{{"lessonSections", QVariantList{"ticket", "eye_kinetics"}}}
+            << QVariantMap{{"online_lesson_sections", R"(["eye_kinetics","ticket"])"}};
         QTest::newRow("narration, eye exercises and access not taken")
             << QVariantMap{{"narration_enabled", 1}, {"online_eye_kinetics", "on"}, {"online_access", 1}} << QVariantMap{};
     }
@@ -221,9 +221,9 @@ private Q_SLOTS:
             << QVariantMap{{"online_level", "4"}, {"online_language", "Afrikaans"}, {"online_eye_kinetics", "1"}} << level;
         QVariantMap sections = base;
         sections.insert("level", "3");
-        sections.insert("lessonSections", QStringList{"eyes", "reading"});
+        sections.insert("lessonSections", QStringList{"eye_kinetics", "reading"});
         QTest::newRow("sections only from the changed fields")
-            << QVariantMap{{"online_lesson_sections", R"(["reading","eyes"])"}} << sections;
+            << QVariantMap{{"online_lesson_sections", R"(["reading","eye_kinetics"])"}} << sections;
         QVariantMap unreadable = base;
         unreadable.insert("level", "3");
         unreadable.insert("lessonSections", QVariant::fromValue(nullptr));
@@ -341,9 +341,9 @@ private Q_SLOTS:
     {
         openDatabase();
         addLearner(QStringLiteral("ana"));
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_lesson_sections", R"(["reading","eyes"])"}})), 1);
+        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_lesson_sections", R"(["reading","eye_kinetics"])"}})), 1);
         QTRY_COMPARE(count(QStringLiteral("sync_queue")), 1);
-        const QJsonArray expected{QStringLiteral("eyes"), QStringLiteral("reading")};
+        const QJsonArray expected{QStringLiteral("eye_kinetics"), QStringLiteral("reading")};
         QCOMPARE(objectOf(settingsRow(QStringLiteral("ana")).value("json")).value("lessonSections").toArray(), expected);
         QCOMPARE(objectOf(outbox().value(0).value("payload_json")).value("lessonSections").toArray(), expected);
     }

@@ -7,12 +7,16 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -84,6 +88,16 @@ public:
 private:
     HttpClient *m_client;
 };
+
+// The resident memory of this process, from /proc.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
 
 HttpResponse madeUpResponse(int status, const QString &text)
 {
@@ -449,47 +463,230 @@ private Q_SLOTS:
 
     void redirects_data()
     {
-        QTest::addColumn<bool>("follow");
-        QTest::addColumn<bool>("accept3xx");
-        QTest::addColumn<int>("expectedStatus");
-        QTest::addColumn<bool>("expectFailure");
-        QTest::newRow("followed") << true << false << 200 << false;
-        QTest::newRow("not followed is a bad response") << false << false << 302 << true;
-        QTest::newRow("not followed, 3xx accepted") << false << true << 302 << false;
+        QTest::addColumn<QString>("client");   // "http" or "plain"
+        QTest::addColumn<int>("follow");       // -1: left unset
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target");   // "same" origin or an "other" port
+        QTest::addColumn<QString>("arrivedAt"); // where the request ended: "none", "same" or "other"
+        QTest::addColumn<QString>("method");    // of the followed request
+        QTest::addColumn<bool>("credentials");  // Authorization and Cookie went along
+        QTest::addColumn<bool>("body");
+
+        QTest::newRow("not followed unless asked") << "http" << -1 << 307 << "other" << "none" << "" << false << false;
+        QTest::newRow("plain client: not followed unless asked") << "plain" << -1 << 307 << "other" << "none" << "" << false << false;
+        QTest::newRow("same origin keeps credentials and body") << "http" << 1 << 307 << "same" << "same" << "POST" << true << true;
+        QTest::newRow("other origin gets neither") << "http" << 1 << 307 << "other" << "other" << "POST" << false << false;
+        QTest::newRow("plain client, other origin") << "plain" << 1 << 308 << "other" << "other" << "POST" << false << false;
+        QTest::newRow("303 fetches the result with GET") << "http" << 1 << 303 << "same" << "same" << "GET" << true << false;
     }
 
     void redirects()
     {
-        QFETCH(bool, follow);
-        QFETCH(bool, accept3xx);
-        QFETCH(int, expectedStatus);
-        QFETCH(bool, expectFailure);
-        m_backend->route("GET", QStringLiteral("/start"), FakeReply::redirect(QStringLiteral("/target")));
-        m_backend->route("GET", QStringLiteral("/target"), FakeReply::raw("arrived"));
-        HttpClient client = makeClient();
-        HttpRequestOptions options;
-        options.followRedirects = follow;
-        if (accept3xx)
-            options.validateStatus = [](int status) { return status < 400; };
+        QFETCH(QString, client);
+        QFETCH(int, follow);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QFETCH(QString, arrivedAt);
+        QFETCH(QString, method);
+        QFETCH(bool, credentials);
+        QFETCH(bool, body);
+        // Another port of the same host is another origin.
+        FakeBackend other;
+        FakeBackend &destination = target == QLatin1String("same") ? *m_backend : other;
+        m_backend->route("POST", QStringLiteral("/start"), FakeReply::redirect(destination.url(QStringLiteral("/target")), status));
+        destination.route("", QStringLiteral("/target"), FakeReply::raw("arrived"));
 
-        std::optional<HttpResponse> response;
-        std::optional<HttpException> failure;
-        try {
-            response = awaitTask(client.get(QStringLiteral("/start"), options));
-        } catch (const HttpException &e) {
-            failure = e;
-            response = e.response();
+        HttpRequestOptions request = HttpRequestOptions::plain(
+            "POST", m_backend->url(QStringLiteral("/start")),
+            HttpHeaders{{QStringLiteral("Authorization"), QStringLiteral("Bearer secret-token")},
+                        {QStringLiteral("Cookie"), QStringLiteral("session=cookie-secret")}},
+            QJsonObject{{QStringLiteral("password"), QStringLiteral("hunter2")}});
+        if (follow >= 0)
+            request.followRedirects = follow == 1;
+        // 3xx counts as an answer here, so both clients hand it back the same way.
+        request.validateStatus = [](int code) { return code < 400; };
+        const HttpResponse response = client == QLatin1String("plain") ? awaitTask(PlainHttpClient().send(request))
+                                                                        : awaitTask(makeClient().fetch(request));
+
+        if (arrivedAt == QLatin1String("none")) {
+            QCOMPARE(response.statusCode, status);
+            QCOMPARE(response.headers.value(QStringLiteral("location")), other.url(QStringLiteral("/target")));
+            QVERIFY(other.requests().isEmpty());
+            return;
         }
-        QCOMPARE(failure.has_value(), expectFailure);
-        if (failure)
-            QCOMPARE(failure->kind(), HttpErrorKind::badResponse);
-        QVERIFY(response);
-        QCOMPARE(response->statusCode, expectedStatus);
-        QCOMPARE(m_backend->requestCount("GET", QStringLiteral("/target")), follow ? 1 : 0);
-        if (follow)
-            QCOMPARE(response->text(), QStringLiteral("arrived"));
-        else
-            QCOMPARE(response->headers.value(QStringLiteral("location")), QStringLiteral("/target"));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.text(), QStringLiteral("arrived"));
+        QCOMPARE(response.url, QUrl(destination.url(QStringLiteral("/target"))));
+        // The caller's own request comes back with the answer, for interceptors that retry it.
+        QCOMPARE(response.request.path, m_backend->url(QStringLiteral("/start")));
+        const FakeRequest arrived = destination.lastRequest();
+        QCOMPARE(arrived.path, QStringLiteral("/target"));
+        QCOMPARE(arrived.method, method.toLatin1());
+        QCOMPARE(arrived.hasHeader("Authorization"), credentials);
+        QCOMPARE(arrived.hasHeader("Cookie"), credentials);
+        QCOMPARE(arrived.body.contains("hunter2"), body);
+    }
+
+    void redirectLoopEnds()
+    {
+        m_backend->route("GET", QStringLiteral("/loop"), FakeReply::redirect(QStringLiteral("/loop"), 302));
+        HttpRequestOptions options;
+        options.followRedirects = true;
+        const auto failure = failureOf(makeClient().get(QStringLiteral("/loop"), options));
+        QVERIFY(failure);
+        QCOMPARE(failure->errorMessage(), QStringLiteral("Too many redirects"));
+        QCOMPARE(m_backend->requests().size(), HttpDefaults::maxRedirects + 1);
+    }
+
+    // A server dripping its answer keeps the receive limit from ever passing; the whole-request
+    // limit still ends it.
+    void dripEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::newRow("interceptor client") << "http";
+        QTest::newRow("plain client") << "plain";
+    }
+
+    void dripEndsAtTheDeadline()
+    {
+        QFETCH(QString, client);
+        StreamingServer drip({.mode = StreamingServer::Mode::drip, .bodyBytes = 100, .interval = 50ms});
+        HttpRequestOptions request = HttpRequestOptions::plain("GET", drip.baseUrl().toString() + QStringLiteral("/page"), {});
+        request.receiveTimeout = 2s;
+        request.totalTimeout = 600ms;
+        QElapsedTimer clock;
+        clock.start();
+        const auto failure = client == QLatin1String("plain") ? failureOf(PlainHttpClient().send(request))
+                                                               : failureOf(makeClient().fetch(request));
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::receiveTimeout);
+        QVERIFY2(elapsed >= 590 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+        QVERIFY(drip.bodyBytesSent() > 0 && drip.bodyBytesSent() < 100);
+        QVERIFY(detail::spinUntil([&] { return drip.idle(); }, 2000));
+    }
+
+    void unsetLimitsAreFinite()
+    {
+        const HttpBaseOptions base;
+        QCOMPARE(base.connectTimeout, 15s);
+        QCOMPARE(base.receiveTimeout, 15s);
+        QCOMPARE(base.totalTimeout, 60s);
+        QCOMPARE(base.maxResponseBytes, qint64(8 * 1024 * 1024));
+        QVERIFY(!base.followRedirects);
+
+        // A plain request without limits takes the same ones.
+        std::optional<HttpRequestOptions> seen;
+        HttpTransportOverride capture([&seen](HttpRequestOptions request) -> QCoro::Task<HttpResponse> {
+            seen = request;
+            HttpResponse response;
+            response.statusCode = 204;
+            co_return response;
+        });
+        awaitTask(PlainHttpClient().get(QStringLiteral("http://127.0.0.1:9/x")));
+        QVERIFY(seen);
+        QCOMPARE(*seen->connectTimeout, 15s);
+        QCOMPARE(*seen->sendTimeout, 15s);
+        QCOMPARE(*seen->receiveTimeout, 15s);
+        QCOMPARE(*seen->totalTimeout, 60s);
+        QCOMPARE(*seen->maxResponseBytes, HttpDefaults::maxResponseBytes);
+    }
+
+    // A flood ends at the size limit, whether the server declares its length or not, and the
+    // app's memory stays bounded meanwhile.
+    void floodEndsAtTheSizeLimit_data()
+    {
+        QTest::addColumn<bool>("declareLength");
+        QTest::addColumn<int>("status");
+        QTest::newRow("declared length, error page") << true << 500;
+        QTest::newRow("undeclared length, error page") << false << 500;
+        QTest::newRow("undeclared length, success") << false << 200;
+    }
+
+    void floodEndsAtTheSizeLimit()
+    {
+        QFETCH(bool, declareLength);
+        QFETCH(int, status);
+        constexpr qint64 kFlood = 200 * 1024 * 1024;
+        StreamingServer flood({.mode = StreamingServer::Mode::flood, .status = status, .bodyBytes = kFlood,
+                               .declareLength = declareLength});
+        const qint64 rssBefore = residentBytes();
+        qint64 rssPeak = rssBefore;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, &sampler, [&rssPeak] { rssPeak = std::max(rssPeak, residentBytes()); });
+        sampler.start(5);
+
+        const auto failure = failureOf(PlainHttpClient().get(flood.baseUrl().toString() + QStringLiteral("/login")), 30000);
+        sampler.stop();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+        QCOMPARE(failure->errorMessage(), QStringLiteral("The answer is larger than the limit of 8388608 bytes"));
+        QVERIFY(!failure->response());
+        QCOMPARE(flood.requestCount(), 1);
+        QVERIFY2(flood.bodyBytesSent() < 64 * 1024 * 1024, qPrintable(QString::number(flood.bodyBytesSent())));
+        QVERIFY2(rssPeak - rssBefore < 64 * 1024 * 1024, qPrintable(QString::number(rssPeak - rssBefore)));
+        QVERIFY(detail::spinUntil([&] { return flood.idle(); }, 5000));
+    }
+
+    void answerWithinItsOwnLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly at the limit") << 1000 << true;
+        QTest::newRow("one byte over") << 999 << false;
+    }
+
+    void answerWithinItsOwnLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, accepted);
+        m_backend->route("GET", QStringLiteral("/file"), FakeReply::raw(QByteArray(1000, 'a')));
+        HttpRequestOptions options;
+        options.maxResponseBytes = limit;
+        const auto failure = failureOf(makeClient().get(QStringLiteral("/file"), options));
+        QCOMPARE(!failure.has_value(), accepted);
+    }
+
+    void errorKeepsOnlyAPreviewOfTheBody()
+    {
+        m_backend->route("POST", QStringLiteral("/login"), FakeReply::raw(QByteArray(1024 * 1024, '<'), "text/html", 502));
+        const auto failure = failureOf(makeClient().post(QStringLiteral("/login"), QJsonObject{}));
+        QVERIFY(failure);
+        QCOMPARE(failure->statusCode(), 502);
+        QCOMPARE(failure->response()->body.size(), HttpDefaults::errorBodyPreviewBytes);
+        QCOMPARE(failure->response()->data.toString().size(), HttpDefaults::errorBodyPreviewBytes);
+    }
+
+    void headerWithLineBreakIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("contentType");
+        QTest::newRow("CR LF in a value") << "X-Name" << "a\r\nX-Injected: 1" << "";
+        QTest::newRow("LF in a value") << "X-Name" << "a\nb" << "";
+        QTest::newRow("NUL in a value") << "X-Name" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+        QTest::newRow("CR LF in a name") << "X-Name\r\nX-Injected" << "1" << "";
+        QTest::newRow("CR LF in the content type") << "X-Name" << "a" << "text/plain\r\nX-Injected: 1";
+    }
+
+    void headerWithLineBreakIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, contentType);
+        m_backend->route("", QStringLiteral("*"), FakeReply::empty(204));
+        for (const bool plain : {false, true}) {
+            HttpRequestOptions request = HttpRequestOptions::plain("POST", m_backend->url(QStringLiteral("/x")), {}, QStringLiteral("body"));
+            request.headers.set(name, value);
+            request.contentType = contentType;
+            const auto failure = plain ? failureOf(PlainHttpClient().send(request)) : failureOf(makeClient().fetch(request));
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+            QCOMPARE(failure->errorMessage(), QStringLiteral("A request header holds a line break or NUL; nothing was sent"));
+            // The text form never repeats the header.
+            QVERIFY(!failure->toString().contains(QLatin1String("Injected")));
+        }
+        QVERIFY(m_backend->requests().isEmpty());
     }
 
     void addressJoining_data()

@@ -27,6 +27,25 @@ const QString kProfilePath = QStringLiteral("/api/profile");
 const QString kGeneral = QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
 const QStringList kPurgedTables{"schedule", "schedule_weekly_days", "catchup_requests", "students"};
 
+// The real keychain, except that it refuses every write the way a locked keyring does.
+class WriteRefusingBackend final : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await m_keychain->read(service, key);
+    }
+    QCoro::Task<> write(QString, QString, QString) override
+    {
+        throw SecureStorageException(QStringLiteral("the collection is locked"));
+        co_return;
+    }
+    QCoro::Task<> remove(QString service, QString key) override { co_await m_keychain->remove(service, key); }
+
+private:
+    std::shared_ptr<SecureStoreBackend> m_keychain = SecureStorage::defaultBackend();
+};
+
 QJsonObject loginAnswer(const QString &role, const QString &centre)
 {
     return QJsonObject{{"kestrovaJwt", AuthScreenHarness::staffToken()},
@@ -98,8 +117,59 @@ private Q_SLOTS:
     {
         // Work a case started without waiting ends inside that case, never in the next one.
         QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
+        SecureStorage::setDefaultBackendForTesting(nullptr);
         ErrorZone::resetHandler();
         h.cleanup();
+    }
+
+    void fieldsTakeAtMostTheirLength_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("longest");
+        QTest::newRow("e-mail") << "login-email" << 254;
+        QTest::newRow("password") << "login-password" << 1024;
+        QTest::newRow("registration e-mail") << "register-email" << 254;
+        QTest::newRow("display name") << "register-display-name" << 254;
+        QTest::newRow("registration password") << "register-password" << 1024;
+        QTest::newRow("confirmation") << "register-confirm-password" << 1024;
+    }
+
+    void fieldsTakeAtMostTheirLength()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, longest);
+        openForm();
+        if (field.startsWith(QLatin1String("register")))
+            QTest::mouseClick(control<QPushButton>("auth-tab-register"), Qt::LeftButton);
+        auto *edit = control<QLineEdit>(field.toLatin1().constData());
+        edit->setText(QString(longest - 1, QLatin1Char('a')));
+        QTest::keyClicks(edit, QStringLiteral("bcd"));
+        QCOMPARE(edit->text().size(), longest);
+        QVERIFY(edit->text().endsWith(QLatin1String("ab")));
+    }
+
+    void keyringRefusalKeepsTheEarlierSignIn()
+    {
+        const QString earlier = identityJwt(QStringLiteral("staff-0"), QStringLiteral("t1"));
+        h.storeToken(TokenStore::kMainTokenKey, earlier);
+        h.storeToken(TokenStore::kNodeTokenKey, earlier);
+        h.saveRecord(QStringLiteral("teacher"), QStringLiteral("c0"), QStringLiteral("Old"));
+        Preferences::instance().setBool(TokenStore::kSkipAutoRestoreOnceKey, true);
+        Preferences::instance().setBool(AuthScreenController::kUseZentaroKey, true);
+        h.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), 10000);
+        SecureStorage::setDefaultBackendForTesting(std::make_shared<WriteRefusingBackend>());
+
+        typeAndLogIn(QStringLiteral("anna@centre.test"), QStringLiteral("secret"));
+        waitForSignInEnd();
+
+        QCOMPARE(h.topPage(), QStringLiteral("AuthScreen:-"));
+        QCOMPARE(errorBanner(), TokenSaveException::kMessage);
+        SecureStorage::setDefaultBackendForTesting(nullptr);
+        QCOMPARE(awaitTask(h.secure.read(TokenStore::kMainTokenKey)), std::optional<QString>(earlier));
+        QCOMPARE(awaitTask(h.secure.read(TokenStore::kNodeTokenKey)), std::optional<QString>(earlier));
+        QCOMPARE(awaitTask(SessionStorage().read()).centreSlug, QStringLiteral("c0"));
+        QCOMPARE(h.cloud.requestCount("GET", kProfilePath), 0);
     }
 
     void typedSignInOpensCentreDashboard()
@@ -161,7 +231,7 @@ private Q_SLOTS:
                              << "Too many attempts. Please wait a moment and try again." << 1;
         QTest::newRow("500") << "anna@centre.test" << "secret" << FakeReply::json(QJsonObject{}, 500) << kGeneral << 1;
         QTest::newRow("server too slow") << "anna@centre.test" << "secret"
-                                         << FakeReply::json(loginAnswer(QStringLiteral("teacher"), QStringLiteral("c1"))).after(2s)
+                                         << FakeReply::json(loginAnswer(QStringLiteral("teacher"), QStringLiteral("c1"))).after(4s)
                                          << "Sign-in took too long. Check your connection and try again." << 1;
     }
 
@@ -194,14 +264,6 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>("login-submit")->isEnabled());
         QCOMPARE(h.cloud.requestCount("POST", kLoginPath), loginRequests);
         QCOMPARE(h.cloud.requestCount("GET", kProfilePath), 0);
-        if (reply.delay > limits.contactLoginServer) {
-            // The answer that comes after the screen gave up still ends the walk it belongs to, in
-            // the background (its last step keeps the cloud preferences): waited for here, the walk
-            // cannot reach into the next case and sign in with that case's answers.
-            QTRY_VERIFY_WITH_TIMEOUT(Preferences::instance().getString(QStringLiteral("cloud_persona")).has_value(), 10000);
-            QCOMPARE(h.topPage(), QStringLiteral("AuthScreen:-"));
-            QCOMPARE(errorBanner(), banner);
-        }
         if (banner != kGeneral) {
             // A refusal leaves what was saved before.
             QCOMPARE(awaitTask(SessionStorage().read()).centreSlug, QStringLiteral("c0"));

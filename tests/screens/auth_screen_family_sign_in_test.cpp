@@ -350,6 +350,43 @@ private Q_SLOTS:
         QVERIFY(sessionRequests().isEmpty());
     }
 
+    // A step whose limit passed abandons the sign-in: its answer, arriving later, stores nothing.
+    void lateAnswersStoreNothing_data()
+    {
+        QTest::addColumn<QString>("lateStep");
+        QTest::newRow("Firebase sign-in") << "firebase";
+        QTest::newRow("session exchange") << "session";
+    }
+
+    void lateAnswersStoreNothing()
+    {
+        QFETCH(QString, lateStep);
+        AuthScreenLimits limits;
+        if (lateStep == QLatin1String("firebase")) {
+            const QJsonObject user{{"localId", "uid-late"}, {"idToken", "late.id.token"}, {"refreshToken", "late-refresh"},
+                                   {"email", kKnownEmail}};
+            h.cloud.overrideRoute("POST", QStringLiteral("/v1/accounts:signInWithPassword"), FakeReply::json(user).after(600ms));
+            limits.family.contactFirebaseLogin = 200ms;
+        } else {
+            h.cloud.overrideRoute("POST", kSessionPath, FakeReply::json(m_sessionReply).after(600ms));
+            limits.family.resolveSession = 200ms;
+        }
+        openForm(limits);
+
+        signIn(kKnownEmail, kKnownPassword);
+        waitForEnd();
+        QCOMPARE(banner("auth-error-banner"), QStringLiteral("Sign-in took too long. Check your connection and try again."));
+
+        QTest::qWait(800);
+        for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kIdentityParentTokenKey})
+            QVERIFY2(!awaitTask(h.secure.read(key)), qPrintable(key));
+        if (lateStep == QLatin1String("firebase")) {
+            QVERIFY(!awaitTask(FirebaseAuth().currentUser()));
+            QVERIFY(sessionRequests().isEmpty());
+        }
+        QCOMPARE(h.topPage(), QStringLiteral("AuthScreen:-"));
+    }
+
     void googleEndToEnd()
     {
         // Firebase knows no name for the account: the Google name is used.

@@ -503,7 +503,8 @@ private Q_SLOTS:
             scriptMe({FakeReply::empty(failure.left(3).toInt())});
         if (failure == QLatin1String("401 confirmed"))
             m_cloud.route("GET", QStringLiteral("/v1/app/bootstrap"), FakeReply::empty(401));
-        auto *router = new PostLoginRouter(token, nullptr, failure == QLatin1String("hang") ? 300ms : 5000ms);
+        // The limit also bounds the retry below, which reads the keychain first: short, but not tight.
+        auto *router = new PostLoginRouter(token, nullptr, failure == QLatin1String("hang") ? 1500ms : 5000ms);
         m_navigator->replaceAll(router);
 
         if (message.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -189,8 +190,34 @@ private:
     FakeBackend *m_backend;
 };
 
+namespace {
+QLoggingCategory::CategoryFilter s_previousLogFilter = nullptr;
+
+// Qt HttpServer logs the requests it receives, headers included: the tests that check the logs
+// for secrets must see only what the app itself wrote.
+void silenceHttpServerLogs(QLoggingCategory *category)
+{
+    if (s_previousLogFilter)
+        s_previousLogFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            category->setEnabled(type, false);
+    }
+}
+
+void installHttpServerLogFilter()
+{
+    static bool s_installed = false;
+    if (s_installed)
+        return;
+    s_installed = true;
+    s_previousLogFilter = QLoggingCategory::installFilter(silenceHttpServerLogs);
+}
+} // namespace
+
 FakeBackend::FakeBackend(QObject *parent) : QObject(parent), m_server(std::make_unique<Server>(this))
 {
+    installHttpServerLogFilter();
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
     if (m_port == 0)
         qFatal("FakeBackend: cannot listen on 127.0.0.1");
@@ -353,3 +380,124 @@ void SilentServer::closeConnections()
 {
     m_listener->closeAll();
 }
+
+// ---- StreamingServer ----
+
+class StreamingServer::Connection : public QObject
+{
+public:
+    Connection(StreamingServer *server, QTcpSocket *socket) : QObject(socket), m_server(server), m_socket(socket)
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &Connection::readRequest);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_server->m_script.mode == Mode::flood)
+                flood();
+        });
+        m_drip.setTimerType(Qt::PreciseTimer);
+        m_drip.setInterval(m_server->m_script.interval);
+        connect(&m_drip, &QTimer::timeout, this, [this] { writeBody(1); });
+    }
+
+private:
+    // Kept low so the server itself never holds much of the answer.
+    static constexpr qint64 kFloodChunk = 64 * 1024;
+    static constexpr qint64 kFloodBacklog = 512 * 1024;
+
+    void readRequest()
+    {
+        m_head += m_socket->readAll();
+        if (m_answering || !m_head.contains("\r\n\r\n"))
+            return;
+        m_answering = true;
+        ++m_server->m_requests;
+        const Script &script = m_server->m_script;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(script.status) + " Status\r\nContent-Type: text/html\r\n";
+        if (script.declareLength)
+            head += "Content-Length: " + QByteArray::number(script.bodyBytes) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        m_socket->write(head);
+        if (script.mode == Mode::drip)
+            m_drip.start();
+        else
+            flood();
+    }
+
+    void flood()
+    {
+        while (m_answering && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < kFloodBacklog
+               && remaining() > 0)
+            writeBody(kFloodChunk);
+    }
+
+    qint64 remaining() const { return m_server->m_script.bodyBytes - m_written; }
+
+    void writeBody(qint64 wanted)
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_drip.stop();
+            return;
+        }
+        const qint64 size = std::min(wanted, remaining());
+        if (size > 0) {
+            m_socket->write(QByteArray(size, 'x'));
+            m_written += size;
+            m_server->m_sent += size;
+        }
+        if (remaining() <= 0) {
+            m_drip.stop();
+            m_answering = false;
+            m_socket->disconnectFromHost();
+        }
+    }
+
+    StreamingServer *m_server;
+    QTcpSocket *m_socket;
+    QByteArray m_head;
+    bool m_answering = false;
+    qint64 m_written = 0;
+    QTimer m_drip;
+};
+
+StreamingServer::StreamingServer(Script script, QObject *parent)
+    : QObject(parent), m_script(script), m_listener(std::make_unique<QTcpServer>())
+{
+    auto *listener = static_cast<QTcpServer *>(m_listener.get());
+    if (!listener->listen(QHostAddress::LocalHost, 0))
+        qFatal("StreamingServer: cannot listen on 127.0.0.1");
+    connect(listener, &QTcpServer::newConnection, this, &StreamingServer::accept);
+}
+
+StreamingServer::~StreamingServer()
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets)) {
+        if (socket)
+            socket->abort();
+    }
+}
+
+QUrl StreamingServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(static_cast<QTcpServer *>(m_listener.get())->serverPort()));
+}
+
+bool StreamingServer::idle() const
+{
+    for (const QPointer<QTcpSocket> &socket : m_sockets) {
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            return false;
+    }
+    return true;
+}
+
+void StreamingServer::accept()
+{
+    auto *listener = static_cast<QTcpServer *>(m_listener.get());
+    while (QTcpSocket *socket = listener->nextPendingConnection()) {
+        socket->setParent(this);
+        m_sockets.append(socket);
+        new Connection(this, socket);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+#include "moc_fake_backend.cpp"

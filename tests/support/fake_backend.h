@@ -134,3 +134,45 @@ private:
     class Listener;
     std::unique_ptr<Listener> m_listener;
 };
+
+// Answers every request on 127.0.0.1 with a streamed body: the status line and headers at once,
+// then the body dripped a few bytes at a time or flooded as fast as the client takes it. For the
+// limits on a request's time and size. The connection closes when the body is complete.
+class StreamingServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { drip, flood };
+
+    struct Script
+    {
+        Mode mode = Mode::drip;
+        int status = 200;
+        // The whole body; without a declared length the end of the connection ends it.
+        qint64 bodyBytes = 1024;
+        bool declareLength = true;
+        // Drip: one byte per interval.
+        std::chrono::milliseconds interval{100};
+    };
+
+    explicit StreamingServer(Script script, QObject *parent = nullptr);
+    ~StreamingServer() override;
+
+    QUrl baseUrl() const;
+    int requestCount() const { return m_requests; }
+    // Body bytes handed to the connections so far.
+    qint64 bodyBytesSent() const { return m_sent; }
+    // Whether every connection is closed (by either side).
+    bool idle() const;
+
+private:
+    class Connection;
+    void accept();
+
+    Script m_script;
+    std::unique_ptr<QObject> m_listener;
+    int m_requests = 0;
+    qint64 m_sent = 0;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+

@@ -108,3 +108,5 @@ void FakeBrowser::reset()
     openedUrl.clear();
     page.clear();
 }
+
+#include "moc_fake_google.cpp"

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -173,6 +174,24 @@ private Q_SLOTS:
         QCOMPARE(request.body, QByteArray(R"({"k":[1,2]})"));
         QCOMPARE(request.json().toObject().value(QStringLiteral("k")).toArray().size(), 2);
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/items/a b")), 1);
+    }
+
+    // Only the app's own lines reach a LogCapture: the server's request log would repeat headers.
+    void fakeBackendLogsNothingOfItsOwn()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver*=true"));
+        m_backend.route("POST", QStringLiteral("/login"), FakeReply::empty(204));
+        LogCapture log;
+        for (const char *path : {"/login", "/unknown"}) {
+            RawCall call(m_network, QUrl(m_backend.url(QString::fromLatin1(path))), "POST", "password=body-secret",
+                         {{"Authorization", "Bearer header-secret"}});
+            QVERIFY(call.wait().finished);
+        }
+        QLoggingCategory::setFilterRules(QString());
+        const QString logged = log.messages().join(QLatin1Char('\n'));
+        QVERIFY2(!logged.contains(QLatin1String("secret")), qPrintable(logged));
+        for (const LogCapture::Line &line : log.lines())
+            QVERIFY2(!line.category.startsWith(QLatin1String("qt.httpserver")), qPrintable(line.message));
     }
 
     void fakeBackendOverrideLastsUntilReset()

@@ -17,3 +17,5 @@ ArcadeScreen::ArcadeScreen(ArcadeTab initialTab, QWidget *parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("ArcadeScreen"));
 }
+
+#include "moc_arcade_screen.cpp"

@@ -35,3 +35,5 @@ ContentPackAppBinding *ContentPackIntegrationScope::bindingOf(const QWidget *wid
     }
     return nullptr;
 }
+
+#include "moc_content_pack_integration_scope.cpp"

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -21,6 +22,7 @@ const QString kManifestJson = QStringLiteral("AssetManifest.json");
 
 QString s_bundleRoot = kDefaultRoot;
 std::optional<QStringList> s_assetKeys;
+QHash<QString, QString> s_assetTexts;
 
 std::optional<QStringList> listBundle(const QString &root)
 {
@@ -94,7 +96,7 @@ QStringList readManifestJson(const QString &root)
         QJsonParseError error;
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &error);
         if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
-            throw AppException(QStringLiteral("FormatException: %1 at offset %2")
+            throw FormatException(QStringLiteral("%1 at offset %2")
                                    .arg(error.error != QJsonParseError::NoError ? error.errorString()
                                                                                 : QStringLiteral("more than one value"))
                                    .arg(std::max<qsizetype>(0, error.offset - 1)));
@@ -141,18 +143,34 @@ QByteArray AssetManifestCache::loadAsset(const QString &key)
 {
     const QString path = s_bundleRoot + QLatin1Char('/') + key;
     QFile file(path);
-    if (key.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (key.isEmpty() || key.split(QLatin1Char('/')).contains(QStringLiteral("..")) || !QFileInfo(path).isFile()
+        || !file.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Unable to load asset: \"%1\".").arg(key));
     return file.readAll();
+}
+
+QString AssetManifestCache::loadText(const QString &key)
+{
+    if (const auto cached = s_assetTexts.constFind(key); cached != s_assetTexts.constEnd())
+        return *cached;
+    const QByteArray bytes = loadAsset(key);
+    // Stateless, so a sequence cut off at the end counts as an error.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatException(QStringLiteral("Invalid UTF-8 in asset \"%1\".").arg(key));
+    s_assetTexts.insert(key, text);
+    return text;
 }
 
 void AssetManifestCache::setBundleRootForTesting(const QString &resourceRoot)
 {
     s_bundleRoot = resourceRoot.isEmpty() ? kDefaultRoot : resourceRoot;
-    s_assetKeys.reset();
+    resetForTesting();
 }
 
 void AssetManifestCache::resetForTesting()
 {
     s_assetKeys.reset();
+    s_assetTexts.clear();
 }

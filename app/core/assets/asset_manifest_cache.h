@@ -20,11 +20,17 @@ public:
     // only in letter case the later one wins.
     static QCoro::Task<QHash<QString, QString>> lowercaseIndex();
 
-    // The bytes of the built-in asset `key`; throws AppException when there is none.
+    // The bytes of the built-in asset `key`; throws AppException when there is none. A key is
+    // looked up only inside the bundle: one with a ".." segment names no asset.
     static QByteArray loadAsset(const QString &key);
+    // The asset `key` as strict UTF-8 text (a byte-order mark stays), kept per key for the run so
+    // that a second read does not touch the bundle. Throws like loadAsset, or FormatException for
+    // invalid UTF-8; a failed read caches nothing.
+    static QString loadText(const QString &key);
 
     // Tests: list the bundle under another resource folder (its "assets" subfolder gives the
-    // keys, its "AssetManifest.json" the fallback; "" restores ":"), and forget the loaded list.
+    // keys, its "AssetManifest.json" the fallback; "" restores ":"), and forget the loaded list
+    // and texts.
     static void setBundleRootForTesting(const QString &resourceRoot);
     static void resetForTesting();
 };

@@ -1,24 +1,13 @@
 #include "core/auth/auth_api.h"
 
 #include "core/app_exception.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/clock.h"
 #include "platform/http_client.h"
 
 #include <QJsonValue>
 
 namespace auth {
-
-namespace {
-QString tokenText(const QJsonObject &json, const QString &key, const QString &fallbackKey)
-{
-    for (const QString &name : {key, fallbackKey}) {
-        const QJsonValue value = json.value(name);
-        if (value.isString() && !value.toString().isEmpty())
-            return value.toString();
-    }
-    return {};
-}
-} // namespace
 
 AuthApi::AuthApi(std::weak_ptr<HttpClient> client, JwtClaimValidator validator)
     : m_client(std::move(client)), m_validator(std::move(validator))
@@ -58,8 +47,9 @@ AuthTokens AuthApi::mapTokens(const QJsonObject &json)
     } else {
         expiresAt = now;
     }
-    AuthTokens tokens{tokenText(json, QStringLiteral("access_token"), QStringLiteral("accessToken")),
-                      tokenText(json, QStringLiteral("refresh_token"), QStringLiteral("refreshToken")), expiresAt};
+    // Only token text is accepted: a number, object, list or stray character fails the refresh.
+    AuthTokens tokens{sign_in_credential::firstOf(json, {"access_token", "accessToken"}),
+                      sign_in_credential::firstOf(json, {"refresh_token", "refreshToken"}), expiresAt};
     if (tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty())
         throw StateError(QStringLiteral("Auth response missing tokens"));
     return tokens;

@@ -68,3 +68,5 @@ void AuthController::abandonRestore()
     m_loading = false;
     Q_EMIT changed();
 }
+
+#include "moc_auth_controller.cpp"

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <exception>
 
+const QString TokenSaveException::kMessage =
+    QStringLiteral("Your sign-in could not be saved in the system keyring. Unlock the keyring and try again.");
+
 const QString TokenStore::kMainTokenKey = QStringLiteral("main_api_token");
 const QString TokenStore::kNodeTokenKey = QStringLiteral("node_api_token");
 const QString TokenStore::kZentaroTokenKey = QStringLiteral("zentaro_token");
@@ -78,9 +81,9 @@ bool TokenStore::childLocked() const
     return SharedPhoneVault(&preferences(), SecureStorage(m_backend)).locked();
 }
 
-// ---- secure storage with fallback ----
+// ---- secure storage ----
 
-void TokenStore::logSecureStorageFallback(const QString &operation, const QString &error)
+void TokenStore::logSecureStorageError(const QString &operation, const QString &error)
 {
     const QLatin1String codes[] = {QLatin1String("-25308"), QLatin1String("-25299")};
     for (const QLatin1String &code : codes) {
@@ -92,7 +95,7 @@ void TokenStore::logSecureStorageFallback(const QString &operation, const QStrin
         suppressedSecureStorageLogs().insert(key);
         break;
     }
-    qCWarning(lcStartup).noquote() << QStringLiteral("Secure storage fallback during %1: %2").arg(operation, error);
+    qCWarning(lcStartup).noquote() << QStringLiteral("Secure storage error during %1: %2").arg(operation, error);
 }
 
 QCoro::Task<std::optional<QString>> TokenStore::readSecureValue(QString key, QString label) const
@@ -103,7 +106,7 @@ QCoro::Task<std::optional<QString>> TokenStore::readSecureValue(QString key, QSt
     try {
         co_return nonEmpty(co_await store->read(service, key));
     } catch (const SecureStorageException &error) {
-        logSecureStorageFallback(label, error.toString());
+        logSecureStorageError(label, error.toString());
     }
     co_return std::nullopt;
 }
@@ -113,11 +116,11 @@ QCoro::Task<> TokenStore::writeSecureValue(QString key, QString value, QString l
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
     try {
-        // Delete first: an entry left with other attributes would otherwise keep them.
-        co_await store->remove(service, key);
+        // Replaced in place: deleting first would lose the old value when the write then fails.
         co_await store->write(service, key, value);
     } catch (const SecureStorageException &error) {
-        logSecureStorageFallback(label, error.toString());
+        logSecureStorageError(label, error.toString());
+        throw TokenSaveException();
     }
 }
 
@@ -129,7 +132,7 @@ QCoro::Task<bool> TokenStore::deleteSecureValue(QString key, QString label) cons
         co_await store->remove(service, key);
         co_return true;
     } catch (const SecureStorageException &error) {
-        logSecureStorageFallback(label, error.toString());
+        logSecureStorageError(label, error.toString());
     }
     co_return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_exception.h"
+
 #include <QHash>
 #include <QString>
 
@@ -12,12 +14,23 @@
 class Preferences;
 class SecureStoreBackend;
 
+// A token could not be written to the system keyring; the value stored before is still there.
+class TokenSaveException : public AppException
+{
+public:
+    static const QString kMessage;
+    TokenSaveException() : AppException(kMessage) {}
+    QString toString() const override { return QStringLiteral("TokenSaveException: ") + message(); }
+};
+
 // The one front over secure storage for every bearer token the app holds except the tenant
 // sign-in pair. It keeps no state of its own: any number of instances see the same tokens.
 // Besides storing it guards the re-authentication barrier after a sign-out, the Kid Mode child
 // lock on reads, and the session revision whenever a write changes the identity the tokens name.
-// A platform error of the secure storage is logged and reads as absent / leaves the entry as it
-// was; it never reaches the caller. Instances are cheap values: calls may outlive them.
+// A platform error of the secure storage is logged; a read then gives absent and a delete leaves
+// the entry as it was, while a failed write reaches the caller as TokenSaveException: a sign-in
+// must not report success without its token. Writes replace the value in place, so the value
+// stored before survives a failed write. Instances are cheap values: calls may outlive them.
 class TokenStore
 {
 public:
@@ -80,7 +93,7 @@ private:
     QCoro::Task<> writeSecureValue(QString key, QString value, QString label) const;
     // False when the platform refused.
     QCoro::Task<bool> deleteSecureValue(QString key, QString label) const;
-    static void logSecureStorageFallback(const QString &operation, const QString &error);
+    static void logSecureStorageError(const QString &operation, const QString &error);
 
     // Reads under the barrier and child-lock rules.
     static QCoro::Task<std::optional<QString>> readGuarded(TokenStore self, QString key, QString label);

@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/async.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/error_zone.h"
 #include "core/identity/identity_host_store.h"
 #include "platform/plain_http_client.h"
@@ -38,6 +39,7 @@ std::optional<QJsonObject> objectBody(const HttpResponse &response)
     return document.object();
 }
 
+// Becomes part of an error's text, which is logged: cut short and free of control characters.
 QString errorMessageFromResponse(const HttpResponse &response)
 {
     if (response.body.trimmed().isEmpty())
@@ -45,9 +47,15 @@ QString errorMessageFromResponse(const HttpResponse &response)
     if (const std::optional<QJsonObject> body = objectBody(response)) {
         const QJsonValue value = json::firstPresent(*body, {"message", "error"});
         if (json::isPresent(value))
-            return textOf(value);
+            return loggableServerText(textOf(value));
     }
-    return response.text();
+    return loggableServerText(response.text());
+}
+
+QCoro::Task<> storeFirebaseSession(IdentityAuthStore authStore, QString token)
+{
+    co_await authStore.tokens().saveFirebaseSession(token);
+    co_await authStore.saveToken(token);
 }
 
 } // namespace
@@ -69,10 +77,10 @@ void IdentityApi::ensureHostLoaded()
     ErrorZone::launch(IdentityHostStore::load());
 }
 
-QCoro::Task<QJsonObject> IdentityApi::resolveFirebaseSession(QString deviceId, QString displayName,
-                                                             QString idToken) const
+QCoro::Task<QJsonObject> IdentityApi::resolveFirebaseSession(QString deviceId, QString displayName, QString idToken,
+                                                             std::optional<SignInAttempt> attempt) const
 {
-    return resolveFirebaseSessionWith(parts(), std::move(deviceId), std::move(displayName), std::move(idToken));
+    return resolveFirebaseSessionWith(parts(), std::move(deviceId), std::move(displayName), std::move(idToken), attempt);
 }
 
 QCoro::Task<MeResponse> IdentityApi::me() const
@@ -96,28 +104,32 @@ QCoro::Task<> IdentityApi::attachGuardianMapping(QString guardianSlug) const
 }
 
 QCoro::Task<QJsonObject> IdentityApi::resolveFirebaseSessionWith(Parts parts, QString deviceId, QString displayName,
-                                                                 QString idToken)
+                                                                 QString idToken, std::optional<SignInAttempt> attempt)
 {
     QJsonObject body{{QStringLiteral("accountType"), QStringLiteral("parent")}};
     if (!deviceId.trimmed().isEmpty())
         body.insert(QStringLiteral("deviceId"), deviceId.trimmed());
     if (!displayName.trimmed().isEmpty())
         body.insert(QStringLiteral("displayName"), displayName.trimmed());
+    if (attempt)
+        attempt->ensureCurrent();
     const HttpResponse response = co_await parts.client->request(
-        QStringLiteral("POST"), QStringLiteral("/v1/app/session"), QJsonValue(body),
-        IdentityApiClient::buildHeaders(idToken), false);
+        QStringLiteral("POST"), QStringLiteral("/v1/app/session"), QJsonValue(body), IdentityApiClient::buildHeaders(idToken),
+        false, attempt ? std::optional<HttpCancelToken>(attempt->cancelToken()) : std::nullopt);
     if (!isSuccess(response.statusCode))
         throw IdentityApiException(response.statusCode, QStringLiteral("Firebase session resolve failed: %1 (%2)")
                                                             .arg(response.statusCode)
                                                             .arg(errorMessageFromResponse(response)));
     const QJsonObject decoded = decodeMap(response);
-    QString token = textOf(decoded.value(QStringLiteral("kestrovaJwt"))).trimmed();
-    if (token.isEmpty())
-        token = textOf(decoded.value(QStringLiteral("token"))).trimmed();
+    const QString token = sign_in_credential::firstOf(decoded, {"kestrovaJwt", "token"});
     if (token.isEmpty())
         throw AppException(QStringLiteral("Firebase session resolve response missing token"));
-    co_await parts.authStore.tokens().saveFirebaseSession(token);
-    co_await parts.authStore.saveToken(token);
+    if (attempt) {
+        const IdentityAuthStore authStore = parts.authStore;
+        co_await attempt->store([authStore, token] { return storeFirebaseSession(authStore, token); });
+    } else {
+        co_await storeFirebaseSession(parts.authStore, token);
+    }
     co_return decoded;
 }
 
@@ -187,8 +199,12 @@ QCoro::Task<bool> IdentityApi::healthCheck(std::chrono::milliseconds limit)
         request.path = kIdentityOrigin() + QStringLiteral("/healthz");
         request.receiveTimeout = limit;
         request.connectTimeout = limit;
-        const HttpResponse response =
-            co_await withTimeLimit(client->send(std::move(request)), limit, QStringLiteral("identity health check"));
+        HttpCancelToken cancel;
+        request.cancelToken = cancel;
+        const HttpResponse response = co_await withTimeLimit(client->send(std::move(request)), limit,
+                                                             QStringLiteral("identity health check"), [cancel]() mutable {
+                                                                 cancel.cancel(QStringLiteral("health check timed out"));
+                                                             });
         healthy = isSuccess(response.statusCode);
     } catch (...) {
         healthy = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/sign_in_attempt.h"
 #include "core/identity/identity_api_client.h"
 #include "core/identity/identity_types.h"
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // The identity service of the cloud API: Firebase session exchange, "/me", usernames, the
 // guardian link and the health check. Cheap; made per use.
@@ -21,7 +23,10 @@ public:
                          TokenStore tokens = TokenStore());
 
     // Exchanges a Firebase ID token for the app's JWT and stores it; answers the decoded object.
-    QCoro::Task<QJsonObject> resolveFirebaseSession(QString deviceId, QString displayName, QString idToken) const;
+    // The JWT must be token text (else InvalidSignInAnswerException and nothing is stored). With an
+    // attempt, the request ends when it is abandoned and the JWT is stored only while it is current.
+    QCoro::Task<QJsonObject> resolveFirebaseSession(QString deviceId, QString displayName, QString idToken,
+                                                    std::optional<SignInAttempt> attempt = std::nullopt) const;
     QCoro::Task<MeResponse> me() const;
     QCoro::Task<UsernameCheckResponse> checkUsername(QString name) const;
     QCoro::Task<> setUsername(QString username) const;
@@ -39,7 +44,7 @@ private:
     };
     static void ensureHostLoaded();
     static QCoro::Task<QJsonObject> resolveFirebaseSessionWith(Parts parts, QString deviceId, QString displayName,
-                                                               QString idToken);
+                                                               QString idToken, std::optional<SignInAttempt> attempt);
     static QCoro::Task<MeResponse> meWith(Parts parts);
     static QCoro::Task<UsernameCheckResponse> checkUsernameWith(Parts parts, QString name);
     static QCoro::Task<> setUsernameWith(Parts parts, QString username);

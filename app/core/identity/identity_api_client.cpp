@@ -64,15 +64,16 @@ HttpHeaders IdentityApiClient::buildHeaders(const QString &token)
 }
 
 QCoro::Task<HttpResponse> IdentityApiClient::request(QString method, QString path, std::optional<QJsonValue> body,
-                                                     HttpHeaders headers, bool requireAuth) const
+                                                     HttpHeaders headers, bool requireAuth,
+                                                     std::optional<HttpCancelToken> cancel) const
 {
     return send(Setup{m_baseUrl, m_authStore, m_mode, m_requestLimit, m_transport}, std::move(method), std::move(path),
-                std::move(body), std::move(headers), requireAuth);
+                std::move(body), std::move(headers), requireAuth, std::move(cancel));
 }
 
 QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, QString path,
                                                   std::optional<QJsonValue> body, HttpHeaders headers,
-                                                  bool requireAuth)
+                                                  bool requireAuth, std::optional<HttpCancelToken> cancel)
 {
     HttpRequestOptions request;
     request.path = joinBase(setup.baseUrl, resolveIdentityUrlPath(path));
@@ -98,19 +99,37 @@ QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, Q
     if (body)
         request.data = QVariant::fromValue(*body);
     request.contentType = QStringLiteral("application/json");
-    // The abandoned request ends on its own too.
     request.receiveTimeout = setup.requestLimit;
+    // Ended when the limit below passes, or with the caller's own cancel.
+    HttpCancelToken ownCancel;
+    request.cancelToken = ownCancel;
+    const int callerSubscription = cancel ? cancel->subscribe([ownCancel]() mutable {
+        ownCancel.cancel(QStringLiteral("identity request cancelled"));
+    })
+                                          : -1;
 
     HttpResponse response;
+    std::exception_ptr failure;
     try {
         response = co_await withTimeLimit(setup.transport->send(std::move(request)), setup.requestLimit,
-                                          QStringLiteral("identity request"));
-    } catch (const TimeoutException &) {
-        throw IdentityRequestTimeoutException(path, setup.requestLimit);
-    } catch (const HttpException &error) {
-        if (error.kind() == HttpErrorKind::receiveTimeout)
+                                          QStringLiteral("identity request"), [ownCancel]() mutable {
+                                              ownCancel.cancel(QStringLiteral("identity request timed out"));
+                                          });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cancel)
+        cancel->unsubscribe(callerSubscription);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TimeoutException &) {
             throw IdentityRequestTimeoutException(path, setup.requestLimit);
-        throw;
+        } catch (const HttpException &error) {
+            if (error.kind() == HttpErrorKind::receiveTimeout)
+                throw IdentityRequestTimeoutException(path, setup.requestLimit);
+            throw;
+        }
     }
 
     if (requireAuth && response.statusCode == 401) {

@@ -51,7 +51,8 @@ public:
 
     // Answers whatever the status, except a 401 to a request that carried the parent token.
     QCoro::Task<HttpResponse> request(QString method, QString path, std::optional<QJsonValue> body = std::nullopt,
-                                      HttpHeaders headers = {}, bool requireAuth = true) const;
+                                      HttpHeaders headers = {}, bool requireAuth = true,
+                                      std::optional<HttpCancelToken> cancel = std::nullopt) const;
 
     const QString &baseUrl() const { return m_baseUrl; }
 
@@ -65,7 +66,7 @@ private:
         std::shared_ptr<KestrovaAuthenticatedClient> transport;
     };
     static QCoro::Task<HttpResponse> send(Setup setup, QString method, QString path, std::optional<QJsonValue> body,
-                                          HttpHeaders headers, bool requireAuth);
+                                          HttpHeaders headers, bool requireAuth, std::optional<HttpCancelToken> cancel);
 
     QString m_baseUrl;
     IdentityAuthStore m_authStore;

@@ -253,3 +253,5 @@ NavigatorKey &appNavigatorKey()
     static NavigatorKey s_key(QStringLiteral("appNavigator"));
     return s_key;
 }
+
+#include "moc_navigator.cpp"

@@ -25,3 +25,5 @@ RouteMessagePage::RouteMessagePage(const QString &title, const QString &message,
     layout->addWidget(text);
     layout->addStretch();
 }
+
+#include "moc_route_message_page.cpp"

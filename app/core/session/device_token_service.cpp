@@ -345,3 +345,5 @@ QCoro::Task<> DeliveredNotificationCleanup::clearRead(QVariantList, std::optiona
 {
     co_return;
 }
+
+#include "moc_device_token_service.cpp"

@@ -247,3 +247,5 @@ QCoro::Task<bool> KestrovaSessionAuth::secondarySessionEndedRequiresLogin()
         co_return false;
     co_return !current || current->isEmpty() || !jwt::hasThreeParts(*current);
 }
+
+#include "moc_kestrova_session_auth.cpp"

@@ -38,3 +38,5 @@ void KestrovaSessionBoundary::sessionEndedAfterFrame()
         scope->sessionNotifierProvider().invalidateLocalState();
     AppNav::toApiLoginGlobal(m_navigatorKey);
 }
+
+#include "moc_kestrova_session_boundary.cpp"

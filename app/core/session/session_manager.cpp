@@ -110,3 +110,5 @@ UserRole SessionManager::mapRole(const QString &text)
         return UserRole::parent;
     return UserRole::guest;
 }
+
+#include "moc_session_manager.cpp"

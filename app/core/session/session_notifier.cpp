@@ -55,3 +55,5 @@ void SessionNotifier::setState(SessionData state)
     m_state = std::move(state);
     Q_EMIT stateChanged();
 }
+
+#include "moc_session_notifier.cpp"

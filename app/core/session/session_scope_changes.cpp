@@ -97,3 +97,5 @@ void SessionScopeChanges::resetForTesting()
     s_signedOut = false;
     s_protectedReturnPending = false;
 }
+
+#include "moc_session_scope_changes.cpp"

@@ -39,6 +39,20 @@ std::optional<QString> firstText(const QJsonObject &map, std::initializer_list<c
     }
     return std::nullopt;
 }
+
+// What a later launch reads back of the saved profile: the tenant and centre ids. Names, e-mail
+// addresses and whatever else the server sends stay out of the preferences file.
+QJsonObject savedProfileFields(const QJsonObject &profile)
+{
+    QJsonObject saved;
+    for (const char *key : {"activeTenantId", "active_tenant_id", "tenantId", "tenant_id", "tenantIds", "tenant_ids",
+                            "centreId", "centre_id", "franchiseSlug", "franchise_slug"}) {
+        const QJsonValue value = profile.value(QLatin1String(key));
+        if (!value.isUndefined())
+            saved.insert(QLatin1String(key), value);
+    }
+    return saved;
+}
 } // namespace
 
 ActiveTenantStore::ActiveTenantStore(Preferences *preferences, QObject *parent) : QObject(parent), m_preferences(preferences) {}
@@ -133,7 +147,8 @@ QCoro::Task<> ActiveTenantStore::persist(ActiveTenantContext context)
     else
         prefs.setString(kActiveCentreKey, centre);
     if (context.profile)
-        prefs.setString(kLastProfileKey, QString::fromUtf8(QJsonDocument(*context.profile).toJson(QJsonDocument::Compact)));
+        prefs.setString(kLastProfileKey,
+                        QString::fromUtf8(QJsonDocument(savedProfileFields(*context.profile)).toJson(QJsonDocument::Compact)));
     co_return;
 }
 
@@ -216,3 +231,5 @@ QStringList resolveFranchiseAliasIds(const QString &id)
     }
     return ids;
 }
+
+#include "moc_active_tenant_store.cpp"

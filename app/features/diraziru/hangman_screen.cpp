@@ -4,3 +4,5 @@ HangmanScreen::HangmanScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HangmanScreen"));
 }
+
+#include "moc_hangman_screen.cpp"

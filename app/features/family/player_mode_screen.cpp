@@ -4,3 +4,5 @@ PlayerModeScreen::PlayerModeScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PlayerModeScreen"));
 }
+
+#include "moc_player_mode_screen.cpp"

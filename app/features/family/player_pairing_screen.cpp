@@ -4,3 +4,5 @@ PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PlayerPairingScreen"));
 }
+
+#include "moc_player_pairing_screen.cpp"

@@ -49,3 +49,5 @@ void PlayerReconnectScreen::grownUpSignIn()
 {
     AppNav::toPublicLogin(this, true);
 }
+
+#include "moc_player_reconnect_screen.cpp"

@@ -100,3 +100,5 @@ void SharedPhoneBoundary::placeOverlay()
     m_overlay->setGeometry(m_page->geometry());
     m_overlay->raise();
 }
+
+#include "moc_shared_phone_boundary.cpp"

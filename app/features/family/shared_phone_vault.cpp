@@ -68,3 +68,5 @@ QCoro::Task<> SharedPhoneVault::clear() const
     SessionScopeChanges::setProtectedReturnPending(false);
     Q_EMIT changes().changed();
 }
+
+#include "moc_shared_phone_vault.cpp"

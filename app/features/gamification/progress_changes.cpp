@@ -20,3 +20,5 @@ void ProgressChanges::notify(const QString &studentId, bool fromCloud)
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_progress_changes.cpp"

@@ -6,3 +6,5 @@ MemoryLevelsPage::MemoryLevelsPage(std::optional<QString> studentSlug, std::opti
 {
     setObjectName(QStringLiteral("MemoryLevelsPage"));
 }
+
+#include "moc_memory_levels_page.cpp"

@@ -4,3 +4,5 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ComprehensionScreen"));
 }
+
+#include "moc_comprehension_screen.cpp"

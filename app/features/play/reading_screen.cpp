@@ -4,3 +4,5 @@ ReadingScreen::ReadingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ReadingScreen"));
 }
+
+#include "moc_reading_screen.cpp"

@@ -15,3 +15,5 @@ VaduZizovu::VaduZizovu(QString learner, std::optional<QString> sessionId, std::o
 {
     setObjectName(QStringLiteral("VaduZizovu"));
 }
+
+#include "moc_vadu_zizovu.cpp"

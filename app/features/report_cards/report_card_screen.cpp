@@ -5,3 +5,5 @@ ReportCardScreen::ReportCardScreen(QString studentId, QWidget *parent)
 {
     setObjectName(QStringLiteral("ReportCardScreen"));
 }
+
+#include "moc_report_card_screen.cpp"

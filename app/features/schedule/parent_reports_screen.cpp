@@ -5,3 +5,5 @@ ParentReportsScreen::ParentReportsScreen(QString studentId, QString studentName,
 {
     setObjectName(QStringLiteral("ParentReportsScreen"));
 }
+
+#include "moc_parent_reports_screen.cpp"

@@ -4,3 +4,5 @@ SpellingBeeScreen::SpellingBeeScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SpellingBeeScreen"));
 }
+
+#include "moc_spelling_bee_screen.cpp"

@@ -5,3 +5,5 @@ StudentDashboard::StudentDashboard(QJsonObject studentData, QWidget *parent)
 {
     setObjectName(QStringLiteral("StudentDashboard"));
 }
+
+#include "moc_student_dashboard.cpp"

@@ -4,18 +4,18 @@
 #include "core/logging.h"
 
 namespace {
-CentreRosterRepository *s_override = nullptr;
+CentreRosterRepository *s_rOverrideoster = nullptr;
 } // namespace
 
 CentreRosterRepository &CentreRosterRepository::instance()
 {
     static CentreRosterRepository s_instance;
-    return s_override ? *s_override : s_instance;
+    return s_rOverrideoster ? *s_rOverrideoster : s_instance;
 }
 
 void CentreRosterRepository::setInstanceForTesting(CentreRosterRepository *repository)
 {
-    s_override = repository;
+    s_rOverrideoster = repository;
 }
 
 QCoro::Task<> CentreRosterRepository::syncStudentBySlug(QString studentSlug, QString franchiseId)

@@ -6,18 +6,18 @@
 #include <exception>
 
 namespace {
-StudentReportCardSyncRepository *s_override = nullptr;
+StudentReportCardSyncRepository *s_rOverrideeportCardSync = nullptr;
 } // namespace
 
 StudentReportCardSyncRepository &StudentReportCardSyncRepository::instance()
 {
     static StudentReportCardSyncRepository s_instance;
-    return s_override ? *s_override : s_instance;
+    return s_rOverrideeportCardSync ? *s_rOverrideeportCardSync : s_instance;
 }
 
 void StudentReportCardSyncRepository::setInstanceForTesting(StudentReportCardSyncRepository *repository)
 {
-    s_override = repository;
+    s_rOverrideeportCardSync = repository;
 }
 
 QCoro::Task<> StudentReportCardSyncRepository::refreshSnapshotFromRemote(QString studentId, bool rethrowErrors)

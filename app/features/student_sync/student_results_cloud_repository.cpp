@@ -4,18 +4,18 @@
 #include "core/logging.h"
 
 namespace {
-StudentResultsCloudRepository *s_override = nullptr;
+StudentResultsCloudRepository *s_rOverrideesultsCloud = nullptr;
 } // namespace
 
 StudentResultsCloudRepository &StudentResultsCloudRepository::instance()
 {
     static StudentResultsCloudRepository s_instance;
-    return s_override ? *s_override : s_instance;
+    return s_rOverrideesultsCloud ? *s_rOverrideesultsCloud : s_instance;
 }
 
 void StudentResultsCloudRepository::setInstanceForTesting(StudentResultsCloudRepository *repository)
 {
-    s_override = repository;
+    s_rOverrideesultsCloud = repository;
 }
 
 QCoro::Task<bool> StudentResultsCloudRepository::syncResult(QVariantMap row)

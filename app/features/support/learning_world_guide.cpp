@@ -16,3 +16,5 @@ OverlaySheet *LearningWorldGuide::open(QWidget *from)
     const QString title = KestrovaCopy::of(from).text(QStringLiteral("worlds"));
     return OverlaySheet::showBottomSheet(from, new LearningWorldGuide(), title);
 }
+
+#include "moc_learning_world_guide.cpp"

@@ -38,3 +38,5 @@ void LearningWorldGuideButton::refresh()
     setToolTip(m_compact ? words : QString());
     setAccessibleName(words);
 }
+
+#include "moc_learning_world_guide_button.cpp"

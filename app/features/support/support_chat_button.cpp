@@ -13,3 +13,5 @@ SupportChatButton::SupportChatButton(QWidget *parent) : QPushButton(parent)
     setText(QStringLiteral("Help && support")); // "&&": a lone "&" would mark a shortcut key
     connect(this, &QPushButton::clicked, this, [this] { SupportChatScreen::open(this); });
 }
+
+#include "moc_support_chat_button.cpp"

@@ -16,3 +16,5 @@ OverlaySheet *SupportChatScreen::open(QWidget *from)
 {
     return OverlaySheet::showPopup(from, new SupportChatScreen(), kTitle);
 }
+
+#include "moc_support_chat_screen.cpp"

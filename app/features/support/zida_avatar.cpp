@@ -119,3 +119,5 @@ void ZidaAvatar::paintEvent(QPaintEvent *)
         }
     }
 }
+
+#include "moc_zida_avatar.cpp"

@@ -1,6 +1,7 @@
 #include "platform/firebase/firebase_auth.h"
 
 #include "core/app_config.h"
+#include "core/auth/sign_in_credential.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "platform/http_client.h"
@@ -67,11 +68,23 @@ QString expectedApiKey()
     return key;
 }
 
+// A token of a Firebase answer; InvalidSignInAnswerException reaches the caller as Firebase's own
+// "internal-error".
+QString answerToken(const QJsonObject &answer, std::initializer_list<const char *> keys)
+{
+    try {
+        return sign_in_credential::firstOf(answer, keys);
+    } catch (const InvalidSignInAnswerException &invalid) {
+        throw FirebaseAuthException(QStringLiteral("internal-error"), invalid.message());
+    }
+}
+
 // The record of a user from a sign-in answer; absent when the answer names no user.
 std::optional<QJsonObject> recordFromAnswer(const QJsonObject &answer, const QString &providerId)
 {
     const QString uid = json::textOr(answer, {QStringLiteral("localId")});
-    const QString idToken = json::textOr(answer, {QStringLiteral("idToken")});
+    const QString idToken = answerToken(answer, {"idToken"});
+    const QString refreshToken = answerToken(answer, {"refreshToken"});
     if (uid.isEmpty() || idToken.isEmpty())
         return std::nullopt;
     QJsonObject record;
@@ -80,7 +93,7 @@ std::optional<QJsonObject> recordFromAnswer(const QJsonObject &answer, const QSt
     record.insert(field::displayName, json::textOr(answer, {QStringLiteral("displayName"), QStringLiteral("fullName")}));
     record.insert(field::providerId, providerId);
     record.insert(field::idToken, idToken);
-    record.insert(field::refreshToken, json::textOr(answer, {QStringLiteral("refreshToken")}));
+    record.insert(field::refreshToken, refreshToken);
     const qint64 expiresIn = json::integer(answer, {QStringLiteral("expiresIn")}).value_or(3600);
     record.insert(field::expiresAt, double(Clock::nowMs() + expiresIn * 1000));
     return record;
@@ -149,23 +162,28 @@ QCoro::Task<> FirebaseAuth::signOut() const
     co_await m_secureStorage.remove(kCurrentUserKey);
 }
 
-QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithEmailAndPassword(QString email, QString password) const
+QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithEmailAndPassword(QString email, QString password,
+                                                                                  std::optional<SignInAttempt> attempt) const
 {
     return signInWith(setup(), QStringLiteral("signInWithPassword"),
                       QJsonObject{{QStringLiteral("email"), email},
                                   {QStringLiteral("password"), password},
-                                  {QStringLiteral("returnSecureToken"), true}});
+                                  {QStringLiteral("returnSecureToken"), true}},
+                      attempt);
 }
 
-QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::createUserWithEmailAndPassword(QString email, QString password) const
+QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::createUserWithEmailAndPassword(QString email, QString password,
+                                                                                      std::optional<SignInAttempt> attempt) const
 {
     return signInWith(setup(), QStringLiteral("signUp"),
                       QJsonObject{{QStringLiteral("email"), email},
                                   {QStringLiteral("password"), password},
-                                  {QStringLiteral("returnSecureToken"), true}});
+                                  {QStringLiteral("returnSecureToken"), true}},
+                      attempt);
 }
 
-QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithCredential(GoogleAuthCredential credential) const
+QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithCredential(GoogleAuthCredential credential,
+                                                                            std::optional<SignInAttempt> attempt) const
 {
     QByteArray postBody = "providerId=google.com";
     if (!credential.idToken.isEmpty())
@@ -176,7 +194,8 @@ QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithCredential(Goog
                       QJsonObject{{QStringLiteral("postBody"), QString::fromLatin1(postBody)},
                                   {QStringLiteral("requestUri"), QStringLiteral("http://localhost")},
                                   {QStringLiteral("returnSecureToken"), true},
-                                  {QStringLiteral("returnIdpCredential"), true}});
+                                  {QStringLiteral("returnIdpCredential"), true}},
+                      attempt);
 }
 
 QCoro::Task<FirebaseUser> FirebaseAuth::updateDisplayName(FirebaseUser user, QString displayName) const
@@ -201,10 +220,14 @@ void FirebaseAuth::setSignOutLeavesUserForTesting(bool leaves)
     s_signOutLeavesUser = leaves;
 }
 
-QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWith(Setup setup, QString operation, QJsonObject body)
+QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWith(Setup setup, QString operation, QJsonObject body,
+                                                                  std::optional<SignInAttempt> attempt)
 {
     const bool google = operation == QLatin1String("signInWithIdp");
-    const QJsonObject answer = co_await callAccounts(setup, operation, std::move(body));
+    if (attempt)
+        attempt->ensureCurrent();
+    const QJsonObject answer = co_await callAccounts(setup, operation, std::move(body),
+                                                     attempt ? std::optional<HttpCancelToken>(attempt->cancelToken()) : std::nullopt);
     // Firebase accepts the Google credential but asks for a link when the e-mail already has
     // another sign-in method; that is no sign-in.
     if (google && json::boolean(answer, {QStringLiteral("needConfirmation")}).value_or(false))
@@ -216,7 +239,13 @@ QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWith(Setup setup, Q
         qCWarning(lcPlatform).noquote() << "⚠️ [firebase]" << operation << "answered without a user";
         co_return std::nullopt;
     }
-    co_await storeRecord(setup.storage, *record);
+    if (attempt) {
+        const SecureStorage storage = setup.storage;
+        const QJsonObject stored = *record;
+        co_await attempt->store([storage, stored] { return storeRecord(storage, stored); });
+    } else {
+        co_await storeRecord(setup.storage, *record);
+    }
     co_return FirebaseUser::fromJson(*record);
 }
 
@@ -231,10 +260,10 @@ QCoro::Task<FirebaseUser> FirebaseAuth::updateProfile(Setup setup, FirebaseUser 
     record.insert(field::uid, user.uid);
     record.insert(field::displayName, json::textOr(answer, {QStringLiteral("displayName")}, displayName));
     // Changing the profile may issue new tokens; keep them together.
-    const QString newIdToken = json::textOr(answer, {QStringLiteral("idToken")});
+    const QString newIdToken = answerToken(answer, {"idToken"});
     if (!newIdToken.isEmpty()) {
         record.insert(field::idToken, newIdToken);
-        const QString refreshToken = json::textOr(answer, {QStringLiteral("refreshToken")});
+        const QString refreshToken = answerToken(answer, {"refreshToken"});
         if (!refreshToken.isEmpty())
             record.insert(field::refreshToken, refreshToken);
         const qint64 expiresIn = json::integer(answer, {QStringLiteral("expiresIn")}).value_or(3600);
@@ -268,12 +297,12 @@ QCoro::Task<QString> FirebaseAuth::idTokenOf(Setup setup, FirebaseUser user, boo
     const QJsonObject answer =
         co_await send(setup, url, "application/x-www-form-urlencoded",
                       "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken));
-    const QString fresh = json::textOr(answer, {QStringLiteral("id_token"), QStringLiteral("idToken")});
+    const QString fresh = answerToken(answer, {"id_token", "idToken"});
     if (fresh.isEmpty())
         throw FirebaseAuthException(QStringLiteral("internal-error"), QStringLiteral("The token refresh returned no ID token."));
+    const QString freshRefresh = answerToken(answer, {"refresh_token", "refreshToken"});
     record.insert(field::idToken, fresh);
-    record.insert(field::refreshToken,
-                  json::textOr(answer, {QStringLiteral("refresh_token"), QStringLiteral("refreshToken")}, refreshToken));
+    record.insert(field::refreshToken, freshRefresh.isEmpty() ? refreshToken : freshRefresh);
     const qint64 expiresIn = json::integer(answer, {QStringLiteral("expires_in"), QStringLiteral("expiresIn")}).value_or(3600);
     record.insert(field::expiresAt, double(Clock::nowMs() + expiresIn * 1000));
     co_await storeIfCurrent(setup, *FirebaseUser::fromJson(record));
@@ -288,13 +317,15 @@ QCoro::Task<> FirebaseAuth::storeIfCurrent(Setup setup, FirebaseUser user)
         co_await storeRecord(setup.storage, user.record);
 }
 
-QCoro::Task<QJsonObject> FirebaseAuth::callAccounts(Setup setup, QString operation, QJsonObject body)
+QCoro::Task<QJsonObject> FirebaseAuth::callAccounts(Setup setup, QString operation, QJsonObject body,
+                                                   std::optional<HttpCancelToken> cancel)
 {
     const QString url = AppConfig::firebaseAuthBase() + QStringLiteral("/v1/accounts:") + operation;
-    co_return co_await send(setup, url, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    co_return co_await send(setup, url, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact), cancel);
 }
 
-QCoro::Task<QJsonObject> FirebaseAuth::send(Setup setup, QString url, QByteArray contentType, QByteArray body)
+QCoro::Task<QJsonObject> FirebaseAuth::send(Setup setup, QString url, QByteArray contentType, QByteArray body,
+                                            std::optional<HttpCancelToken> cancel)
 {
     const QString key = expectedApiKey();
     HttpBaseOptions options;
@@ -313,12 +344,16 @@ QCoro::Task<QJsonObject> FirebaseAuth::send(Setup setup, QString url, QByteArray
     request.data = body;
     request.contentType = QString::fromLatin1(contentType);
     request.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+    request.cancelToken = cancel;
 
     HttpResponse response;
     try {
         response = co_await client.fetch(std::move(request));
     } catch (const HttpException &error) {
         qCWarning(lcPlatform).noquote() << "⚠️ [firebase] request failed:" << error.toString();
+        // An abandoned sign-in: its caller has moved on; nothing of it may be stored.
+        if (error.kind() == HttpErrorKind::cancel)
+            throw SignInSupersededException();
         throw FirebaseAuthException(kNetworkFailed, QStringLiteral("A network error has occurred (no answer from Firebase Authentication)."));
     }
 
@@ -331,7 +366,7 @@ QCoro::Task<QJsonObject> FirebaseAuth::send(Setup setup, QString url, QByteArray
     }
     const QString serverMessage = decoded.toObject().value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
     const QString code = FirebaseAuthException::codeForServerMessage(serverMessage);
-    qCDebug(lcPlatform).noquote() << "[firebase] refused:" << response.statusCode << code;
+    qCDebug(lcPlatform).noquote() << "[firebase] refused:" << response.statusCode << loggableServerText(code);
     const auto [serverCode, detail] = splitServerMessage(serverMessage);
     QString message = !detail.isEmpty() ? detail : serverCode;
     if (message.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/sign_in_attempt.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/secure_storage.h"
 
@@ -63,10 +64,15 @@ public:
     QCoro::Task<> signOut() const;
 
     // Each sign-in makes the user it returns the current user. Absent when Firebase accepted the
-    // call but named no user. Failures: FirebaseAuthException.
-    QCoro::Task<std::optional<FirebaseUser>> signInWithEmailAndPassword(QString email, QString password) const;
-    QCoro::Task<std::optional<FirebaseUser>> createUserWithEmailAndPassword(QString email, QString password) const;
-    QCoro::Task<std::optional<FirebaseUser>> signInWithCredential(GoogleAuthCredential credential) const;
+    // call but named no user. Failures: FirebaseAuthException. With an attempt, the request ends
+    // when the attempt is abandoned and the user is stored only while the attempt is current
+    // (else SignInSupersededException).
+    QCoro::Task<std::optional<FirebaseUser>> signInWithEmailAndPassword(QString email, QString password,
+                                                                        std::optional<SignInAttempt> attempt = std::nullopt) const;
+    QCoro::Task<std::optional<FirebaseUser>> createUserWithEmailAndPassword(QString email, QString password,
+                                                                            std::optional<SignInAttempt> attempt = std::nullopt) const;
+    QCoro::Task<std::optional<FirebaseUser>> signInWithCredential(GoogleAuthCredential credential,
+                                                                  std::optional<SignInAttempt> attempt = std::nullopt) const;
 
     // Sets the user's display name and returns the updated user (also stored when it is the current user).
     QCoro::Task<FirebaseUser> updateDisplayName(FirebaseUser user, QString displayName) const;
@@ -85,9 +91,12 @@ private:
         std::chrono::milliseconds requestLimit;
     };
 
-    static QCoro::Task<QJsonObject> callAccounts(Setup setup, QString operation, QJsonObject body);
-    static QCoro::Task<QJsonObject> send(Setup setup, QString url, QByteArray contentType, QByteArray body);
-    static QCoro::Task<std::optional<FirebaseUser>> signInWith(Setup setup, QString operation, QJsonObject body);
+    static QCoro::Task<QJsonObject> callAccounts(Setup setup, QString operation, QJsonObject body,
+                                                 std::optional<HttpCancelToken> cancel = std::nullopt);
+    static QCoro::Task<QJsonObject> send(Setup setup, QString url, QByteArray contentType, QByteArray body,
+                                         std::optional<HttpCancelToken> cancel = std::nullopt);
+    static QCoro::Task<std::optional<FirebaseUser>> signInWith(Setup setup, QString operation, QJsonObject body,
+                                                               std::optional<SignInAttempt> attempt);
     static QCoro::Task<FirebaseUser> updateProfile(Setup setup, FirebaseUser user, QString displayName);
     static QCoro::Task<QString> idTokenOf(Setup setup, FirebaseUser user, bool forceRefresh);
     static QCoro::Task<> storeIfCurrent(Setup setup, FirebaseUser user);

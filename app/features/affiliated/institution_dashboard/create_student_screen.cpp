@@ -5,3 +5,5 @@ CreateStudentScreen::CreateStudentScreen(QString franchiseId, QWidget *parent)
 {
     setObjectName(QStringLiteral("CreateStudentScreen"));
 }
+
+#include "moc_create_student_screen.cpp"

@@ -9,3 +9,5 @@ InstitutionDashboard::InstitutionDashboard(QString franchiseId, QString franchis
 {
     setObjectName(QStringLiteral("InstitutionDashboard"));
 }
+
+#include "moc_institution_dashboard.cpp"

@@ -46,3 +46,5 @@ void ZoriBackdrop::paintEvent(QPaintEvent *event)
     painter.drawPixmap(QRectF(area), gradient,
                        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 }
+
+#include "moc_zori_backdrop.cpp"

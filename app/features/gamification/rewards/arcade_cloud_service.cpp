@@ -110,3 +110,5 @@ QCoro::Task<> ArcadeCloudService::syncTracked(QStringList players, bool refreshF
         m_handling.remove(player);
     co_return;
 }
+
+#include "moc_arcade_cloud_service.cpp"

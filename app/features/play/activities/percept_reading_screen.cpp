@@ -4,3 +4,5 @@ PerceptReadingScreen::PerceptReadingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PerceptReadingScreen"));
 }
+
+#include "moc_percept_reading_screen.cpp"

@@ -4,3 +4,5 @@ PerceptSpellingAdvancedScreen::PerceptSpellingAdvancedScreen(QWidget *parent) : 
 {
     setObjectName(QStringLiteral("PerceptSpellingAdvancedScreen"));
 }
+
+#include "moc_percept_spelling_advanced_screen.cpp"

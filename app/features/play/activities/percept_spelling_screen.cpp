@@ -4,3 +4,5 @@ PerceptSpellingScreen::PerceptSpellingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PerceptSpellingScreen"));
 }
+
+#include "moc_percept_spelling_screen.cpp"

@@ -4,3 +4,5 @@ SpellingScreen::SpellingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SpellingScreen"));
 }
+
+#include "moc_spelling_screen.cpp"

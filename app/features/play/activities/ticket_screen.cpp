@@ -4,3 +4,5 @@ TicketScreen::TicketScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TicketScreen"));
 }
+
+#include "moc_ticket_screen.cpp"

@@ -12,3 +12,5 @@ ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std
     if (SessionManager *manager = SessionRuntime::manager())
         m_tenantConfig = manager->tenantConfig();
 }
+
+#include "moc_parent_dashboard_screen.cpp"

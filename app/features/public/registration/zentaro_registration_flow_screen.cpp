@@ -4,3 +4,5 @@ ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(QWidget *parent) : 
 {
     setObjectName(QStringLiteral("ZentaroRegistrationFlowScreen"));
 }
+
+#include "moc_zentaro_registration_flow_screen.cpp"

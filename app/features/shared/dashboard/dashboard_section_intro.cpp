@@ -318,3 +318,5 @@ void DashboardSectionIntro::paintEvent(QPaintEvent *)
     painter.setPen(QPen(palette.border, 1));
     painter.drawPath(path);
 }
+
+#include "moc_dashboard_section_intro.cpp"

@@ -80,3 +80,5 @@ void DashboardViewModeController::resetForTesting()
 {
     slot().reset();
 }
+
+#include "moc_dashboard_view_mode_controller.cpp"

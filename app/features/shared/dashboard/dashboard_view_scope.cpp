@@ -46,3 +46,5 @@ const DashboardPalette &DashboardViewScope::paletteOf(const QWidget *widget)
 {
     return *of(widget).palette;
 }
+
+#include "moc_dashboard_view_scope.cpp"

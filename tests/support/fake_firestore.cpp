@@ -1,0 +1,333 @@
+#include "fake_firestore.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <limits>
+
+const QString FakeFirestore::kProjectId = QStringLiteral("kestrova-test");
+
+namespace {
+namespace fake_firestore {
+bool isBadFirestoreSegment(const QString &segment)
+{
+    return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
+        || segment.contains(QLatin1Char('/'))
+        || (segment.size() >= 4 && segment.startsWith(QLatin1String("__")) && segment.endsWith(QLatin1String("__")));
+}
+
+QString fakeTimestamp(const QDateTime &time)
+{
+    // Microseconds, as the service writes them.
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'000Z'"));
+}
+
+// "a.`b-c`.`d\`e`" -> {"a", "b-c", "d`e"}; none when it is not a valid field path.
+std::optional<QStringList> parseFieldPath(const QString &path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z_0-9]*$"));
+    QStringList segments;
+    qsizetype i = 0;
+    while (i <= path.size()) {
+        QString segment;
+        if (i < path.size() && path.at(i) == QLatin1Char('`')) {
+            ++i;
+            bool closed = false;
+            while (i < path.size()) {
+                const QChar c = path.at(i++);
+                if (c == QLatin1Char('\\')) {
+                    if (i >= path.size())
+                        return std::nullopt;
+                    segment += path.at(i++);
+                } else if (c == QLatin1Char('`')) {
+                    closed = true;
+                    break;
+                } else {
+                    segment += c;
+                }
+            }
+            if (!closed || segment.isEmpty())
+                return std::nullopt;
+        } else {
+            const qsizetype dot = path.indexOf(QLatin1Char('.'), i);
+            segment = path.mid(i, dot < 0 ? -1 : dot - i);
+            if (!plain.match(segment).hasMatch())
+                return std::nullopt;
+            i += segment.size();
+        }
+        segments.append(segment);
+        if (i == path.size())
+            return segments;
+        if (path.at(i) != QLatin1Char('.'))
+            return std::nullopt;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+QJsonObject mapFieldsOf(const QJsonValue &typed)
+{
+    return typed.toObject().value(QLatin1String("mapValue")).toObject().value(QLatin1String("fields")).toObject();
+}
+
+bool isNonEmptyMap(const QJsonValue &typed)
+{
+    return typed.toObject().contains(QLatin1String("mapValue")) && !mapFieldsOf(typed).isEmpty();
+}
+
+QJsonObject mapValueOf(const QJsonObject &fields)
+{
+    return fields.isEmpty() ? QJsonObject{{QStringLiteral("mapValue"), QJsonObject()}}
+                            : QJsonObject{{QStringLiteral("mapValue"), QJsonObject{{QStringLiteral("fields"), fields}}}};
+}
+
+std::optional<QJsonValue> valueAt(const QJsonObject &fields, const QStringList &path)
+{
+    if (!fields.contains(path.first()))
+        return std::nullopt;
+    const QJsonValue value = fields.value(path.first());
+    if (path.size() == 1)
+        return value;
+    if (!value.toObject().contains(QLatin1String("mapValue")))
+        return std::nullopt;
+    return valueAt(mapFieldsOf(value), path.mid(1));
+}
+
+void setAt(QJsonObject &fields, const QStringList &path, const QJsonValue &value)
+{
+    if (path.size() == 1) {
+        fields.insert(path.first(), value);
+        return;
+    }
+    QJsonObject child = mapFieldsOf(fields.value(path.first()));
+    setAt(child, path.mid(1), value);
+    fields.insert(path.first(), mapValueOf(child));
+}
+
+void removeAt(QJsonObject &fields, const QStringList &path)
+{
+    if (path.size() == 1) {
+        fields.remove(path.first());
+        return;
+    }
+    if (!fields.value(path.first()).toObject().contains(QLatin1String("mapValue")))
+        return;
+    QJsonObject child = mapFieldsOf(fields.value(path.first()));
+    removeAt(child, path.mid(1));
+    fields.insert(path.first(), mapValueOf(child));
+}
+
+void collectLeaves(const QJsonObject &fields, const QStringList &prefix, QList<QStringList> &leaves)
+{
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        const QStringList path = prefix + QStringList{it.key()};
+        if (isNonEmptyMap(it.value()))
+            collectLeaves(mapFieldsOf(it.value()), path, leaves);
+        else
+            leaves.append(path);
+    }
+}
+} // namespace fake_firestore
+} // namespace
+
+FakeFirestore::FakeFirestore(FakeBackend &backend, QString projectId) : m_backend(backend), m_projectId(std::move(projectId))
+{
+    backend.route(QByteArray(), QStringLiteral("/v1/projects/*"), [this](const FakeRequest &r) { return handle(r); });
+}
+
+QString FakeFirestore::baseUrl() const
+{
+    return m_backend.url(QStringLiteral("/v1"));
+}
+
+void FakeFirestore::clear()
+{
+    m_documents.clear();
+    m_failures.clear();
+    pageSize = 2;
+}
+
+QStringList FakeFirestore::segmentsOf(const QString &path)
+{
+    return path.split(QLatin1Char('/'));
+}
+
+void FakeFirestore::seedDocument(const QStringList &segments, const QJsonObject &fields, const QDateTime &updateTime)
+{
+    Q_ASSERT(segments.size() % 2 == 0);
+    const QDateTime time = updateTime.isValid() ? updateTime : QDateTime::currentDateTimeUtc();
+    m_documents.insert(segments, StoredDocument{fields, time, time});
+}
+
+std::optional<QJsonObject> FakeFirestore::fieldsOf(const QStringList &segments) const
+{
+    const auto it = m_documents.constFind(segments);
+    if (it == m_documents.constEnd())
+        return std::nullopt;
+    return it->fields;
+}
+
+void FakeFirestore::failUnder(const QStringList &prefix, Failure failure)
+{
+    m_failures.append({prefix, failure});
+}
+
+FakeReply FakeFirestore::error(int httpStatus, const QString &status, const QString &message)
+{
+    return FakeReply::json(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), httpStatus},
+                                                                            {QStringLiteral("message"), message},
+                                                                            {QStringLiteral("status"), status}}}},
+                           httpStatus);
+}
+
+QString FakeFirestore::nameOf(const QStringList &segments) const
+{
+    QStringList encoded;
+    for (const QString &segment : segments)
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    return QStringLiteral("projects/%1/databases/(default)/documents/").arg(m_projectId) + encoded.join(QLatin1Char('/'));
+}
+
+QJsonObject FakeFirestore::documentJson(const QStringList &segments, const StoredDocument &document) const
+{
+    QJsonObject json{{QStringLiteral("name"), nameOf(segments)},
+                     {QStringLiteral("createTime"), fake_firestore::fakeTimestamp(document.createTime)},
+                     {QStringLiteral("updateTime"), fake_firestore::fakeTimestamp(document.updateTime)}};
+    if (!document.fields.isEmpty())
+        json.insert(QStringLiteral("fields"), document.fields);
+    return json;
+}
+
+FakeReply FakeFirestore::handle(const FakeRequest &request)
+{
+    // The raw path keeps "%2F" inside a segment apart from the "/" between segments.
+    const QList<QByteArray> raw = request.rawPath.split('/');
+    QStringList parts;
+    for (const QByteArray &part : raw)
+        parts.append(QUrl::fromPercentEncoding(part));
+    const QStringList root{QString(), QStringLiteral("v1"), QStringLiteral("projects"), m_projectId,
+                           QStringLiteral("databases"), QStringLiteral("(default)"), QStringLiteral("documents")};
+    if (parts.size() <= root.size() || parts.mid(0, root.size()) != root)
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unknown project, database or path."));
+    const QStringList segments = parts.mid(root.size());
+    for (const QString &segment : segments) {
+        if (fake_firestore::isBadFirestoreSegment(segment))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
+    }
+
+    for (const auto &[prefix, failure] : std::as_const(m_failures)) {
+        if (segments.size() < prefix.size() || segments.mid(0, prefix.size()) != prefix)
+            continue;
+        switch (failure) {
+        case Failure::permissionDenied:
+            return error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+        case Failure::unavailable:
+            return error(503, QStringLiteral("UNAVAILABLE"), QStringLiteral("The service is currently unavailable."));
+        case Failure::hang:
+            return FakeReply::hang();
+        }
+    }
+
+    const bool document = segments.size() % 2 == 0;
+    if (request.method == "GET")
+        return document ? get(segments, request) : list(segments, request);
+    if (request.method == "PATCH" && document)
+        return patch(segments, request);
+    if (request.method == "DELETE" && document) {
+        m_documents.remove(segments);
+        return FakeReply::json(QJsonObject());
+    }
+    return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unsupported method for this path."));
+}
+
+FakeReply FakeFirestore::get(const QStringList &segments, const FakeRequest &) const
+{
+    const auto it = m_documents.constFind(segments);
+    if (it == m_documents.constEnd())
+        return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Document \"%1\" not found.").arg(nameOf(segments)));
+    return FakeReply::json(documentJson(segments, *it));
+}
+
+FakeReply FakeFirestore::list(const QStringList &segments, const FakeRequest &request) const
+{
+    const int asked = request.queryValue(QStringLiteral("pageSize")).toInt();
+    const int size = std::max(1, std::min(asked > 0 ? asked : std::numeric_limits<int>::max(), pageSize));
+    qsizetype offset = 0;
+    const QString token = request.queryValue(QStringLiteral("pageToken"));
+    if (!token.isEmpty()) {
+        bool ok = false;
+        offset = token.startsWith(QLatin1String("page ")) ? token.mid(5).toLongLong(&ok) : 0;
+        if (!ok || offset < 0)
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid page token."));
+    }
+
+    QList<QStringList> children;
+    for (auto it = m_documents.constBegin(); it != m_documents.constEnd(); ++it) {
+        if (it.key().size() == segments.size() + 1 && it.key().mid(0, segments.size()) == segments)
+            children.append(it.key());
+    }
+    QJsonArray page;
+    for (qsizetype i = offset; i < children.size() && page.size() < size; ++i)
+        page.append(documentJson(children.at(i), m_documents.value(children.at(i))));
+    QJsonObject body;
+    if (!page.isEmpty())
+        body.insert(QStringLiteral("documents"), page);
+    if (offset + page.size() < children.size())
+        body.insert(QStringLiteral("nextPageToken"), QStringLiteral("page %1").arg(offset + page.size()));
+    return FakeReply::json(body);
+}
+
+FakeReply FakeFirestore::patch(const QStringList &segments, const FakeRequest &request)
+{
+    const QJsonValue body = request.json();
+    const QJsonValue fieldsValue = body.toObject().value(QLatin1String("fields"));
+    if (!body.isObject() || !(fieldsValue.isUndefined() || fieldsValue.isObject()))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid JSON payload received."));
+    const QJsonObject fields = fieldsValue.toObject();
+
+    const bool exists = m_documents.contains(segments);
+    const QString precondition = request.queryValue(QStringLiteral("currentDocument.exists"));
+    if (precondition == QLatin1String("false") && exists)
+        return error(409, QStringLiteral("ALREADY_EXISTS"), QStringLiteral("Document already exists: %1").arg(nameOf(segments)));
+    if (precondition == QLatin1String("true") && !exists)
+        return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No document to update: %1").arg(nameOf(segments)));
+
+    StoredDocument stored = m_documents.value(segments);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!exists)
+        stored.createTime = now;
+    stored.updateTime = now;
+
+    const QStringList maskTexts = request.query.allQueryItemValues(QStringLiteral("updateMask.fieldPaths"), QUrl::FullyDecoded);
+    if (maskTexts.isEmpty()) {
+        stored.fields = fields;
+    } else {
+        QList<QStringList> mask;
+        for (const QString &text : maskTexts) {
+            const std::optional<QStringList> path = fake_firestore::parseFieldPath(text);
+            if (!path)
+                return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid field path: %1").arg(text));
+            mask.append(*path);
+        }
+        // Every value sent must be named by the mask, as the service insists.
+        QList<QStringList> leaves;
+        fake_firestore::collectLeaves(fields, {}, leaves);
+        for (const QStringList &leaf : std::as_const(leaves)) {
+            const bool covered = std::any_of(mask.cbegin(), mask.cend(), [&leaf](const QStringList &path) {
+                return path.size() <= leaf.size() && leaf.mid(0, path.size()) == path;
+            });
+            if (!covered)
+                return error(400, QStringLiteral("INVALID_ARGUMENT"),
+                             QStringLiteral("The update mask does not name %1.").arg(leaf.join(QLatin1Char('.'))));
+        }
+        for (const QStringList &path : std::as_const(mask)) {
+            if (const std::optional<QJsonValue> value = fake_firestore::valueAt(fields, path))
+                fake_firestore::setAt(stored.fields, path, *value);
+            else
+                fake_firestore::removeAt(stored.fields, path);
+        }
+    }
+    m_documents.insert(segments, stored);
+    return FakeReply::json(documentJson(segments, stored));
+}

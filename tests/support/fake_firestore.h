@@ -1,0 +1,73 @@
+#pragma once
+
+#include "fake_backend.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Cloud Firestore's REST protocol as far as the app uses it, as routes of a fake backend under
+// "/v1/projects/<project>/databases/(default)/documents": an in-memory tree of documents (an even
+// number of segments names a document, an odd one a collection), single-document reads, listings
+// in pages of a size the test sets, PATCH with an update mask (or a whole-document replace
+// without one, and the "currentDocument.exists" precondition), DELETE, and scripted failures
+// under a path prefix. Fields are kept in Firestore's typed JSON form ({"integerValue": "1"}).
+// The recorded requests of the FakeBackend serve as the log of what was sent.
+class FakeFirestore
+{
+public:
+    static const QString kProjectId;
+
+    enum class Failure { permissionDenied, unavailable, hang };
+
+    explicit FakeFirestore(FakeBackend &backend, QString projectId = kProjectId);
+
+    // What AppConfig::firestoreBase() is set to.
+    QString baseUrl() const;
+
+    // Listings answer at most this many documents per page (the client's pageSize may ask for fewer).
+    int pageSize = 2;
+
+    // Drops every document and scripted failure; the page size goes back to 2.
+    void clear();
+
+    // "a/b/c/d" splits on "/"; segments holding "/" need the list form.
+    static QStringList segmentsOf(const QString &path);
+
+    void seedDocument(const QStringList &segments, const QJsonObject &fields, const QDateTime &updateTime = {});
+    bool hasDocument(const QStringList &segments) const { return m_documents.contains(segments); }
+    // The stored typed fields; none when the document does not exist.
+    std::optional<QJsonObject> fieldsOf(const QStringList &segments) const;
+    QList<QStringList> documentPaths() const { return m_documents.keys(); }
+
+    // Every request at or below `prefix` (whole segments) fails this way until clear().
+    void failUnder(const QStringList &prefix, Failure failure);
+
+    // A refusal the way Firestore words it.
+    static FakeReply error(int httpStatus, const QString &status, const QString &message = {});
+
+private:
+    struct StoredDocument
+    {
+        QJsonObject fields;
+        QDateTime createTime;
+        QDateTime updateTime;
+    };
+
+    FakeReply handle(const FakeRequest &request);
+    FakeReply get(const QStringList &segments, const FakeRequest &request) const;
+    FakeReply list(const QStringList &segments, const FakeRequest &request) const;
+    FakeReply patch(const QStringList &segments, const FakeRequest &request);
+    QJsonObject documentJson(const QStringList &segments, const StoredDocument &document) const;
+    QString nameOf(const QStringList &segments) const;
+
+    FakeBackend &m_backend;
+    QString m_projectId;
+    QMap<QStringList, StoredDocument> m_documents;
+    QList<std::pair<QStringList, Failure>> m_failures;
+};
