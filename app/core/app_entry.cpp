@@ -44,6 +44,7 @@ namespace {
 const QString kLoginRoute = QStringLiteral("/apiLogin");
 constexpr std::chrono::milliseconds kSessionExpiredNotice{4000};
 constexpr std::chrono::milliseconds kTokenRestoreLimit{10000};
+constexpr std::chrono::milliseconds kLocalDataResetNotice{15000};
 
 // The tenant sign-in stack of one run of the entry; the client owns the interceptor.
 struct TenantAuthStack
@@ -150,6 +151,25 @@ QCoro::Task<> redirectToLogin()
     navigator->showSnackBar(QStringLiteral("Session expired"), kSessionExpiredNotice);
 }
 
+QString databaseFailureMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseOpenException &e) {
+        return e.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Kestrova could not open the data saved on this device: %1").arg(describeError(failure));
+}
+
+QString localDataResetNotice(const DatabaseRecovery &recovery)
+{
+    QString text = QStringLiteral("The data saved on this device was damaged, so Kestrova started with a fresh copy.");
+    if (recovery.carriedRows > 0)
+        text += QStringLiteral(" %1 unsent change(s) were kept and will still be sent.").arg(recovery.carriedRows);
+    return text;
+}
+
 void handleGlobalError(std::exception_ptr error)
 {
     if (isSessionExpiry(error)) {
@@ -200,9 +220,8 @@ void requireUserInterface()
         throw StateError(QStringLiteral("The UI toolkit is not initialised: the app needs a QApplication."));
 }
 
-void showLockedPage(QMainWindow *window)
+void showLockedPage(QMainWindow *window, StartupLockedPage *page)
 {
-    auto *page = new StartupLockedPage();
     QPointer<QMainWindow> target(window);
     QObject::connect(page, &StartupLockedPage::retryRequested, page, [target] {
         // The new run replaces this page, so it starts once the click has been handled.
@@ -233,7 +252,7 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     } catch (...) {
         qCWarning(lcStartup).noquote() << "⚠️ STARTUP: Kid Mode isolation failed:" << describeError(std::current_exception());
         if (window)
-            showLockedPage(window);
+            showLockedPage(window, new StartupLockedPage());
         co_return;
     }
     if (!window)
@@ -242,8 +261,30 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // 4. Arms the media engine; the first video loads it.
     MediaEngine::prepare();
 
-    // 5. Starts the database worker; the file itself opens on first use.
+    // 5. Starts the database worker and opens the file now: a file that cannot be used shows one
+    // clear page here instead of failures scattered over the features.
     DBHelper::initializeFactory();
+    std::exception_ptr databaseFailure;
+    try {
+        co_await DBHelper::instance().database();
+    } catch (...) {
+        databaseFailure = std::current_exception();
+    }
+    if (databaseFailure) {
+        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the local database cannot be used:" << describeError(databaseFailure);
+        if (window)
+            showLockedPage(window, new StartupLockedPage(QStringLiteral("⚠️"), StartupLockedPage::kDatabaseTitle,
+                                                         databaseFailureMessage(databaseFailure)));
+        co_return;
+    }
+    const std::optional<DatabaseRecovery> recovery = DBHelper::takeRecoveryNotice();
+    if (recovery)
+        qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ STARTUP: local data was reset: the damaged database (%1) is kept at "
+                                                         "%2; %3 unsent changes were carried over")
+                                              .arg(recovery->reason, recovery->movedTo)
+                                              .arg(recovery->carriedRows);
+    if (!window)
+        co_return;
 
     // 6.
     const AuthConfig authConfig = AuthConfig::dev();
@@ -298,6 +339,8 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     window->setWindowTitle(app->windowTitle());
     window->setCentralWidget(viewTree);
     qCDebug(lcStartup).noquote() << "STARTUP: app view attached";
+    if (recovery)
+        app->navigator()->showSnackBar(localDataResetNotice(*recovery), kLocalDataResetNotice);
 
     // 15.
     ArcadeCloudService::instance().start();

@@ -8,19 +8,24 @@
 const QString StartupLockedPage::kTitle = QStringLiteral("Your account is protected");
 const QString StartupLockedPage::kMessage = QStringLiteral("Kestrova could not safely open Kid Mode. Please retry.");
 const QString StartupLockedPage::kRetry = QStringLiteral("Retry");
+const QString StartupLockedPage::kDatabaseTitle = QStringLiteral("Kestrova cannot open the data on this device");
 
-StartupLockedPage::StartupLockedPage(QWidget *parent) : QWidget(parent)
+StartupLockedPage::StartupLockedPage(QWidget *parent) : StartupLockedPage(QStringLiteral("🔒"), kTitle, kMessage, parent) {}
+
+StartupLockedPage::StartupLockedPage(const QString &iconText, const QString &titleText, const QString &messageText,
+                                     QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("startupLockedPage"));
 
-    auto *icon = new QLabel(QStringLiteral("🔒"));
+    auto *icon = new QLabel(iconText);
     icon->setObjectName(QStringLiteral("lockIcon"));
     icon->setAlignment(Qt::AlignCenter);
     QFont iconFont = icon->font();
     iconFont.setPointSize(40);
     icon->setFont(iconFont);
 
-    auto *title = new QLabel(kTitle);
+    auto *title = new QLabel(titleText);
     title->setObjectName(QStringLiteral("lockedTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
@@ -29,7 +34,7 @@ StartupLockedPage::StartupLockedPage(QWidget *parent) : QWidget(parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    auto *message = new QLabel(kMessage);
+    auto *message = new QLabel(messageText);
     message->setObjectName(QStringLiteral("lockedMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);

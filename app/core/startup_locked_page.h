@@ -4,17 +4,20 @@
 
 class QPushButton;
 
-// The whole app while Kid Mode could not shield the parent's account: a lock, an explanation and
-// Retry, which runs the start-up again.
+// The whole app while start-up cannot go on: by default the page shown while Kid Mode could not
+// shield the parent's account (a lock, an explanation and Retry, which runs the start-up again);
+// the same page with its own icon, title and message when the data on the device cannot be used.
 class StartupLockedPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit StartupLockedPage(QWidget *parent = nullptr);
+    StartupLockedPage(const QString &icon, const QString &title, const QString &message, QWidget *parent = nullptr);
 
     static const QString kTitle;
     static const QString kMessage;
     static const QString kRetry;
+    static const QString kDatabaseTitle;
 
     bool retrying() const { return m_retrying; }
 

@@ -31,6 +31,7 @@ constexpr int kIdentitySaveAttempts = 5;
 constexpr std::chrono::milliseconds kIdentityRetryStep = 120ms;
 
 SqliteDatabase s_held;
+std::optional<DatabaseRecovery> s_recovery;
 QString s_directory;
 int s_busyTimeoutMs = kDefaultBusyTimeoutMs;
 
@@ -49,6 +50,120 @@ QCoro::Task<int> userVersion(SqliteDatabase db)
 {
     const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("PRAGMA user_version"));
     co_return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+// SQLite's primary result codes that the open step tells apart.
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoErr = 10;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteNotADatabase = 26;
+
+// The driver reports extended result codes (1544 is a read-only folder); their low byte is the
+// primary code.
+int primaryCode(const SqliteException &error)
+{
+    return error.nativeCode() & 0xFF;
+}
+
+// The integrity check found the file damaged.
+class DamagedFile : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// Ends the write check's transaction without keeping anything.
+struct WriteCheckPassed
+{
+};
+
+// The outbox rows worth carrying from a damaged file: every row not yet finished.
+constexpr const char *kUnsentOutboxRowsSql =
+    "SELECT * FROM sync_queue WHERE status IS NULL OR status NOT IN ('done', 'superseded', 'refused')";
+constexpr const char *kCarriedOutboxColumns[] = {"id",         "entity_type", "entity_id", "op",       "payload_json",
+                                                 "status",     "created_at",  "updated_at", "attempts", "last_error"};
+
+QCoro::Task<> checkIntegrity(SqliteDatabase db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("PRAGMA quick_check"));
+    if (rows.size() == 1 && rows.first().value(QStringLiteral("quick_check")).toString() == QLatin1String("ok"))
+        co_return;
+    QStringList findings;
+    for (const QVariantMap &row : rows)
+        findings.append(row.value(QStringLiteral("quick_check")).toString().simplified());
+    throw DamagedFile(QStringLiteral("integrity check failed: ") + findings.mid(0, 3).join(QStringLiteral("; ")));
+}
+
+// A read-only file (or folder) is found here, at the open, and not at the first write. The write
+// is rolled back, so the file is left exactly as it was.
+QCoro::Task<> checkWritable(SqliteDatabase db, int version)
+{
+    try {
+        co_await db.transaction(
+            [version](SqliteTransaction txn) -> QCoro::Task<> {
+                co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+                throw WriteCheckPassed();
+            },
+            SqliteTransactionMode::Immediate);
+    } catch (const WriteCheckPassed &) {
+    }
+}
+
+// What damaged the file, when the failure says the file is damaged.
+std::optional<QString> damageOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DamagedFile &e) {
+        return e.message();
+    } catch (const SqliteException &e) {
+        const int primary = primaryCode(e);
+        if (primary == kSqliteCorrupt || primary == kSqliteNotADatabase)
+            return e.sqliteMessage();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The failure as the user should read it; failures the user cannot act on pass unchanged.
+std::exception_ptr clearOpenError(const std::exception_ptr &failure, const QString &path)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteException &e) {
+        const QString detail = QStringLiteral(" (%1)").arg(e.sqliteMessage());
+        switch (primaryCode(e)) {
+        case kSqliteReadOnly:
+        case kSqlitePerm:
+            return std::make_exception_ptr(DatabaseOpenException(
+                QStringLiteral("Kestrova cannot save to the data on this device: %1 or its folder is read-only. "
+                               "Allow Kestrova to write there, then retry.")
+                    .arg(path)
+                + detail));
+        case kSqliteCantOpen:
+            return std::make_exception_ptr(DatabaseOpenException(
+                QStringLiteral("Kestrova cannot open the data on this device at %1. Check that the folder exists and "
+                               "may be written to, then retry.")
+                    .arg(path)
+                + detail));
+        case kSqliteFull:
+            return std::make_exception_ptr(DatabaseOpenException(
+                QStringLiteral("The disk is full: Kestrova cannot save to the data on this device. Free some space, then retry.")
+                + detail));
+        case kSqliteIoErr:
+            return std::make_exception_ptr(DatabaseOpenException(
+                QStringLiteral("Kestrova could not read or write the data on this device at %1. Check the disk, then retry.")
+                    .arg(path)
+                + detail));
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    return failure;
 }
 } // namespace
 
@@ -87,6 +202,7 @@ void DBHelper::setBusyTimeoutForTesting(int milliseconds)
 QCoro::Task<> DBHelper::resetForTesting()
 {
     s_held = SqliteDatabase();
+    s_recovery.reset();
     pendingOpen().reset();
     resetDbWriteLockForTesting();
     s_coreTablesLogged = false;
@@ -116,17 +232,39 @@ QCoro::Task<SqliteDatabase> DBHelper::initDB()
     const QString path = resolveDatabasePath();
     qCDebug(lcDatabase).noquote() << "[db] opening" << path;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    SqliteDatabase db = co_await SqliteDatabase::open(path, s_busyTimeoutMs);
+    std::exception_ptr failure;
+    try {
+        co_return co_await openChecked(path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<QString> damage = damageOf(failure);
+    if (!damage)
+        std::rethrow_exception(clearOpenError(failure, path));
+    co_return co_await recoverDamagedFile(path, *damage);
+}
 
+QCoro::Task<SqliteDatabase> DBHelper::openChecked(QString path)
+{
+    SqliteDatabase db = co_await SqliteDatabase::open(path, s_busyTimeoutMs);
     std::exception_ptr failure;
     try {
         const int version = co_await userVersion(db);
+        // Lowering the version would let this build's steps loose on a layout it does not know.
+        if (version > kSchemaVersion)
+            throw DatabaseOpenException(
+                QStringLiteral("The data on this device was saved by a newer version of Kestrova (database version %1; "
+                               "this version reads up to %2). Update Kestrova to open it. Nothing was changed.")
+                    .arg(version)
+                    .arg(kSchemaVersion));
+        co_await checkIntegrity(db);
+        co_await checkWritable(db, version);
         if (version != kSchemaVersion) {
             co_await db.transaction(
                 [this, version](SqliteTransaction txn) -> QCoro::Task<> {
                     if (version == 0)
                         co_await onCreate(txn, kSchemaVersion);
-                    else if (version > 0 && version < kSchemaVersion)
+                    else
                         co_await onUpgrade(txn, version, kSchemaVersion);
                     co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
                 },
@@ -142,6 +280,84 @@ QCoro::Task<SqliteDatabase> DBHelper::initDB()
         std::rethrow_exception(failure);
     }
     co_return db;
+}
+
+QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString reason)
+{
+    SqliteWorker *worker = SqliteWorker::instance();
+    if (!worker)
+        throw StateError(QStringLiteral("The database factory is not initialised: call DBHelper::initializeFactory() at start-up."));
+    const QString stamped = path + QStringLiteral(".corrupt-") + Clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stamped;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stamped + QLatin1Char('-') + QString::number(n);
+    qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ %1 is damaged (%2); moving it aside to %3").arg(path, reason, aside);
+
+    QList<QVariantMap> unsent;
+    try {
+        unsent = co_await worker->quarantine(path, aside, QString::fromLatin1(kUnsentOutboxRowsSql));
+    } catch (...) {
+        throw DatabaseOpenException(
+            QStringLiteral("The data on this device is damaged and Kestrova could not set it aside to start afresh: %1")
+                .arg(describeError(std::current_exception())));
+    }
+
+    SqliteDatabase db;
+    try {
+        db = co_await openChecked(path);
+    } catch (...) {
+        std::rethrow_exception(clearOpenError(std::current_exception(), path));
+    }
+    int carried = 0;
+    if (!unsent.isEmpty()) {
+        auto copy = db.transaction<int>([unsent](SqliteTransaction txn) -> QCoro::Task<int> {
+            int inserted = 0;
+            for (const QVariantMap &row : unsent) {
+                QVariantMap values;
+                for (const char *column : kCarriedOutboxColumns) {
+                    const QString name = QString::fromLatin1(column);
+                    if (row.contains(name))
+                        values.insert(name, row.value(name));
+                }
+                // A row missing a required value is skipped, not the whole copy.
+                if (co_await txn.insert(QStringLiteral("sync_queue"), values, ConflictAlgorithm::Ignore) > 0)
+                    ++inserted;
+            }
+            co_return inserted;
+        });
+        carried = co_await std::move(copy);
+    }
+    s_recovery = DatabaseRecovery{aside, reason, carried};
+    qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ local data was reset: a new %1 was created, %2 of %3 unsent "
+                                                      "outbox rows were carried over, the damaged file is kept at %4")
+                                           .arg(kDatabaseFile)
+                                           .arg(carried)
+                                           .arg(unsent.size())
+                                           .arg(aside);
+    co_return db;
+}
+
+std::optional<DatabaseRecovery> DBHelper::takeRecoveryNotice()
+{
+    std::optional<DatabaseRecovery> notice = s_recovery;
+    s_recovery.reset();
+    return notice;
+}
+
+QCoro::Task<int> DBHelper::pruneFinishedOutboxRows()
+{
+    SqliteDatabase db = co_await database();
+    co_return co_await pruneFinishedOutboxRows(db);
+}
+
+QCoro::Task<int> DBHelper::pruneFinishedOutboxRows(SqliteExecutor db)
+{
+    const int pruned = co_await db.remove(QStringLiteral("sync_queue"),
+                                          QStringLiteral("status IN ('done', 'superseded') AND updated_at < ?"),
+                                          {Clock::nowMs() - kFinishedOutboxRetentionMs});
+    if (pruned > 0)
+        qCInfo(lcDatabase).noquote() << QStringLiteral("[db] pruned %1 finished outbox rows older than 30 days").arg(pruned);
+    co_return pruned;
 }
 
 QCoro::Task<> DBHelper::saveIdentityAuthState(IdentityAuthState state, DbWriteScope scope)

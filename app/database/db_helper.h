@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_exception.h"
 #include "database/db_records.h"
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
@@ -15,6 +16,23 @@
 #include <functional>
 #include <optional>
 
+// The local database cannot be used: a file from a newer build, a read-only file or folder, a
+// full disk, or a file that cannot be opened. The message says which, for the user.
+class DatabaseOpenException : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("DatabaseOpenException: ") + message(); }
+};
+
+// A damaged file was moved aside and a new one made in its place.
+struct DatabaseRecovery
+{
+    QString movedTo;    // the damaged file's new path ("kestrova.db.corrupt-<time>")
+    QString reason;     // what the check found
+    int carriedRows = 0; // unsent outbox rows copied into the new file
+};
+
 // Who is signed in through the centre account sign-in, one record per persona.
 struct IdentityAuthState
 {
@@ -29,6 +47,9 @@ struct IdentityAuthState
 
 // The one access object of the app's local SQLite file "kestrova.db": the shared handle, its
 // schema (version 14) and the row operations every feature uses. One instance per process.
+// The learner upserts and settings saves, the identity save and the centre purge take the write
+// lock; the result, progress, quest, achievement, game progress, award, catch-up and file-choice
+// writes are plain transactions without it, so a caller holding the lock may call them as they are.
 class DBHelper
 {
 public:
@@ -41,8 +62,18 @@ public:
     static void initializeFactory();
 
     // The shared open handle; opened on first use. Callers that arrive while the open is under
-    // way share it and get the same handle or the same error.
+    // way share it and get the same handle or the same error. The open checks the file: one from
+    // a newer build, or one that cannot be written, fails with DatabaseOpenException and is left
+    // as it is; a damaged one is moved aside (never deleted), a new file takes its place and the
+    // unsent outbox rows that can still be read are carried over (see takeRecoveryNotice).
     QCoro::Task<SqliteDatabase> database();
+    // The last recovery from a damaged file, once; none when there was none since the last call.
+    static std::optional<DatabaseRecovery> takeRecoveryNotice();
+
+    // Deletes outbox rows that were sent ("done") or replaced ("superseded") and have not changed
+    // for 30 days. The number deleted.
+    QCoro::Task<int> pruneFinishedOutboxRows();
+    static constexpr qint64 kFinishedOutboxRetentionMs = qint64(30) * 24 * 60 * 60 * 1000;
 
     // The core tables (outbox, learner settings, identity state) and the learner link columns.
     QCoro::Task<> ensureTablesExist(SqliteExecutor db);
@@ -62,18 +93,16 @@ public:
     QCoro::Task<> insertResult(QVariantMap row);
     // Replaces the row's session rows of `types` (trimmed, lower-cased) by `row`, in one
     // transaction; without a session id the row is only added.
-    QCoro::Task<> replaceResultForSession(QStringList types, QVariantMap row, DbWriteScope scope = {});
+    QCoro::Task<> replaceResultForSession(QStringList types, QVariantMap row);
     // Deletes the learner's rows of the session whose lower-cased type is one of `types` (given in
     // lower case). 0 without touching the database when any argument is empty.
     QCoro::Task<int> deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types);
     // The report rows of a finished lesson replace the session's rows of their types in one
     // transaction; rows of other types (the "lesson_done" row) stay. Blank ids: nothing happens.
-    QCoro::Task<> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
-                                                 DbWriteScope scope = {});
+    QCoro::Task<> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug);
     // Sets the lesson history columns of the session's "lesson_done" rows and copies those rows
     // to the cloud again. Blank ids or no metadata value: nothing happens.
-    QCoro::Task<> updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug,
-                                              DbWriteScope scope = {});
+    QCoro::Task<> updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug);
     // A bare row without session or cloud copy; the new row id.
     QCoro::Task<qint64> insertResultSafe(int correctAnswers, QString story, QString studentSlug, int totalQuestions,
                                          QString type, double score);
@@ -110,13 +139,13 @@ public:
     QCoro::Task<QVariantMap> getOrCreateStudentProgress(QString studentSlug);
     // Lays `progress` over the stored row in one transaction; XP totals never go down, a grown
     // lesson total is queued for the arcade cloud, and listeners hear of it after the commit.
-    QCoro::Task<> saveStudentProgress(QVariantMap progress, DbWriteScope scope = {});
+    QCoro::Task<> saveStudentProgress(QVariantMap progress);
     // Records a finished lesson's XP once per session, with its "lesson_done" row, in one
     // transaction. Sends no change notice: the caller saves the rest of the progress afterwards.
     QCoro::Task<LessonCompletionAwardResult> recordLessonCompletionXp(int xp, QString sessionId,
                                                                       std::optional<QString> story, QString studentSlug,
                                                                       QString dayKey, double score, double linesPerMinute,
-                                                                      double wordsPerMinute, DbWriteScope scope = {});
+                                                                      double wordsPerMinute);
 
     QCoro::Task<> upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress = 0,
                                    bool completed = false);
@@ -125,7 +154,7 @@ public:
     QCoro::Task<QSet<QString>> getAchievementCodes(QString studentSlug);
     // Nothing for a code the learner holds; otherwise stores it, queues it for the arcade cloud
     // and announces the change.
-    QCoro::Task<> unlockAchievement(QString studentSlug, QString code, DbWriteScope scope = {});
+    QCoro::Task<> unlockAchievement(QString studentSlug, QString code);
 
     // ---- Arcade players, statistics, game progress and game XP awards (db_helper_arcade.cpp) ----
 
@@ -150,15 +179,13 @@ public:
     // Replaces the document of one learner's game in one transaction and queues its changes for
     // the arcade cloud (never those of "arcade_cosmetics", which learners on the new rewards
     // account may no longer change: StateError). Listeners hear of it after the commit.
-    QCoro::Task<> updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change,
-                                     DbWriteScope scope = {});
+    QCoro::Task<> updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change);
     // Records a finished game's XP once per learner, game and event, in one transaction: the
     // award, the game XP of progress and statistics, the statistics, the document (with
     // "last_played" and "last_metrics") and the round for the arcade cloud. Not applied without
     // learner or event, for a negative XP, or for an event recorded before.
     QCoro::Task<StudentGameXpAwardResult> recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
-                                                              QString studentSlug, GameProgressChange change, int xp,
-                                                              DbWriteScope scope = {});
+                                                              QString studentSlug, GameProgressChange change, int xp);
 
     // ---- Catch-up, do-at-home, assessment-request and file-choice rows (db_helper_catchup.cpp) ----
 
@@ -166,7 +193,7 @@ public:
     // target. A do-at-home request (flag set or target "home") first marks the learner's open
     // home rows at that centre "overridden"; both writes commit together.
     QCoro::Task<> addCatchupRequest(QString franchiseId, QString day, QString slot, QString studentSlug, QString target,
-                                    bool doAtHome, bool assignedToParent, DbWriteScope scope = {});
+                                    bool doAtHome, bool assignedToParent);
     // Nothing when `remoteAssignmentId` is empty.
     QCoro::Task<> bindInstitutionCatchup(QString day, QString franchiseId, QString remoteAssignmentId, QString slot,
                                          QString studentSlug, QString target);
@@ -183,13 +210,14 @@ public:
     QCoro::Task<QList<QVariantMap>> getDoAtHomeAssignmentsForParent(qint64 parentId, QStringList statuses,
                                                                     bool includeCompleted = false);
     // Completes the learner's latest home row (at that centre when `franchiseId` is not empty).
-    QCoro::Task<> setDoAtHomeStatus(QString franchiseId, QString studentSlug, DbWriteScope scope = {});
+    QCoro::Task<> setDoAtHomeStatus(QString franchiseId, QString studentSlug);
     QCoro::Task<qint64> insertEvaluationRequest(QString franchiseId, QString notes, qint64 parentId,
                                                 QString preferredDatetime);
     // Keeps the learner's choice for a feature and queues it for the node backend; a hangman
-    // choice also goes into the "hangman" game progress. A failed queue write is only logged.
+    // choice also goes into the "hangman" game progress. All of it commits together, or nothing
+    // does and the error reaches the caller.
     QCoro::Task<> upsertSelectedFile(QString feature, QString fileName, QString language, QString studentSlug,
-                                     std::optional<int> speedMs = std::nullopt, DbWriteScope scope = {});
+                                     std::optional<int> speedMs = std::nullopt);
     QCoro::Task<std::optional<QVariantMap>> getSelectedFile(QString feature, QString studentSlug);
 
     // The folder of the database file: by default AppDataLocation + "/databases".
@@ -209,6 +237,11 @@ private:
 
     QCoro::Task<SqliteDatabase> initDB();
     QString resolveDatabasePath() const;
+    // Opens `path` and checks it (version, integrity, a write), then runs the schema steps.
+    QCoro::Task<SqliteDatabase> openChecked(QString path);
+    // Moves the damaged file aside, opens a new one and carries the unsent outbox rows over.
+    QCoro::Task<SqliteDatabase> recoverDamagedFile(QString path, QString reason);
+    static QCoro::Task<int> pruneFinishedOutboxRows(SqliteExecutor db);
 
     // Results (db_helper_results.cpp).
     static QVariantMap prepareResult(const QVariantMap &row);
@@ -247,14 +280,19 @@ private:
 
     // Arcade rows (db_helper_arcade.cpp).
     static QVariantMap emptyStats();
+    // One game progress change inside the caller's transaction (see updateGameProgress).
+    static QCoro::Task<> writeGameProgressChange(SqliteTransaction txn, QString studentSlug, QString gameId,
+                                                 GameProgressChange change);
 
     // Catch-up and file-choice rows (db_helper_catchup.cpp).
     // The handle whose catch-up table step ran for getInstitutionCatchupAssignments (0: none).
     quint64 m_catchupTableConnection = 0;
-    QCoro::Task<std::optional<QVariantMap>> latestDoAtHomeForStudent(QString studentSlug, QString franchiseId);
-    // Writes a pending outbox row carrying the current sync scope; logs and swallows its errors.
+    static QCoro::Task<std::optional<QVariantMap>> latestDoAtHomeForStudent(SqliteExecutor db, QString studentSlug,
+                                                                            QString franchiseId);
+    // Writes a pending outbox row stamped with `scope`, inside the transaction of the change it
+    // carries; its failure fails that transaction.
     static QCoro::Task<> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
-                                   QVariantMap payload);
+                                   QVariantMap payload, std::optional<QString> scope);
 
     // ---- Learner lesson settings (db_helper_students.cpp) ----
 public:
@@ -266,8 +304,8 @@ public:
     static QCoro::Task<QVariantMap> normalizeStudentLessonDefaults(QVariantMap row);
 
     // Writes those of `fields` that are updatable columns (the rest is dropped; 0 when none is
-    // left). When a row changed, the roster sync and, with `mirrorSettings`, the settings snapshot
-    // and its outbox row follow once this call has returned and the lock is free.
+    // left). With `mirrorSettings`, the settings snapshot and its outbox row are written in the
+    // same transaction; when a row changed, the roster sync follows once this call has returned.
     QCoro::Task<int> updateStudentBySlug(QString slug, QVariantMap fields, bool mirrorSettings = true,
                                          DbWriteScope scope = {});
     // The same update, then the snapshot rewritten in place; no outbox row.
@@ -278,8 +316,8 @@ public:
     // wait for the database.
     QCoro::Task<> cacheStudentProfilePatch(QString slug, QVariantMap patch, std::function<void()> requireCurrent,
                                            DbWriteScope scope = {});
-    // A finished lesson moved the learner on: the level, and the story also as its label. Takes
-    // no lock.
+    // A finished lesson moved the learner on: the level, and the story also as its label, with the
+    // settings snapshot and its outbox row in the same transaction. Takes no lock.
     QCoro::Task<> updateStudentOnlineStoryLevel(QString level, QString slug, QString story);
 
     // Writes an online patch (with `updated_at`); with `fillEmptyOnly` only into the row's empty
@@ -296,10 +334,13 @@ public:
 
 private:
     QCoro::Task<int> updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings);
-    // Rewrites the snapshot and queues it for the backend; never fails.
-    QCoro::Task<> mirrorStudentSettingsSnapshotBySlug(QString slug, QVariantMap changed);
-    // The roster sync and, with changed fields, the mirror, started without waiting.
-    void startStudentFollowUps(QString slug, std::optional<QVariantMap> mirrorChanged);
+    static QCoro::Task<QVariantMap> buildStudentSettingsSnapshotIn(SqliteExecutor db, QString slug);
+    // Inside the transaction of a learner change: rewrites the snapshot and queues it for the
+    // backend, stamped with `scope`. Nothing without a row.
+    static QCoro::Task<> mirrorStudentSettingsIn(SqliteTransaction txn, QString slug, QVariantMap changed,
+                                                 std::optional<QString> scope);
+    // The centre roster sync of the learner, started without waiting.
+    static void startRosterSync(QString slug);
     static QCoro::Task<> writeStudentSettingsRow(SqliteExecutor db, QString slug, QVariantMap snapshot);
 
     // ---- Learners, parents and centres (db_helper_learners.cpp) ----
@@ -320,7 +361,8 @@ public:
 
     // A learner made on this device: slug "student_<epoch ms>" and the slug as student number when
     // missing, no centre or parent (-1), times now. A row with the same slug or number is updated
-    // instead. The roster sync and the settings mirror start without waiting. The row id.
+    // instead. The settings snapshot and its outbox row commit with the row; the roster sync starts
+    // without waiting. The row id.
     QCoro::Task<qint64> createStudent(QVariantMap fields);
     // At most one row; logs a failed read and answers empty.
     QCoro::Task<QList<QVariantMap>> getStudentBySlug(QString slug);

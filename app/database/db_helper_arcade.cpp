@@ -171,46 +171,46 @@ QCoro::Task<QVariantMap> DBHelper::getGameProgress(QString studentSlug, QString 
     co_return co_await storedDocument(db, studentSlug, gameId);
 }
 
-QCoro::Task<> DBHelper::updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change,
-                                           DbWriteScope scope)
+QCoro::Task<> DBHelper::writeGameProgressChange(SqliteTransaction txn, QString studentSlug, QString gameId,
+                                                GameProgressChange change)
+{
+    if (gameId == kCosmetics) {
+        const QList<QVariantMap> accounts = co_await txn.rawQuery(
+            QStringLiteral("SELECT 1 FROM rewards_account_cache WHERE student_slug = ? LIMIT 1"), {studentSlug});
+        // The held-marker check runs only when no account row is cached.
+        bool onRewardsAccount = !accounts.isEmpty();
+        if (!onRewardsAccount)
+            onRewardsAccount = co_await RewardAccountStore::hasHeldXpMarker(txn, studentSlug);
+        if (onRewardsAccount)
+            throw StateError(QStringLiteral("This learner uses the new rewards account. Legacy cosmetic changes are paused."));
+    }
+    const QVariantMap before = co_await storedDocument(txn, studentSlug, gameId);
+    const QVariantMap after = change(before);
+    if (gameId != kCosmetics) {
+        const QVariantList changes = arcadeProgressChanges(before, after);
+        if (!changes.isEmpty())
+            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, progressOperation(gameId, changes));
+    }
+    co_await writeDocument(txn, studentSlug, gameId, after);
+}
+
+QCoro::Task<> DBHelper::updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change)
 {
     SqliteDatabase db = co_await database();
     co_await ensureGameProgressTable(db);
     co_await RewardAccountStore::ensureTables(db);
 
-    auto updateTask = withDbWriteLock(
-        [db, studentSlug, gameId, change](DbWriteScope) -> QCoro::Task<> {
-            auto writes = db.transaction([studentSlug, gameId, change](SqliteTransaction txn) -> QCoro::Task<> {
-                if (gameId == kCosmetics) {
-                    const QList<QVariantMap> accounts = co_await txn.rawQuery(
-                        QStringLiteral("SELECT 1 FROM rewards_account_cache WHERE student_slug = ? LIMIT 1"), {studentSlug});
-                    // The held-marker check runs only when no account row is cached.
-                    bool onRewardsAccount = !accounts.isEmpty();
-                    if (!onRewardsAccount)
-                        onRewardsAccount = co_await RewardAccountStore::hasHeldXpMarker(txn, studentSlug);
-                    if (onRewardsAccount)
-                        throw StateError(QStringLiteral(
-                            "This learner uses the new rewards account. Legacy cosmetic changes are paused."));
-                }
-                const QVariantMap before = co_await storedDocument(txn, studentSlug, gameId);
-                const QVariantMap after = change(before);
-                if (gameId != kCosmetics) {
-                    const QVariantList changes = arcadeProgressChanges(before, after);
-                    if (!changes.isEmpty())
-                        co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, progressOperation(gameId, changes));
-                }
-                co_await writeDocument(txn, studentSlug, gameId, after);
-            });
-            co_await std::move(writes);
-        },
-        scope);
-    co_await std::move(updateTask);
+    // A plain transaction, no write lock: callers that hold the lock may call this as it is.
+    auto writes = db.transaction([studentSlug, gameId, change](SqliteTransaction txn) -> QCoro::Task<> {
+        co_await writeGameProgressChange(txn, studentSlug, gameId, change);
+    });
+    co_await std::move(writes);
     ProgressChanges::notify(studentSlug);
 }
 
 QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
                                                                     QString studentSlug, GameProgressChange change,
-                                                                    int xp, DbWriteScope scope)
+                                                                    int xp)
 {
     const QString slug = studentSlug.trimmed();
     const QString event = eventId.trimmed();
@@ -226,76 +226,72 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
         co_await getArcadeStatsForPlayer(std::nullopt, slug);
     const QString awardedAt = localTimestamp();
 
-    auto recordTask = withDbWriteLock(
-        [db, slug, event, gameId, metrics, change, xp, awardedAt](DbWriteScope) -> QCoro::Task<StudentGameXpAwardResult> {
-            auto record = db.transaction<StudentGameXpAwardResult>(
-                [slug, event, gameId, metrics, change, xp, awardedAt](SqliteTransaction txn) -> QCoro::Task<StudentGameXpAwardResult> {
-                    const QList<QVariantMap> progressRows = co_await txn.rawQuery(
-                        QStringLiteral("SELECT * FROM student_progress WHERE student_slug = ? LIMIT 1"), {slug});
-                    const QVariantMap working = progressRows.isEmpty() ? defaultStudentProgress(slug)
-                                                                       : normalizeStudentProgress(progressRows.first());
-                    co_await txn.insert(QStringLiteral("student_progress"), working, ConflictAlgorithm::Replace);
+    // A plain transaction, no write lock: callers that hold the lock may call this as it is.
+    auto record = db.transaction<StudentGameXpAwardResult>(
+        [slug, event, gameId, metrics, change, xp, awardedAt](SqliteTransaction txn) -> QCoro::Task<StudentGameXpAwardResult> {
+            const QList<QVariantMap> progressRows = co_await txn.rawQuery(
+                QStringLiteral("SELECT * FROM student_progress WHERE student_slug = ? LIMIT 1"), {slug});
+            const QVariantMap working = progressRows.isEmpty() ? defaultStudentProgress(slug)
+                                                               : normalizeStudentProgress(progressRows.first());
+            co_await txn.insert(QStringLiteral("student_progress"), working, ConflictAlgorithm::Replace);
 
-                    const QString awardId = slug + QStringLiteral("::") + gameId + QStringLiteral("::") + event;
-                    const QList<QVariantMap> earlier = co_await txn.rawQuery(
-                        QStringLiteral("SELECT id FROM student_game_awards WHERE student_slug = ? AND game_id = ? "
-                                       "AND (id = ? OR id = ?) LIMIT 1"),
-                        {slug, gameId, event, awardId});
-                    if (!earlier.isEmpty())
-                        co_return StudentGameXpAwardResult{false};
+            const QString awardId = slug + QStringLiteral("::") + gameId + QStringLiteral("::") + event;
+            const QList<QVariantMap> earlier = co_await txn.rawQuery(
+                QStringLiteral("SELECT id FROM student_game_awards WHERE student_slug = ? AND game_id = ? "
+                               "AND (id = ? OR id = ?) LIMIT 1"),
+                {slug, gameId, event, awardId});
+            if (!earlier.isEmpty())
+                co_return StudentGameXpAwardResult{false};
 
-                    const qint64 lesson = asInt(working.value(QStringLiteral("xp_lesson_total")));
-                    const QList<QVariantMap> statsRows = co_await txn.rawQuery(
-                        QStringLiteral("SELECT * FROM arcade_stats WHERE student_slug = ? LIMIT 1"), {slug});
-                    const QVariantMap stats = statsRows.isEmpty() ? emptyStats() : statsRows.first();
-                    const qint64 game = std::max(asInt(working.value(QStringLiteral("xp_game_total"))),
-                                                 asInt(stats.value(QStringLiteral("xp"))));
-                    const qint64 total = asInt(working.value(QStringLiteral("xp_total")));
+            const qint64 lesson = asInt(working.value(QStringLiteral("xp_lesson_total")));
+            const QList<QVariantMap> statsRows = co_await txn.rawQuery(
+                QStringLiteral("SELECT * FROM arcade_stats WHERE student_slug = ? LIMIT 1"), {slug});
+            const QVariantMap stats = statsRows.isEmpty() ? emptyStats() : statsRows.first();
+            const qint64 game = std::max(asInt(working.value(QStringLiteral("xp_game_total"))),
+                                         asInt(stats.value(QStringLiteral("xp"))));
+            const qint64 total = asInt(working.value(QStringLiteral("xp_total")));
 
-                    QVariantMap award;
-                    award.insert(QStringLiteral("id"), awardId);
-                    award.insert(dbvalues::kStudentSlugColumn, slug);
-                    award.insert(QStringLiteral("game_id"), gameId);
-                    award.insert(QStringLiteral("xp_awarded"), xp);
-                    award.insert(QStringLiteral("awarded_at"), awardedAt);
-                    award.insert(QStringLiteral("metrics_json"), dbvalues::jsonText(metrics));
-                    co_await txn.insert(QStringLiteral("student_game_awards"), award);
+            QVariantMap award;
+            award.insert(QStringLiteral("id"), awardId);
+            award.insert(dbvalues::kStudentSlugColumn, slug);
+            award.insert(QStringLiteral("game_id"), gameId);
+            award.insert(QStringLiteral("xp_awarded"), xp);
+            award.insert(QStringLiteral("awarded_at"), awardedAt);
+            award.insert(QStringLiteral("metrics_json"), dbvalues::jsonText(metrics));
+            co_await txn.insert(QStringLiteral("student_game_awards"), award);
 
-                    QVariantMap progress = working;
-                    progress.insert(QStringLiteral("xp_total"), std::max(total, lesson + game) + xp);
-                    progress.insert(QStringLiteral("xp_game_total"), game + xp);
-                    co_await txn.insert(QStringLiteral("student_progress"), progress, ConflictAlgorithm::Replace);
+            QVariantMap progress = working;
+            progress.insert(QStringLiteral("xp_total"), std::max(total, lesson + game) + xp);
+            progress.insert(QStringLiteral("xp_game_total"), game + xp);
+            co_await txn.insert(QStringLiteral("student_progress"), progress, ConflictAlgorithm::Replace);
 
-                    const bool won = isTrue(metrics.value(QStringLiteral("won")));
-                    QVariantMap next;
-                    next.insert(dbvalues::kStudentSlugColumn, slug);
-                    next.insert(QStringLiteral("games_played"), asInt(stats.value(QStringLiteral("games_played"))) + 1);
-                    next.insert(QStringLiteral("words_completed"),
-                                asInt(stats.value(QStringLiteral("words_completed"))) + wordsOfRound(gameId, metrics));
-                    next.insert(QStringLiteral("best_score"),
-                                std::max(numberOrZero(metrics.value(QStringLiteral("score"))),
-                                         numberOrZero(stats.value(QStringLiteral("best_score")))));
-                    next.insert(QStringLiteral("streak"), won ? asInt(stats.value(QStringLiteral("streak"))) + 1 : 0);
-                    next.insert(QStringLiteral("xp"), game + xp);
-                    next.insert(QStringLiteral("updated_at"), awardedAt);
-                    if (statsRows.isEmpty())
-                        co_await txn.insert(kStats, next);
-                    else
-                        co_await txn.update(kStats, next, QStringLiteral("student_slug = ?"), {slug});
+            const bool won = isTrue(metrics.value(QStringLiteral("won")));
+            QVariantMap next;
+            next.insert(dbvalues::kStudentSlugColumn, slug);
+            next.insert(QStringLiteral("games_played"), asInt(stats.value(QStringLiteral("games_played"))) + 1);
+            next.insert(QStringLiteral("words_completed"),
+                        asInt(stats.value(QStringLiteral("words_completed"))) + wordsOfRound(gameId, metrics));
+            next.insert(QStringLiteral("best_score"),
+                        std::max(numberOrZero(metrics.value(QStringLiteral("score"))),
+                                 numberOrZero(stats.value(QStringLiteral("best_score")))));
+            next.insert(QStringLiteral("streak"), won ? asInt(stats.value(QStringLiteral("streak"))) + 1 : 0);
+            next.insert(QStringLiteral("xp"), game + xp);
+            next.insert(QStringLiteral("updated_at"), awardedAt);
+            if (statsRows.isEmpty())
+                co_await txn.insert(kStats, next);
+            else
+                co_await txn.update(kStats, next, QStringLiteral("student_slug = ?"), {slug});
 
-                    const QVariantMap before = co_await storedDocument(txn, slug, gameId);
-                    QVariantMap after = change(before);
-                    co_await ArcadeCloudDatabase::queueArcadeCloud(
-                        txn, slug, roundOperation(gameId, event, xp, metrics, arcadeProgressChanges(before, after)));
-                    after.insert(QStringLiteral("last_played"), awardedAt);
-                    after.insert(QStringLiteral("last_metrics"), metrics);
-                    co_await writeDocument(txn, slug, gameId, after);
-                    co_return StudentGameXpAwardResult{true};
-                });
-            co_return co_await std::move(record);
-        },
-        scope);
-    const StudentGameXpAwardResult result = co_await std::move(recordTask);
+            const QVariantMap before = co_await storedDocument(txn, slug, gameId);
+            QVariantMap after = change(before);
+            co_await ArcadeCloudDatabase::queueArcadeCloud(
+                txn, slug, roundOperation(gameId, event, xp, metrics, arcadeProgressChanges(before, after)));
+            after.insert(QStringLiteral("last_played"), awardedAt);
+            after.insert(QStringLiteral("last_metrics"), metrics);
+            co_await writeDocument(txn, slug, gameId, after);
+            co_return StudentGameXpAwardResult{true};
+        });
+    const StudentGameXpAwardResult result = co_await std::move(record);
     if (result.applied)
         ProgressChanges::notify(slug);
     co_return result;

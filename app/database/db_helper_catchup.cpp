@@ -8,6 +8,8 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/session/sync_scope.h"
+#include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/reward_account_store.h"
 #include "utils/json_read.h"
 
 #include <QJsonDocument>
@@ -28,7 +30,7 @@ QVariantList asArgs(const QStringList &texts)
 } // namespace
 
 QCoro::Task<> DBHelper::addCatchupRequest(QString franchiseId, QString day, QString slot, QString studentSlug,
-                                          QString target, bool doAtHome, bool assignedToParent, DbWriteScope scope)
+                                          QString target, bool doAtHome, bool assignedToParent)
 {
     SqliteDatabase db = co_await database();
     co_await ensureCatchupTable(db);
@@ -52,39 +54,34 @@ QCoro::Task<> DBHelper::addCatchupRequest(QString franchiseId, QString day, QStr
     row.insert(QStringLiteral("updated_at"), now);
     row.insert(QStringLiteral("completed_at"), QStringLiteral(""));
 
-    auto addTask = withDbWriteLock(
-        [this, db, row, atHome, franchiseId, studentSlug, now](DbWriteScope) -> QCoro::Task<> {
-            // The override and the insert commit together: a failed insert must not leave the
-            // learner's open home lesson overridden with nothing in its place.
-            const auto writeBoth = [db, row, atHome, franchiseId, studentSlug, now]() {
-                return db.transaction([row, atHome, franchiseId, studentSlug, now](SqliteTransaction txn) -> QCoro::Task<> {
-                    if (atHome) {
-                        co_await txn.execute(
-                            QStringLiteral("UPDATE catchup_requests SET status = 'overridden', updated_at = ? "
-                                           "WHERE franchise_id = ? AND student_slug = ? "
-                                           "AND (is_do_at_home = 1 OR target = ?) AND status IN ('assigned', 'in_progress')"),
-                            {now, franchiseId, studentSlug, QStringLiteral("home")});
-                    }
-                    co_await txn.insert(kCatchups, row, ConflictAlgorithm::Replace);
-                });
-            };
-            bool missingTable = false;
-            try {
-                auto first = writeBoth();
-                co_await std::move(first);
-            } catch (...) {
-                if (!describeError(std::current_exception()).contains(QStringLiteral("no such table: catchup_requests")))
-                    throw;
-                missingTable = true;
+    // The override and the insert commit together: a failed insert must not leave the learner's
+    // open home lesson overridden with nothing in its place.
+    const auto writeBoth = [db, row, atHome, franchiseId, studentSlug, now]() {
+        return db.transaction([row, atHome, franchiseId, studentSlug, now](SqliteTransaction txn) -> QCoro::Task<> {
+            if (atHome) {
+                co_await txn.execute(
+                    QStringLiteral("UPDATE catchup_requests SET status = 'overridden', updated_at = ? "
+                                   "WHERE franchise_id = ? AND student_slug = ? "
+                                   "AND (is_do_at_home = 1 OR target = ?) AND status IN ('assigned', 'in_progress')"),
+                    {now, franchiseId, studentSlug, QStringLiteral("home")});
             }
-            if (missingTable) {
-                co_await ensureCatchupTable(db);
-                auto retry = writeBoth();
-                co_await std::move(retry);
-            }
-        },
-        scope);
-    co_await std::move(addTask);
+            co_await txn.insert(kCatchups, row, ConflictAlgorithm::Replace);
+        });
+    };
+    bool missingTable = false;
+    try {
+        auto first = writeBoth();
+        co_await std::move(first);
+    } catch (...) {
+        if (!describeError(std::current_exception()).contains(QStringLiteral("no such table: catchup_requests")))
+            throw;
+        missingTable = true;
+    }
+    if (missingTable) {
+        co_await ensureCatchupTable(db);
+        auto retry = writeBoth();
+        co_await std::move(retry);
+    }
 }
 
 QCoro::Task<> DBHelper::bindInstitutionCatchup(QString day, QString franchiseId, QString remoteAssignmentId, QString slot,
@@ -164,10 +161,9 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getDoAtHomeAssignmentsForParent(qint64
     co_return co_await db.rawQuery(sql, args);
 }
 
-QCoro::Task<std::optional<QVariantMap>> DBHelper::latestDoAtHomeForStudent(QString studentSlug, QString franchiseId)
+QCoro::Task<std::optional<QVariantMap>> DBHelper::latestDoAtHomeForStudent(SqliteExecutor db, QString studentSlug,
+                                                                           QString franchiseId)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureDoAtHomeColumns(db);
     QString sql = QStringLiteral("SELECT * FROM catchup_requests WHERE student_slug = ? AND target = 'home'");
     QVariantList args{studentSlug};
     if (!franchiseId.isEmpty()) {
@@ -181,24 +177,24 @@ QCoro::Task<std::optional<QVariantMap>> DBHelper::latestDoAtHomeForStudent(QStri
     co_return rows.first();
 }
 
-QCoro::Task<> DBHelper::setDoAtHomeStatus(QString franchiseId, QString studentSlug, DbWriteScope scope)
+QCoro::Task<> DBHelper::setDoAtHomeStatus(QString franchiseId, QString studentSlug)
 {
-    auto completeTask = withDbWriteLock(
-        [this, franchiseId, studentSlug](DbWriteScope) -> QCoro::Task<> {
-            const std::optional<QVariantMap> latest = co_await latestDoAtHomeForStudent(studentSlug, franchiseId);
-            if (!latest)
-                co_return;
-            SqliteDatabase db = co_await database();
-            const QString now = localTimestamp();
-            co_await db.update(kCatchups,
-                               {{QStringLiteral("updated_at"), now},
-                                {QStringLiteral("is_do_at_home"), 1},
-                                {QStringLiteral("status"), QStringLiteral("completed")},
-                                {QStringLiteral("completed_at"), now}},
-                               QStringLiteral("id = ?"), {latest->value(QStringLiteral("id"))});
-        },
-        scope);
-    co_await std::move(completeTask);
+    SqliteDatabase db = co_await database();
+    co_await ensureDoAtHomeColumns(db);
+    const QString now = localTimestamp();
+    // The lookup and the update in one transaction, so the row completed is the latest one.
+    auto complete = db.transaction([franchiseId, studentSlug, now](SqliteTransaction txn) -> QCoro::Task<> {
+        const std::optional<QVariantMap> latest = co_await latestDoAtHomeForStudent(txn, studentSlug, franchiseId);
+        if (!latest)
+            co_return;
+        co_await txn.update(kCatchups,
+                            {{QStringLiteral("updated_at"), now},
+                             {QStringLiteral("is_do_at_home"), 1},
+                             {QStringLiteral("status"), QStringLiteral("completed")},
+                             {QStringLiteral("completed_at"), now}},
+                            QStringLiteral("id = ?"), {latest->value(QStringLiteral("id"))});
+    });
+    co_await std::move(complete);
 }
 
 QCoro::Task<qint64> DBHelper::insertEvaluationRequest(QString franchiseId, QString notes, qint64 parentId,
@@ -216,47 +212,54 @@ QCoro::Task<qint64> DBHelper::insertEvaluationRequest(QString franchiseId, QStri
 }
 
 QCoro::Task<> DBHelper::upsertSelectedFile(QString feature, QString fileName, QString language, QString studentSlug,
-                                           std::optional<int> speedMs, DbWriteScope scope)
+                                           std::optional<int> speedMs)
 {
-    auto saveTask = withDbWriteLock(
-        [this, feature, fileName, language, studentSlug, speedMs](DbWriteScope held) -> QCoro::Task<> {
-            SqliteDatabase db = co_await database();
-            co_await ensureSelectedFilesTable(db);
-            const QString now = localTimestamp();
-            QVariantMap row;
-            row.insert(QStringLiteral("student_slug"), studentSlug);
-            row.insert(QStringLiteral("feature"), feature);
-            row.insert(QStringLiteral("file_name"), fileName);
-            row.insert(QStringLiteral("speed_ms"), speedMs ? QVariant(*speedMs) : QVariant());
-            row.insert(QStringLiteral("language"), dbvalues::storedText(language));
-            row.insert(QStringLiteral("updated_at"), now);
-            co_await db.insert(kSelectedFiles, row, ConflictAlgorithm::Replace);
+    const bool hangman = feature == QLatin1String("hangman_settings");
+    SqliteDatabase db = co_await database();
+    co_await ensureSelectedFilesTable(db);
+    if (hangman) {
+        co_await ensureGameProgressTable(db);
+        co_await RewardAccountStore::ensureTables(db);
+    }
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    const QString now = localTimestamp();
+    QVariantMap row;
+    row.insert(QStringLiteral("student_slug"), studentSlug);
+    row.insert(QStringLiteral("feature"), feature);
+    row.insert(QStringLiteral("file_name"), fileName);
+    row.insert(QStringLiteral("speed_ms"), speedMs ? QVariant(*speedMs) : QVariant());
+    row.insert(QStringLiteral("language"), dbvalues::storedText(language));
+    row.insert(QStringLiteral("updated_at"), now);
 
-            if (feature == QLatin1String("hangman_settings")) {
-                const QVariantMap settings{{QStringLiteral("file_name"), fileName}, {QStringLiteral("language"), language}};
-                GameProgressChange change = [settings](const QVariantMap &current) {
-                    QVariantMap next = current;
-                    next.insert(QStringLiteral("settings"), settings);
-                    return next;
-                };
-                auto progressTask = updateGameProgress(studentSlug, QStringLiteral("hangman"), std::move(change), held);
-                co_await std::move(progressTask);
-            }
+    QVariantMap payload;
+    payload.insert(QStringLiteral("studentSlug"), studentSlug);
+    payload.insert(QStringLiteral("feature"), feature);
+    payload.insert(QStringLiteral("fileName"), fileName);
+    if (!language.isEmpty())
+        payload.insert(QStringLiteral("language"), language);
+    if (speedMs)
+        payload.insert(QStringLiteral("speedMs"), *speedMs);
+    payload.insert(QStringLiteral("updatedAt"), now);
 
-            QVariantMap payload;
-            payload.insert(QStringLiteral("studentSlug"), studentSlug);
-            payload.insert(QStringLiteral("feature"), feature);
-            payload.insert(QStringLiteral("fileName"), fileName);
-            if (!language.isEmpty())
-                payload.insert(QStringLiteral("language"), language);
-            if (speedMs)
-                payload.insert(QStringLiteral("speedMs"), *speedMs);
-            payload.insert(QStringLiteral("updatedAt"), now);
-            co_await queueSync(db, studentSlug + QLatin1Char(':') + feature, QStringLiteral("selected_file"),
-                               QStringLiteral("SAVE_SELECTED_FILE"), payload);
-        },
-        scope);
-    co_await std::move(saveTask);
+    const QVariantMap hangmanSettings{{QStringLiteral("file_name"), fileName}, {QStringLiteral("language"), language}};
+    // The choice, the game's copy of it and the outbox row commit together or not at all.
+    auto writes = db.transaction([row, payload, hangman, hangmanSettings, studentSlug, feature,
+                                  scope](SqliteTransaction txn) -> QCoro::Task<> {
+        co_await txn.insert(kSelectedFiles, row, ConflictAlgorithm::Replace);
+        if (hangman) {
+            GameProgressChange change = [hangmanSettings](const QVariantMap &current) {
+                QVariantMap next = current;
+                next.insert(QStringLiteral("settings"), hangmanSettings);
+                return next;
+            };
+            co_await writeGameProgressChange(txn, studentSlug, QStringLiteral("hangman"), std::move(change));
+        }
+        co_await queueSync(txn, studentSlug + QLatin1Char(':') + feature, QStringLiteral("selected_file"),
+                           QStringLiteral("SAVE_SELECTED_FILE"), payload, scope);
+    });
+    co_await std::move(writes);
+    if (hangman)
+        ProgressChanges::notify(studentSlug);
 }
 
 QCoro::Task<std::optional<QVariantMap>> DBHelper::getSelectedFile(QString feature, QString studentSlug)
@@ -270,27 +273,27 @@ QCoro::Task<std::optional<QVariantMap>> DBHelper::getSelectedFile(QString featur
     co_return rows.first();
 }
 
-QCoro::Task<> DBHelper::queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op, QVariantMap payload)
+QCoro::Task<> DBHelper::queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op, QVariantMap payload,
+                                  std::optional<QString> scope)
 {
+    QJsonObject body = QJsonObject::fromVariantMap(payload);
+    body.insert(QStringLiteral("_syncScope"), scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null));
+    const qint64 now = Clock::nowMs();
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    row.insert(QStringLiteral("entity_type"), entityType);
+    row.insert(QStringLiteral("entity_id"), entityId);
+    row.insert(QStringLiteral("op"), op);
+    row.insert(QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    row.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    row.insert(QStringLiteral("created_at"), now);
+    row.insert(QStringLiteral("updated_at"), now);
+    row.insert(QStringLiteral("attempts"), 0);
+    row.insert(QStringLiteral("last_error"), QStringLiteral(""));
     try {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const qint64 now = Clock::nowMs();
-        const std::optional<QString> scope = co_await resolveCurrentSyncScope();
-        QJsonObject body = QJsonObject::fromVariantMap(payload);
-        body.insert(QStringLiteral("_syncScope"), scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null));
-        QVariantMap row;
-        row.insert(QStringLiteral("id"), id);
-        row.insert(QStringLiteral("entity_type"), entityType);
-        row.insert(QStringLiteral("entity_id"), entityId);
-        row.insert(QStringLiteral("op"), op);
-        row.insert(QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        row.insert(QStringLiteral("status"), QStringLiteral("pending"));
-        row.insert(QStringLiteral("created_at"), now);
-        row.insert(QStringLiteral("updated_at"), now);
-        row.insert(QStringLiteral("attempts"), 0);
-        row.insert(QStringLiteral("last_error"), QStringLiteral(""));
         co_await db.insert(QStringLiteral("sync_queue"), row);
     } catch (...) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("[sync] queue insert failed: ") + describeError(std::current_exception());
+        throw;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "core/session/sync_scope.h"
 #include "core/values/dropdown_safe.h"
 #include "database/online_patch.h"
 #include "features/student_sync/centre_roster_repository.h"
@@ -192,7 +193,7 @@ QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QS
     // Settings changed on this device and not yet sent make the backend's copy the older one.
     const QList<QVariantMap> queued = co_await db.rawQuery(
         QStringLiteral("SELECT 1 FROM sync_queue WHERE entity_type = 'student' AND entity_id = ? "
-                       "AND op = 'SAVE_STUDENT_SETTINGS' AND IFNULL(status, '') <> 'done' LIMIT 1"),
+                       "AND op = 'SAVE_STUDENT_SETTINGS' AND status IN ('pending', 'failed') LIMIT 1"),
         {slug});
     const bool pending = !queued.isEmpty();
 
@@ -305,35 +306,46 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
     }
     const QString franchiseText = textOf(fields.value(QStringLiteral("franchise_id"))).trimmed();
     const QString rosterCentre = franchiseText == kNoCentre ? QString() : franchiseText;
-    const auto startFollowUps = [this, &rosterCentre](const QString &learner, const QVariantMap &changed) {
-        if (learner.trimmed().isEmpty())
-            return;
-        ErrorZone::launch(syncRoster(learner, rosterCentre));
-        ErrorZone::launch(mirrorStudentSettingsSnapshotBySlug(learner, changed));
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+
+    // The learner row, its settings snapshot and the snapshot's outbox row commit together.
+    struct Written
+    {
+        qint64 id = 0;
+        QString slug;
     };
+    auto write = db.transaction<Written>([fields, given, slug, now, scope](SqliteTransaction txn) -> QCoro::Task<Written> {
+        const QList<QVariantMap> found = co_await txn.rawQuery(
+            QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"),
+            {slug, textOf(fields.value(QStringLiteral("studentNumber")))});
+        if (found.isEmpty()) {
+            const qint64 id = co_await txn.insert(dbvalues::kStudentsTable, fields, ConflictAlgorithm::Replace);
+            if (!slug.trimmed().isEmpty())
+                co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
+            co_return Written{id, slug};
+        }
 
-    const QList<QVariantMap> found = co_await db.rawQuery(
-        QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"),
-        {slug, textOf(fields.value(QStringLiteral("studentNumber")))});
-    if (found.isEmpty()) {
-        const qint64 id = co_await db.insert(dbvalues::kStudentsTable, fields, ConflictAlgorithm::Replace);
-        startFollowUps(slug, fields);
-        co_return id;
-    }
-
-    // A known learner takes only what the caller gave: the new-row defaults (a generated slug,
-    // the slug as number, no centre, no parent, created now) would overwrite its identity, its
-    // centre and parent links and its creation time.
-    const QVariantMap &existing = found.first();
-    const QString existingSlug = textOf(existing.value(QStringLiteral("slug")));
-    if (!given.contains(QStringLiteral("updated_at")))
-        given.insert(QStringLiteral("updated_at"), now);
-    co_await db.update(dbvalues::kStudentsTable, given, QStringLiteral("slug = ?"), {existingSlug});
-    qCInfo(lcDatabase).noquote() << QStringLiteral("♻️ Deduped createStudent onto existing row slug=%1 studentNumber=%2")
-                                        .arg(existingSlug, textOf(existing.value(QStringLiteral("studentNumber"))));
-    // A slug the caller gave now names the row.
-    startFollowUps(given.contains(QStringLiteral("slug")) ? slug : existingSlug, given);
-    co_return asInt(existing.value(QStringLiteral("id")));
+        // A known learner takes only what the caller gave: the new-row defaults (a generated
+        // slug, the slug as number, no centre, no parent, created now) would overwrite its
+        // identity, its centre and parent links and its creation time.
+        const QVariantMap &existing = found.first();
+        const QString existingSlug = textOf(existing.value(QStringLiteral("slug")));
+        QVariantMap update = given;
+        if (!update.contains(QStringLiteral("updated_at")))
+            update.insert(QStringLiteral("updated_at"), now);
+        co_await txn.update(dbvalues::kStudentsTable, update, QStringLiteral("slug = ?"), {existingSlug});
+        qCInfo(lcDatabase).noquote() << QStringLiteral("♻️ Deduped createStudent onto existing row slug=%1 studentNumber=%2")
+                                            .arg(existingSlug, textOf(existing.value(QStringLiteral("studentNumber"))));
+        // A slug the caller gave now names the row.
+        const QString learner = given.contains(QStringLiteral("slug")) ? slug : existingSlug;
+        if (!learner.trimmed().isEmpty())
+            co_await mirrorStudentSettingsIn(txn, learner, update, scope);
+        co_return Written{asInt(existing.value(QStringLiteral("id"))), learner};
+    });
+    const Written written = co_await std::move(write);
+    if (!written.slug.trimmed().isEmpty())
+        ErrorZone::launch(syncRoster(written.slug, rosterCentre));
+    co_return written.id;
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getStudentBySlug(QString slug)

@@ -90,7 +90,7 @@ QCoro::Task<QVariantMap> DBHelper::getOrCreateStudentProgress(QString studentSlu
     co_return normalizeStudentProgress(row.value_or(defaultStudentProgress(studentSlug)));
 }
 
-QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress, DbWriteScope scope)
+QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
 {
     SqliteDatabase db = co_await database();
     co_await ensureGamificationTables(db);
@@ -101,30 +101,25 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress, DbWriteScope s
     if (slug.isEmpty())
         throw ArgumentError(QStringLiteral("student_slug required"));
 
-    auto saveTask = withDbWriteLock(
-        [db, progress, slug](DbWriteScope) -> QCoro::Task<> {
-            auto writes = db.transaction([progress, slug](SqliteTransaction txn) -> QCoro::Task<> {
-                const std::optional<QVariantMap> stored = co_await storedProgress(txn, slug);
-                const QVariantMap base = stored.value_or(defaultStudentProgress(slug));
-                QVariantMap merged = base;
-                for (auto it = progress.cbegin(); it != progress.cend(); ++it)
-                    merged.insert(it.key(), it.value());
-                // The row is read by the trimmed id, so it is written by it too: a padded id
-                // would otherwise start a second row.
-                merged.insert(dbvalues::kStudentSlugColumn, slug);
-                for (const QString &key : {kXpTotal, kXpLesson, kXpGame}) {
-                    if (asInt(merged.value(key)) < asInt(base.value(key)))
-                        merged.insert(key, base.value(key));
-                }
-                const qint64 lessonXp = asInt(merged.value(kXpLesson));
-                if (lessonXp > asInt(base.value(kXpLesson)))
-                    co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lessonXp));
-                co_await txn.insert(kProgress, normalizeStudentProgress(merged), ConflictAlgorithm::Replace);
-            });
-            co_await std::move(writes);
-        },
-        scope);
-    co_await std::move(saveTask);
+    auto writes = db.transaction([progress, slug](SqliteTransaction txn) -> QCoro::Task<> {
+        const std::optional<QVariantMap> stored = co_await storedProgress(txn, slug);
+        const QVariantMap base = stored.value_or(defaultStudentProgress(slug));
+        QVariantMap merged = base;
+        for (auto it = progress.cbegin(); it != progress.cend(); ++it)
+            merged.insert(it.key(), it.value());
+        // The row is read by the trimmed id, so it is written by it too: a padded id
+        // would otherwise start a second row.
+        merged.insert(dbvalues::kStudentSlugColumn, slug);
+        for (const QString &key : {kXpTotal, kXpLesson, kXpGame}) {
+            if (asInt(merged.value(key)) < asInt(base.value(key)))
+                merged.insert(key, base.value(key));
+        }
+        const qint64 lessonXp = asInt(merged.value(kXpLesson));
+        if (lessonXp > asInt(base.value(kXpLesson)))
+            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lessonXp));
+        co_await txn.insert(kProgress, normalizeStudentProgress(merged), ConflictAlgorithm::Replace);
+    });
+    co_await std::move(writes);
     ProgressChanges::notify(slug);
 }
 
@@ -132,7 +127,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
                                                                             std::optional<QString> story,
                                                                             QString studentSlug, QString dayKey,
                                                                             double score, double linesPerMinute,
-                                                                            double wordsPerMinute, DbWriteScope scope)
+                                                                            double wordsPerMinute)
 {
     const QString slug = studentSlug.trimmed();
     if (slug.isEmpty())
@@ -159,61 +154,56 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
     completion.insert(QStringLiteral("lpm"), linesPerMinute);
     completion.insert(QStringLiteral("xp_awarded"), xp);
 
-    auto recordTask = withDbWriteLock(
-        [db, slug, session, dayKey, xp, completion](DbWriteScope) -> QCoro::Task<LessonCompletionAwardResult> {
-            auto record = db.transaction<LessonCompletionAwardResult>(
-                [slug, session, dayKey, xp, completion](SqliteTransaction txn) -> QCoro::Task<LessonCompletionAwardResult> {
-                    const std::optional<QVariantMap> stored = co_await storedProgress(txn, slug);
-                    QVariantMap working;
-                    if (stored) {
-                        working = normalizeStudentProgress(*stored);
-                        co_await txn.insert(kProgress, working, ConflictAlgorithm::Replace);
-                    } else {
-                        working = defaultStudentProgress(slug);
-                        co_await txn.insert(kProgress, working);
-                    }
-                    const qint64 lesson = asInt(working.value(kXpLesson));
-                    const qint64 game = asInt(working.value(kXpGame));
-                    const qint64 before = std::max(asInt(working.value(kXpTotal)), lesson + game);
-                    qint64 today = asInt(working.value(kXpToday));
-                    if (textOf(working.value(QStringLiteral("last_completed_date"))) != dayKey)
-                        today = 0;
+    auto record = db.transaction<LessonCompletionAwardResult>(
+        [slug, session, dayKey, xp, completion](SqliteTransaction txn) -> QCoro::Task<LessonCompletionAwardResult> {
+            const std::optional<QVariantMap> stored = co_await storedProgress(txn, slug);
+            QVariantMap working;
+            if (stored) {
+                working = normalizeStudentProgress(*stored);
+                co_await txn.insert(kProgress, working, ConflictAlgorithm::Replace);
+            } else {
+                working = defaultStudentProgress(slug);
+                co_await txn.insert(kProgress, working);
+            }
+            const qint64 lesson = asInt(working.value(kXpLesson));
+            const qint64 game = asInt(working.value(kXpGame));
+            const qint64 before = std::max(asInt(working.value(kXpTotal)), lesson + game);
+            qint64 today = asInt(working.value(kXpToday));
+            if (textOf(working.value(QStringLiteral("last_completed_date"))) != dayKey)
+                today = 0;
 
-                    std::optional<QVariantMap> existing;
-                    if (!session.isEmpty()) {
-                        const QList<QVariantMap> rows = co_await txn.rawQuery(
-                            QStringLiteral("SELECT * FROM results WHERE student_slug = ? AND type = 'lesson_done' "
-                                           "AND session_id = ? LIMIT 1"),
-                            {slug, session});
-                        if (!rows.isEmpty())
-                            existing = rows.first();
-                    }
-                    if (existing) {
-                        const qint64 recorded = asInt(existing->value(QStringLiteral("xp_awarded")));
-                        if (recorded > 0)
-                            co_return LessonCompletionAwardResult{false, recorded, before, before, today};
-                    }
+            std::optional<QVariantMap> existing;
+            if (!session.isEmpty()) {
+                const QList<QVariantMap> rows = co_await txn.rawQuery(
+                    QStringLiteral("SELECT * FROM results WHERE student_slug = ? AND type = 'lesson_done' "
+                                   "AND session_id = ? LIMIT 1"),
+                    {slug, session});
+                if (!rows.isEmpty())
+                    existing = rows.first();
+            }
+            if (existing) {
+                const qint64 recorded = asInt(existing->value(QStringLiteral("xp_awarded")));
+                if (recorded > 0)
+                    co_return LessonCompletionAwardResult{false, recorded, before, before, today};
+            }
 
-                    const qint64 after = before + xp;
-                    today += xp;
-                    if (existing)
-                        co_await txn.update(QStringLiteral("results"), completion, QStringLiteral("id = ?"),
-                                            {existing->value(QStringLiteral("id"))});
-                    else
-                        co_await txn.insert(QStringLiteral("results"), completion);
+            const qint64 after = before + xp;
+            today += xp;
+            if (existing)
+                co_await txn.update(QStringLiteral("results"), completion, QStringLiteral("id = ?"),
+                                    {existing->value(QStringLiteral("id"))});
+            else
+                co_await txn.insert(QStringLiteral("results"), completion);
 
-                    QVariantMap progress = working;
-                    progress.insert(kXpTotal, after);
-                    progress.insert(kXpToday, today);
-                    progress.insert(kXpLesson, lesson + xp);
-                    co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lesson + xp));
-                    co_await txn.insert(kProgress, progress, ConflictAlgorithm::Replace);
-                    co_return LessonCompletionAwardResult{true, xp, before, after, today};
-                });
-            co_return co_await std::move(record);
-        },
-        scope);
-    co_return co_await std::move(recordTask);
+            QVariantMap progress = working;
+            progress.insert(kXpTotal, after);
+            progress.insert(kXpToday, today);
+            progress.insert(kXpLesson, lesson + xp);
+            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lesson + xp));
+            co_await txn.insert(kProgress, progress, ConflictAlgorithm::Replace);
+            co_return LessonCompletionAwardResult{true, xp, before, after, today};
+        });
+    co_return co_await std::move(record);
 }
 
 QCoro::Task<> DBHelper::upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress,
@@ -263,7 +253,7 @@ QCoro::Task<QSet<QString>> DBHelper::getAchievementCodes(QString studentSlug)
     co_return codes;
 }
 
-QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code, DbWriteScope scope)
+QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code)
 {
     if (co_await hasAchievement(studentSlug, code))
         co_return;
@@ -276,16 +266,11 @@ QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code, DbW
     row.insert(QStringLiteral("code"), code);
     row.insert(QStringLiteral("unlocked_at"), localTimestamp());
 
-    auto unlockTask = withDbWriteLock(
-        [db, row, studentSlug, code](DbWriteScope) -> QCoro::Task<> {
-            auto writes = db.transaction([row, studentSlug, code](SqliteTransaction txn) -> QCoro::Task<> {
-                // The unique index keeps a row that appeared since the check; the unlock is still announced.
-                co_await txn.insert(QStringLiteral("student_achievements"), row, ConflictAlgorithm::Ignore);
-                co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::achievements({code}));
-            });
-            co_await std::move(writes);
-        },
-        scope);
-    co_await std::move(unlockTask);
+    auto writes = db.transaction([row, studentSlug, code](SqliteTransaction txn) -> QCoro::Task<> {
+        // The unique index keeps a row that appeared since the check; the unlock is still announced.
+        co_await txn.insert(QStringLiteral("student_achievements"), row, ConflictAlgorithm::Ignore);
+        co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::achievements({code}));
+    });
+    co_await std::move(writes);
     ProgressChanges::notify(studentSlug);
 }

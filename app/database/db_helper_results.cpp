@@ -189,7 +189,7 @@ QCoro::Task<> DBHelper::insertResult(QVariantMap row)
     syncInsertedResult(cloudRow(std::move(row), prepared));
 }
 
-QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap row, DbWriteScope scope)
+QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap row)
 {
     const QString studentSlug = textOf(row.value(QStringLiteral("student_slug"))).trimmed();
     if (studentSlug.isEmpty())
@@ -201,19 +201,14 @@ QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap r
     // stored leaves the session's earlier result in place.
     const QVariantMap prepared = prepareResult(row);
     qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + dbvalues::jsonText(prepared);
-    auto replaceTask = withDbWriteLock(
-        [this, prepared, sessionId, studentSlug, replaced](DbWriteScope) -> QCoro::Task<> {
-            SqliteDatabase db = co_await database();
-            auto writes = db.transaction([prepared, sessionId, studentSlug, replaced](SqliteTransaction txn) -> QCoro::Task<> {
-                if (!sessionId.isEmpty() && !replaced.isEmpty())
-                    co_await deleteSessionTypes(txn, sessionId, studentSlug, replaced);
-                co_await txn.insert(kResults, prepared, ConflictAlgorithm::Replace);
-            });
-            co_await std::move(writes);
-        },
-        scope);
     try {
-        co_await std::move(replaceTask);
+        SqliteDatabase db = co_await database();
+        auto writes = db.transaction([prepared, sessionId, studentSlug, replaced](SqliteTransaction txn) -> QCoro::Task<> {
+            if (!sessionId.isEmpty() && !replaced.isEmpty())
+                co_await deleteSessionTypes(txn, sessionId, studentSlug, replaced);
+            co_await txn.insert(kResults, prepared, ConflictAlgorithm::Replace);
+        });
+        co_await std::move(writes);
     } catch (...) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("❌ insertResult failed: ") + describeError(std::current_exception());
         throw;
@@ -232,8 +227,7 @@ QCoro::Task<int> DBHelper::deleteResultsForSessionTypes(QString sessionId, QStri
     co_return co_await deleteSessionTypes(db, sessionId, studentSlug, types);
 }
 
-QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
-                                                       DbWriteScope scope)
+QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
@@ -254,25 +248,19 @@ QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, 
         prepared.append(ready);
     }
 
-    auto replaceTask = withDbWriteLock(
-        [this, prepared, session, slug, types](DbWriteScope) -> QCoro::Task<> {
-            SqliteDatabase db = co_await database();
-            auto writes = db.transaction([prepared, session, slug, types](SqliteTransaction txn) -> QCoro::Task<> {
-                co_await deleteSessionTypes(txn, session, slug, types);
-                for (const QVariantMap &row : prepared)
-                    co_await txn.insert(kResults, row);
-            });
-            co_await std::move(writes);
-        },
-        scope);
-    co_await std::move(replaceTask);
+    SqliteDatabase db = co_await database();
+    auto writes = db.transaction([prepared, session, slug, types](SqliteTransaction txn) -> QCoro::Task<> {
+        co_await deleteSessionTypes(txn, session, slug, types);
+        for (const QVariantMap &row : prepared)
+            co_await txn.insert(kResults, row);
+    });
+    co_await std::move(writes);
 
     for (qsizetype i = 0; i < copies.size(); ++i)
         syncInsertedResult(cloudRow(copies.at(i), prepared.at(i)));
 }
 
-QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug,
-                                                    DbWriteScope scope)
+QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
@@ -286,19 +274,14 @@ QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QStrin
     if (values.isEmpty())
         co_return;
 
-    auto updateTask = withDbWriteLock(
-        [this, values, session, slug](DbWriteScope) -> QCoro::Task<QList<QVariantMap>> {
-            SqliteDatabase db = co_await database();
-            auto writes = db.transaction<QList<QVariantMap>>(
-                [values, session, slug](SqliteTransaction txn) -> QCoro::Task<QList<QVariantMap>> {
-                    const QString where = QStringLiteral("student_slug = ? AND session_id = ? AND LOWER(type) = 'lesson_done'");
-                    co_await txn.update(kResults, values, where, {slug, session});
-                    co_return co_await txn.rawQuery(QStringLiteral("SELECT * FROM results WHERE ") + where, {slug, session});
-                });
-            co_return co_await std::move(writes);
-        },
-        scope);
-    const QList<QVariantMap> updated = co_await std::move(updateTask);
+    SqliteDatabase db = co_await database();
+    auto writes = db.transaction<QList<QVariantMap>>(
+        [values, session, slug](SqliteTransaction txn) -> QCoro::Task<QList<QVariantMap>> {
+            const QString where = QStringLiteral("student_slug = ? AND session_id = ? AND LOWER(type) = 'lesson_done'");
+            co_await txn.update(kResults, values, where, {slug, session});
+            co_return co_await txn.rawQuery(QStringLiteral("SELECT * FROM results WHERE ") + where, {slug, session});
+        });
+    const QList<QVariantMap> updated = co_await std::move(writes);
     // The cloud copy of a completion row is keyed by learner, session and type: this replaces it.
     for (const QVariantMap &row : updated)
         syncInsertedResult(row);

@@ -269,6 +269,12 @@ QCoro::Task<> DBHelper::onOpen(SqliteDatabase db)
     co_await ensureGamificationTables(db);
     co_await ensureStudentSectionProgressTable(db);
     co_await ensureStoryCompletionsTable(db);
+    try {
+        co_await pruneFinishedOutboxRows(db);
+    } catch (...) {
+        // The rows are only kept longer; the next open tries again.
+        qCWarning(lcDatabase).noquote() << QStringLiteral("[db] outbox prune skipped: ") + describeError(std::current_exception());
+    }
 }
 
 QCoro::Task<> DBHelper::ensureTablesExist(SqliteExecutor db)
@@ -331,6 +337,8 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
             {QStringLiteral("last_error"), QStringLiteral("TEXT")},
             {QStringLiteral("created_at"), QStringLiteral("INTEGER")},
             {QStringLiteral("updated_at"), QStringLiteral("INTEGER")},
+            // Epoch ms before which a failed row is not sent again; empty: due now.
+            {QStringLiteral("next_attempt_at"), QStringLiteral("INTEGER")},
         };
         co_await ensureColumns(db, QStringLiteral("sync_queue"), columns);
     }

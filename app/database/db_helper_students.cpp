@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "core/session/sync_scope.h"
 #include "core/values/dropdown_safe.h"
 #include "database/story_slugs.h"
 #include "features/play/lesson_sections.h"
@@ -174,6 +175,14 @@ QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap ro
 
 QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshot(QString slug)
 {
+    if (slug.trimmed().isEmpty())
+        co_return QVariantMap();
+    SqliteDatabase db = co_await database();
+    co_return co_await buildStudentSettingsSnapshotIn(db, slug);
+}
+
+QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshotIn(SqliteExecutor db, QString slug)
+{
     static const QStringList s_leadingKeys{
         QStringLiteral("name"), QStringLiteral("avatar"), kSchoolGrade, QStringLiteral("birth_date"),
         QStringLiteral("online_access"), kLearningLanguage, QStringLiteral("narration_enabled"),
@@ -189,7 +198,6 @@ QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshot(QString slug)
     QVariantMap snapshot;
     if (slug.trimmed().isEmpty())
         co_return snapshot;
-    SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows =
         co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE slug = ? LIMIT 1"), {slug});
     if (rows.isEmpty())
@@ -267,33 +275,23 @@ QCoro::Task<> DBHelper::writeStudentSettingsRow(SqliteExecutor db, QString slug,
     co_await db.insert(kStudentSettings, row, ConflictAlgorithm::Replace);
 }
 
-QCoro::Task<> DBHelper::mirrorStudentSettingsSnapshotBySlug(QString slug, QVariantMap changed)
+QCoro::Task<> DBHelper::mirrorStudentSettingsIn(SqliteTransaction txn, QString slug, QVariantMap changed,
+                                                std::optional<QString> scope)
 {
-    // Only ever started without waiting: it begins once the operation that started it has
-    // returned and released the write lock, and takes no lock of its own.
-    co_await yieldToEventLoop();
     const QString trimmed = slug.trimmed();
     if (trimmed.isEmpty())
         co_return;
-    try {
-        const QVariantMap snapshot = co_await buildStudentSettingsSnapshot(trimmed);
-        if (snapshot.isEmpty())
-            co_return;
-        SqliteDatabase db = co_await database();
-        co_await writeStudentSettingsRow(db, trimmed, snapshot);
-        co_await queueSync(db, trimmed, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"),
-                           mapSnapshotToIdentity(snapshot, changed));
-    } catch (...) {
-        qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ failed to mirror student settings to cloud for %1: %2")
-                                               .arg(trimmed, describeError(std::current_exception()));
-    }
+    const QVariantMap snapshot = co_await buildStudentSettingsSnapshotIn(txn, trimmed);
+    if (snapshot.isEmpty())
+        co_return;
+    co_await writeStudentSettingsRow(txn, trimmed, snapshot);
+    co_await queueSync(txn, trimmed, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"),
+                       mapSnapshotToIdentity(snapshot, changed), scope);
 }
 
-void DBHelper::startStudentFollowUps(QString slug, std::optional<QVariantMap> mirrorChanged)
+void DBHelper::startRosterSync(QString slug)
 {
-    ErrorZone::launch(syncRosterAfterReturn(slug));
-    if (mirrorChanged)
-        ErrorZone::launch(mirrorStudentSettingsSnapshotBySlug(slug, std::move(*mirrorChanged)));
+    ErrorZone::launch(syncRosterAfterReturn(std::move(slug)));
 }
 
 QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
@@ -313,10 +311,18 @@ QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap
         co_return 0;
     }
 
-    const int count = co_await db.update(dbvalues::kStudentsTable, kept, QStringLiteral("slug = ?"), {slug});
+    const std::optional<QString> scope = mirrorSettings ? co_await resolveCurrentSyncScope() : std::nullopt;
+    // The change, its settings snapshot and the snapshot's outbox row commit together.
+    auto update = db.transaction<int>([slug, kept, mirrorSettings, scope](SqliteTransaction txn) -> QCoro::Task<int> {
+        const int count = co_await txn.update(dbvalues::kStudentsTable, kept, QStringLiteral("slug = ?"), {slug});
+        if (count > 0 && mirrorSettings)
+            co_await mirrorStudentSettingsIn(txn, slug, kept, scope);
+        co_return count;
+    });
+    const int count = co_await std::move(update);
     qCInfo(lcDatabase).noquote() << QStringLiteral("✅ updateStudentBySlug: Updated %1 row(s) for slug: %2").arg(count).arg(slug);
     if (count > 0)
-        startStudentFollowUps(slug, mirrorSettings ? std::optional<QVariantMap>(kept) : std::nullopt);
+        startRosterSync(slug);
     co_return count;
 }
 
@@ -422,8 +428,13 @@ QCoro::Task<> DBHelper::updateStudentOnlineStoryLevel(QString level, QString slu
     fields.insert(kOnlineStory, story);
     fields.insert(kOnlineStoryLabel, story);
     SqliteDatabase db = co_await database();
-    co_await db.update(dbvalues::kStudentsTable, fields, QStringLiteral("slug = ?"), {slug});
-    startStudentFollowUps(slug, fields);
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    auto update = db.transaction([slug, fields, scope](SqliteTransaction txn) -> QCoro::Task<> {
+        co_await txn.update(dbvalues::kStudentsTable, fields, QStringLiteral("slug = ?"), {slug});
+        co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
+    });
+    co_await std::move(update);
+    startRosterSync(slug);
 }
 
 QCoro::Task<> DBHelper::patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, QVariantMap patch, QString slug)

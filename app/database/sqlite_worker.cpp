@@ -3,13 +3,17 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QUrl>
 
 namespace {
 const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
+const QString kSalvageConnectionName = QStringLiteral("kestrova-sqlite-salvage");
 constexpr int kMaxSqlInMessage = 300;
 
 QString beginStatement(SqliteTransactionMode mode)
@@ -217,6 +221,53 @@ QFuture<void> SqliteWorker::close(quint64 connection)
         if (m_current && (connection == 0 || m_current->id == connection))
             closeCurrent();
     });
+}
+
+QFuture<QList<QVariantMap>> SqliteWorker::quarantine(QString path, QString aside, QString sql)
+{
+    return post<QList<QVariantMap>>(0, [this, path, aside, sql] {
+        if (m_current && m_current->path == path)
+            closeCurrent();
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+            const QString from = path + QLatin1String(suffix);
+            const QString to = aside + QLatin1String(suffix);
+            if (QFileInfo::exists(from) && !QFile::rename(from, to))
+                throw StateError(QStringLiteral("Cannot move %1 to %2").arg(from, to));
+        }
+        return readWhatRemains(aside, sql);
+    });
+}
+
+QList<QVariantMap> SqliteWorker::readWhatRemains(const QString &path, const QString &sql)
+{
+    QList<QVariantMap> rows;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSalvageConnectionName);
+        // Immutable: SQLite neither rolls back a journal nor takes a lock, so the copy stays as found.
+        copy.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (copy.open()) {
+            QSqlQuery query(copy);
+            query.setForwardOnly(true);
+            // A file cut short is refused outright unless SQLite is told to read the pages it has.
+            query.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            if (query.exec(sql)) {
+                // Every row read before the first damaged page is kept.
+                while (query.next()) {
+                    const QSqlRecord record = query.record();
+                    QVariantMap row;
+                    for (int i = 0; i < record.count(); ++i)
+                        row.insert(record.fieldName(i), query.value(i).isNull() ? QVariant() : query.value(i));
+                    rows.append(std::move(row));
+                }
+            }
+            if (query.lastError().isValid())
+                qCWarning(lcDatabase).noquote() << "[db] reading the damaged copy stopped:" << query.lastError().text();
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(kSalvageConnectionName);
+    return rows;
 }
 
 QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,

@@ -75,6 +75,10 @@ public:
     QFuture<std::shared_ptr<SqliteConnectionState>> open(QString path, int busyTimeoutMs);
     // Closes `connection` if it is the open one; 0 closes whatever is open.
     QFuture<void> close(quint64 connection);
+    // Moves the file at `path` and its journal files to `aside` (closing it first when it is the
+    // open one), then answers the rows of `sql` that can still be read from the moved copy, which
+    // is opened read-only and left as it is. Fails only when the file cannot be moved.
+    QFuture<QList<QVariantMap>> quarantine(QString path, QString aside, QString sql);
 
     // Runs one statement with bound values, inside transaction `transaction` (0: none).
     QFuture<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
@@ -140,6 +144,7 @@ private:
     void drainParked();
     QSqlDatabase &connectionFor(quint64 connection);
     SqliteStatementResult exec(const QString &sql, const QVariantList &args);
+    static QList<QVariantMap> readWhatRemains(const QString &path, const QString &sql);
     void closeCurrent();
     void shutdown();
 

@@ -265,6 +265,44 @@ bool isSameHttpOrigin(const QUrl &a, const QUrl &b)
 
 // ---- transport ----
 
+namespace {
+// The application thread's shared managers. They go, their replies aborted, while the application
+// object still exists: left to its destructor, a manager's network thread outlives what it calls
+// into and the program can crash as it quits.
+QList<QPointer<QNetworkAccessManager>> &applicationThreadNetworks()
+{
+    static QList<QPointer<QNetworkAccessManager>> s_networks;
+    return s_networks;
+}
+
+void releaseApplicationThreadNetworks()
+{
+    const QList<QPointer<QNetworkAccessManager>> networks = std::exchange(applicationThreadNetworks(), {});
+    for (const QPointer<QNetworkAccessManager> &network : networks) {
+        if (!network)
+            continue;
+        // Their waiters resume later, through the event loop, with a cancellation.
+        for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
+            if (reply->isRunning())
+                reply->abort();
+        }
+        delete network.data();
+    }
+}
+
+void releaseBeforeTheApplication(QCoreApplication *app, QNetworkAccessManager *network)
+{
+    applicationThreadNetworks().append(network);
+    static bool s_registered = false;
+    if (s_registered)
+        return;
+    s_registered = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &releaseApplicationThreadNetworks);
+    // Programs that never run the event loop (tests) reach this at the start of its destructor.
+    qAddPostRoutine(&releaseApplicationThreadNetworks);
+}
+} // namespace
+
 QNetworkAccessManager *detail::threadNetworkAccessManager()
 {
     static thread_local QPointer<QNetworkAccessManager> network;
@@ -272,10 +310,12 @@ QNetworkAccessManager *detail::threadNetworkAccessManager()
         auto *created = new QNetworkAccessManager;
         QThread *thread = QThread::currentThread();
         QCoreApplication *app = QCoreApplication::instance();
-        if (app && app->thread() == thread)
+        if (app && app->thread() == thread) {
             created->setParent(app);
-        else
+            releaseBeforeTheApplication(app, created);
+        } else {
             QObject::connect(thread, &QThread::finished, created, &QObject::deleteLater, Qt::DirectConnection);
+        }
         network = created;
     }
     return network;

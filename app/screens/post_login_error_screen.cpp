@@ -64,7 +64,12 @@ PostLoginErrorScreen::PostLoginErrorScreen(QString message, RetryAction retry, Q
         if (m_retry)
             ErrorZone::launch(m_retry());
     });
-    connect(backButton, &QPushButton::clicked, this, [this] { AppNav::toPublicLogin(this, true); });
+    connect(backButton, &QPushButton::clicked, this, [this] {
+        // As the other ways back do: without this the sign-in screen restores the same saved
+        // session and lands on this page again.
+        LocalSessionCleanup::suppressAutoRestoreOnce();
+        AppNav::toPublicLogin(this, true);
+    });
     connect(resetButton, &QPushButton::clicked, this,
             [this] { ErrorZone::launch(resetSavedSignIn(QPointer<QWidget>(this))); });
 }

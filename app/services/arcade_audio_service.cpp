@@ -417,25 +417,26 @@ QCoro::Task<QString> ArcadeAudioService::assetFile(QString key)
     }
     SharedResult<QString> result;
     m_assetFiles.insert(key, result);
+    QByteArray bytes;
+    std::exception_ptr missing;
     try {
-        QByteArray bytes;
-        bool loaded = false;
+        bytes = co_await m_assetLoader(key);
+    } catch (...) {
+        missing = std::current_exception();
+    }
+    if (missing) {
+        result.fail(missing);
+        if (!m_missingAssets.contains(key)) {
+            m_missingAssets.insert(key);
+            qCWarning(lcStartup).noquote() << QStringLiteral("Arcade audio asset missing from bundle: %1").arg(key);
+        }
+    } else {
         try {
-            bytes = co_await m_assetLoader(key);
-            loaded = true;
+            std::function<QByteArray()> load = [bytes] { return bytes; };
+            result.complete(co_await writeMediaCacheFileInBackground(QStringLiteral("audio_cache"), key, std::move(load)));
         } catch (...) {
             result.fail(std::current_exception());
         }
-        if (!loaded) {
-            if (!m_missingAssets.contains(key)) {
-                m_missingAssets.insert(key);
-                qCWarning(lcStartup).noquote() << QStringLiteral("Arcade audio asset missing from bundle: %1").arg(key);
-            }
-        } else {
-            result.complete(writeMediaCacheFile(QStringLiteral("audio_cache"), key, bytes));
-        }
-    } catch (...) {
-        result.fail(std::current_exception());
     }
     co_return co_await result;
 }

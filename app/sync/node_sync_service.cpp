@@ -20,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -47,6 +49,41 @@ const QString kUpgradeRequired = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
 const QString kTable = QStringLiteral("sync_queue");
 
 const QString kNoMatchingAssignment = QStringLiteral("Waiting for the matching class catch-up assignment to sync.");
+const QString kIdempotencyHeader = QStringLiteral("Idempotency-Key");
+
+// The row id as a header value: as it is when it is plain visible ASCII (the usual case), else
+// percent-encoded, so no id can break the header.
+QString idempotencyKeyOf(const QString &rowId)
+{
+    for (const QChar c : rowId) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return encodeUriComponent(rowId);
+    }
+    return rowId;
+}
+
+// Puts the id of the row being sent on every write request of the outbox's node client.
+class OutboxIdempotencyKey : public HttpInterceptor
+{
+public:
+    explicit OutboxIdempotencyKey(std::shared_ptr<QString> rowId) : m_rowId(std::move(rowId)) {}
+
+    QCoro::Task<HttpRequestStep> onRequest(HttpRequestOptions options) override
+    {
+        if (!m_rowId->isEmpty() && options.method != "GET" && options.method != "HEAD")
+            options.headers.set(kIdempotencyHeader, idempotencyKeyOf(*m_rowId));
+        co_return HttpRequestStep::next(std::move(options));
+    }
+
+private:
+    std::shared_ptr<QString> m_rowId;
+};
+
+// Whether a failed row may be sent again now.
+bool isDue(const QVariant &nextAttemptAt, qint64 now)
+{
+    return !nextAttemptAt.isValid() || nextAttemptAt.isNull() || nextAttemptAt.toLongLong() <= now;
+}
 
 QString column(const QVariantMap &row, const char *name)
 {
@@ -71,6 +108,12 @@ QJsonValue stampFor(const std::optional<QString> &scope)
 QString rewardStudent(const QJsonObject &payload, const QString &entityId)
 {
     return str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId.trimmed());
+}
+
+// The learner of a "SAVE_SELECTED_FILE" row.
+QString fileChoiceLearner(const QJsonObject &payload, const QString &entityId)
+{
+    return str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId);
 }
 
 bool isEarlierSameWeekday(const QString &rowDay, const QString &day)
@@ -129,6 +172,7 @@ void NodeSyncService::reset(Options options)
     m_reachability = SyncReachability::unknown;
     m_runningOperations = 0;
     m_seenConnection = 0;
+    m_lastPruneMs.reset();
 }
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
@@ -157,7 +201,10 @@ QCoro::Task<std::optional<NodeSyncService::Credential>> NodeSyncService::apiIfAv
         co_return std::nullopt;
     NodeApiClientOptions clientOptions = m_options.client;
     clientOptions.tokenStore = tokens;
-    co_return Credential{std::make_shared<NodeBackendApi>(std::make_shared<NodeApiClient>(std::move(clientOptions))), child};
+    auto client = std::make_shared<NodeApiClient>(std::move(clientOptions));
+    auto rowId = std::make_shared<QString>();
+    client->httpClient().addInterceptor(std::make_shared<OutboxIdempotencyKey>(rowId));
+    co_return Credential{std::make_shared<NodeBackendApi>(client), child, rowId};
 }
 
 bool NodeSyncService::operationAvailable(const Credential &credential, const QString &op)
@@ -181,7 +228,7 @@ QCoro::Task<bool> NodeSyncService::sendOrQueue(QString entityId, QString entityT
 
     const bool immediate = op == kLessonCompleted || (op == kSaveStudentSettings && !queued.hasOlderFileSelection);
     QCoro::Task<bool> send = (immediate || !m_drain)
-        ? m_sendChain.run([this, id = queued.id, stamped = queued.scope] { return sendQueued(id, stamped); })
+        ? m_sendChain.run([this, id = queued.id, stamped = queued.scope] { return sendQueued(id, stamped, false); })
         : sendAfterDrain(*m_drain, queued.id, queued.scope);
     if (!waitForSync) {
         ErrorZone::launch(sendInBackground(std::move(send)));
@@ -205,8 +252,7 @@ QCoro::Task<NodeSyncService::EnqueueResult> NodeSyncService::enqueueStep(QString
             const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
             if (!rowPayload || !stampedWith(*rowPayload, scope))
                 continue;
-            const QString learner = str(rowPayload->value(QStringLiteral("studentSlug"))).value_or(column(row, "entity_id"));
-            if (learner == entityId) {
+            if (fileChoiceLearner(*rowPayload, column(row, "entity_id")) == entityId) {
                 hasOlderFileSelection = true;
                 break;
             }
@@ -294,7 +340,9 @@ QCoro::Task<bool> NodeSyncService::sendAfterDrain(SharedResult<> drain, QString 
     } catch (...) {
         // The drain's callers hear of its failure; this send goes ahead.
     }
-    QCoro::Task<bool> send = m_sendChain.run([this, id, scope] { return sendQueued(id, scope); });
+    // Having waited for the drain to send the learner's older file choice first, a settings row
+    // does not overtake that choice when the drain could not send it.
+    QCoro::Task<bool> send = m_sendChain.run([this, id, scope] { return sendQueued(id, scope, true); });
     co_return co_await std::move(send);
 }
 
@@ -309,7 +357,7 @@ QCoro::Task<bool> NodeSyncService::sendInBackground(QCoro::Task<bool> send)
     co_return false;
 }
 
-QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString> scope)
+QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString> scope, bool keepFileChoiceOrder)
 {
     if (!scope || co_await resolveCurrentSyncScope() != scope)
         co_return false;
@@ -325,11 +373,16 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
         co_return true;
     if (status != QLatin1String("pending") && status != QLatin1String("failed"))
         co_return false;
+    if (!isDue(row->value(QStringLiteral("next_attempt_at")), Clock::nowMs()))
+        co_return false;
 
     const QString op = column(*row, "op");
     const QString entityId = column(*row, "entity_id");
     const QString entityType = row->value(QStringLiteral("entity_type")).isValid() ? column(*row, "entity_type")
                                                                                     : QStringLiteral("student");
+    if (keepFileChoiceOrder && op == kSaveStudentSettings
+        && co_await olderFileChoiceWaits(entityId, *scope, row->value(QStringLiteral("created_at")).toLongLong()))
+        co_return false;
     if (op == kXpAdd) {
         const QString learner = rewardStudent(*payload, entityId);
         if (co_await hasHeldXp(scope, learner)) {
@@ -346,7 +399,7 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
 
     std::exception_ptr failure;
     try {
-        co_await execute(*credential, entityId, entityType, op, *payload);
+        co_await execute(*credential, id, entityId, entityType, op, *payload);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -362,13 +415,15 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
         co_await recordRewardsUpgrade(rewardStudent(*payload, entityId), scope);
         co_return false;
     }
+    const qint64 attempts = row->value(QStringLiteral("attempts")).toLongLong() + 1;
     if (outcome.replaced) {
         co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("superseded")}, {QStringLiteral("last_error"), outcome.code}});
+    } else if (outcome.refused) {
+        co_await updateRow(id, refusedValues(outcome, attempts));
+        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        co_return false;
     } else {
-        const qint64 attempts = row->value(QStringLiteral("attempts")).toLongLong();
-        co_await updateRow(id, {{QStringLiteral("attempts"), attempts + 1},
-                                {QStringLiteral("last_error"), outcome.code},
-                                {QStringLiteral("updated_at"), Clock::nowMs()}});
+        co_await updateRow(id, retryValues(outcome, attempts));
     }
     qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] queued op=%1 reason=%2").arg(op, outcome.code);
     co_return false;
@@ -394,6 +449,7 @@ QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint
     try {
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         co_await drainLoop(limit, scope);
+        co_await pruneIfDue();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -412,6 +468,20 @@ void NodeSyncService::startRewardRecovery()
     ErrorZone::launch(ignoringFailure(std::move(recovery), QStringLiteral("lesson reward recovery")));
 }
 
+QCoro::Task<> NodeSyncService::pruneIfDue()
+{
+    const qint64 now = Clock::nowMs();
+    // The open step pruned already; drains keep a long-running app tidy.
+    if (!m_lastPruneMs) {
+        m_lastPruneMs = now;
+        co_return;
+    }
+    if (now - *m_lastPruneMs < m_options.pruneInterval.count())
+        co_return;
+    m_lastPruneMs = now;
+    co_await DBHelper::instance().pruneFinishedOutboxRows();
+}
+
 QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope)
 {
     if (!scope || co_await resolveCurrentSyncScope() != scope)
@@ -421,31 +491,52 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         co_return;
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
-        QStringLiteral("SELECT id FROM sync_queue WHERE status IN ('pending', 'failed') ORDER BY created_at ASC, rowid ASC"));
+        QStringLiteral("SELECT id, op, entity_id, payload_json, next_attempt_at FROM sync_queue "
+                       "WHERE status IN ('pending', 'failed') ORDER BY created_at ASC, rowid ASC"));
+    const qint64 now = Clock::nowMs();
     int attempted = 0;
+    // Learners whose file choice this drain leaves unsent: their settings wait behind it.
+    QSet<QString> waitingFileChoices;
     for (const QVariantMap &row : rows) {
         if (attempted >= limit || co_await resolveCurrentSyncScope() != scope)
             break;
-        QCoro::Task<bool> task = m_sendChain.run(
+        const QString op = column(row, "op");
+        const QString entityId = column(row, "entity_id");
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        const bool ours = payload && stampedWith(*payload, scope);
+        const bool fileChoice = ours && op == kSaveSelectedFile;
+        if (ours && op == kSaveStudentSettings && waitingFileChoices.contains(entityId))
+            continue;
+        // Not due yet: passed over without counting, so the rows behind it go out.
+        if (!isDue(row.value(QStringLiteral("next_attempt_at")), now)) {
+            if (fileChoice)
+                waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
+            continue;
+        }
+        QCoro::Task<DrainResult> task = m_sendChain.run(
             [this, credential = *credential, id = column(row, "id"), drainScope = *scope] {
                 return drainRowTask(credential, id, drainScope);
             });
-        if (co_await std::move(task))
+        const DrainResult result = co_await std::move(task);
+        if (result != DrainResult::skipped)
             ++attempted;
+        if (result == DrainResult::retry && fileChoice)
+            waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
     }
 }
 
-QCoro::Task<bool> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope)
+QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope)
 {
     if (co_await resolveCurrentSyncScope() != scope)
-        co_return false;
+        co_return DrainResult::skipped;
     const std::optional<QVariantMap> row = co_await readRow(id, true);
-    if (!row || !operationAvailable(credential, column(*row, "op")))
-        co_return false;
+    if (!row || !operationAvailable(credential, column(*row, "op"))
+        || !isDue(row->value(QStringLiteral("next_attempt_at")), Clock::nowMs()))
+        co_return DrainResult::skipped;
     co_return co_await drainRow(std::move(credential), *row, std::move(scope));
 }
 
-QCoro::Task<bool> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope)
+QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope)
 {
     const QString id = column(row, "id");
     const QString op = column(row, "op");
@@ -454,18 +545,18 @@ QCoro::Task<bool> NodeSyncService::drainRow(Credential credential, QVariantMap r
     const QString entityId = column(row, "entity_id");
     QJsonObject payload = payloadOf(row.value(QStringLiteral("payload_json"))).value_or(QJsonObject());
     if (!stampedWith(payload, scope))
-        co_return false;
+        co_return DrainResult::skipped;
     const QString learner = rewardStudent(payload, entityId);
     if (op == kXpAdd && co_await hasHeldXp(scope, learner)) {
         co_await holdXp(id);
         co_await recordRewardsUpgrade(learner, scope);
-        co_return false;
+        co_return DrainResult::skipped;
     }
     payload.remove(kSyncScopeKey);
 
     std::exception_ptr failure;
     try {
-        co_await execute(credential, entityId, entityType, op, payload);
+        co_await execute(credential, id, entityId, entityType, op, payload);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -473,20 +564,30 @@ QCoro::Task<bool> NodeSyncService::drainRow(Credential credential, QVariantMap r
         qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] drained op=%1 entity=%2/%3").arg(op, entityType, entityId);
         co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("done")}, {QStringLiteral("updated_at"), Clock::nowMs()}});
         co_await lessonChanged(op, scope);
-        co_return true;
+        co_return DrainResult::sent;
     }
 
     const RowOutcome outcome = classify(op, failure);
-    const QString status = outcome.upgradeRequired ? QStringLiteral("rewards_held")
-        : outcome.replaced                         ? QStringLiteral("superseded")
-                                                   : QStringLiteral("pending");
-    co_await updateRow(id, {{QStringLiteral("attempts"), row.value(QStringLiteral("attempts")).toLongLong() + 1},
-                            {QStringLiteral("last_error"), outcome.upgradeRequired ? kUpgradeRequired : outcome.code},
-                            {QStringLiteral("status"), status},
-                            {QStringLiteral("updated_at"), Clock::nowMs()}});
-    if (outcome.upgradeRequired)
-        co_await recordRewardsUpgrade(learner, scope);
-    co_return true;
+    const qint64 attempts = row.value(QStringLiteral("attempts")).toLongLong() + 1;
+    if (outcome.upgradeRequired || outcome.replaced) {
+        co_await updateRow(id, {{QStringLiteral("attempts"), attempts},
+                                {QStringLiteral("last_error"), outcome.upgradeRequired ? kUpgradeRequired : outcome.code},
+                                {QStringLiteral("status"), outcome.upgradeRequired ? QStringLiteral("rewards_held")
+                                                                                   : QStringLiteral("superseded")},
+                                {QStringLiteral("updated_at"), Clock::nowMs()}});
+        if (outcome.upgradeRequired)
+            co_await recordRewardsUpgrade(learner, scope);
+        co_return DrainResult::settled;
+    }
+    if (outcome.refused) {
+        co_await updateRow(id, refusedValues(outcome, attempts));
+        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        co_return DrainResult::settled;
+    }
+    QVariantMap values = retryValues(outcome, attempts);
+    values.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    co_await updateRow(id, values);
+    co_return DrainResult::retry;
 }
 
 // ---- Executing an operation ----
@@ -498,10 +599,11 @@ void NodeSyncService::setActivity(int runningDelta, int finishedDelta)
     Q_EMIT syncActivityChanged(m_syncActivity);
 }
 
-QCoro::Task<> NodeSyncService::execute(Credential credential, QString entityId, QString entityType, QString op,
-                                       QJsonObject payload)
+QCoro::Task<> NodeSyncService::execute(Credential credential, QString id, QString entityId, QString entityType,
+                                       QString op, QJsonObject payload)
 {
     setActivity(1, 0);
+    *credential.rowId = id;
     std::exception_ptr failure;
     try {
         co_await executeOperation(credential.api, entityId, entityType, op, payload);
@@ -517,6 +619,7 @@ QCoro::Task<> NodeSyncService::execute(Credential credential, QString entityId, 
         } catch (...) {
         }
     }
+    credential.rowId->clear();
     setActivity(-1, 1);
     if (failure)
         std::rethrow_exception(failure);
@@ -531,6 +634,7 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
         const int status = error.statusCode();
         if (!error.response() || status <= 0) {
             outcome.code = QStringLiteral("NETWORK_UNAVAILABLE");
+            outcome.unreachable = true;
             return outcome;
         }
         outcome.code = QStringLiteral("HTTP_") + QString::number(status);
@@ -538,10 +642,54 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
         outcome.upgradeRequired = op == kXpAdd && status == 426 && body.value(QStringLiteral("code")) == QJsonValue(kUpgradeRequired);
         outcome.replaced = op == kCatchupComplete && status == 409
             && body.value(QStringLiteral("error")) == QJsonValue(QStringLiteral("assignment_no_longer_active"));
+        // A 4xx answer says the row itself is wrong, except for the statuses that may pass:
+        // 401 (the session is renewed), 408 (time-out), 409 (conflict) and 429 (too many requests).
+        outcome.refused = !outcome.upgradeRequired && !outcome.replaced && status >= 400 && status < 500 && status != 401
+            && status != 408 && status != 409 && status != 429;
     } catch (...) {
         outcome.code = QStringLiteral("SYNC_UNCONFIRMED");
     }
     return outcome;
+}
+
+QVariantMap NodeSyncService::retryValues(const RowOutcome &outcome, qint64 attempts) const
+{
+    const qint64 now = Clock::nowMs();
+    const qint64 cap = m_options.retryDelayMax.count();
+    qint64 delay = std::min<qint64>(m_options.retryDelay.count(), cap);
+    // Offline says nothing about the row: it goes again at the first step.
+    if (!outcome.unreachable) {
+        for (qint64 i = 1; i < attempts && delay < cap; ++i)
+            delay = std::min(delay * 2, cap);
+    }
+    return {{QStringLiteral("attempts"), attempts},
+            {QStringLiteral("last_error"), outcome.code},
+            {QStringLiteral("updated_at"), now},
+            {QStringLiteral("next_attempt_at"), now + delay}};
+}
+
+QVariantMap NodeSyncService::refusedValues(const RowOutcome &outcome, qint64 attempts) const
+{
+    return {{QStringLiteral("status"), QStringLiteral("refused")},
+            {QStringLiteral("attempts"), attempts},
+            {QStringLiteral("last_error"), outcome.code},
+            {QStringLiteral("updated_at"), Clock::nowMs()},
+            {QStringLiteral("next_attempt_at"), QVariant()}};
+}
+
+QCoro::Task<bool> NodeSyncService::olderFileChoiceWaits(QString learner, QString scope, qint64 createdAt)
+{
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT entity_id, payload_json FROM sync_queue "
+                       "WHERE op = ? AND status IN ('pending', 'failed') AND created_at <= ?"),
+        {kSaveSelectedFile, createdAt});
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && stampedWith(*payload, scope) && fileChoiceLearner(*payload, column(row, "entity_id")) == learner)
+            co_return true;
+    }
+    co_return false;
 }
 
 QCoro::Task<> NodeSyncService::executeOperation(std::shared_ptr<NodeBackendApi> api, QString entityId, QString entityType,

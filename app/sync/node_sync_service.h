@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,11 +60,24 @@ struct NodeSyncServiceOptions
     NodeApiClientOptions client;
     // Started without waiting after every drain; by default the lesson reward recovery.
     std::function<QCoro::Task<>()> rewardRecovery;
+    // A row that failed waits this long before it is sent again, doubling with each further
+    // failure up to `retryDelayMax`; a failure without any answer (offline) always waits the first step.
+    std::chrono::milliseconds retryDelay{30000};
+    std::chrono::milliseconds retryDelayMax{std::chrono::minutes(30)};
+    // How often drains delete finished rows past their keeping time.
+    std::chrono::milliseconds pruneInterval{std::chrono::hours(24)};
 };
 
 // The offline outbox: every write for the node API becomes a row of `sync_queue` stamped with the
 // sync scope it was made in, is tried at once and otherwise sent by later drains, only ever while
 // its own scope is current. One instance per process.
+//
+// Every send carries the row id as "Idempotency-Key", so a row sent again after a crash between the
+// server's answer and the local "done" can be recognised. A row that failed is not sent again before
+// its `next_attempt_at` (growing back-off), and drains pass over it without counting it, so newer
+// rows go out. A row the server refuses for good (a 4xx other than 401, 408, 409 and 429) becomes
+// "refused": kept with its error for inspection, never sent again, never deleted. Within a drain a
+// learner's settings never overtake that learner's older file choice that is still waiting.
 class NodeSyncService : public QObject
 {
     Q_OBJECT
@@ -109,7 +123,12 @@ private:
     {
         std::shared_ptr<NodeBackendApi> api;
         bool child = false;
+        // The row being sent; its id goes out as "Idempotency-Key" on every write request.
+        std::shared_ptr<QString> rowId;
     };
+    // What a drain did with a row: passed over (not counted), sent, failed and due again later,
+    // or failed for good (refused, replaced or held).
+    enum class DrainResult { skipped, sent, retry, settled };
     struct EnqueueResult
     {
         bool hasOlderFileSelection = false;
@@ -120,6 +139,10 @@ private:
     {
         bool upgradeRequired = false;
         bool replaced = false;
+        // Refused for good: sending it again cannot succeed.
+        bool refused = false;
+        // No answer at all.
+        bool unreachable = false;
         QString code;
     };
 
@@ -138,19 +161,26 @@ private:
 
     QCoro::Task<bool> sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope);
     QCoro::Task<bool> sendInBackground(QCoro::Task<bool> send);
-    QCoro::Task<bool> sendQueued(QString id, std::optional<QString> scope);
+    QCoro::Task<bool> sendQueued(QString id, std::optional<QString> scope, bool keepFileChoiceOrder);
 
     QCoro::Task<> runDrain(int limit, SharedResult<> running, quint64 generation);
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
-    QCoro::Task<bool> drainRowTask(Credential credential, QString id, QString scope);
-    QCoro::Task<bool> drainRow(Credential credential, QVariantMap row, QString scope);
+    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope);
+    QCoro::Task<DrainResult> drainRow(Credential credential, QVariantMap row, QString scope);
     void startRewardRecovery();
+    QCoro::Task<> pruneIfDue();
+    // Whether a file choice of the learner, older than `createdAt`, still waits to be sent.
+    QCoro::Task<bool> olderFileChoiceWaits(QString learner, QString scope, qint64 createdAt);
 
-    QCoro::Task<> execute(Credential credential, QString entityId, QString entityType, QString op, QJsonObject payload);
+    QCoro::Task<> execute(Credential credential, QString id, QString entityId, QString entityType, QString op,
+                          QJsonObject payload);
     static QCoro::Task<> executeOperation(std::shared_ptr<NodeBackendApi> api, QString entityId, QString entityType,
                                           QString op, QJsonObject payload);
     static QCoro::Task<QJsonObject> matchLocalCatchup(std::shared_ptr<NodeBackendApi> api, QJsonObject payload);
     static RowOutcome classify(const QString &op, std::exception_ptr failure);
+    // The failure's bookkeeping for a row that stays sendable: attempts, code, next attempt time.
+    QVariantMap retryValues(const RowOutcome &outcome, qint64 attempts) const;
+    QVariantMap refusedValues(const RowOutcome &outcome, qint64 attempts) const;
 
     QCoro::Task<bool> hasHeldXp(std::optional<QString> scope, QString learner);
     QCoro::Task<> holdXp(QString id);
@@ -172,4 +202,5 @@ private:
     int m_runningOperations = 0;
     quint64 m_seenConnection = 0;
     qint64 m_lastIdMicros = 0;
+    std::optional<qint64> m_lastPruneMs;
 };

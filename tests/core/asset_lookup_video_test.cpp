@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(VideoAssetControllerFactory::createInitializedController(QStringLiteral("ASSETS/VIDEOS/REWARD_CLIP.Y4M"))));
         QCOMPARE(QFileInfo(copy).lastModified().toUTC(), old);
 
-        // A later run keeps a copy of the right length...
+        // A later run keeps a copy that matches...
         VideoAssetControllerFactory::resetForTesting();
         QVERIFY(awaitTask(VideoAssetControllerFactory::createInitializedController(kVideo)));
         QCOMPARE(QFileInfo(copy).lastModified().toUTC(), old);

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,16 @@ private:
     }
     StartupLockedPage *lockedPage() const { return qobject_cast<StartupLockedPage *>(m_window->centralWidget()); }
 
+    static QString databasePath() { return DBHelper::databasesDirectory() + QStringLiteral("/kestrova.db"); }
+
+    // The next start-up opens the database anew, in an empty folder.
+    void freshDatabaseFolder()
+    {
+        awaitTask(DBHelper::resetForTesting());
+        QVERIFY(QDir(DBHelper::databasesDirectory()).removeRecursively());
+        QVERIFY(QDir().mkpath(DBHelper::databasesDirectory()));
+    }
+
     void enterKidModeWithParentSignedIn()
     {
         Preferences::instance().setBool(SharedPhoneVault::kLockedKey, true);
@@ -175,8 +187,9 @@ private Q_SLOTS:
                  qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(log.count(QStringLiteral("Unhandled error")), 0);
 
-        // The database worker runs, yet no file was opened.
-        QVERIFY(!QFile::exists(DBHelper::databasesDirectory() + QStringLiteral("/kestrova.db")));
+        // The database was opened during start-up.
+        QVERIFY(QFile::exists(databasePath()));
+        QVERIFY(!app()->navigator()->snackBarMessage().startsWith(QStringLiteral("The data saved on this device")));
 
         // The background sync started once and synced at once.
         ArcadeCloudService &service = ArcadeCloudService::instance();
@@ -197,6 +210,65 @@ private Q_SLOTS:
         QCOMPARE(syncs.at(0).at(1).toBool(), false);
         QTest::qWait(300);
         QCOMPARE(syncs.count(), 1);
+    }
+
+    // ---- the database ----
+
+    void damagedDatabaseIsResetAndTheUserToldOnce()
+    {
+        writeValidConfig();
+        freshDatabaseFolder();
+        {
+            QFile junk(databasePath());
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(8192, 'x'));
+        }
+        LogCapture log;
+        start();
+
+        QVERIFY(app());
+        QVERIFY(log.contains(QStringLiteral("⚠️ STARTUP: local data was reset")));
+        QCOMPARE(app()->navigator()->snackBarMessage(),
+                 QStringLiteral("The data saved on this device was damaged, so Kestrova started with a fresh copy."));
+        const QStringList aside = QDir(DBHelper::databasesDirectory()).entryList({QStringLiteral("kestrova.db.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+
+        // Once: the next start-up says nothing more.
+        start();
+        QVERIFY(app());
+        QVERIFY(app()->navigator()->snackBarMessage().isEmpty());
+    }
+
+    void unusableDatabaseShowsOnePageUntilARetrySucceeds()
+    {
+        writeValidConfig();
+        freshDatabaseFolder();
+        {
+            QSqlDatabase newer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer-build"));
+            newer.setDatabaseName(databasePath());
+            QVERIFY(newer.open());
+            QSqlQuery(newer).exec(QStringLiteral("PRAGMA user_version = 15"));
+            newer.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("newer-build"));
+        LogCapture log;
+        start();
+
+        StartupLockedPage *page = lockedPage();
+        QVERIFY(page);
+        const QStringList texts = visibleTexts(page);
+        QCOMPARE(texts.value(1), StartupLockedPage::kDatabaseTitle);
+        QVERIFY2(texts.value(2).startsWith(QStringLiteral("The data on this device was saved by a newer version of Kestrova")),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QVERIFY(log.contains(QStringLiteral("⚠️ STARTUP: the local database cannot be used:")));
+        QCOMPARE(log.count(QStringLiteral("STARTUP: app view attached")), 0);
+        QVERIFY(!ArcadeCloudService::instance().isStarted());
+
+        // Retry once the newer build's file is out of the way.
+        QVERIFY(QFile::rename(databasePath(), databasePath() + QStringLiteral(".newer")));
+        QTest::mouseClick(page->findChild<QPushButton *>(), Qt::LeftButton);
+        QTRY_VERIFY(app());
+        QCOMPARE(app()->navigator()->topSettings().name, QStringLiteral("/apiLogin"));
     }
 
     // ---- Firebase ----

@@ -9,6 +9,7 @@
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "database/db_helper.h"
+#include "database/sqlite_worker.h"
 #include "platform/secure_storage.h"
 
 #include <QJsonDocument>
@@ -361,15 +362,18 @@ private Q_SLOTS:
         QCOMPARE(outbox().size(), 1);
     }
 
-    void aBrokenOutboxIsLoggedAndTheChoiceKept()
+    // The choice and its outbox row commit together: without the row the choice is not kept either,
+    // and the caller hears of it.
+    void aBrokenOutboxFailsTheChoiceToo()
     {
         QVERIFY(m_side->exec(QStringLiteral("DROP TABLE sync_queue")));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TABLE sync_queue (id TEXT PRIMARY KEY)")));
         LogCapture log;
-        awaitTask(db().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"), QStringLiteral("en"),
-                                          QStringLiteral("ana"), 900));
+        QVERIFY_THROWS_EXCEPTION(SqliteException,
+                                 awaitTask(db().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"),
+                                                                   QStringLiteral("en"), QStringLiteral("ana"), 900)));
         QCOMPARE(log.count(QStringLiteral("[sync] queue insert failed: ")), 1);
-        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM selected_files")).toInt(), 1);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM selected_files")).toInt(), 0);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 0);
     }
 };

@@ -10,7 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QTest>
+
+#include <iterator>
 
 #include <qcoro/qcorotimer.h>
 
@@ -177,6 +182,66 @@ QCoro::Task<QStringList> parkedWhileTransactionOpen(SqliteDatabase db)
     co_return *events;
 }
 
+QCoro::Task<> unlockedWrite(int write)
+{
+    DBHelper &db = DBHelper::instance();
+    const QString ana = QStringLiteral("ana");
+    const QVariantMap result{{QStringLiteral("student_slug"), ana}, {QStringLiteral("story"), QStringLiteral("S1")},
+                             {QStringLiteral("total_questions"), 2}, {QStringLiteral("correct_answers"), 1},
+                             {QStringLiteral("score"), 50}, {QStringLiteral("type"), QStringLiteral("spelling")},
+                             {QStringLiteral("session_id"), QStringLiteral("s1")}};
+    const DBHelper::GameProgressChange change = [](const QVariantMap &current) {
+        QVariantMap next = current;
+        next.insert(QStringLiteral("level"), 2);
+        return next;
+    };
+    switch (write) {
+    case 0:
+        co_await db.replaceResultForSession({QStringLiteral("spelling")}, result);
+        break;
+    case 1:
+        co_await db.replaceLessonCompletionResults({result}, QStringLiteral("s1"), ana);
+        break;
+    case 2:
+        co_await db.updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QStringLiteral("complete")}},
+                                                QStringLiteral("s1"), ana);
+        break;
+    case 3:
+        co_await db.saveStudentProgress({{QStringLiteral("student_slug"), ana}, {QStringLiteral("xp_total"), 5}});
+        break;
+    case 4:
+        co_await db.recordLessonCompletionXp(10, QStringLiteral("s1"), QStringLiteral("S1"), ana, QStringLiteral("2025-01-01"),
+                                             80, 10, 60);
+        break;
+    case 5:
+        co_await db.unlockAchievement(ana, QStringLiteral("first_lesson"));
+        break;
+    case 6:
+        co_await db.updateGameProgress(ana, QStringLiteral("memory"), change);
+        break;
+    case 7:
+        co_await db.recordArcadeXpAward(QStringLiteral("e1"), QStringLiteral("memory"), {}, ana, change, 5);
+        break;
+    case 8:
+        co_await db.addCatchupRequest(QStringLiteral("c1"), QStringLiteral("2025-01-01"), QStringLiteral("09:00"), ana,
+                                      QStringLiteral("home"), true, false);
+        break;
+    case 9:
+        co_await db.setDoAtHomeStatus(QStringLiteral("c1"), ana);
+        break;
+    default:
+        co_await db.upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"), QStringLiteral("en"), ana);
+        break;
+    }
+}
+
+// Holds the lock and calls the write without handing it the scope.
+QCoro::Task<> insideHeldLock(int write)
+{
+    auto held = withDbWriteLock([write](DbWriteScope) -> QCoro::Task<> { co_await unlockedWrite(write); });
+    co_await std::move(held);
+}
+
 QCoro::Task<int> failingTransactionBody(SqliteDatabase db)
 {
     co_await db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
@@ -196,6 +261,25 @@ QCoro::Task<int> failingTransactionBody(SqliteDatabase db)
 class DbHandleLockTest : public QObject
 {
     Q_OBJECT
+private:
+    // Opened again as the app opens it after a crash: nothing damaged, nothing set aside; every
+    // reported file choice is there, and no choice is without its outbox row or the other way round.
+    void expectCommittedWrites(const DatabaseFixture &fixture, const QSet<int> &reported)
+    {
+        awaitTask(handle());
+        QVERIFY(!DBHelper::takeRecoveryNotice());
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QSet<int> stored;
+        for (const QVariantMap &row : side.rows(QStringLiteral("SELECT feature FROM selected_files")))
+            stored.insert(row.value(QStringLiteral("feature")).toString().mid(1).toInt());
+        QVERIFY2(stored.contains(reported), qPrintable(QStringLiteral("%1 reported, %2 stored").arg(reported.size()).arg(stored.size())));
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), stored.size());
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM selected_files f JOIN sync_queue q "
+                                           "ON q.entity_id = f.student_slug || ':' || f.feature")).toInt(),
+                 stored.size());
+    }
+
 private Q_SLOTS:
     void databaseBeforeTheFactoryIsAStateError()
     {
@@ -229,18 +313,14 @@ private Q_SLOTS:
     void failedOpenReachesEveryWaiterAndTheNextCallOpensAgain()
     {
         DatabaseFixture fixture;
-        QVERIFY(QDir().mkpath(fixture.directory()));
-        {
-            QFile junk(fixture.databasePath());
-            QVERIFY(junk.open(QIODevice::WriteOnly));
-            junk.write(QByteArray(4096, 'x'));
-        }
+        // A "new" file that already holds a learner table: its creation step fails.
+        QVERIFY(SideConnection(fixture.databasePath()).exec(QStringLiteral("CREATE TABLE students (id INTEGER PRIMARY KEY)")));
         auto errors = std::make_shared<QStringList>();
         QVERIFY(awaitTask(twoConcurrentOpens(errors)).isEmpty());
         QCOMPARE(errors->size(), 2);
         for (const QString &error : *errors) {
-            QVERIFY2(error.contains(QStringLiteral("file is not a database")), qPrintable(error));
-            QVERIFY2(error.contains(QStringLiteral("sqlite_error: 26")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("table students already exists")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("sqlite_error: 1")), qPrintable(error));
         }
 
         QVERIFY(QFile::remove(fixture.databasePath()));
@@ -371,6 +451,90 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&] { return events->contains(QStringLiteral("X")); }, 5000));
         QCOMPARE(*events, (QStringList{QStringLiteral("A:end"), QStringLiteral("B:start"), QStringLiteral("later:free"),
                                        QStringLiteral("B:end"), QStringLiteral("X")}));
+    }
+
+    // These writes are plain transactions: a caller that holds the lock may call them without
+    // handing over its scope, and they still complete.
+    void unlockedWritesRunInsideAHeldLock_data()
+    {
+        QTest::addColumn<int>("write");
+        const char *names[] = {"replaceResultForSession", "replaceLessonCompletionResults", "updateLessonHistoryMetadata",
+                               "saveStudentProgress",     "recordLessonCompletionXp",       "unlockAchievement",
+                               "updateGameProgress",      "recordArcadeXpAward",            "addCatchupRequest",
+                               "setDoAtHomeStatus",       "upsertSelectedFile"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+
+    void unlockedWritesRunInsideAHeldLock()
+    {
+        QFETCH(int, write);
+        DatabaseFixture fixture;
+        setDbWriteLockWarnAfter(100ms);
+        LogCapture log;
+        awaitTask(insideHeldLock(write), 5000);
+        QVERIFY(!log.contains(QStringLiteral("still waiting for the write lock")));
+        QVERIFY(SideConnection(fixture.databasePath()).value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() > 0);
+    }
+
+    // A writer killed at random moments: every write it reported committed is there, each file
+    // choice with its outbox row, and the file is sound.
+    void committedWritesSurviveAKill()
+    {
+        DatabaseFixture fixture;
+        awaitTask(handle());
+        awaitTask(DBHelper::resetForTesting());
+        QSet<int> reported;
+        for (int round = 0; round < 4; ++round) {
+            QProcess writer;
+            writer.start(QStringLiteral(KESTROVA_DB_WRITER_CHILD), {fixture.directory(), QString::number(round * 100000)});
+            QVERIFY(writer.waitForStarted());
+            int seen = 0;
+            const int wanted = 20 + round * 37;
+            while (seen < wanted) {
+                QVERIFY2(writer.waitForReadyRead(20000), qPrintable(writer.readAllStandardError()));
+                while (writer.canReadLine()) {
+                    const QByteArray line = writer.readLine().trimmed();
+                    if (line.startsWith("committed ")) {
+                        reported.insert(line.mid(10).toInt());
+                        ++seen;
+                    }
+                }
+            }
+            writer.kill();
+            QVERIFY(writer.waitForFinished(10000));
+            for (const QByteArray &line : writer.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("committed "))
+                    reported.insert(line.mid(10).toInt());
+            }
+        }
+        expectCommittedWrites(fixture, reported);
+    }
+
+    // A write the file-size limit cuts short fails to its caller and costs nothing committed.
+    void aWriteStoppedByAFullDiskLosesNothingCommitted()
+    {
+        DatabaseFixture fixture;
+        awaitTask(handle());
+        awaitTask(DBHelper::resetForTesting());
+        QProcess writer;
+        const qint64 limit = QFileInfo(fixture.databasePath()).size() + 48 * 1024;
+        writer.start(QStringLiteral(KESTROVA_DB_WRITER_CHILD), {fixture.directory(), QStringLiteral("0"), QString::number(limit)});
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        QSet<int> reported;
+        QByteArray failure;
+        for (const QByteArray &line : writer.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("committed "))
+                reported.insert(line.mid(10).toInt());
+            else if (line.startsWith("error "))
+                failure = line;
+        }
+        QVERIFY2(!failure.isEmpty(), qPrintable(writer.readAllStandardError()));
+        QVERIFY2(failure.contains("sqlite_error"), failure.constData());
+        QVERIFY(reported.size() > 10);
+        expectCommittedWrites(fixture, reported);
     }
 
     void longWaitForTheLockIsLogged()

@@ -8,7 +8,14 @@
 #include "database/sqlite_worker.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QCoro::Task<SqliteDatabase> handle()
@@ -45,6 +52,40 @@ bool hasTable(SideConnection &side, const QString &name)
     return side.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {name}).toInt() == 1;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The damaged copies kept beside the file.
+QStringList setAside(const QString &directory)
+{
+    return QDir(directory).entryList({QStringLiteral("kestrova.db.corrupt-*")}, QDir::Files);
+}
+
+// While it lives, the process runs as a user whom file permissions hold back: root passes them by.
+class WithoutRootPrivileges
+{
+public:
+    static constexpr uid_t kNobody = 65534;
+    WithoutRootPrivileges() : m_root(geteuid() == 0)
+    {
+        if (m_root && seteuid(kNobody) != 0)
+            qFatal("cannot drop root privileges");
+    }
+    ~WithoutRootPrivileges()
+    {
+        if (m_root && seteuid(0) != 0)
+            qFatal("cannot take root privileges back");
+    }
+    WithoutRootPrivileges(const WithoutRootPrivileges &) = delete;
+    WithoutRootPrivileges &operator=(const WithoutRootPrivileges &) = delete;
+
+private:
+    bool m_root;
+};
+
 QCoro::Task<> ensureRosterTwiceAtOnceAndInTransaction(SqliteDatabase db)
 {
     auto first = WeeklyRosterCache::ensure(db);
@@ -67,7 +108,6 @@ private Q_SLOTS:
         QTest::newRow("new file") << -1 << false << true;
         QTest::newRow("version 14") << 14 << false << false;
         QTest::newRow("version 9") << 9 << true << false;
-        QTest::newRow("version 20") << 20 << false << false;
     }
 
     void openRunsTheStepsOfTheFileVersion()
@@ -142,7 +182,8 @@ private Q_SLOTS:
             {QStringLiteral("selected_files"), words("id student_slug feature file_name speed_ms language updated_at")},
             {QStringLiteral("evaluation_requests"), words("id parent_id franchise_id preferred_datetime status notes created_at")},
             {QStringLiteral("sync_queue"),
-             words("id entity_type entity_id op payload_json status created_at updated_at attempts last_error")},
+             words("id entity_type entity_id op payload_json status created_at updated_at attempts last_error "
+                   "next_attempt_at")},
             {QStringLiteral("arcade_players"),
              words("id parent_id screen_name avatar language is_arcade_only created_at updated_at cloud_id "
                    "cloud_owner_uid school_grade")},
@@ -247,6 +288,140 @@ private Q_SLOTS:
         QCOMPARE(rows[1].value(QStringLiteral("updated_at")).toLongLong(), 200);
         QVERIFY(!hasTable(side, QStringLiteral("uq_catchup")));
         QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+    }
+
+    void newerFileIsRefusedAndLeftAlone()
+    {
+        DatabaseFixture fixture;
+        writeOldFile(fixture.databasePath(), 20, kOldStudents);
+        const QByteArray before = fileBytes(fixture.databasePath());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                awaitTask(handle());
+                QFAIL("a file of a newer build must not open");
+            } catch (const DatabaseOpenException &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("newer version of Kestrova (database version 20")),
+                         qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(fileBytes(fixture.databasePath()), before);
+        QVERIFY(setAside(fixture.directory()).isEmpty());
+    }
+
+    void damagedFileIsSetAsideAndItsUnsentRowsKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("carried");
+
+        const QStringList unsent{"p1", "p2", "p3"};
+        QTest::newRow("garbage in the middle") << "garbage" << unsent;
+        QTest::newRow("cut short") << "truncated" << unsent;
+        QTest::newRow("not a database") << "header" << QStringList{};
+    }
+
+    void damagedFileIsSetAsideAndItsUnsentRowsKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, carried);
+        DatabaseFixture fixture;
+        awaitTask(handle());
+        {
+            SideConnection side(fixture.databasePath());
+            // The outbox rows first, so they sit in pages the damage below leaves alone.
+            const char *rows[][2] = {{"p1", "pending"}, {"p2", "failed"}, {"p3", "rewards_held"}, {"d1", "done"}, {"r1", "refused"}};
+            for (const auto &[id, status] : rows)
+                QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                                 "created_at, updated_at, attempts) VALUES (?, 'student', 'ana', 'XP_ADD', '{}', ?, 1, 1, 0)"),
+                                  {QString::fromLatin1(id), QString::fromLatin1(status)}));
+            QVERIFY(side.exec(QStringLiteral("BEGIN")));
+            for (int i = 0; i < 3000; ++i)
+                QVERIFY(side.exec(QStringLiteral("INSERT INTO results (student_slug, story, total_questions, correct_answers, "
+                                                 "score, date_taken, type) VALUES ('ana', ?, 1, 1, 1, '2025-01-01', 'spelling')"),
+                                  {QString(200, QLatin1Char('a' + i % 26))}));
+            QVERIFY(side.exec(QStringLiteral("COMMIT")));
+        }
+        awaitTask(DBHelper::resetForTesting());
+        {
+            QFile file(fixture.databasePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            if (damage == QLatin1String("truncated")) {
+                QVERIFY(file.resize(size / 2));
+            } else {
+                QVERIFY(file.seek(damage == QLatin1String("header") ? 0 : size * 6 / 10));
+                file.write(QByteArray(16 * 1024, char(0xDE)));
+            }
+        }
+        const QByteArray damaged = fileBytes(fixture.databasePath());
+        LogCapture log;
+
+        SqliteDatabase db = awaitTask(handle());
+
+        // Kept, never deleted: the damaged bytes as they were.
+        const QStringList aside = setAside(fixture.directory());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(QDir(fixture.directory()).filePath(aside.first())), damaged);
+        const std::optional<DatabaseRecovery> notice = DBHelper::takeRecoveryNotice();
+        QVERIFY(notice);
+        QCOMPARE(notice->movedTo, QDir(fixture.directory()).filePath(aside.first()));
+        QCOMPARE(notice->carriedRows, carried.size());
+        QVERIFY(!DBHelper::takeRecoveryNotice());
+        QVERIFY(log.contains(QStringLiteral("[db] ⚠️ local data was reset")));
+
+        // A sound new file with the unsent rows, which the handle writes to.
+        awaitTask(db.execute(QStringLiteral("INSERT INTO student_progress (student_slug) VALUES ('ana')")));
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(side.userVersion(), 14);
+        QStringList ids;
+        for (const QVariantMap &row : side.rows(QStringLiteral("SELECT id FROM sync_queue ORDER BY id")))
+            ids << row.value(QStringLiteral("id")).toString();
+        QCOMPARE(ids, carried);
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results")).toInt(), 0);
+    }
+
+    void unwritableFileIsFoundAtOpen_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void unwritableFileIsFoundAtOpen()
+    {
+        QFETCH(bool, readOnlyFolder);
+        DatabaseFixture fixture;
+        awaitTask(handle());
+        awaitTask(DBHelper::resetForTesting());
+        const QString path = fixture.databasePath();
+        const QByteArray before = fileBytes(path);
+        // The user the open runs as must reach the folder, and own the file it may not write.
+        const QString temporary = QFileInfo(fixture.directory()).absolutePath();
+        QCOMPARE(QFileInfo(temporary).absolutePath(), QDir::tempPath());
+        for (const QString &dir : {temporary, fixture.directory()})
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        if (geteuid() == 0)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), WithoutRootPrivileges::kNobody, WithoutRootPrivileges::kNobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), readOnlyFolder ? 0644 : 0444) == 0);
+        if (readOnlyFolder)
+            QVERIFY(::chmod(QFile::encodeName(fixture.directory()).constData(), 0555) == 0);
+
+        QString message;
+        try {
+            const WithoutRootPrivileges unprivileged;
+            awaitTask(handle());
+        } catch (const DatabaseOpenException &e) {
+            message = e.message();
+        }
+        QVERIFY(::chmod(QFile::encodeName(fixture.directory()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+        QVERIFY2(message.contains(path), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("or its folder is read-only")), qPrintable(message));
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(setAside(fixture.directory()).isEmpty());
+        // Once it may be written again, the next open goes ahead.
+        QVERIFY(awaitTask(handle()).isOpen());
     }
 
     void versionZeroFileWithALearnerTableFailsAndKeepsItsVersion()

@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("sync_queue")), 0);
     }
 
-    void changeIsMirroredAfterReturn()
+    void changeIsMirroredWithItsOutboxRowInTheSameWrite()
     {
         openDatabase();
         addLearner(QStringLiteral("ana"), {{"online_eye_kinetics", "1"}, {"online_language", "English"}});
@@ -302,12 +302,12 @@ private Q_SLOTS:
                                  {"online_reading_speed", 120}, {"bogus", 1}};
         const SeenOnReturn seen = awaitTask(updateThenLook(QStringLiteral("ana"), fields));
         QCOMPARE(seen.count, 1);
-        QCOMPARE(seen.settingsRows, 0);
-        QCOMPARE(seen.queueRows, 0);
+        // The snapshot and its outbox row are there as the call returns; only the roster sync follows.
+        QCOMPARE(seen.settingsRows, 1);
+        QCOMPARE(seen.queueRows, 1);
         QCOMPARE(seen.rosterCalls, 0);
         QVERIFY(log.contains(QStringLiteral("✅ updateStudentBySlug: Updated 1 row(s) for slug: ana")));
 
-        QTRY_COMPARE(count(QStringLiteral("sync_queue")), 1);
         QTRY_COMPARE(m_roster.synced, QStringList{QStringLiteral("ana")});
         QCOMPARE(learner(QStringLiteral("ana")).value("online_language").toString(), QStringLiteral("Afrikaans"));
 
@@ -378,18 +378,17 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"name", "Anna"}}, false), 2000), 1);
     }
 
-    void failedMirrorIsOnlyLogged()
+    void failedMirrorFailsTheWholeChange()
     {
         openDatabase();
         addLearner(QStringLiteral("ana"));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON student_settings "
                                             "BEGIN SELECT RAISE(ABORT, 'settings refused'); END")));
-        LogCapture log;
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "6"}})), 1);
-        QTRY_VERIFY(log.contains(QStringLiteral("⚠️ failed to mirror student settings to cloud for ana: ")));
-        QVERIFY(log.contains(QStringLiteral("settings refused")));
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "6"}})));
+        QCOMPARE(learner(QStringLiteral("ana")).value("online_level").toString(), QStringLiteral("2"));
         QCOMPARE(count(QStringLiteral("sync_queue")), 0);
-        QTRY_COMPARE(m_roster.synced.size(), 1);
+        settle();
+        QVERIFY(m_roster.synced.isEmpty());
     }
 
     void dashboardSettingsRewriteTheSnapshotWithoutQueueing()

@@ -115,6 +115,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Work a case started without waiting ends inside that case, never in the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         SecureStorage::setDefaultBackendForTesting(nullptr);
         ErrorZone::resetHandler();
         h.cleanup();

@@ -585,6 +585,8 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->depth(), 1);
         QCOMPARE(stored(TokenStore::kMainTokenKey), kept);
         QCOMPARE(awaitTask(SessionStorage().read()).signedIn, kept);
+        // Either way the sign-in screen does not restore the saved session straight back here.
+        QCOMPARE(Preferences::instance().getBool(TokenStore::kSkipAutoRestoreOnceKey), std::optional<bool>(true));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "services/arcade_audio_service.h"
 
 #include <QAudioOutput>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMediaPlayer>
@@ -140,24 +141,26 @@ private Q_SLOTS:
     void music_data()
     {
         QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("together"); // every step started before any is awaited
         QTest::addColumn<QString>("slowAsset");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("currentKey");
 
         const QString garden = QStringLiteral("assets/sounds/memory_match/garden_loop.wav");
-        QTest::newRow("same key twice") << QStringList{"lesson", "lesson"} << "" << musicStarted("12", kStarlight) << "lesson";
-        QTest::newRow("same key twice, slow copy") << QStringList{"lesson", "lesson"} << kStarlight << musicStarted("12", kStarlight)
-                                                   << "lesson";
-        QTest::newRow("stop overtakes a slow copy") << QStringList{"lesson", "stop"} << kStarlight << QStringList{} << "<none>";
+        QTest::newRow("same key twice") << QStringList{"lesson", "lesson"} << true << "" << musicStarted("12", kStarlight) << "lesson";
+        QTest::newRow("same key twice, slow copy") << QStringList{"lesson", "lesson"} << true << kStarlight
+                                                   << musicStarted("12", kStarlight) << "lesson";
+        QTest::newRow("stop overtakes a slow copy") << QStringList{"lesson", "stop"} << true << kStarlight << QStringList{} << "<none>";
+        // The request overtaken while its copy is made gives up, whichever copy is slower.
         QTest::newRow("switch while the first copy is slow")
-            << QStringList{"memory_match", "arcade_home"} << garden << musicStarted("22", kStarlight) << "arcade_home";
+            << QStringList{"memory_match", "arcade_home"} << true << garden << musicStarted("22", kStarlight) << "arcade_home";
         QTest::newRow("switch while the second copy is slow")
-            << QStringList{"memory_match", "arcade_home"} << kStarlight << musicStarted("22", garden) + musicStarted("22", kStarlight)
-            << "arcade_home";
+            << QStringList{"memory_match", "arcade_home"} << true << kStarlight << musicStarted("22", kStarlight) << "arcade_home";
         QTest::newRow("another key restarts the same file")
-            << QStringList{"lesson", "arcade_home"} << "" << musicStarted("12", kStarlight) + musicStarted("22", kStarlight) << "arcade_home";
+            << QStringList{"lesson", "arcade_home"} << false << "" << musicStarted("12", kStarlight) + musicStarted("22", kStarlight)
+            << "arcade_home";
         QTest::newRow("stop, then a mixed-case loop")
-            << QStringList{"lesson", "stop", "dir_aziru_words"} << ""
+            << QStringList{"lesson", "stop", "dir_aziru_words"} << false << ""
             << musicStarted("12", kStarlight) + QStringList{"p1 stop"} + musicStarted("22", "assets/sounds/Diraziru_Words/Meadow_Loop.WAV")
             << "dir_aziru_words";
     }
@@ -165,6 +168,7 @@ private Q_SLOTS:
     void music()
     {
         QFETCH(QStringList, steps);
+        QFETCH(bool, together);
         QFETCH(QString, slowAsset);
         QFETCH(QStringList, expected);
         QFETCH(QString, currentKey);
@@ -173,9 +177,13 @@ private Q_SLOTS:
             m_delaysMs.insert(slowAsset, 60);
         const auto service = makeService();
         std::vector<QCoro::Task<>> tasks;
-        for (const QString &step : std::as_const(steps))
+        for (const QString &step : std::as_const(steps)) {
             tasks.push_back(startMusicStep(*service, step));
-        settleTogether(std::move(tasks));
+            if (!together)
+                awaitTask(std::move(tasks.back()));
+        }
+        if (together)
+            settleTogether(std::move(tasks));
 
         QCOMPARE(m_events, expected);
         QCOMPARE(service->currentMusicKey().value_or(QStringLiteral("<none>")), currentKey);
@@ -263,7 +271,8 @@ private Q_SLOTS:
         QTest::newRow("absent") << QByteArray() << false;
         QTest::newRow("cut short by an interrupted write") << bytes.left(40) << false;
         QTest::newRow("longer") << bytes + "tail" << false;
-        QTest::newRow("same length from an earlier run") << QByteArray(bytes.size(), 'x') << true;
+        QTest::newRow("same length, other bytes") << QByteArray(bytes.size(), 'x') << false;
+        QTest::newRow("the same from an earlier run") << bytes << true;
     }
 
     void cacheFile()
@@ -273,11 +282,14 @@ private Q_SLOTS:
 
         const QString key = QStringLiteral("assets/sounds/memory_match/flip.wav");
         const QString copy = audioCacheRoot() + key;
+        const QDateTime longAgo = QDateTime::currentDateTime().addDays(-3);
         if (!before.isNull()) {
             QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
             QFile file(copy);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(before);
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
         }
         const auto service = makeService();
         awaitTask(service->playMemoryCue(QStringLiteral("flip")));
@@ -285,7 +297,9 @@ private Q_SLOTS:
 
         QFile file(copy);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), kept ? before : AssetManifestCache::loadAsset(key));
+        QCOMPARE(file.readAll(), AssetManifestCache::loadAsset(key));
+        // A copy that already matches is not written again.
+        QCOMPARE(QFileInfo(copy).lastModified().secsTo(longAgo) == 0, kept);
         QCOMPARE(m_loads.value(key), 1);
         QCOMPARE(m_events.filter(QStringLiteral("play ") + key).size(), 2);
     }

@@ -8,6 +8,7 @@
 #include "api/kestrova_protected_request.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
+#include "core/clock.h"
 #include "core/auth/jwt_claims.h"
 #include "core/auth/token_store.h"
 #include "core/session/affiliation_store.h"
@@ -197,6 +198,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QTest::qWait(0);
+        Clock::reset();
         m_side.reset();
         m_fixture.reset();
         setKestrovaSessionReportsForTesting(nullptr);
@@ -285,6 +287,11 @@ private Q_SLOTS:
         const QVariantMap stored = rows().value(0);
         QCOMPARE(stored.value("status").toString(), QStringLiteral("done"));
         QCOMPARE(object(stored.value("payload_json").toByteArray()).value("_syncScope").toString(), kCentreScope);
+        // The row id, so that a send repeated after a crash before "done" can be recognised; an id
+        // with blanks or other characters a header cannot carry travels percent-encoded.
+        const QString id = stored.value("id").toString();
+        const bool plain = QRegularExpression(QStringLiteral("^[!-~]+$")).match(id).hasMatch();
+        QCOMPARE(QString::fromLatin1(sent.header("Idempotency-Key")), plain ? id : encodeUriComponent(id));
         // Queued and sent: two notices for a home lesson completion, none otherwise.
         QCOMPARE(lessonChanges.size(), op == QLatin1String("CATCHUP_COMPLETE") ? 2 : 0);
         QCOMPARE(int(outbox().reachability()), int(SyncReachability::online));
@@ -364,8 +371,18 @@ private Q_SLOTS:
 
         QTest::newRow("xp upgrade required") << "XP_ADD" << 426 << QByteArray(R"({"code":"REWARDS_UPGRADE_REQUIRED"})")
                                              << "rewards_held" << "REWARDS_UPGRADE_REQUIRED" << 0 << SyncReachability::rejected;
-        QTest::newRow("426 without the code") << "XP_ADD" << 426 << QByteArray(R"({"code":"OTHER"})") << "pending" << "HTTP_426"
-                                              << 1 << SyncReachability::rejected;
+        QTest::newRow("426 without the code is refused") << "XP_ADD" << 426 << QByteArray(R"({"code":"OTHER"})") << "refused"
+                                                         << "HTTP_426" << 1 << SyncReachability::rejected;
+        QTest::newRow("bad request is refused") << "SAVE_STUDENT_SETTINGS" << 400 << QByteArray("{}") << "refused" << "HTTP_400"
+                                                << 1 << SyncReachability::rejected;
+        QTest::newRow("not found is refused") << "NOTIFICATION_SEND" << 404 << QByteArray("{}") << "refused" << "HTTP_404" << 1
+                                              << SyncReachability::rejected;
+        QTest::newRow("unauthorised stays sendable") << "XP_ADD" << 401 << QByteArray("{}") << "pending" << "HTTP_401" << 1
+                                                     << SyncReachability::rejected;
+        QTest::newRow("request time-out stays sendable") << "XP_ADD" << 408 << QByteArray("{}") << "pending" << "HTTP_408" << 1
+                                                         << SyncReachability::rejected;
+        QTest::newRow("too many requests stays sendable") << "XP_ADD" << 429 << QByteArray("{}") << "pending" << "HTTP_429" << 1
+                                                          << SyncReachability::rejected;
         QTest::newRow("assignment no longer active")
             << "CATCHUP_COMPLETE" << 409 << QByteArray(R"({"error":"assignment_no_longer_active"})") << "superseded"
             << "HTTP_409" << 0 << SyncReachability::rejected;
@@ -392,6 +409,7 @@ private Q_SLOTS:
         QFETCH(int, attempts);
         QFETCH(SyncReachability, reachability);
 
+        Clock::setNow(QDateTime::currentDateTime());
         if (status == 0)
             useOrigin(FakeBackend::refusedUrl().toString());
         m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/*"), FakeReply::raw(answer, "application/json", status));
@@ -401,17 +419,115 @@ private Q_SLOTS:
         LogCapture log;
         const QJsonObject payload{{"studentSlug", "ana"}, {"assignmentId", "a1"}, {"day", "d"}, {"slot", "s"}, {"xp", 5}};
         QVERIFY(!queue(QStringLiteral("ana"), op, payload));
-        // A drain records the same failure the same way, but resets the status to pending.
-        awaitTask(outbox().drainPending());
+        const bool final = rowStatus != QLatin1String("pending");
+        if (!final) {
+            // Sent again only once its back-off has passed; failing again doubles the wait,
+            // unless nothing answered at all.
+            QCOMPARE(row(lastId(op)).value("next_attempt_at").toLongLong(), Clock::nowMs() + 30000);
+            awaitTask(outbox().drainPending());
+            QCOMPARE(row(lastId(op)).value("attempts").toInt(), attempts);
+            Clock::advance(30000);
+            awaitTask(outbox().drainPending());
+            QCOMPARE(row(lastId(op)).value("next_attempt_at").toLongLong(),
+                     Clock::nowMs() + (status == 0 ? 30000 : 60000));
+        } else {
+            awaitTask(outbox().drainPending());
+            QVERIFY(row(lastId(op)).value("next_attempt_at").isNull());
+        }
 
         const QVariantMap stored = rows().value(0);
-        const bool final = rowStatus != QLatin1String("pending");
         QCOMPARE(stored.value("status").toString(), rowStatus);
         QCOMPARE(stored.value("last_error").toString(), lastError);
         QCOMPARE(stored.value("attempts").toInt(), final ? attempts : 2 * attempts);
         QCOMPARE(int(outbox().reachability()), int(reachability));
-        const QString line = QStringLiteral("[cloud-sync] queued op=%1 reason=%2").arg(op, lastError);
-        QCOMPARE(log.count(line), rowStatus == QLatin1String("rewards_held") ? 0 : 1);
+        const QString queued = QStringLiteral("[cloud-sync] queued op=%1 reason=%2").arg(op, lastError);
+        const QString refused = QStringLiteral("[cloud-sync] refused op=%1 reason=%2").arg(op, lastError);
+        QCOMPARE(log.count(queued), rowStatus == QLatin1String("rewards_held") || rowStatus == QLatin1String("refused") ? 0 : 1);
+        QCOMPARE(log.count(refused), rowStatus == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // A row that can never succeed is kept, never sent again, and no longer holds the rest up.
+    void refusedRowsDoNotStarveNewerRows()
+    {
+        for (int i = 0; i < 50; ++i)
+            insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        const QString lesson = insertScoped(QStringLiteral("LESSON_COMPLETED"), QStringLiteral("ana:s1"),
+                                            {{"studentSlug", "ana"}, {"sessionId", "s1"}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"),
+                              FakeReply::json(QJsonObject{{"error", "invalid_xp"}}, 400));
+
+        awaitTask(outbox().drainPending(50), 60000);
+        QCOMPARE(m_cloud.requests().size(), 50);
+        QCOMPARE(row(lesson).value("status").toString(), QStringLiteral("pending"));
+
+        awaitTask(outbox().drainPending(50));
+        QCOMPARE(sentPaths().mid(50), QStringList{"/students/ana/lesson-completions"});
+        QCOMPARE(row(lesson).value("status").toString(), QStringLiteral("done"));
+
+        // Kept for inspection with their error, and never sent again.
+        awaitTask(outbox().drainPending(50));
+        QCOMPARE(m_cloud.requests().size(), 51);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD' AND status = 'refused' "
+                                              "AND last_error = 'HTTP_400' AND attempts = 1")).toInt(),
+                 50);
+    }
+
+    void backOffPassesOverARowUntilItIsDue()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        const QString failing = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 1}}, kCentreScope);
+        auto failures = std::make_shared<int>(2);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), [failures](const FakeRequest &) {
+            return FakeReply::json(QJsonObject(), --*failures >= 0 ? 503 : 200);
+        });
+        awaitTask(outbox().drainPending());
+        QCOMPARE(row(failing).value("attempts").toInt(), 1);
+
+        // Not due: passed over without counting, so a newer row still goes with a limit of one.
+        const QString newer = insertScoped(QStringLiteral("NOTIFICATION_SEND"), QStringLiteral("n1"), {{"title", "Hi"}}, kCentreScope);
+        awaitTask(outbox().drainPending(1));
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/notifications/send"}));
+        QCOMPARE(row(newer).value("status").toString(), QStringLiteral("done"));
+
+        Clock::advance(30000);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(row(failing).value("attempts").toInt(), 2);
+        Clock::advance(59000);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(m_cloud.requests().size(), 3);
+        Clock::advance(1000);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(row(failing).value("status").toString(), QStringLiteral("done"));
+
+        // Every attempt of the row carried the same key.
+        QStringList keys;
+        for (const FakeRequest &request : m_cloud.requests()) {
+            if (request.path.endsWith(QLatin1String("/xp/add")))
+                keys << QString::fromLatin1(request.header("Idempotency-Key"));
+        }
+        QCOMPARE(keys, QStringList(3, failing));
+    }
+
+    void settingsDoNotOvertakeAWaitingFileChoice()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        const QString choice = insertScoped(QStringLiteral("SAVE_SELECTED_FILE"), QStringLiteral("ana:spelling"),
+                                            {{"studentSlug", "ana"}, {"feature", "spelling"}, {"fileName", "S1.SPL"}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/sync/selected-file"), FakeReply::json(QJsonObject(), 500));
+        awaitTask(outbox().drainPending());
+        const QString settings = insertScoped(QStringLiteral("SAVE_STUDENT_SETTINGS"), QStringLiteral("ana"), {{"level", 2}}, kCentreScope);
+        const QString other = insertScoped(QStringLiteral("SAVE_STUDENT_SETTINGS"), QStringLiteral("ben"), {{"level", 3}}, kCentreScope);
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(row(settings).value("status").toString(), QStringLiteral("pending"));
+        QCOMPARE(row(other).value("status").toString(), QStringLiteral("done"));
+
+        Clock::advance(30000);
+        m_cloud.reset();
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/sync/selected-file", "/sync/student-settings"}));
+        QCOMPARE(row(choice).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(row(settings).value("status").toString(), QStringLiteral("done"));
     }
 
     void heldXpHoldsLaterUploads()
@@ -681,6 +797,96 @@ private Q_SLOTS:
         awaitTask(std::move(drain));
         // Sent at once, the settings would have gone before the file choice.
         QCOMPARE(sentPaths(), QStringList({"/xp/add", "/sync/selected-file", "/sync/student-settings"}));
+    }
+
+    void localChangeAndItsOutboxRowCommitTogether_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusedWrite"); // a trigger makes this statement fail
+
+        QTest::newRow("file choice, its outbox row fails") << "file choice" << "INSERT ON sync_queue";
+        QTest::newRow("file choice, the choice fails") << "file choice" << "INSERT ON selected_files";
+        QTest::newRow("hangman choice, the game progress fails") << "hangman choice" << "INSERT ON arcade_game_progress";
+        QTest::newRow("learner settings, their outbox row fails") << "learner settings" << "INSERT ON sync_queue";
+        QTest::newRow("learner settings, the snapshot fails") << "learner settings" << "INSERT ON student_settings";
+        QTest::newRow("next story, its outbox row fails") << "next story" << "INSERT ON sync_queue";
+    }
+
+    void localChangeAndItsOutboxRowCommitTogether()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusedWrite);
+        setAffiliated(false);
+        QVERIFY(m_side->exec(QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id, "
+                                            "online_level, online_story) VALUES ('Ana', '3', 'ana', 'English', -1, '2', 'S1')")));
+        awaitTask(DBHelper::instance().getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman"))); // makes the table
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_write BEFORE %1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                 .arg(refusedWrite)));
+
+        try {
+            if (change == QLatin1String("file choice"))
+                awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
+                                                                  QStringLiteral("ana")));
+            else if (change == QLatin1String("hangman choice"))
+                awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"),
+                                                                  QStringLiteral("en"), QStringLiteral("ana")));
+            else if (change == QLatin1String("learner settings"))
+                awaitTask(DBHelper::instance().updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
+            else
+                awaitTask(DBHelper::instance().updateStudentOnlineStoryLevel(QStringLiteral("5"), QStringLiteral("ana"),
+                                                                             QStringLiteral("S9")));
+            QFAIL("the failed write must reach the caller");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("refused by the test")), qPrintable(e.message()));
+        }
+        QVERIFY(m_side->exec(QStringLiteral("DROP TRIGGER refuse_write")));
+
+        // Nothing of the change, and no outbox row without it.
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM selected_files")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM arcade_game_progress")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM student_settings")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT online_level || online_story FROM students")).toString(), QStringLiteral("2S1"));
+
+        // The same change without the trigger writes both.
+        if (change.endsWith(QLatin1String("choice")))
+            awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
+                                                              QStringLiteral("ana")));
+        else
+            awaitTask(DBHelper::instance().updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
+    }
+
+    void finishedRowsArePrunedAfter30Days()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        constexpr qint64 day = qint64(24) * 60 * 60 * 1000;
+        const auto aged = [this](const QString &status, int days) {
+            const QString id = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", days}}, kOtherScope, status);
+            [&] { QVERIFY(m_side->exec(QStringLiteral("UPDATE sync_queue SET updated_at = ? WHERE id = ?"),
+                                       {Clock::nowMs() - days * day, id})); }();
+            return id;
+        };
+        const QStringList pruned{aged(QStringLiteral("done"), 31), aged(QStringLiteral("superseded"), 31)};
+        const QStringList kept{aged(QStringLiteral("done"), 29), aged(QStringLiteral("refused"), 90),
+                               aged(QStringLiteral("pending"), 90), aged(QStringLiteral("rewards_held"), 90)};
+
+        // At the next open.
+        m_side.reset();
+        awaitTask(DBHelper::resetForTesting());
+        awaitTask(DBHelper::instance().database());
+        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
+        QStringList remaining;
+        for (const QVariantMap &stored : rows())
+            remaining << stored.value("id").toString();
+        QCOMPARE(remaining, kept);
+
+        // And by drains, once a day, in a long run.
+        awaitTask(outbox().drainPending());
+        Clock::advance(2 * day);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(rows().size(), 3);
+        QVERIFY(row(kept.first()).isEmpty());
     }
 
     // --- queries ------------------------------------------------------------------------------

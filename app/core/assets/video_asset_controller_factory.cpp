@@ -61,8 +61,9 @@ QCoro::Task<QString> VideoAssetControllerFactory::assetFile(QString key)
     SharedResult<QString> result;
     s_cachedFiles.insert(key, result);
     try {
-        const QString path = writeMediaCacheFile(QStringLiteral("video_cache"), key, AssetManifestCache::loadAsset(key));
-        result.complete(path);
+        // Loading and copying a video can take a while: both run off the GUI thread.
+        std::function<QByteArray()> load = [key] { return AssetManifestCache::loadAsset(key); };
+        result.complete(co_await writeMediaCacheFileInBackground(QStringLiteral("video_cache"), key, std::move(load)));
     } catch (...) {
         result.fail(std::current_exception());
     }
