@@ -695,6 +695,8 @@ private Q_SLOTS:
         useOrigin(FakeBackend::refusedUrl().toString());
         QVERIFY(!awaitTask(repo().saveAndSync(QStringLiteral("ana"), {{"level", "2"}})));
         useOrigin(m_cloud.baseUrl().toString());
+        // Past the failed row's retry back-off, so the next drain sends it.
+        Clock::advance(60 * 60 * 1000);
 
         int requestsAtReconcile = -1;
         m_migration.onReconcile = [&] {
