@@ -655,17 +655,19 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
 QVariantMap NodeSyncService::retryValues(const RowOutcome &outcome, qint64 attempts) const
 {
     const qint64 now = Clock::nowMs();
+    QVariantMap values{{QStringLiteral("attempts"), attempts},
+                       {QStringLiteral("last_error"), outcome.code},
+                       {QStringLiteral("updated_at"), now},
+                       {QStringLiteral("next_attempt_at"), QVariant()}};
+    // No answer at all says nothing about the row: it is due again at the next drain.
+    if (outcome.unreachable)
+        return values;
     const qint64 cap = m_options.retryDelayMax.count();
     qint64 delay = std::min<qint64>(m_options.retryDelay.count(), cap);
-    // Offline says nothing about the row: it goes again at the first step.
-    if (!outcome.unreachable) {
-        for (qint64 i = 1; i < attempts && delay < cap; ++i)
-            delay = std::min(delay * 2, cap);
-    }
-    return {{QStringLiteral("attempts"), attempts},
-            {QStringLiteral("last_error"), outcome.code},
-            {QStringLiteral("updated_at"), now},
-            {QStringLiteral("next_attempt_at"), now + delay}};
+    for (qint64 i = 1; i < attempts && delay < cap; ++i)
+        delay = std::min(delay * 2, cap);
+    values.insert(QStringLiteral("next_attempt_at"), now + delay);
+    return values;
 }
 
 QVariantMap NodeSyncService::refusedValues(const RowOutcome &outcome, qint64 attempts) const

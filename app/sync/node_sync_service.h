@@ -60,8 +60,8 @@ struct NodeSyncServiceOptions
     NodeApiClientOptions client;
     // Started without waiting after every drain; by default the lesson reward recovery.
     std::function<QCoro::Task<>()> rewardRecovery;
-    // A row that failed waits this long before it is sent again, doubling with each further
-    // failure up to `retryDelayMax`; a failure without any answer (offline) always waits the first step.
+    // A row the server failed waits this long before it is sent again, doubling with each further
+    // failure up to `retryDelayMax`; a failure without any answer (offline) is due at the next drain.
     std::chrono::milliseconds retryDelay{30000};
     std::chrono::milliseconds retryDelayMax{std::chrono::minutes(30)};
     // How often drains delete finished rows past their keeping time.
@@ -73,9 +73,9 @@ struct NodeSyncServiceOptions
 // its own scope is current. One instance per process.
 //
 // Every send carries the row id as "Idempotency-Key", so a row sent again after a crash between the
-// server's answer and the local "done" can be recognised. A row that failed is not sent again before
-// its `next_attempt_at` (growing back-off), and drains pass over it without counting it, so newer
-// rows go out. A row the server refuses for good (a 4xx other than 401, 408, 409 and 429) becomes
+// server's answer and the local "done" can be recognised. A row the server failed is not sent again
+// before its `next_attempt_at` (growing back-off), and drains pass over it without counting it, so
+// newer rows go out. A row the server refuses for good (a 4xx other than 401, 408, 409 and 429) becomes
 // "refused": kept with its error for inspection, never sent again, never deleted. Within a drain a
 // learner's settings never overtake that learner's older file choice that is still waiting.
 class NodeSyncService : public QObject

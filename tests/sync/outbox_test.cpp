@@ -420,16 +420,19 @@ private Q_SLOTS:
         const QJsonObject payload{{"studentSlug", "ana"}, {"assignmentId", "a1"}, {"day", "d"}, {"slot", "s"}, {"xp", 5}};
         QVERIFY(!queue(QStringLiteral("ana"), op, payload));
         const bool final = rowStatus != QLatin1String("pending");
-        if (!final) {
-            // Sent again only once its back-off has passed; failing again doubles the wait,
-            // unless nothing answered at all.
+        if (status == 0) {
+            // Nothing answered: that says nothing about the row, which the next drain tries again.
+            QVERIFY(row(lastId(op)).value("next_attempt_at").isNull());
+            awaitTask(outbox().drainPending());
+            QVERIFY(row(lastId(op)).value("next_attempt_at").isNull());
+        } else if (!final) {
+            // Sent again only once its back-off has passed; failing again doubles the wait.
             QCOMPARE(row(lastId(op)).value("next_attempt_at").toLongLong(), Clock::nowMs() + 30000);
             awaitTask(outbox().drainPending());
             QCOMPARE(row(lastId(op)).value("attempts").toInt(), attempts);
             Clock::advance(30000);
             awaitTask(outbox().drainPending());
-            QCOMPARE(row(lastId(op)).value("next_attempt_at").toLongLong(),
-                     Clock::nowMs() + (status == 0 ? 30000 : 60000));
+            QCOMPARE(row(lastId(op)).value("next_attempt_at").toLongLong(), Clock::nowMs() + 60000);
         } else {
             awaitTask(outbox().drainPending());
             QVERIFY(row(lastId(op)).value("next_attempt_at").isNull());
