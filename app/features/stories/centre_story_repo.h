@@ -83,6 +83,18 @@ struct CentreStoryLoad
     QStringList spellingWords;
 };
 
+// Who saves a centre story and why.
+struct CentreStorySaveAudit
+{
+    QString editorId;
+    QString editorName;
+    QString editorRole;
+    QString editorNote;
+    std::optional<QString> sourceStorySlug;   // the built-in story this one overrides
+    bool isBuiltInOverride = false;
+    bool requestSuperUserReview = false;
+};
+
 // A centre's own stories and its overrides of built-in stories: four files per story under
 // <base>/CENTRE_STORIES/<centre>/<EN|AF>/<level>/, mirrored as cloud override documents so every
 // device of the centre receives them. A cloud copy replaces a device copy only when it is strictly
@@ -116,6 +128,25 @@ public:
     // Throws AppException "Missing files for <slug>" when the story cannot be found.
     QCoro::Task<QMap<QString, QString>> getStoryPaths(QString franchiseId, CentreStoryMeta meta) const;
 
+    // Writes the story's four files, then its cloud copy; a real change also leaves a revision
+    // history file and a review event. A failing device write reaches the caller before anything
+    // is sent. Throws ArgumentError "Invalid centre story location." for a centre, level or slug
+    // that fails the path checks.
+    QCoro::Task<> saveStory(CentreStorySaveAudit audit, QString bgpText, QString franchiseId, CentreStoryMeta meta,
+                            QList<CentreStoryQuestion> questions, QStringList spellingWords, QString storyText) const;
+    // Deletes the story's files (also where a newer cloud copy was just placed) and its cloud copy,
+    // and records the deletion. A file that cannot be deleted fails the call at that point.
+    QCoro::Task<> deleteStory(QString franchiseId, CentreStoryMeta meta) const;
+
+    // The change texts of a save: `meta` holds the new slug, spelling words, source story and
+    // override flag; `stored` is the last saved version.
+    static QString buildChangeDetails(const CentreStoryMeta &meta, const QList<CentreStoryQuestion> &questions,
+                                      const QString &storyText, const QString &bgpText,
+                                      const std::optional<CentreStoryLoad> &stored);
+    static QString buildSpellingWordChangeDetails(const QStringList &oldWords, const QStringList &newWords);
+    static QString buildChangeSummary(const QString &details, const CentreStoryMeta &meta, bool hasStored,
+                                      const QString &editorNote);
+
     static QString sanitizeSlug(const QString &text);
     static QString generateSlug(const QString &franchiseId, const QString &level, const QString &name);
     // "AF" for a language beginning with "afr" (trimmed, any case), else "EN".
@@ -146,6 +177,11 @@ private:
     QCoro::Task<QVariantList> cloudStories(QString franchiseId, QString language, QString level) const;
     std::optional<CentreStoryLoad> readDeviceCopy(const StoryFiles &files, const QString &slug) const;
     CentreStoryLoad materialise(const QString &franchiseId, const CentreStoryLoad &cloud) const;
+    void writeStoryFiles(const StoryFiles &files, const CentreStoryMeta &meta, const QList<CentreStoryQuestion> &questions,
+                         const QString &storyText, const QString &bgpText, const QStringList &spellingWords) const;
+    // Logs and goes on when the file cannot be written.
+    void writeHistory(const QString &franchiseId, const CentreStoryMeta &meta, const QList<CentreStoryQuestion> &questions,
+                      const QString &storyText, const QString &bgpText, const QStringList &spellingWords) const;
 
     QString m_base;
     std::shared_ptr<const KestrovaFirestoreStore> m_store;
