@@ -532,7 +532,7 @@ QCoro::Task<QList<CentreStoryMeta>> CentreStoryRepo::listStories(QString franchi
         result.append(bySlug.value(key));
     std::stable_sort(result.begin(), result.end(),
                      [](const CentreStoryMeta &a, const CentreStoryMeta &b) { return a.updatedAt > b.updatedAt; });
-    qCDebug(lcStories).noquote() << QStringLiteral("Centre stories for %1 %2 L%3: %4")
+    qCInfo(lcStories).noquote() << QStringLiteral("Centre stories for %1 %2 L%3: %4")
                                         .arg(franchiseId, languageFolder(language), level)
                                         .arg(result.size());
     co_return result;

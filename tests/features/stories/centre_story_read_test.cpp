@@ -553,6 +553,18 @@ private Q_SLOTS:
         QCOMPARE(again->spellingWords, load->spellingWords);
     }
 
+    void failedMaterialisingWriteReachesCaller()
+    {
+        cloudOn();
+        seedCloud(QStringLiteral("BLOCKED"), cloudStory(QStringLiteral("BLOCKED"), QStringLiteral("cloud"), readTestTime(6, 10), QStringLiteral("2")));
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/CENTRE_STORIES/c1/EN")));
+        readTestWrite(storyFolder(QStringLiteral("EN"), QStringLiteral("2")), "a file where the level folder belongs");
+        QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(repo().loadStory(kReadCentre, QStringLiteral("English"), QStringLiteral("2"),
+                                                                          QStringLiteral("BLOCKED"))));
+        CentreStoryMeta meta = CentreStoryMeta::fromJson(readTestMeta(QStringLiteral("BLOCKED"), QStringLiteral("n"), readTestTime(2, 9)));
+        QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(repo().getStoryPaths(kReadCentre, meta)));
+    }
+
     void equalCloudCopyLeavesDeviceFiles()
     {
         cloudOn();
