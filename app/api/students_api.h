@@ -55,13 +55,16 @@ public:
     // An answer body for a log line: at most 500 characters, then "…".
     static QString previewBody(const QVariant &data);
 
+    // GETs each path in turn; the first answer wins, even an empty list. A missing route or a
+    // server error moves on; any other failure ends the search.
+    static QCoro::Task<QList<StudentDto>> getFirstStudents(std::shared_ptr<ApiClient> client, QString kind,
+                                                           QStringList paths, QString slug);
+
     static const QStringList kGuardianRoles;
 
 private:
     static QCoro::Task<QList<StudentDto>> getGuardianStudentsWith(std::shared_ptr<ApiClient> client, QString userSlug);
     static QCoro::Task<QList<StudentDto>> getFranchiseStudentsWith(std::shared_ptr<ApiClient> client, QString centreId);
-    static QCoro::Task<QList<StudentDto>> getFirstStudents(std::shared_ptr<ApiClient> client, QString kind,
-                                                           QStringList paths, QString slug);
     static QCoro::Task<StudentFetchResult> fetchStudentsForRoleWith(StudentsApi self, QString centreId, QString role,
                                                                     QString userSlug);
     // Never fails: none when the route is off, no token is stored or the request failed.

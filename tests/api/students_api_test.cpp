@@ -207,6 +207,20 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("📊 franchise parsed=1 path=/institution/c1/students")));
     }
 
+    void emptyPathListIsAStateError()
+    {
+        ApiClient::Options options;
+        options.deviceId = [] { return QStringLiteral("device-1"); };
+        const auto client = std::make_shared<ApiClient>(m_tenant.url(QStringLiteral("/api")), std::move(options));
+        try {
+            awaitTask(StudentsApi::getFirstStudents(client, QStringLiteral("franchise"), {}, QStringLiteral("c9")));
+            QFAIL("an empty path list gave learners");
+        } catch (const StateError &error) {
+            QCOMPARE(error.message(), QStringLiteral("No franchise student endpoint resolved for slug=c9"));
+        }
+        QCOMPARE(m_tenant.requests().size(), 0);
+    }
+
     // --- learner lists and records ------------------------------------------------------------
 
     void listsAndRecordsAreRead_data()
@@ -489,6 +503,28 @@ private Q_SLOTS:
         QVERIFY(awaitTask(provider.future()).isEmpty());
         QVERIFY(provider.value().isEmpty());
         QCOMPARE(m_tenant.requests().size(), 2);
+    }
+
+    void providerEndsWithADatabaseFailure()
+    {
+        Preferences &prefs = Preferences::instance();
+        prefs.setString(QStringLiteral("session_role"), QStringLiteral("centre_admin"));
+        prefs.setString(QStringLiteral("session_franchise_slug"), QStringLiteral("c1"));
+        m_tenant.route("GET", kCentrePaths[0], FakeReply::json(QJsonArray{learner("s1"), learner("s2"), learner("s3")}));
+        awaitTask(DBHelper::instance().database());
+        SideConnection side(m_database->databasePath());
+        QVERIFY(side.exec(QStringLiteral("CREATE TRIGGER refuse_s2 BEFORE INSERT ON students WHEN NEW.slug = 's2' "
+                                         "BEGIN SELECT RAISE(ABORT, 'learner s2 refused'); END")));
+        RootScope scope;
+        StudentsProvider &provider = scope.studentsProvider();
+        QVERIFY(detail::spinUntil([&] { return !provider.isLoading() && m_tenant.requests().size() == 1; }, 10000));
+        QVERIFY(provider.error());
+        QVERIFY(describeError(provider.error()).contains(QStringLiteral("learner s2 refused")));
+        QVERIFY(provider.value().isEmpty());
+        // Learners stored before the failure stay; none after it is tried.
+        QCOMPARE(side.value(QStringLiteral("SELECT franchise_id FROM students WHERE slug = 's1'")).toString(),
+                 QStringLiteral("c1"));
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 1);
     }
 
     void providerHoldsTheFetchError()
