@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -88,24 +87,17 @@ QVariantList settingValues(const QVariantMap &map, std::initializer_list<const c
     return values;
 }
 
-std::optional<int> roundedSetting(double number)
+// A whole number as a speed setting reads it: integers as they are, decimals and decimal text
+// rounded. None when the value gives no number at all.
+std::optional<int> wholeSetting(const QVariant &value)
 {
-    if (!std::isfinite(number))
+    if (!isLessonSettingPresent(value) || isMapOrList(value) || value.typeId() == QMetaType::Bool)
         return std::nullopt;
-    const double rounded = std::round(number);
-    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+    const int low = ReadingTiming::parseWpm(value, std::numeric_limits<int>::min());
+    const int high = ReadingTiming::parseWpm(value, std::numeric_limits<int>::max());
+    if (low != high)
         return std::nullopt;
-    return static_cast<int>(rounded);
-}
-
-std::optional<int> decimalSettingText(const QString &raw)
-{
-    static const QRegularExpression s_decimalSetting(
-        QStringLiteral("\\A[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?\\z"));
-    const QString text = raw.trimmed();
-    if (text.isEmpty() || !s_decimalSetting.match(text).hasMatch())
-        return std::nullopt;
-    return roundedSetting(text.toDouble());
+    return low;
 }
 
 std::optional<int> integerSettingText(const QString &raw)
@@ -202,28 +194,9 @@ QString LessonSettingsResolver::normalizePerceptReadingStory(const QVariant &val
     return QStringLiteral("ML51");
 }
 
-int LessonSettingsResolver::parseIntWithFallback(const QVariant &raw, int fallback)
+int LessonSettingsResolver::parseIntWithFallback(const QVariant &value, int fallback)
 {
-    const QVariant value = plainSetting(raw);
-    if (!isLessonSettingPresent(value) || value.typeId() == QMetaType::Bool)
-        return fallback;
-    if (isIntegerVariant(value)) {
-        bool ok = false;
-        const qint64 number = value.toLongLong(&ok);
-        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-            return fallback;
-        return static_cast<int>(number);
-    }
-    if (isNumberVariant(value))
-        return roundedSetting(value.toDouble()).value_or(fallback);
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
-        return fallback;
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return fallback;
-    if (const std::optional<int> integer = integerSettingText(text))
-        return *integer;
-    return decimalSettingText(text).value_or(fallback);
+    return asInt(value).value_or(fallback);
 }
 
 std::optional<QString> LessonSettingsResolver::firstNonEmptyString(const QVariantList &values)
@@ -241,23 +214,9 @@ QString LessonSettingsResolver::stringOrFallback(const QVariantList &values, con
     return firstNonEmptyString(values).value_or(fallback);
 }
 
-std::optional<int> LessonSettingsResolver::asInt(const QVariant &raw)
+std::optional<int> LessonSettingsResolver::asInt(const QVariant &value)
 {
-    const QVariant value = plainSetting(raw);
-    if (!isLessonSettingPresent(value) || value.typeId() == QMetaType::Bool)
-        return std::nullopt;
-    if (isIntegerVariant(value)) {
-        bool ok = false;
-        const qint64 number = value.toLongLong(&ok);
-        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return static_cast<int>(number);
-    }
-    if (isNumberVariant(value))
-        return roundedSetting(value.toDouble());
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
-        return decimalSettingText(value.toString());
-    return std::nullopt;
+    return wholeSetting(plainSetting(value));
 }
 
 QString LessonSettingsResolver::ticketModeOf(const QVariant &value)
