@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-#include <QTimer>
-
 // A learner's lesson programme as this device keeps it. `updatedAt` is the revision time in epoch
 // milliseconds, 0 when unknown.
 struct StudentSettings
