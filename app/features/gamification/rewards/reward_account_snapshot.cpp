@@ -4,7 +4,6 @@
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "utils/exact_json.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -15,19 +14,6 @@ constexpr qint64 kMaxCount = 9007199254740991LL;
 [[noreturn]] void refuseAccount()
 {
     throw FormatException(QStringLiteral("The rewards account could not be verified."));
-}
-
-const QRegularExpression &accountIdPattern()
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]{0,127}")));
-    return pattern;
-}
-
-const QRegularExpression &accountHexPattern()
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
-    return pattern;
 }
 
 bool accountIsText(const QVariant &value)
@@ -45,14 +31,44 @@ bool accountIsList(const QVariant &value)
     return value.typeId() == QMetaType::QVariantList;
 }
 
-bool accountIdForm(const QVariant &value)
+bool accountAlnum(QChar c)
 {
-    return accountIsText(value) && accountIdPattern().match(value.toString()).hasMatch();
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
+// ^[A-Za-z0-9][A-Za-z0-9_-]{0,127}$ without a regular expression: accounts carry tens of
+// thousands of ids and this check runs on each.
+bool accountIdText(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 128 || !accountAlnum(text.front()))
+        return false;
+    for (const QChar c : text) {
+        if (!accountAlnum(c) && c != QLatin1Char('_') && c != QLatin1Char('-'))
+            return false;
+    }
+    return true;
+}
+
+bool accountIdForm(const QVariant &value)
+{
+    return accountIsText(value) && accountIdText(value.toString());
+}
+
+// ^[a-f0-9]{64}$
 bool accountHexForm(const QVariant &value)
 {
-    return accountIsText(value) && accountHexPattern().match(value.toString()).hasMatch();
+    if (!accountIsText(value))
+        return false;
+    const QString text = value.toString();
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return true;
 }
 
 bool accountPresent(const QVariantMap &map, const QString &key)
@@ -246,7 +262,7 @@ RewardAccountSnapshot RewardAccountSnapshot::fromJson(const QVariantMap &documen
         refuseAccount();
     QVariantMap equippedOut;
     for (auto it = equipped.cbegin(); it != equipped.cend(); ++it) {
-        if (!accountIdPattern().match(it.key()).hasMatch() || !accountIdForm(it.value()))
+        if (!accountIdText(it.key()) || !accountIdForm(it.value()))
             refuseAccount();
         equippedOut.insert(it.key(), it.value().toString());
     }
