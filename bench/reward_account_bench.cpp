@@ -1,10 +1,20 @@
-// Verifying a reward account: the store does it on the GUI thread whenever it reads an account.
+// Verifying a reward account, which the store does on the GUI thread whenever it reads one, and
+// the store's reads themselves: a stored maximal account, and a learner without a stored account
+// beside a full outbox.
+#include "bench_loop.h"
+#include "database_fixture.h"
 #include "reward_docs.h"
+#include "test_environment.h"
 
+#include "database/db_helper.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/gamification/rewards/reward_account_store.h"
 #include "utils/exact_json.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -55,11 +65,67 @@ BENCHMARK(BM_ParseRewardAccountText)->Arg(10000)->Arg(50)->Unit(benchmark::kMill
 
 // The largest account the checks allow, and an ordinary one.
 BENCHMARK(BM_VerifyRewardAccount)->Arg(10000)->Arg(50)->Unit(benchmark::kMillisecond);
+const QString kBenchScope = RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"));
+
+DatabaseFixture &benchDatabase()
+{
+    static DatabaseFixture fixture;
+    return fixture;
+}
+
+QCoro::Task<> fillOutbox(int rows, int held)
+{
+    SqliteDatabase db = co_await DBHelper::instance().database();
+    co_await db.transaction([rows, held](SqliteTransaction txn) -> QCoro::Task<> {
+        for (int n = 0; n < rows; ++n) {
+            const QString learner = QStringLiteral("learner-%1").arg(n % 50);
+            const QString payload = QStringLiteral(R"({"studentSlug":"%1","xp":%2,"_syncScope":"[\"u1\",\"t1\",\"c%3\"]"})")
+                                        .arg(learner)
+                                        .arg(n % 20)
+                                        .arg(n % 3);
+            co_await txn.execute(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                                "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'XP_ADD', ?, ?, ?, ?, 0)"),
+                                 {QStringLiteral("row-%1").arg(n), learner, payload,
+                                  n < held ? QStringLiteral("rewards_held") : QStringLiteral("pending"), n, n});
+        }
+    });
+}
+
+void BM_ReadStoredMaximalAccount(benchmark::State &state)
+{
+    benchDatabase();
+    const QString learner = RewardDocs::kLearner;
+    const QByteArray text = accountText(10000);
+    const RewardAccountSnapshot snapshot =
+        RewardAccountSnapshot::fromJson(ExactJson::parse(text)->toMap(), learner, RewardDocs::kTenant);
+    bench_loop::run(RewardAccountStore::instance().save(learner, kBenchScope, snapshot));
+    for (auto _ : state) {
+        const std::optional<RewardAccountState> read = bench_loop::run(RewardAccountStore::instance().read(learner, kBenchScope));
+        benchmark::DoNotOptimize(read->snapshot->revision());
+    }
+}
+BENCHMARK(BM_ReadStoredMaximalAccount)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLearnerBesideHeldUploads(benchmark::State &state)
+{
+    benchDatabase();
+    static const bool filled = (bench_loop::run(fillOutbox(10000, 2000)), true);
+    benchmark::DoNotOptimize(filled);
+    for (auto _ : state) {
+        const std::optional<RewardAccountState> read =
+            bench_loop::run(RewardAccountStore::instance().read(QStringLiteral("nobody"), kBenchScope));
+        benchmark::DoNotOptimize(read.has_value());
+    }
+}
+BENCHMARK(BM_ReadLearnerBesideHeldUploads)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
 {
+    TestEnvironment environment("bench_reward_account");
     QCoreApplication app(argc, argv);
+    environment.afterApplication();
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -327,6 +327,8 @@ QCoro::Task<bool> RewardAccountStore::save(QString studentSlug, QString scopeKey
         },
         scope);
     const bool stored = co_await std::move(locked);
+    if (stored && snapshot)
+        m_verified.insert(scopeKey + QLatin1Char('\n') + studentSlug, VerifiedPayload{*newPayload, *snapshot});
     if (*changed)
         ProgressChanges::notify(studentSlug, true);
     co_return stored;
@@ -344,7 +346,16 @@ std::optional<RewardAccountState> RewardAccountStore::stateFromHeldScopes(const 
 std::optional<RewardAccountSnapshot> RewardAccountStore::verifiedPayload(const QString &scopeKey, const QString &studentSlug,
                                                                          const QString &payload)
 {
-    return verifyStoredPayload(payload, studentSlug, scopeParts(scopeKey).at(1).toString());
+    const QString cacheKey = scopeKey + QLatin1Char('\n') + studentSlug;
+    const auto cached = m_verified.constFind(cacheKey);
+    if (cached != m_verified.cend() && cached->payload == payload)
+        return cached->snapshot;
+    std::optional<RewardAccountSnapshot> snapshot = verifyStoredPayload(payload, studentSlug, scopeParts(scopeKey).at(1).toString());
+    if (snapshot)
+        m_verified.insert(cacheKey, VerifiedPayload{payload, *snapshot});
+    else
+        m_verified.remove(cacheKey);
+    return snapshot;
 }
 
 QCoro::Task<std::optional<RewardAccountState>> RewardAccountStore::read(QString studentSlug, std::optional<QString> scopeKey)
