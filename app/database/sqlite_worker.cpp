@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
 const QString kSalvageConnectionName = QStringLiteral("kestrova-sqlite-salvage");
@@ -148,8 +150,29 @@ QSqlDatabase &SqliteWorker::connectionFor(quint64 connection)
     return *m_db;
 }
 
+std::atomic<int> SqliteWorker::s_failWriteIn{0};
+
+void SqliteWorker::failWriteForTesting(int n)
+{
+    s_failWriteIn.store(std::max(n, 0));
+}
+
+namespace {
+bool changesData(const QString &sql)
+{
+    const QString statement = sql.trimmed();
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+        if (statement.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
 {
+    if (s_failWriteIn.load() > 0 && changesData(sql) && s_failWriteIn.fetch_sub(1) == 1)
+        throw SqliteException(QStringLiteral("disk I/O error (injected)"), 10, sql);
     QSqlQuery query(*m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))

@@ -87,6 +87,10 @@ public:
     QFuture<void> commit(quint64 connection, quint64 transaction);
     QFuture<void> rollback(quint64 connection, quint64 transaction);
 
+    // Tests: the n-th data-changing statement (INSERT, UPDATE, DELETE, REPLACE) from now fails
+    // with a SqliteException before it runs; 0 clears it.
+    static void failWriteForTesting(int n);
+
 private:
     struct Job
     {
@@ -155,6 +159,7 @@ private:
     quint64 m_activeTransaction = 0;
     std::deque<Job> m_parked;
 
+    static std::atomic<int> s_failWriteIn;
     static SqliteWorker *s_worker;
     static QThread *s_thread;
 };
