@@ -287,7 +287,7 @@ int runBench(int rowCount, int runs, bool durable)
 
     std::printf("bench_database: %d result rows, median of %d runs; journal_mode=%s, synchronous=%s on both files%s\n",
                 rowCount, runs, qPrintable(journalMode), qPrintable(synchronous),
-                durable ? " (the app's own)" : " (--durable: the app's own, every commit waits for the disk)");
+                durable ? " (--durable: the app's own, every commit waits for the disk)" : " (without --durable: commits do not wait for the disk)");
     std::printf("load average at start: %s\n", qPrintable(bench_stats::loadAverage()));
     std::fflush(stdout);
 
