@@ -77,8 +77,10 @@ QCoro::Task<HttpResponse> ApiClient::postJsonWith(std::shared_ptr<HttpClient> cl
         co_return co_await client->post(path, encoded, std::move(options));
     } catch (...) {
         // The error's text form holds no headers or bodies: sign-in bodies carry passwords.
-        qCDebug(lcPlatform).noquote() << "[api] POST" << detail::loggablePath(path)
-                                      << "failed:" << describeError(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        qCDebug(lcPlatform).noquote() << "[api] POST" << detail::loggablePath(path) << "failed:" << describeError(error);
+        // In place of a stack trace, which this stack cannot give.
+        qCDebug(lcPlatform).noquote() << errorTypeName(error);
         throw;
     }
 }

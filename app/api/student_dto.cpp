@@ -5,15 +5,8 @@
 StudentDto StudentDto::fromJson(const QJsonObject &json)
 {
     StudentDto student;
-    student.slug = json::textOr(json, {QStringLiteral("slug"), QStringLiteral("studentSlug"), QStringLiteral("student_slug"),
-                                       QStringLiteral("id")});
+    student.slug = textOf(json::firstPresent(json, {"student_slug", "slug", "studentNumber"}));
     student.raw = json;
+    student.raw.insert(QStringLiteral("student_slug"), student.slug);
     return student;
-}
-
-QJsonObject StudentDto::toJson() const
-{
-    QJsonObject json = raw;
-    json.insert(QStringLiteral("slug"), slug);
-    return json;
 }

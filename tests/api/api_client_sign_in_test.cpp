@@ -253,7 +253,9 @@ private Q_SLOTS:
         const QString result = awaitTask(describe(listStudents(scope.apiClientProvider(), slugs)));
         QCOMPARE(result, QStringLiteral("expired: Unauthenticated"));
         QCOMPARE(m_tenant.requests().size(), 1);
+        // The stack is replaced at once; the sign-out runs on its own.
         QCOMPARE(navigator->depth(), 1);
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 5000));
         QCOMPARE(navigator->topSettings().name, QStringLiteral("/apiLogin"));
         // The clean-up ran: tokens gone, affiliation cleared, session signed out.
         QVERIFY(!awaitTask(TokenStore().readZentaroToken()).has_value());

@@ -1,10 +1,12 @@
 // Feeds arbitrary file text through both modes of the question play reader, the editor's reader
-// and writer, and the spelling list cleaners, and checks what must hold for any input.
+// and writer, the spelling list cleaners and the story file import, and checks what must hold for
+// any input.
 #include "core/app_exception.h"
 #include "features/spelling/utils/word_loader.h"
 #include "features/stories/bgp_parser.h"
 #include "features/stories/bgp_question.h"
 #include "features/stories/bgp_writer.h"
+#include "features/stories/story_file_import.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &word : cleaned)
             require(!word.isEmpty());
     } catch (const FormatException &) {
+    }
+
+    // The import refuses only with a FormatException. The first byte picks the file name (a
+    // length, then that many bytes), the rest is the file.
+    const size_t nameSize = size > 0 ? data[0] % 16u : 0;
+    if (size > 0 && 1 + nameSize <= size) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(nameSize));
+        const QByteArray bytes(reinterpret_cast<const char *>(data + 1 + nameSize), static_cast<qsizetype>(size - 1 - nameSize));
+        for (const QString &fileName : {name, name + QStringLiteral(".bgp"), name + QStringLiteral(".SPL"), name + QStringLiteral(".txt")}) {
+            try {
+                const StoryFileImport imported = StoryFileImport::parse({{fileName, bytes}});
+                require(imported.storyText || imported.spellingWords || imported.questions);
+                if (imported.questions)
+                    require(!imported.questions->isEmpty());
+                if (imported.storyText)
+                    require(!imported.storyText->isEmpty() && imported.storyName.has_value());
+            } catch (const FormatException &) {
+            }
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "secure_storage_wipe.h"
+#include "test_bundle.h"
 #include "test_environment.h"
 
 #include "core/app_config.h"
@@ -210,7 +211,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childWithoutSecretService")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    testRelaunchArguments() << QStringLiteral("childWithoutSecretService"));
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));

@@ -28,21 +28,35 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
+// One test case's run: its environment, the application object, the test object, and the
+// background work they started settled before the application goes.
+#define KESTROVA_TEST_RUN_BODY(AppClass, TestObject, testName)                                     \
+    TestEnvironment environment(testName);                                                         \
+    AppClass app(argc, argv);                                                                      \
+    environment.afterApplication();                                                                \
+    int result = 0;                                                                                \
+    {                                                                                              \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        result = QTest::qExec(&tc, argc, argv);                                                    \
+        TestEnvironment::settle();                                                                 \
+    }                                                                                              \
+    return result;
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+#define KESTROVA_TEST_MAIN_IMPL(AppClass, TestObject)                                              \
+    static const TestBundleEntry kestrovaTestEntry##TestObject(                                    \
+        __FILE__, [](int argc, char **argv, const char *testName) -> int {                         \
+            KESTROVA_TEST_RUN_BODY(AppClass, TestObject, testName)                                 \
+        });
+#else
 #define KESTROVA_TEST_MAIN_IMPL(AppClass, TestObject)                                              \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        TestEnvironment environment(KESTROVA_TEST_NAME);                                           \
-        AppClass app(argc, argv);                                                                  \
-        environment.afterApplication();                                                            \
-        int result = 0;                                                                            \
-        {                                                                                          \
-            TestObject tc;                                                                         \
-            QTEST_SET_MAIN_SOURCE_PATH                                                             \
-            result = QTest::qExec(&tc, argc, argv);                                                \
-            TestEnvironment::settle();                                                             \
-        }                                                                                          \
-        return result;                                                                             \
+        KESTROVA_TEST_RUN_BODY(AppClass, TestObject, KESTROVA_TEST_NAME)                           \
     }
+#endif
 
 // Logic tests: no GUI.
 #define KESTROVA_GUILESS_TEST_MAIN(TestObject) KESTROVA_TEST_MAIN_IMPL(QCoreApplication, TestObject)

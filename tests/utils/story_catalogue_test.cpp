@@ -4,6 +4,8 @@
 #include "core/assets/asset_manifest_cache.h"
 #include "utils/student_asset_utils.h"
 
+#include "test_environment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -208,5 +210,5 @@ private:
     QTemporaryDir m_emptyDir;
 };
 
-QTEST_GUILESS_MAIN(StoryCatalogueTest)
+KESTROVA_GUILESS_TEST_MAIN(StoryCatalogueTest)
 #include "story_catalogue_test.moc"

@@ -7,6 +7,8 @@
 #include "features/stories/bgp_question.h"
 #include "utils/student_asset_utils.h"
 
+#include "test_environment.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -165,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StoryContentTest)
+KESTROVA_GUILESS_TEST_MAIN(StoryContentTest)
 #include "story_content_test.moc"

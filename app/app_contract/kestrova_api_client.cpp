@@ -1,0 +1,83 @@
+#include "app_contract/kestrova_api_client.h"
+
+#include "api/api_client.h"
+#include "app_contract/kestrova_api_error.h"
+#include "app_contract/kestrova_endpoints.h"
+#include "core/app_config.h"
+#include "utils/json_read.h"
+
+#include <QJsonArray>
+
+namespace {
+QList<QJsonObject> kestrovaObjectsOf(const QJsonArray &array)
+{
+    QList<QJsonObject> objects;
+    for (const QJsonValue &item : array) {
+        if (item.isObject())
+            objects.append(item.toObject());
+    }
+    return objects;
+}
+
+template<typename Dto>
+QList<Dto> kestrovaDtosOf(const QJsonValue &body)
+{
+    QList<Dto> dtos;
+    for (const QJsonObject &object : KestrovaApiClient::extractList(body))
+        dtos.append(Dto::fromJson(object));
+    return dtos;
+}
+} // namespace
+
+KestrovaApiClient::KestrovaApiClient(std::shared_ptr<ApiClient> apiClient)
+    : m_apiClient(apiClient ? std::move(apiClient) : std::make_shared<ApiClient>(AppConfig::cloudApiOrigin()))
+{
+}
+
+QCoro::Task<DashboardSnapshotDto> KestrovaApiClient::getInstitutionDashboard(QString day, QString franchiseId) const
+{
+    QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}};
+    if (!day.isEmpty())
+        query.insert(QStringLiteral("day"), day);
+    const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::institutionDashboard(), std::move(query));
+    co_return DashboardSnapshotDto::fromJson(asMap(body));
+}
+
+QCoro::Task<RosterDayDto> KestrovaApiClient::getRosterDay(QString day, QString franchiseId) const
+{
+    QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}, {QStringLiteral("day"), day}};
+    const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::rosterDay(), std::move(query));
+    co_return RosterDayDto::fromJson(asMap(body));
+}
+
+QCoro::Task<QList<CatchupDto>> KestrovaApiClient::getCatchups(QString franchiseId) const
+{
+    QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}};
+    const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::catchups(), std::move(query));
+    co_return kestrovaDtosOf<CatchupDto>(body);
+}
+
+QList<QJsonObject> KestrovaApiClient::extractList(const QJsonValue &body)
+{
+    if (body.isArray())
+        return kestrovaObjectsOf(body.toArray());
+    const QJsonValue listed = json::firstPresent(asMap(body), {"items", "data", "results", "rows"});
+    return listed.isArray() ? kestrovaObjectsOf(listed.toArray()) : QList<QJsonObject>();
+}
+
+QJsonObject KestrovaApiClient::asMap(const QJsonValue &body)
+{
+    return contract_json::asMap(body);
+}
+
+QCoro::Task<QJsonValue> KestrovaApiClient::getBody(std::shared_ptr<ApiClient> client, QString path, QVariantMap query)
+{
+    HttpRequestOptions options;
+    options.query = std::move(query);
+    try {
+        const HttpResponse response = co_await client->httpClient().get(std::move(path), std::move(options));
+        co_return response.json();
+    } catch (const HttpException &error) {
+        throw KestrovaApiError::fromError(error);
+    }
+}
