@@ -1,4 +1,5 @@
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "features/play/home_lesson_playback.h"
 #include "features/play/home_lesson_snapshot.h"
@@ -12,7 +13,6 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(LessonSection)
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 namespace {
 
