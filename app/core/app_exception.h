@@ -62,6 +62,14 @@ public:
     QString toString() const override { return QStringLiteral("TypeError: ") + message(); }
 };
 
+// An operation this code does not offer was asked for ("Unsupported method: DELETE").
+class UnsupportedError : public AppException
+{
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("Unsupported operation: ") + message(); }
+};
+
 // An awaited step ran past its time limit.
 class TimeoutException : public AppException
 {

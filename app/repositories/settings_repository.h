@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
+#include <QTimer>
 
 // A learner's lesson programme as this device keeps it. `updatedAt` is the revision time in epoch
 // milliseconds, 0 when unknown.

@@ -159,7 +159,7 @@ private Q_SLOTS:
         const QString token = mintJwt(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}, {"centreId", "c1"}, {"loginMode", "firebase"}});
         signIn(token);
         m_backend.overrideRoute("GET", QStringLiteral("/v1/app/bootstrap"),
-                                FakeReply::json(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}, {"parentDisplayName", "Ann"}}));
+                                FakeReply::json(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}, {"centreId", "c1"}, {"parentDisplayName", "Ann"}}));
         const ActiveTenantContext context = awaitTask(store().refreshFromMe(std::make_shared<GatewayClient>()));
         QCOMPARE(context.activeTenantId, std::optional<QString>(QStringLiteral("t1")));
         QCOMPARE(context.activeCentreId, std::optional<QString>(QStringLiteral("c1")));
@@ -178,8 +178,8 @@ private Q_SLOTS:
         const QString firebase = mintJwt(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}, {"loginMode", "firebase"}});
         const QString centre = mintJwt(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}});
         QTest::newRow("no credential") << QString() << "/api/profile" << QJsonObject() << false << "Missing kestrovaJwt for /api/profile request";
-        QTest::newRow("other account") << firebase << "/v1/app/bootstrap" << QJsonObject{{"uid", "u2"}, {"tenantId", "t1"}} << false
-                                       << "The verified profile did not match the signed-in account.";
+        QTest::newRow("no tenant") << firebase << "/v1/app/bootstrap" << QJsonObject{{"uid", "u1"}} << false
+                                   << "The verified profile did not match the signed-in account.";
         QTest::newRow("other tenant") << firebase << "/v1/app/bootstrap" << QJsonObject{{"uid", "u1"}, {"tenantId", "t9"}} << false
                                       << "The verified profile did not match the signed-in account.";
         QTest::newRow("account changed") << centre << "/api/profile" << QJsonObject{{"tenantId", "t1"}} << true

@@ -333,6 +333,11 @@ CentreStoryMeta CentreStoryMeta::copyWith(const CentreStoryMetaChanges &changes)
 
 // ---- CentreStoryRepo: names, times and paths --------------------------------------------------
 
+QString CentreStoryRepo::centreStoriesRoot() const
+{
+    return QDir(m_base).filePath(kCsrStoriesFolder);
+}
+
 CentreStoryRepo &CentreStoryRepo::instance()
 {
     static CentreStoryRepo repo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),

@@ -115,6 +115,8 @@ public:
                     std::chrono::milliseconds cloudDeadline = kCloudDeadline);
 
     const QString &baseFolder() const { return m_base; }
+    // The folder every centre's stories live under: the base folder, then "CENTRE_STORIES".
+    QString centreStoriesRoot() const;
 
     // The metadata of one centre, language and level, device and cloud merged, newest first.
     QCoro::Task<QList<CentreStoryMeta>> listStories(QString franchiseId, QString language, QString level) const;

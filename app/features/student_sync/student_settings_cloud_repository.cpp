@@ -1,5 +1,6 @@
 #include "features/student_sync/student_settings_cloud_repository.h"
 
+#include "api/gateway_client.h"
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "utils/json_read.h"
@@ -27,9 +28,13 @@ std::optional<QString> StudentSettingsCloudRepository::resolveSettingsDocumentPa
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> StudentSettingsCloudRepository::loadGatewaySnapshot(QString)
+QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> StudentSettingsCloudRepository::loadGatewaySnapshot(QString studentSlug)
 {
-    co_return std::nullopt;
+    GatewayClient client;
+    const std::optional<GatewayStudentSettingsSnapshot> snapshot = co_await client.getStudentSettingsSnapshot(studentSlug);
+    if (!snapshot || snapshot->settings.isEmpty())
+        co_return std::nullopt;
+    co_return StudentSettingsCloudSnapshot{snapshot->settings.toVariantMap(), snapshot->updatedAtMs};
 }
 
 QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> StudentSettingsCloudRepository::loadFirestoreSnapshot(

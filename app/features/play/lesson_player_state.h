@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+// What one open lesson player knows for its whole run: the learner record, the effective lesson
+// settings and the progress inputs. One record per player; every part of the player reads and
+// writes this record.
+struct LessonPlayerState
+{
+    // The learner record used for the run.
+    QVariantMap student;
+    // The learner's slug or student number the player was opened with.
+    QString studentId;
+    bool isDoAtHome = false;
+    // Non-empty (trimmed) means the lesson is a home task.
+    std::optional<QString> homeTaskId;
+
+    QString language;
+    QString level;
+    std::optional<QString> story;
+    std::optional<QString> storyLabel;
+    // "word", "line" or "full".
+    QString readingMode = QStringLiteral("full");
+    // Story text, questions and spelling file of a centre story.
+    std::optional<QString> txtPath;
+    std::optional<QString> bgpPath;
+    std::optional<QString> splPath;
+
+    int readingWpm = 0;
+    int perceptReadingWpm = 0;
+    int spellingMs = 0;
+    int perceptSpellingMs = 0;
+    int perceptSpellingAdvMs = 0;
+    int practiceSpellingMs = 0;
+    std::optional<QString> perceptReadingStory;
+    std::optional<QString> perceptSpellingFile;
+    std::optional<QString> perceptSpellingAdvFile;
+
+    QString ticketGroup = QStringLiteral("1");
+    int ticketSpeedMs = 2000;
+    QString ticketMode = QStringLiteral("words");
+    bool ticketSelected = false;
+
+    bool narrationEnabled = false;
+    QString narrationLanguage = QStringLiteral("en-ZA");
+    int preferredWpm = 120;
+
+    // The lesson's parsed section selection; none means no selection.
+    std::optional<QStringList> lessonSections;
+
+    bool operator==(const LessonPlayerState &other) const = default;
+};
