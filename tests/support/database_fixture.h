@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "sql_values.h"
+
 #include "database/db_helper.h"
 
 // The database of one test case: starts the database factory, points the databases folder at a
@@ -58,12 +60,6 @@ inline DBHelper &db()
 }
 
 QCoro::Task<SqliteDatabase> dbHandle();
-
-// An INTEGER column's value as the database reads it back.
-inline QVariant sqlInteger(qint64 value)
-{
-    return QVariant::fromValue(value);
-}
 
 // The instant the database tests set the clock to.
 inline const QString kFixedNow = QStringLiteral("2025-03-07T14:05:09.123");
