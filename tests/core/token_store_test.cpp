@@ -2,6 +2,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
@@ -20,8 +21,6 @@
 #include <QTimeZone>
 
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QStringList kAllKeys{TokenStore::kMainTokenKey,     TokenStore::kNodeTokenKey,

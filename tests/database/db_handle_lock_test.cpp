@@ -30,11 +30,6 @@ public:
     const char *what() const noexcept override { return "own error"; }
 };
 
-QCoro::Task<SqliteDatabase> handle()
-{
-    co_return co_await DBHelper::instance().database();
-}
-
 // The error text each of two concurrent callers got (empty: it got a handle).
 QCoro::Task<QList<SqliteDatabase>> twoConcurrentOpens(std::shared_ptr<QStringList> errors)
 {
@@ -266,7 +261,7 @@ private:
     // reported file choice is there, and no choice is without its outbox row or the other way round.
     void expectCommittedWrites(const DatabaseFixture &fixture, const QSet<int> &reported)
     {
-        awaitTask(handle());
+        awaitTask(dbHandle());
         QVERIFY(!DBHelper::takeRecoveryNotice());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
@@ -285,7 +280,7 @@ private Q_SLOTS:
     {
         QVERIFY(!SqliteWorker::instance());
         try {
-            awaitTask(handle());
+            awaitTask(dbHandle());
             QFAIL("expected a state error");
         } catch (const StateError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("database factory is not initialised")), qPrintable(e.message()));
@@ -306,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
 
         // Held: a later call opens nothing.
-        QCOMPARE(awaitTask(handle()).connectionId(), handles[0].connectionId());
+        QCOMPARE(awaitTask(dbHandle()).connectionId(), handles[0].connectionId());
         QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
     }
 
@@ -324,7 +319,7 @@ private Q_SLOTS:
         }
 
         QVERIFY(QFile::remove(fixture.databasePath()));
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QVERIFY(db.isOpen());
         QCOMPARE(SideConnection(fixture.databasePath()).userVersion(), DBHelper::kSchemaVersion);
     }
@@ -332,7 +327,7 @@ private Q_SLOTS:
     void closedHandleIsReplacedAtTheNextCall()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase first = awaitTask(handle());
+        const SqliteDatabase first = awaitTask(dbHandle());
         awaitTask(first.close());
         QVERIFY(!first.isOpen());
         try {
@@ -340,7 +335,7 @@ private Q_SLOTS:
             QFAIL("a closed handle must not run statements");
         } catch (const StateError &) {
         }
-        const SqliteDatabase second = awaitTask(handle());
+        const SqliteDatabase second = awaitTask(dbHandle());
         QVERIFY(second.isOpen());
         QVERIFY(second.connectionId() != first.connectionId());
         QCOMPARE(awaitTask(second.rawQuery(QStringLiteral("SELECT 1 AS one"))).first().value(QStringLiteral("one")).toInt(), 1);
@@ -349,7 +344,7 @@ private Q_SLOTS:
     void statementsOutsideATransactionWaitForItsEnd()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(parkedWhileTransactionOpen(db)),
                  (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
     }
@@ -357,14 +352,14 @@ private Q_SLOTS:
     void failingTransactionBodyRollsBackAndRethrows()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(failingTransactionBody(db)), 0);
     }
 
     void errorsCarrySqliteMessageAndCode()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         try {
             awaitTask(db.rawQuery(QStringLiteral("SELECT * FROM missing_table")));
             QFAIL("expected an SQLite error");
@@ -378,7 +373,7 @@ private Q_SLOTS:
     void callerNamesAreQuotedAndValuesBound()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         awaitTask(db.execute(QStringLiteral("CREATE TABLE people (name TEXT, \"odd \"\"col\" TEXT)")));
         const QString hostile = QStringLiteral("Robert'); DROP TABLE people; --");
         const QString oddColumn = QStringLiteral("odd \"col");
@@ -551,7 +546,7 @@ private Q_SLOTS:
     void committedWritesSurviveAKill()
     {
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         awaitTask(DBHelper::resetForTesting());
         QSet<int> reported;
         for (int round = 0; round < 4; ++round) {
@@ -584,7 +579,7 @@ private Q_SLOTS:
     void aWriteStoppedByAFullDiskLosesNothingCommitted()
     {
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         awaitTask(DBHelper::resetForTesting());
         QProcess writer;
         const qint64 limit = QFileInfo(fixture.databasePath()).size() + 48 * 1024;

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 #include "fake_backend.h"
 #include "log_capture.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -44,13 +45,6 @@ QCoro::Task<> countRecovery()
     ++s_recoveries;
     co_return;
 }
-
-class QuietReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 QCoro::Task<int> step(std::shared_ptr<QStringList> log, QString name, int waitMs, bool fail)
 {
@@ -181,7 +175,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
         signIn(centreToken());
