@@ -150,6 +150,16 @@ class DashboardRepositoryTest : public QObject
         return count;
     }
 
+    FakeRequest lastRequestTo(const QString &path) const
+    {
+        const QList<FakeRequest> requests = m_backend.requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            if (it->path == path)
+                return *it;
+        }
+        return {};
+    }
+
     static std::optional<DashboardSnapshotDto> cachedSnapshot()
     {
         return awaitTask(KestrovaLocalCache().loadDashboardSnapshot(kRepoCentre, kRepoInstitution));
@@ -181,7 +191,6 @@ private Q_SLOTS:
     void init()
     {
         m_backend.reset();
-        m_backend.clearRoutes();
         m_firebase.clear();
         m_firestore.clear();
         AppConfig::Values values = m_savedConfig;
@@ -247,7 +256,7 @@ private Q_SLOTS:
         api.summary.totalStudents = 10;
         api.teachingSpaces = {repoSpace(QStringLiteral(" b "), QStringLiteral("Room B new"))};
         api.students = {repoStudent(QStringLiteral("s2"))};
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(api.toJson()));
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(api.toJson()));
 
         KestrovaRepositoryImpl repository;
         const DashboardSnapshot answer = loadDashboard(repository);
@@ -256,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(answer.students().size(), 12);
         QCOMPARE(answer.summary().totalStudents(), qint64(10));
         QCOMPARE(answer.summary().title(), QStringLiteral("Centre One"));
-        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("day")), kRepoDay);
+        QCOMPARE(lastRequestTo(kRepoDashboardPath).queryValue(QStringLiteral("day")), kRepoDay);
 
         for (const std::optional<DashboardSnapshotDto> &copy : {cachedSnapshot(), mirroredSnapshot()}) {
             QVERIFY(copy);
@@ -279,7 +288,7 @@ private Q_SLOTS:
         awaitTask(KestrovaFirestoreStore().saveDashboardSnapshot(kRepoCentre, kRepoInstitution, cloud));
         DashboardSnapshotDto api;
         api.teachingSpaces = {repoSpace(QStringLiteral("x "), QStringLiteral("api"))};
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(api.toJson()));
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(api.toJson()));
 
         KestrovaRepositoryImpl repository;
         const DashboardSnapshot answer = loadDashboard(repository);
@@ -333,7 +342,7 @@ private Q_SLOTS:
         DashboardSnapshotDto cloud;
         cloud.teachingSpaces = {repoSpace(QStringLiteral("b"), QStringLiteral("cloud"))};
         awaitTask(KestrovaFirestoreStore().saveDashboardSnapshot(kRepoCentre, kRepoInstitution, cloud));
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("no")}}, status));
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("no")}}, status));
 
         KestrovaRepositoryImpl repository;
         for (int load = 0; load < 2; ++load) {
@@ -373,7 +382,7 @@ private Q_SLOTS:
         cached.teachingSpaces = {repoSpace(QStringLiteral("a"), QStringLiteral("cache"))};
         awaitTask(KestrovaLocalCache().saveDashboardSnapshot(kRepoCentre, kRepoInstitution, cached));
         awaitTask(KestrovaLocalCache().saveCatchups({repoCatchup(QStringLiteral("c1"), QStringLiteral("assigned"))}));
-        m_backend.route("GET", catchups ? kRepoCatchupsPath : kRepoDashboardPath, reply);
+        m_backend.overrideRoute("GET", catchups ? kRepoCatchupsPath : kRepoDashboardPath, reply);
 
         ApiClient::Options options;
         options.receiveTimeout = 200ms;
@@ -392,8 +401,8 @@ private Q_SLOTS:
     void cacheFailureReachesTheCaller()
     {
         // A value of another type under the cache's key makes the cache fail on reading.
-        Preferences::instance().setInt(KestrovaLocalCache::institutionKey(kRepoCentre), 5);
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}));
+        Preferences::instance().setStringList(KestrovaLocalCache::institutionKey(kRepoCentre), {QStringLiteral("a"), QStringLiteral("b")});
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}));
         KestrovaRepositoryImpl repository;
         QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(repository.loadInstitutionDashboard(kRepoDay, kRepoCentre)));
         QCOMPARE(requestsTo(kRepoDashboardPath), 0);
@@ -401,11 +410,11 @@ private Q_SLOTS:
 
     void refusalWithoutCopiesTakesGatewayLearners()
     {
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}, 422));
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}, 422));
         QJsonArray items;
         for (const QString &slug : {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3")})
             items.append(QJsonObject{{QStringLiteral("slug"), slug}, {QStringLiteral("name"), slug.toUpper()}});
-        m_backend.route("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{{QStringLiteral("items"), items}}));
+        m_backend.overrideRoute("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{{QStringLiteral("items"), items}}));
 
         KestrovaRepositoryImpl repository;
         const DashboardSnapshot answer = loadDashboard(repository);
@@ -417,15 +426,15 @@ private Q_SLOTS:
         QCOMPARE(summary.totalSpaces() + summary.totalSessions() + summary.totalCatchups(), qint64(0));
         QCOMPARE(summary.activeDayIso(), std::optional<QString>(kRepoDay));
         QCOMPARE(answer.students().size(), 3);
-        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("centreId")), kRepoCentre);
+        QCOMPARE(lastRequestTo(kRepoStudentsPath).queryValue(QStringLiteral("centreId")), kRepoCentre);
         QCOMPARE(cachedSnapshot()->students.size(), 3);
         QCOMPARE(mirroredSnapshot()->students.size(), 3);
     }
 
     void refusalWithoutCopiesOrLearnersWritesTheEmptySnapshot()
     {
-        m_backend.route("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}, 401));
-        m_backend.route("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
+        m_backend.overrideRoute("GET", kRepoDashboardPath, FakeReply::json(QJsonObject{}, 401));
+        m_backend.overrideRoute("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
 
         KestrovaRepositoryImpl repository;
         const DashboardSnapshot answer = loadDashboard(repository);
@@ -448,15 +457,15 @@ private Q_SLOTS:
         m_firestore.seedDocument(repoFranchisePath(kRepoCentre, QStringLiteral("catchups"), QStringLiteral("m1")),
                                  QJsonObject{{QStringLiteral("slug"), QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("m1")}}},
                                              {QStringLiteral("status"), QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("assigned")}}}});
-        m_backend.route("GET", kRepoCatchupsPath,
+        m_backend.overrideRoute("GET", kRepoCatchupsPath,
                         FakeReply::json(repoCatchupsBody({repoCatchup(QStringLiteral(" k1"), QStringLiteral("completed")),
                                                           repoCatchup(QStringLiteral("k3"), QStringLiteral("assigned"))})));
 
         KestrovaRepositoryImpl repository;
-        const QStringList expected{QStringLiteral("m1=assigned"), QStringLiteral(" k1=completed"), QStringLiteral("k2=assigned"),
+        const QStringList expected{QStringLiteral("m1=assigned"), QStringLiteral("k1=completed"), QStringLiteral("k2=assigned"),
                                    QStringLiteral("k3=assigned")};
         QCOMPARE(repoCatchupStates(awaitTask(repository.loadCatchups())), expected);
-        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("franchiseId")), QString());
+        QCOMPARE(lastRequestTo(kRepoCatchupsPath).queryValue(QStringLiteral("franchiseId")), QString());
         QCOMPARE(repoCatchupStates(awaitTask(KestrovaLocalCache().loadCatchups())), expected);
 
         for (const QString &alias : {kRepoCentre, kRepoTenant}) {
@@ -485,7 +494,7 @@ private Q_SLOTS:
         m_firestore.seedDocument(repoFranchisePath(kRepoCentre, QStringLiteral("catchups"), QStringLiteral("m1")),
                                  QJsonObject{{QStringLiteral("slug"), QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("m1")}}},
                                              {QStringLiteral("status"), QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("assigned")}}}});
-        m_backend.route("GET", kRepoCatchupsPath, FakeReply::json(QJsonObject{}, status));
+        m_backend.overrideRoute("GET", kRepoCatchupsPath, FakeReply::json(QJsonObject{}, status));
 
         KestrovaRepositoryImpl repository;
         for (int load = 0; load < 2; ++load) {
@@ -528,7 +537,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, row);
         QFETCH(QString, expected);
-        m_backend.route("GET", kRepoStudentsPath, FakeReply::json(QJsonArray{row}));
+        m_backend.overrideRoute("GET", kRepoStudentsPath, FakeReply::json(QJsonArray{row}));
         const QList<StudentSummary> students = awaitTask(KestrovaRepositoryImpl().loadStudentsFromGateway(kRepoCentre));
         QStringList texts;
         for (const StudentSummary &student : students)
@@ -540,7 +549,7 @@ private Q_SLOTS:
 
     void gatewayFailureGivesNoLearners()
     {
-        m_backend.route("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{}, 500));
+        m_backend.overrideRoute("GET", kRepoStudentsPath, FakeReply::json(QJsonObject{}, 500));
         QVERIFY(awaitTask(KestrovaRepositoryImpl().loadStudentsFromGateway(kRepoCentre)).isEmpty());
         QCOMPARE(requestsTo(kRepoStudentsPath), 1);
     }
@@ -556,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(repository->localCache(), scope.kestrovaLocalCacheProvider());
         QCOMPARE(repository->firestoreStore(), scope.kestrovaFirestoreStoreProvider());
 
-        m_backend.route("GET", kRepoCatchupsPath, FakeReply::json(repoCatchupsBody({repoCatchup(QStringLiteral("p1"), QStringLiteral("assigned"))})));
+        m_backend.overrideRoute("GET", kRepoCatchupsPath, FakeReply::json(repoCatchupsBody({repoCatchup(QStringLiteral("p1"), QStringLiteral("assigned"))})));
         QCOMPARE(repoCatchupStates(awaitTask(repository->loadCatchups())), QStringList{QStringLiteral("p1=assigned")});
     }
 };
