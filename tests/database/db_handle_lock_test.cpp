@@ -407,6 +407,75 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(db.tableColumns(QStringLiteral("people"))), (QStringList{QStringLiteral("name"), oddColumn}));
     }
 
+    void batchedStatementsKeepTheMeaningOfSingleOnes()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, size INTEGER)")));
+        const QList<QVariantMap> rows{{{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("size"), 1}},
+                                      {{QStringLiteral("name"), QStringLiteral("b")}},
+                                      {{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("size"), 3}},
+                                      {{QStringLiteral("name"), QStringLiteral("c")}, {QStringLiteral("size"), 4}}};
+        // Ids in row order, rows of another shape included; 0 where a conflict was ignored.
+        QCOMPARE(awaitTask(db.insertAll(QStringLiteral("items"), rows, ConflictAlgorithm::Ignore)), (QList<qint64>{1, 2, 0, 3}));
+
+        // The first failing row ends the batch with its own error; the rows before it stay.
+        try {
+            awaitTask(db.insertAll(QStringLiteral("items"), {{{QStringLiteral("name"), QStringLiteral("d")}},
+                                                             {{QStringLiteral("name"), QStringLiteral("a")}},
+                                                             {{QStringLiteral("name"), QStringLiteral("e")}}}));
+            QFAIL("a duplicate name must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("UNIQUE constraint failed")), qPrintable(e.message()));
+        }
+        const auto names = [&db] {
+            QStringList out;
+            for (const QVariantMap &row : awaitTask(db.rawQuery(QStringLiteral("SELECT name FROM items ORDER BY id"))))
+                out << row.value(QStringLiteral("name")).toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"a", "b", "c", "d"}));
+
+        // Inside a transaction a failing batch rolls back with the body.
+        try {
+            awaitTask(db.transaction([](SqliteTransaction txn) -> QCoro::Task<> {
+                co_await txn.executeAll(QStringLiteral("UPDATE items SET size = ? WHERE name = ?"), {{10, QStringLiteral("a")}, {20, QStringLiteral("b")}});
+                co_await txn.executeAll(QStringLiteral("INSERT INTO items (name) VALUES (?)"), {{QStringLiteral("f")}, {QVariant()}});
+            }));
+            QFAIL("a NULL name must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("NOT NULL")), qPrintable(e.message()));
+        }
+        QCOMPARE(names(), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT size FROM items WHERE name = 'a'"))).first().value(QStringLiteral("size")).toInt(), 1);
+    }
+
+    void reusedStatementsFollowTheSchemaAndHoldNoLock()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
+        awaitTask(db.insert(QStringLiteral("notes"), {{QStringLiteral("body"), QStringLiteral("one")}}));
+        const QString all = QStringLiteral("SELECT * FROM notes ORDER BY id");
+        QCOMPARE(awaitTask(db.rawQuery(all)).first().keys(), (QStringList{"body", "id"}));
+
+        // Another connection changes the table and writes after the read: the read left no lock,
+        // and the same statement text sees the new column.
+        SideConnection side(fixture.databasePath());
+        QVERIFY(side.exec(QStringLiteral("ALTER TABLE notes ADD COLUMN tag TEXT")));
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO notes (body, tag) VALUES ('two', 'x')")));
+        const QList<QVariantMap> rows = awaitTask(db.rawQuery(all));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(QStringLiteral("tag")).toString(), QStringLiteral("x"));
+        QVERIFY(!rows.first().value(QStringLiteral("tag")).isValid());
+
+        // Bound values never carry over from an earlier run of the same text.
+        const QString byBody = QStringLiteral("SELECT id FROM notes WHERE body = ?");
+        QCOMPARE(awaitTask(db.rawQuery(byBody, {QStringLiteral("two")})).size(), 1);
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db.rawQuery(byBody)));
+        QCOMPARE(awaitTask(db.rawQuery(byBody, {QStringLiteral("none")})).size(), 0);
+    }
+
     void lockHoldersRunInCallOrder()
     {
         DatabaseFixture fixture;

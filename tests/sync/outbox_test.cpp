@@ -755,6 +755,35 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(QStringLiteral("ROLLBACK")));
     }
 
+    void sentRowsStayPendingUntilTheirDoneMarkIsStored()
+    {
+        QStringList ids;
+        for (int i = 0; i < 70; ++i)
+            ids << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        // The drain stores its "done" marks in groups; storing them fails as a crash would lose them.
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER no_done BEFORE UPDATE OF status ON sync_queue "
+                                            "WHEN NEW.status = 'done' BEGIN SELECT RAISE(ABORT, 'disk gone'); END")));
+
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(outbox().drainPending(100), 60000));
+        // The first group failed to store: the drain stopped there, nothing is marked, nothing is lost.
+        QCOMPARE(m_cloud.requests().size(), 64);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'")).toInt(), 70);
+        QStringList firstKeys;
+        for (const FakeRequest &request : m_cloud.requests())
+            firstKeys << QString::fromLatin1(request.header("Idempotency-Key"));
+
+        QVERIFY(m_side->exec(QStringLiteral("DROP TRIGGER no_done")));
+        m_cloud.reset();
+        awaitTask(outbox().drainPending(100), 60000);
+        // Sent again under the same keys, and every row is done once its mark is stored.
+        QCOMPARE(m_cloud.requests().size(), 70);
+        QStringList keys;
+        for (const FakeRequest &request : m_cloud.requests())
+            keys << QString::fromLatin1(request.header("Idempotency-Key"));
+        QCOMPARE(keys.mid(0, 64), firstKeys);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'")).toInt(), 70);
+    }
+
     // --- queueing rules -----------------------------------------------------------------------
 
     void supersedeRules()
