@@ -72,18 +72,6 @@ bool mirrorReplacesKept(const std::optional<QDateTime> &kept, const std::optiona
     return later && (!kept || *later > *kept);
 }
 
-QString mirrorErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 bool KestrovaFirestoreStore::isAvailable()
@@ -147,7 +135,7 @@ bool KestrovaFirestoreStore::shouldDisableMirror(const QString &errorText)
 
 void KestrovaFirestoreStore::reportFailure(const char *what, std::exception_ptr error)
 {
-    const QString text = mirrorErrorText(error);
+    const QString text = describeError(error);
     shouldDisableMirror(text);
     qCWarning(lcSync).noquote() << QStringLiteral("⚠️ Kestrova Firestore %1 failed: %2").arg(QLatin1String(what), text);
 }

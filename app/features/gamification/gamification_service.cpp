@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "database/db_helper.h"
 #include "features/gamification/overall_rank.h"
+#include "utils/json_read.h"
 
 #include <QDate>
 #include <QSet>
@@ -32,23 +33,6 @@ QDate parseStreakDate(const QString &text)
     isoText[10] = QLatin1Char('T');
     const QDateTime parsed = QDateTime::fromString(isoText, Qt::ISODateWithMs);
     return parsed.isValid() ? parsed.date() : QDate();
-}
-
-bool isIntegerValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool questMet(const QString &code, bool allDone, double comprehension, double spelling)
@@ -122,7 +106,7 @@ QCoro::Task<QuestUpdateResult> GamificationService::updateQuestProgress(bool all
 
         const QVariant progressValue = row.value(QStringLiteral("progress"));
         int progress = 0;
-        if (isIntegerValue(progressValue)) {
+        if (isIntegerVariant(progressValue)) {
             progress = progressValue.toInt();
         } else if (!progressValue.isNull()) {
             bool ok = false;
@@ -131,13 +115,13 @@ QCoro::Task<QuestUpdateResult> GamificationService::updateQuestProgress(bool all
         }
 
         const QVariant completedValue = row.value(QStringLiteral("completed"));
-        bool completed = (isIntegerValue(completedValue) && completedValue.toLongLong() == 1)
+        bool completed = (isIntegerVariant(completedValue) && completedValue.toLongLong() == 1)
                          || (!completedValue.isNull() && completedValue.toString() == QLatin1String("1"));
 
         const QVariant targetValue = row.value(QStringLiteral("target"));
         int target = 1;
         if (!targetValue.isNull()) {
-            if (!isIntegerValue(targetValue))
+            if (!isIntegerVariant(targetValue))
                 throw ArgumentError(QStringLiteral("Quest \"%1\" has a target that is not a whole number: %2")
                                         .arg(code, targetValue.toString()));
             target = targetValue.toInt();

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/logging.h"
+#include "features/stories/story_file_loader.h"
 #include "features/stories/story_text.h"
 #include "utils/json_read.h"
 
@@ -88,34 +89,10 @@ OrderedJsonObject csrQuestionJson(const CentreStoryQuestion &question)
     return json;
 }
 
-QString csrErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-QByteArray csrReadBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppException(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 QString csrReadText(const QString &path)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(csrReadBytes(path));
+    QString text = decoder.decode(StoryFileLoader::readDeviceFile(path));
     if (decoder.hasError())
         throw FormatException(QStringLiteral("Invalid UTF-8 in \"%1\".").arg(path));
     return text;
@@ -124,7 +101,7 @@ QString csrReadText(const QString &path)
 QVariantMap csrReadJsonFile(const QString &path)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(csrReadBytes(path), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(StoryFileLoader::readDeviceFile(path), &error);
     if (error.error != QJsonParseError::NoError)
         throw FormatException(QStringLiteral("%1 at offset %2 in \"%3\".").arg(error.errorString()).arg(error.offset).arg(path));
     if (!document.isObject())
@@ -499,7 +476,7 @@ QCoro::Task<QList<CentreStoryMeta>> CentreStoryRepo::listStories(QString franchi
                 records.append(CentreStoryMeta::fromJson(csrReadJsonFile(path)));
             } catch (...) {
                 qCWarning(lcStories).noquote()
-                    << QStringLiteral("⚠️ Failed to read story meta %1: %2").arg(path, csrErrorText(std::current_exception()));
+                    << QStringLiteral("⚠️ Failed to read story meta %1: %2").arg(path, describeError(std::current_exception()));
             }
         }
     }
@@ -514,7 +491,7 @@ QCoro::Task<QList<CentreStoryMeta>> CentreStoryRepo::listStories(QString franchi
         } catch (...) {
             qCWarning(lcStories).noquote() << QStringLiteral("⚠️ Skipped centre story cloud document %1: %2")
                                                   .arg(textOf(document.toMap().value(QStringLiteral("slug"))),
-                                                       csrErrorText(std::current_exception()));
+                                                       describeError(std::current_exception()));
         }
     }
 
@@ -567,7 +544,7 @@ QCoro::Task<QMap<QString, QString>> CentreStoryRepo::listAllStoryLabels(QString 
                             labels.insert(key, meta.name);
                     } catch (...) {
                         qCWarning(lcStories).noquote()
-                            << QStringLiteral("⚠️ Failed to parse %1: %2").arg(path, csrErrorText(std::current_exception()));
+                            << QStringLiteral("⚠️ Failed to parse %1: %2").arg(path, describeError(std::current_exception()));
                     }
                 }
             }
@@ -584,7 +561,7 @@ QCoro::Task<QMap<QString, QString>> CentreStoryRepo::listAllStoryLabels(QString 
         } catch (...) {
             qCWarning(lcStories).noquote() << QStringLiteral("⚠️ Skipped centre story cloud document %1: %2")
                                                   .arg(textOf(document.toMap().value(QStringLiteral("slug"))),
-                                                       csrErrorText(std::current_exception()));
+                                                       describeError(std::current_exception()));
         }
     }
     co_return labels;
@@ -618,7 +595,7 @@ std::optional<CentreStoryLoad> CentreStoryRepo::readDeviceCopy(const StoryFiles 
         return load;
     } catch (...) {
         qCWarning(lcStories).noquote()
-            << QStringLiteral("❌ Failed to load centre story %1: %2").arg(slug, csrErrorText(std::current_exception()));
+            << QStringLiteral("❌ Failed to load centre story %1: %2").arg(slug, describeError(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -664,7 +641,7 @@ QCoro::Task<std::optional<CentreStoryLoad>> CentreStoryRepo::loadStory(QString f
             throw ArgumentError(QStringLiteral("Invalid centre story location."));
     } catch (...) {
         qCWarning(lcStories).noquote() << QStringLiteral("⚠️ Skipped centre story cloud document %1: %2")
-                                              .arg(slug, csrErrorText(std::current_exception()));
+                                              .arg(slug, describeError(std::current_exception()));
         co_return device;
     }
     if (device && !(cloud.meta.updatedAt > device->meta.updatedAt))
@@ -733,7 +710,7 @@ void CentreStoryRepo::writeHistory(const QString &franchiseId, const CentreStory
         csrWriteFile(path, ordered_json::write(QVariant::fromValue(history)));
     } catch (...) {
         qCWarning(lcStories).noquote() << QStringLiteral("Failed to write centre story history for %1: %2")
-                                              .arg(meta.slug, csrErrorText(std::current_exception()));
+                                              .arg(meta.slug, describeError(std::current_exception()));
     }
 }
 

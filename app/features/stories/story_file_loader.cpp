@@ -10,12 +10,7 @@
 namespace {
 QString readDeviceStoryFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppException(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = StoryFileLoader::readDeviceFile(path);
     // Stateless, so a sequence cut off at the end counts as an error; a byte-order mark stays.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
@@ -24,6 +19,17 @@ QString readDeviceStoryFile(const QString &path)
     return text;
 }
 } // namespace
+
+QByteArray StoryFileLoader::readDeviceFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppException(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
+    return bytes;
+}
 
 QCoro::Task<QString> StoryFileLoader::loadText(QString path)
 {

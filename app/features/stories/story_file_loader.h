@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -14,4 +15,7 @@ public:
     // Throws ArgumentError "Path cannot be empty", the bundle's AppException for a missing asset,
     // AppException when a device file cannot be read, FormatException for invalid UTF-8.
     static QCoro::Task<QString> loadText(QString path);
+
+    // A device file's bytes. Throws AppException naming the path when it cannot be opened or read.
+    static QByteArray readDeviceFile(const QString &path);
 };
