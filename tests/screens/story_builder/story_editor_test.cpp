@@ -441,6 +441,27 @@ private Q_SLOTS:
         QCOMPARE(second.value(QStringLiteral("review_status")).toString(), QStringLiteral("needs_super_review"));
     }
 
+    void missingSavedStoryKeepsMetadata()
+    {
+        CentreStoryMeta meta;
+        meta.slug = QStringLiteral("CENTRE_12_L5_GONE");
+        meta.name = QStringLiteral("Gone");
+        meta.language = QStringLiteral("afrikaans");
+        meta.level = QStringLiteral("5");
+        meta.grade = QStringLiteral("R");
+        meta.changeSummary = QStringLiteral("Created story CENTRE_12_L5_GONE.");
+        StoryEditorScreen *screen = pushScreen(QStringLiteral("English"), QStringLiteral("1"), meta);
+        QVERIFY(editorTestWidget<QScrollArea>(screen, "storyEditorForm")->isVisible());
+        QVERIFY(!editorTestWidget<QWidget>(screen, "loadingIndicator")->isVisible());
+        QCOMPARE(editorTestWidget<QLabel>(screen, "storyInfoBox")->text(),
+                 QStringLiteral("Story: Gone\nLanguage: Afrikaans  \u2022  Level: 5"));
+        QCOMPARE(editorTestWidget<QLineEdit>(screen, "gradeField")->text(), QStringLiteral("R"));
+        QCOMPARE(editorTestWidget<QPlainTextEdit>(screen, "noteField")->toPlainText(), meta.changeSummary);
+        QVERIFY(editorTestWidget<QPlainTextEdit>(screen, "storyTextField")->toPlainText().isEmpty());
+        QVERIFY(screen->state()->questions().isEmpty());
+        QVERIFY(m_navigator->snackBarMessage().isEmpty());
+    }
+
     void failingSaveKeepsDraft()
     {
         QVERIFY(QDir().mkpath(levelFolder(QStringLiteral("EN"), QString())));
