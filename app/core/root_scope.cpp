@@ -3,6 +3,10 @@
 #include "api/api_client.h"
 #include "api/auth_api.h"
 #include "api/students_api.h"
+#include "app_contract/kestrova_api_client.h"
+#include "app_contract/kestrova_firestore_store.h"
+#include "app_contract/kestrova_local_cache.h"
+#include "app_contract/kestrova_repository.h"
 #include "core/app_config.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
@@ -93,6 +97,37 @@ StudentsProvider &RootScope::studentsProvider()
         m_studentsProvider->recompute();
     }
     return *m_studentsProvider;
+}
+
+// ---- Dashboard data contract ----
+
+std::shared_ptr<KestrovaApiClient> RootScope::kestrovaApiClientProvider()
+{
+    if (!m_kestrovaApiClient)
+        m_kestrovaApiClient = std::make_shared<KestrovaApiClient>();
+    return m_kestrovaApiClient;
+}
+
+std::shared_ptr<KestrovaLocalCache> RootScope::kestrovaLocalCacheProvider()
+{
+    if (!m_kestrovaLocalCache)
+        m_kestrovaLocalCache = std::make_shared<KestrovaLocalCache>();
+    return m_kestrovaLocalCache;
+}
+
+std::shared_ptr<KestrovaFirestoreStore> RootScope::kestrovaFirestoreStoreProvider()
+{
+    if (!m_kestrovaFirestoreStore)
+        m_kestrovaFirestoreStore = std::make_shared<KestrovaFirestoreStore>();
+    return m_kestrovaFirestoreStore;
+}
+
+KestrovaRepository &RootScope::kestrovaRepositoryProvider()
+{
+    if (!m_kestrovaRepository)
+        m_kestrovaRepository = std::make_unique<KestrovaRepositoryImpl>(
+            kestrovaApiClientProvider(), kestrovaFirestoreStoreProvider(), kestrovaLocalCacheProvider());
+    return *m_kestrovaRepository;
 }
 
 StudentsProvider::StudentsProvider(RootScope &scope) : m_scope(scope)

@@ -16,6 +16,10 @@
 #include <memory>
 
 class ApiClient;
+class KestrovaApiClient;
+class KestrovaFirestoreStore;
+class KestrovaLocalCache;
+class KestrovaRepository;
 class Preferences;
 class RootScope;
 class SessionNotifier;
@@ -96,6 +100,14 @@ public:
     api::AuthApi &authApiProvider();
     StudentsProvider &studentsProvider();
 
+    // ---- Dashboard data contract ----
+    // The app API reads, over an ApiClient of their own on the cloud API origin.
+    std::shared_ptr<KestrovaApiClient> kestrovaApiClientProvider();
+    std::shared_ptr<KestrovaLocalCache> kestrovaLocalCacheProvider();
+    std::shared_ptr<KestrovaFirestoreStore> kestrovaFirestoreStoreProvider();
+    // Built from the three parts above.
+    KestrovaRepository &kestrovaRepositoryProvider();
+
 private:
     Preferences *m_preferences;
     std::unique_ptr<SessionNotifier> m_sessionNotifier;
@@ -104,4 +116,9 @@ private:
     std::unique_ptr<StudentsApi> m_studentsApi;
     std::unique_ptr<api::AuthApi> m_authApi;
     std::unique_ptr<StudentsProvider> m_studentsProvider;
+
+    std::shared_ptr<KestrovaApiClient> m_kestrovaApiClient;
+    std::shared_ptr<KestrovaLocalCache> m_kestrovaLocalCache;
+    std::shared_ptr<KestrovaFirestoreStore> m_kestrovaFirestoreStore;
+    std::unique_ptr<KestrovaRepository> m_kestrovaRepository;
 };

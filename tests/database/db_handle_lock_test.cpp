@@ -405,7 +405,7 @@ private Q_SLOTS:
     void batchedStatementsKeepTheMeaningOfSingleOnes()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         awaitTask(db.execute(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, size INTEGER)")));
         const QList<QVariantMap> rows{{{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("size"), 1}},
                                       {{QStringLiteral("name"), QStringLiteral("b")}},
@@ -448,7 +448,7 @@ private Q_SLOTS:
     void reusedStatementsFollowTheSchemaAndHoldNoLock()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         awaitTask(db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
         awaitTask(db.insert(QStringLiteral("notes"), {{QStringLiteral("body"), QStringLiteral("one")}}));
         const QString all = QStringLiteral("SELECT * FROM notes ORDER BY id");
