@@ -1,0 +1,127 @@
+#include "screens/story_builder/story_editor_dialogs.h"
+
+#include "core/async.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStoryEditorDialogWidth = 420;
+
+struct StoryEditorDialogButton
+{
+    QString text;
+    int code;
+};
+
+// A titled dialog with a scrolling text body of the editor's dialog width and a row of buttons,
+// each closing it with its code. Deleted when it closes.
+QDialog *makeStoryEditorDialog(QWidget *parent, const QString &title, const QString &body,
+                               const QList<StoryEditorDialogButton> &buttons)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+
+    auto *text = new QLabel(body);
+    text->setObjectName(QStringLiteral("dialogText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(text);
+    scroll->setFixedWidth(kStoryEditorDialogWidth);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const StoryEditorDialogButton &button : buttons) {
+        auto *push = new QPushButton(button.text);
+        push->setAutoDefault(false);
+        const int code = button.code;
+        QObject::connect(push, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
+        row->addWidget(push);
+    }
+
+    auto *layout = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(row);
+    return dialog;
+}
+
+// Opens `dialog` and completes with its result code; a dialog destroyed unanswered (its parent
+// went away) counts as rejected.
+QCoro::Task<int> runStoryEditorDialog(QDialog *dialog)
+{
+    SharedResult<int> result;
+    QObject::connect(dialog, &QDialog::finished, dialog, [result](int code) mutable { result.complete(code); });
+    QObject::connect(dialog, &QObject::destroyed, dialog,
+                     [result]() mutable { result.complete(int(QDialog::Rejected)); });
+    dialog->open();
+    co_return co_await result;
+}
+
+constexpr int kStoryEditorAccepted = 1;
+constexpr int kStoryEditorHelpClose = 0;
+
+} // namespace
+
+WidgetStoryEditorDialogs::WidgetStoryEditorDialogs(QWidget *parent) : m_parent(parent) {}
+
+const QString &WidgetStoryEditorDialogs::helpText()
+{
+    static const QString text = QStringLiteral(
+        "1. Choose a story name, language, and level.\n\n"
+        "2. Write your story or use Upload TXT / SPL / BGP to import files.\n\n"
+        "3. Review the story text, spelling words, and questions.\n\n"
+        "4. Add an optional editor note.\n\n"
+        "5. Select Save Story to save and return to your library.");
+    return text;
+}
+
+QCoro::Task<ValidationDecision> WidgetStoryEditorDialogs::confirmPreSave(QStringList messages)
+{
+    if (!m_parent)
+        co_return ValidationDecision::cancel;
+    QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Fix Story Before Saving"),
+                                            messages.join(QStringLiteral("\n\n")),
+                                            {{QStringLiteral("Cancel"), QDialog::Rejected},
+                                             {QStringLiteral("Save Anyway"), kStoryEditorAccepted}});
+    const int code = co_await runStoryEditorDialog(dialog);
+    co_return code == kStoryEditorAccepted ? ValidationDecision::saveAnyway : ValidationDecision::cancel;
+}
+
+QCoro::Task<bool> WidgetStoryEditorDialogs::confirmReplace(QString storyName)
+{
+    if (!m_parent)
+        co_return false;
+    QDialog *dialog = makeStoryEditorDialog(
+        m_parent, QStringLiteral("Replace existing story?"),
+        QStringLiteral("A story saved as \"%1\" at this level already exists. Replacing it overwrites its files.")
+            .arg(storyName),
+        {{QStringLiteral("Cancel"), QDialog::Rejected}, {QStringLiteral("Replace"), kStoryEditorAccepted}});
+    const int code = co_await runStoryEditorDialog(dialog);
+    co_return code == kStoryEditorAccepted;
+}
+
+void WidgetStoryEditorDialogs::showHelp()
+{
+    if (!m_parent)
+        return;
+    QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Story Builder Help"), helpText(),
+                                            {{QStringLiteral("Close"), kStoryEditorHelpClose}});
+    dialog->open();
+}
