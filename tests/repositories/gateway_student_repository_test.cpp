@@ -189,6 +189,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_prefsDir.isValid());
         m_savedConfig = AppConfig::values();
+        awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
     }
 
     void init()
@@ -208,8 +209,6 @@ private Q_SLOTS:
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
         setKestrovaSessionReportsForTesting(std::make_shared<QuietGatewayStudentReports>());
-        awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
-        awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
         m_tenantPrefs = std::make_unique<Preferences>(m_prefsDir.filePath(QStringLiteral("tenant-%1.ini").arg(++m_prefsFiles)));
         ActiveTenantStore::resetForTesting(m_tenantPrefs.get());
         awaitTask(SessionStorage().clear());
