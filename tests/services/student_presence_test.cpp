@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "fake_backend.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -34,13 +35,6 @@ using namespace std::chrono_literals;
 
 const QString kPresenceRoute = QStringLiteral("/v1/app/students/*");
 
-class QuietPresenceReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
-
 QTimer *reportTimer(StudentPresence &presence)
 {
     return presence.findChild<QTimer *>();
@@ -50,6 +44,18 @@ QTimer *reportTimer(StudentPresence &presence)
 void settleReports()
 {
     QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
+}
+
+// Settles the reports of a presence whose ticks keep coming: on a loaded machine a failing report
+// can take longer than the tick interval, so the ticks are held while the queue drains and the
+// tick timer is started again afterwards.
+void settleBetweenTicks(StudentPresence &presence)
+{
+    QTimer *timer = reportTimer(presence);
+    QVERIFY(timer && timer->isActive());
+    timer->stop();
+    settleReports();
+    timer->start();
 }
 
 void waitTicks(StudentPresence &presence, int count)
@@ -112,7 +118,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietPresenceReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
         awaitTask(m_secure.write(TokenStore::kNodeTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
 
@@ -370,7 +376,7 @@ private Q_SLOTS:
         useOrigin(QStringLiteral("http://127.0.0.1:%1").arg(port));
         StudentPresence presence(QStringLiteral("lesson"), 50ms);
         presence.start(QStringLiteral("ana"));
-        settleReports();
+        settleBetweenTicks(presence);
         QVERIFY(m_unhandled.isEmpty());
 
         // Something listens there now: the next tick tries again.
@@ -403,7 +409,7 @@ private Q_SLOTS:
         if (serverError)
             waitForReports(1);
         waitTicks(presence, 2);
-        settleReports();
+        settleBetweenTicks(presence);
         if (!serverError)
             QVERIFY(reports().isEmpty());
         QVERIFY(m_unhandled.isEmpty());
