@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -37,13 +38,6 @@ namespace {
 
 const QString kGatewayStudentsRoute = QStringLiteral("/v1/app/students");
 const QString kGatewayProfileRoute = QStringLiteral("/api/profile");
-
-class QuietGatewayStudentReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 class RecordingGatewayRoster : public CentreRosterRepository
 {
@@ -208,7 +202,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietGatewayStudentReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         m_tenantPrefs = std::make_unique<Preferences>(m_prefsDir.filePath(QStringLiteral("tenant-%1.ini").arg(++m_prefsFiles)));
         ActiveTenantStore::resetForTesting(m_tenantPrefs.get());
         awaitTask(SessionStorage().clear());
