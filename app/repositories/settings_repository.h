@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-#include <QTimer>
 
 // A learner's lesson programme as this device keeps it. `updatedAt` is the revision time in epoch
 // milliseconds, 0 when unknown.

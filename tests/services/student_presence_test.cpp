@@ -52,6 +52,18 @@ void settleReports()
     QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
 }
 
+// Settles the reports of a presence whose ticks keep coming: on a loaded machine a failing report
+// can take longer than the tick interval, so the ticks are held while the queue drains and the
+// tick timer is started again afterwards.
+void settleBetweenTicks(StudentPresence &presence)
+{
+    QTimer *timer = reportTimer(presence);
+    QVERIFY(timer && timer->isActive());
+    timer->stop();
+    settleReports();
+    timer->start();
+}
+
 void waitTicks(StudentPresence &presence, int count)
 {
     QTimer *timer = reportTimer(presence);
@@ -370,7 +382,7 @@ private Q_SLOTS:
         useOrigin(QStringLiteral("http://127.0.0.1:%1").arg(port));
         StudentPresence presence(QStringLiteral("lesson"), 50ms);
         presence.start(QStringLiteral("ana"));
-        settleReports();
+        settleBetweenTicks(presence);
         QVERIFY(m_unhandled.isEmpty());
 
         // Something listens there now: the next tick tries again.
@@ -403,7 +415,7 @@ private Q_SLOTS:
         if (serverError)
             waitForReports(1);
         waitTicks(presence, 2);
-        settleReports();
+        settleBetweenTicks(presence);
         if (!serverError)
             QVERIFY(reports().isEmpty());
         QVERIFY(m_unhandled.isEmpty());
