@@ -67,7 +67,14 @@ Rows makeRows(int count)
 
 // ---- The project's path ----
 
+// The app's batched writes: every row of the transaction in one trip to the worker.
 QCoro::Task<> insertRowsInto(SqliteTransaction transaction, Rows rows)
+{
+    co_await transaction.insertAll(kTable, *rows);
+}
+
+// The same transaction with one awaited insert per row, one trip to the worker each.
+QCoro::Task<> insertRowsOneByOne(SqliteTransaction transaction, Rows rows)
 {
     for (const QVariantMap &row : *rows)
         co_await transaction.insert(kTable, row);
@@ -81,6 +88,11 @@ QCoro::Task<> insertOneInto(SqliteTransaction transaction, QVariantMap row)
 QCoro::Task<> projectInsertBatched(SqliteDatabase db, Rows rows)
 {
     co_await db.transaction([rows](SqliteTransaction transaction) { return insertRowsInto(transaction, rows); });
+}
+
+QCoro::Task<> projectInsertAwaitingEach(SqliteDatabase db, Rows rows)
+{
+    co_await db.transaction([rows](SqliteTransaction transaction) { return insertRowsOneByOne(transaction, rows); });
 }
 
 QCoro::Task<> projectInsertEach(SqliteDatabase db, Rows rows)
@@ -275,12 +287,14 @@ int runBench(int rowCount, int runs, bool durable)
 
     std::printf("bench_database: %d result rows, median of %d runs; journal_mode=%s, synchronous=%s on both files%s\n",
                 rowCount, runs, qPrintable(journalMode), qPrintable(synchronous),
-                durable ? " (the app's own)" : " (--durable: the app's own, every commit waits for the disk)");
+                durable ? " (--durable: the app's own, every commit waits for the disk)" : " (without --durable: commits do not wait for the disk)");
     std::printf("load average at start: %s\n", qPrintable(bench_stats::loadAverage()));
     std::fflush(stdout);
 
     Case batched{"insert, one transaction", 2.0, {}, {}};
     Case each{"insert, one row per transaction", 3.0, {}, {}};
+    // No goal: a body that awaits each of many inserts pays one worker trip per row.
+    Case awaited{"insert, one transaction, each awaited", 0.0, {}, {}};
     Case reads{"read back", 2.0, {}, {}};
     for (int run = 0; run < runs; ++run) {
         bench_loop::run(db.execute(QStringLiteral("DELETE FROM results")));
@@ -294,6 +308,10 @@ int runBench(int rowCount, int runs, bool durable)
             }
             direct.run(commit);
         }));
+
+        bench_loop::run(db.execute(QStringLiteral("DELETE FROM results")));
+        awaited.project.push_back(secondsOf([&] { bench_loop::run(projectInsertAwaitingEach(db, rows)); }));
+        awaited.direct.push_back(batched.direct.back());
 
         qsizetype projectRead = 0;
         size_t directRead = 0;
@@ -320,13 +338,16 @@ int runBench(int rowCount, int runs, bool durable)
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
     }
 
-    std::printf("\n%-34s %14s %14s %8s %8s\n", "", "app rows/s", "C API rows/s", "ratio", "goal");
-    for (const Case *c : {&batched, &each, &reads}) {
+    std::printf("\n%-38s %14s %14s %8s %8s\n", "", "app rows/s", "C API rows/s", "ratio", "goal");
+    for (const Case *c : {&batched, &each, &reads, &awaited}) {
         const double project = bench_stats::median(c->project);
         const double direct = bench_stats::median(c->direct);
         const double ratio = project / direct;
-        std::printf("%-34s %14.0f %14.0f %7.2fx %7.1fx %s\n", c->name, rowCount / project, rowCount / direct, ratio, c->goal,
-                    ratio <= c->goal ? "met" : "NOT met");
+        if (c->goal > 0)
+            std::printf("%-38s %14.0f %14.0f %7.2fx %7.1fx %s\n", c->name, rowCount / project, rowCount / direct, ratio, c->goal,
+                        ratio <= c->goal ? "met" : "NOT met");
+        else
+            std::printf("%-38s %14.0f %14.0f %7.2fx %8s\n", c->name, rowCount / project, rowCount / direct, ratio, "-");
     }
     std::printf("(ratio: the app's time over the C API's time, medians)\nload average at end: %s\n",
                 qPrintable(bench_stats::loadAverage()));

@@ -19,6 +19,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 // In coroutines here, a lambda with captures is never written inside a co_await expression: GCC 12
@@ -311,7 +313,8 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
     int carried = 0;
     if (!unsent.isEmpty()) {
         auto copy = db.transaction<int>([unsent](SqliteTransaction txn) -> QCoro::Task<int> {
-            int inserted = 0;
+            QList<QVariantMap> carriedRows;
+            carriedRows.reserve(unsent.size());
             for (const QVariantMap &row : unsent) {
                 QVariantMap values;
                 for (const char *column : kCarriedOutboxColumns) {
@@ -319,11 +322,11 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
                     if (row.contains(name))
                         values.insert(name, row.value(name));
                 }
-                // A row missing a required value is skipped, not the whole copy.
-                if (co_await txn.insert(QStringLiteral("sync_queue"), values, ConflictAlgorithm::Ignore) > 0)
-                    ++inserted;
+                carriedRows.append(std::move(values));
             }
-            co_return inserted;
+            // A row missing a required value is skipped, not the whole copy.
+            const QList<qint64> ids = co_await txn.insertAll(QStringLiteral("sync_queue"), carriedRows, ConflictAlgorithm::Ignore);
+            co_return int(std::count_if(ids.cbegin(), ids.cend(), [](qint64 id) { return id > 0; }));
         });
         carried = co_await std::move(copy);
     }

@@ -251,8 +251,7 @@ QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, 
     SqliteDatabase db = co_await database();
     auto writes = db.transaction([prepared, session, slug, types](SqliteTransaction txn) -> QCoro::Task<> {
         co_await deleteSessionTypes(txn, session, slug, types);
-        for (const QVariantMap &row : prepared)
-            co_await txn.insert(kResults, row);
+        co_await txn.insertAll(kResults, prepared);
     });
     co_await std::move(writes);
 

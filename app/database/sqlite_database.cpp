@@ -94,22 +94,82 @@ QCoro::Task<> SqliteExecutor::execute(QString sql, QVariantList args) const
     return discardResult(runStatement(m_connection, m_transaction, std::move(sql), std::move(args)));
 }
 
-QCoro::Task<qint64> SqliteExecutor::insert(QString table, QVariantMap values, ConflictAlgorithm conflict) const
+namespace {
+// The INSERT statement for the columns of `values`.
+QString insertSql(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict)
 {
     QString sql = QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + quoteSqlIdentifier(table);
-    QVariantList args;
-    if (values.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList columns;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns.append(quoteSqlIdentifier(it.key()));
-            args.append(it.value());
-        }
-        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + sqlPlaceholders(values.size()) + QLatin1Char(')');
+    if (values.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList columns;
+    columns.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        columns.append(quoteSqlIdentifier(it.key()));
+    return sql + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+        + sqlPlaceholders(values.size()) + QLatin1Char(')');
+}
+
+bool sameColumns(const QVariantMap &a, const QVariantMap &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.keyBegin(), y = b.keyBegin(); x != a.keyEnd(); ++x, ++y) {
+        if (*x != *y)
+            return false;
     }
-    return insertedIdOf(runStatement(m_connection, m_transaction, sql, args));
+    return true;
+}
+
+QCoro::Task<> runBatch(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction,
+                      QList<SqliteBatchStatement> statements)
+{
+    if (!connection)
+        throw StateError(QStringLiteral("The database handle is closed."));
+    SqliteWorker *worker = requireWorker();
+    co_await worker->statements(connection->id, transaction, std::move(statements));
+}
+
+QCoro::Task<QList<qint64>> runInserts(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction,
+                                      QList<SqliteBatchStatement> statements)
+{
+    if (!connection)
+        throw StateError(QStringLiteral("The database handle is closed."));
+    SqliteWorker *worker = requireWorker();
+    const QList<SqliteStatementResult> results = co_await worker->statements(connection->id, transaction, std::move(statements));
+    QList<qint64> ids;
+    ids.reserve(results.size());
+    for (const SqliteStatementResult &result : results)
+        ids.append(result.rowsAffected > 0 ? result.lastInsertId : 0);
+    co_return ids;
+}
+} // namespace
+
+QCoro::Task<qint64> SqliteExecutor::insert(QString table, QVariantMap values, ConflictAlgorithm conflict) const
+{
+    const QString sql = insertSql(table, values, conflict);
+    return insertedIdOf(runStatement(m_connection, m_transaction, sql, values.values()));
+}
+
+QCoro::Task<QList<qint64>> SqliteExecutor::insertAll(QString table, QList<QVariantMap> rows, ConflictAlgorithm conflict) const
+{
+    QList<SqliteBatchStatement> statements;
+    statements.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows.at(i);
+        // Rows of one shape share one statement text, built once.
+        const QString sql = i > 0 && sameColumns(rows.at(i - 1), row) ? statements.constLast().sql : insertSql(table, row, conflict);
+        statements.append(SqliteBatchStatement{sql, row.values()});
+    }
+    return runInserts(m_connection, m_transaction, std::move(statements));
+}
+
+QCoro::Task<> SqliteExecutor::executeAll(QString sql, QList<QVariantList> argLists) const
+{
+    QList<SqliteBatchStatement> statements;
+    statements.reserve(argLists.size());
+    for (QVariantList &args : argLists)
+        statements.append(SqliteBatchStatement{sql, std::move(args)});
+    return runBatch(m_connection, m_transaction, std::move(statements));
 }
 
 QCoro::Task<int> SqliteExecutor::update(QString table, QVariantMap values, QString where, QVariantList whereArgs) const

@@ -47,6 +47,14 @@ public:
     // The row id of the new row; 0 when nothing was inserted (a conflict ignored).
     QCoro::Task<qint64> insert(QString table, QVariantMap values,
                                ConflictAlgorithm conflict = ConflictAlgorithm::None) const;
+    // Inserts `rows` in order in one trip to the database worker, each as insert() would; the new
+    // row ids in the same order. The first failing row ends it with its error, the rows before it
+    // stay inserted (inside a transaction the body decides, as with insert()).
+    QCoro::Task<QList<qint64>> insertAll(QString table, QList<QVariantMap> rows,
+                                         ConflictAlgorithm conflict = ConflictAlgorithm::None) const;
+    // Runs `sql` once for each list of bound values, in order, in one trip to the database worker;
+    // the first failure ends it with its error, as with insertAll().
+    QCoro::Task<> executeAll(QString sql, QList<QVariantList> argLists) const;
     // Number of rows changed.
     QCoro::Task<int> update(QString table, QVariantMap values, QString where = {}, QVariantList whereArgs = {}) const;
     QCoro::Task<int> remove(QString table, QString where = {}, QVariantList whereArgs = {}) const;

@@ -11,10 +11,15 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
 const QString kSalvageConnectionName = QStringLiteral("kestrova-sqlite-salvage");
 constexpr int kMaxSqlInMessage = 300;
+constexpr qsizetype kStatementCacheSize = 64;
 
 QString beginStatement(SqliteTransactionMode mode)
 {
@@ -148,26 +153,129 @@ QSqlDatabase &SqliteWorker::connectionFor(quint64 connection)
     return *m_db;
 }
 
-SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
+QSqlQuery &SqliteWorker::prepared(const QString &sql, const QVariantList &args)
 {
+    auto cached = m_statementCache.find(sql);
+    if (cached != m_statementCache.end() && cached->second->answersColumns
+        && (!cached->second->schemaVersion || schemaVersion() != cached->second->schemaVersion)) {
+        // The schema moved: every statement is compiled afresh.
+        clearStatementCache();
+        cached = m_statementCache.end();
+    }
+    if (cached != m_statementCache.end() && cached->second->argCount == args.size()) {
+        CachedStatement &entry = *cached->second;
+        entry.lastUse = ++m_statementUses;
+        for (qsizetype i = 0; i < args.size(); ++i)
+            entry.query.bindValue(int(i), args.at(i));
+        return entry.query;
+    }
+    // Read before compiling: a change in between makes the next use compile afresh.
+    const std::optional<qint64> version = schemaVersion();
     QSqlQuery query(*m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw SqliteException::fromError(query.lastError(), sql);
     for (const QVariant &arg : args)
         query.addBindValue(arg);
+    if (cached == m_statementCache.end() && qsizetype(m_statementCache.size()) >= kStatementCacheSize) {
+        auto oldest = m_statementCache.begin();
+        for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it) {
+            if (it->second->lastUse < oldest->second->lastUse)
+                oldest = it;
+        }
+        m_statementCache.erase(oldest);
+    }
+    auto entry = std::make_unique<CachedStatement>();
+    entry->query = std::move(query);
+    entry->argCount = args.size();
+    entry->lastUse = ++m_statementUses;
+    entry->schemaVersion = version;
+    QSqlQuery &prepared = entry->query;
+    m_statementCache.insert_or_assign(sql, std::move(entry));
+    return prepared;
+}
+
+void SqliteWorker::clearStatementCache()
+{
+    m_statementCache.clear();
+}
+
+std::optional<qint64> SqliteWorker::schemaVersion()
+{
+    if (!m_schemaVersionQuery) {
+        m_schemaVersionQuery.emplace(*m_db);
+        m_schemaVersionQuery->setForwardOnly(true);
+        if (!m_schemaVersionQuery->prepare(QStringLiteral("PRAGMA schema_version"))) {
+            m_schemaVersionQuery.reset();
+            return std::nullopt;
+        }
+    }
+    std::optional<qint64> version;
+    // Unknown (for example while another connection locks the file): nothing is reused.
+    if (m_schemaVersionQuery->exec() && m_schemaVersionQuery->next())
+        version = m_schemaVersionQuery->value(0).toLongLong();
+    m_schemaVersionQuery->finish();
+    return version;
+}
+
+std::atomic<int> SqliteWorker::s_failWriteIn{0};
+
+void SqliteWorker::failWriteForTesting(int n)
+{
+    s_failWriteIn.store(std::max(n, 0));
+}
+
+namespace {
+bool changesData(const QString &sql)
+{
+    const QString statement = sql.trimmed();
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+        if (statement.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
+{
+    if (s_failWriteIn.load() > 0 && changesData(sql) && s_failWriteIn.fetch_sub(1) == 1)
+        throw SqliteException(QStringLiteral("disk I/O error (injected)"), 10, sql);
+    QSqlQuery &query = prepared(sql, args);
+    try {
+        SqliteStatementResult result = run(query, sql);
+        m_statementCache.at(sql)->answersColumns = query.isSelect();
+        // Reset at once: a statement left mid-way would hold its lock past this job.
+        query.finish();
+        return result;
+    } catch (...) {
+        // Compiled afresh next time: after some errors Qt's driver drops the compiled statement.
+        m_statementCache.erase(sql);
+        throw;
+    }
+}
+
+SqliteStatementResult SqliteWorker::run(QSqlQuery &query, const QString &sql)
+{
     if (!query.exec())
         throw SqliteException::fromError(query.lastError(), sql);
 
     SqliteStatementResult result;
     if (query.isSelect()) {
         const QSqlRecord record = query.record();
+        // Columns in name order, so each row map is built by appending; a name that appears
+        // twice keeps the value of its last column, as inserting them in column order would.
+        std::vector<std::pair<QString, int>> columns;
+        columns.reserve(size_t(record.count()));
+        for (int i = 0; i < record.count(); ++i)
+            columns.emplace_back(record.fieldName(i), i);
+        std::sort(columns.begin(), columns.end());
         while (query.next()) {
             QVariantMap row;
-            for (int i = 0; i < record.count(); ++i) {
-                const QVariant value = query.value(i);
+            for (const auto &[name, index] : columns) {
+                QVariant value = query.value(index);
                 // One place turns SQL NULL into an invalid QVariant, whatever type the driver gave.
-                row.insert(record.fieldName(i), value.isNull() ? QVariant() : value);
+                row.insert(row.cend(), name, value.isNull() ? QVariant() : std::move(value));
             }
             result.rows.append(std::move(row));
         }
@@ -181,6 +289,8 @@ SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList 
 
 void SqliteWorker::closeCurrent()
 {
+    clearStatementCache();
+    m_schemaVersionQuery.reset();
     if (m_current)
         m_current->open.store(false);
     m_current.reset();
@@ -276,6 +386,19 @@ QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint
     return post<SqliteStatementResult>(transaction, [this, connection, sql, args] {
         connectionFor(connection);
         return exec(sql, args);
+    });
+}
+
+QFuture<QList<SqliteStatementResult>> SqliteWorker::statements(quint64 connection, quint64 transaction,
+                                                                QList<SqliteBatchStatement> statements)
+{
+    return post<QList<SqliteStatementResult>>(transaction, [this, connection, statements = std::move(statements)] {
+        connectionFor(connection);
+        QList<SqliteStatementResult> results;
+        results.reserve(statements.size());
+        for (const SqliteBatchStatement &statement : statements)
+            results.append(exec(statement.sql, statement.args));
+        return results;
     });
 }
 

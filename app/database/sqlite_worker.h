@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 class QSqlError;
 class QThread;
@@ -57,6 +59,13 @@ struct SqliteStatementResult
     int rowsAffected = 0;
 };
 
+// One statement of a batch run in a single worker job.
+struct SqliteBatchStatement
+{
+    QString sql;
+    QVariantList args;
+};
+
 // Owns the only SQLite connection of the process on a dedicated thread. Every call posts a job to
 // that thread and returns a future the caller awaits. While a transaction is open, jobs of other
 // callers are parked in order until it commits or rolls back.
@@ -83,9 +92,18 @@ public:
     // Runs one statement with bound values, inside transaction `transaction` (0: none).
     QFuture<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
                                              QVariantList args);
+    // Runs `statements` in order in one job, inside transaction `transaction` (0: none, each then
+    // commits on its own). The first failing statement ends the batch with its error; the
+    // statements before it stay applied, as if they had been awaited one by one.
+    QFuture<QList<SqliteStatementResult>> statements(quint64 connection, quint64 transaction,
+                                                     QList<SqliteBatchStatement> statements);
     QFuture<quint64> begin(quint64 connection, SqliteTransactionMode mode);
     QFuture<void> commit(quint64 connection, quint64 transaction);
     QFuture<void> rollback(quint64 connection, quint64 transaction);
+
+    // Tests: the n-th data-changing statement (INSERT, UPDATE, DELETE, REPLACE) from now fails
+    // with a SqliteException before it runs; 0 clears it.
+    static void failWriteForTesting(int n);
 
 private:
     struct Job
@@ -144,6 +162,10 @@ private:
     void drainParked();
     QSqlDatabase &connectionFor(quint64 connection);
     SqliteStatementResult exec(const QString &sql, const QVariantList &args);
+    static SqliteStatementResult run(QSqlQuery &query, const QString &sql);
+    // The compiled statement of `sql` with `args` bound, from the cache when it holds one.
+    QSqlQuery &prepared(const QString &sql, const QVariantList &args);
+    void clearStatementCache();
     static QList<QVariantMap> readWhatRemains(const QString &path, const QString &sql);
     void closeCurrent();
     void shutdown();
@@ -155,6 +177,25 @@ private:
     quint64 m_activeTransaction = 0;
     std::deque<Job> m_parked;
 
+    // Statements compiled once and reused (the app runs a small set of statement texts over and
+    // over). Reset after every run, so none holds a lock between jobs.
+    struct CachedStatement
+    {
+        QSqlQuery query;
+        qsizetype argCount = 0;
+        quint64 lastUse = 0;
+        // The schema it was compiled against, and whether it answers columns: SQLite recompiles
+        // a statement after a schema change, and Qt's driver must then see it afresh, as a
+        // `SELECT *` can answer more columns than it was prepared with.
+        std::optional<qint64> schemaVersion;
+        bool answersColumns = false;
+    };
+    std::optional<qint64> schemaVersion();
+    std::optional<QSqlQuery> m_schemaVersionQuery;
+    std::unordered_map<QString, std::unique_ptr<CachedStatement>> m_statementCache;
+    quint64 m_statementUses = 0;
+
+    static std::atomic<int> s_failWriteIn;
     static SqliteWorker *s_worker;
     static QThread *s_thread;
 };

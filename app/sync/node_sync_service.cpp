@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/player_credential.h"
+#include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
@@ -30,6 +31,7 @@
 // awaited in the next, never inside one co_await expression.
 
 namespace {
+constexpr qsizetype kSentMarkGroup = 64;
 const QString kLessonCompleted = QStringLiteral("LESSON_COMPLETED");
 const QString kSaveStudentSettings = QStringLiteral("SAVE_STUDENT_SETTINGS");
 const QString kSaveSelectedFile = QStringLiteral("SAVE_SELECTED_FILE");
@@ -173,6 +175,9 @@ void NodeSyncService::reset(Options options)
     m_runningOperations = 0;
     m_seenConnection = 0;
     m_lastPruneMs.reset();
+    m_sentMarks.clear();
+    m_storingMarks.clear();
+    ++m_marksEpoch;
 }
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
@@ -190,7 +195,8 @@ QCoro::Task<SqliteDatabase> NodeSyncService::database()
 QCoro::Task<std::optional<NodeSyncService::Credential>> NodeSyncService::apiIfAvailable()
 {
     const bool affiliated = co_await AffiliationStore().isAffiliated();
-    const TokenStore tokens = m_options.client.tokenStore.value_or(TokenStore());
+    // One drain sends many rows: each request's token comes from what this front read first.
+    const TokenStore tokens = m_options.client.tokenStore.value_or(TokenStore()).withRememberedReads();
     QString credential = (co_await tokens.readNodeToken()).value_or(QString()).trimmed();
     if (credential.isEmpty())
         credential = (co_await tokens.readToken()).value_or(QString()).trimmed();
@@ -246,11 +252,11 @@ QCoro::Task<NodeSyncService::EnqueueResult> NodeSyncService::enqueueStep(QString
     if (op == kSaveStudentSettings && scope) {
         SqliteDatabase db = co_await database();
         const QList<QVariantMap> rows = co_await db.rawQuery(
-            QStringLiteral("SELECT entity_id, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
+            QStringLiteral("SELECT id, status, entity_id, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
             {kSaveSelectedFile});
         for (const QVariantMap &row : rows) {
             const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
-            if (!rowPayload || !stampedWith(*rowPayload, scope))
+            if (!rowPayload || !stampedWith(*rowPayload, scope) || statusOf(row) == QLatin1String("done"))
                 continue;
             if (fileChoiceLearner(*rowPayload, column(row, "entity_id")) == entityId) {
                 hasOlderFileSelection = true;
@@ -282,7 +288,9 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                                               bool held, DbWriteScope lock)
 {
     QCoro::Task<QString> work = withDbWriteLock(
-        [this, entityId, entityType, op, payload, held](DbWriteScope) -> QCoro::Task<QString> {
+        [this, entityId, entityType, op, payload, held](DbWriteScope writeScope) -> QCoro::Task<QString> {
+            // What this write replaces is judged on the rows' true state.
+            co_await flushSentMarks(writeScope);
             SqliteDatabase db = co_await database();
             const qint64 now = Clock::nowMs();
             const QString id = nextRowId(payload.value(kSyncScopeKey).isString()
@@ -368,7 +376,7 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
     if (!payload || !stampedWith(*payload, scope))
         co_return false;
     payload->remove(kSyncScopeKey);
-    const QString status = column(*row, "status");
+    const QString status = statusOf(*row);
     if (status == QLatin1String("done"))
         co_return true;
     if (status != QLatin1String("pending") && status != QLatin1String("failed"))
@@ -449,9 +457,17 @@ QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint
     try {
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         co_await drainLoop(limit, scope);
-        co_await pruneIfDue();
     } catch (...) {
         failure = std::current_exception();
+    }
+    // The rows this drain sent are marked before it is over, however it ended.
+    try {
+        co_await flushSentMarks();
+        if (!failure)
+            co_await pruneIfDue();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
     if (m_drainGeneration == generation)
         m_drain.reset();
@@ -482,8 +498,24 @@ QCoro::Task<> NodeSyncService::pruneIfDue()
     co_await DBHelper::instance().pruneFinishedOutboxRows();
 }
 
+QCoro::Task<bool> NodeSyncService::drainScopeHolds(QString scope, std::shared_ptr<int> revision)
+{
+    // The scope is read from the stored tokens, and every token change that names another
+    // identity moves the session revision: while the revision stands, so does the scope.
+    if (!SessionScopeChanges::steady())
+        co_return false;
+    const int now = SessionScopeChanges::revision();
+    if (now == *revision)
+        co_return true;
+    if (co_await resolveCurrentSyncScope() != scope)
+        co_return false;
+    *revision = now;
+    co_return true;
+}
+
 QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope)
 {
+    const auto revision = std::make_shared<int>(SessionScopeChanges::revision());
     if (!scope || co_await resolveCurrentSyncScope() != scope)
         co_return;
     const std::optional<Credential> credential = co_await apiIfAvailable();
@@ -498,7 +530,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     // Learners whose file choice this drain leaves unsent: their settings wait behind it.
     QSet<QString> waitingFileChoices;
     for (const QVariantMap &row : rows) {
-        if (attempted >= limit || co_await resolveCurrentSyncScope() != scope)
+        if (attempted >= limit || !co_await drainScopeHolds(*scope, revision))
             break;
         const QString op = column(row, "op");
         const QString entityId = column(row, "entity_id");
@@ -514,8 +546,8 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
             continue;
         }
         QCoro::Task<DrainResult> task = m_sendChain.run(
-            [this, credential = *credential, id = column(row, "id"), drainScope = *scope] {
-                return drainRowTask(credential, id, drainScope);
+            [this, credential = *credential, id = column(row, "id"), drainScope = *scope, revision] {
+                return drainRowTask(credential, id, drainScope, revision);
             });
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
@@ -525,9 +557,10 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     }
 }
 
-QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope)
+QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope,
+                                                                        std::shared_ptr<int> revision)
 {
-    if (co_await resolveCurrentSyncScope() != scope)
+    if (!co_await drainScopeHolds(scope, std::move(revision)))
         co_return DrainResult::skipped;
     const std::optional<QVariantMap> row = co_await readRow(id, true);
     if (!row || !operationAvailable(credential, column(*row, "op"))
@@ -562,7 +595,9 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     }
     if (!failure) {
         qCDebug(lcSync).noquote() << QStringLiteral("[cloud-sync] drained op=%1 entity=%2/%3").arg(op, entityType, entityId);
-        co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("done")}, {QStringLiteral("updated_at"), Clock::nowMs()}});
+        noteSent(id);
+        if (m_sentMarks.size() >= kSentMarkGroup)
+            co_await flushSentMarks();
         co_await lessonChanged(op, scope);
         co_return DrainResult::sent;
     }
@@ -683,12 +718,12 @@ QCoro::Task<bool> NodeSyncService::olderFileChoiceWaits(QString learner, QString
 {
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
-        QStringLiteral("SELECT entity_id, payload_json FROM sync_queue "
+        QStringLiteral("SELECT id, status, entity_id, payload_json FROM sync_queue "
                        "WHERE op = ? AND status IN ('pending', 'failed') AND created_at <= ?"),
         {kSaveSelectedFile, createdAt});
     for (const QVariantMap &row : rows) {
         const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (payload && stampedWith(*payload, scope) && fileChoiceLearner(*payload, column(row, "entity_id")) == learner)
+        if (payload && statusOf(row) != QLatin1String("done") && stampedWith(*payload, scope) && fileChoiceLearner(*payload, column(row, "entity_id")) == learner)
             co_return true;
     }
     co_return false;
@@ -822,6 +857,60 @@ QCoro::Task<> NodeSyncService::updateRow(QString id, QVariantMap values)
     co_await std::move(work);
 }
 
+void NodeSyncService::noteSent(const QString &id)
+{
+    m_sentMarks.append({id, Clock::nowMs()});
+}
+
+QCoro::Task<> NodeSyncService::flushSentMarks(DbWriteScope lock)
+{
+    if (m_sentMarks.isEmpty())
+        co_return;
+    QList<QVariantList> marks;
+    QStringList ids;
+    marks.reserve(m_sentMarks.size());
+    for (const auto &[id, sentAt] : std::as_const(m_sentMarks)) {
+        marks.append(QVariantList{sentAt, id});
+        ids.append(id);
+        m_storingMarks.insert(id);
+    }
+    m_sentMarks.clear();
+    const quint64 epoch = m_marksEpoch;
+    QCoro::Task<> work = withDbWriteLock(
+        [this, marks](DbWriteScope) -> QCoro::Task<> {
+            SqliteDatabase db = co_await database();
+            co_await db.transaction([marks](SqliteTransaction txn) -> QCoro::Task<> {
+                co_await txn.executeAll(QStringLiteral("UPDATE sync_queue SET status = 'done', updated_at = ? WHERE id = ?"), marks);
+            });
+        },
+        lock);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        // The rows stay pending and are sent again under the same idempotency key.
+        failure = std::current_exception();
+    }
+    if (epoch == m_marksEpoch) {
+        for (const QString &id : std::as_const(ids))
+            m_storingMarks.remove(id);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QString NodeSyncService::statusOf(const QVariantMap &row) const
+{
+    const QString status = column(row, "status");
+    if (m_sentMarks.isEmpty() && m_storingMarks.isEmpty())
+        return status;
+    const QString id = column(row, "id");
+    if (m_storingMarks.contains(id)
+        || std::any_of(m_sentMarks.cbegin(), m_sentMarks.cend(), [&id](const auto &mark) { return mark.first == id; }))
+        return QStringLiteral("done");
+    return status;
+}
+
 QCoro::Task<std::optional<QVariantMap>> NodeSyncService::readRow(QString id, bool sendableOnly)
 {
     SqliteDatabase db = co_await database();
@@ -843,7 +932,7 @@ QCoro::Task<std::optional<QString>> NodeSyncService::homeLessonSubmission(QStrin
         co_return std::nullopt;
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
-        QStringLiteral("SELECT status, payload_json FROM sync_queue "
+        QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
                        "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'done')"),
         {kCatchupComplete, assignmentId});
     std::optional<QString> found;
@@ -851,7 +940,7 @@ QCoro::Task<std::optional<QString>> NodeSyncService::homeLessonSubmission(QStrin
         const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
         if (!payload || !stampedWith(*payload, scope))
             continue;
-        if (column(row, "status") == QLatin1String("done")) {
+        if (statusOf(row) == QLatin1String("done")) {
             found = QStringLiteral("submitted");
             break;
         }
@@ -870,7 +959,7 @@ QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet
         co_return answers;
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
-        QStringLiteral("SELECT entity_id, status, payload_json FROM sync_queue "
+        QStringLiteral("SELECT id, entity_id, status, payload_json FROM sync_queue "
                        "WHERE op = ? AND status IN ('pending', 'failed', 'done')"),
         {kCatchupComplete});
     for (const QVariantMap &row : rows) {
@@ -880,7 +969,7 @@ QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet
         const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
         if (!payload || !stampedWith(*payload, scope))
             continue;
-        if (column(row, "status") == QLatin1String("done"))
+        if (statusOf(row) == QLatin1String("done"))
             answers.insert(id, QStringLiteral("submitted"));
         else if (!answers.contains(id))
             answers.insert(id, QStringLiteral("pending"));
@@ -895,11 +984,11 @@ QCoro::Task<bool> NodeSyncService::hasPendingSchedule(QString day, QString franc
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
-        QStringLiteral("SELECT payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
+        QStringLiteral("SELECT id, status, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
         {kScheduleSyncDay});
     for (const QVariantMap &row : rows) {
         const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (!payload)
+        if (!payload || statusOf(row) == QLatin1String("done"))
             continue;
         if (!stampOf(*payload).isNull() && !stampedWith(*payload, scope))
             continue;

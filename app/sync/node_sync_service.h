@@ -165,7 +165,9 @@ private:
 
     QCoro::Task<> runDrain(int limit, SharedResult<> running, quint64 generation);
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
-    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope);
+    // Whether a drain's scope still holds; `revision` is the session revision it was last seen at.
+    static QCoro::Task<bool> drainScopeHolds(QString scope, std::shared_ptr<int> revision);
+    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope, std::shared_ptr<int> revision);
     QCoro::Task<DrainResult> drainRow(Credential credential, QVariantMap row, QString scope);
     void startRewardRecovery();
     QCoro::Task<> pruneIfDue();
@@ -187,6 +189,12 @@ private:
     QCoro::Task<> recordRewardsUpgrade(QString learner, std::optional<QString> scope);
     QCoro::Task<> lessonChanged(QString op, std::optional<QString> scope);
     QCoro::Task<> updateRow(QString id, QVariantMap values);
+    // A drain's sent rows become "done" in groups, one commit each: a crash before the commit
+    // leaves them pending, and they go out again under the same idempotency key.
+    void noteSent(const QString &id);
+    QCoro::Task<> flushSentMarks(DbWriteScope lock = {});
+    // The row's status as this service knows it: "done" once sent, even before the mark is stored.
+    QString statusOf(const QVariantMap &row) const;
     QCoro::Task<std::optional<QVariantMap>> readRow(QString id, bool sendableOnly);
     void setActivity(int runningDelta, int finishedDelta);
 
@@ -203,4 +211,9 @@ private:
     quint64 m_seenConnection = 0;
     qint64 m_lastIdMicros = 0;
     std::optional<qint64> m_lastPruneMs;
+    // Row id and time sent, of rows sent by a drain and not yet marked "done".
+    QList<std::pair<QString, qint64>> m_sentMarks;
+    // Ids of marks being stored now.
+    QSet<QString> m_storingMarks;
+    quint64 m_marksEpoch = 0;
 };

@@ -3,6 +3,7 @@
 #include "recording_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "api/api_error_mapping.h"
 #include "api/api_exceptions.h"
@@ -26,7 +27,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(HttpErrorKind)
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 using namespace std::chrono_literals;

@@ -2,6 +2,7 @@
 #include "fake_backend.h"
 #include "recording_session_reports.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "api/api_exceptions.h"
 #include "api/client_build_attribution.h"
@@ -20,8 +21,6 @@
 #include <QTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 using namespace std::chrono_literals;

@@ -18,7 +18,7 @@
 
 namespace {
 const QString kCentreUuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-const QString kTenant = QStringLiteral("t1");
+const QString kCachedTenant = QStringLiteral("t1");
 
 CatchupDto catchupOf(const QString &slug, const QString &title)
 {
@@ -68,10 +68,10 @@ private Q_SLOTS:
         session.userId = QStringLiteral("u1");
         session.signedIn = true;
         session.centreId = kCentreUuid;
-        session.activeTenantId = kTenant;
+        session.activeTenantId = kCachedTenant;
         awaitTask(m_session->applyGatewaySession(session, std::nullopt));
         SessionRuntime::bind(m_session.get());
-        QCOMPARE(KestrovaLocalCache::aliases(QString()), (QStringList{kCentreUuid, kTenant}));
+        QCOMPARE(KestrovaLocalCache::aliases(QString()), (QStringList{kCentreUuid, kCachedTenant}));
     }
 
     void cleanup()
@@ -86,7 +86,7 @@ private Q_SLOTS:
         awaitTask(KestrovaLocalCache().saveCatchups(catchups));
 
         const std::optional<QString> centre = prefs().getString(QStringLiteral("kestrova_catchups_") + kCentreUuid);
-        const std::optional<QString> tenant = prefs().getString(QStringLiteral("kestrova_catchups_") + kTenant);
+        const std::optional<QString> tenant = prefs().getString(QStringLiteral("kestrova_catchups_") + kCachedTenant);
         QVERIFY(centre && tenant);
         QCOMPARE(*tenant, *centre);
         const QJsonArray stored = QJsonDocument::fromJson(centre->toUtf8()).array();
@@ -119,14 +119,14 @@ private Q_SLOTS:
         if (centreText != QLatin1String("-"))
             prefs().setString(QStringLiteral("kestrova_catchups_") + kCentreUuid, centreText);
         if (tenantText != QLatin1String("-"))
-            prefs().setString(QStringLiteral("kestrova_catchups_") + kTenant, tenantText);
+            prefs().setString(QStringLiteral("kestrova_catchups_") + kCachedTenant, tenantText);
         QCOMPARE(shownCatchups(awaitTask(KestrovaLocalCache().loadCatchups())), expected);
     }
 
     void dashboardFoundUnderAnyAlias()
     {
         // Stored only under the tenant id, found for the centre's UUID.
-        prefs().setString(QStringLiteral("kestrova_institution_dashboard_") + kTenant, snapshotText(QStringLiteral("Tenant copy")));
+        prefs().setString(QStringLiteral("kestrova_institution_dashboard_") + kCachedTenant, snapshotText(QStringLiteral("Tenant copy")));
         std::optional<DashboardSnapshotDto> found = awaitTask(KestrovaLocalCache().loadDashboardSnapshot(kCentreUuid, QStringLiteral("institution")));
         QVERIFY(found);
         QCOMPARE(found->summary.title, QStringLiteral("Tenant copy"));
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(found->summary.title, QStringLiteral("Tenant copy"));
 
         // An array alone is no snapshot.
-        prefs().remove(QStringLiteral("kestrova_institution_dashboard_") + kTenant);
+        prefs().remove(QStringLiteral("kestrova_institution_dashboard_") + kCachedTenant);
         prefs().setString(QStringLiteral("kestrova_institution_dashboard_") + kCentreUuid, QStringLiteral("[]"));
         QVERIFY(!awaitTask(KestrovaLocalCache().loadDashboardSnapshot(kCentreUuid, QStringLiteral("institution"))));
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         awaitTask(KestrovaLocalCache().saveDashboardSnapshot(QStringLiteral("legacy-centre"), kind, snapshot));
 
         // The canonical id of a non-UUID is the session's centre; then the id itself and the tenant.
-        const QStringList aliases{kCentreUuid, QStringLiteral("legacy-centre"), kTenant};
+        const QStringList aliases{kCentreUuid, QStringLiteral("legacy-centre"), kCachedTenant};
         QCOMPARE(KestrovaLocalCache::aliases(QStringLiteral("legacy-centre")), aliases);
         QStringList expectedKeys;
         for (const QString &alias : aliases)
@@ -177,14 +177,14 @@ private Q_SLOTS:
         for (const QString &key : std::as_const(keys))
             QCOMPARE(prefs().getString(key), std::optional<QString>(QString::fromUtf8(QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact))));
 
-        const std::optional<DashboardSnapshotDto> loaded = awaitTask(KestrovaLocalCache().loadDashboardSnapshot(kTenant, kind));
+        const std::optional<DashboardSnapshotDto> loaded = awaitTask(KestrovaLocalCache().loadDashboardSnapshot(kCachedTenant, kind));
         QVERIFY(loaded);
         QCOMPARE(*loaded, DashboardSnapshotDto::fromJson(snapshot.toJson()));
     }
 
     void nonTextValueIsAnError()
     {
-        prefs().setStringList(QStringLiteral("kestrova_catchups_") + kTenant, {QStringLiteral("a"), QStringLiteral("b")});
+        prefs().setStringList(QStringLiteral("kestrova_catchups_") + kCachedTenant, {QStringLiteral("a"), QStringLiteral("b")});
         QVERIFY_THROWS_EXCEPTION(TypeError, awaitTask(KestrovaLocalCache().loadCatchups()));
     }
 

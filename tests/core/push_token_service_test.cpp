@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
@@ -15,8 +16,6 @@
 #include <QJsonArray>
 #include <QTest>
 #include <QTimer>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 // The messaging service of a platform with push, scripted.

@@ -2,6 +2,7 @@
 #include "fake_backend.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "api/gateway_config.h"
 #include "api/kestrova_authenticated_client.h"
@@ -39,7 +40,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(CachedSessionValidation)
 
 namespace {

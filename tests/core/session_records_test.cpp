@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "core/auth/token_store.h"
 #include "core/clock.h"
@@ -24,8 +25,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(UserRole)
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 namespace {
 const QString kLockedKey = QStringLiteral("family_shared_phone_locked_v1");

@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "api/api_exceptions.h"
 #include "core/app_config.h"
@@ -38,8 +39,6 @@
 
 #include <memory>
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 const QString kUserRecord = QStringLiteral(R"({"uid":"parent-uid","email":"parent@example.org","refreshToken":"r"})");

@@ -1,4 +1,5 @@
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
@@ -11,7 +12,6 @@
 
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(std::exception_ptr)
 Q_DECLARE_METATYPE(StartupFailureKind)
 
 namespace {

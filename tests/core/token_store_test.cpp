@@ -2,6 +2,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
@@ -20,8 +21,6 @@
 #include <QTimeZone>
 
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QStringList kAllKeys{TokenStore::kMainTokenKey,     TokenStore::kNodeTokenKey,
@@ -116,6 +115,26 @@ public:
     {
         throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (collection is locked)").arg(key));
         co_return;
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
+// The real keychain, counting the reads that reach it.
+class CountingBackend final : public SecureStoreBackend
+{
+public:
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        ++reads;
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString service, QString key, QString value) override
+    {
+        co_await SecureStorage::defaultBackend()->write(service, key, value);
     }
     QCoro::Task<> remove(QString service, QString key) override
     {
@@ -422,6 +441,32 @@ private Q_SLOTS:
         SessionScopeChanges::beginCredentialChange();
         QCOMPARE(awaitTask(store().ensureNodeTokenFromMainToken()), std::nullopt);
         SessionScopeChanges::endCredentialChange();
+    }
+
+    void rememberedReadsAskThePlatformOnceUntilATokenChanges()
+    {
+        const QString first = identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"));
+        const QString renewed = mintJwt(QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}, {"centreId", "c1"}, {"iat", 2}});
+        put(TokenStore::kMainTokenKey, first);
+        auto counting = std::make_shared<CountingBackend>();
+        const TokenStore remembering = TokenStore(m_prefs.get(), counting).withRememberedReads();
+
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(awaitTask(remembering.ensureNodeTokenFromMainToken()), first);
+        QCOMPARE(counting->reads, 2); // main and node token, once each
+
+        // A write through any token front is seen at the next read.
+        awaitTask(store().saveToken(renewed));
+        QCOMPARE(awaitTask(remembering.readToken()), renewed);
+        QCOMPARE(counting->reads, 3);
+
+        // So is a session change, and the guards of every read still apply.
+        SessionScopeChanges::beginCredentialChange();
+        SessionScopeChanges::endCredentialChange({.signedIn = true});
+        QCOMPARE(awaitTask(remembering.readToken()), renewed);
+        QCOMPARE(counting->reads, 4);
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, true);
+        QCOMPARE(awaitTask(remembering.readToken()), std::nullopt);
     }
 
     void nodeTokenSaveAndClearDropTheRetiredExpiry()

@@ -19,14 +19,8 @@
 #include <stdexcept>
 
 namespace {
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
 const QString kCosmeticsRefusal =
     QStringLiteral("This learner uses the new rewards account. Legacy cosmetic changes are paused.");
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
 
 QVariantMap withEntry(QVariantMap document, const QString &key, const QVariant &value)
 {
@@ -104,7 +98,7 @@ private Q_SLOTS:
         awaitTask(db().getArcadeStatsForPlayer());
         awaitTask(db().getOrCreateStudentProgress(QStringLiteral("nobody")));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
     }
 
     void cleanup()
@@ -131,8 +125,8 @@ private Q_SLOTS:
         QCOMPARE(row.value(QStringLiteral("school_grade")).toString(), QStringLiteral("3"));
         QCOMPARE(row.value(QStringLiteral("is_arcade_only")).toInt(), 1);
         QVERIFY(!row.value(QStringLiteral("cloud_owner_uid")).isValid());
-        QCOMPARE(row.value(QStringLiteral("created_at")).toString(), kNow);
-        QCOMPARE(row.value(QStringLiteral("updated_at")).toString(), kNow);
+        QCOMPARE(row.value(QStringLiteral("created_at")).toString(), kFixedNow);
+        QCOMPARE(row.value(QStringLiteral("updated_at")).toString(), kFixedNow);
 
         const qint64 second = awaitTask(db().insertArcadePlayer({{QStringLiteral("parent_id"), 7},
                                                                  {QStringLiteral("cloud_id"), QStringLiteral("cloud-2")},
@@ -299,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(stats.value(QStringLiteral("words_completed")).toInt(), words);
         QCOMPARE(stats.value(QStringLiteral("streak")).toInt(), streak);
         QCOMPARE(stats.value(QStringLiteral("best_score")).toDouble(), best);
-        QCOMPARE(stats.value(QStringLiteral("updated_at")).toString(), kNow);
+        QCOMPARE(stats.value(QStringLiteral("updated_at")).toString(), kFixedNow);
     }
 
     void awardRaisesGameXpFromTheLargerSource_data()
@@ -343,7 +337,7 @@ private Q_SLOTS:
 
         const QJsonObject document = storedDocument(QStringLiteral("hangman"));
         QCOMPARE(document.value(QStringLiteral("level")).toInt(), 4);
-        QCOMPARE(document.value(QStringLiteral("last_played")).toString(), kNow);
+        QCOMPARE(document.value(QStringLiteral("last_played")).toString(), kFixedNow);
         QCOMPARE(document.value(QStringLiteral("last_metrics")).toObject(), QJsonObject::fromVariantMap(metrics));
 
         const QList<QJsonObject> queued = outbox();

@@ -18,13 +18,6 @@
 #include <QUuid>
 
 namespace {
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
-
 QCoro::Task<> addRequest(QString day, QString slot, QString target, bool doAtHome, QString slug = QStringLiteral("ana"),
                          QString centre = QStringLiteral("12"))
 {
@@ -77,7 +70,7 @@ private Q_SLOTS:
         awaitTask(db().database());
         awaitTask(db().getInstitutionCatchupAssignments(QStringLiteral("0")));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
@@ -121,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(statusOf(assigned), overrides ? open : QStringLiteral("assigned"));
         QCOMPARE(statusOf(inProgress), overrides ? open : QStringLiteral("in_progress"));
         if (overrides)
-            QCOMPARE(row(assigned).value(QStringLiteral("updated_at")).toString(), kNow);
+            QCOMPARE(row(assigned).value(QStringLiteral("updated_at")).toString(), kFixedNow);
         QCOMPARE(statusOf(completed), QStringLiteral("completed"));
         QCOMPARE(statusOf(classRow), QStringLiteral("assigned"));
         QCOMPARE(statusOf(otherLearner), QStringLiteral("assigned"));
@@ -131,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(added.value(QStringLiteral("status")).toString(), QStringLiteral("assigned"));
         QCOMPARE(added.value(QStringLiteral("is_do_at_home")).toInt(), overrides ? 1 : 0);
         QCOMPARE(added.value(QStringLiteral("assigned_to_parent")).toInt(), 0);
-        QCOMPARE(added.value(QStringLiteral("assigned_at")).toString(), kNow);
+        QCOMPARE(added.value(QStringLiteral("assigned_at")).toString(), kFixedNow);
         QCOMPARE(added.value(QStringLiteral("completed_at")).toString(), QString(""));
     }
 
@@ -175,8 +168,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<std::optional<QString>>("completedAt");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("completed, none given") << "completed" << std::optional<QString>() << kNow;
-        QTest::newRow("completed, empty given") << "completed" << std::optional<QString>(QString("")) << kNow;
+        QTest::newRow("completed, none given") << "completed" << std::optional<QString>() << kFixedNow;
+        QTest::newRow("completed, empty given") << "completed" << std::optional<QString>(QString("")) << kFixedNow;
         QTest::newRow("completed, given") << "completed" << std::optional<QString>("2025-03-02T08:00:00")
                                           << "2025-03-02T08:00:00";
         QTest::newRow("in progress") << "in_progress" << std::optional<QString>("2025-03-02T08:00:00") << "earlier";
@@ -195,7 +188,7 @@ private Q_SLOTS:
         awaitTask(db().setInstitutionCatchupStatus(QStringLiteral("12"), id, status, completedAt));
         QCOMPARE(statusOf(id), status);
         QCOMPARE(row(id).value(QStringLiteral("completed_at")).toString(), expected);
-        QCOMPARE(row(id).value(QStringLiteral("updated_at")).toString(), kNow);
+        QCOMPARE(row(id).value(QStringLiteral("updated_at")).toString(), kFixedNow);
     }
 
     void listsFilterAndOrderTheirRows()
@@ -267,7 +260,7 @@ private Q_SLOTS:
         const qint64 winner = secondWins ? second : first;
         const qint64 loser = secondWins ? first : second;
         QCOMPARE(statusOf(winner), QStringLiteral("completed"));
-        QCOMPARE(row(winner).value(QStringLiteral("completed_at")).toString(), kNow);
+        QCOMPARE(row(winner).value(QStringLiteral("completed_at")).toString(), kFixedNow);
         QCOMPARE(row(winner).value(QStringLiteral("is_do_at_home")).toInt(), 1);
         QVERIFY(statusOf(loser) != QStringLiteral("completed"));
         QCOMPARE(statusOf(elsewhere), QStringLiteral("assigned"));
@@ -282,7 +275,7 @@ private Q_SLOTS:
         const QVariantMap stored = m_side->rows(QStringLiteral("SELECT * FROM evaluation_requests WHERE id = ?"), {first}).value(0);
         QCOMPARE(stored.value(QStringLiteral("status")).toString(), QStringLiteral("requested"));
         QCOMPARE(stored.value(QStringLiteral("notes")).toString(), QStringLiteral("after school"));
-        QCOMPARE(stored.value(QStringLiteral("created_at")).toString(), kNow);
+        QCOMPARE(stored.value(QStringLiteral("created_at")).toString(), kFixedNow);
     }
 
     void fileChoiceIsKeptOnceAndQueuedEachTime_data()
@@ -332,7 +325,7 @@ private Q_SLOTS:
                                        {"fileName", "list-b.txt"},
                                        {"language", "af"},
                                        {"speedMs", 700},
-                                       {"updatedAt", kNow},
+                                       {"updatedAt", kFixedNow},
                                        {"_syncScope", scope}}));
     }
 

@@ -30,11 +30,6 @@ public:
     const char *what() const noexcept override { return "own error"; }
 };
 
-QCoro::Task<SqliteDatabase> handle()
-{
-    co_return co_await DBHelper::instance().database();
-}
-
 // The error text each of two concurrent callers got (empty: it got a handle).
 QCoro::Task<QList<SqliteDatabase>> twoConcurrentOpens(std::shared_ptr<QStringList> errors)
 {
@@ -266,7 +261,7 @@ private:
     // reported file choice is there, and no choice is without its outbox row or the other way round.
     void expectCommittedWrites(const DatabaseFixture &fixture, const QSet<int> &reported)
     {
-        awaitTask(handle());
+        awaitTask(dbHandle());
         QVERIFY(!DBHelper::takeRecoveryNotice());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
@@ -285,7 +280,7 @@ private Q_SLOTS:
     {
         QVERIFY(!SqliteWorker::instance());
         try {
-            awaitTask(handle());
+            awaitTask(dbHandle());
             QFAIL("expected a state error");
         } catch (const StateError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("database factory is not initialised")), qPrintable(e.message()));
@@ -306,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
 
         // Held: a later call opens nothing.
-        QCOMPARE(awaitTask(handle()).connectionId(), handles[0].connectionId());
+        QCOMPARE(awaitTask(dbHandle()).connectionId(), handles[0].connectionId());
         QCOMPARE(log.count(QStringLiteral("[db] opening")), 1);
     }
 
@@ -324,7 +319,7 @@ private Q_SLOTS:
         }
 
         QVERIFY(QFile::remove(fixture.databasePath()));
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QVERIFY(db.isOpen());
         QCOMPARE(SideConnection(fixture.databasePath()).userVersion(), DBHelper::kSchemaVersion);
     }
@@ -332,7 +327,7 @@ private Q_SLOTS:
     void closedHandleIsReplacedAtTheNextCall()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase first = awaitTask(handle());
+        const SqliteDatabase first = awaitTask(dbHandle());
         awaitTask(first.close());
         QVERIFY(!first.isOpen());
         try {
@@ -340,7 +335,7 @@ private Q_SLOTS:
             QFAIL("a closed handle must not run statements");
         } catch (const StateError &) {
         }
-        const SqliteDatabase second = awaitTask(handle());
+        const SqliteDatabase second = awaitTask(dbHandle());
         QVERIFY(second.isOpen());
         QVERIFY(second.connectionId() != first.connectionId());
         QCOMPARE(awaitTask(second.rawQuery(QStringLiteral("SELECT 1 AS one"))).first().value(QStringLiteral("one")).toInt(), 1);
@@ -349,7 +344,7 @@ private Q_SLOTS:
     void statementsOutsideATransactionWaitForItsEnd()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(parkedWhileTransactionOpen(db)),
                  (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
     }
@@ -357,14 +352,14 @@ private Q_SLOTS:
     void failingTransactionBodyRollsBackAndRethrows()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(failingTransactionBody(db)), 0);
     }
 
     void errorsCarrySqliteMessageAndCode()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         try {
             awaitTask(db.rawQuery(QStringLiteral("SELECT * FROM missing_table")));
             QFAIL("expected an SQLite error");
@@ -378,7 +373,7 @@ private Q_SLOTS:
     void callerNamesAreQuotedAndValuesBound()
     {
         DatabaseFixture fixture;
-        const SqliteDatabase db = awaitTask(handle());
+        const SqliteDatabase db = awaitTask(dbHandle());
         awaitTask(db.execute(QStringLiteral("CREATE TABLE people (name TEXT, \"odd \"\"col\" TEXT)")));
         const QString hostile = QStringLiteral("Robert'); DROP TABLE people; --");
         const QString oddColumn = QStringLiteral("odd \"col");
@@ -405,6 +400,75 @@ private Q_SLOTS:
         }
         QCOMPARE(awaitTask(db.remove(QStringLiteral("people"), QStringLiteral("name = ?"), {hostile})), 1);
         QCOMPARE(awaitTask(db.tableColumns(QStringLiteral("people"))), (QStringList{QStringLiteral("name"), oddColumn}));
+    }
+
+    void batchedStatementsKeepTheMeaningOfSingleOnes()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, size INTEGER)")));
+        const QList<QVariantMap> rows{{{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("size"), 1}},
+                                      {{QStringLiteral("name"), QStringLiteral("b")}},
+                                      {{QStringLiteral("name"), QStringLiteral("a")}, {QStringLiteral("size"), 3}},
+                                      {{QStringLiteral("name"), QStringLiteral("c")}, {QStringLiteral("size"), 4}}};
+        // Ids in row order, rows of another shape included; 0 where a conflict was ignored.
+        QCOMPARE(awaitTask(db.insertAll(QStringLiteral("items"), rows, ConflictAlgorithm::Ignore)), (QList<qint64>{1, 2, 0, 3}));
+
+        // The first failing row ends the batch with its own error; the rows before it stay.
+        try {
+            awaitTask(db.insertAll(QStringLiteral("items"), {{{QStringLiteral("name"), QStringLiteral("d")}},
+                                                             {{QStringLiteral("name"), QStringLiteral("a")}},
+                                                             {{QStringLiteral("name"), QStringLiteral("e")}}}));
+            QFAIL("a duplicate name must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("UNIQUE constraint failed")), qPrintable(e.message()));
+        }
+        const auto names = [&db] {
+            QStringList out;
+            for (const QVariantMap &row : awaitTask(db.rawQuery(QStringLiteral("SELECT name FROM items ORDER BY id"))))
+                out << row.value(QStringLiteral("name")).toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"a", "b", "c", "d"}));
+
+        // Inside a transaction a failing batch rolls back with the body.
+        try {
+            awaitTask(db.transaction([](SqliteTransaction txn) -> QCoro::Task<> {
+                co_await txn.executeAll(QStringLiteral("UPDATE items SET size = ? WHERE name = ?"), {{10, QStringLiteral("a")}, {20, QStringLiteral("b")}});
+                co_await txn.executeAll(QStringLiteral("INSERT INTO items (name) VALUES (?)"), {{QStringLiteral("f")}, {QVariant()}});
+            }));
+            QFAIL("a NULL name must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("NOT NULL")), qPrintable(e.message()));
+        }
+        QCOMPARE(names(), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT size FROM items WHERE name = 'a'"))).first().value(QStringLiteral("size")).toInt(), 1);
+    }
+
+    void reusedStatementsFollowTheSchemaAndHoldNoLock()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(handle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
+        awaitTask(db.insert(QStringLiteral("notes"), {{QStringLiteral("body"), QStringLiteral("one")}}));
+        const QString all = QStringLiteral("SELECT * FROM notes ORDER BY id");
+        QCOMPARE(awaitTask(db.rawQuery(all)).first().keys(), (QStringList{"body", "id"}));
+
+        // Another connection changes the table and writes after the read: the read left no lock,
+        // and the same statement text sees the new column.
+        SideConnection side(fixture.databasePath());
+        QVERIFY(side.exec(QStringLiteral("ALTER TABLE notes ADD COLUMN tag TEXT")));
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO notes (body, tag) VALUES ('two', 'x')")));
+        const QList<QVariantMap> rows = awaitTask(db.rawQuery(all));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(QStringLiteral("tag")).toString(), QStringLiteral("x"));
+        QVERIFY(!rows.first().value(QStringLiteral("tag")).isValid());
+
+        // Bound values never carry over from an earlier run of the same text.
+        const QString byBody = QStringLiteral("SELECT id FROM notes WHERE body = ?");
+        QCOMPARE(awaitTask(db.rawQuery(byBody, {QStringLiteral("two")})).size(), 1);
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db.rawQuery(byBody)));
+        QCOMPARE(awaitTask(db.rawQuery(byBody, {QStringLiteral("none")})).size(), 0);
     }
 
     void lockHoldersRunInCallOrder()
@@ -482,7 +546,7 @@ private Q_SLOTS:
     void committedWritesSurviveAKill()
     {
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         awaitTask(DBHelper::resetForTesting());
         QSet<int> reported;
         for (int round = 0; round < 4; ++round) {
@@ -515,7 +579,7 @@ private Q_SLOTS:
     void aWriteStoppedByAFullDiskLosesNothingCommitted()
     {
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         awaitTask(DBHelper::resetForTesting());
         QProcess writer;
         const qint64 limit = QFileInfo(fixture.databasePath()).size() + 48 * 1024;

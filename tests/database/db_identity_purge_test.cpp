@@ -16,11 +16,6 @@
 namespace {
 const QString kSaveFailed = QStringLiteral("[db] identity_auth_state save failed after");
 
-QCoro::Task<SqliteDatabase> handle()
-{
-    co_return co_await DBHelper::instance().database();
-}
-
 IdentityAuthState persona(QString name, QString userId)
 {
     IdentityAuthState state;
@@ -37,7 +32,7 @@ IdentityAuthState persona(QString name, QString userId)
 void useShortBusyTimeout()
 {
     DBHelper::setBusyTimeoutForTesting(10);
-    awaitTask(awaitTask(handle()).close());
+    awaitTask(awaitTask(dbHandle()).close());
 }
 
 QCoro::Task<bool> lockRunsAfterwards()
@@ -83,7 +78,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(handle());
+        awaitTask(dbHandle());
     }
 
     void cleanup()

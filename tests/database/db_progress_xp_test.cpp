@@ -18,11 +18,6 @@
 namespace {
 const QString kDay = QStringLiteral("2025-03-07");
 
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
-
 QCoro::Task<LessonCompletionAwardResult> record(int xp, QString session, QString slug = QStringLiteral("ana"),
                                                 double score = 80.0, std::optional<QString> story = QStringLiteral("the-fox"))
 {

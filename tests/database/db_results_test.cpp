@@ -14,8 +14,6 @@
 #include <functional>
 
 namespace {
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
-
 // Records every cloud copy; can answer false or throw like a failing cloud.
 class RecordingResultsCloud : public StudentResultsCloudRepository
 {
@@ -46,11 +44,6 @@ public:
         co_return;
     }
 };
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
 
 QVariantMap resultRow(const QString &type, const QString &session = QStringLiteral("s1"), int total = 10, int correct = 7)
 {
@@ -134,7 +127,7 @@ private Q_SLOTS:
         m_reportCards.refreshed.clear();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         StudentReportCardSyncRepository::setInstanceForTesting(&m_reportCards);
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
     }
 
     void cleanup()
@@ -165,10 +158,10 @@ private Q_SLOTS:
                                     << QStringLiteral("real");
         QTest::newRow("absent type") << without(base, QStringLiteral("type"))
                                      << QVariantMap{{QStringLiteral("type"), QStringLiteral("unknown")}} << QStringLiteral("real");
-        QTest::newRow("date absent") << base << QVariantMap{{QStringLiteral("date_taken"), kNow}} << QStringLiteral("real");
+        QTest::newRow("date absent") << base << QVariantMap{{QStringLiteral("date_taken"), kFixedNow}} << QStringLiteral("real");
         QVariantMap nullDate = base;
         nullDate.insert(QStringLiteral("date_taken"), QVariant());
-        QTest::newRow("date none") << nullDate << QVariantMap{{QStringLiteral("date_taken"), kNow}} << QStringLiteral("real");
+        QTest::newRow("date none") << nullDate << QVariantMap{{QStringLiteral("date_taken"), kFixedNow}} << QStringLiteral("real");
         QVariantMap dated = base;
         dated.insert(QStringLiteral("date_taken"), QStringLiteral("2024-12-01T08:00:00.000"));
         QTest::newRow("date given")
@@ -431,7 +424,7 @@ private Q_SLOTS:
         const QVariantMap row = m_side->rows(QStringLiteral("SELECT * FROM results WHERE id = ?"), {id}).value(0);
         QCOMPARE(row.value(QStringLiteral("correct_answers")).toInt(), 3);
         QCOMPARE(row.value(QStringLiteral("total_questions")).toInt(), 4);
-        QCOMPARE(row.value(QStringLiteral("date_taken")).toString(), kNow);
+        QCOMPARE(row.value(QStringLiteral("date_taken")).toString(), kFixedNow);
         QVERIFY(!row.value(QStringLiteral("session_id")).isValid());
         QTest::qWait(20);
         QVERIFY(m_cloud.rows.isEmpty());

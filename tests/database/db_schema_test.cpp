@@ -18,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-QCoro::Task<SqliteDatabase> handle()
-{
-    co_return co_await DBHelper::instance().database();
-}
-
 QStringList words(const char *text)
 {
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -120,7 +115,7 @@ private Q_SLOTS:
             writeOldFile(fixture.databasePath(), version, kOldStudents);
         LogCapture log;
 
-        awaitTask(handle());
+        awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.userVersion(), 14);
@@ -139,7 +134,7 @@ private Q_SLOTS:
     void newFileHasTheWholeSchema()
     {
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
 
         const QMap<QString, QStringList> expected = {
@@ -223,7 +218,7 @@ private Q_SLOTS:
     {
         DatabaseFixture fixture;
         writeOldFile(fixture.databasePath(), 14, kOldStudents);
-        SqliteDatabase db = awaitTask(handle());
+        SqliteDatabase db = awaitTask(dbHandle());
         {
             SideConnection side(fixture.databasePath());
             QCOMPARE(side.columns(QStringLiteral("catchup_requests")),
@@ -237,7 +232,7 @@ private Q_SLOTS:
             QVERIFY(!side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
         }
         awaitTask(db.close());
-        awaitTask(handle());
+        awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QVERIFY(side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
     }
@@ -246,13 +241,13 @@ private Q_SLOTS:
     {
         DatabaseFixture fixture;
         LogCapture log;
-        SqliteDatabase db = awaitTask(handle());
+        SqliteDatabase db = awaitTask(dbHandle());
         const QString snapshotSql = QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
         const QList<QVariantMap> before = SideConnection(fixture.databasePath()).rows(snapshotSql);
         QVERIFY(!before.isEmpty());
 
         awaitTask(db.close());
-        awaitTask(handle());
+        awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.rows(snapshotSql), before);
         QCOMPARE(side.userVersion(), 14);
@@ -273,7 +268,7 @@ private Q_SLOTS:
         writeOldFile(fixture.databasePath(), 5, statements);
         LogCapture log;
 
-        awaitTask(handle());
+        awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.userVersion(), 14);
@@ -297,7 +292,7 @@ private Q_SLOTS:
         const QByteArray before = fileBytes(fixture.databasePath());
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                awaitTask(handle());
+                awaitTask(dbHandle());
                 QFAIL("a file of a newer build must not open");
             } catch (const DatabaseOpenException &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("newer version of Kestrova (database version 20")),
@@ -324,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(QStringList, carried);
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         {
             SideConnection side(fixture.databasePath());
             // The outbox rows first, so they sit in pages the damage below leaves alone.
@@ -355,7 +350,7 @@ private Q_SLOTS:
         const QByteArray damaged = fileBytes(fixture.databasePath());
         LogCapture log;
 
-        SqliteDatabase db = awaitTask(handle());
+        SqliteDatabase db = awaitTask(dbHandle());
 
         // Kept, never deleted: the damaged bytes as they were.
         const QStringList aside = setAside(fixture.directory());
@@ -391,7 +386,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, readOnlyFolder);
         DatabaseFixture fixture;
-        awaitTask(handle());
+        awaitTask(dbHandle());
         awaitTask(DBHelper::resetForTesting());
         const QString path = fixture.databasePath();
         const QByteArray before = fileBytes(path);
@@ -409,7 +404,7 @@ private Q_SLOTS:
         QString message;
         try {
             const WithoutRootPrivileges unprivileged;
-            awaitTask(handle());
+            awaitTask(dbHandle());
         } catch (const DatabaseOpenException &e) {
             message = e.message();
         }
@@ -421,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), before);
         QVERIFY(setAside(fixture.directory()).isEmpty());
         // Once it may be written again, the next open goes ahead.
-        QVERIFY(awaitTask(handle()).isOpen());
+        QVERIFY(awaitTask(dbHandle()).isOpen());
     }
 
     void versionZeroFileWithALearnerTableFailsAndKeepsItsVersion()
@@ -430,7 +425,7 @@ private Q_SLOTS:
         writeOldFile(fixture.databasePath(), 0, {kOldStudents.first()});
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                awaitTask(handle());
+                awaitTask(dbHandle());
                 QFAIL("the creation step must fail");
             } catch (const SqliteException &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("table students already exists")), qPrintable(e.message()));
@@ -445,7 +440,7 @@ private Q_SLOTS:
     void onDemandSchemaStepsAreRepeatable()
     {
         DatabaseFixture fixture;
-        SqliteDatabase db = awaitTask(handle());
+        SqliteDatabase db = awaitTask(dbHandle());
         {
             SideConnection side(fixture.databasePath());
             QVERIFY(side.exec(QStringLiteral("ALTER TABLE schedule DROP COLUMN zentaro_booking")));

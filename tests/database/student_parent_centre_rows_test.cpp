@@ -14,16 +14,8 @@
 #include <QTest>
 
 namespace {
-
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
-
 // Records what the database asks of the cloud roster; can hold every call open or fail it.
-class RecordingRoster : public CentreRosterRepository
+class ScriptedRoster : public CentreRosterRepository
 {
 public:
     enum class Mode { Record, Hold, Throw };
@@ -66,7 +58,7 @@ class StudentParentCentreRowsTest : public QObject
 private:
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<SideConnection> m_side;
-    RecordingRoster m_roster;
+    ScriptedRoster m_roster;
     QStringList m_unhandled;
 
     void openDatabase()
@@ -74,8 +66,8 @@ private:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(db().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
-        m_roster.mode = RecordingRoster::Mode::Record;
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
+        m_roster.mode = ScriptedRoster::Mode::Record;
         m_roster.synced.clear();
         m_roster.deactivated.clear();
         m_roster.release = SharedResult<>();
@@ -145,8 +137,8 @@ private Q_SLOTS:
         QCOMPARE(stored.value("studentNumber").toString(), slug);
         QCOMPARE(stored.value("franchise_id").toLongLong(), -1);
         QCOMPARE(stored.value("parent_id").toLongLong(), -1);
-        QCOMPARE(stored.value("created_at").toString(), kNow);
-        QCOMPARE(stored.value("updated_at").toString(), kNow);
+        QCOMPARE(stored.value("created_at").toString(), kFixedNow);
+        QCOMPARE(stored.value("updated_at").toString(), kFixedNow);
         QCOMPARE(m_roster.synced, syncCall(slug, ""));
         // The settings mirror wrote the snapshot and queued it for the backend.
         QTRY_COMPARE(count("sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' AND entity_id = '" + slug + "'"), 1);
@@ -186,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(stored.value("franchise_id").toInt(), centreAfter);
         QCOMPARE(stored.value("parent_id").toInt(), 3);
         QCOMPARE(stored.value("created_at").toString(), QStringLiteral("old"));
-        QCOMPARE(stored.value("updated_at").toString(), kNow);
+        QCOMPARE(stored.value("updated_at").toString(), kFixedNow);
         QCOMPARE(m_roster.synced, syncCall(slugAfter, rosterCentre));
         QTRY_COMPARE(count("sync_queue WHERE entity_id = '" + slugAfter + "'"), 1);
     }
@@ -195,15 +187,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("unhandled");
-        QTest::newRow("held open") << int(RecordingRoster::Mode::Hold) << 0;
-        QTest::newRow("throws") << int(RecordingRoster::Mode::Throw) << 2;
+        QTest::newRow("held open") << int(ScriptedRoster::Mode::Hold) << 0;
+        QTest::newRow("throws") << int(ScriptedRoster::Mode::Throw) << 2;
     }
     void rosterIsNotAwaited()
     {
         openDatabase();
         QFETCH(int, mode);
         QFETCH(int, unhandled);
-        m_roster.mode = RecordingRoster::Mode(mode);
+        m_roster.mode = ScriptedRoster::Mode(mode);
         addLearner("gone");
         const qint64 id = awaitTask(db().createStudent({{"slug", "ana"}, {"name", "Ana"}, {"school_grade", "2"},
                                                         {"learning_language", "English"}, {"franchise_id", 7}}),
@@ -223,7 +215,7 @@ private Q_SLOTS:
     {
         openDatabase();
         insert("results", {{"student_slug", "ghost"}, {"story", "A"}, {"total_questions", 1}, {"correct_answers", 1},
-                           {"score", 100}, {"date_taken", kNow}, {"type", "comp"}});
+                           {"score", 100}, {"date_taken", kFixedNow}, {"type", "comp"}});
         awaitTask(db().deleteStudentBySlug("ghost"));
         QCOMPARE(m_roster.deactivated, QStringList{"ghost"});
         QCOMPARE(count("results"), 1);
@@ -242,7 +234,7 @@ private Q_SLOTS:
         addLearner("ana", {{"studentNumber", "S1"}, {"learning_language", "afrikaans"}});
         for (int i = 0; i < 2; ++i)
             insert("results", {{"student_slug", "ana"}, {"story", "A"}, {"total_questions", 4}, {"correct_answers", 3},
-                               {"score", 75}, {"date_taken", kNow}, {"type", "comp"}});
+                               {"score", 75}, {"date_taken", kFixedNow}, {"type", "comp"}});
         const std::optional<QVariantMap> found = awaitTask(db().getStudentByNumber(key));
         QVERIFY(found);
         QCOMPARE(found->value("slug").toString(), QStringLiteral("ana"));
@@ -306,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(parent->value("is_lead").toInt(), isLead);
         QCOMPARE(parent->value("franchise_id").toInt(), franchise);
         QVERIFY(parent->value("password").isNull());
-        QCOMPARE(parent->value("created_at").toString(), kNow);
+        QCOMPARE(parent->value("created_at").toString(), kFixedNow);
         QVERIFY(!awaitTask(db().getParentById(id + 1)));
     }
 
@@ -323,12 +315,12 @@ private Q_SLOTS:
         const QVariantMap parent = row("parents", "id", 1);
         QCOMPARE(parent.value("franchise_id").toInt(), 9);
         QCOMPARE(parent.value("is_lead").toInt(), 0);
-        QCOMPARE(parent.value("updated_at").toString(), kNow);
+        QCOMPARE(parent.value("updated_at").toString(), kFixedNow);
         for (const char *slug : {"a", "b"}) {
             const QVariantMap learner = row("students", "slug", slug);
             QCOMPARE(learner.value("franchise_id").toInt(), 9);
             QCOMPARE(learner.value("status").toString(), QStringLiteral("pending"));
-            QCOMPARE(learner.value("updated_at").toString(), kNow);
+            QCOMPARE(learner.value("updated_at").toString(), kFixedNow);
         }
         QCOMPARE(row("students", "slug", "c").value("status").toString(), QStringLiteral("active"));
     }

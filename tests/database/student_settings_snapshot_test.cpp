@@ -16,25 +16,12 @@
 #include <QTest>
 
 namespace {
-
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
-
-QVariant integer(qint64 value)
-{
-    return QVariant::fromValue(value);
-}
-
 QJsonObject objectOf(const QVariant &jsonText)
 {
     return QJsonDocument::fromJson(jsonText.toString().toUtf8()).object();
 }
 
-class RecordingRoster : public CentreRosterRepository
+class SyncedSlugsRoster : public CentreRosterRepository
 {
 public:
     QStringList synced;
@@ -63,7 +50,7 @@ class StudentSettingsSnapshotTest : public QObject
 private:
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<SideConnection> m_side;
-    RecordingRoster m_roster;
+    SyncedSlugsRoster m_roster;
 
     void addLearner(const QString &slug, const QVariantMap &columns = {})
     {
@@ -119,7 +106,7 @@ private:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(db().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
         m_roster.synced.clear();
         CentreRosterRepository::setInstanceForTesting(&m_roster);
     }
@@ -141,19 +128,19 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("payload");
         QTest::addColumn<QVariantMap>("expected");
         QTest::newRow("integer text trimmed") << QVariantMap{{"online_reading_speed", "250 "}}
-                                              << QVariantMap{{"online_reading_speed", integer(250)}};
+                                              << QVariantMap{{"online_reading_speed", sqlInteger(250)}};
         QTest::newRow("number truncated toward zero")
             << QVariantMap{{"online_reading_speed", 312.9}, {"online_spelling_speed", -3.7}}
-            << QVariantMap{{"online_reading_speed", integer(312)}, {"online_spelling_speed", integer(-3)}};
+            << QVariantMap{{"online_reading_speed", sqlInteger(312)}, {"online_spelling_speed", sqlInteger(-3)}};
         QTest::newRow("null word, word, fraction text and JSON null dropped")
             << QVariantMap{{"online_reading_speed", "null"}, {"online_spelling_speed", "fast"},
                            {"online_ticket_speed", "2.5"}, {"online_columns", QVariant::fromValue(nullptr)}}
             << QVariantMap{};
         QTest::newRow("true as 1") << QVariantMap{{"online_ticket_selected", true}}
-                                   << QVariantMap{{"online_ticket_selected", integer(1)}};
+                                   << QVariantMap{{"online_ticket_selected", sqlInteger(1)}};
         QTest::newRow("older column names")
             << QVariantMap{{"online_reading_columns", 3}, {"online_percep_reading_columns", "2"}}
-            << QVariantMap{{"online_columns", integer(3)}, {"online_percep_columns", integer(2)}};
+            << QVariantMap{{"online_columns", sqlInteger(3)}, {"online_percep_columns", sqlInteger(2)}};
         QTest::newRow("own key present, even null, hides the older name")
             << QVariantMap{{"online_columns", QVariant::fromValue(nullptr)}, {"online_reading_columns", 3}} << QVariantMap{};
         QTest::newRow("bracketed story: slug and label")
@@ -185,18 +172,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("settings");
         QTest::addColumn<QVariantMap>("expected");
         QTest::newRow("lesson name readingWpm") << QVariantMap{{"readingWpm", 180}}
-                                                << QVariantMap{{"online_reading_speed", integer(180)}};
+                                                << QVariantMap{{"online_reading_speed", sqlInteger(180)}};
         QTest::newRow("blank column falls to the lesson name")
             << QVariantMap{{"online_level", " "}, {"level", 5}} << QVariantMap{{"online_level", 5}};
         QTest::newRow("column name wins") << QVariantMap{{"online_reading_speed", "200"}, {"readingWpm", 180}}
-                                          << QVariantMap{{"online_reading_speed", integer(200)}};
+                                          << QVariantMap{{"online_reading_speed", sqlInteger(200)}};
         QTest::newRow("language from learning_language")
             << QVariantMap{{"online_language", QVariant::fromValue(nullptr)}, {"learning_language", "Afrikaans"}, {"language", "English"}}
             << QVariantMap{{"online_language", "Afrikaans"}};
         QTest::newRow("story rule applies")
             << QVariantMap{{"story", "The Bear (Afrikaans)"}, {"ticketSelected", false}}
             << QVariantMap{{"online_story", "THEBEAR"}, {"online_story_label", "The Bear (Afrikaans)"},
-                           {"online_ticket_selected", integer(0)}};
+                           {"online_ticket_selected", sqlInteger(0)}};
         QTest::newRow("section list under its lesson name")
             << QVariantMap{{"lessonSections", QVariantList{"ticket", "eye_kinetics"}}}
             << QVariantMap{{"online_lesson_sections", R"(["eye_kinetics","ticket"])"}};
@@ -263,7 +250,7 @@ private Q_SLOTS:
         const QVariantMap row = learner(QStringLiteral("ana"));
         QCOMPARE(row.value("online_level").toString(), level);
         QCOMPARE(row.value("online_story").toString(), story);
-        QCOMPARE(row.value("updated_at").toString(), kNow);
+        QCOMPARE(row.value("updated_at").toString(), kFixedNow);
     }
 
     void onlyForeignKeysWriteNothing()

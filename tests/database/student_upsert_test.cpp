@@ -11,19 +11,6 @@
 #include <QTest>
 
 namespace {
-
-const QString kNow = QStringLiteral("2025-03-07T14:05:09.123");
-
-DBHelper &db()
-{
-    return DBHelper::instance();
-}
-
-QVariant integer(qint64 value)
-{
-    return QVariant::fromValue(value);
-}
-
 } // namespace
 
 class StudentUpsertTest : public QObject
@@ -38,7 +25,7 @@ private:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(db().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Clock::setNow(QDateTime::fromString(kNow, Qt::ISODateWithMs));
+        Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
     }
 
     void addLearner(const QString &slug, const QVariantMap &columns = {})
@@ -120,8 +107,8 @@ private Q_SLOTS:
                                             << QVariantMap{{"birth_date", "2024-01-02T01:04:05.000Z"}};
         QTest::newRow("date text that does not parse") << QVariantMap{{"slug", "x"}, {"birth_date", "9 April"}}
                                                        << QVariantMap{{"birth_date", "9 April"}};
-        QTest::newRow("parent id integer") << QVariantMap{{"slug", "x"}, {"parent_id", 7}} << QVariantMap{{"parent_id", integer(7)}};
-        QTest::newRow("parent id text") << QVariantMap{{"slug", "x"}, {"parent_id", " 12 "}} << QVariantMap{{"parent_id", integer(12)}};
+        QTest::newRow("parent id integer") << QVariantMap{{"slug", "x"}, {"parent_id", 7}} << QVariantMap{{"parent_id", sqlInteger(7)}};
+        QTest::newRow("parent id text") << QVariantMap{{"slug", "x"}, {"parent_id", " 12 "}} << QVariantMap{{"parent_id", sqlInteger(12)}};
         QTest::newRow("parent id not a number") << QVariantMap{{"slug", "x"}, {"parent_id", "p7"}} << QVariantMap{{"parent_id", QVariant()}};
         QTest::newRow("guardian and parent slugs")
             << QVariantMap{{"slug", "x"}, {"guardianSlug", "g"}, {"parentSlug", "p"}}
@@ -180,7 +167,7 @@ private Q_SLOTS:
                                         {"status", "active"}, {"parent_id", "4"}, {"online_access", "1"},
                                         {"online_level", "4"}, {"online_reading_speed", "150"}, {"narration_language", "Afrikaans"},
                                         {"online_eye_kinetics", "1"}, {"online_ticket_selected", "0"},
-                                        {"narration_enabled", "0"}, {"created_at", kNow}, {"updated_at", kNow}});
+                                        {"narration_enabled", "0"}, {"created_at", kFixedNow}, {"updated_at", kFixedNow}});
     }
 
     // Stored: Ana, grade 2 (or none), centre 5, parent 3, cat avatar, no access, level 3, no story.
@@ -218,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(db().upsertStudentFromApi(payload)));
         const QVariantMap row = learner("ana");
         compareColumns(row, expected);
-        QCOMPARE(row.value("updated_at").toString(), kNow);
+        QCOMPARE(row.value("updated_at").toString(), kFixedNow);
         QCOMPARE(learnerCount(), 1);
     }
 

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 #include "fake_backend.h"
 #include "log_capture.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -40,13 +41,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const qint64 kNow = 1700000000000;
-
-class QuietSettingsReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 class FakeSettingsCloud : public StudentSettingsCloudRepository
 {
@@ -217,7 +211,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSettingsReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));

@@ -1,4 +1,6 @@
+#include "sign_in_messages.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
@@ -11,17 +13,14 @@
 
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(std::exception_ptr)
-
 namespace {
 const QString kCentreWrong =
     QStringLiteral("Email or password is incorrect. Use your Yarla Halvery / Zentaro login, or ask your centre for help.");
 const QString kFamilyWrong = QStringLiteral(
     "Email or password is incorrect. Use your Kestrova login, or continue with Google if that is how you signed up.");
-const QString kGeneral = QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
 const QString kSecure =
     QStringLiteral("Could not make a secure connection. Check that your device date and time are automatic, then try again.");
-const QString kCannotConnect = QStringLiteral("Cannot connect right now. Check your internet connection and try again.");
+const QString kCannotConnectNow = QStringLiteral("Cannot connect right now. Check your internet connection and try again.");
 const QString kTooMany = QStringLiteral("Too many attempts. Please wait a moment and try again.");
 const QString kCentreForbidden = QStringLiteral("This account cannot sign in right now. Ask your centre to check your access.");
 const QString kFamilyForbidden = QStringLiteral("This account cannot sign in right now. Contact support for help.");
@@ -45,7 +44,7 @@ std::exception_ptr httpError(HttpErrorKind kind, std::optional<int> status, QStr
     return std::make_exception_ptr(HttpException(kind, loginRequest(), response, detail, cause));
 }
 
-std::exception_ptr firebase(const char *code, const char *plugin = "firebase_auth")
+std::exception_ptr firebasePluginError(const char *code, const char *plugin = "firebase_auth")
 {
     return std::make_exception_ptr(FirebaseException(QString::fromLatin1(plugin), QString::fromLatin1(code), QStringLiteral("x")));
 }
@@ -81,33 +80,33 @@ private Q_SLOTS:
             << httpError(HttpErrorKind::badResponse, 401, {}, std::make_exception_ptr(InvalidCredentialsException()))
             << kCentreWrong << kFamilyWrong;
         for (const char *code : {"user-not-found", "wrong-password", "invalid-credential"})
-            QTest::newRow(code) << firebase(code) << kCentreWrong << kFamilyWrong;
-        same("invalid-email", firebase("invalid-email"), QStringLiteral("Please enter a valid email address."));
-        same("user-disabled", firebase("user-disabled"), QStringLiteral("This account is disabled. Contact support for help."));
-        same("too-many-requests", firebase("too-many-requests"), kTooMany);
-        same("network-request-failed", firebase("network-request-failed"), kCannotConnect);
-        same("other Firebase code", firebase("operation-not-allowed"), kGeneral);
-        same("other Firebase plugin", firebase("user-not-found", "cloud_firestore"), kGeneral);
+            QTest::newRow(code) << firebasePluginError(code) << kCentreWrong << kFamilyWrong;
+        same("invalid-email", firebasePluginError("invalid-email"), QStringLiteral("Please enter a valid email address."));
+        same("user-disabled", firebasePluginError("user-disabled"), QStringLiteral("This account is disabled. Contact support for help."));
+        same("too-many-requests", firebasePluginError("too-many-requests"), kTooMany);
+        same("network-request-failed", firebasePluginError("network-request-failed"), kCannotConnectNow);
+        same("other Firebase code", firebasePluginError("operation-not-allowed"), kGeneralSignInFailure);
+        same("other Firebase plugin", firebasePluginError("user-not-found", "cloud_firestore"), kGeneralSignInFailure);
         same("cancelled request", httpError(HttpErrorKind::cancel, std::nullopt),
              QStringLiteral("Sign-in was cancelled. Try again when you are ready."));
-        same("no status", httpError(HttpErrorKind::receiveTimeout, std::nullopt), kCannotConnect);
+        same("no status", httpError(HttpErrorKind::receiveTimeout, std::nullopt), kCannotConnectNow);
         same("connection refused", httpError(HttpErrorKind::connectionError, std::nullopt, QStringLiteral("Connection refused")),
-             kCannotConnect);
+             kCannotConnectNow);
         QTest::newRow("HTTP 401") << httpError(HttpErrorKind::badResponse, 401) << kCentreWrong << kFamilyWrong;
         QTest::newRow("HTTP 403") << httpError(HttpErrorKind::badResponse, 403) << kCentreForbidden << kFamilyForbidden;
         same("HTTP 429", httpError(HttpErrorKind::badResponse, 429), kTooMany);
-        same("HTTP 500", httpError(HttpErrorKind::badResponse, 500), kGeneral);
+        same("HTTP 500", httpError(HttpErrorKind::badResponse, 500), kGeneralSignInFailure);
         QTest::newRow("identity 403") << std::make_exception_ptr(IdentityApiException(403, QStringLiteral("no")))
                                       << kCentreForbidden << kFamilyForbidden;
         QTest::newRow("ApiException 401") << std::make_exception_ptr(ApiException(401, QStringLiteral("no"))) << kCentreWrong
                                           << kFamilyWrong;
         same("ApiException 429", std::make_exception_ptr(ApiException(429, QStringLiteral("slow down"))), kTooMany);
-        same("ApiException without status", std::make_exception_ptr(ApiException(std::nullopt, QStringLiteral("?"))), kGeneral);
+        same("ApiException without status", std::make_exception_ptr(ApiException(std::nullopt, QStringLiteral("?"))), kGeneralSignInFailure);
         same("gateway status is not a sign-in status",
              std::make_exception_ptr(GatewayHttpException(401, QStringLiteral("GET"), QStringLiteral("/app/bootstrap"), {})),
-             kGeneral);
-        same("login left signed out", std::make_exception_ptr(AppException(QStringLiteral("Login failed"))), kGeneral);
-        same("non-standard error", std::make_exception_ptr(42), kGeneral);
+             kGeneralSignInFailure);
+        same("login left signed out", std::make_exception_ptr(AppException(QStringLiteral("Login failed"))), kGeneralSignInFailure);
+        same("non-standard error", std::make_exception_ptr(42), kGeneralSignInFailure);
     }
 
     void message()

@@ -1,5 +1,7 @@
 #include "auth_screen_harness.h"
+#include "cloud_paths.h"
 #include "log_capture.h"
+#include "sign_in_messages.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"
@@ -23,8 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kLoginPath = QStringLiteral("/v1/auth/login");
-const QString kProfilePath = QStringLiteral("/api/profile");
-const QString kGeneral = QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
 const QStringList kPurgedTables{"schedule", "schedule_weekly_days", "catchup_requests", "students"};
 
 // The real keychain, except that it refuses every write the way a locked keyring does.
@@ -229,7 +229,7 @@ private Q_SLOTS:
                              << "This account cannot sign in right now. Ask your centre to check your access." << 1;
         QTest::newRow("429") << "anna@centre.test" << "secret" << FakeReply::json(QJsonObject{}, 429)
                              << "Too many attempts. Please wait a moment and try again." << 1;
-        QTest::newRow("500") << "anna@centre.test" << "secret" << FakeReply::json(QJsonObject{}, 500) << kGeneral << 1;
+        QTest::newRow("500") << "anna@centre.test" << "secret" << FakeReply::json(QJsonObject{}, 500) << kGeneralSignInFailure << 1;
         QTest::newRow("server too slow") << "anna@centre.test" << "secret"
                                          << FakeReply::json(loginAnswer(QStringLiteral("teacher"), QStringLiteral("c1"))).after(4s)
                                          << "Sign-in took too long. Check your connection and try again." << 1;
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>("login-submit")->isEnabled());
         QCOMPARE(h.cloud.requestCount("POST", kLoginPath), loginRequests);
         QCOMPARE(h.cloud.requestCount("GET", kProfilePath), 0);
-        if (banner != kGeneral) {
+        if (banner != kGeneralSignInFailure) {
             // A refusal leaves what was saved before.
             QCOMPARE(awaitTask(SessionStorage().read()).centreSlug, QStringLiteral("c0"));
             QCOMPARE(Preferences::instance().getString("last_main_login_email"), std::optional<QString>("earlier@centre.test"));
@@ -284,7 +284,7 @@ private Q_SLOTS:
         typeAndLogIn(QStringLiteral("anna@centre.test"), QStringLiteral("secret"));
         waitForSignInEnd();
 
-        QCOMPARE(errorBanner(), kGeneral);
+        QCOMPARE(errorBanner(), kGeneralSignInFailure);
         QCOMPARE(h.topPage(), QStringLiteral("AuthScreen:-"));
         QCOMPARE(h.cloud.requestCount("GET", kProfilePath), 0);
     }
@@ -382,7 +382,7 @@ private Q_SLOTS:
         openForm();
         typeAndLogIn(QStringLiteral("anna@centre.test"), QStringLiteral("secret"));
         waitForSignInEnd();
-        QCOMPARE(errorBanner(), kGeneral);
+        QCOMPARE(errorBanner(), kGeneralSignInFailure);
 
         QTest::mouseClick(control<QPushButton>("reset-saved-sign-in"), Qt::LeftButton);
         QTRY_VERIFY(!h.screen->controller().state().loading);

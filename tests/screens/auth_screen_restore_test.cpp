@@ -1,4 +1,5 @@
 #include "auth_screen_harness.h"
+#include "cloud_paths.h"
 #include "log_capture.h"
 #include "test_environment.h"
 
@@ -14,8 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kExpired = QStringLiteral("Your session has expired. Please sign in again.");
-const QString kBootstrapPath = QStringLiteral("/v1/app/bootstrap");
-const QString kProfilePath = QStringLiteral("/api/profile");
 const QString kCachedRouteLine = QStringLiteral("STARTUP: opening saved institution dashboard without contacting server");
 
 QString currentVersion()

@@ -1,4 +1,5 @@
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "core/app_exception.h"
 #include "core/identity/identity_types.h"
@@ -10,8 +11,6 @@
 #include <QTest>
 
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 template<typename E>
@@ -25,7 +24,7 @@ std::exception_ptr plain(const char *text)
     return std::make_exception_ptr(std::runtime_error(text));
 }
 
-std::exception_ptr firebase(const char *code, const char *message = "")
+std::exception_ptr firebaseAuthError(const char *code, const char *message = "")
 {
     return error(FirebaseAuthException(QString::fromLatin1(code), QString::fromLatin1(message)));
 }
@@ -41,7 +40,7 @@ std::exception_ptr transport(HttpErrorKind kind)
 const QString kWrong = QStringLiteral("Email or password is incorrect.");
 const QString kRegistered = QStringLiteral("This email is already registered. Please log in.");
 const QString kRequestTimedOut = QStringLiteral("Request timed out. Please check your connection and try again.");
-const QString kCannotConnect = QStringLiteral("Cannot connect to server. Check your internet or server status.");
+const QString kCannotConnectToServer = QStringLiteral("Cannot connect to server. Check your internet or server status.");
 const QString kGoogleCancelled = QStringLiteral("Google sign-in cancelled.");
 const QString kGoogleTimedOut = QStringLiteral("Google sign-in timed out. Please try again.");
 const QString kGoogleNoNetwork = QStringLiteral("Google sign-in failed because network is unavailable.");
@@ -116,9 +115,9 @@ private Q_SLOTS:
         QTest::newRow("not logged in") << error(AppException(QStringLiteral("IDENTITY_NOT_LOGGED_IN")))
                                        << "Session expired. Please log in again.";
         QTest::newRow("text says timed out") << plain("Operation TIMED OUT") << kRequestTimedOut;
-        QTest::newRow("connection refused") << plain("Connection refused") << kCannotConnect;
-        QTest::newRow("host lookup") << plain("Failed host lookup: 'cloud.test'") << kCannotConnect;
-        QTest::newRow("transport could not connect") << transport(HttpErrorKind::connectionError) << kCannotConnect;
+        QTest::newRow("connection refused") << plain("Connection refused") << kCannotConnectToServer;
+        QTest::newRow("host lookup") << plain("Failed host lookup: 'cloud.test'") << kCannotConnectToServer;
+        QTest::newRow("transport could not connect") << transport(HttpErrorKind::connectionError) << kCannotConnectToServer;
         QTest::newRow("anything else") << plain("boom") << "Request failed. Please try again.";
     }
     void identityError()
@@ -137,11 +136,11 @@ private Q_SLOTS:
         QTest::newRow("step time-out") << error(TimeoutException(QStringLiteral("Google sign-in"))) << kGoogleTimedOut;
         QTest::newRow("cancelled") << error(GoogleCancelledException()) << kGoogleCancelled;
         QTest::newRow("identity 409") << error(IdentityApiException(409, QStringLiteral("x"))) << kRegistered;
-        QTest::newRow("firebase popup closed") << firebase("popup-closed-by-user") << kGoogleCancelled;
-        QTest::newRow("firebase canceled") << firebase("canceled") << kGoogleCancelled;
-        QTest::newRow("firebase web context") << firebase("web-context-cancelled") << kGoogleCancelled;
-        QTest::newRow("firebase offline") << firebase("network-request-failed") << kGoogleNoNetwork;
-        QTest::newRow("firebase other") << firebase("invalid-credential", "GOOGLE_CALLBACK_TIMEOUT")
+        QTest::newRow("firebase popup closed") << firebaseAuthError("popup-closed-by-user") << kGoogleCancelled;
+        QTest::newRow("firebase canceled") << firebaseAuthError("canceled") << kGoogleCancelled;
+        QTest::newRow("firebase web context") << firebaseAuthError("web-context-cancelled") << kGoogleCancelled;
+        QTest::newRow("firebase offline") << firebaseAuthError("network-request-failed") << kGoogleNoNetwork;
+        QTest::newRow("firebase other") << firebaseAuthError("invalid-credential", "GOOGLE_CALLBACK_TIMEOUT")
                                         << "Could not sign in with Google. Please try again.";
         QTest::newRow("text canceled") << plain("Sign in CANCELED by user") << kGoogleCancelled;
         QTest::newRow("callback timeout") << error(AppException(GoogleSignIn::kCallbackTimeoutMessage))

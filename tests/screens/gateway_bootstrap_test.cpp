@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "cloud_paths.h"
 #include "fake_backend.h"
 #include "log_capture.h"
 #include "test_environment.h"
@@ -38,9 +39,6 @@
 
 namespace {
 using namespace std::chrono_literals;
-
-const QString kBootstrapPath = QStringLiteral("/v1/app/bootstrap");
-const QString kProfilePath = QStringLiteral("/api/profile");
 
 QString staffToken()
 {

@@ -44,7 +44,7 @@ const QString kCheck = QStringLiteral("/v1/usernames/check");
 const QString kSetUsername = QStringLiteral("/v1/me/username");
 const QString kParentToken = QStringLiteral("parent-identity-token");
 
-QPushButton *button(QWidget *page, const QString &text)
+QPushButton *visibleButton(QWidget *page, const QString &text)
 {
     for (QPushButton *candidate : page->findChildren<QPushButton *>()) {
         if (candidate->text() == text && !candidate->isHidden())
@@ -53,7 +53,7 @@ QPushButton *button(QWidget *page, const QString &text)
     return nullptr;
 }
 
-QString labelText(QWidget *page, const QString &name)
+QString visibleLabelText(QWidget *page, const QString &name)
 {
     const QLabel *label = page->findChild<QLabel *>(name);
     return label && !label->isHidden() ? label->text() : QString();
@@ -304,9 +304,9 @@ private Q_SLOTS:
         auto *page = qobject_cast<InstitutionAccessRequiredScreen *>(m_navigator->topPage());
         QVERIFY(page);
         QCOMPARE(m_navigator->depth(), 1);
-        QCOMPARE(labelText(page, "title"), QStringLiteral("Access Required"));
-        QCOMPARE(labelText(page, "heading"), QStringLiteral("North"));
-        QCOMPARE(labelText(page, "message"), message);
+        QCOMPARE(visibleLabelText(page, "title"), QStringLiteral("Access Required"));
+        QCOMPARE(visibleLabelText(page, "heading"), QStringLiteral("North"));
+        QCOMPARE(visibleLabelText(page, "message"), message);
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("content"))->maximumWidth() <= 520);
         // Nothing saved may reopen the centre dashboard without the server.
         QVERIFY(!awaitTask(SessionStorage().read()).signedIn);
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->session().role, UserRole::guest);
         QVERIFY(stored(TokenStore::kMainTokenKey));
 
-        QTest::mouseClick(button(page, clicked), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(page, clicked), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, QStringLiteral("/apiLogin"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(stored(TokenStore::kMainTokenKey), tokenKept, 10000);
         QCOMPARE(m_navigator->depth(), 1);
@@ -335,17 +335,17 @@ private Q_SLOTS:
         QVERIFY(waitForTop<UsernamePickScreen>());
         QVERIFY(awaitTask(AffiliationStore().isAffiliated()));
         QVERIFY(m_navigator->maybePop());
-        QTRY_COMPARE(labelText(router, "heading"), QStringLiteral("Your account needs a username."));
-        QCOMPARE(labelText(router, "title"), QStringLiteral("Finish signing in"));
-        QCOMPARE(labelText(router, "message"), QStringLiteral("Choose a username to finish setting up your account."));
-        QVERIFY(button(router, "Back to Login") && button(router, "Log Out"));
+        QTRY_COMPARE(visibleLabelText(router, "heading"), QStringLiteral("Your account needs a username."));
+        QCOMPARE(visibleLabelText(router, "title"), QStringLiteral("Finish signing in"));
+        QCOMPARE(visibleLabelText(router, "message"), QStringLiteral("Choose a username to finish setting up your account."));
+        QVERIFY(visibleButton(router, "Back to Login") && visibleButton(router, "Log Out"));
 
-        QTest::mouseClick(button(router, "Choose username"), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(router, "Choose username"), Qt::LeftButton);
         UsernamePickScreen *pick = waitForTop<UsernamePickScreen>();
         QVERIFY(pick);
         QCOMPARE(m_cloud.requestCount("GET", kMe), 2);
         QTest::keyClicks(pick->findChild<QLineEdit *>(), QStringLiteral(" sam "));
-        QTest::mouseClick(button(pick, "Save"), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(pick, "Save"), Qt::LeftButton);
 
         auto *home = waitForTop<ParentDashboardScreen>();
         QVERIFY(home);
@@ -396,29 +396,29 @@ private Q_SLOTS:
         QCOMPARE(field->placeholderText(), QStringLiteral("username"));
 
         QTest::keyClicks(field, QStringLiteral("sam"));
-        QTest::mouseClick(button(pick, "Check"), Qt::LeftButton);
-        QTRY_COMPARE(labelText(pick, "available"), QStringLiteral("Available"));
-        QVERIFY(button(pick, "Save")->property("accent").toBool());
+        QTest::mouseClick(visibleButton(pick, "Check"), Qt::LeftButton);
+        QTRY_COMPARE(visibleLabelText(pick, "available"), QStringLiteral("Available"));
+        QVERIFY(visibleButton(pick, "Save")->property("accent").toBool());
         QCOMPARE(m_cloud.lastRequest().queryValue("u"), QStringLiteral("sam"));
         QCOMPARE(chips(pick), (QStringList{"sam2", "sam3"}));
 
         // Typing checks nothing and leaves the last answer showing.
         QTest::keyClicks(field, QStringLiteral("x"));
-        QCOMPARE(labelText(pick, "available"), QStringLiteral("Available"));
+        QCOMPARE(visibleLabelText(pick, "available"), QStringLiteral("Available"));
         QCOMPARE(m_cloud.requestCount("GET", kCheck), 1);
 
         QTest::mouseClick(chip(pick, QStringLiteral("sam2")), Qt::LeftButton);
         QCOMPARE(field->text(), QStringLiteral("sam2"));
-        QCOMPARE(labelText(pick, "available"), QString());
-        QVERIFY(!button(pick, "Save")->property("accent").toBool());
+        QCOMPARE(visibleLabelText(pick, "available"), QString());
+        QVERIFY(!visibleButton(pick, "Save")->property("accent").toBool());
         QCOMPARE(chips(pick), (QStringList{"sam2", "sam3"}));
         QCOMPARE(m_cloud.requestCount("GET", kCheck), 1);
 
-        QTest::mouseClick(button(pick, "Save"), Qt::LeftButton);
-        QTRY_COMPARE(labelText(pick, "message"), QStringLiteral("Username not available"));
+        QTest::mouseClick(visibleButton(pick, "Save"), Qt::LeftButton);
+        QTRY_COMPARE(visibleLabelText(pick, "message"), QStringLiteral("Username not available"));
         QCOMPARE(chips(pick), (QStringList{"sam2", "7"}));
         QCOMPARE(m_navigator->topPage(), pick);
-        QVERIFY(button(pick, "Save")->isEnabled());
+        QVERIFY(visibleButton(pick, "Save")->isEnabled());
     }
 
     void usernameMessages_data()
@@ -449,17 +449,17 @@ private Q_SLOTS:
         ErrorZone::launch(m_navigator->push(pick));
         QTest::keyClicks(pick->findChild<QLineEdit *>(), input);
 
-        QTest::mouseClick(button(pick, clicked), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(pick, clicked), Qt::LeftButton);
         if (requests > 0) {
             // Busy: only this button is disabled and shows its progress instead of the label.
             const QString other = clicked == QLatin1String("Check") ? QStringLiteral("Save") : QStringLiteral("Check");
-            QPushButton *busy = button(pick, QString());
+            QPushButton *busy = visibleButton(pick, QString());
             QVERIFY(busy && !busy->isEnabled());
             QVERIFY(!busy->findChild<QProgressBar *>()->isHidden());
-            QVERIFY(button(pick, other)->isEnabled());
+            QVERIFY(visibleButton(pick, other)->isEnabled());
         }
-        QTRY_COMPARE(labelText(pick, "message"), message);
-        QVERIFY(button(pick, clicked)->isEnabled());
+        QTRY_COMPARE(visibleLabelText(pick, "message"), message);
+        QVERIFY(visibleButton(pick, clicked)->isEnabled());
         QCOMPARE(m_cloud.requests().size(), requests);
         QCOMPARE(m_navigator->topPage(), pick);
     }
@@ -470,7 +470,7 @@ private Q_SLOTS:
         auto *pick = new UsernamePickScreen();
         ErrorZone::launch(m_navigator->push(pick));
         QTest::keyClicks(pick->findChild<QLineEdit *>(), QStringLiteral("sam"));
-        QTest::mouseClick(button(pick, "Check"), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(pick, "Check"), Qt::LeftButton);
         const QPointer<UsernamePickScreen> closed(pick);
         QVERIFY(m_navigator->maybePop());
 
@@ -510,17 +510,17 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QTRY_VERIFY(KestrovaSessionAuth::instance().sessionEnded());
             QTest::qWait(50);
-            QCOMPARE(labelText(router, "message"), QString());
+            QCOMPARE(visibleLabelText(router, "message"), QString());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(router, "message"), message, 10000);
-        QCOMPARE(labelText(router, "title"), QStringLiteral("Sign-in help"));
-        QCOMPARE(labelText(router, "heading"), QStringLiteral("We could not finish signing you in."));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleLabelText(router, "message"), message, 10000);
+        QCOMPARE(visibleLabelText(router, "title"), QStringLiteral("Sign-in help"));
+        QCOMPARE(visibleLabelText(router, "heading"), QStringLiteral("We could not finish signing you in."));
         QVERIFY(!KestrovaSessionAuth::instance().sessionEnded());
 
         m_cloud.reset();
         scriptMe({FakeReply::json(QJsonObject{{"roles", QJsonArray{"parent"}}, {"isAffiliated", false}})});
-        QTest::mouseClick(button(router, "Try again"), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(router, "Try again"), Qt::LeftButton);
         QVERIFY(waitForTop<ParentDashboardScreen>());
     }
 
@@ -543,9 +543,9 @@ private Q_SLOTS:
         scriptMe({FakeReply::empty(503)});
         auto *router = new PostLoginRouter(kParentToken);
         m_navigator->replaceAll(router);
-        QTRY_VERIFY(button(router, clicked));
+        QTRY_VERIFY(visibleButton(router, clicked));
 
-        QTest::mouseClick(button(router, clicked), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(router, clicked), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, QStringLiteral("/apiLogin"), 10000);
         QCOMPARE(m_navigator->depth(), 1);
@@ -576,10 +576,10 @@ private Q_SLOTS:
             return yieldToEventLoop();
         });
         ErrorZone::launch(m_navigator->push(page));
-        QTest::mouseClick(button(page, "Retry"), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(page, "Retry"), Qt::LeftButton);
         QCOMPARE(*retries, 1);
 
-        QTest::mouseClick(button(page, clicked), Qt::LeftButton);
+        QTest::mouseClick(visibleButton(page, clicked), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, QStringLiteral("/apiLogin"), 10000);
         QCOMPARE(m_navigator->depth(), 1);

@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 
 #include "api/gateway_client.h"
@@ -38,13 +39,6 @@ using namespace std::chrono_literals;
 
 const qint64 kNow = 1700000000000;
 const QString kSlug = QStringLiteral("ana");
-
-class QuietStudentReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 // The settings document side, recorded.
 class RecordingSettingsCloud : public StudentSettingsCloudRepository
@@ -142,7 +136,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietStudentReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         NodeSyncService::Options options;
         options.client.deviceId = [] { return QStringLiteral("device-1"); };
         options.client.receiveTimeout = 2s;

@@ -11,6 +11,11 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+QCoro::Task<SqliteDatabase> dbHandle()
+{
+    co_return co_await DBHelper::instance().database();
+}
+
 DatabaseFixture::DatabaseFixture()
 {
     DBHelper::initializeFactory();

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "sql_values.h"
+
+#include "database/db_helper.h"
+
 // The database of one test case: starts the database factory, points the databases folder at a
 // fresh temporary folder and, when the case ends, closes the handle and resets the shared open
 // and the write lock. Create one per case (in init(), destroy it in cleanup()).
@@ -48,3 +52,14 @@ private:
 
     QString m_name;
 };
+
+// The app's database helper and its shared handle.
+inline DBHelper &db()
+{
+    return DBHelper::instance();
+}
+
+QCoro::Task<SqliteDatabase> dbHandle();
+
+// The instant the database tests set the clock to.
+inline const QString kFixedNow = QStringLiteral("2025-03-07T14:05:09.123");

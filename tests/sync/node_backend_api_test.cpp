@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "fake_backend.h"
 #include "log_capture.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -27,14 +28,7 @@ using namespace std::chrono_literals;
 using Api = std::shared_ptr<NodeBackendApi>;
 using Call = std::function<QCoro::Task<>(Api)>;
 
-class QuietReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
-
-QJsonObject object(const QByteArray &json)
+QJsonObject jsonObject(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
 }
@@ -75,7 +69,7 @@ private Q_SLOTS:
         awaitTask(m_secure.write(TokenStore::kMainTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"))));
         SessionScopeChanges::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
     }
 
     void cleanup()
@@ -174,7 +168,7 @@ private Q_SLOTS:
             if (key.startsWith(QLatin1String("device")))
                 received.remove(key);
         }
-        QCOMPARE(received, object(body));
+        QCOMPARE(received, jsonObject(body));
     }
 
     void dotSegmentsNeverLeaveTheDevice()

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 #include "fake_backend.h"
 #include "log_capture.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -44,13 +45,6 @@ QCoro::Task<> countRecovery()
     ++s_recoveries;
     co_return;
 }
-
-class QuietReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 QCoro::Task<int> step(std::shared_ptr<QStringList> log, QString name, int waitMs, bool fail)
 {
@@ -181,7 +175,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
         signIn(centreToken());
@@ -753,6 +747,35 @@ private Q_SLOTS:
         // Queueing fails loudly too: nothing is silently lost.
         QVERIFY_THROWS_EXCEPTION(SqliteException, queue(QStringLiteral("ana"), QStringLiteral("XP_ADD"), {{"xp", 1}}));
         QVERIFY(m_side->exec(QStringLiteral("ROLLBACK")));
+    }
+
+    void sentRowsStayPendingUntilTheirDoneMarkIsStored()
+    {
+        QStringList ids;
+        for (int i = 0; i < 70; ++i)
+            ids << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        // The drain stores its "done" marks in groups; storing them fails as a crash would lose them.
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER no_done BEFORE UPDATE OF status ON sync_queue "
+                                            "WHEN NEW.status = 'done' BEGIN SELECT RAISE(ABORT, 'disk gone'); END")));
+
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(outbox().drainPending(100), 60000));
+        // The first group failed to store: the drain stopped there, nothing is marked, nothing is lost.
+        QCOMPARE(m_cloud.requests().size(), 64);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'")).toInt(), 70);
+        QStringList firstKeys;
+        for (const FakeRequest &request : m_cloud.requests())
+            firstKeys << QString::fromLatin1(request.header("Idempotency-Key"));
+
+        QVERIFY(m_side->exec(QStringLiteral("DROP TRIGGER no_done")));
+        m_cloud.reset();
+        awaitTask(outbox().drainPending(100), 60000);
+        // Sent again under the same keys, and every row is done once its mark is stored.
+        QCOMPARE(m_cloud.requests().size(), 70);
+        QStringList keys;
+        for (const FakeRequest &request : m_cloud.requests())
+            keys << QString::fromLatin1(request.header("Idempotency-Key"));
+        QCOMPARE(keys.mid(0, 64), firstKeys);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'")).toInt(), 70);
     }
 
     // --- queueing rules -----------------------------------------------------------------------

@@ -76,6 +76,11 @@ public:
     // token; absent while the session is changing. Never writes.
     QCoro::Task<std::optional<QString>> ensureNodeTokenFromMainToken() const;
 
+    // A front over the same tokens that remembers what it read of the main and node tokens until
+    // any token write or delete starts or the session revision moves, so a run of calls (an
+    // outbox drain) asks the platform once. Holds the values in memory only while it lives.
+    TokenStore withRememberedReads() const;
+
     // Tests: forget which keychain errors were already logged.
     static void resetForTesting();
 

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 #include "fake_backend.h"
 #include "log_capture.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -42,13 +43,6 @@ QCoro::Task<> countStoreDrain()
     ++s_storeDrains;
     co_return;
 }
-
-class SilentSessionReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 const QString kStoreScope = jwt::scopeText(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"));
 
@@ -181,7 +175,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<SilentSessionReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));

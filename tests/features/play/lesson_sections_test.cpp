@@ -1,4 +1,6 @@
+#include "sql_values.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "features/play/home_lesson_playback.h"
 #include "features/play/home_lesson_snapshot.h"
@@ -12,20 +14,8 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(LessonSection)
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 namespace {
-
-QVariant integer(qint64 value)
-{
-    return QVariant::fromValue(value);
-}
-
-QVariant null()
-{
-    return QVariant::fromValue(nullptr);
-}
-
 QStringList idsOf(const QList<LessonSection> &sections)
 {
     QStringList ids;
@@ -192,25 +182,25 @@ private slots:
             << QVariantMap{{"language", "Afrikaans"}};
         QTest::newRow("online language without a learning language")
             << QVariantMap{{"online_language", "English"}} << QVariantMap{{"language", "English"}};
-        QTest::newRow("null learning language") << QVariantMap{{"learning_language", null()}, {"online_language", "English"}}
+        QTest::newRow("null learning language") << QVariantMap{{"learning_language", sqlNull()}, {"online_language", "English"}}
                                                 << QVariantMap{{"language", "English"}};
         QTest::newRow("null and missing fields skipped")
-            << QVariantMap{{"online_story", null()}, {"online_level", QVariant()}, {"name", "Ana"}} << QVariantMap{};
+            << QVariantMap{{"online_story", sqlNull()}, {"online_level", QVariant()}, {"name", "Ana"}} << QVariantMap{};
 
-        QTest::newRow("speed text") << QVariantMap{{"online_reading_speed", "120"}} << QVariantMap{{"readingWpm", integer(120)}};
+        QTest::newRow("speed text") << QVariantMap{{"online_reading_speed", "120"}} << QVariantMap{{"readingWpm", sqlInteger(120)}};
         QTest::newRow("speed text with spaces") << QVariantMap{{"online_reading_speed", " 95 "}}
-                                                << QVariantMap{{"readingWpm", integer(95)}};
+                                                << QVariantMap{{"readingWpm", sqlInteger(95)}};
         QTest::newRow("speed decimal text") << QVariantMap{{"online_reading_speed", "120.6"}}
-                                            << QVariantMap{{"readingWpm", integer(121)}};
+                                            << QVariantMap{{"readingWpm", sqlInteger(121)}};
         QTest::newRow("speed half rounds up") << QVariantMap{{"online_reading_speed", 120.5}}
-                                              << QVariantMap{{"readingWpm", integer(121)}};
+                                              << QVariantMap{{"readingWpm", sqlInteger(121)}};
         QTest::newRow("negative half rounds away from zero") << QVariantMap{{"online_spelling_speed", -2.5}}
-                                                             << QVariantMap{{"spellingMs", integer(-3)}};
-        QTest::newRow("speed true") << QVariantMap{{"online_reading_speed", true}} << QVariantMap{{"readingWpm", integer(1)}};
-        QTest::newRow("speed false") << QVariantMap{{"preferred_wpm", false}} << QVariantMap{{"preferredWpm", integer(0)}};
+                                                             << QVariantMap{{"spellingMs", sqlInteger(-3)}};
+        QTest::newRow("speed true") << QVariantMap{{"online_reading_speed", true}} << QVariantMap{{"readingWpm", sqlInteger(1)}};
+        QTest::newRow("speed false") << QVariantMap{{"preferred_wpm", false}} << QVariantMap{{"preferredWpm", sqlInteger(0)}};
         QTest::newRow("speed integer") << QVariantMap{{"online_ticket_speed", 1500}}
-                                       << QVariantMap{{"ticketSpeedMs", integer(1500)}};
-        QTest::newRow("exponent text") << QVariantMap{{"online_columns", "1e1"}} << QVariantMap{{"onlineColumns", integer(10)}};
+                                       << QVariantMap{{"ticketSpeedMs", sqlInteger(1500)}};
+        QTest::newRow("exponent text") << QVariantMap{{"online_columns", "1e1"}} << QVariantMap{{"onlineColumns", sqlInteger(10)}};
         QTest::newRow("unreadable numbers skipped")
             << QVariantMap{{"online_reading_speed", "abc"}, {"online_spelling_speed", "nan"}, {"online_ticket_speed", "inf"},
                            {"online_columns", std::numeric_limits<double>::quiet_NaN()}, {"online_percep_columns", "1e300"},
@@ -264,26 +254,26 @@ private slots:
                                                     {"level", "2"},
                                                     {"story", "BEAR"},
                                                     {"storyLabel", "The Bear"},
-                                                    {"readingWpm", integer(150)},
+                                                    {"readingWpm", sqlInteger(150)},
                                                     {"readingMethod", "word"},
-                                                    {"spellingMs", integer(1200)},
+                                                    {"spellingMs", sqlInteger(1200)},
                                                     {"percepReadingFile", "ML51"},
-                                                    {"percepReadingSpeed", integer(80)},
+                                                    {"percepReadingSpeed", sqlInteger(80)},
                                                     {"percepReadingMethod", "line"},
                                                     {"percepSpellingFile", "DA1"},
-                                                    {"percepSpellingSpeedMs", integer(900)},
+                                                    {"percepSpellingSpeedMs", sqlInteger(900)},
                                                     {"percepSpellingAdvFile", "B1"},
-                                                    {"percepSpellingAdvSpeedMs", integer(700)},
+                                                    {"percepSpellingAdvSpeedMs", sqlInteger(700)},
                                                     {"ticketGroup", "3"},
-                                                    {"ticketSpeedMs", integer(2000)},
+                                                    {"ticketSpeedMs", sqlInteger(2000)},
                                                     {"ticketType", "pictures"},
-                                                    {"ticketSelected", integer(1)},
+                                                    {"ticketSelected", sqlInteger(1)},
                                                     {"lessonSections", QStringList{"writing", "ticket"}},
-                                                    {"onlineColumns", integer(2)},
-                                                    {"onlinePercepColumns", integer(3)},
+                                                    {"onlineColumns", sqlInteger(2)},
+                                                    {"onlinePercepColumns", sqlInteger(3)},
                                                     {"narrationEnabled", false},
                                                     {"narrationLanguage", "af"},
-                                                    {"preferredWpm", integer(140)}};
+                                                    {"preferredWpm", sqlInteger(140)}};
     }
     void lessonSettingsFromStudent()
     {
@@ -301,7 +291,7 @@ private slots:
                                  {"learning_language", "Afrikaans"},
                                  {"online_language", "English"},
                                  {"online_level", 4},
-                                 {"online_story", null()},
+                                 {"online_story", sqlNull()},
                                  {"online_percep_spelling", "DA1"},
                                  {"online_lesson_sections", QVariantList{"reading", "eyes"}},
                                  {"narration_enabled", "1"},
@@ -315,7 +305,7 @@ private slots:
                                            {"online_lesson_sections", QVariantList{"reading", "eyes"}},
                                            {"narration_enabled", "1"}});
         QCOMPARE(record, before);
-        QCOMPARE(::homeLessonSettingsSnapshot({{"learning_language", null()}, {"name", "Ana"}}), QVariantMap{});
+        QCOMPARE(::homeLessonSettingsSnapshot({{"learning_language", sqlNull()}, {"name", "Ana"}}), QVariantMap{});
     }
 
     void homeLessonPlaybackOverrides_data()
@@ -331,18 +321,18 @@ private slots:
             << QVariantMap{{"online_percep_reading", "ML52"},       {"online_percep_reading_speed", "90"},
                            {"online_percep_reading_method", "line"}, {"online_percep_spelling_speed", 800},
                            {"online_percep_spelling_adv", "B2"},     {"online_percep_spelling_adv_speed", "650"}}
-            << QVariantMap{{"perceptReadingStory", "ML52"},    {"perceptReadingWpm", integer(90)},
-                           {"perceptReadingMethod", "line"},   {"perceptSpellingMs", integer(800)},
-                           {"perceptSpellingAdvStory", "B2"},  {"perceptSpellingAdvMs", integer(650)}};
+            << QVariantMap{{"perceptReadingStory", "ML52"},    {"perceptReadingWpm", sqlInteger(90)},
+                           {"perceptReadingMethod", "line"},   {"perceptSpellingMs", sqlInteger(800)},
+                           {"perceptSpellingAdvStory", "B2"},  {"perceptSpellingAdvMs", sqlInteger(650)}};
         QTest::newRow("record field before lesson key before override key")
             << QVariantMap{{"online_ticket_type", "words"}, {"ticketType", "pictures"}, {"ticketMode", "letters"},
                            {"percepSpellingFile", "DA2"}, {"perceptSpellingStory", "DA3"}}
             << QVariantMap{{"ticketMode", "words"}, {"perceptSpellingStory", "DA2"}};
         QTest::newRow("null falls through to the next name")
-            << QVariantMap{{"online_ticket_type", null()}, {"ticketMode", "pictures"}} << QVariantMap{{"ticketMode", "pictures"}};
+            << QVariantMap{{"online_ticket_type", sqlNull()}, {"ticketMode", "pictures"}} << QVariantMap{{"ticketMode", "pictures"}};
         QTest::newRow("other keys keep their names, converted")
             << QVariantMap{{"readingWpm", "150"}, {"online_lesson_sections", "[\"reading\"]"}, {"narrationEnabled", 1}}
-            << QVariantMap{{"readingWpm", integer(150)}, {"lessonSections", QStringList{"reading"}},
+            << QVariantMap{{"readingWpm", sqlInteger(150)}, {"lessonSections", QStringList{"reading"}},
                            {"narrationEnabled", true}};
         QTest::newRow("learning language decides the language")
             << QVariantMap{{"learning_language", "Afrikaans"}, {"language", "English"}}
@@ -366,7 +356,7 @@ private slots:
             << QVariantMap{{"perceptSpellingStory", "DA1"}, {"ticketType", "pictures"}, {"online_reading_speed", "120.6"},
                            {"lessonSections", QVariantList{"reading", "x"}}, {"slug", "ana"}}
             << QVariantMap{{"online_percep_spelling", "DA1"}, {"online_ticket_type", "pictures"},
-                           {"online_reading_speed", integer(121)}, {"online_lesson_sections", QStringList{"reading"}}};
+                           {"online_reading_speed", sqlInteger(121)}, {"online_lesson_sections", QStringList{"reading"}}};
         QTest::newRow("language also as learning language")
             << QVariantMap{{"language", "English"}}
             << QVariantMap{{"online_language", "English"}, {"learning_language", "English"}};

@@ -17,7 +17,6 @@
 #include <optional>
 
 namespace {
-
 // The effective settings by field name, as the table below names them.
 QVariantMap settingsOf(const LessonPlayerState &state)
 {
@@ -43,11 +42,6 @@ QVariantMap settingsOf(const LessonPlayerState &state)
         {"ticketSelected", state.ticketSelected},
         {"txtPath", optionalText(state.txtPath)},
     };
-}
-
-QVariant null()
-{
-    return QVariant::fromValue(nullptr);
 }
 
 const QVariantMap kDefaults{
@@ -139,7 +133,7 @@ private slots:
             << with(kOnline, {{"online_story", ""}, {"online_story_label", "The Bear (Level 2)"}}) << none << none << ""
             << QVariantMap{{"story", "THEBEAR"}, {"storyLabel", "The Bear (Level 2)"}};
         QTest::newRow("online: null and map story fields")
-            << with(kOnline, {{"online_story", null()}, {"online_story_label", QVariantMap{{"x", 1}}}}) << none << none
+            << with(kOnline, {{"online_story", sqlNull()}, {"online_story_label", QVariantMap{{"x", 1}}}}) << none << none
             << "" << QVariantMap{{"story", "N/A"}, {"storyLabel", "N/A"}};
         QTest::newRow("online: language order")
             << with(kOnline, {{"online_language", " "}, {"learning_language", "Afrikaans"}}) << none << none << ""
@@ -227,21 +221,21 @@ private slots:
             << kOnline << none
             << QVariant(QVariantMap{{"readingWpm", std::numeric_limits<double>::quiet_NaN()},
                                     {"spellingMs", QVariantMap()},
-                                    {"level", null()},
+                                    {"level", sqlNull()},
                                     {"story", QVariantList{"x"}}})
             << "" << QVariantMap{{"readingWpm", 200}, {"spellingMs", 500}, {"level", "1"}, {"story", "N/A"}};
         QTest::newRow("record writes")
             << kOnline << none
-            << QVariant(QVariantMap{{"narrationEnabled", null()},
+            << QVariant(QVariantMap{{"narrationEnabled", sqlNull()},
                                     {"narrationLanguage", "af-ZA"},
                                     {"preferredWpm", 130.6},
                                     {"readingMethod", "wfw"},
                                     {"percep_reading_method", "line"},
                                     {"onlineColumns", 3},
-                                    {"onlinePercepColumns", null()}})
+                                    {"onlinePercepColumns", sqlNull()}})
             << ""
             << QVariantMap{{"readingMode", "word"},
-                           {"record.narration_enabled", null()},
+                           {"record.narration_enabled", sqlNull()},
                            {"record.narration_language", "af-ZA"},
                            {"record.preferred_wpm", "131"},
                            {"record.online_reading_method", "word"},
@@ -309,7 +303,7 @@ private slots:
             {"readingWpm", 180},
             {"mode", "line"},
             {"perceptSpellingMs", "650.4"},
-            {"narrationEnabled", null()},
+            {"narrationEnabled", sqlNull()},
             {"preferredWpm", 125},
             {"txtPath", "assets/LEVEL1/CAT.TXT"},
         };

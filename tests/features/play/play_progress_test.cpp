@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
+#include "test_metatypes.h"
 
 #include "features/play/lesson_player_state.h"
 #include "features/play/state/lesson_progress_steps.h"
@@ -19,8 +20,6 @@
 
 #include <memory>
 #include <optional>
-
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 namespace {
 

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "core/async.h"
+#include "features/gamification/rewards/arcade_cloud_session.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
+class KestrovaAuthenticatedClient;
 class QTimer;
 
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
@@ -21,6 +30,31 @@ public:
     {
         std::chrono::milliseconds localChangeDelay{2000};
         std::chrono::milliseconds period{30000};
+        // The longest wait for one answer of the rewards service.
+        std::chrono::milliseconds requestLimit{12000};
+    };
+
+    // Per player: consecutive 404 answers of the player lookup and when background syncs may
+    // look the player up again.
+    struct ResolveBackoff
+    {
+        int failures = 0;
+        QDateTime until;
+    };
+
+    // What the service knows of the players of the signed-in account. A change of account
+    // empties it (the statuses and failure texts are kept apart, they outlive an account).
+    struct AccountSyncState
+    {
+        // The one running sync of each player and its failure text, if any.
+        QHash<QString, SharedResult<std::optional<QString>>> syncsInFlight;
+        // Players to sync again on the next tracked pass, in the order added.
+        QStringList retrySet;
+        QHash<QString, ResolveBackoff> resolveBackoff;
+        // Keyed by refreshKey().
+        QHash<QString, QDateTime> lastRefresh;
+        QHash<QString, QSet<quint64>> watchers;
+        QHash<QString, ArcadeCloudSession> watchedPlayers;
     };
 
     static ArcadeCloudService &instance();
@@ -36,12 +70,37 @@ public:
     static void resetForTesting();
     static void resetForTesting(Timing timing);
 
+    // The identity named by the stored tokens, or none; reads them every time and never throws.
+    QCoro::Task<std::optional<ArcadeCloudSession>> readSession();
+    // The current identity, or none while none is settled. A different account than the last one
+    // seen empties the per-account state.
+    QCoro::Task<std::optional<ArcadeCloudSession>> session();
+    // A GET of `path` under the service base, or a POST of `body` when given. Answers outside
+    // 200-299 and refusals on the device throw ArcadeCloudException; transport failures
+    // (HttpException, TimeoutException) pass unchanged.
+    QCoro::Task<QVariantMap> request(ArcadeCloudSession session, QString path,
+                                     std::optional<QVariantMap> body = std::nullopt);
+
+    QHash<QString, ArcadeSyncStatus> statuses() const { return m_statuses; }
+    // Publishes a copy of the statuses with this player's entry set.
+    void status(const QString &playerKey, ArcadeSyncStatus status);
+
+    QHash<QString, QString> &failureTexts() { return m_failureTexts; }
+    AccountSyncState &accountSyncState() { return m_accountState; }
+    // uid:tenantId:centreId (or null):session revision:playerKey.
+    static QString refreshKey(const ArcadeCloudSession &session, const QString &playerKey);
+
+    bool isPaused() const { return m_paused; }
+    bool trackedPassRunning() const { return m_trackedPassRunning; }
+
 Q_SIGNALS:
     // A sync pass over `players` begins.
     void syncStarted(const QStringList &players, bool refreshFromService);
+    void statusesChanged(const QHash<QString, ArcadeSyncStatus> &statuses);
 
 private:
     explicit ArcadeCloudService(Timing timing);
+    ~ArcadeCloudService() override;
 
     bool hasSignedInSession() const;
     void onLocalProgressChanged(const QString &studentId);
@@ -49,7 +108,17 @@ private:
     void syncSoon(bool refreshFromService);
     QCoro::Task<> syncTracked(QStringList players, bool refreshFromService);
 
+    // Fails with `message` unless `session` is still the signed-in account.
+    QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
+
     Timing m_timing;
+    std::unique_ptr<KestrovaAuthenticatedClient> m_client;
+    std::optional<ArcadeCloudSession> m_cachedSession;
+    std::optional<int> m_cachedRevision;
+    QHash<QString, ArcadeSyncStatus> m_statuses;
+    QHash<QString, QString> m_failureTexts;
+    AccountSyncState m_accountState;
+    bool m_trackedPassRunning = false;
     bool m_started = false;
     bool m_paused = false;
     QStringList m_tracked;

@@ -2,6 +2,7 @@
 
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
+#include "features/gamification/rewards/reward_account_snapshot.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,14 +10,29 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
+
+// What the device knows of a learner's reward account under one scope: the verified account, or
+// that the learner is on the rewards scheme but has no usable account here (needsRefresh: only
+// under other scopes, no scope signed in, or the scope changed during the read).
+struct RewardAccountState
+{
+    std::optional<RewardAccountSnapshot> snapshot;
+    bool needsRefresh = false;
+};
 
 // The device's store of reward accounts (table `rewards_account_cache`) and of the arcade
 // operations held back for learners on the rewards scheme (`rewards_legacy_outbox`).
 class RewardAccountStore
 {
 public:
+    using ScopeProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+
     static const QString kScopeRequired;
+    static const QString kOtherLearner;
+    static const QString kIdentityChanged;
+    static const QString kChangedWithoutRevision;
 
     static RewardAccountStore &instance();
 
@@ -39,18 +55,49 @@ public:
     static QCoro::Task<> holdArcadeOperation(SqliteTransaction txn, QString operationId, QString ownerKey, QString payload,
                                              QString studentSlug);
 
-    // Records that the learner's reward account needs an upgrade in that scope: a marker row
-    // unless an account is stored for the scope, and the learner's unsent XP uploads of the same
-    // scope held back. ArgumentError kScopeRequired unless `scopeKey` is a canonical scope key.
+    // The scope key of the signed-in identity; none while no identity is settled.
+    static QCoro::Task<std::optional<QString>> currentScopeKey();
+
+    // The learner's state under `scopeKey` (by default the current one); none for a learner who
+    // is not on the rewards scheme, the guest and personal players.
+    QCoro::Task<std::optional<RewardAccountState>> read(QString studentSlug, std::optional<QString> scopeKey = std::nullopt);
+    // Whether the learner is on the rewards scheme (read() gives a state).
+    QCoro::Task<bool> isBlocked(QString studentSlug);
+
+    // Stores a verified account, or with none the upgrade marker, and moves the learner to the
+    // rewards scheme in one transaction: arcade operations of the tenant set aside, XP uploads of
+    // the same user and tenant held. False when `snapshot` is older than the stored account.
+    // FormatException kScopeRequired / kOtherLearner; StateError kIdentityChanged /
+    // kChangedWithoutRevision (nothing written).
+    QCoro::Task<bool> save(QString studentSlug, QString scopeKey, std::optional<RewardAccountSnapshot> snapshot,
+                           DbWriteScope scope = {});
+
+    // Records that the learner has moved to the rewards scheme in that scope: save() of a marker.
+    // FormatException kScopeRequired unless `scopeKey` is a canonical scope key.
     QCoro::Task<> markUpgradeRequired(QString studentSlug, QString scopeKey, DbWriteScope scope = {});
-    // The scope keys in which the learner was marked during this run.
+    // The scope keys known in this run to carry a marker or a held XP upload of the learner.
     QSet<QString> heldScopes(const QString &studentSlug) const { return m_heldScopes.value(studentSlug); }
 
-    // Tests: forgets the marks of this run.
-    void resetForTesting() { m_heldScopes.clear(); }
+    // Tests: forgets this run's state; `scopeProvider` replaces currentScopeKey() for read().
+    void resetForTesting(ScopeProvider scopeProvider = nullptr);
 
 private:
-    RewardAccountStore() = default;
+    RewardAccountStore();
 
+    struct VerifiedPayload
+    {
+        QString payload;
+        RewardAccountSnapshot snapshot;
+    };
+
+    std::optional<RewardAccountState> stateFromHeldScopes(const QString &studentSlug,
+                                                          const std::optional<QString> &scope) const;
+    // The stored payload verified, through the last verification of the same text.
+    std::optional<RewardAccountSnapshot> verifiedPayload(const QString &scopeKey, const QString &studentSlug,
+                                                         const QString &payload);
+
+    ScopeProvider m_scopeProvider;
     QHash<QString, QSet<QString>> m_heldScopes;
+    // Keyed by scope key and learner: re-verifying a large account on every read is costly.
+    QHash<QString, VerifiedPayload> m_verified;
 };

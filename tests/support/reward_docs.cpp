@@ -1,0 +1,201 @@
+#include "reward_docs.h"
+
+#include "utils/exact_json.h"
+
+#include <QStringList>
+
+#include <functional>
+
+const QString RewardDocs::kTenant = QStringLiteral("t1");
+const QString RewardDocs::kCentre = QStringLiteral("centre-1");
+const QString RewardDocs::kLearner = QStringLiteral("amy");
+
+namespace {
+QVariant normalised(const QVariant &value)
+{
+    if (!value.isValid())
+        return value;
+    const std::optional<QVariant> parsed = ExactJson::parse(ExactJson::write(value));
+    return parsed ? *parsed : value;
+}
+
+// Runs `edit` on the map that holds the last key of `path`, creating maps on the way.
+void editAt(QVariantMap &map, QStringList keys, const std::function<void(QVariantMap &, const QString &)> &edit)
+{
+    const QString key = keys.takeFirst();
+    if (keys.isEmpty()) {
+        edit(map, key);
+        return;
+    }
+    QVariantMap inner = map.value(key).toMap();
+    editAt(inner, keys, edit);
+    map.insert(key, inner);
+}
+} // namespace
+
+QString RewardDocs::homeId(QChar digit)
+{
+    return QStringLiteral("home_") + hex64(digit);
+}
+
+QString RewardDocs::hex64(QChar digit)
+{
+    return QString(64, digit);
+}
+
+QString RewardDocs::storeItemId(int n)
+{
+    return QStringLiteral("store_") + QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0'));
+}
+
+RewardDocs RewardDocs::centreLearner(const QString &learner)
+{
+    const QVariantMap account{
+        {"scope", QVariantMap{{"tenantId", kTenant}, {"centreId", kCentre}, {"studentId", QStringLiteral("student-") + learner}}},
+        {"schemeId", "scheme-1"},
+        {"migrationId", hex64(QLatin1Char('b'))},
+        {"xp", QVariantMap{{"total", 150}, {"lesson", 100}, {"arcade", 50}}},
+        {"earnedRevezUnits", 1000},
+        {"spentRevezUnits", 300},
+        {"balanceRevezUnits", 700},
+        {"carriedCosmeticIds", QVariantList{"title_moon", "frame_orbit"}},
+        {"schemePurchases", QVariantList{QVariantMap{{"id", storeItemId(1)}, {"priceUnits", 300}}}},
+    };
+    const QVariantMap document{
+        {"status", "active"},
+        {"schemaVersion", 1},
+        {"requestedStudentId", learner},
+        {"accountId", hex64(QLatin1Char('a'))},
+        {"revision", 5},
+        {"account", account},
+        {"equipped", QVariantMap{{"avatar", "avatar_profile"}, {"frame", "frame_orbit"}}},
+        {"capabilities", QVariantMap{{"earn", true}, {"purchase", true}, {"equip", true}}},
+    };
+    return RewardDocs(document, learner);
+}
+
+RewardDocs RewardDocs::homePlayer(const QString &id)
+{
+    RewardDocs docs = centreLearner(id);
+    docs.set(QStringLiteral("account.scope.studentId"), id);
+    docs.remove(QStringLiteral("account.scope.centreId"));
+    return docs;
+}
+
+QVariantMap RewardDocs::storeItem(int n)
+{
+    return normalised(QVariantMap{{"id", storeItemId(n)},
+                                  {"name", QStringLiteral("Badge %1").arg(n)},
+                                  {"description", "A shiny badge."},
+                                  {"kind", "badge"},
+                                  {"price", 40},
+                                  {"available", true},
+                                  {"assetPath", QStringLiteral("/store/assets/") + hex64(QLatin1Char('c')) + QStringLiteral(".png")},
+                                  {"accentColor", "#12ab34"},
+                                  {"collection", "badge"},
+                                  {"sortOrder", n},
+                                  {"currency", "REVEZ"},
+                                  {"acquisitionMode", "PURCHASE_ONLY"}})
+        .toMap();
+}
+
+QVariantMap RewardDocs::rule(int n)
+{
+    return normalised(QVariantMap{{"id", QStringLiteral("rule-%1").arg(n)},
+                                  {"rewardId", QStringLiteral("reward-%1").arg(n)},
+                                  {"xp", 100 * n},
+                                  {"order", 0},
+                                  {"active", true},
+                                  {"celebrate", true},
+                                  {"rewardType", "BADGE"},
+                                  {"title", "A discovery"},
+                                  {"description", ""},
+                                  {"popupTitle", "Well done"},
+                                  {"popupMessage", "You found it."},
+                                  {"artwork", "assets/images/zoralune/lumi.png"}})
+        .toMap();
+}
+
+QVariantMap RewardDocs::unlocks(int count)
+{
+    QVariantList list;
+    for (int n = 1; n <= count; ++n)
+        list.append(QVariantMap{{"rule", rule(n)}, {"seen", n % 2 == 0}});
+    return normalised(QVariantMap{{"schemaVersion", 1}, {"unlocks", list}}).toMap();
+}
+
+QVariant RewardDocs::json(const QByteArray &text)
+{
+    return ExactJson::parse(text).value_or(QVariant());
+}
+
+RewardDocs &RewardDocs::withPolicy()
+{
+    return set(QStringLiteral("policy"), QVariantMap{{"id", "policy-1"}, {"fingerprint", hex64(QLatin1Char('d'))}});
+}
+
+RewardDocs &RewardDocs::withProgress(int dayStreak, const QStringList &achievements)
+{
+    return set(QStringLiteral("progress"), QVariantMap{{"dayStreak", dayStreak}, {"achievements", achievements}});
+}
+
+RewardDocs &RewardDocs::withStoreItems(int count)
+{
+    QVariantList items;
+    QStringList carried;
+    for (const QVariant &id : m_document.value("account").toMap().value("carriedCosmeticIds").toList())
+        carried.append(id.toString());
+    for (int n = 1; n <= count; ++n) {
+        // Item 1 is the default purchase; the others are carried.
+        const int item = n + 1;
+        items.append(storeItem(item));
+        carried.append(storeItemId(item));
+    }
+    withCarried(carried);
+    return set(QStringLiteral("storeItems"), items);
+}
+
+RewardDocs &RewardDocs::withUnlocks(int count)
+{
+    return set(QStringLiteral("zoralune"), unlocks(count));
+}
+
+RewardDocs &RewardDocs::withPurchases(const QStringList &ids, qint64 priceUnits)
+{
+    QVariantList purchases;
+    for (const QString &id : ids)
+        purchases.append(QVariantMap{{"id", id}, {"priceUnits", priceUnits}});
+    const qint64 spent = priceUnits * ids.size();
+    set(QStringLiteral("account.schemePurchases"), purchases);
+    set(QStringLiteral("account.spentRevezUnits"), spent);
+    set(QStringLiteral("account.earnedRevezUnits"), spent + 700);
+    return set(QStringLiteral("account.balanceRevezUnits"), 700);
+}
+
+RewardDocs &RewardDocs::withCarried(const QStringList &ids)
+{
+    return set(QStringLiteral("account.carriedCosmeticIds"), ids);
+}
+
+RewardDocs &RewardDocs::set(const QString &path, const QVariant &value)
+{
+    const QVariant stored = normalised(value);
+    editAt(m_document, path.split(QLatin1Char('.')), [&](QVariantMap &map, const QString &key) { map.insert(key, stored); });
+    return *this;
+}
+
+RewardDocs &RewardDocs::remove(const QString &path)
+{
+    editAt(m_document, path.split(QLatin1Char('.')), [](QVariantMap &map, const QString &key) { map.remove(key); });
+    return *this;
+}
+
+QVariantMap RewardDocs::map() const
+{
+    return normalised(m_document).toMap();
+}
+
+QByteArray RewardDocs::text() const
+{
+    return ExactJson::write(m_document);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// Valid reward account documents for tests, as ExactJson::parse gives them (integers as
+// qlonglong, null as nullptr). Start from centreLearner() or homePlayer(), add what a case
+// needs, replace or remove any field by its dotted path, then take map() or text().
+class RewardDocs
+{
+public:
+    static const QString kTenant;  // "t1"
+    static const QString kCentre;  // "centre-1"
+    static const QString kLearner; // "amy"
+
+    // "home_" and 64 hexadecimal digits built from `digit`.
+    static QString homeId(QChar digit = QLatin1Char('a'));
+    // "store_" and 32 hexadecimal digits made from `n`.
+    static QString storeItemId(int n);
+    // 64 hexadecimal digits made from `digit`.
+    static QString hex64(QChar digit);
+
+    // Revision 5: 150 XP (100 lesson, 50 arcade), 1000 Revez units earned, 300 spent on one
+    // purchase, two carried cosmetics, two equipped items, all capabilities.
+    static RewardDocs centreLearner(const QString &learner = kLearner);
+    static RewardDocs homePlayer(const QString &id = homeId());
+
+    // A valid store item of kind badge; its id is storeItemId(n).
+    static QVariantMap storeItem(int n);
+    // A valid journey rule with id "rule-<n>".
+    static QVariantMap rule(int n);
+    // A valid unlock list of `count` unlocks.
+    static QVariantMap unlocks(int count);
+    // An ExactJson value from its text ("5.0", "null", "\"5\"").
+    static QVariant json(const QByteArray &text);
+
+    RewardDocs &withPolicy();
+    RewardDocs &withProgress(int dayStreak = 3, const QStringList &achievements = {QStringLiteral("first-lesson"), QStringLiteral("bee-streak")});
+    // `count` store items, each carried by the account.
+    RewardDocs &withStoreItems(int count);
+    RewardDocs &withUnlocks(int count);
+    // Replaces the purchases (price `priceUnits` each) and sets spent and balance to match.
+    RewardDocs &withPurchases(const QStringList &ids, qint64 priceUnits);
+    RewardDocs &withCarried(const QStringList &ids);
+
+    // "account.xp.total" → the nested key; the value is normalised as ExactJson reads it.
+    RewardDocs &set(const QString &path, const QVariant &value);
+    RewardDocs &remove(const QString &path);
+
+    QVariantMap map() const;
+    QByteArray text() const;
+    QString requestedId() const { return m_requested; }
+
+private:
+    RewardDocs(QVariantMap document, QString requested) : m_document(std::move(document)), m_requested(std::move(requested)) {}
+
+    QVariantMap m_document;
+    QString m_requested;
+};
