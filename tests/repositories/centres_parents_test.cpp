@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -35,13 +36,6 @@
 namespace {
 const qint64 kCentresParentsNow = 1700000000000;
 const qint64 kCentresParentsHourMs = 60LL * 60 * 1000;
-
-class CentresParentsQuietReports : public KestrovaSessionReports
-{
-public:
-    QCoro::Task<> observe(int, QString) override { co_return; }
-    QCoro::Task<> confirmRejection(QString) override { co_return; }
-};
 
 QString centresParentsJsonText(const QJsonValue &value)
 {
@@ -134,7 +128,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<CentresParentsQuietReports>());
+        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.write(TokenStore::kMainTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
         ActiveTenantStore::resetForTesting();
