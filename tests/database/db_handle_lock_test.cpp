@@ -8,6 +8,7 @@
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,13 @@
 using namespace std::chrono_literals;
 
 namespace {
+// The writer child is built beside this test's executable (the path stays out of the compile
+// command, so the compiler cache serves every checkout).
+QString dbWriterChildPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/db_writer_child");
+}
+
 using Events = std::shared_ptr<QStringList>;
 
 class OwnError : public std::exception
@@ -551,7 +559,7 @@ private Q_SLOTS:
         QSet<int> reported;
         for (int round = 0; round < 4; ++round) {
             QProcess writer;
-            writer.start(QStringLiteral(KESTROVA_DB_WRITER_CHILD), {fixture.directory(), QString::number(round * 100000)});
+            writer.start(dbWriterChildPath(), {fixture.directory(), QString::number(round * 100000)});
             QVERIFY(writer.waitForStarted());
             int seen = 0;
             const int wanted = 20 + round * 37;
@@ -583,7 +591,7 @@ private Q_SLOTS:
         awaitTask(DBHelper::resetForTesting());
         QProcess writer;
         const qint64 limit = QFileInfo(fixture.databasePath()).size() + 48 * 1024;
-        writer.start(QStringLiteral(KESTROVA_DB_WRITER_CHILD), {fixture.directory(), QStringLiteral("0"), QString::number(limit)});
+        writer.start(dbWriterChildPath(), {fixture.directory(), QStringLiteral("0"), QString::number(limit)});
         QVERIFY(writer.waitForFinished(60000));
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(writer.exitCode(), 0);

@@ -37,7 +37,6 @@ private:
     int result = 0;                                                                                \
     {                                                                                              \
         TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         result = QTest::qExec(&tc, argc, argv);                                                    \
         TestEnvironment::settle();                                                                 \
     }                                                                                              \
