@@ -123,12 +123,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QFile config(QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QJsonDocument(QJsonObject{{QStringLiteral("apiKey"), FakeFirebase::kApiKey},
-                                               {QStringLiteral("appId"), QStringLiteral("1:2:web:3")},
-                                               {QStringLiteral("projectId"), FakeFirestore::kProjectId}})
-                         .toJson());
+        QVERIFY(FakeFirestore::writeFirebaseConfig());
     }
 
     void init()
@@ -141,7 +136,7 @@ private Q_SLOTS:
         values.firebaseAuthBase = m_backend.baseUrl().toString();
         values.firebaseTokenBase = m_backend.url(QStringLiteral("/securetoken"));
         values.firebaseWebApiKey = FakeFirebase::kApiKey;
-        values.firebaseConfigPath = QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json"));
+        values.firebaseConfigPath = FakeFirestore::firebaseConfigPath();
         AppConfig::setForTesting(values);
         FirebaseApp::resetForTesting();
         FirebaseApp::initializeApp();

@@ -1,6 +1,12 @@
 #include "fake_firestore.h"
 
+#include "fake_firebase.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -330,4 +336,21 @@ FakeReply FakeFirestore::patch(const QStringList &segments, const FakeRequest &r
     }
     m_documents.insert(segments, stored);
     return FakeReply::json(documentJson(segments, stored));
+}
+
+QString FakeFirestore::firebaseConfigPath()
+{
+    return QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json"));
+}
+
+bool FakeFirestore::writeFirebaseConfig()
+{
+    QFile config(firebaseConfigPath());
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("apiKey"), FakeFirebase::kApiKey},
+                                                      {QStringLiteral("appId"), QStringLiteral("1:2:web:3")},
+                                                      {QStringLiteral("projectId"), kProjectId}})
+                                .toJson();
+    return config.write(text) == text.size() && config.flush();
 }

@@ -27,6 +27,11 @@ public:
 
     explicit FakeFirestore(FakeBackend &backend, QString projectId = kProjectId);
 
+    // The app's Firebase configuration file in the test's HOME, and writing it for this fake's
+    // default project and FakeFirebase's key (false when it cannot be written).
+    static QString firebaseConfigPath();
+    static bool writeFirebaseConfig();
+
     // What AppConfig::firestoreBase() is set to.
     QString baseUrl() const;
 

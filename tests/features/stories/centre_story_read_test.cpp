@@ -148,7 +148,7 @@ class CentreStoryReadTest : public QObject
         values.firebaseAuthBase = m_backend.baseUrl().toString();
         values.firebaseTokenBase = m_backend.url(QStringLiteral("/securetoken"));
         values.firebaseWebApiKey = FakeFirebase::kApiKey;
-        values.firebaseConfigPath = QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json"));
+        values.firebaseConfigPath = FakeFirestore::firebaseConfigPath();
         AppConfig::setForTesting(values);
         FirebaseApp::resetForTesting();
         FirebaseApp::initializeApp();
@@ -177,12 +177,7 @@ class CentreStoryReadTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QFile config(QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QJsonDocument(QJsonObject{{QStringLiteral("apiKey"), FakeFirebase::kApiKey},
-                                               {QStringLiteral("appId"), QStringLiteral("1:2:web:3")},
-                                               {QStringLiteral("projectId"), FakeFirestore::kProjectId}})
-                         .toJson());
+        QVERIFY(FakeFirestore::writeFirebaseConfig());
     }
 
     void init()

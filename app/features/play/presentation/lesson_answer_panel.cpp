@@ -1,6 +1,7 @@
 #include "features/play/presentation/lesson_answer_panel.h"
 
 #include "core/error_zone.h"
+#include "features/play/presentation/busy_action.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
 
@@ -276,20 +277,7 @@ QCoro::Task<> LessonAnswerPanel::submit()
 {
     if (m_busy || m_field->text().isEmpty())
         co_return;
-    setBusy(true);
-    const QPointer<LessonAnswerPanel> self(this);
-    const SubmitAction action = m_onSubmit;
-    try {
-        if (action)
-            co_await action();
-    } catch (...) {
-        if (self)
-            self->setBusy(false);
-        throw;
-    }
-    // A panel that has left the screen is never redrawn.
-    if (self)
-        self->setBusy(false);
+    co_await runWhileBusy(this, [](LessonAnswerPanel *view, bool busy) { view->setBusy(busy); }, m_onSubmit);
 }
 
 #include "moc_lesson_answer_panel.cpp"

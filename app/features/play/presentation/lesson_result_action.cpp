@@ -1,6 +1,7 @@
 #include "features/play/presentation/lesson_result_action.h"
 
 #include "core/error_zone.h"
+#include "features/play/presentation/busy_action.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
 
@@ -32,19 +33,7 @@ QCoro::Task<> LessonResultAction::press()
 {
     if (m_busy)
         co_return;
-    setBusy(true);
-    const QPointer<LessonResultAction> self(this);
-    const Action action = m_action;
-    try {
-        if (action)
-            co_await action();
-    } catch (...) {
-        if (self)
-            self->setBusy(false);
-        throw;
-    }
-    if (self)
-        self->setBusy(false);
+    co_await runWhileBusy(this, [](LessonResultAction *view, bool busy) { view->setBusy(busy); }, m_action);
 }
 
 #include "moc_lesson_result_action.cpp"
