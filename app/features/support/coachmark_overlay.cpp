@@ -134,6 +134,8 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     m_copyArea->setWidgetResizable(true);
     m_copyArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_copyArea->setWidget(m_copy);
+    m_copyArea->viewport()->setAutoFillBackground(false);
+    m_copy->setAutoFillBackground(false);
     root->addWidget(m_copyArea, 1);
 
     auto *buttons = new QHBoxLayout;

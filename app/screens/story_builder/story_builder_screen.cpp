@@ -202,7 +202,7 @@ void StoryBuilderScreen::build()
         body,
         YarlaAreaSummary{QStringLiteral("Story Builder"),
                          QStringLiteral("This screen is used to create and manage centre stories."),
-                         style()->standardIcon(QStyle::SP_FileDialogContentsView)},
+                         style()->standardIcon(QStyle::SP_FileDialogContentsView), std::nullopt},
         QStringLiteral("Helpful guidance for filtering, creating, editing, and saving stories."),
         storyBuilderHelpActions(), {}, this);
     auto *root = new QVBoxLayout(this);

@@ -149,7 +149,7 @@ private Q_SLOTS:
         navigator.replaceAll(new QWidget);
         auto *screen = new QWidget;
         new QLabel(QStringLiteral("page"), screen);
-        auto *assistant = new YarlaAssistantOverlay(screen, YarlaAreaSummary{QStringLiteral("Area"), description, QIcon()},
+        auto *assistant = new YarlaAssistantOverlay(screen, YarlaAreaSummary{QStringLiteral("Area"), description, QIcon(), std::nullopt},
                                                     QStringLiteral("Intro text."),
                                                     {action(QStringLiteral("Alpha")), action(QStringLiteral("Beta"))});
         feedSharedResult<QVariant>(navigator.push(assistant), SharedResult<QVariant>());
