@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ struct YarlaScreenHelpAction
     std::function<QCoro::Task<>(QWidget *context)> onSelected;
     QStringList keywords;
 };
+
+Q_DECLARE_METATYPE(YarlaScreenHelpAction)
 
 // The guided tours of the centre dashboard, in declaration order.
 enum class YarlaMenuAction
