@@ -10,7 +10,9 @@
 #include "core/kestrova_application.h"
 #include "core/routing/navigator.h"
 #include "features/stories/centre_story_repo.h"
+#include "features/support/coachmark_overlay.h"
 #include "features/support/yarla_assistant_overlay.h"
+#include "ui/overlay_sheet.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
@@ -430,7 +432,34 @@ private Q_SLOTS:
         QCOMPARE(actions.at(1).title, QStringLiteral("Questions and Save"));
         QVERIFY(actions.at(0).keywords.isEmpty() && actions.at(1).keywords.isEmpty());
         QCOMPARE(page->assistant()->summary().title, QStringLiteral("Story Builder"));
-        QCOMPARE(page->state()->guideTarget()->widget(), page->findChild<QWidget *>(QStringLiteral("createStoryTile")));
+        QWidget *tile = page->findChild<QWidget *>(QStringLiteral("createStoryTile"));
+        QCOMPARE(page->state()->guideTarget()->widget(), tile);
+
+        // Chosen from the assistant's popup, the guide points at the Create Story tile.
+        QTest::mouseClick(page->assistant()->helpButton(), Qt::LeftButton);
+        QVERIFY(page->assistant()->popup());
+        QPushButton *choice = nullptr;
+        for (QPushButton *button : page->assistant()->popup()->content()->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Questions and Save"))
+                choice = button;
+        }
+        QVERIFY(choice);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QTRY_VERIFY(m_navigator->findChild<CoachmarkOverlay *>());
+        auto *overlay = m_navigator->findChild<CoachmarkOverlay *>();
+        QCOMPARE(overlay->findChild<QLabel *>(QStringLiteral("zida-guide-title"))->text(), QStringLiteral("Questions and Save"));
+        QVERIFY(overlay->findChild<QLabel *>(QStringLiteral("zida-guide-body"))->text().startsWith(QStringLiteral("Start from Create Story")));
+        QVERIFY(!overlay->findChild<QLabel *>(QStringLiteral("zida-guide-missing")));
+        QVERIFY(overlay->target());
+        QCOMPARE(overlay->target()->toRect(), QRect(tile->mapTo(tile->window(), QPoint()), tile->size()));
+        QPushButton *finish = nullptr;
+        for (QPushButton *button : overlay->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Finish"))
+                finish = button;
+        }
+        QVERIFY(finish);
+        QTest::mouseClick(finish, Qt::LeftButton);
+        QTRY_VERIFY(!m_navigator->findChild<CoachmarkOverlay *>());
     }
 };
 
