@@ -86,6 +86,17 @@ LessonCompletionRecords::LessonCompletionRecords(LessonPlayerState &state, std::
 {
 }
 
+LessonCompletion LessonCompletionRecords::complete(const LessonFinishFigures &figures,
+                                                   const QList<QVariantMap> &reportRows) const
+{
+    LessonCompletion completion;
+    completion.sectionStatuses = sectionStatuses(figures);
+    completion.metadata = lessonMetadata(figures, completion.sectionStatuses);
+    completion.reportRows = withMetadata(reportRows, completion.metadata);
+    completion.record = completionRecord(figures, completion.metadata, completion.sectionStatuses, completion.reportRows);
+    return completion;
+}
+
 QString LessonCompletionRecords::storyForType(const QString &type) const
 {
     const QString lower = type.trimmed().toLower();

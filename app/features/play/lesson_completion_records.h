@@ -50,6 +50,15 @@ struct LessonContextFlags
     bool inClass = false;
 };
 
+// What the finish builds after scoring, in this order.
+struct LessonCompletion
+{
+    QVariantList sectionStatuses;
+    QVariantMap metadata;
+    QList<QVariantMap> reportRows;   // with the metadata laid over
+    QVariantMap record;
+};
+
 // The records a finished lesson leaves: its result rows with the lesson metadata, the completion
 // record handed to the backend and the caller, and a home task's completion. Works on the
 // player's state, which outlives it.
@@ -60,6 +69,10 @@ public:
     LessonCompletionRecords(LessonPlayerState &state, std::optional<QString> franchiseIdArgument = std::nullopt);
 
     QString storyForType(const QString &type) const;
+
+    // Statuses, metadata, the report rows with metadata and the completion record, from the
+    // report rows scoring built (empty when it failed).
+    LessonCompletion complete(const LessonFinishFigures &figures, const QList<QVariantMap> &reportRows) const;
 
     // The "lesson_done" row, then one row per section score map.
     QList<QVariantMap> buildReportRows(const LessonFinishFigures &figures) const;

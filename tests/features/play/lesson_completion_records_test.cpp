@@ -339,10 +339,13 @@ private Q_SLOTS:
         figures.receiptRevezUnits = 1500;
         figures.pendingSections = 2;
 
-        const QVariantList statuses = LessonCompletionRecords::sectionStatuses(figures);
-        const QVariantMap metadata = records.lessonMetadata(figures, statuses);
-        const QList<QVariantMap> rows = LessonCompletionRecords::withMetadata(records.buildReportRows(figures), metadata);
-        const QVariantMap record = records.completionRecord(figures, metadata, statuses, rows);
+        const LessonCompletion completion = records.complete(figures, records.buildReportRows(figures));
+        const QVariantList &statuses = completion.sectionStatuses;
+        const QVariantMap &metadata = completion.metadata;
+        const QList<QVariantMap> &rows = completion.reportRows;
+        const QVariantMap &record = completion.record;
+        QCOMPARE(statusSummary(statuses), QStringList({"spelling:completed", "reading:completed", "comprehension:completed",
+                                                       "ticket:not_completed"}));
 
         QCOMPARE(record.value("lesson_status").toString(), QStringLiteral("completed"));
         QCOMPARE(record.value("storyLabel").toString(), QStringLiteral("The Fox"));
@@ -519,9 +522,21 @@ private Q_SLOTS:
         QCOMPARE(m_cloud.requests().size(), 0);
     }
 
-    void homeTaskRefusedByServerStaysQueued()
+    void homeTaskNotAcceptedStaysQueued_data()
     {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("server error") << false;
+        QTest::newRow("connection refused") << true;
+    }
+    void homeTaskNotAcceptedStaysQueued()
+    {
+        QFETCH(bool, refused);
         m_cloud.overrideRoute("POST", kCompletedPath, FakeReply::empty(500));
+        if (refused) {
+            AppConfig::Values values = m_savedConfig;
+            values.cloudApiOrigin = FakeBackend::refusedUrl().toString();
+            AppConfig::setForTesting(values);
+        }
         LessonPlayerState state = lessonState();
         state.homeTaskId = QStringLiteral("as1");
         LessonCompletionRecords records(state);
