@@ -12,10 +12,12 @@ class FakeStoryEditorDialogs : public StoryEditorDialogs
 public:
     QList<ValidationDecision> preSaveAnswers;
     QList<bool> replaceAnswers;
+    QList<std::optional<CentreStoryQuestion>> questionAnswers;
 
     QList<QStringList> preSaveShown;
     QStringList replaceShown;
     int helpShown = 0;
+    QList<std::optional<CentreStoryQuestion>> questionsShown;
 
     QCoro::Task<ValidationDecision> confirmPreSave(QStringList messages) override
     {
@@ -30,4 +32,11 @@ public:
     }
 
     void showHelp() override { ++helpShown; }
+
+    QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
+                                                                 bool) override
+    {
+        questionsShown.append(question);
+        co_return questionAnswers.isEmpty() ? std::nullopt : questionAnswers.takeFirst();
+    }
 };

@@ -1,6 +1,8 @@
 #include "screens/story_builder/story_editor_dialogs.h"
 
 #include "core/async.h"
+#include "core/routing/navigator.h"
+#include "screens/story_builder/story_editor_question_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -124,4 +126,29 @@ void WidgetStoryEditorDialogs::showHelp()
     QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Story Builder Help"), helpText(),
                                             {{QStringLiteral("Close"), kStoryEditorHelpClose}});
     dialog->open();
+}
+
+QCoro::Task<std::optional<CentreStoryQuestion>>
+WidgetStoryEditorDialogs::editQuestion(std::optional<CentreStoryQuestion> question, bool editing)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    QPointer<QWidget> parent = m_parent;
+    auto *dialog = new StoryEditorQuestionDialog(
+        question, editing,
+        [parent](const QString &message) {
+            if (Navigator *navigator = parent ? Navigator::of(parent) : nullptr)
+                navigator->showSnackBar(message);
+        },
+        m_parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+
+    SharedResult<std::optional<CentreStoryQuestion>> result;
+    QObject::connect(dialog, &QDialog::finished, dialog, [result, dialog](int code) mutable {
+        result.complete(code == QDialog::Accepted ? dialog->savedQuestion() : std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, dialog,
+                     [result]() mutable { result.complete(std::optional<CentreStoryQuestion>()); });
+    dialog->open();
+    co_return co_await result;
 }

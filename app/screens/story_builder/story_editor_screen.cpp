@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "screens/story_builder/story_editor_dialogs.h"
+#include "screens/story_builder/story_editor_questions_panel.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -257,6 +258,7 @@ void StoryEditorScreen::build()
 
     m_questionsPanelSlot = new QVBoxLayout;
     form->addLayout(m_questionsPanelSlot);
+    m_questionsPanelSlot->addWidget(new StoryEditorQuestionsPanel(m_state));
 
     auto *saveRow = new QHBoxLayout;
     m_saveSpinner = new QProgressBar;

@@ -144,6 +144,33 @@ void StoryEditorScreenState::setQuestions(QList<CentreStoryQuestion> questions)
     Q_EMIT changed();
 }
 
+QCoro::Task<> StoryEditorScreenState::editQuestion(std::optional<qsizetype> index)
+{
+    std::optional<CentreStoryQuestion> current;
+    if (index && *index >= 0 && *index < m_questions.size())
+        current = m_questions.at(*index);
+    QPointer<StoryEditorScreenState> self(this);
+    const std::optional<CentreStoryQuestion> saved = co_await m_dialogs->editQuestion(current, index.has_value());
+    if (!self || !mounted())
+        co_return;
+    if (saved) {
+        // The list may have changed while the dialog was open: an index past its end appends.
+        if (index && *index >= 0 && *index < m_questions.size())
+            m_questions[*index] = *saved;
+        else
+            m_questions.append(*saved);
+    }
+    Q_EMIT changed();
+}
+
+void StoryEditorScreenState::deleteQuestion(qsizetype index)
+{
+    if (index < 0 || index >= m_questions.size())
+        return;
+    m_questions.removeAt(index);
+    Q_EMIT changed();
+}
+
 void StoryEditorScreenState::setImporting(bool importing)
 {
     if (importing == m_isImporting)

@@ -92,6 +92,11 @@ public:
     void setQuestions(QList<CentreStoryQuestion> questions);
     void setImporting(bool importing);
 
+    // Opens the question dialog: without an index it adds a question, with one it edits that
+    // question. Completes when the dialog has closed.
+    QCoro::Task<> editQuestion(std::optional<qsizetype> index = std::nullopt);
+    void deleteQuestion(qsizetype index);
+
     QStringList normalizedSpellingWords() const;
     QStringList validateBeforeSave(const QString &storyText, const QStringList &spellingWords) const;
 
