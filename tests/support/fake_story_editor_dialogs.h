@@ -13,11 +13,13 @@ public:
     QList<ValidationDecision> preSaveAnswers;
     QList<bool> replaceAnswers;
     QList<std::optional<CentreStoryQuestion>> questionAnswers;
+    QList<bool> importAnswers;
 
     QList<QStringList> preSaveShown;
     QStringList replaceShown;
     int helpShown = 0;
     QList<std::optional<CentreStoryQuestion>> questionsShown;
+    QStringList importShown;
 
     QCoro::Task<ValidationDecision> confirmPreSave(QStringList messages) override
     {
@@ -32,6 +34,12 @@ public:
     }
 
     void showHelp() override { ++helpShown; }
+
+    QCoro::Task<bool> confirmImport(QString summary) override
+    {
+        importShown.append(summary);
+        co_return importAnswers.isEmpty() ? false : importAnswers.takeFirst();
+    }
 
     QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
                                                                  bool) override

@@ -119,6 +119,17 @@ QCoro::Task<bool> WidgetStoryEditorDialogs::confirmReplace(QString storyName)
     co_return code == kStoryEditorAccepted;
 }
 
+QCoro::Task<bool> WidgetStoryEditorDialogs::confirmImport(QString summary)
+{
+    if (!m_parent)
+        co_return false;
+    QDialog *dialog = makeStoryEditorDialog(
+        m_parent, QStringLiteral("Import into this draft?"), summary,
+        {{QStringLiteral("Cancel"), QDialog::Rejected}, {QStringLiteral("Import draft"), kStoryEditorAccepted}});
+    const int code = co_await runStoryEditorDialog(dialog);
+    co_return code == kStoryEditorAccepted;
+}
+
 void WidgetStoryEditorDialogs::showHelp()
 {
     if (!m_parent)

@@ -31,6 +31,8 @@ public:
     virtual QCoro::Task<bool> confirmReplace(QString storyName) = 0;
     // "Story Builder Help"; does not wait for it to close.
     virtual void showHelp() = 0;
+    // "Import into this draft?" with `summary`: true only for "Import draft".
+    virtual QCoro::Task<bool> confirmImport(QString summary) = 0;
     // "Add Question" / "Edit Question" filled from `question`: the saved question, or none when it
     // was closed without saving.
     virtual QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
@@ -47,6 +49,7 @@ public:
     QCoro::Task<ValidationDecision> confirmPreSave(QStringList messages) override;
     QCoro::Task<bool> confirmReplace(QString storyName) override;
     void showHelp() override;
+    QCoro::Task<bool> confirmImport(QString summary) override;
     QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
                                                                  bool editing) override;
 

@@ -36,6 +36,7 @@ StoryEditorScreenState::StoryEditorScreenState(QString franchiseId, QString lang
         m_level = std::move(level);
     }
     m_loadedChangeSummary = m_changeSummary;
+    m_services.system.fillDefaults(nullptr);
 }
 
 StoryEditorScreenState::~StoryEditorScreenState() = default;
@@ -124,7 +125,7 @@ void StoryEditorScreenState::setLanguage(const QString &language)
         return;
     m_language = language;
     if (showBuiltInImportTools())
-        ErrorZone::launch(loadBuiltInStoryOptions(), this);
+        queueBuiltInStoryOptionsReload();
     Q_EMIT changed();
 }
 
@@ -134,7 +135,7 @@ void StoryEditorScreenState::setLevel(const QString &level)
         return;
     m_level = level;
     if (showBuiltInImportTools())
-        ErrorZone::launch(loadBuiltInStoryOptions(), this);
+        queueBuiltInStoryOptionsReload();
     Q_EMIT changed();
 }
 
@@ -284,11 +285,6 @@ QCoro::Task<> StoryEditorScreenState::loadExisting()
         co_return;
     m_isLoading = false;
     Q_EMIT changed();
-}
-
-QCoro::Task<> StoryEditorScreenState::loadBuiltInStoryOptions()
-{
-    co_return;
 }
 
 QString StoryEditorScreenState::newStorySlug() const
