@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_environment.h"
@@ -118,6 +119,40 @@ class ReadingPacersTest : public QObject
 
 private Q_SLOTS:
     void init() { ReadingPagination::clearCache(); }
+
+    void systemTimersAndStopwatch()
+    {
+        TimerFactory &timers = TimerFactory::system();
+        QStringList fired;
+        const TimerHandle late = timers.singleShot(std::chrono::milliseconds(3), [&] { fired << QStringLiteral("late"); });
+        const TimerHandle early = timers.singleShot(std::chrono::milliseconds(-5), [&] { fired << QStringLiteral("early"); });
+        const TimerHandle cancelled =
+            timers.singleShot(std::chrono::milliseconds(1), [&] { fired << QStringLiteral("cancelled"); });
+        cancelled->cancel();
+        QVERIFY(!cancelled->isActive());
+        int ticks = 0;
+        TimerHandle ticker;
+        // The ticker drops its own handle from inside its callback.
+        ticker = timers.periodic(std::chrono::milliseconds(1), [&] {
+            if (++ticks == 3)
+                ticker.reset();
+        });
+        QVERIFY(detail::spinUntil([&] { return fired.size() == 2 && ticks >= 3; }, 5000));
+        QVERIFY(!detail::spinUntil([&] { return ticks > 3 || fired.size() > 2; }, 20));
+        QCOMPARE(fired, (QStringList{QStringLiteral("early"), QStringLiteral("late")}));
+        QVERIFY(!late->isActive());
+
+        Stopwatch watch;
+        QCOMPARE(watch.elapsed().count(), 0);
+        watch.start();
+        QVERIFY(detail::spinUntil([&] { return watch.elapsed().count() > 0; }, 1000));
+        watch.stop();
+        const auto stopped = watch.elapsed();
+        detail::spinUntil([] { return false; }, 5);
+        QCOMPARE(watch.elapsed(), stopped);
+        watch.reset();
+        QCOMPARE(watch.elapsed().count(), 0);
+    }
 
     void fullPageEndsEachPageAtItsCumulativeDeadline()
     {
