@@ -29,7 +29,7 @@ private:
     std::weak_ptr<ManualClock::Entry> m_entry;
 };
 
-void runQueuedCalls()
+void runManualClockQueuedCalls()
 {
     QCoreApplication::sendPostedEvents();
 }
@@ -72,7 +72,7 @@ int ManualClock::pendingTimers() const
 void ManualClock::advance(std::chrono::microseconds by)
 {
     const auto target = m_now + std::max(by, std::chrono::microseconds(0));
-    runQueuedCalls();
+    runManualClockQueuedCalls();
     for (;;) {
         std::erase_if(m_entries, [](const auto &entry) { return !entry->active; });
         std::shared_ptr<Entry> next;
@@ -94,7 +94,7 @@ void ManualClock::advance(std::chrono::microseconds by)
         }
         auto fire = next->fire;
         fire();
-        runQueuedCalls();
+        runManualClockQueuedCalls();
     }
     m_now = target;
 }

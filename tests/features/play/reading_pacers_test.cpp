@@ -40,7 +40,7 @@ QString pacerStory(const QList<int> &lineWords)
 }
 
 // An area whose pages hold `lines` story lines at text scale 1.
-double areaForLines(int lines)
+double pacerAreaForLines(int lines)
 {
     return ReadingPagination::kTopMargin + ReadingPagination::kBottomMargin + lines * ReadingPagination::lineHeight(1.0)
            + 1.0;
@@ -56,7 +56,7 @@ struct PacerRig
     int writes = 0;
     bool failWrites = false;
 
-    PacerRig(ReadingPacer::Method method, int wpm, const QString &story, double area = areaForLines(6))
+    PacerRig(ReadingPacer::Method method, int wpm, const QString &story, double area = pacerAreaForLines(6))
     {
         pacer.setMethod(method);
         pacer.setWpm(wpm);
@@ -89,7 +89,7 @@ struct PacerRig
     void at(double seconds) { clock.advance(pacerSeconds(seconds) - clock.now()); }
 };
 
-int darkRows(const QImage &image, int fromY, int toY)
+int pacerDarkRows(const QImage &image, int fromY, int toY)
 {
     int rows = 0;
     for (int y = std::max(0, fromY); y < std::min(image.height(), toY); ++y) {
@@ -103,7 +103,7 @@ int darkRows(const QImage &image, int fromY, int toY)
     return rows;
 }
 
-QImage grabPage(StoryPageView &view)
+QImage pacerGrab(StoryPageView &view)
 {
     QImage image(view.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         // Pages of two lines of three four-letter words.
         const QString story = QStringLiteral("abcd abcd abcd\nabcd abcd abcd\nabcd abcd abcd\nabcd abcd abcd");
-        PacerRig rig(ReadingPacer::Method::WordByWord, 120, story, areaForLines(2));
+        PacerRig rig(ReadingPacer::Method::WordByWord, 120, story, pacerAreaForLines(2));
         QCOMPARE(rig.pacer.pages().size(), 2);
         LogCapture log;
         QSignalSpy changed(&rig.pacer, &ReadingPacer::changed);
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void lineByLineMovesToThePageOfTheLine()
     {
-        PacerRig rig(ReadingPacer::Method::LineByLine, 60, pacerStory({1, 1, 1, 1, 1}), areaForLines(2));
+        PacerRig rig(ReadingPacer::Method::LineByLine, 60, pacerStory({1, 1, 1, 1, 1}), pacerAreaForLines(2));
         QCOMPARE(rig.pacer.pages().size(), 3);
         QSignalSpy jumps(&rig.pacer, &ReadingPacer::pageChanged);
         rig.start();
@@ -393,7 +393,7 @@ private Q_SLOTS:
     {
         const QString tall = pacerLine(400);
         const QStringList lines{QStringLiteral("one"), tall, QStringLiteral("two")};
-        const QList<StoryPage> pages = ReadingPagination::paginateVisibleLines(lines, 1.0, areaForLines(3), 300);
+        const QList<StoryPage> pages = ReadingPagination::paginateVisibleLines(lines, 1.0, pacerAreaForLines(3), 300);
         QCOMPARE(pages.size(), 3);
         QCOMPARE(pages.at(1).text, tall);
         QCOMPARE(pages.at(1).firstLine, 1);
@@ -416,17 +416,17 @@ private Q_SLOTS:
         rig.at(40.0);
         QCOMPARE(rig.pacer.currentPage(), 1);
         QSignalSpy jumps(&rig.pacer, &ReadingPacer::pageChanged);
-        rig.pacer.repaginate(areaForLines(6), 900, 1.0); // the same area: nothing changes
+        rig.pacer.repaginate(pacerAreaForLines(6), 900, 1.0); // the same area: nothing changes
         QCOMPARE(jumps.size(), 0);
 
         // Pages of three lines (30 words each): at 40 s the due page is the third.
-        rig.pacer.repaginate(areaForLines(3), 900, 1.0);
+        rig.pacer.repaginate(pacerAreaForLines(3), 900, 1.0);
         QCOMPARE(rig.pacer.pages().size(), 6);
         QCOMPARE(rig.pacer.currentPage(), 0);
         rig.clock.settle();
         QCOMPARE(rig.pacer.currentPage(), 2);
         QCOMPARE(*rig.pacer.pacingDeadline(), pacerSeconds(54));
-        rig.pacer.repaginate(areaForLines(3), 900, 1.0);
+        rig.pacer.repaginate(pacerAreaForLines(3), 900, 1.0);
         rig.clock.settle();
         QCOMPARE(rig.pacer.currentPage(), 2);
     }
@@ -457,7 +457,7 @@ private Q_SLOTS:
         pacer.setStoryText(pacerStory({2, 2, 2}));
         pacer.setResultWriter([]() -> QCoro::Task<bool> { co_return true; });
         StoryPageView view(&pacer);
-        view.resize(1200, int(areaForLines(6)));
+        view.resize(1200, int(pacerAreaForLines(6)));
         view.repaginate();
         QCOMPARE(view.pageRect(), QRect(150, 0, 900, view.height()));
         pacer.startLineByLine();
@@ -468,12 +468,12 @@ private Q_SLOTS:
         const auto drawn = view.drawnPage();
         QCOMPARE(drawn.text.mid(drawn.visibleStart, drawn.visibleEnd - drawn.visibleStart), pacerLine(2));
         QCOMPARE(drawn.visibleStart, pacerLine(2).size() + 1);
-        const QImage image = grabPage(view);
+        const QImage image = pacerGrab(view);
         const double lineHeight = ReadingPagination::lineHeight(1.0);
         const int top = ReadingPagination::kTopMargin;
-        QCOMPARE(darkRows(image, 0, top + int(lineHeight)), 0);
-        QVERIFY(darkRows(image, top + int(lineHeight), top + int(2 * lineHeight)) > 0);
-        QCOMPARE(darkRows(image, top + int(2 * lineHeight) + 1, image.height()), 0);
+        QCOMPARE(pacerDarkRows(image, 0, top + int(lineHeight)), 0);
+        QVERIFY(pacerDarkRows(image, top + int(lineHeight), top + int(2 * lineHeight)) > 0);
+        QCOMPARE(pacerDarkRows(image, top + int(2 * lineHeight) + 1, image.height()), 0);
 
         // The full page method draws the whole page.
         pacer.close();
@@ -482,9 +482,9 @@ private Q_SLOTS:
         StoryPageView fullView(&full);
         fullView.resize(view.size());
         fullView.repaginate();
-        const QImage whole = grabPage(fullView);
-        QVERIFY(darkRows(whole, 0, top + int(lineHeight)) > 0);
-        QVERIFY(darkRows(whole, top + int(2 * lineHeight), image.height()) > 0);
+        const QImage whole = pacerGrab(fullView);
+        QVERIFY(pacerDarkRows(whole, 0, top + int(lineHeight)) > 0);
+        QVERIFY(pacerDarkRows(whole, top + int(2 * lineHeight), image.height()) > 0);
     }
 };
 

@@ -17,19 +17,19 @@
 
 namespace {
 
-const QString kLessonContentFormat = QStringLiteral("lesson-assessment-content-v1");
-constexpr qint64 kLocalSessionLifetimeMs = 86400000;
-constexpr int kMaxAssessmentLength = 200;
-constexpr int kTicketLines = 5;
-constexpr int kTicketLetters = 6;
-constexpr int kRandomTicketGroup = 6;
+const QString kLocalLessonContentFormat = QStringLiteral("lesson-assessment-content-v1");
+constexpr qint64 kLocalLessonLifetimeMs = 86400000;
+constexpr int kLocalAssessmentMaxLength = 200;
+constexpr int kLocalTicketLines = 5;
+constexpr int kLocalTicketLetters = 6;
+constexpr int kLocalRandomTicketGroup = 6;
 
-QVariant jsonNull()
+QVariant localLessonNull()
 {
     return QVariant::fromValue(nullptr);
 }
 
-QString strictUtf8(const QByteArray &bytes)
+QString localLessonUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -39,14 +39,14 @@ QString strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-QVariantMap wordQuestion(const QString &prompt, const QString &answer)
+QVariantMap localWordQuestion(const QString &prompt, const QString &answer)
 {
     return {{QStringLiteral("kind"), QStringLiteral("word")},
             {QStringLiteral("prompt"), prompt},
             {QStringLiteral("answer"), answer}};
 }
 
-QVariantMap choiceQuestion(const BgpQuestion &question)
+QVariantMap localChoiceQuestion(const BgpQuestion &question)
 {
     QVariantMap options;
     for (const BgpOption &option : question.options)
@@ -57,13 +57,13 @@ QVariantMap choiceQuestion(const BgpQuestion &question)
             {QStringLiteral("answer"), question.answer}};
 }
 
-void checkAssessmentWord(const QString &word)
+void checkLocalAssessmentWord(const QString &word)
 {
-    if (word.isEmpty() || word.size() > kMaxAssessmentLength)
+    if (word.isEmpty() || word.size() > kLocalAssessmentMaxLength)
         throw FormatException(QStringLiteral("Invalid assessment word."));
 }
 
-bool isVariantText(const QVariant &value)
+bool isLocalLessonText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString;
 }
@@ -104,9 +104,9 @@ QVariantList LocalLessonRewardFactory::ticketQuestions(const QString &text, cons
     }
     const auto validLine = [](const QString &line) {
         const QString lower = line.toLower();
-        return sixLetters.match(line).hasMatch() && QSet<QChar>(lower.cbegin(), lower.cend()).size() == kTicketLetters;
+        return sixLetters.match(line).hasMatch() && QSet<QChar>(lower.cbegin(), lower.cend()).size() == kLocalTicketLetters;
     };
-    if (lines.size() != kTicketLines || !std::all_of(lines.cbegin(), lines.cend(), validLine))
+    if (lines.size() != kLocalTicketLines || !std::all_of(lines.cbegin(), lines.cend(), validLine))
         throw FormatException(QStringLiteral("Invalid Ticket groups."));
 
     bool isNumber = false;
@@ -115,7 +115,7 @@ QVariantList LocalLessonRewardFactory::ticketQuestions(const QString &text, cons
         throw FormatException(QStringLiteral("Invalid Ticket groups."));
 
     QStringList words;
-    if (group == kRandomTicketGroup) {
+    if (group == kLocalRandomTicketGroup) {
         QStringList distinct;
         for (const QChar letter : lines.join(QString()).toLower()) {
             if (!distinct.contains(letter))
@@ -126,9 +126,9 @@ QVariantList LocalLessonRewardFactory::ticketQuestions(const QString &text, cons
             --length;
             distinct.swapItemsAt(length, pick);
         }
-        words = distinct.mid(0, kTicketLetters);
+        words = distinct.mid(0, kLocalTicketLetters);
         *letters = words;
-    } else if (group >= 1 && group <= kTicketLines) {
+    } else if (group >= 1 && group <= kLocalTicketLines) {
         for (const QChar letter : lines.at(group - 1))
             words << QString(letter);
     } else {
@@ -137,8 +137,8 @@ QVariantList LocalLessonRewardFactory::ticketQuestions(const QString &text, cons
 
     QVariantList questions;
     for (const QString &word : words) {
-        checkAssessmentWord(word);
-        questions << wordQuestion(word.toUpper(), word.toLower());
+        checkLocalAssessmentWord(word);
+        questions << localWordQuestion(word.toUpper(), word.toLower());
     }
     return questions;
 }
@@ -152,26 +152,26 @@ LocalLessonRewardFactory::PreparedAssessment LocalLessonRewardFactory::prepareSe
     if (!isSafeAssetKey(fileKey))
         throw FormatException(QStringLiteral("Invalid assessment asset."));
     const QByteArray bytes = m_loadAsset(fileKey);
-    const QString text = strictUtf8(bytes);
+    const QString text = localLessonUtf8(bytes);
 
     QVariantList questions;
     QStringList ticketLetters;
     if (section == QLatin1String("reading")) {
         for (const BgpQuestion &question : parseBgpQuestions(text, true))
-            questions << choiceQuestion(question);
+            questions << localChoiceQuestion(question);
     } else if (section == QLatin1String("ticket")) {
         questions = ticketQuestions(text, manifest.value(QStringLiteral("ticketGroup")), &ticketLetters);
     } else {
         for (const QString &word : parseSplWords(text)) {
-            checkAssessmentWord(word);
-            questions << wordQuestion(word, word);
+            checkLocalAssessmentWord(word);
+            questions << localWordQuestion(word, word);
         }
     }
-    if (questions.isEmpty() || questions.size() > kMaxAssessmentLength)
+    if (questions.isEmpty() || questions.size() > kLocalAssessmentMaxLength)
         throw FormatException(QStringLiteral("Invalid assessment length."));
 
     const QString assetSha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const QVariantMap content{{QStringLiteral("format"), kLessonContentFormat},
+    const QVariantMap content{{QStringLiteral("format"), kLocalLessonContentFormat},
                               {QStringLiteral("assetPath"), assetPath},
                               {QStringLiteral("assetSha256"), assetSha256},
                               {QStringLiteral("questions"), questions}};
@@ -217,14 +217,14 @@ QCoro::Task<LessonRewardSession> LocalLessonRewardFactory::prepare(RewardAccount
     const std::optional<QString> fingerprint = account.policyFingerprint();
     const QVariantMap document{
         {QStringLiteral("sessionId"), sessionId},
-        {QStringLiteral("assignmentId"), assignmentId ? QVariant(*assignmentId) : jsonNull()},
+        {QStringLiteral("assignmentId"), assignmentId ? QVariant(*assignmentId) : localLessonNull()},
         {QStringLiteral("manifest"), manifest},
         {QStringLiteral("accountId"), account.accountId()},
         {QStringLiteral("schemeId"), account.schemeId()},
         {QStringLiteral("migrationId"), account.migrationId()},
-        {QStringLiteral("policyFingerprint"), fingerprint ? QVariant(*fingerprint) : jsonNull()},
+        {QStringLiteral("policyFingerprint"), fingerprint ? QVariant(*fingerprint) : localLessonNull()},
         {QStringLiteral("issuedAtMs"), qlonglong(issuedAtMs)},
-        {QStringLiteral("expiresAtMs"), qlonglong(issuedAtMs + kLocalSessionLifetimeMs)},
+        {QStringLiteral("expiresAtMs"), qlonglong(issuedAtMs + kLocalLessonLifetimeMs)},
         {QStringLiteral("localPreparation"), LessonRewardSession::kLocalPreparation},
         {QStringLiteral("assessments"), assessments},
         {QStringLiteral("unavailableAssessments"), unavailable},
@@ -238,8 +238,8 @@ PendingLessonEstimate estimatePendingLessonData(const QVariantMap &data, const Q
 {
     const QVariant preparation = data.value(QStringLiteral("localPreparation"));
     const QVariant fingerprint = data.value(QStringLiteral("policyFingerprint"));
-    if (!isVariantText(preparation) || preparation.toString() != LessonRewardSession::kLocalPreparation
-        || !isVariantText(fingerprint) || fingerprint.toString() != LocalLessonRewardFactory::kLocalLessonPolicyFingerprint
+    if (!isLocalLessonText(preparation) || preparation.toString() != LessonRewardSession::kLocalPreparation
+        || !isLocalLessonText(fingerprint) || fingerprint.toString() != LocalLessonRewardFactory::kLocalLessonPolicyFingerprint
         || !LessonRewardSections::isKnown(module))
         return {};
     const qint64 base = LessonRewardSections::weight(module);
