@@ -33,7 +33,8 @@ QCoro::Task<> StoryBuilderScreenState::loadStories()
 
     std::optional<QList<CentreStoryMeta>> listed;
     try {
-        listed = co_await repo().listStories(m_franchiseId, m_language, m_level);
+        listed = m_services.listStories ? co_await m_services.listStories(m_franchiseId, m_language, m_level)
+                                        : co_await repo().listStories(m_franchiseId, m_language, m_level);
     } catch (...) {
         listed.reset();
     }

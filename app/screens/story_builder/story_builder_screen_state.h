@@ -17,6 +17,9 @@
 struct StoryBuilderServices
 {
     CentreStoryRepo *repo = nullptr; // the shared repository when null
+    // Used in place of the repository's listing when set: the repository itself never fails a
+    // listing (it falls back to the device copy), so tests reach the error panel through this.
+    std::function<QCoro::Task<QList<CentreStoryMeta>>(QString franchiseId, QString language, QString level)> listStories;
 };
 
 // The story builder page's filters and the centre stories they list. Only the latest started

@@ -6,6 +6,7 @@
 
 #include "app_contract/kestrova_firestore_store.h"
 #include "core/app_config.h"
+#include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "core/routing/navigator.h"
@@ -260,6 +261,38 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Afrikaans"), QStringLiteral("Level 3")}));
     }
 
+    void failingListShowsTheErrorPanel()
+    {
+        saveStory(QStringLiteral("c21_1_en"), QStringLiteral("English story"), QStringLiteral("English"), QStringLiteral("1"));
+        auto failures = std::make_shared<int>(1);
+        CentreStoryRepo *repo = m_repo.get();
+        StoryBuilderScreen::Options options;
+        options.services.repo = repo;
+        options.services.listStories = [failures, repo](QString centre, QString language,
+                                                        QString level) -> QCoro::Task<QList<CentreStoryMeta>> {
+            if ((*failures)-- > 0)
+                throw StateError(QStringLiteral("disk gone"));
+            return repo->listStories(centre, language, level);
+        };
+        options.dialogs = m_dialogs;
+        auto *page = new StoryBuilderScreen(kBuilderCentre, options);
+        feedSharedResult<QVariant>(m_navigator->push(page), SharedResult<QVariant>());
+        m_navigator->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
+        QTRY_VERIFY(!page->state()->isLoading());
+        QCOMPARE(builderLabels(page, "storyLibraryError"),
+                 QStringList{QStringLiteral("Error: Could not load stories. Please try again.")});
+        QVERIFY(cardNames(page).isEmpty());
+        for (const char *name : {"storyLanguageBox", "storyLevelBox", "storyRefreshButton", "createStoryTile"})
+            QVERIFY(page->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled());
+
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("storyRefreshButton")), Qt::LeftButton);
+        QTRY_VERIFY(!page->state()->isLoading());
+        QVERIFY(!page->state()->error());
+        QVERIFY(builderLabels(page, "storyLibraryError").isEmpty());
+        QCOMPARE(cardNames(page), QStringList{QStringLiteral("English story")});
+    }
+
     void latestLanguageChoiceWins()
     {
         saveStory(QStringLiteral("c21_1_en"), QStringLiteral("English story"), QStringLiteral("English"), QStringLiteral("1"));
@@ -286,7 +319,9 @@ private Q_SLOTS:
         cloudOn();
         delayFirstListing(std::chrono::milliseconds(300));
         bool mounted = true;
-        StoryBuilderScreenState state(kBuilderCentre, StoryBuilderServices{m_repo.get()});
+        StoryBuilderServices services;
+        services.repo = m_repo.get();
+        StoryBuilderScreenState state(kBuilderCentre, services);
         state.setMountedCheck([&mounted] { return mounted; });
         QSignalSpy changes(&state, &StoryBuilderScreenState::changed);
         SharedResult<> load;
