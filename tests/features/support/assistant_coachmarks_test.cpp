@@ -193,6 +193,7 @@ private Q_SLOTS:
         QTest::newRow("finish") << QStringList{QStringLiteral("Next"), QStringLiteral("Finish")} << QStringList{one, two}
                                 << true;
         QTest::newRow("exit") << QStringList{QStringLiteral("Exit")} << QStringList{one} << false;
+        QTest::newRow("escape on the first") << QStringList{QStringLiteral("Escape")} << QStringList{one} << false;
         QTest::newRow("escape on the second") << QStringList{QStringLiteral("Next"), QStringLiteral("Escape")}
                                               << QStringList{one, two} << false;
         QTest::newRow("back") << QStringList{QStringLiteral("Next"), QStringLiteral("Back"), QStringLiteral("Next"),
