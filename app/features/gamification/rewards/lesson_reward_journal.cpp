@@ -116,6 +116,7 @@ LessonRewardJournal &LessonRewardJournal::instance()
 
 void LessonRewardJournal::resetForTesting()
 {
+    m_gate = std::make_unique<LessonRecoveryGate>();
 }
 
 QCoro::Task<> LessonRewardJournal::ensureTables(SqliteExecutor db)
