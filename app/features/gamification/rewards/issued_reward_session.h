@@ -3,17 +3,17 @@
 #include <QString>
 #include <QVariantMap>
 
-// The game reward journal's view of a round the rewards service issued: a word round, a memory
-// board or a mission.
+// A round the rewards service issued (a word round, a memory board, a mission), as the game
+// reward journal keeps it.
 class IssuedRewardSession
 {
 public:
     virtual ~IssuedRewardSession() = default;
 
     virtual QString id() const = 0;
-    // The reward scope key of the account the round was issued to.
+    // The reward scope key the round belongs to.
     virtual QString ownerScope() const = 0;
-    // How many moves the journal accepts for the round.
+    // How many moves the journal keeps for the round.
     virtual int maximumMoves() const = 0;
     // The session document with "ownerScope" added: the journal's stored form.
     virtual QVariantMap toJson() const = 0;
