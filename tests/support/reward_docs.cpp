@@ -1,7 +1,7 @@
 #include "reward_docs.h"
 
-#include "features/gamification/rewards/lesson_reward_session.h"
 #include "utils/exact_json.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QStringList>
 
