@@ -17,6 +17,7 @@
 #include <optional>
 
 class KestrovaAuthenticatedClient;
+class LocalLessonRewardFactory;
 class QTimer;
 class WordRewardJournal;
 
@@ -95,6 +96,8 @@ public:
     WordRewardJournal &missionJournal() { return *m_missionJournal; }
     WordRewardJournal &wordJournal() { return *m_wordJournal; }
     WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
+    // Prepares lesson reward sessions on the device.
+    const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<WordRewardJournal> m_missionJournal;
     std::unique_ptr<WordRewardJournal> m_wordJournal;
     std::unique_ptr<WordRewardJournal> m_memoryJournal;
+    std::unique_ptr<LocalLessonRewardFactory> m_localLessonRewards;
     std::optional<ArcadeCloudSession> m_cachedSession;
     std::optional<int> m_cachedRevision;
     QHash<QString, ArcadeSyncStatus> m_statuses;
