@@ -8,8 +8,8 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
-#include "features/gamification/rewards/word_reward_journal.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
+#include "features/gamification/rewards/word_reward_journal.h"
 #include "utils/exact_json.h"
 #include "utils/json_read.h"
 
