@@ -3,6 +3,7 @@
 #include "features/gamification/rewards/reward_account_snapshot.h"
 #include "features/memory/memory_timed_challenge.h"
 #include "utils/exact_json.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QStringList>
 
@@ -129,6 +130,66 @@ QVariantMap RewardDocs::unlocks(int count)
 QVariant RewardDocs::json(const QByteArray &text)
 {
     return ExactJson::parse(text).value_or(QVariant());
+}
+
+QVariantMap RewardDocs::beeSelection()
+{
+    return normalised(QVariantMap{{"game", "bee"}, {"language", "English"}, {"level", 3}, {"story", "Cat Tale"}, {"expert", false}})
+        .toMap();
+}
+
+QVariantMap RewardDocs::mysterySelection()
+{
+    return QVariantMap{{"game", "diraziru"}, {"path", "assets/diraziru/animals.txt"}};
+}
+
+QVariantMap RewardDocs::stageSelection()
+{
+    return QVariantMap{{"game", "diraziru"},
+                       {"contentVersion", "arcade-diraziru-v1"},
+                       {"language", "English"},
+                       {"band", "b2"},
+                       {"roundMode", "stage-10-v1"}};
+}
+
+QVariantMap RewardDocs::issuedWord(const QString &text)
+{
+    return QVariantMap{{"text", text},
+                       {"source", "story"},
+                       {"sentence", QStringLiteral("The ") + text + QStringLiteral(" is here.")},
+                       {"clue", ""},
+                       {"alternatives", QVariantList{text.toUpper()}},
+                       {"audio", QVariantMap{{"path", QStringLiteral("audio/") + text + QStringLiteral(".mp3")}}}};
+}
+
+QVariantList RewardDocs::issuedWords(int count)
+{
+    QVariantList words;
+    for (int n = 1; n <= count; ++n)
+        words.append(issuedWord(QStringLiteral("word%1").arg(n)));
+    return words;
+}
+
+QString RewardDocs::wordContentFingerprint(const QVariantMap &selection, const QVariantList &words)
+{
+    return contentHash(QVariantMap{{"selection", selection}, {"words", words}});
+}
+
+QVariantMap RewardDocs::issuedWordRound(const QString &sessionId, const QVariantMap &selection, const QVariantList &words,
+                                        const QVariantMap &account)
+{
+    const QVariantMap record = account.value("account").toMap();
+    return normalised(QVariantMap{{"sessionId", sessionId},
+                                  {"accountId", account.value("accountId")},
+                                  {"schemeId", record.value("schemeId")},
+                                  {"migrationId", record.value("migrationId")},
+                                  {"policyFingerprint", account.value("policy").toMap().value("fingerprint")},
+                                  {"issuedAtMs", 1000},
+                                  {"expiresAtMs", 2000},
+                                  {"selection", selection},
+                                  {"words", words},
+                                  {"contentFingerprint", wordContentFingerprint(selection, words)}})
+        .toMap();
 }
 
 RewardDocs &RewardDocs::withPolicy()

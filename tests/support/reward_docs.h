@@ -73,6 +73,23 @@ public:
     QByteArray text() const;
     QString requestedId() const { return m_requested; }
 
+    // Issued word rounds. The selections are those the word games send.
+    static QVariantMap beeSelection();
+    // A single-word round of the word mystery from a word list.
+    static QVariantMap mysterySelection();
+    // A ten-word stage round of the word mystery.
+    static QVariantMap stageSelection();
+    // A valid issued word with an "audio" entry.
+    static QVariantMap issuedWord(const QString &text);
+    // `count` valid words with different texts.
+    static QVariantList issuedWords(int count);
+    // What the service signs the content of a round with.
+    static QString wordContentFingerprint(const QVariantMap &selection, const QVariantList &words);
+    // A round issued to the account document `account` (with a policy): its ids, times 1000 and
+    // 2000, the selection, the words and their content fingerprint.
+    static QVariantMap issuedWordRound(const QString &sessionId, const QVariantMap &selection, const QVariantList &words,
+                                       const QVariantMap &account = centreLearner().withPolicy().map());
+
 private:
     RewardDocs(QVariantMap document, QString requested) : m_document(std::move(document)), m_requested(std::move(requested)) {}
 
