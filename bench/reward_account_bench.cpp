@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 
 #include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -67,10 +68,15 @@ BENCHMARK(BM_ParseRewardAccountText)->Arg(10000)->Arg(50)->Unit(benchmark::kMill
 BENCHMARK(BM_VerifyRewardAccount)->Arg(10000)->Arg(50)->Unit(benchmark::kMillisecond);
 const QString kBenchScope = RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"));
 
+// Made on first use and closed before the application object goes: the database worker is a
+// QThread and cannot be stopped once the event loop's owner is gone.
+std::optional<DatabaseFixture> gBenchDatabase;
+
 DatabaseFixture &benchDatabase()
 {
-    static DatabaseFixture fixture;
-    return fixture;
+    if (!gBenchDatabase)
+        gBenchDatabase.emplace();
+    return *gBenchDatabase;
 }
 
 QCoro::Task<> fillOutbox(int rows, int held)
@@ -129,5 +135,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gBenchDatabase.reset();
     return 0;
 }

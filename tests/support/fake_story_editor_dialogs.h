@@ -12,10 +12,14 @@ class FakeStoryEditorDialogs : public StoryEditorDialogs
 public:
     QList<ValidationDecision> preSaveAnswers;
     QList<bool> replaceAnswers;
+    QList<std::optional<CentreStoryQuestion>> questionAnswers;
+    QList<bool> importAnswers;
 
     QList<QStringList> preSaveShown;
     QStringList replaceShown;
     int helpShown = 0;
+    QList<std::optional<CentreStoryQuestion>> questionsShown;
+    QStringList importShown;
 
     QCoro::Task<ValidationDecision> confirmPreSave(QStringList messages) override
     {
@@ -30,4 +34,17 @@ public:
     }
 
     void showHelp() override { ++helpShown; }
+
+    QCoro::Task<bool> confirmImport(QString summary) override
+    {
+        importShown.append(summary);
+        co_return importAnswers.isEmpty() ? false : importAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
+                                                                 bool) override
+    {
+        questionsShown.append(question);
+        co_return questionAnswers.isEmpty() ? std::nullopt : questionAnswers.takeFirst();
+    }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -51,6 +52,23 @@ struct LessonPlayerState
 
     // The lesson's parsed section selection; none means no selection.
     std::optional<QStringList> lessonSections;
+
+    // Copies of the launch arguments (possibly replaced by route arguments).
+    std::optional<QString> franchiseId;
+    std::optional<QString> assignmentDay;
+    std::optional<QString> assignmentSlot;
+    // When the player was created.
+    QDateTime lessonStartedAt;
+    // The home task's completion reached the backend (in this or an earlier finish).
+    bool doAtHomeSubmitted = false;
+    // Section results of the run, by section.
+    QVariantMap sectionReviewDetails;
+
+    // The first non-blank of the record's "slug", "student_slug", "studentNumber" and the student id,
+    // trimmed; else empty.
+    QString resolvedStudentSlug() const;
+    // `storyLabel` when non-empty, else `story`, else "Not set".
+    QString displayStory() const;
 
     bool operator==(const LessonPlayerState &other) const = default;
 };

@@ -1,6 +1,8 @@
 #include "screens/story_builder/story_editor_dialogs.h"
 
 #include "core/async.h"
+#include "core/routing/navigator.h"
+#include "screens/story_builder/story_editor_question_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -117,6 +119,17 @@ QCoro::Task<bool> WidgetStoryEditorDialogs::confirmReplace(QString storyName)
     co_return code == kStoryEditorAccepted;
 }
 
+QCoro::Task<bool> WidgetStoryEditorDialogs::confirmImport(QString summary)
+{
+    if (!m_parent)
+        co_return false;
+    QDialog *dialog = makeStoryEditorDialog(
+        m_parent, QStringLiteral("Import into this draft?"), summary,
+        {{QStringLiteral("Cancel"), QDialog::Rejected}, {QStringLiteral("Import draft"), kStoryEditorAccepted}});
+    const int code = co_await runStoryEditorDialog(dialog);
+    co_return code == kStoryEditorAccepted;
+}
+
 void WidgetStoryEditorDialogs::showHelp()
 {
     if (!m_parent)
@@ -124,4 +137,29 @@ void WidgetStoryEditorDialogs::showHelp()
     QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Story Builder Help"), helpText(),
                                             {{QStringLiteral("Close"), kStoryEditorHelpClose}});
     dialog->open();
+}
+
+QCoro::Task<std::optional<CentreStoryQuestion>>
+WidgetStoryEditorDialogs::editQuestion(std::optional<CentreStoryQuestion> question, bool editing)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    QPointer<QWidget> parent = m_parent;
+    auto *dialog = new StoryEditorQuestionDialog(
+        question, editing,
+        [parent](const QString &message) {
+            if (Navigator *navigator = parent ? Navigator::of(parent) : nullptr)
+                navigator->showSnackBar(message);
+        },
+        m_parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+
+    SharedResult<std::optional<CentreStoryQuestion>> result;
+    QObject::connect(dialog, &QDialog::finished, dialog, [result, dialog](int code) mutable {
+        result.complete(code == QDialog::Accepted ? dialog->savedQuestion() : std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, dialog,
+                     [result]() mutable { result.complete(std::optional<CentreStoryQuestion>()); });
+    dialog->open();
+    co_return co_await result;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "features/stories/centre_story_question.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QWidget;
 
@@ -27,6 +31,12 @@ public:
     virtual QCoro::Task<bool> confirmReplace(QString storyName) = 0;
     // "Story Builder Help"; does not wait for it to close.
     virtual void showHelp() = 0;
+    // "Import into this draft?" with `summary`: true only for "Import draft".
+    virtual QCoro::Task<bool> confirmImport(QString summary) = 0;
+    // "Add Question" / "Edit Question" filled from `question`: the saved question, or none when it
+    // was closed without saving.
+    virtual QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
+                                                                         bool editing) = 0;
 };
 
 // The real dialogs, window-modal over `parent`; each is opened with open() and awaited through its
@@ -39,6 +49,9 @@ public:
     QCoro::Task<ValidationDecision> confirmPreSave(QStringList messages) override;
     QCoro::Task<bool> confirmReplace(QString storyName) override;
     void showHelp() override;
+    QCoro::Task<bool> confirmImport(QString summary) override;
+    QCoro::Task<std::optional<CentreStoryQuestion>> editQuestion(std::optional<CentreStoryQuestion> question,
+                                                                 bool editing) override;
 
     static const QString &helpText();
 

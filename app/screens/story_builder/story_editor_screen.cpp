@@ -2,7 +2,10 @@
 
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
+#include "screens/story_builder/story_editor_built_in_picker.h"
 #include "screens/story_builder/story_editor_dialogs.h"
+#include "screens/story_builder/story_editor_questions_panel.h"
+#include "screens/story_builder/story_editor_source_files_sheet.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -85,6 +88,7 @@ StoryEditorScreen::StoryEditorScreen(QString franchiseId, QString language, QStr
 {
     if (!m_dialogs)
         m_dialogs = std::make_shared<WidgetStoryEditorDialogs>(this);
+    options.services.system.fillDefaults(this);
     m_state = new StoryEditorScreenState(std::move(franchiseId), std::move(language), std::move(level), std::move(grade),
                                          std::move(meta), isBuiltInOverride, m_dialogs.get(), options.services, this);
     m_state->setMountedCheck([this] { return isMounted(); });
@@ -97,6 +101,10 @@ StoryEditorScreen::StoryEditorScreen(QString franchiseId, QString language, QStr
         if (Navigator *navigator = Navigator::of(this))
             navigator->showSnackBar(message);
     });
+    connect(m_state, &StoryEditorScreenState::sourceFilesReady, this,
+            [this](const QString &story, const QList<StoryEditorSourceFile> &files) {
+                StoryEditorSourceFilesSheet::present(this, m_state, story, files);
+            });
     connect(m_state, &StoryEditorScreenState::closeRequested, this,
             [this](const StoryBuilderSaveResult &result) { close(QVariant::fromValue(result)); });
     m_state->start();
@@ -219,6 +227,7 @@ void StoryEditorScreen::build()
     m_builtInPickerHost->setObjectName(QStringLiteral("builtInPicker"));
     m_builtInPickerSlot = new QVBoxLayout(m_builtInPickerHost);
     m_builtInPickerSlot->setContentsMargins(0, 0, 0, 0);
+    m_builtInPickerSlot->addWidget(new StoryEditorBuiltInPicker(m_state));
     setup->addWidget(m_builtInPickerHost);
     m_overrideBanner = new QLabel;
     m_overrideBanner->setObjectName(QStringLiteral("overrideBanner"));
@@ -230,6 +239,10 @@ void StoryEditorScreen::build()
     m_undoChangesHost->setObjectName(QStringLiteral("undoChanges"));
     m_undoChangesSlot = new QVBoxLayout(m_undoChangesHost);
     m_undoChangesSlot->setContentsMargins(0, 0, 0, 0);
+    auto *undo = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Undo Changes"));
+    undo->setObjectName(QStringLiteral("undoChangesButton"));
+    m_undoChangesSlot->addWidget(undo, 0, Qt::AlignLeft);
+    connect(undo, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->importSelectedBuiltInStory(), m_state); });
     setup->addWidget(m_undoChangesHost);
 
     // Story Content
@@ -257,6 +270,7 @@ void StoryEditorScreen::build()
 
     m_questionsPanelSlot = new QVBoxLayout;
     form->addLayout(m_questionsPanelSlot);
+    m_questionsPanelSlot->addWidget(new StoryEditorQuestionsPanel(m_state));
 
     auto *saveRow = new QHBoxLayout;
     m_saveSpinner = new QProgressBar;
@@ -294,6 +308,7 @@ void StoryEditorScreen::build()
             [this](int index) { m_state->setLanguage(m_languageBox->itemData(index).toString()); });
     connect(m_levelBox, &QComboBox::activated, this,
             [this](int index) { m_state->setLevel(m_levelBox->itemData(index).toString()); });
+    connect(m_uploadButton, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->importFiles(), m_state); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->saveStory(), m_state); });
 }
 

@@ -36,6 +36,7 @@ StoryEditorScreenState::StoryEditorScreenState(QString franchiseId, QString lang
         m_level = std::move(level);
     }
     m_loadedChangeSummary = m_changeSummary;
+    m_services.system.fillDefaults(nullptr);
 }
 
 StoryEditorScreenState::~StoryEditorScreenState() = default;
@@ -124,7 +125,7 @@ void StoryEditorScreenState::setLanguage(const QString &language)
         return;
     m_language = language;
     if (showBuiltInImportTools())
-        ErrorZone::launch(loadBuiltInStoryOptions(), this);
+        queueBuiltInStoryOptionsReload();
     Q_EMIT changed();
 }
 
@@ -134,13 +135,40 @@ void StoryEditorScreenState::setLevel(const QString &level)
         return;
     m_level = level;
     if (showBuiltInImportTools())
-        ErrorZone::launch(loadBuiltInStoryOptions(), this);
+        queueBuiltInStoryOptionsReload();
     Q_EMIT changed();
 }
 
 void StoryEditorScreenState::setQuestions(QList<CentreStoryQuestion> questions)
 {
     m_questions = std::move(questions);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> StoryEditorScreenState::editQuestion(std::optional<qsizetype> index)
+{
+    std::optional<CentreStoryQuestion> current;
+    if (index && *index >= 0 && *index < m_questions.size())
+        current = m_questions.at(*index);
+    QPointer<StoryEditorScreenState> self(this);
+    const std::optional<CentreStoryQuestion> saved = co_await m_dialogs->editQuestion(current, index.has_value());
+    if (!self || !mounted())
+        co_return;
+    if (saved) {
+        // The list may have changed while the dialog was open: an index past its end appends.
+        if (index && *index >= 0 && *index < m_questions.size())
+            m_questions[*index] = *saved;
+        else
+            m_questions.append(*saved);
+    }
+    Q_EMIT changed();
+}
+
+void StoryEditorScreenState::deleteQuestion(qsizetype index)
+{
+    if (index < 0 || index >= m_questions.size())
+        return;
+    m_questions.removeAt(index);
     Q_EMIT changed();
 }
 
@@ -257,11 +285,6 @@ QCoro::Task<> StoryEditorScreenState::loadExisting()
         co_return;
     m_isLoading = false;
     Q_EMIT changed();
-}
-
-QCoro::Task<> StoryEditorScreenState::loadBuiltInStoryOptions()
-{
-    co_return;
 }
 
 QString StoryEditorScreenState::newStorySlug() const

@@ -3,6 +3,7 @@
 #include "features/stories/centre_story_question.h"
 #include "features/stories/centre_story_repo.h"
 #include "screens/story_builder/story_builder_save_result.h"
+#include "screens/story_builder/story_editor_system.h"
 
 #include <QList>
 #include <QObject>
@@ -22,6 +23,16 @@ struct StoryEditorServices
 {
     CentreStoryRepo *repo = nullptr;     // the shared repository when null
     Preferences *preferences = nullptr;  // the app's preferences when null (session record)
+    StoryEditorSystem system;
+};
+
+// One shipped source file of a built-in story: its kind ("TXT", "BGP" or "SPL") and catalogue path.
+struct StoryEditorSourceFile
+{
+    QString kind;
+    QString path;
+
+    bool operator==(const StoryEditorSourceFile &) const = default;
 };
 
 // The story editor's draft and its work: the start-up load of a saved story, the form and pre-save
@@ -92,12 +103,40 @@ public:
     void setQuestions(QList<CentreStoryQuestion> questions);
     void setImporting(bool importing);
 
+    // Opens the question dialog: without an index it adds a question, with one it edits that
+    // question. Completes when the dialog has closed.
+    QCoro::Task<> editQuestion(std::optional<qsizetype> index = std::nullopt);
+    void deleteQuestion(qsizetype index);
+
     QStringList normalizedSpellingWords() const;
     QStringList validateBeforeSave(const QString &storyText, const QStringList &spellingWords) const;
 
     QCoro::Task<> loadExisting();
-    // Fills the built-in story picker; the picker comes with the built-in story tools.
+
+    // Picks TXT, SPL and BGP files and, once confirmed, puts the parts they hold into the draft.
+    QCoro::Task<> importFiles();
+
+    // Fills the built-in story picker for the current language and level. Only the newest of
+    // overlapping loads sets the options.
     QCoro::Task<> loadBuiltInStoryOptions();
+    void queueBuiltInStoryOptionsReload();
+    // The picker's choice; it also becomes the story name.
+    void selectBuiltInStory(const QString &name);
+    // Loads the selected built-in story into the draft, which becomes an override of it.
+    QCoro::Task<> importSelectedBuiltInStory();
+    // The text at a catalogue path: a built-in asset ("assets/…"), else a file read as UTF-8.
+    static QString readAssetOrFile(const QString &path);
+
+    // The selected built-in story, else the story the draft overrides.
+    std::optional<QString> currentBuiltInStory() const;
+    QCoro::Task<QList<StoryEditorSourceFile>> currentBuiltInStoryFiles();
+    // Asks the screen, through sourceFilesReady, to show the current story's source files.
+    QCoro::Task<> showBuiltInSourceFiles();
+    // An existing local file for a catalogue path, as an absolute path.
+    std::optional<QString> resolveSourceFilePath(const QString &path) const;
+    QCoro::Task<> openSourceFile(QString path);
+    QCoro::Task<> revealSourceFile(QString path);
+    void copySourceFilePath(const QString &path);
     QCoro::Task<> saveStory(bool requestSuperUserReview = false);
     void showEditorHelp();
 
@@ -107,6 +146,7 @@ Q_SIGNALS:
     void draftReplaced();
     void messageRequested(const QString &message);
     void closeRequested(const StoryBuilderSaveResult &result);
+    void sourceFilesReady(const QString &story, const QList<StoryEditorSourceFile> &files);
 
 private:
     bool mounted() const { return !m_isMounted || m_isMounted(); }
@@ -143,4 +183,5 @@ private:
     QList<CentreStoryQuestion> m_questions;
     QString m_nameError;
     QString m_storyTextError;
+    quint64 m_optionsGeneration = 0;
 };

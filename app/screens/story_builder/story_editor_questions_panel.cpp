@@ -1,0 +1,109 @@
+#include "screens/story_builder/story_editor_questions_panel.h"
+
+#include "core/error_zone.h"
+#include "screens/story_builder/story_editor_question_dialog.h"
+#include "screens/story_builder/story_editor_screen_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+StoryEditorQuestionsPanel::StoryEditorQuestionsPanel(StoryEditorScreenState *state, QWidget *parent)
+    : QFrame(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("questionsPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *header = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Comprehension Questions"));
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    auto *add = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Question"));
+    add->setObjectName(QStringLiteral("addQuestionButton"));
+    if (add->icon().isNull())
+        add->setText(QStringLiteral("+ Add Question"));
+    header->addWidget(heading, 1);
+    header->addWidget(add);
+    layout->addLayout(header);
+
+    m_cards = new QVBoxLayout;
+    layout->addLayout(m_cards);
+
+    connect(add, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->editQuestion(), m_state); });
+    connect(m_state, &StoryEditorScreenState::changed, this, &StoryEditorQuestionsPanel::render);
+    render();
+}
+
+void StoryEditorQuestionsPanel::render()
+{
+    if (m_rendered && m_shown == m_state->questions())
+        return;
+    m_rendered = true;
+    m_shown = m_state->questions();
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        // A card's own button may be the one being clicked: it goes later, out of sight now.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_shown.isEmpty()) {
+        auto *empty = new QLabel(QStringLiteral("No questions yet."));
+        empty->setObjectName(QStringLiteral("noQuestionsLabel"));
+        m_cards->addWidget(empty);
+        return;
+    }
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        m_cards->addWidget(makeCard(m_shown.at(i), i));
+}
+
+QWidget *StoryEditorQuestionsPanel::makeCard(const CentreStoryQuestion &question, qsizetype index)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("questionCard"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(card);
+
+    auto *text = new QVBoxLayout;
+    auto *prompt = new QLabel(question.prompt);
+    prompt->setObjectName(QStringLiteral("questionPrompt"));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    QFont bold = prompt->font();
+    bold.setBold(true);
+    prompt->setFont(bold);
+    auto *correct = new QLabel(QStringLiteral("Correct: ") + StoryEditorQuestionDialog::optionLetter(question.correctIndex));
+    correct->setObjectName(QStringLiteral("questionCorrect"));
+    correct->setTextFormat(Qt::PlainText);
+    text->addWidget(prompt);
+    text->addWidget(correct);
+    row->addLayout(text, 1);
+
+    auto *edit = new QToolButton;
+    edit->setObjectName(QStringLiteral("editQuestionButton"));
+    edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    if (edit->icon().isNull())
+        edit->setText(QStringLiteral("\u270E"));
+    edit->setToolTip(QStringLiteral("Edit"));
+    auto *remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("deleteQuestionButton"));
+    remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    remove->setToolTip(QStringLiteral("Delete"));
+    row->addWidget(edit);
+    row->addWidget(remove);
+
+    connect(edit, &QToolButton::clicked, this,
+            [this, index] { ErrorZone::launch(m_state->editQuestion(index), m_state); });
+    connect(remove, &QToolButton::clicked, this, [this, index] { m_state->deleteQuestion(index); });
+    return card;
+}
+
+#include "moc_story_editor_questions_panel.cpp"
