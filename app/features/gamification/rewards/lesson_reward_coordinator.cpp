@@ -314,9 +314,109 @@ QCoro::Task<PendingLessonEstimate> LessonRewardCoordinator::pendingEstimate(QStr
     co_return estimatePendingLessonSection(session, section, answers);
 }
 
+QCoro::Task<> LessonRewardCoordinator::recover(QString learner)
+{
+    const std::optional<QString> scope = co_await RewardAccountStore::currentScopeKey();
+    if (!scope)
+        co_return;
+    const QString key = QString::fromUtf8(ExactJson::write(QVariantList{qint64(SessionScopeChanges::revision()), *scope, learner}));
+    const LessonRewardCoordinator self = *this;
+    const QString scopeKey = *scope;
+    co_await lrcJournal().gate().recover(key, [self, scopeKey, learner] { return recoveryPass(self, scopeKey, learner); });
+}
+
+QCoro::Task<> LessonRewardCoordinator::recoveryPass(LessonRewardCoordinator self, QString scope, QString learner)
+{
+    LessonRecoveryGate &gate = lrcJournal().gate();
+    ArcadeCloudService &cloud = ArcadeCloudService::instance();
+    int attempts = 0;
+
+    const QList<QVariantMap> sections = co_await lrcJournal().sectionRows(scope, learner);
+    for (const QVariantMap &row : sections) {
+        if (co_await lrcScopeChanged(scope))
+            co_return;
+        if (row.value(QStringLiteral("settled")).toLongLong() != 0)
+            continue;
+        const QString id = row.value(QStringLiteral("session_id")).toString();
+        const QString module = row.value(QStringLiteral("module")).toString();
+        const QString key = sectionKey(scope, learner, id, module);
+        if (!gate.ready(key))
+            continue;
+        if (attempts >= kRecoveryLimit)
+            co_return;
+        std::optional<LessonRewardResult> result;
+        std::exception_ptr failure;
+        try {
+            const std::optional<QVariantMap> document = co_await lrcJournal().read(scope, learner, id);
+            ++attempts;
+            if (!document)
+                continue;
+            const QVariant assignment = document->value(QStringLiteral("assignmentId"));
+            const LessonRewardSession session = co_await cloud.startLessonRewards(
+                learner, ExactJson::isNull(assignment) || !assignment.isValid() ? std::nullopt : std::optional<QString>(assignment.toString()),
+                document->value(QStringLiteral("manifest")).toMap(), scope, id, *document);
+            result = co_await self.completeSection(learner, session, module);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (gate.ready(key))
+                gate.failed(key);
+            std::rethrow_exception(failure);
+        }
+        // A refusal or a decline leaves nothing to retry now; any other failure ends the pass
+        // until the next trigger.
+        if (!result && !self.m_state->refusedKeys.remove(key))
+            co_return;
+    }
+
+    const QList<QVariantMap> lessons = co_await lrcJournal().pending(scope, learner);
+    for (const QVariantMap &row : lessons) {
+        if (co_await lrcScopeChanged(scope))
+            co_return;
+        const QString id = row.value(QStringLiteral("session_id")).toString();
+        const QString key = sectionKey(scope, learner, id, kLegacySection);
+        if (!gate.ready(key))
+            continue;
+        if (attempts >= kRecoveryLimit)
+            co_return;
+        std::optional<LessonRewardResult> result;
+        std::exception_ptr failure;
+        try {
+            const std::optional<QVariant> document = ExactJson::parse(row.value(QStringLiteral("session")).toString().toUtf8());
+            const std::optional<QVariant> completion = ExactJson::parse(row.value(QStringLiteral("completion")).toString().toUtf8());
+            if (!document || document->typeId() != QMetaType::QVariantMap || !completion
+                || completion->typeId() != QMetaType::QVariantList)
+                throw FormatException(QStringLiteral("The saved lesson could not be read."));
+            const QVariantMap saved = document->toMap();
+            const QVariant assignment = saved.value(QStringLiteral("assignmentId"));
+            const LessonRewardSession session = co_await cloud.startLessonRewards(
+                learner, ExactJson::isNull(assignment) || !assignment.isValid() ? std::nullopt : std::optional<QString>(assignment.toString()),
+                saved.value(QStringLiteral("manifest")).toMap(), scope, id, saved);
+            result = co_await self.complete(learner, session, completion->toStringList());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (gate.ready(key))
+                gate.failed(key);
+            std::rethrow_exception(failure);
+        }
+        if (!result && !self.status())
+            co_return;
+        ++attempts;
+    }
+}
+
 QCoro::Task<> LessonRewardCoordinator::recoverPending()
 {
-    const std::optional<QString> scopeKey = co_await RewardAccountStore::currentScopeKey();
-    if (!scopeKey)
+    const std::optional<QString> scope = co_await RewardAccountStore::currentScopeKey();
+    if (!scope)
         co_return;
+    const QStringList learners = co_await lrcJournal().pendingStudents(*scope);
+    for (const QString &learner : learners) {
+        if (co_await lrcScopeChanged(*scope))
+            co_return;
+        co_await recover(learner);
+    }
 }

@@ -65,9 +65,15 @@ public:
     QCoro::Task<LessonRewardTotals> totals(QString learner, QString lessonSessionId);
     QCoro::Task<PendingLessonEstimate> pendingEstimate(QString learner, LessonRewardSession session, QString section);
 
+    // Claims the learner's unsettled sections and whole lessons again, at most kRecoveryLimit per
+    // pass, skipping keys that are backing off; a second call while a pass runs shares it.
+    // Claim failures never surface; other errors end the pass with that error.
+    QCoro::Task<> recover(QString learner);
     // Runs the recovery of every learner of the signed-in reward scope that has unsettled lesson
     // rewards, one learner after another, stopping when the scope changes. Nothing without a scope.
     QCoro::Task<> recoverPending();
+
+    static constexpr int kRecoveryLimit = 20;
 
     // The claim key of a section ("__legacy" for the whole lesson) under the current sign-in.
     static QString sectionKey(const QString &scope, const QString &learner, const QString &lessonSessionId,
@@ -81,6 +87,7 @@ private:
         std::optional<QString> status;
     };
 
+    static QCoro::Task<> recoveryPass(LessonRewardCoordinator self, QString scope, QString learner);
     static QCoro::Task<std::optional<LessonRewardResult>> claimSection(std::shared_ptr<State> state, QString key,
                                                                        QString learner, LessonRewardSession session,
                                                                        QString section);
