@@ -1,5 +1,7 @@
 #include "reward_docs.h"
 
+#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/memory/memory_timed_challenge.h"
 #include "utils/exact_json.h"
 
 #include <QStringList>
@@ -198,4 +200,87 @@ QVariantMap RewardDocs::map() const
 QByteArray RewardDocs::text() const
 {
     return ExactJson::write(m_document);
+}
+
+QVariantMap RewardDocs::memoryBoard(const RewardAccountSnapshot &account, int pairs, const QString &sessionId)
+{
+    QVariantList board;
+    for (int round = 0; round < 2; ++round) {
+        for (int pair = 0; pair < pairs; ++pair)
+            board.append(pair);
+    }
+    const QVariantMap answer{
+        {"sessionId", sessionId},
+        {"level", 3},
+        {"cardMode", "pictures"},
+        {"accountId", account.accountId()},
+        {"schemeId", account.schemeId()},
+        {"migrationId", account.migrationId()},
+        {"policyFingerprint", account.policyFingerprint().value_or(QString())},
+        {"issuedAtMs", qint64(1700000000000)},
+        {"expiresAtMs", qint64(1700000600000)},
+        {"board", board},
+    };
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::timedMemoryBoard(const RewardAccountSnapshot &account, const MemoryTimedChallenge &challenge,
+                                         int track, int level, const QString &sessionId)
+{
+    QVariantMap answer = memoryBoard(account, challenge.pairs(), sessionId);
+    QVariantList symbols;
+    for (int i = 0; i < challenge.pairs(); ++i)
+        symbols.append(QStringLiteral("cg2:%1,%2,%3,%4").arg(i % 6).arg(i / 6 % 2).arg(i / 12 % 4).arg(i / 48 % 3));
+    answer.insert("challengeVersion", challenge.rulesVersion());
+    answer.insert("challenge", challenge.toJson().toVariantMap());
+    answer.insert("symbols", symbols);
+    answer.insert("arcadeStage", QVariantMap{{"version", "arcade-stages-v3"}, {"game", "memory_match"}, {"track", track},
+                                             {"level", level}, {"stage", challenge.phase()}});
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::memoryFinish(const RewardDocs &updated, const QString &sessionId, qint64 xp, qint64 revezUnits,
+                                     const std::optional<QVariantMap> &memoryChallenge)
+{
+    const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(updated.map(), updated.requestedId(), kTenant);
+    const QString event = QStringLiteral("memory_") + sessionId;
+    const QVariantMap receipt{
+        {"xpAwarded", xp},
+        {"revezAwardedUnits", revezUnits},
+        {"revezProposedUnits", revezUnits},
+        {"accountRevision", account.revision()},
+        {"balanceRevezUnits", account.balanceRevezUnits()},
+        {"totalXp", account.totalXp()},
+        {"lessonXp", account.lessonXp()},
+        {"arcadeXp", account.arcadeXp()},
+        {"revezSpentUnits", 0},
+        {"eventId", event},
+        {"referenceId", event},
+        {"schemaVersion", 1},
+        {"kind", "award"},
+        {"source", "memory"},
+        {"accountId", account.accountId()},
+        {"schemeId", account.schemeId()},
+        {"migrationId", account.migrationId()},
+        {"policyId", account.policyId().value_or(QString())},
+        {"policyFingerprint", account.policyFingerprint().value_or(QString())},
+        {"reason", "eligible"},
+    };
+    QVariantMap answer{{"receipt", receipt}, {"rewardAccount", updated.map()}, {"replayed", false}};
+    if (memoryChallenge)
+        answer.insert("memoryChallenge", *memoryChallenge);
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::playedMemoryChallenge(const MemoryTimedChallenge &challenge, int moves, qint64 elapsedMs)
+{
+    QVariantMap played{{"version", challenge.rulesVersion()},
+                       {"policyFingerprint", challenge.policyFingerprint()},
+                       {"step", challenge.step()},
+                       {"elapsedMs", elapsedMs},
+                       {"moves", moves},
+                       {"stars", challenge.stars(moves, elapsedMs)}};
+    if (challenge.growsByPhase())
+        played.insert("phase", challenge.phase());
+    return normalised(played).toMap();
 }

@@ -5,6 +5,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <optional>
+
+class MemoryTimedChallenge;
+class RewardAccountSnapshot;
+
 // Valid reward account documents for tests, as ExactJson::parse gives them (integers as
 // qlonglong, null as nullptr). Start from centreLearner() or homePlayer(), add what a case
 // needs, replace or remove any field by its dotted path, then take map() or text().
@@ -35,6 +40,21 @@ public:
     static QVariantMap unlocks(int count);
     // An ExactJson value from its text ("5.0", "null", "\"5\"").
     static QVariant json(const QByteArray &text);
+
+    // An issued untimed memory board of `pairs` pairs for `account` (which has a policy), as
+    // ExactJson gives it: cards [0, 1, ..., pairs - 1, 0, 1, ...].
+    static QVariantMap memoryBoard(const RewardAccountSnapshot &account, int pairs = 2,
+                                   const QString &sessionId = QStringLiteral("memory-session-1"));
+    // An issued timed board: the challenge as its toJson() gives it, single-cell symbols, and the
+    // stage binding of `track` and `level` with the challenge's phase as "stage".
+    static QVariantMap timedMemoryBoard(const RewardAccountSnapshot &account, const MemoryTimedChallenge &challenge,
+                                        int track, int level, const QString &sessionId = QStringLiteral("memory-session-1"));
+    // The finish answer of a board: a receipt that agrees with `updated` (the account after the
+    // award), reason "eligible", and the played challenge when one is given.
+    static QVariantMap memoryFinish(const RewardDocs &updated, const QString &sessionId, qint64 xp, qint64 revezUnits,
+                                    const std::optional<QVariantMap> &memoryChallenge = std::nullopt);
+    // The service's view of a played timed challenge, with the stars its rules give.
+    static QVariantMap playedMemoryChallenge(const MemoryTimedChallenge &challenge, int moves, qint64 elapsedMs);
 
     RewardDocs &withPolicy();
     RewardDocs &withProgress(int dayStreak = 3, const QStringList &achievements = {QStringLiteral("first-lesson"), QStringLiteral("bee-streak")});
