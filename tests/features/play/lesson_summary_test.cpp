@@ -11,8 +11,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(std::optional<QVariantMap>)
-
 namespace {
 
 const QString kSummaryOwner = QStringLiteral("[\"u1\",\"t1\",\"centre-1\"]");
