@@ -93,5 +93,7 @@ QCoro::Task<> openLessonArcade(QPointer<QWidget> player, QVariantMap student, QS
     } catch (const std::exception &error) {
         qCWarning(lcLessonHandOff).noquote() << "Arcade could not open:" << error.what();
         handOffNotice(player, QStringLiteral("Arcade screen not found."));
+    } catch (...) {
+        handOffNotice(player, QStringLiteral("Arcade screen not found."));
     }
 }
