@@ -170,6 +170,7 @@ private slots:
     void verifiesIssuedMissions_data();
     void verifiesIssuedMissions();
     void storedFormReadsBackUnderTheNewScope();
+    void issuedTrialsRaiseTheReaderError();
     void stepForTracksAndLevels_data();
     void stepForTracksAndLevels();
     void readsTrialFields();
@@ -377,6 +378,21 @@ void MissionRewardSessionTest::storedFormReadsBackUnderTheNewScope()
         QCOMPARE(played.at(i).flankers.size(), 2);
     }
     QCOMPARE(played.at(0).options, (QStringList{"moon", "star", "comet"}));
+}
+
+void MissionRewardSessionTest::issuedTrialsRaiseTheReaderError()
+{
+    // The checks leave "target" open outside "space_radar"; the trial reader still refuses it.
+    MissionInput input = missionBase("word_rocket", false);
+    missionTrialSetting(3, "target", "\"yes\"")(input);
+    input.answer = MissionDocs::resigned(input.answer, input.selection);
+    const ArcadeRewardSession session = parsedMission(input);
+    try {
+        session.issuedTrials();
+        QFAIL("no type error");
+    } catch (const TypeError &error) {
+        QVERIFY2(error.message().contains("\"target\""), qPrintable(error.message()));
+    }
 }
 
 void MissionRewardSessionTest::stepForTracksAndLevels_data()
