@@ -10,6 +10,7 @@
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "core/auth/token_store.h"
+#include "core/error_zone.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_runtime.h"
@@ -17,6 +18,7 @@
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "features/gamification/rewards/reward_recovery_queue.h"
 #include "features/gamification/rewards/word_reward_coordinator.h"
 #include "features/gamification/rewards/word_reward_journal.h"
 #include "platform/secure_storage.h"
@@ -437,6 +439,64 @@ private Q_SLOTS:
         }(first, second));
         QCOMPARE(finishes(), 2);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
+    }
+
+    void recoveryQueueSharesOutcomes()
+    {
+        ArcadeCloudService &service = ArcadeCloudService::instance();
+        auto calls = std::make_shared<int>(0);
+        SharedResult<> gate;
+        const RewardRecoveryQueue::Work failing = [calls, gate]() -> QCoro::Task<> {
+            ++*calls;
+            const SharedResult<> wait = gate;
+            co_await wait;
+            throw StateError(QStringLiteral("pass failed"));
+        };
+        const RewardRecoveryQueue::Work passing = [calls]() -> QCoro::Task<> {
+            ++*calls;
+            co_return;
+        };
+        const QString scope = wrcScope();
+        auto both = [&]() -> QCoro::Task<QStringList> {
+            QStringList outcomes;
+            QCoro::Task<> first = RewardRecoveryQueue::run(QStringLiteral("word"), scope, failing, 1, kWrcLearner, service);
+            QCoro::Task<> second = RewardRecoveryQueue::run(QStringLiteral("word"), scope, failing, 1, kWrcLearner, service);
+            // Another kind is another pass.
+            co_await RewardRecoveryQueue::run(QStringLiteral("memory"), scope, passing, 1, kWrcLearner, service);
+            gate.complete();
+            for (QCoro::Task<> *task : {&first, &second}) {
+                try {
+                    co_await std::move(*task);
+                    outcomes << QString();
+                } catch (const StateError &error) {
+                    outcomes << error.message();
+                }
+            }
+            co_return outcomes;
+        };
+        QCOMPARE(awaitTask(both()), (QStringList{QStringLiteral("pass failed"), QStringLiteral("pass failed")}));
+        QCOMPARE(*calls, 2);
+        // The finished pass left the queue: the next call runs again.
+        awaitTask(RewardRecoveryQueue::run(QStringLiteral("word"), scope, passing, 1, kWrcLearner, service));
+        QCOMPARE(*calls, 3);
+    }
+
+    void backgroundRecoveryDropsFailures()
+    {
+        WordRewardCoordinator::Options options;
+        options.journal = m_journal.get();
+        options.scope = []() -> QCoro::Task<std::optional<QString>> {
+            throw StateError(QStringLiteral("scope unreadable"));
+            co_return std::nullopt;
+        };
+        WordRewardCoordinator screen(kWrcLearner, std::move(options));
+        QCOMPARE(wrcMessage([&] { awaitTask(screen.recover()); }), QStringLiteral("scope unreadable"));
+        auto reported = std::make_shared<int>(0);
+        ErrorZone::setHandler([reported](std::exception_ptr) { ++*reported; });
+        screen.recoverInBackground();
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        ErrorZone::resetHandler();
+        QCOMPARE(*reported, 0);
     }
 
     void accountChangeBeforeTheSaveSavesNothing()
