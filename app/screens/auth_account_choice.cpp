@@ -2,6 +2,7 @@
 
 #include "features/family/zori/zori_look.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -38,8 +39,16 @@ public:
     {
         const ZoriTheme &theme = ZoriLook::theme();
         painter->save();
-        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-            painter->fillRect(option.rect, theme.card);
+        // Every row paints its own dark ground: the popup is a window of its own and does not
+        // take the page's palette, so a row left unpainted would show light on the default white.
+        const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        painter->fillRect(option.rect, lit ? theme.card : theme.sheet);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(theme.accent, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -2), 10, 10);
+        }
         AuthAccountChoice::paintLabel(*painter, option.rect.adjusted(12, 8, -12, -8), index.data(Qt::UserRole).toBool(),
                                       option.font, theme.text, theme.mutedText);
         painter->restore();
@@ -110,6 +119,20 @@ AuthAccountChoice::AuthAccountChoice(QWidget *parent)
     m_dropdown->setObjectName(QStringLiteral("login-account-dropdown"));
     m_dropdown->setToolTip(QStringLiteral("Choose your account or Vuvivovo Dered"));
     m_dropdown->setItemDelegate(new AccountLabelDelegate(m_dropdown));
+    {
+        const ZoriTheme &theme = ZoriLook::theme();
+        QAbstractItemView *menu = m_dropdown->view();
+        menu->setObjectName(QStringLiteral("login-account-menu"));
+        // The menu's frame and the space around its rows in the page's dark sheet colour.
+        const QString sheet = theme.sheet.name();
+        menu->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: none; outline: 0; }")
+                                .arg(sheet, theme.text.name()));
+        if (QWidget *frame = menu->parentWidget()) {
+            frame->setObjectName(QStringLiteral("login-account-menu-frame"));
+            frame->setStyleSheet(QStringLiteral("#login-account-menu-frame { background: %1; border: 1px solid %2; }")
+                                     .arg(sheet, theme.cardBorder.name()));
+        }
+    }
     m_dropdown->addItem(kFamilyTitle, false);
     m_dropdown->addItem(kCentreTitle, true);
     m_dropdown->setAccessibleDescription(QStringLiteral("Choose your account or Vuvivovo Dered"));

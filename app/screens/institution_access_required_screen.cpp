@@ -6,6 +6,8 @@
 #include "core/session/local_session_cleanup.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
+#include "features/family/zori/zori_look.h"
+#include "screens/message_page_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,52 +21,41 @@ InstitutionAccessRequiredScreen::InstitutionAccessRequiredScreen(QString title, 
     : QWidget(parent), m_title(std::move(title)), m_reason(std::move(reason))
 {
     setObjectName(QStringLiteral("InstitutionAccessRequiredScreen"));
-    auto *outer = new QVBoxLayout(this);
 
     auto *bar = new QHBoxLayout();
-    auto *arrow = new QToolButton(this);
+    QToolButton *arrow = MessagePageFrame::backArrow(this);
     arrow->setObjectName(QStringLiteral("backArrow"));
-    arrow->setArrowType(Qt::LeftArrow);
-    arrow->setAutoRaise(true);
-    auto *barTitle = new QLabel(QStringLiteral("Access Required"), this);
+    QLabel *barTitle = MessagePageFrame::title(QStringLiteral("Access Required"), this);
     barTitle->setObjectName(QStringLiteral("title"));
-    barTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     bar->addWidget(arrow);
     bar->addWidget(barTitle, 1);
-    outer->addLayout(bar);
-    outer->addStretch();
-
-    auto *content = new QWidget(this);
+    QWidget *content = MessagePageFrame::build(this, bar);
     content->setObjectName(QStringLiteral("content"));
-    content->setMaximumWidth(520);
-    auto *column = new QVBoxLayout(content);
+    auto *column = static_cast<QVBoxLayout *>(content->layout());
 
-    auto *heading = new QLabel(m_title.trimmed().isEmpty() ? QStringLiteral("Institution Access Required") : m_title,
-                               content);
+    QLabel *heading = MessagePageFrame::centredText(
+        m_title.trimmed().isEmpty() ? QStringLiteral("Institution Access Required") : m_title, 20, true,
+        ZoriLook::theme().text, content);
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     column->addWidget(heading);
 
-    auto *message = new QLabel(m_reason == kNotAuthorizedReason
-                                   ? QStringLiteral("Your user is not authorized for this centre. Please contact your administrator.")
-                                   : QStringLiteral("Your institution access is not active for this user. Please contact "
-                                                    "your Kestrova administrator."),
-                               content);
+    QLabel *message = MessagePageFrame::centredText(
+        m_reason == kNotAuthorizedReason
+            ? QStringLiteral("Your user is not authorized for this centre. Please contact your administrator.")
+            : QStringLiteral("Your institution access is not active for this user. Please contact "
+                             "your Kestrova administrator."),
+        15, false, MessagePageFrame::mutedColour(), content);
     message->setObjectName(QStringLiteral("message"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
     column->addWidget(message);
+    column->addSpacing(8);
 
     auto *backButton = new QPushButton(QStringLiteral("Back"), content);
+    backButton->setObjectName(QStringLiteral("back"));
     auto *logOutButton = new QPushButton(QStringLiteral("Log Out and Back to Login"), content);
+    logOutButton->setObjectName(QStringLiteral("logOut"));
+    logOutButton->setFlat(true);
     column->addWidget(backButton);
     column->addWidget(logOutButton);
-
-    outer->addWidget(content, 0, Qt::AlignHCenter);
-    outer->addStretch();
 
     connect(arrow, &QToolButton::clicked, this, &InstitutionAccessRequiredScreen::back);
     connect(backButton, &QPushButton::clicked, this, &InstitutionAccessRequiredScreen::back);

@@ -4,11 +4,14 @@
 #include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/local_session_cleanup.h"
+#include "features/family/zori/zori_look.h"
+#include "screens/auth_screen_kit.h"
+#include "screens/message_page_frame.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 const QString PostLoginErrorScreen::kTitle = QStringLiteral("Continue Login");
@@ -18,47 +21,37 @@ PostLoginErrorScreen::PostLoginErrorScreen(QString message, RetryAction retry, Q
     : QWidget(parent), m_message(std::move(message)), m_retry(std::move(retry))
 {
     setObjectName(QStringLiteral("PostLoginErrorScreen"));
-    auto *outer = new QVBoxLayout(this);
 
-    auto *title = new QLabel(kTitle, this);
+    auto *bar = new QHBoxLayout();
+    QLabel *title = MessagePageFrame::title(kTitle, this);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    outer->addWidget(title);
-    outer->addStretch();
-
-    auto *content = new QWidget(this);
+    bar->addWidget(title, 1);
+    QWidget *content = MessagePageFrame::build(this, bar);
     content->setObjectName(QStringLiteral("content"));
-    content->setMaximumWidth(520);
-    auto *column = new QVBoxLayout(content);
+    auto *column = static_cast<QVBoxLayout *>(content->layout());
 
     auto *icon = new QLabel(content);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
-    icon->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setPixmap(AuthGlyphs::pixmap(AuthGlyph::restart, MessagePageFrame::errorColour(), 48));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
 
-    auto *heading = new QLabel(kHeading, content);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    QLabel *heading = MessagePageFrame::centredText(kHeading, 20, true, ZoriLook::theme().text, content);
+    heading->setObjectName(QStringLiteral("heading"));
     column->addWidget(heading);
 
-    auto *text = new QLabel(m_message, content);
+    QLabel *text = MessagePageFrame::centredText(m_message, 15, false, MessagePageFrame::mutedColour(), content);
     text->setObjectName(QStringLiteral("message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: #6B7280;"));
     column->addWidget(text);
+    column->addSpacing(8);
 
     auto *retryButton = new QPushButton(QStringLiteral("Retry"), content);
     auto *backButton = new QPushButton(QStringLiteral("Back to Login"), content);
     auto *resetButton = new QPushButton(QStringLiteral("Reset saved sign-in"), content);
+    backButton->setFlat(true);
+    resetButton->setFlat(true);
     for (QPushButton *button : {retryButton, backButton, resetButton})
         column->addWidget(button);
-
-    outer->addWidget(content, 0, Qt::AlignHCenter);
-    outer->addStretch();
 
     connect(retryButton, &QPushButton::clicked, this, [this] {
         if (m_retry)

@@ -3,7 +3,9 @@
 #include "core/error_zone.h"
 #include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
+#include "features/family/zori/zori_look.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
+#include "screens/message_page_frame.h"
 #include "screens/post_login_router_controller.h"
 #include "screens/username_pick_screen.h"
 
@@ -26,38 +28,35 @@ PostLoginRouter::PostLoginRouter(QString token, QWidget *parent, std::chrono::mi
         },
         meLimit, this);
 
-    auto *outer = new QVBoxLayout(this);
-    m_progress = new QProgressBar(this);
+    QWidget *column = MessagePageFrame::build(this, nullptr);
+    auto *rows = static_cast<QVBoxLayout *>(column->layout());
+    m_progress = new QProgressBar(column);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(120);
-    outer->addStretch();
-    outer->addWidget(m_progress, 0, Qt::AlignCenter);
+    rows->addWidget(m_progress, 0, Qt::AlignCenter);
 
-    m_panel = new QWidget(this);
-    m_panel->setMaximumWidth(520);
-    auto *column = new QVBoxLayout(m_panel);
-    m_title = new QLabel(m_panel);
+    m_panel = new QWidget(column);
+    m_panel->setObjectName(QStringLiteral("content"));
+    auto *panel = new QVBoxLayout(m_panel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(12);
+    m_title = MessagePageFrame::centredText(QString(), 18, true, ZoriLook::theme().text, m_panel);
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    m_heading = new QLabel(m_panel);
+    m_heading = MessagePageFrame::centredText(QString(), 16, true, ZoriLook::theme().text, m_panel);
     m_heading->setObjectName(QStringLiteral("heading"));
-    m_heading->setAlignment(Qt::AlignCenter);
-    m_message = new QLabel(m_panel);
+    m_message = MessagePageFrame::centredText(QString(), 15, false, MessagePageFrame::errorColour(), m_panel);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #B3261E;"));
     m_primary = new QPushButton(m_panel);
     auto *back = new QPushButton(QStringLiteral("Back to Login"), m_panel);
     auto *logOut = new QPushButton(QStringLiteral("Log Out"), m_panel);
+    back->setFlat(true);
+    logOut->setFlat(true);
     for (QWidget *widget : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_heading),
                             static_cast<QWidget *>(m_message), static_cast<QWidget *>(m_primary),
                             static_cast<QWidget *>(back), static_cast<QWidget *>(logOut)})
-        column->addWidget(widget);
-    outer->addWidget(m_panel, 0, Qt::AlignHCenter);
-    outer->addStretch();
+        panel->addWidget(widget);
+    rows->addWidget(m_panel);
 
     connect(m_controller, &PostLoginRouterController::changed, this, &PostLoginRouter::render);
     connect(m_primary, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->load()); });

@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
+#include "features/family/zori/zori_look.h"
 #include "screens/username_pick_screen_controller.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,8 +37,9 @@ UsernamePickScreen::UsernamePickScreen(QWidget *parent)
     : QWidget(parent), m_controller(new UsernamePickScreenController(this))
 {
     setObjectName(QStringLiteral("UsernamePickScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#UsernamePickScreen { background-color: #0B1220; } QLabel { color: #F8FAFC; }"));
+    // The sign-in screen's dark look for every control, so no text falls back to the light
+    // defaults on the dark page.
+    ZoriLook::applyTo(this);
 
     auto *column = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Pick a username"), this);
@@ -93,9 +96,10 @@ void UsernamePickScreen::render()
     m_saveButton->setText(state.saving() ? QString() : QStringLiteral("Save"));
     m_saveProgress->setVisible(state.saving());
     m_saveButton->setProperty("accent", state.available());
-    m_saveButton->setStyleSheet(state.available()
-                                    ? QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(kAccent)
-                                    : QString());
+    // Filled once the name is free, a plain text button before.
+    m_saveButton->setFlat(!state.available());
+    m_saveButton->style()->unpolish(m_saveButton);
+    m_saveButton->style()->polish(m_saveButton);
 
     m_message->setText(state.message().value_or(QString()));
     m_message->setVisible(state.message().has_value());
@@ -112,7 +116,7 @@ void UsernamePickScreen::render()
     for (const QString &suggestion : state.suggestions()) {
         auto *chip = new QPushButton(suggestion, m_chips);
         chip->setObjectName(QStringLiteral("suggestionChip"));
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px 10px; }").arg(kAccent));
+        chip->setProperty("zoriChip", true);
         connect(chip, &QPushButton::clicked, this, [this, suggestion] { applySuggestion(suggestion); });
         m_chipRow->addWidget(chip);
         chip->show();

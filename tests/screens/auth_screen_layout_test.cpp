@@ -8,6 +8,7 @@
 #include "features/support/support_chat_button.h"
 #include "features/support/support_chat_screen.h"
 #include "features/support/zida_avatar.h"
+#include "screens/auth_account_choice.h"
 #include "screens/auth_screen_kit.h"
 #include "screens/auth_welcome.h"
 #include "ui/kestrova_language_picker.h"
@@ -15,6 +16,7 @@
 #include "ui/overlay_sheet.h"
 #include "ui/ui_capabilities.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,12 +26,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 using namespace std::chrono_literals;
@@ -50,6 +56,33 @@ const char *const kInputControls[] = {"login-email",          "login-password", 
 QImage iconImage(const QToolButton *button)
 {
     return button->icon().pixmap(QSize(20, 20)).toImage();
+}
+
+double menuLuminance(const QColor &colour)
+{
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double menuContrast(const QColor &a, const QColor &b)
+{
+    const double la = menuLuminance(a);
+    const double lb = menuLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text in `band` with `ground`: that of its pixel farthest from the ground.
+double menuTextContrast(const QImage &image, const QRect &band, const QColor &ground)
+{
+    double best = 1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x)
+            best = std::max(best, menuContrast(QColor(image.pixel(x, y)), ground));
+    }
+    return best;
 }
 } // namespace
 
@@ -249,6 +282,61 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>("auth-account-choice-hint")->text(),
                  QStringLiteral("You can connect other available Vuvivovo Dereds after signing in."));
         saveReview(centre ? QStringLiteral("centre-account") : QStringLiteral("family-account"));
+    }
+
+    void accountMenuEntriesReadInEveryState_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("state");
+        const std::pair<const char *, int> states[] = {
+            {"normal", int(QStyle::State_None)},
+            {"hovered", int(QStyle::State_MouseOver)},
+            {"selected", int(QStyle::State_Selected)},
+            {"keyboard focus", int(QStyle::State_Selected | QStyle::State_HasFocus)},
+        };
+        for (int row : {0, 1}) {
+            for (const auto &[name, state] : states)
+                QTest::addRow("%s %s", row == 0 ? "family" : "centre", name) << row << state;
+        }
+    }
+
+    void accountMenuEntriesReadInEveryState()
+    {
+        QFETCH(int, row);
+        QFETCH(int, state);
+        openAt(1000);
+        auto *accounts = control<QComboBox>("login-account-dropdown");
+        accounts->showPopup();
+        QAbstractItemView *menu = accounts->view();
+        QTRY_VERIFY(menu->isVisible());
+        const QModelIndex entry = menu->model()->index(row, 0);
+        // The other entry is the current one, so this row is drawn on whatever the menu gives it.
+        menu->selectionModel()->setCurrentIndex(menu->model()->index(1 - row, 0), QItemSelectionModel::ClearAndSelect);
+        QImage image = menu->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), menu->viewport()->size());
+
+        QStyleOptionViewItem option;
+        option.initFrom(menu->viewport());
+        option.state = QStyle::State_Enabled | QStyle::State_Active | QStyle::StateFlag(state);
+        option.rect = menu->visualRect(entry);
+        option.font = menu->font();
+        {
+            QPainter painter(&image);
+            menu->itemDelegateForIndex(entry)->paint(&painter, option, entry);
+        }
+        const QRect rect = option.rect;
+        QVERIFY(rect.height() >= AuthAccountChoice::labelHeight());
+        const QColor ground(image.pixel(rect.right() - 6, rect.center().y()));
+        const int textLeft = rect.left() + 12 + AuthAccountChoice::kPictureSize + 12;
+        const QRect title(QPoint(textLeft, rect.top() + 8), QPoint(rect.right() - 12, rect.center().y() - 1));
+        const QRect subtitle(QPoint(textLeft, rect.center().y() + 1), QPoint(rect.right() - 12, rect.bottom() - 8));
+        const double titleContrast = menuTextContrast(image, title, ground);
+        const double subtitleContrast = menuTextContrast(image, subtitle, ground);
+        QVERIFY2(titleContrast >= 4.5, qPrintable(QStringLiteral("title %1 on %2").arg(titleContrast).arg(ground.name())));
+        QVERIFY2(subtitleContrast >= 4.5, qPrintable(QStringLiteral("subtitle %1 on %2").arg(subtitleContrast).arg(ground.name())));
+        // The page's dark ground, never the toolkit's white.
+        QVERIFY2(menuLuminance(ground) < 0.1, qPrintable(ground.name()));
+        accounts->hidePopup();
     }
 
     void errorBannerBringsResetButInfoAlone()

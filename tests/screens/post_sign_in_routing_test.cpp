@@ -18,6 +18,7 @@
 #include "core/session/session_scope_changes.h"
 #include "core/session/session_storage.h"
 #include "core/tenant/active_tenant_store.h"
+#include "features/family/zori/zori_look.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -33,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -587,6 +589,79 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(SessionStorage().read()).signedIn, kept);
         // Either way the sign-in screen does not restore the saved session straight back here.
         QCOMPARE(Preferences::instance().getBool(TokenStore::kSkipAutoRestoreOnceKey), std::optional<bool>(true));
+    }
+
+    void messagePagesShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("window");
+        // 960 x 640 is the smallest window the app allows.
+        for (const QSize &window : {QSize(1280, 800), QSize(960, 640)}) {
+            const QByteArray size = QByteArray::number(window.width()) + "x" + QByteArray::number(window.height());
+            QTest::newRow(("not authorized " + size).constData()) << "notAuthorized" << window;
+            QTest::newRow(("access inactive " + size).constData()) << "inactive" << window;
+            QTest::newRow(("error page " + size).constData()) << "error" << window;
+        }
+    }
+
+    void messagePagesShowTheirWholeText()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, window);
+        std::unique_ptr<QWidget> screen;
+        if (page == QLatin1String("error")) {
+            const QString longMessage = QStringLiteral("The centre server did not answer in time. Check the connection "
+                                                       "of this computer, then try again; your saved work is kept.");
+            screen = std::make_unique<PostLoginErrorScreen>(longMessage, []() -> QCoro::Task<> { return yieldToEventLoop(); });
+        } else {
+            screen = std::make_unique<InstitutionAccessRequiredScreen>(
+                QStringLiteral("North"), page == QLatin1String("inactive") ? QStringLiteral("access_inactive")
+                                                                            : InstitutionAccessRequiredScreen::kNotAuthorizedReason);
+        }
+        screen->resize(window);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+
+        auto *content = screen->findChild<QWidget *>(QStringLiteral("content"));
+        QVERIFY(content);
+        // The column is as wide as it may be, centred on the page.
+        QTRY_COMPARE(content->width(), 520);
+        const QRect column(content->mapTo(screen.get(), QPoint(0, 0)), content->size());
+        QVERIFY2(qAbs(column.center().x() - screen->width() / 2) <= 2, qPrintable(QString::number(column.center().x())));
+
+        QList<QLabel *> labels = screen->findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 3);
+        for (QLabel *label : labels) {
+            if (!label->isVisibleTo(screen.get()) || label->text().isEmpty())
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            QVERIFY2(label->height() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text()).arg(label->height()).arg(needed)));
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+            const QRect box(label->mapTo(screen.get(), QPoint(0, 0)), label->size());
+            QVERIFY2(screen->rect().contains(box), qPrintable(label->text()));
+        }
+        // The message wraps onto more than one line and all of it is drawn.
+        auto *message = screen->findChild<QLabel *>(QStringLiteral("message"));
+        QVERIFY(message->heightForWidth(message->width()) > message->fontMetrics().height() * 3 / 2);
+
+        // Drawn in the sign-in screen's dark look, not the toolkit's default grey.
+        const QImage image = screen->grab().toImage();
+        for (const QPoint &point : {QPoint(4, screen->height() - 4), QPoint(24, screen->height() / 2),
+                                    QPoint(screen->width() / 2, screen->height() - 40), QPoint(screen->width() - 24, 80)})
+            QCOMPARE(QColor(image.pixel(point)), ZoriLook::theme().page);
+        // The back arrow (where there is one) is drawn in the page's text colour.
+        if (auto *arrow = screen->findChild<QToolButton *>(QStringLiteral("backArrow"))) {
+            const QImage glyph = arrow->grab().toImage();
+            bool light = false;
+            for (int y = 0; y < glyph.height() && !light; ++y) {
+                for (int x = 0; x < glyph.width() && !light; ++x)
+                    light = qGray(glyph.pixel(x, y)) > 200;
+            }
+            QVERIFY(light);
+        }
+        for (QPushButton *button : screen->findChildren<QPushButton *>())
+            QVERIFY2(button->height() >= ZoriLook::theme().minButtonHeight, qPrintable(button->text()));
     }
 };
 

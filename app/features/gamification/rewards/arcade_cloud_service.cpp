@@ -8,6 +8,7 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/local_lesson_reward_factory.h"
 #include "utils/exact_json.h"
 #include "utils/json_read.h"
 
@@ -92,7 +93,9 @@ void ArcadeCloudService::resetForTesting(Timing timing)
 }
 
 ArcadeCloudService::ArcadeCloudService(Timing timing)
-    : m_timing(timing), m_client(std::make_unique<KestrovaAuthenticatedClient>())
+    : m_timing(timing)
+    , m_client(std::make_unique<KestrovaAuthenticatedClient>())
+    , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
 {
     m_localChangeTimer = new QTimer(this);
     m_localChangeTimer->setSingleShot(true);

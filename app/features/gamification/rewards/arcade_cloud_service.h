@@ -17,6 +17,7 @@
 #include <optional>
 
 class KestrovaAuthenticatedClient;
+class LocalLessonRewardFactory;
 class QTimer;
 
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
@@ -90,6 +91,9 @@ public:
     // uid:tenantId:centreId (or null):session revision:playerKey.
     static QString refreshKey(const ArcadeCloudSession &session, const QString &playerKey);
 
+    // Prepares lesson reward sessions on the device.
+    const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
+
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
 
@@ -113,6 +117,7 @@ private:
 
     Timing m_timing;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
+    std::unique_ptr<LocalLessonRewardFactory> m_localLessonRewards;
     std::optional<ArcadeCloudSession> m_cachedSession;
     std::optional<int> m_cachedRevision;
     QHash<QString, ArcadeSyncStatus> m_statuses;

@@ -23,6 +23,7 @@ const QString kLrjAnswersFirst = QStringLiteral("Complete every original assessm
 const QString kLrjNotSaved = QStringLiteral("The reward lesson has not been saved.");
 const QString kLrjCompletionChanged = QStringLiteral("The completed activities changed.");
 const QString kLrjUnreadable = QStringLiteral("The saved lesson session could not be read.");
+const QString kLrjUnreadableCompletion = QStringLiteral("The saved lesson completion could not be read.");
 
 constexpr qsizetype kLrjMaxAnswerLength = 4096;
 
@@ -116,6 +117,7 @@ LessonRewardJournal &LessonRewardJournal::instance()
 
 void LessonRewardJournal::resetForTesting()
 {
+    m_gate = std::make_unique<LessonRecoveryGate>();
 }
 
 QCoro::Task<> LessonRewardJournal::ensureTables(SqliteExecutor db)
@@ -303,6 +305,9 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
             throw StateError(kLrjNotSaved);
         const QVariant stored = rows.first().value(QStringLiteral("completion"));
         if (stored.isValid()) {
+            const std::optional<QVariant> list = ExactJson::parse(stored.toString().toUtf8());
+            if (!list || list->typeId() != QMetaType::QVariantList)
+                throw FormatException(kLrjUnreadableCompletion);
             if (stored.toString() != text)
                 throw StateError(kLrjCompletionChanged);
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite_database.h"
+#include "features/gamification/rewards/lesson_recovery_gate.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 // The device's durable record of lesson rewards, per owner scope and learner: each lesson reward
@@ -52,9 +54,14 @@ public:
     // The learners with anything pending under `owner`: journal learners first, each once.
     QCoro::Task<QStringList> pendingStudents(QString owner);
 
-    // Tests: forgets this run's in-memory state.
+    // The one claim gate of the journal: single flight and back-off of its claims.
+    LessonRecoveryGate &gate() { return *m_gate; }
+
+    // Tests: forgets this run's in-memory state (a fresh gate).
     void resetForTesting();
 
 private:
-    LessonRewardJournal() = default;
+    LessonRewardJournal() : m_gate(std::make_unique<LessonRecoveryGate>()) {}
+
+    std::unique_ptr<LessonRecoveryGate> m_gate;
 };

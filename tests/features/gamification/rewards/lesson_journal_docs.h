@@ -47,3 +47,24 @@ inline QString journalChildAnswer(int index)
 {
     return QStringLiteral("word-%1").arg(index);
 }
+
+// A verified result of an eye kinetics claim of the journal's session (1 XP, 2500 units).
+inline LessonRewardResult journalClaimResult()
+{
+    const RewardDocs docs = RewardDocs::centreLearner(kJournalLearner).withPolicy();
+    const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(docs.map(), docs.requestedId(), RewardDocs::kTenant);
+    const LessonRewardSession session = LessonRewardSession::parse(journalSessionDocument(), account, std::nullopt,
+                                                                   journalSessionDocument().value("manifest").toMap(),
+                                                                   kJournalOwner, kJournalSession);
+    const QString eventId = LessonRewardResult::eventId(kJournalSession, QStringLiteral("eye_kinetics"));
+    const QVariantMap receipt{
+        {"xpAwarded", 1LL},        {"revezAwardedUnits", 2500LL}, {"revezProposedUnits", 2500LL}, {"revezSpentUnits", 0LL},
+        {"accountRevision", 5LL},  {"balanceRevezUnits", 700LL},  {"totalXp", 150LL},            {"lessonXp", 100LL},
+        {"arcadeXp", 50LL},        {"dayStreak", 0LL},            {"eventId", eventId},           {"referenceId", eventId},
+        {"schemaVersion", 1LL},    {"kind", "award"},             {"source", "journey"},          {"accountId", account.accountId()},
+        {"schemeId", account.schemeId()}, {"migrationId", account.migrationId()}, {"policyId", "policy-1"},
+        {"policyFingerprint", RewardDocs::hex64(QLatin1Char('d'))}, {"reason", "eligible"}, {"earnedAchievements", QVariantList{}},
+    };
+    return LessonRewardResult::parse(QVariantMap{{"receipt", receipt}, {"rewardAccount", docs.map()}, {"replayed", false}}, account,
+                                     QStringLiteral("eye_kinetics"), session, kJournalLearner);
+}

@@ -150,6 +150,9 @@ private Q_SLOTS:
         QCOMPARE(ljOutcome(ljJournal().read(kLjOwner, kLjLearner, kLjSession)), QStringLiteral("The saved lesson session could not be read."));
         QCOMPARE(ljOutcome(ljJournal().answer(kLjOwner, kLjLearner, kLjSession, 0, "cat", kLjSpelling)),
                  QStringLiteral("The saved lesson session could not be read."));
+        QVERIFY(side.exec("UPDATE rewards_lesson_journal SET completion = '[\"reading\"'"));
+        QCOMPARE(ljOutcome(ljJournal().complete(kLjOwner, kLjLearner, kLjSession, {"reading"})),
+                 QStringLiteral("The saved lesson completion could not be read."));
     }
 
     void evidence_data()
