@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QAudioOutput;
+class MediaAudioPlayback;
 class QMediaPlayer;
 
 // One audio player of the sound service. The service lends them out and drives them in order;
@@ -27,7 +27,8 @@ public:
     virtual void dispose() = 0;
 };
 
-// The real player: Qt Multimedia's QMediaPlayer with its own audio output.
+// The real player: Qt Multimedia's QMediaPlayer with its own audio output, made by the media
+// library; without that library it does nothing.
 class MediaArcadeAudioPlayer : public ArcadeAudioPlayer
 {
 public:
@@ -42,9 +43,8 @@ public:
     void dispose() override;
 
     // Null once disposed.
-    QMediaPlayer *mediaPlayer() const { return m_player.get(); }
+    QMediaPlayer *mediaPlayer() const;
 
 private:
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<MediaAudioPlayback> m_playback;
 };

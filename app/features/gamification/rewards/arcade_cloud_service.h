@@ -19,6 +19,7 @@
 class KestrovaAuthenticatedClient;
 class LocalLessonRewardFactory;
 class QTimer;
+class WordRewardJournal;
 
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
 // every 30 s while the app is in the foreground, on resume, and 2 s after the last local progress
@@ -91,6 +92,10 @@ public:
     // uid:tenantId:centreId (or null):session revision:playerKey.
     static QString refreshKey(const ArcadeCloudSession &session, const QString &playerKey);
 
+    // The game reward journals: mission rounds, word rounds and memory boards.
+    WordRewardJournal &missionJournal() { return *m_missionJournal; }
+    WordRewardJournal &wordJournal() { return *m_wordJournal; }
+    WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
 
@@ -117,6 +122,9 @@ private:
 
     Timing m_timing;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
+    std::unique_ptr<WordRewardJournal> m_missionJournal;
+    std::unique_ptr<WordRewardJournal> m_wordJournal;
+    std::unique_ptr<WordRewardJournal> m_memoryJournal;
     std::unique_ptr<LocalLessonRewardFactory> m_localLessonRewards;
     std::optional<ArcadeCloudSession> m_cachedSession;
     std::optional<int> m_cachedRevision;

@@ -8,12 +8,12 @@
 #include <QTest>
 
 namespace {
-QCoro::Task<SectionRewardFeedback> confirmationOf(SharedResult<SectionRewardFeedback> claim)
+QCoro::Task<SectionRewardFeedback> feedbackConfirmationOf(SharedResult<SectionRewardFeedback> claim)
 {
     co_return co_await claim;
 }
 
-QCoro::Task<SectionRewardFeedback> viewOf(SharedResult<SectionRewardFeedback> replacement)
+QCoro::Task<SectionRewardFeedback> feedbackViewOf(SharedResult<SectionRewardFeedback> replacement)
 {
     co_return co_await replacement;
 }
@@ -31,7 +31,7 @@ private:
         const std::optional<SharedResult<SectionRewardFeedback>> replacement = feedback.replacement();
         if (!replacement)
             throw std::runtime_error("no replacement");
-        return awaitTask(viewOf(*replacement));
+        return awaitTask(feedbackViewOf(*replacement));
     }
 
 private Q_SLOTS:
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, flies);
         SharedResult<SectionRewardFeedback> claim;
         const SectionRewardFeedback pending =
-            SectionRewardFeedback::pending(QStringLiteral("Saving"), 5, 5000, celebrate, confirmationOf(claim));
+            SectionRewardFeedback::pending(QStringLiteral("Saving"), 5, 5000, celebrate, feedbackConfirmationOf(claim));
         if (flownBefore)
             QVERIFY(pending.takeFlight());
         QVERIFY(pending.replacement());
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         SharedResult<SectionRewardFeedback> claim;
         const SectionRewardFeedback pending =
-            SectionRewardFeedback::pending(QStringLiteral("Saving"), 7, 2500, true, confirmationOf(claim));
+            SectionRewardFeedback::pending(QStringLiteral("Saving"), 7, 2500, true, feedbackConfirmationOf(claim));
         claim.fail(std::make_exception_ptr(StateError(QStringLiteral("Your account changed."))));
         const SectionRewardFeedback replacement = replacementOf(pending);
         QVERIFY(!replacement.isSameAs(pending));
@@ -153,11 +153,11 @@ private Q_SLOTS:
     {
         SharedResult<SectionRewardFeedback> claim;
         const SectionRewardFeedback pending =
-            SectionRewardFeedback::pending(QStringLiteral("Saving"), 5, 0, true, confirmationOf(claim));
+            SectionRewardFeedback::pending(QStringLiteral("Saving"), 5, 0, true, feedbackConfirmationOf(claim));
         SharedResult<SectionRewardFeedback> first;
         SharedResult<SectionRewardFeedback> second;
-        ErrorZone::launch(feedSharedResult(viewOf(*pending.replacement()), first));
-        ErrorZone::launch(feedSharedResult(viewOf(*pending.replacement()), second));
+        ErrorZone::launch(feedSharedResult(feedbackViewOf(*pending.replacement()), first));
+        ErrorZone::launch(feedSharedResult(feedbackViewOf(*pending.replacement()), second));
         claim.complete(SectionRewardFeedback::earned(QStringLiteral("You earned 5 XP"), 5, 0, false));
         QVERIFY(QTest::qWaitFor([&] { return first.isDone() && second.isDone(); }, 2000));
         QVERIFY(first.get().isSameAs(second.get()));
