@@ -149,13 +149,17 @@ private Q_SLOTS:
 
     void failedSubmissionRunsAgain()
     {
-        SpellingRewardAttempt subject = attempt({});
+        SpellingRewardAttempt subject = attempt({.questionCount = 1, .digest = attemptDigest("a\n")},
+                                                [](const QString &) { return QByteArray("a\n"); });
         m_action.failing = true;
-        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), QStringLiteral("submit failed"));
+        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.record(0, QStringLiteral("a"))); }), QStringLiteral("submit failed"));
         QVERIFY(!subject.isSubmitted());
+        QCOMPARE(storedAnswers(), QStringList({"a"}));
+        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), QStringLiteral("submit failed"));
         m_action.failing = false;
-        awaitTask(subject.submitOriginal());
-        QCOMPARE(m_action.runs, 2);
+        // The same last answer again submits again.
+        awaitTask(subject.record(0, QStringLiteral("a")));
+        QCOMPARE(m_action.runs, 3);
         QVERIFY(subject.isSubmitted());
     }
 
