@@ -26,6 +26,7 @@
 #include "services/student_settings_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -223,6 +224,29 @@ private Q_SLOTS:
         settle(400ms);
         QCOMPARE(*m_state.story, story);
         QCOMPARE(m_cloud.requestCount("GET", kLaunchSettingsPath) >= 1, true);
+    }
+
+    // The one test that waits for the real default limit.
+    void defaultLimitIsThreeSeconds()
+    {
+        // Only the merge's request is late; the narration refresh that follows answers at once.
+        m_longestDelay = 3300ms;
+        m_cloud.overrideRoute("GET", kLaunchSettingsPath, [calls = std::make_shared<int>(0)](const FakeRequest &) {
+            FakeReply reply = FakeReply::json(launchSettingsAnswer({{"online_story", "CLOUD"}}));
+            return ++*calls == 1 ? reply.after(3300ms) : reply;
+        });
+        LessonLaunchRefresh::Services services;
+        services.settings = settingsService();
+        services.centreStories = m_repo.get();
+        services.preferences = m_prefs.get();
+        LessonLaunchRefresh subject(m_state, m_owner.get(), {}, services);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        awaitTask(subject.refreshLaunchDataInBackground());
+        QVERIFY(log.contains(QStringLiteral("VaduZizovu launch refresh timed out; using local lesson settings.")));
+        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 3300, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(*m_state.story, QStringLiteral("LOCAL"));
     }
 
     void inTimeRebuildsAndStartsOptionalRefreshes()
