@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -98,6 +99,22 @@ public:
     WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
+
+    // A lesson reward session of the learner under `scopeKey`: the stored `saved` document
+    // re-verified (nothing is sent), or without it a new one started by the rewards service.
+    QCoro::Task<LessonRewardSession> startLessonRewards(QString learner, std::optional<QString> assignmentId,
+                                                        QVariantMap expected, QString scopeKey, QString requestId,
+                                                        std::optional<QVariantMap> saved = std::nullopt);
+    // A lesson reward session prepared on the device, claimed later like an issued one.
+    QCoro::Task<LessonRewardSession> prepareLocalLessonRewards(QString learner, std::optional<QString> assignmentId,
+                                                               QVariantMap expected, QString scopeKey,
+                                                               QString requestId);
+    // Claims `section` of the session (none: the whole lesson) with the assessment evidence, if
+    // any; the verified result's account is stored for the learner.
+    QCoro::Task<LessonRewardResult> finishLessonRewards(QString learner, LessonRewardSession session,
+                                                        QStringList completedSections,
+                                                        std::optional<QVariantMap> assessments,
+                                                        std::optional<QString> section = std::nullopt);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
