@@ -40,6 +40,10 @@ void FakeRewardsService::reset()
     m_mode = Mode::normal;
     m_check = nullptr;
     m_edit = nullptr;
+    m_memoryBoards.clear();
+    m_memoryPairs = 2;
+    m_memoryAward = {10, 1000};
+    m_memoryElapsedMs = 30000;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -122,6 +126,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (!m_accounts.contains(learner))
         return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
 
+    if (route.startsWith(QLatin1String("/rewards/memory/")))
+        return memoryRoute(learner, route, body);
     if (route == QLatin1String("/rewards/lessons/start"))
         return start(learner, body);
     const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();

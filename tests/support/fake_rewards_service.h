@@ -72,6 +72,15 @@ public:
     int requestCount(const QString &suffix) const;
     QList<FakeRequest> requests(const QString &suffix) const;
 
+    // Memory boards: the pairs of the boards the start route issues (2 unless set), what a
+    // finished board earns (10 XP and 1000 units unless set), and the play time it reports for a
+    // timed board.
+    void setMemoryPairs(int pairs) { m_memoryPairs = pairs; }
+    void setMemoryAward(qint64 xp, qint64 revezUnits) { m_memoryAward = {xp, revezUnits}; }
+    void setMemoryElapsedMs(qint64 elapsedMs) { m_memoryElapsedMs = elapsedMs; }
+    // Lets the finish route accept a board it did not issue in this run (one journalled earlier).
+    void knowMemoryBoard(const QVariantMap &document);
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -83,6 +92,9 @@ private:
     QVariantMap applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
                            const QStringList &sections);
     FakeReply answer(const QVariantMap &map, int status = 200) const;
+    FakeReply memoryRoute(const QString &learner, const QString &route, const QVariantMap &body);
+    FakeReply memoryStart(const QString &learner, const QVariantMap &body);
+    FakeReply memoryFinish(const QString &learner, const QVariantMap &body);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -97,4 +109,9 @@ private:
     Mode m_mode = Mode::normal;
     Check m_check;
     Edit m_edit;
+    // Memory boards issued, by session id.
+    QHash<QString, QVariantMap> m_memoryBoards;
+    int m_memoryPairs = 2;
+    std::pair<qint64, qint64> m_memoryAward{10, 1000};
+    qint64 m_memoryElapsedMs = 30000;
 };
