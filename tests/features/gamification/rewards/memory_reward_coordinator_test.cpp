@@ -20,6 +20,7 @@
 #include "features/gamification/rewards/memory_reward_coordinator.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/word_reward_journal.h"
+#include "features/memory/memory_timed_challenge.h"
 #include "platform/secure_storage.h"
 #include "sync/node_sync_service.h"
 #include "utils/exact_json.h"
@@ -205,6 +206,48 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("sessionId")).toString(), QStringLiteral("board-1"));
         QCOMPARE(storedRevision(), 6);
         QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
+    }
+
+    void timedBoardReportsItsPlayTime_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::newRow("quick") << qint64(20000);
+        QTest::newRow("slow") << qint64(3600000);
+    }
+
+    void timedBoardReportsItsPlayTime()
+    {
+        QFETCH(qint64, elapsedMs);
+        const MemoryTimedChallenge challenge = MemoryTimedChallenge::forTrack(1, 2);
+        const QVariantMap stage{{QStringLiteral("version"), QStringLiteral("arcade-stages-v3")},
+                                {QStringLiteral("game"), QStringLiteral("memory_match")},
+                                {QStringLiteral("track"), qint64(1)},
+                                {QStringLiteral("level"), qint64(2)},
+                                {QStringLiteral("stage"), qint64(challenge.phase())}};
+        const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+            kMrcLearner, stage, QStringLiteral("pictures"), challenge.rulesVersion(), 2, std::nullopt, challenge.pairs(),
+            std::nullopt, QStringLiteral("board-1")));
+        const QVariantMap body = ExactJson::parse(m_fake.requests(QStringLiteral("/rewards/memory/start")).value(0).body)
+                                     .value_or(QVariant())
+                                     .toMap();
+        QCOMPARE(body.value(QStringLiteral("challengeVersion")).toString(), challenge.rulesVersion());
+        QCOMPARE(body.value(QStringLiteral("arcadeStage")).toMap(), stage);
+        QVERIFY(!body.contains(QStringLiteral("nativeContent")));
+
+        // Every pair found at the first try.
+        const QList<int> board = session.board();
+        QList<QList<int>> turns;
+        for (int card = 0; card < board.size(); ++card) {
+            const int partner = int(board.indexOf(board.at(card), card + 1));
+            if (partner > card)
+                turns.append({card, partner});
+        }
+        m_fake.setMemoryElapsedMs(elapsedMs);
+        MemoryRewardCoordinator coordinator(kMrcLearner);
+        const MemoryRewardResult result = awaitTask(coordinator.finish(session, mrcTurns(turns)));
+        QCOMPARE(result.elapsedMs(), std::optional<qint64>(elapsedMs));
+        QCOMPARE(result.xp(), challenge.stars(int(turns.size()), elapsedMs) >= 2 ? 10 : 0);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
     }
 
     void finishNeedsEveryPair()
