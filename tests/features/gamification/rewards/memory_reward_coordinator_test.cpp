@@ -488,13 +488,18 @@ private Q_SLOTS:
     {
         MemoryRewardCoordinator coordinator(kMrcLearner);
         leaveOpen(coordinator, QStringLiteral("board-1"));
-        m_fake.setDelay(50ms);
+        // The shared pass waits out the request limit once; a second pass would send again.
+        m_fake.setMode(FakeRewardsService::Mode::drop);
         SharedResult<> first;
         SharedResult<> second;
         feedSharedResult(coordinator.recover(), first);
         feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), second);
         QVERIFY(detail::spinUntil([&] { return first.isDone() && second.isDone(); }, 5000));
         QCOMPARE(finishRequests(), 2);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 0);
+        m_fake.setMode(FakeRewardsService::Mode::normal);
+        awaitTask(coordinator.recover());
+        QCOMPARE(finishRequests(), 3);
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
     }
 
