@@ -41,6 +41,10 @@ void FakeRewardsService::reset()
     m_mode = Mode::normal;
     m_check = nullptr;
     m_edit = nullptr;
+    m_memoryBoards.clear();
+    m_memoryPairs = 2;
+    m_memoryAward = {10, 1000};
+    m_memoryElapsedMs = 30000;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -125,6 +129,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
 
     if (route.startsWith(QLatin1String("/rewards/words/")))
         return wordRoute(learner, route, body);
+    if (route.startsWith(QLatin1String("/rewards/memory/")))
+        return memoryRoute(learner, route, body);
     if (route == QLatin1String("/rewards/lessons/start"))
         return start(learner, body);
     const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();

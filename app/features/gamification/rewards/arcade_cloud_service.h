@@ -4,6 +4,7 @@
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
+#include "features/gamification/rewards/memory_reward_session.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -125,6 +126,15 @@ public:
                                                     QVariantMap selection);
     // Sends the round's evidence; the verified result's account is stored for the player.
     QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
+    // A memory board of the player under `previousOwnerScope` (none: a new board): the journalled
+    // `saved` document re-verified (nothing is sent), or without it a board the service issues.
+    QCoro::Task<MemoryRewardSession> startMemoryRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                        QString cardMode, std::optional<QString> challengeVersion,
+                                                        int level, std::optional<QVariantMap> nativeContent, int pairs,
+                                                        std::optional<QString> previousOwnerScope, QString requestId,
+                                                        std::optional<QVariantMap> saved = std::nullopt);
+    // Sends the turns of a solved board; the verified result's account is stored for the player.
+    QCoro::Task<MemoryRewardResult> finishMemoryRewards(QString player, MemoryRewardSession session, QVariantList turns);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
