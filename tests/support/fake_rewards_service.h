@@ -72,6 +72,14 @@ public:
     int requestCount(const QString &suffix) const;
     QList<FakeRequest> requests(const QString &suffix) const;
 
+    // The store route (GET <player>/store) and the journey routes (POST <player>/zoralune and
+    // <player>/zoralune-v2). The store answers defaultStore() unless set; the journey routes
+    // answer with the learner's account, the v2 route with a source document that agrees with it.
+    static QVariantMap defaultStore();
+    void setStore(const QVariantMap &answer) { m_store = answer; }
+    // Changes each journey answer before it is sent.
+    void editJourney(Edit edit) { m_journeyEdit = std::move(edit); }
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -83,6 +91,7 @@ private:
     QVariantMap applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
                            const QStringList &sections);
     FakeReply answer(const QVariantMap &map, int status = 200) const;
+    FakeReply journey(const QString &learner, bool sourceDocument);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -97,4 +106,6 @@ private:
     Mode m_mode = Mode::normal;
     Check m_check;
     Edit m_edit;
+    std::optional<QVariantMap> m_store;
+    Edit m_journeyEdit;
 };
