@@ -46,7 +46,8 @@ QList<ArcadeCosmetic> mergeStoreItems(const QList<ArcadeCosmetic> &base, const Q
                     rule = candidate;
             }
         }
-        const bool plainDiscovery = rule ? false : (rules ? true : item.id.startsWith(QLatin1String("zoralune_")));
+        const bool hasRules = rules && !rules->isEmpty();
+        const bool plainDiscovery = rule ? false : (hasRules ? true : item.id.startsWith(QLatin1String("zoralune_")));
         if (plainDiscovery && !owns(item) && !item.purchasable())
             continue;
         if (rule) {

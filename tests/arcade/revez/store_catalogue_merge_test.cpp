@@ -209,8 +209,8 @@ private Q_SLOTS:
         QCOMPARE(base, builtInCosmetics());
     }
 
-    // Columns: the catalogue's rules (none: a plain list), whether the player owns the item, the
-    // item's acquisition mode; then whether it is shown, its XP target, mode and name.
+    // The item is the built-in star explorer or a store discovery at 300 XP, merged as a plain
+    // list or as a catalogue with the rules; then whether it is shown, its XP target, mode and name.
     void discoveries_data()
     {
         QTest::addColumn<bool>("builtIn");
@@ -236,6 +236,8 @@ private Q_SLOTS:
         QTest::newRow("plain list, explorer not owned") << true << QVariantList() << true << false << unlock << false << qint64(-1) << QString() << QString();
         QTest::newRow("plain list, explorer owned") << true << QVariantList() << true << true << unlock << true << qint64(1000) << unlock << own;
         QTest::newRow("plain list, store discovery unchanged") << false << QVariantList() << true << false << unlock << true << qint64(300) << unlock << badge;
+        QTest::newRow("empty rule list, store discovery unchanged") << false << QVariantList() << false << false << unlock << true << qint64(300) << unlock << badge;
+        QTest::newRow("empty rule list, explorer not owned") << true << QVariantList() << false << false << unlock << false << qint64(-1) << QString() << QString();
         QTest::newRow("inactive rule, not owned") << false << inactive << false << false << unlock << false << qint64(-1) << QString() << QString();
         QTest::newRow("inactive rule, owned") << true << inactive << false << true << unlock << true << qint64(1000) << unlock << own;
         QTest::newRow("inactive rule, purchasable") << false << inactive << false << false << either << true << qint64(-1) << buy << badge;
