@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core/async.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
+
+#include "features/gamification/rewards/section_reward_feedback.h"
+
+#include <QHash>
 
 // What one open lesson player knows for its whole run: the learner record, the effective lesson
 // settings and the progress inputs. One record per player; every part of the player reads and
@@ -50,6 +57,20 @@ struct LessonPlayerState
     QString narrationLanguage = QStringLiteral("en-ZA");
     int preferredWpm = 120;
 
+    // The application's last lifecycle state was "resumed".
+    bool appInForeground = true;
+    // A section start runs, from the tap until its completion is saved.
+    bool launchingSection = false;
+    // The lesson finish runs.
+    bool finishing = false;
+    // The service refused the lesson's assignment; the next reward preparation refreshes the
+    // launch data first.
+    bool launchRefreshNeeded = false;
+    // What the finish says about a lesson without a reward session.
+    std::optional<QString> rewardNote;
+    // Section key → the feedback of the section's running or receipted confirmation.
+    QHash<QString, SectionRewardFeedback> pendingSectionFeedback;
+
     // The lesson's parsed section selection; none means no selection.
     std::optional<QStringList> lessonSections;
 
@@ -63,6 +84,16 @@ struct LessonPlayerState
     bool doAtHomeSubmitted = false;
     // Section results of the run, by section.
     QVariantMap sectionReviewDetails;
+
+    // Bumped by every cloud settings merge; a merge applies only while it holds its own value.
+    quint64 settingsRefreshGeneration = 0;
+    // The launch settings merge (ends when it ends or times out) and the centre story file lookup.
+    std::optional<SharedResult<>> launchRefresh;
+    std::optional<SharedResult<>> centreStoryFilesLoad;
+    bool preparingReward = false;
+    // The learner chose practice without rewards.
+    bool practiceOnly = false;
+    std::optional<LessonRewardSession> rewardSession;
 
     // The first non-blank of the record's "slug", "student_slug", "studentNumber" and the student id,
     // trimmed; else empty.
