@@ -574,6 +574,32 @@ private Q_SLOTS:
         QCOMPARE(m_fake.backend().requests().size(), 0);
     }
 
+    void assignmentFromHomeTask_data()
+    {
+        QTest::addColumn<QString>("homeTask");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("blank") << QStringLiteral("   ") << QString();
+        QTest::newRow("padded") << QStringLiteral(" T7 ") << QStringLiteral("T7");
+    }
+
+    void assignmentFromHomeTask()
+    {
+        QFETCH(QString, homeTask);
+        QFETCH(QString, sent);
+        storeAccount(lssAccountDocs().map());
+        makePlayer(false);
+        m_state->homeTaskId = homeTask;
+        QVERIFY(tap());
+        const QList<FakeRequest> starts = m_fake.requests(QStringLiteral("/rewards/lessons/start"));
+        QCOMPARE(starts.size(), 1);
+        const QVariant assignment
+            = ExactJson::parse(starts.first().body).value_or(QVariant()).toMap().value(QStringLiteral("assignmentId"));
+        if (sent.isNull())
+            QVERIFY(ExactJson::isNull(assignment));
+        else
+            QCOMPARE(assignment.toString(), sent);
+    }
+
     void manifestInputs()
     {
         makePlayer(true, {QStringLiteral("eye_kinetics"), QStringLiteral("ticket")});
