@@ -4,7 +4,9 @@
 #include "core/async.h"
 #include "core/logging.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -47,6 +49,23 @@ QCoro::Task<> openAndWaitUntilLoaded(QMediaPlayer *player, QString file)
     settle();
     co_await loaded;
 }
+
+// Plays through `output` only while the system has an audio output device. Without one (no sound
+// server running), Qt's FFmpeg renderer writes decoded audio into a sink that never opened and
+// crashes; the player then stays without an output and plays silently.
+void routeAudio(QMediaPlayer *player, QAudioOutput *output)
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        if (player->audioOutput())
+            player->setAudioOutput(nullptr);
+        return;
+    }
+    if (output->device().isNull())
+        output->setDevice(device);
+    if (player->audioOutput() != output)
+        player->setAudioOutput(output);
+}
 } // namespace
 
 // --- QtMediaVideoPlayback ---
@@ -56,7 +75,7 @@ QCoro::Task<std::unique_ptr<MediaVideoPlayback>> QtMediaVideoPlayback::open(QStr
     // In this order, so that the player goes first if opening fails.
     auto audioOutput = std::make_unique<QAudioOutput>();
     auto player = std::make_unique<QMediaPlayer>();
-    player->setAudioOutput(audioOutput.get());
+    routeAudio(player.get(), audioOutput.get());
     co_await openAndWaitUntilLoaded(player.get(), file);
     co_return std::unique_ptr<MediaVideoPlayback>(new QtMediaVideoPlayback(std::move(player), std::move(audioOutput)));
 }
@@ -73,8 +92,10 @@ QtMediaVideoPlayback::~QtMediaVideoPlayback()
 
 void QtMediaVideoPlayback::play()
 {
-    if (m_player)
-        m_player->play();
+    if (!m_player)
+        return;
+    routeAudio(m_player.get(), m_audioOutput.get());
+    m_player->play();
 }
 
 void QtMediaVideoPlayback::setLooping(bool looping)
@@ -108,7 +129,7 @@ void QtMediaVideoPlayback::dispose()
 QtMediaAudioPlayback::QtMediaAudioPlayback()
     : m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
 {
-    m_player->setAudioOutput(m_output.get());
+    routeAudio(m_player.get(), m_output.get());
     // The engine reports its own failures only here, after the call that caused them returned.
     QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
                      [player = m_player.get()](QMediaPlayer::Error, const QString &text) {
@@ -146,6 +167,7 @@ void QtMediaAudioPlayback::play(const QString &filePath)
         return;
     // Setting the same source again only stops; play() then starts from the beginning.
     m_player->setSource(QUrl::fromLocalFile(filePath));
+    routeAudio(m_player.get(), m_output.get());
     m_player->play();
 }
 

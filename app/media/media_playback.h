@@ -41,6 +41,7 @@ public:
     void stop() override;
     void dispose() override;
     QMediaPlayer *mediaPlayer() const override { return m_player.get(); }
+    QAudioOutput *audioOutput() const override { return m_output.get(); }
 
 private:
     std::unique_ptr<QAudioOutput> m_output;

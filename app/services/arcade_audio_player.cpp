@@ -53,3 +53,8 @@ QMediaPlayer *MediaArcadeAudioPlayer::mediaPlayer() const
 {
     return m_playback ? m_playback->mediaPlayer() : nullptr;
 }
+
+QAudioOutput *MediaArcadeAudioPlayer::audioOutput() const
+{
+    return m_playback ? m_playback->audioOutput() : nullptr;
+}

@@ -5,6 +5,7 @@
 #include <memory>
 
 class MediaAudioPlayback;
+class QAudioOutput;
 class QMediaPlayer;
 
 // One audio player of the sound service. The service lends them out and drives them in order;
@@ -44,6 +45,9 @@ public:
 
     // Null once disposed.
     QMediaPlayer *mediaPlayer() const;
+    // The output holding the volume; the player plays through it only while an audio device
+    // exists. Null once disposed.
+    QAudioOutput *audioOutput() const;
 
 private:
     std::unique_ptr<MediaAudioPlayback> m_playback;

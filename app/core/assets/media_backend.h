@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
 class QWidget;
@@ -39,6 +40,9 @@ class MediaAudioPlayback : public ArcadeAudioPlayer
 public:
     // Null once disposed.
     virtual QMediaPlayer *mediaPlayer() const = 0;
+    // The output the player plays through whenever the system has an audio device (without one
+    // the player stays silent); it holds the volume. Null once disposed.
+    virtual QAudioOutput *audioOutput() const = 0;
 };
 
 class MediaBackend
