@@ -100,22 +100,29 @@ void loadAndMerge()
                            .toDomain(DashboardKind::institution);
     const DashboardSnapshot merged =
         KestrovaRepositoryImpl::mergeDashboardSnapshots(snapshots[0], snapshots[1], DashboardKind::institution, snapshots[2]);
-    benchmark::DoNotOptimize(QJsonDocument(merged.toDto().toJson()).toJson(QJsonDocument::Compact));
+    // As the preference cache writes it.
+    benchmark::DoNotOptimize(merged.toDto().toCompactJson());
 }
 
-// The median of a few timed rounds, in nanoseconds.
-template<typename Work>
-double medianNanos(Work work, int rounds)
+// The median over a few rounds of the time of `work` relative to `baseline`; the two alternate,
+// so that both see the same load of a shared machine.
+template<typename Work, typename Baseline>
+double medianRatio(Work work, Baseline baseline, int rounds)
 {
-    std::vector<qint64> times;
+    std::vector<qint64> workTimes;
+    std::vector<qint64> baselineTimes;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
+        baseline();
+        baselineTimes.push_back(timer.nsecsElapsed());
+        timer.restart();
         work();
-        times.push_back(timer.nsecsElapsed());
+        workTimes.push_back(timer.nsecsElapsed());
     }
-    std::sort(times.begin(), times.end());
-    return static_cast<double>(times[times.size() / 2]);
+    std::sort(workTimes.begin(), workTimes.end());
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    return static_cast<double>(workTimes[workTimes.size() / 2]) / static_cast<double>(baselineTimes[baselineTimes.size() / 2]);
 }
 
 void BM_ParseThreeSnapshots(benchmark::State &state)
@@ -131,7 +138,7 @@ void BM_MergeThreeSnapshots(benchmark::State &state)
 {
     for (auto _ : state)
         loadAndMerge();
-    state.counters["x_parse"] = medianNanos(loadAndMerge, 15) / medianNanos(parseOnly, 15);
+    state.counters["x_parse"] = medianRatio(loadAndMerge, parseOnly, 21);
     state.counters["text_kb"] = static_cast<double>(snapshotTexts()[2].size()) / 1024.0;
 }
 BENCHMARK(BM_MergeThreeSnapshots)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,11 @@
 
 #include "utils/json_read.h"
 
+#include <QJsonDocument>
+
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace contract_json {
@@ -426,5 +430,234 @@ QJsonObject DashboardSnapshotDto::toJson() const
     };
     if (rosterDay)
         out.insert(QLatin1StringView("roster_day"), rosterDay->toJson());
+    return out;
+}
+
+// --- Compact text ---
+//
+// QJsonObject keeps its keys sorted, so each writer below names its keys in that order; texts are
+// escaped as Qt's JSON writer escapes them. Objects of free form (a catch-up's result, a roster row
+// with a booking) are left to QJsonDocument.
+
+namespace {
+
+void appendDtoJsonText(QByteArray &out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('"');
+    const char16_t *src = text.utf16();
+    const char16_t *const end = src + text.size();
+    while (src != end) {
+        const char16_t *plain = src;
+        while (plain != end && *plain >= 0x20 && *plain < 0x80 && *plain != u'"' && *plain != u'\\')
+            ++plain;
+        if (plain != src) {
+            const qsizetype at = out.size();
+            out.resize(at + (plain - src));
+            char *dst = out.data() + at;
+            for (; src != plain; ++src)
+                *dst++ = char(*src);
+            if (src == end)
+                break;
+        }
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            switch (u) {
+            case u'"': out.append("\\\"", 2); break;
+            case u'\\': out.append("\\\\", 2); break;
+            case 0x08: out.append("\\b", 2); break;
+            case 0x0c: out.append("\\f", 2); break;
+            case 0x0a: out.append("\\n", 2); break;
+            case 0x0d: out.append("\\r", 2); break;
+            case 0x09: out.append("\\t", 2); break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xf]};
+                out.append(escaped, 6);
+            }
+            }
+        } else if (u < 0x800) {
+            const char bytes[] = {char(0xc0 | (u >> 6)), char(0x80 | (u & 0x3f))};
+            out.append(bytes, 2);
+        } else if (!QChar::isSurrogate(u)) {
+            const char bytes[] = {char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f))};
+            out.append(bytes, 3);
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            const char bytes[] = {char(0xf0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3f)),
+                                  char(0x80 | ((c >> 6) & 0x3f)), char(0x80 | (c & 0x3f))};
+            out.append(bytes, 4);
+        } else {
+            // A lone surrogate has no UTF-8 form.
+            const char escaped[] = {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf]};
+            out.append(escaped, 6);
+        }
+    }
+    out.append('"');
+}
+
+// Writes one object's members; the caller names them in sorted order.
+class DtoJsonObjectWriter
+{
+public:
+    explicit DtoJsonObjectWriter(QByteArray &out)
+        : m_out(out)
+    {
+        m_out.append('{');
+    }
+    ~DtoJsonObjectWriter() { m_out.append('}'); }
+    DtoJsonObjectWriter(const DtoJsonObjectWriter &) = delete;
+    DtoJsonObjectWriter &operator=(const DtoJsonObjectWriter &) = delete;
+
+    QByteArray &key(QLatin1StringView name)
+    {
+        if (!m_first)
+            m_out.append(',');
+        m_first = false;
+        m_out.append('"').append(name.data(), name.size()).append("\":", 2);
+        return m_out;
+    }
+    void text(QLatin1StringView name, const QString &value) { appendDtoJsonText(key(name), value); }
+    void text(QLatin1StringView name, const std::optional<QString> &value)
+    {
+        if (value)
+            text(name, *value);
+    }
+    void integer(QLatin1StringView name, qint64 value)
+    {
+        char digits[24];
+        const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+        key(name).append(digits, result.ptr - digits);
+    }
+
+private:
+    QByteArray &m_out;
+    bool m_first = true;
+};
+
+template<typename T, typename Write>
+void appendDtoJsonArray(QByteArray &out, const QList<T> &items, Write write)
+{
+    out.append('[');
+    bool first = true;
+    for (const T &item : items) {
+        if (!first)
+            out.append(',');
+        first = false;
+        write(out, item);
+    }
+    out.append(']');
+}
+
+void writeSummaryText(QByteArray &out, const DashboardSummaryDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("active_day_iso"), dto.activeDayIso);
+    object.text(QLatin1StringView("kind"), dto.kind);
+    object.text(QLatin1StringView("subtitle"), dto.subtitle);
+    object.text(QLatin1StringView("title"), dto.title);
+    object.integer(QLatin1StringView("total_catchups"), dto.totalCatchups);
+    object.integer(QLatin1StringView("total_sessions"), dto.totalSessions);
+    object.integer(QLatin1StringView("total_spaces"), dto.totalSpaces);
+    object.integer(QLatin1StringView("total_students"), dto.totalStudents);
+}
+
+void writeTeachingSpaceText(QByteArray &out, const TeachingSpaceDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.integer(QLatin1StringView("capacity"), dto.capacity);
+    object.text(QLatin1StringView("colour"), dto.colour);
+    object.text(QLatin1StringView("name"), dto.name);
+    object.text(QLatin1StringView("slug"), dto.slug);
+    object.text(QLatin1StringView("therapist_slug"), dto.therapistSlug);
+}
+
+void writeClassSessionText(QByteArray &out, const ClassSessionDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("code"), dto.code);
+    object.text(QLatin1StringView("colour"), dto.colour);
+    object.integer(QLatin1StringView("duration"), dto.duration);
+    object.text(QLatin1StringView("language"), dto.language);
+    object.text(QLatin1StringView("level_code"), dto.levelCode);
+    object.text(QLatin1StringView("name"), dto.name);
+    object.text(QLatin1StringView("slug"), dto.slug);
+    object.text(QLatin1StringView("teaching_space_slug"), dto.teachingSpaceSlug);
+}
+
+void writeCatchupText(QByteArray &out, const CatchupDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("body"), dto.body);
+    object.text(QLatin1StringView("day"), dto.day);
+    object.text(QLatin1StringView("guardianId"), dto.guardianId);
+    object.text(QLatin1StringView("guardianSlug"), dto.guardianId);
+    if (dto.result)
+        object.key(QLatin1StringView("result")).append(QJsonDocument(*dto.result).toJson(QJsonDocument::Compact));
+    object.text(QLatin1StringView("slot"), dto.slot);
+    object.text(QLatin1StringView("slug"), dto.slug);
+    object.text(QLatin1StringView("status"), dto.status);
+    object.text(QLatin1StringView("student_slug"), dto.studentSlug);
+    object.text(QLatin1StringView("submitted_at"), dto.submittedAt);
+    object.text(QLatin1StringView("target"), dto.target);
+    object.text(QLatin1StringView("title"), dto.title);
+}
+
+void writeStudentText(QByteArray &out, const StudentSummaryDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("display_name"), dto.displayName);
+    object.text(QLatin1StringView("level_code"), dto.levelCode);
+    object.text(QLatin1StringView("slug"), dto.slug);
+    object.text(QLatin1StringView("story_code"), dto.storyCode);
+}
+
+void writeRosterRowText(QByteArray &out, const RosterRowDto &dto)
+{
+    // A booking's keys mix with the row's own.
+    if (dto.zentaroBooking) {
+        out.append(QJsonDocument(dto.toJson()).toJson(QJsonDocument::Compact));
+        return;
+    }
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("class_session_slug"), dto.classSessionSlug);
+    object.text(QLatin1StringView("day"), dto.day);
+    object.text(QLatin1StringView("display_name"), dto.displayName);
+    object.text(QLatin1StringView("slot"), dto.slot);
+    object.text(QLatin1StringView("status"), dto.status);
+    object.text(QLatin1StringView("student_number"), dto.studentNumber);
+    object.text(QLatin1StringView("student_slug"), dto.studentSlug);
+    object.text(QLatin1StringView("target"), dto.target);
+    object.text(QLatin1StringView("teaching_space_slug"), dto.teachingSpaceSlug);
+    object.text(QLatin1StringView("week_day"), dto.weekDay);
+}
+
+void writeRosterDayText(QByteArray &out, const RosterDayDto &dto)
+{
+    DtoJsonObjectWriter object(out);
+    object.text(QLatin1StringView("day"), dto.day);
+    if (dto.rosterOverrideVersion)
+        object.integer(QLatin1StringView("rosterOverrideVersion"), 1);
+    appendDtoJsonArray(object.key(QLatin1StringView("rows")), dto.rows, writeRosterRowText);
+    object.text(QLatin1StringView("week_day"), dto.weekDay);
+}
+
+} // namespace
+
+QByteArray DashboardSnapshotDto::toCompactJson() const
+{
+    QByteArray out;
+    out.reserve(256
+                + 160 * (teachingSpaces.size() + classSessions.size() + catchups.size() + students.size()
+                         + (rosterDay ? rosterDay->rows.size() : 0)));
+    {
+        DtoJsonObjectWriter object(out);
+        appendDtoJsonArray(object.key(QLatin1StringView("catchups")), catchups, writeCatchupText);
+        appendDtoJsonArray(object.key(QLatin1StringView("class_sessions")), classSessions, writeClassSessionText);
+        if (rosterDay)
+            writeRosterDayText(object.key(QLatin1StringView("roster_day")), *rosterDay);
+        appendDtoJsonArray(object.key(QLatin1StringView("students")), students, writeStudentText);
+        writeSummaryText(object.key(QLatin1StringView("summary")), summary);
+        appendDtoJsonArray(object.key(QLatin1StringView("teaching_spaces")), teachingSpaces, writeTeachingSpaceText);
+    }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "app_contract/dashboard_models.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -164,6 +165,9 @@ struct DashboardSnapshotDto
 
     static DashboardSnapshotDto fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // The same bytes as QJsonDocument(toJson()).toJson(QJsonDocument::Compact), written directly:
+    // a large centre's snapshot is written on every dashboard load.
+    QByteArray toCompactJson() const;
     // `kind` is handed on to the summary.
     DashboardSnapshot toDomain(DashboardKind kind) const;
 

@@ -79,7 +79,7 @@ QCoro::Task<QList<CatchupDto>> KestrovaLocalCache::loadCatchups() const
 
 QCoro::Task<> KestrovaLocalCache::saveDashboardSnapshot(QString franchiseId, QString kind, DashboardSnapshotDto snapshot) const
 {
-    const QString text = QString::fromUtf8(QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact));
+    const QString text = QString::fromUtf8(snapshot.toCompactJson());
     Preferences &preferences = Preferences::instance();
     for (const QString &alias : aliases(franchiseId))
         preferences.setString(dashboardKeyOf(kind, alias), text);

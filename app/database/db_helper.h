@@ -231,6 +231,9 @@ public:
     static QCoro::Task<> resetForTesting();
 
 private:
+    // The arcade cloud tables live beside the game progress tables and share their set-up steps.
+    friend class ArcadeCloudDatabase;
+
     DBHelper() = default;
 
     static bool s_coreTablesLogged;

@@ -65,7 +65,7 @@ QVariantMap DBHelper::normalizeStudentProgress(QVariantMap progress)
     // A row from before lesson and game XP were kept apart: all its XP was earned in lessons.
     if (lesson == 0 && total > 0 && game == 0)
         lesson = total;
-    progress.insert(kXpTotal, std::max(total, game + lesson));
+    progress.insert(kXpTotal, std::max(total, dbvalues::saturatingAdd(game, lesson)));
     progress.insert(kXpToday, asInt(progress.value(kXpToday)));
     progress.insert(kXpLesson, lesson);
     progress.insert(kXpGame, game);

@@ -244,31 +244,38 @@ QCoro::Task<> DBHelper::onUpgrade(SqliteExecutor db, int oldVersion, int newVers
 
 QCoro::Task<> DBHelper::onOpen(SqliteDatabase db)
 {
-    const QString students = QStringLiteral("students");
-    co_await ensureCoreTables(db);
-    co_await ensureAvatarColumn(db);
-    co_await ensureScheduleTable(db);
+    // One transaction: on a new or older file many of these steps write, and every commit of its
+    // own waits for the disk, a large share of a first start.
+    co_await db.transaction(
+        [this](SqliteTransaction txn) -> QCoro::Task<> {
+            const QString students = QStringLiteral("students");
+            co_await ensureCoreTables(txn);
+            co_await ensureAvatarColumn(txn);
+            co_await ensureScheduleTable(txn);
+            co_await ensureResultsMetricsColumns(txn);
+            co_await ensureResultsLessonXpColumns(txn);
+            co_await ensureSelectedFilesTable(txn);
+            co_await ensureArcadePlayersTable(txn);
+            co_await ensureArcadeStatsTable(txn);
+            {
+                const Columns columns = {
+                    {QStringLiteral("online_story_label"), QStringLiteral("TEXT")},
+                    {QStringLiteral("online_lesson_sections"), QStringLiteral("TEXT")},
+                    {QStringLiteral("tested_percep_reading_wpm"), QStringLiteral("TEXT")},
+                    {QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT")},
+                    {QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT")},
+                };
+                co_await ensureColumns(txn, students, columns);
+            }
+            co_await ensureStudentLessonColumns(txn);
+            co_await ensureEyeKineticsColumns(txn);
+            co_await ensureGamificationTables(txn);
+            co_await ensureStudentSectionProgressTable(txn);
+            co_await ensureStoryCompletionsTable(txn);
+        },
+        SqliteTransactionMode::Immediate);
+    // Runs transactions of its own.
     co_await ensureCatchupTable(db);
-    co_await ensureResultsMetricsColumns(db);
-    co_await ensureResultsLessonXpColumns(db);
-    co_await ensureSelectedFilesTable(db);
-    co_await ensureArcadePlayersTable(db);
-    co_await ensureArcadeStatsTable(db);
-    {
-        const Columns columns = {
-            {QStringLiteral("online_story_label"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_lesson_sections"), QStringLiteral("TEXT")},
-            {QStringLiteral("tested_percep_reading_wpm"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT")},
-            {QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT")},
-        };
-        co_await ensureColumns(db, students, columns);
-    }
-    co_await ensureStudentLessonColumns(db);
-    co_await ensureEyeKineticsColumns(db);
-    co_await ensureGamificationTables(db);
-    co_await ensureStudentSectionProgressTable(db);
-    co_await ensureStoryCompletionsTable(db);
     try {
         co_await pruneFinishedOutboxRows(db);
     } catch (...) {

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <limits>
+
 namespace dbvalues {
 
 inline const QString kStudentsTable = QStringLiteral("students");
@@ -24,6 +26,15 @@ inline bool isNone(const QVariant &value)
 inline QString storedText(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// a + b, held at the 64-bit limits instead of wrapping.
+inline qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 inline QString jsonText(const QVariantMap &map)

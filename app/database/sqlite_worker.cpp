@@ -12,8 +12,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
@@ -232,10 +238,16 @@ std::optional<qint64> SqliteWorker::schemaVersion()
 }
 
 std::atomic<int> SqliteWorker::s_failWriteIn{0};
+std::atomic<int> SqliteWorker::s_killWriteIn{0};
 
 void SqliteWorker::failWriteForTesting(int n)
 {
     s_failWriteIn.store(std::max(n, 0));
+}
+
+void SqliteWorker::killBeforeWriteForTesting(int n)
+{
+    s_killWriteIn.store(std::max(n, 0));
 }
 
 namespace {
@@ -252,6 +264,12 @@ bool changesData(const QString &sql)
 
 SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
 {
+    if (s_killWriteIn.load() > 0 && changesData(sql) && s_killWriteIn.fetch_sub(1) == 1) {
+#ifdef Q_OS_UNIX
+        ::kill(::getpid(), SIGKILL);
+#endif
+        std::_Exit(137);
+    }
     if (s_failWriteIn.load() > 0 && changesData(sql) && s_failWriteIn.fetch_sub(1) == 1)
         throw SqliteException(QStringLiteral("disk I/O error (injected)"), 10, sql);
     QSqlQuery &query = prepared(sql, args);

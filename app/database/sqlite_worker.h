@@ -104,6 +104,9 @@ public:
     // Tests: the n-th data-changing statement (INSERT, UPDATE, DELETE, REPLACE) from now fails
     // with a SqliteException before it runs; 0 clears it.
     static void failWriteForTesting(int n);
+    // Child processes of tests only: the process kills itself with SIGKILL right before the n-th
+    // data-changing statement from now, as a crash would stop it; 0 clears it.
+    static void killBeforeWriteForTesting(int n);
 
 private:
     struct Job
@@ -198,6 +201,7 @@ private:
     quint64 m_statementUses = 0;
 
     static std::atomic<int> s_failWriteIn;
+    static std::atomic<int> s_killWriteIn;
     static SqliteWorker *s_worker;
     static QThread *s_thread;
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class MediaAudioPlayback;
 class QAudioOutput;
 class QMediaPlayer;
 
@@ -27,7 +28,8 @@ public:
     virtual void dispose() = 0;
 };
 
-// The real player: Qt Multimedia's QMediaPlayer with its own audio output.
+// The real player: Qt Multimedia's QMediaPlayer with its own audio output, made by the media
+// library; without that library it does nothing.
 class MediaArcadeAudioPlayer : public ArcadeAudioPlayer
 {
 public:
@@ -42,9 +44,11 @@ public:
     void dispose() override;
 
     // Null once disposed.
-    QMediaPlayer *mediaPlayer() const { return m_player.get(); }
+    QMediaPlayer *mediaPlayer() const;
+    // The output holding the volume; the player plays through it only while an audio device
+    // exists. Null once disposed.
+    QAudioOutput *audioOutput() const;
 
 private:
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<MediaAudioPlayback> m_playback;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -325,6 +326,43 @@ private Q_SLOTS:
         QCOMPARE(orNone(back.zentaroBooking), orNone(row.zentaroBooking));
         QVERIFY(back == row);
         QVERIFY(back.toDomain().toDto() == row);
+    }
+
+    // The direct writer gives QJsonDocument's own bytes: sorted keys, its escapes, whole integers.
+    void compactTextMatchesDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        const QChar loneHigh(char16_t(0xd83d));
+        const QChar loneLow(char16_t(0xde00));
+        QTest::newRow("null text") << QString() << qint64(0);
+        QTest::newRow("plain") << QStringLiteral("plain text") << qint64(1);
+        QTest::newRow("escapes") << QStringLiteral("quote \" back \\ slash / tab\t line\n cr\r bs\b ff\f")
+                                 << qint64(-1);
+        QTest::newRow("controls and non-characters")
+            << QString(QChar(0)) + QChar(0x1f) + QChar(0x7f) + QStringLiteral("\u00e9\u20ac\ufffe\ufdd0")
+            << std::numeric_limits<qint64>::max();
+        QTest::newRow("surrogates") << QStringLiteral("emoji \U0001F600 and ") + loneHigh + QStringLiteral("x") + loneLow + loneHigh
+                                    << std::numeric_limits<qint64>::min();
+        QTest::newRow("beyond doubles") << QStringLiteral("Zo\u00eb \u4e2d\u6587") << (qint64(1) << 53) + 1;
+    }
+    void compactTextMatchesDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        DashboardSnapshotDto dto;
+        dto.summary = {text, text, text, number, number, number, number, text};
+        dto.teachingSpaces = {{text, text, number, text, text}, {}};
+        dto.classSessions = {{text, text, text, text, number, text, text, text}};
+        dto.catchups = {{text, text, text, text, text, text, text, text, text, text, std::nullopt}, {}};
+        dto.students = {{text, text, text, text}, {}};
+        const RosterRowDto row{text, text, text, text, text, text, text, text, text, text, std::nullopt};
+        dto.rosterDay = RosterDayDto{text, text, {row, RosterRowDto()}, number == 1};
+        QCOMPARE(dto.toCompactJson(), QJsonDocument(dto.toJson()).toJson(QJsonDocument::Compact));
+
+        const DashboardSnapshotDto full = DashboardSnapshotDto::fromJson(parseObject(QString::fromUtf8(kFullSnapshot)));
+        QCOMPARE(full.toCompactJson(), QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact));
+        QCOMPARE(DashboardSnapshotDto().toCompactJson(), QJsonDocument(DashboardSnapshotDto().toJson()).toJson(QJsonDocument::Compact));
     }
 
     void resultIsOwnedCopy()

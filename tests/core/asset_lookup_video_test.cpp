@@ -44,18 +44,35 @@ qint64 resourceSize(const QString &key)
     return QFileInfo(kMediaBundle + QLatin1Char('/') + key).size();
 }
 
-// Whether this process has mapped a Qt Multimedia backend plugin.
-bool mediaBackendMapped()
+// Whether this process has mapped a library whose file name holds `part`.
+bool libraryMapped(const char *part)
 {
-    bool mapped = false;
+    struct Search
+    {
+        const char *part;
+        bool found;
+    } search{part, false};
     dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *found) {
-            if (QByteArray(info->dlpi_name).contains("mediaplugin"))
-                *static_cast<bool *>(found) = true;
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *search = static_cast<Search *>(data);
+            if (QByteArray(info->dlpi_name).contains(search->part))
+                search->found = true;
             return 0;
         },
-        &mapped);
-    return mapped;
+        &search);
+    return search.found;
+}
+
+// A Qt Multimedia backend plugin.
+bool mediaBackendMapped()
+{
+    return libraryMapped("mediaplugin");
+}
+
+// App's own media library, beside it.
+bool mediaLibraryMapped()
+{
+    return libraryMapped("libkestrova_media");
 }
 
 } // namespace
@@ -77,12 +94,14 @@ private Q_SLOTS:
         LogCapture log;
         MediaEngine::prepare();
         QVERIFY(!mediaBackendMapped());
+        QVERIFY(!mediaLibraryMapped());
         QCOMPARE(log.count(QStringLiteral("⚠️")), 0);
 
         const std::shared_ptr<AppVideoController> first =
             awaitTask(VideoAssetControllerFactory::createInitializedController(kVideo));
         QVERIFY(first);
         QVERIFY(mediaBackendMapped());
+        QVERIFY(mediaLibraryMapped());
         // Eight frames at eight per second.
         QTRY_COMPARE(first->player()->duration(), qint64(1000));
         first->play();

@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const DashboardSnapshotDto snapshot = DashboardSnapshotDto::fromJson(body);
     checkRewrite(snapshot);
+    if (snapshot.toCompactJson() != QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact))
+        std::abort();
     DashboardSnapshotDto expected = snapshot;
     expected.summary.kind = QStringLiteral("parent");
     if (expected.rosterDay)

@@ -8,10 +8,12 @@
 #include "services/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QStandardPaths>
 #include <QTest>
@@ -439,7 +441,12 @@ private Q_SLOTS:
 
         awaitTask(service->playFactoryMusic());
         QCOMPARE(loop->loops(), int(QMediaPlayer::Infinite));
-        QCOMPARE(loop->audioOutput()->volume(), 0.12f);
+        QCOMPARE(made.front()->audioOutput()->volume(), 0.12f);
+        // Without an audio device (no sound server) the players stay silent instead of feeding a
+        // sink that never opened.
+        const bool hasDevice = !QMediaDevices::defaultAudioOutput().isNull();
+        for (const auto &player : made)
+            QCOMPARE(player->mediaPlayer()->audioOutput() == player->audioOutput(), hasDevice);
 
         awaitTask(service->dispose());
         for (const auto &player : made)

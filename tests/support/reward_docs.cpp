@@ -1,6 +1,9 @@
 #include "reward_docs.h"
 
+#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/memory/memory_timed_challenge.h"
 #include "utils/exact_json.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QStringList>
 
@@ -129,6 +132,66 @@ QVariant RewardDocs::json(const QByteArray &text)
     return ExactJson::parse(text).value_or(QVariant());
 }
 
+QVariantMap RewardDocs::beeSelection()
+{
+    return normalised(QVariantMap{{"game", "bee"}, {"language", "English"}, {"level", 3}, {"story", "Cat Tale"}, {"expert", false}})
+        .toMap();
+}
+
+QVariantMap RewardDocs::mysterySelection()
+{
+    return QVariantMap{{"game", "diraziru"}, {"path", "assets/diraziru/animals.txt"}};
+}
+
+QVariantMap RewardDocs::stageSelection()
+{
+    return QVariantMap{{"game", "diraziru"},
+                       {"contentVersion", "arcade-diraziru-v1"},
+                       {"language", "English"},
+                       {"band", "b2"},
+                       {"roundMode", "stage-10-v1"}};
+}
+
+QVariantMap RewardDocs::issuedWord(const QString &text)
+{
+    return QVariantMap{{"text", text},
+                       {"source", "story"},
+                       {"sentence", QStringLiteral("The ") + text + QStringLiteral(" is here.")},
+                       {"clue", ""},
+                       {"alternatives", QVariantList{text.toUpper()}},
+                       {"audio", QVariantMap{{"path", QStringLiteral("audio/") + text + QStringLiteral(".mp3")}}}};
+}
+
+QVariantList RewardDocs::issuedWords(int count)
+{
+    QVariantList words;
+    for (int n = 1; n <= count; ++n)
+        words.append(issuedWord(QStringLiteral("word%1").arg(n)));
+    return words;
+}
+
+QString RewardDocs::wordContentFingerprint(const QVariantMap &selection, const QVariantList &words)
+{
+    return contentHash(QVariantMap{{"selection", selection}, {"words", words}});
+}
+
+QVariantMap RewardDocs::issuedWordRound(const QString &sessionId, const QVariantMap &selection, const QVariantList &words,
+                                        const QVariantMap &account)
+{
+    const QVariantMap record = account.value("account").toMap();
+    return normalised(QVariantMap{{"sessionId", sessionId},
+                                  {"accountId", account.value("accountId")},
+                                  {"schemeId", record.value("schemeId")},
+                                  {"migrationId", record.value("migrationId")},
+                                  {"policyFingerprint", account.value("policy").toMap().value("fingerprint")},
+                                  {"issuedAtMs", 1000},
+                                  {"expiresAtMs", 2000},
+                                  {"selection", selection},
+                                  {"words", words},
+                                  {"contentFingerprint", wordContentFingerprint(selection, words)}})
+        .toMap();
+}
+
 RewardDocs &RewardDocs::withPolicy()
 {
     return set(QStringLiteral("policy"), QVariantMap{{"id", "policy-1"}, {"fingerprint", hex64(QLatin1Char('d'))}});
@@ -198,4 +261,87 @@ QVariantMap RewardDocs::map() const
 QByteArray RewardDocs::text() const
 {
     return ExactJson::write(m_document);
+}
+
+QVariantMap RewardDocs::memoryBoard(const RewardAccountSnapshot &account, int pairs, const QString &sessionId)
+{
+    QVariantList board;
+    for (int round = 0; round < 2; ++round) {
+        for (int pair = 0; pair < pairs; ++pair)
+            board.append(pair);
+    }
+    const QVariantMap answer{
+        {"sessionId", sessionId},
+        {"level", 3},
+        {"cardMode", "pictures"},
+        {"accountId", account.accountId()},
+        {"schemeId", account.schemeId()},
+        {"migrationId", account.migrationId()},
+        {"policyFingerprint", account.policyFingerprint().value_or(QString())},
+        {"issuedAtMs", qint64(1700000000000)},
+        {"expiresAtMs", qint64(1700000600000)},
+        {"board", board},
+    };
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::timedMemoryBoard(const RewardAccountSnapshot &account, const MemoryTimedChallenge &challenge,
+                                         int track, int level, const QString &sessionId)
+{
+    QVariantMap answer = memoryBoard(account, challenge.pairs(), sessionId);
+    QVariantList symbols;
+    for (int i = 0; i < challenge.pairs(); ++i)
+        symbols.append(QStringLiteral("cg2:%1,%2,%3,%4").arg(i % 6).arg(i / 6 % 2).arg(i / 12 % 4).arg(i / 48 % 3));
+    answer.insert("challengeVersion", challenge.rulesVersion());
+    answer.insert("challenge", challenge.toJson().toVariantMap());
+    answer.insert("symbols", symbols);
+    answer.insert("arcadeStage", QVariantMap{{"version", "arcade-stages-v3"}, {"game", "memory_match"}, {"track", track},
+                                             {"level", level}, {"stage", challenge.phase()}});
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::memoryFinish(const RewardDocs &updated, const QString &sessionId, qint64 xp, qint64 revezUnits,
+                                     const std::optional<QVariantMap> &memoryChallenge)
+{
+    const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(updated.map(), updated.requestedId(), kTenant);
+    const QString event = QStringLiteral("memory_") + sessionId;
+    const QVariantMap receipt{
+        {"xpAwarded", xp},
+        {"revezAwardedUnits", revezUnits},
+        {"revezProposedUnits", revezUnits},
+        {"accountRevision", account.revision()},
+        {"balanceRevezUnits", account.balanceRevezUnits()},
+        {"totalXp", account.totalXp()},
+        {"lessonXp", account.lessonXp()},
+        {"arcadeXp", account.arcadeXp()},
+        {"revezSpentUnits", 0},
+        {"eventId", event},
+        {"referenceId", event},
+        {"schemaVersion", 1},
+        {"kind", "award"},
+        {"source", "memory"},
+        {"accountId", account.accountId()},
+        {"schemeId", account.schemeId()},
+        {"migrationId", account.migrationId()},
+        {"policyId", account.policyId().value_or(QString())},
+        {"policyFingerprint", account.policyFingerprint().value_or(QString())},
+        {"reason", "eligible"},
+    };
+    QVariantMap answer{{"receipt", receipt}, {"rewardAccount", updated.map()}, {"replayed", false}};
+    if (memoryChallenge)
+        answer.insert("memoryChallenge", *memoryChallenge);
+    return normalised(answer).toMap();
+}
+
+QVariantMap RewardDocs::playedMemoryChallenge(const MemoryTimedChallenge &challenge, int moves, qint64 elapsedMs)
+{
+    QVariantMap played{{"version", challenge.rulesVersion()},
+                       {"policyFingerprint", challenge.policyFingerprint()},
+                       {"step", challenge.step()},
+                       {"elapsedMs", elapsedMs},
+                       {"moves", moves},
+                       {"stars", challenge.stars(moves, elapsedMs)}};
+    if (challenge.growsByPhase())
+        played.insert("phase", challenge.phase());
+    return normalised(played).toMap();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 
-class QAudioOutput;
+class MediaVideoPlayback;
 class QMediaPlayer;
 class QVideoWidget;
 class QWidget;
@@ -35,12 +34,11 @@ public:
     void dispose();
 
     // Null once disposed.
-    QMediaPlayer *player() const { return m_player.get(); }
+    QMediaPlayer *player() const;
 
 private:
-    AppVideoController(std::unique_ptr<QMediaPlayer> player, std::unique_ptr<QAudioOutput> audioOutput);
+    explicit AppVideoController(std::unique_ptr<MediaVideoPlayback> playback);
 
-    std::unique_ptr<QAudioOutput> m_audioOutput;
-    std::unique_ptr<QMediaPlayer> m_player;
-    QPointer<QVideoWidget> m_view;
+    // Made by the media library.
+    std::unique_ptr<MediaVideoPlayback> m_playback;
 };

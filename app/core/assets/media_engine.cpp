@@ -1,16 +1,12 @@
 #include "core/assets/media_engine.h"
 
+#include "core/assets/media_backend.h"
 #include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMediaFormat>
-
-#include <optional>
 
 namespace {
-std::optional<bool> s_decodes;
-
 // The plugin file the backend will come from, found by name only: nothing is loaded. Qt names
 // the backend plugins "<backend>mediaplugin"; QT_MEDIA_BACKEND picks one, otherwise any will do.
 QString installedBackendPlugin()
@@ -38,13 +34,6 @@ void MediaEngine::prepare()
 
 bool MediaEngine::ensureLoaded()
 {
-    if (!s_decodes) {
-        const QList<QMediaFormat::FileFormat> formats = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
-        s_decodes = !formats.isEmpty();
-        if (formats.isEmpty())
-            qCWarning(lcStartup).noquote() << "⚠️ the media engine decodes no file format; videos will not play";
-        else
-            qCDebug(lcStartup).noquote() << "media engine ready," << formats.size() << "file formats";
-    }
-    return *s_decodes;
+    MediaBackend *backend = MediaBackend::instance();
+    return backend && backend->ensureEngineLoaded();
 }

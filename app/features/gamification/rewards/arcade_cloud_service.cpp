@@ -9,6 +9,7 @@
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
+#include "features/gamification/rewards/word_reward_journal.h"
 #include "utils/exact_json.h"
 #include "utils/json_read.h"
 
@@ -95,6 +96,9 @@ void ArcadeCloudService::resetForTesting(Timing timing)
 ArcadeCloudService::ArcadeCloudService(Timing timing)
     : m_timing(timing)
     , m_client(std::make_unique<KestrovaAuthenticatedClient>())
+    , m_missionJournal(std::make_unique<WordRewardJournal>(WordRewardJournalKind{.missions = true}))
+    , m_wordJournal(std::make_unique<WordRewardJournal>())
+    , m_memoryJournal(std::make_unique<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
     , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
 {
     m_localChangeTimer = new QTimer(this);

@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
+#include "features/gamification/rewards/word_reward_session.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +21,7 @@
 class KestrovaAuthenticatedClient;
 class LocalLessonRewardFactory;
 class QTimer;
+class WordRewardJournal;
 
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
 // every 30 s while the app is in the foreground, on resume, and 2 s after the last local progress
@@ -91,8 +94,37 @@ public:
     // uid:tenantId:centreId (or null):session revision:playerKey.
     static QString refreshKey(const ArcadeCloudSession &session, const QString &playerKey);
 
+    // The game reward journals: mission rounds, word rounds and memory boards.
+    WordRewardJournal &missionJournal() { return *m_missionJournal; }
+    WordRewardJournal &wordJournal() { return *m_wordJournal; }
+    WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
+
+    // A lesson reward session of the learner under `scopeKey`: the stored `saved` document
+    // re-verified (nothing is sent), or without it a new one started by the rewards service.
+    QCoro::Task<LessonRewardSession> startLessonRewards(QString learner, std::optional<QString> assignmentId,
+                                                        QVariantMap expected, QString scopeKey, QString requestId,
+                                                        std::optional<QVariantMap> saved = std::nullopt);
+    // A lesson reward session prepared on the device, claimed later like an issued one.
+    QCoro::Task<LessonRewardSession> prepareLocalLessonRewards(QString learner, std::optional<QString> assignmentId,
+                                                               QVariantMap expected, QString scopeKey,
+                                                               QString requestId);
+    // Claims `section` of the session (none: the whole lesson) with the assessment evidence, if
+    // any; the verified result's account is stored for the learner.
+    QCoro::Task<LessonRewardResult> finishLessonRewards(QString learner, LessonRewardSession session,
+                                                        QStringList completedSections,
+                                                        std::optional<QVariantMap> assessments,
+                                                        std::optional<QString> section = std::nullopt);
+
+    // A word round of the player under `ownerScope`: the journalled `saved` document re-verified
+    // (nothing is sent), or without it a new one issued by the rewards service.
+    QCoro::Task<WordRewardSession> startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                    std::optional<QVariantMap> nativeContent, QString ownerScope,
+                                                    QString requestId, std::optional<QVariantMap> saved,
+                                                    QVariantMap selection);
+    // Sends the round's evidence; the verified result's account is stored for the player.
+    QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
@@ -117,6 +149,9 @@ private:
 
     Timing m_timing;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
+    std::unique_ptr<WordRewardJournal> m_missionJournal;
+    std::unique_ptr<WordRewardJournal> m_wordJournal;
+    std::unique_ptr<WordRewardJournal> m_memoryJournal;
     std::unique_ptr<LocalLessonRewardFactory> m_localLessonRewards;
     std::optional<ArcadeCloudSession> m_cachedSession;
     std::optional<int> m_cachedRevision;

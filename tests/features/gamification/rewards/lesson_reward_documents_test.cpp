@@ -11,15 +11,15 @@
 #include <functional>
 
 namespace {
-const QString kNeedsVerification = QStringLiteral("This lesson needs assessment verification.");
-const QString kUnverifiedLesson = QStringLiteral("The reward lesson could not be verified.");
-const QString kLessonChanged = QStringLiteral("The assigned lesson changed.");
-const QString kAssessmentSet = QStringLiteral("Missing or unexpected assessment.");
-const QString kInvalidAssessment = QStringLiteral("Invalid issued assessment.");
-const QString kInvalidTicket = QStringLiteral("Invalid saved Ticket selection.");
-const QString kInvalidEstimate = QStringLiteral("Invalid local assessment estimate.");
-const QString kUnverifiedReceipt = QStringLiteral("The Lesson reward receipt could not be verified.");
-const QString kScope = QStringLiteral("[\"u1\",\"t1\",\"centre-1\"]");
+const QString kLrdNeedsVerification = QStringLiteral("This lesson needs assessment verification.");
+const QString kLrdUnverifiedLesson = QStringLiteral("The reward lesson could not be verified.");
+const QString kLrdLessonChanged = QStringLiteral("The assigned lesson changed.");
+const QString kLrdAssessmentSet = QStringLiteral("Missing or unexpected assessment.");
+const QString kLrdInvalidAssessment = QStringLiteral("Invalid issued assessment.");
+const QString kLrdInvalidTicket = QStringLiteral("Invalid saved Ticket selection.");
+const QString kLrdInvalidEstimate = QStringLiteral("Invalid local assessment estimate.");
+const QString kLrdUnverifiedReceipt = QStringLiteral("The Lesson reward receipt could not be verified.");
+const QString kLrdScope = QStringLiteral("[\"u1\",\"t1\",\"centre-1\"]");
 
 using Edit = std::function<void(QVariantMap &)>;
 
@@ -132,7 +132,7 @@ QString lrdSessionRefusal(const QVariantMap &document, const QVariant &assignmen
 {
     try {
         const std::optional<QString> expected = assignment.isNull() ? std::nullopt : std::optional<QString>(assignment.toString());
-        LessonRewardSession::parse(document, lrdAccount(), expected, manifest, kScope, "s-1");
+        LessonRewardSession::parse(document, lrdAccount(), expected, manifest, kLrdScope, "s-1");
         return QString();
     } catch (const FormatException &error) {
         return error.message();
@@ -141,7 +141,7 @@ QString lrdSessionRefusal(const QVariantMap &document, const QVariant &assignmen
 
 LessonRewardSession lrdSession()
 {
-    return LessonRewardSession::parse(lrdServiceDocument(), lrdAccount(), std::nullopt, lrdServiceManifest(), kScope, "s-1");
+    return LessonRewardSession::parse(lrdServiceDocument(), lrdAccount(), std::nullopt, lrdServiceManifest(), kLrdScope, "s-1");
 }
 
 // The account after a "reading" award of 17 XP and 2500 units at revision 6.
@@ -212,14 +212,14 @@ private Q_SLOTS:
         row("already sorted", "English", 1, " Cat ", "ML51", none, none, none, {"reading", "writing"}, plain);
         row("level 100", "Afrikaans", 100, "Kat", "ML53", none, none, none, {"writing"},
             R"({"language":"Afrikaans","level":100,"perceptReadingFile":"ML53","sections":["writing"],"story":"Kat"})");
-        row("level 0", "English", 0, "Cat", "ML51", none, none, none, {"writing"}, kNeedsVerification);
-        row("level 101", "English", 101, "Cat", "ML51", none, none, none, {"writing"}, kNeedsVerification);
-        row("story of two blanks", "English", 1, "  ", "ML51", none, none, none, {"writing"}, kNeedsVerification);
-        row("ML54", "English", 1, "Cat", "ML54", none, none, none, {"writing"}, kNeedsVerification);
-        row("other language", "German", 1, "Cat", "ML51", none, none, none, {"writing"}, kNeedsVerification);
-        row("no sections", "English", 1, "Cat", "ML51", none, none, none, {}, kNeedsVerification);
-        row("repeated section", "English", 1, "Cat", "ML51", none, none, none, {"writing", "writing"}, kNeedsVerification);
-        row("unknown section", "English", 1, "Cat", "ML51", none, none, none, {"drawing"}, kNeedsVerification);
+        row("level 0", "English", 0, "Cat", "ML51", none, none, none, {"writing"}, kLrdNeedsVerification);
+        row("level 101", "English", 101, "Cat", "ML51", none, none, none, {"writing"}, kLrdNeedsVerification);
+        row("story of two blanks", "English", 1, "  ", "ML51", none, none, none, {"writing"}, kLrdNeedsVerification);
+        row("ML54", "English", 1, "Cat", "ML54", none, none, none, {"writing"}, kLrdNeedsVerification);
+        row("other language", "German", 1, "Cat", "ML51", none, none, none, {"writing"}, kLrdNeedsVerification);
+        row("no sections", "English", 1, "Cat", "ML51", none, none, none, {}, kLrdNeedsVerification);
+        row("repeated section", "English", 1, "Cat", "ML51", none, none, none, {"writing", "writing"}, kLrdNeedsVerification);
+        row("unknown section", "English", 1, "Cat", "ML51", none, none, none, {"drawing"}, kLrdNeedsVerification);
         row("optional files only for their sections", "English", 1, "Cat", "ML51", "DB1", "DB2", "3", {"writing"},
             R"({"language":"English","level":1,"perceptReadingFile":"ML51","sections":["writing"],"story":"Cat"})");
         row("advanced from spelling file", "English", 1, "Cat", "ML51", "DB1", none, none, {"perceptual_spelling_adv", "perceptual_spelling"},
@@ -283,65 +283,65 @@ private Q_SLOTS:
         // Identity and time.
         row("assignment null on both sides, key absent", service, {lrdRemove("assignmentId")}, "");
         row("assignment on both sides", service, {lrdSet("assignmentId", "as-1")}, "", "as-1");
-        row("assignment only in the document", service, {lrdSet("assignmentId", "as-1")}, kUnverifiedLesson);
-        row("assignment only expected", service, {}, kUnverifiedLesson, "as-1");
-        row("other session", service, {lrdSet("sessionId", "s-2")}, kUnverifiedLesson);
-        row("other account", service, {lrdSet("accountId", RewardDocs::hex64(QLatin1Char('c')))}, kUnverifiedLesson);
-        row("other migration", service, {lrdSet("migrationId", RewardDocs::hex64(QLatin1Char('c')))}, kUnverifiedLesson);
-        row("other policy", service, {lrdSet("policyFingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kUnverifiedLesson);
-        row("issued at expiry", service, {lrdSet("issuedAtMs", 2000)}, kUnverifiedLesson);
+        row("assignment only in the document", service, {lrdSet("assignmentId", "as-1")}, kLrdUnverifiedLesson);
+        row("assignment only expected", service, {}, kLrdUnverifiedLesson, "as-1");
+        row("other session", service, {lrdSet("sessionId", "s-2")}, kLrdUnverifiedLesson);
+        row("other account", service, {lrdSet("accountId", RewardDocs::hex64(QLatin1Char('c')))}, kLrdUnverifiedLesson);
+        row("other migration", service, {lrdSet("migrationId", RewardDocs::hex64(QLatin1Char('c')))}, kLrdUnverifiedLesson);
+        row("other policy", service, {lrdSet("policyFingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kLrdUnverifiedLesson);
+        row("issued at expiry", service, {lrdSet("issuedAtMs", 2000)}, kLrdUnverifiedLesson);
         row("expiry long past", service, {lrdSet("issuedAtMs", 1), lrdSet("expiresAtMs", 2)}, "");
-        row("expiry as double", service, {lrdSet("expiresAtMs", lrdJson("2000.0"))}, kUnverifiedLesson);
-        row("manifest not a map", service, {lrdSet("manifest", "m")}, kUnverifiedLesson);
+        row("expiry as double", service, {lrdSet("expiresAtMs", lrdJson("2000.0"))}, kLrdUnverifiedLesson);
+        row("manifest not a map", service, {lrdSet("manifest", "m")}, kLrdUnverifiedLesson);
         // Manifest.
-        row("level 3.0", service, {lrdSet("manifest.level", lrdJson("3.0"))}, kNeedsVerification);
-        row("sections as text", service, {lrdSet("manifest.sections", "reading")}, kNeedsVerification);
-        row("ticket group as number", prepared, {lrdSet("manifest.ticketGroup", 6)}, kNeedsVerification);
-        row("refused value", service, {lrdSet("manifest.perceptReadingFile", "ML54")}, kNeedsVerification);
-        row("other level", service, {lrdSet("manifest.level", 4)}, kLessonChanged);
+        row("level 3.0", service, {lrdSet("manifest.level", lrdJson("3.0"))}, kLrdNeedsVerification);
+        row("sections as text", service, {lrdSet("manifest.sections", "reading")}, kLrdNeedsVerification);
+        row("ticket group as number", prepared, {lrdSet("manifest.ticketGroup", 6)}, kLrdNeedsVerification);
+        row("refused value", service, {lrdSet("manifest.perceptReadingFile", "ML54")}, kLrdNeedsVerification);
+        row("other level", service, {lrdSet("manifest.level", 4)}, kLrdLessonChanged);
         row("sections unsorted", service, {lrdSet("manifest.sections", QVariantList{"spelling", "reading", "eye_kinetics"})}, "");
         row("ticket group left to its default", service,
             {lrdSet("manifest.sections", QVariantList{"eye_kinetics", "reading", "spelling", "ticket"}),
              lrdSet("assessments.ticket", lrdIssued("assets/ticket/GROUPS.CKT#group-1", 6))},
             "", none, withTicket("1"));
         // Assessment set.
-        row("reading missing", service, {lrdRemove("assessments.reading")}, kAssessmentSet);
-        row("assessments not a map", service, {lrdSet("assessments", QVariantList{})}, kAssessmentSet);
-        row("unassessed section issued", service, {lrdSet("assessments.eye_kinetics", lrdIssued("x", 1))}, kAssessmentSet);
+        row("reading missing", service, {lrdRemove("assessments.reading")}, kLrdAssessmentSet);
+        row("assessments not a map", service, {lrdSet("assessments", QVariantList{})}, kLrdAssessmentSet);
+        row("unassessed section issued", service, {lrdSet("assessments.eye_kinetics", lrdIssued("x", 1))}, kLrdAssessmentSet);
         row("unavailable ignored for the service", service, {lrdRemove("assessments.reading"),
                                                               lrdSet("unavailableAssessments", QVariantList{"reading"})},
-            kAssessmentSet);
+            kLrdAssessmentSet);
         row("unavailable on the device", prepared, {lrdRemove("assessments.perceptual_spelling"),
                                                      lrdSet("unavailableAssessments", QVariantList{"perceptual_spelling"})},
             "");
         row("issued and unavailable", prepared, {lrdSet("unavailableAssessments", QVariantList{"perceptual_spelling"})},
-            kAssessmentSet);
+            kLrdAssessmentSet);
         row("unavailable twice", prepared, {lrdRemove("assessments.perceptual_spelling"),
                                              lrdSet("unavailableAssessments", QVariantList{"perceptual_spelling", "perceptual_spelling"})},
-            kAssessmentSet);
+            kLrdAssessmentSet);
         // Each issued assessment.
-        row("fifth key", service, {lrdSet("assessments.reading.note", "x")}, kInvalidAssessment);
-        row("question count 0", service, {lrdSet("assessments.reading.questionCount", 0)}, kInvalidAssessment);
-        row("question count 201", service, {lrdSet("assessments.reading.questionCount", 201)}, kInvalidAssessment);
+        row("fifth key", service, {lrdSet("assessments.reading.note", "x")}, kLrdInvalidAssessment);
+        row("question count 0", service, {lrdSet("assessments.reading.questionCount", 0)}, kLrdInvalidAssessment);
+        row("question count 201", service, {lrdSet("assessments.reading.questionCount", 201)}, kLrdInvalidAssessment);
         row("question count 200", service, {lrdSet("assessments.reading.questionCount", 200)}, "");
-        row("other asset path", service, {lrdSet("assessments.reading.assetPath", "assets/LEVEL3/Dog.BGP")}, kInvalidAssessment);
+        row("other asset path", service, {lrdSet("assessments.reading.assetPath", "assets/LEVEL3/Dog.BGP")}, kLrdInvalidAssessment);
         row("upper-case hash", service, {lrdSet("assessments.spelling.contentHash", RewardDocs::hex64(QLatin1Char('A')))},
-            kInvalidAssessment);
+            kLrdInvalidAssessment);
         row("repeated letter", prepared, {lrdSet("assessments.ticket.ticketLetters", QVariantList{"a", "b", "c", "d", "e", "e"})},
-            kInvalidTicket);
+            kLrdInvalidTicket);
         row("capital letter", prepared, {lrdSet("assessments.ticket.ticketLetters", QVariantList{"a", "b", "c", "d", "e", "F"})},
-            kInvalidTicket);
+            kLrdInvalidTicket);
         row("ticket count 5", prepared, {lrdSet("assessments.ticket.questionCount", 5), lrdSet("localAnswerKeys.ticket", QVariantList{"a", "b", "c", "d", "e"})},
-            kInvalidTicket);
+            kLrdInvalidTicket);
         row("letters of a service ticket", service,
             {lrdSet("manifest.sections", QVariantList{"eye_kinetics", "reading", "spelling", "ticket"}),
              lrdSet("manifest.ticketGroup", "6"),
              lrdSet("assessments.ticket", lrdPreparedDocument().value("assessments").toMap().value("ticket"))},
-            kInvalidAssessment, none, withTicket("6"));
+            kLrdInvalidAssessment, none, withTicket("6"));
         row("answer keys one short", prepared, {lrdSet("localAnswerKeys.perceptual_spelling", QVariantList{"kat"})},
-            kInvalidEstimate);
+            kLrdInvalidEstimate);
         row("answer key not text", prepared, {lrdSet("localAnswerKeys.perceptual_spelling", QVariantList{"kat", 2})},
-            kInvalidEstimate);
+            kLrdInvalidEstimate);
     }
 
     void session()
@@ -361,12 +361,12 @@ private Q_SLOTS:
         lrdSetPath(document, {"manifest", "sections"}, QVariantList{"writing", "ticket", "perceptual_spelling"});
         document = lrdNormal(document);
         const LessonRewardSession session
-            = LessonRewardSession::parse(document, lrdAccount(), std::nullopt, lrdPreparedManifest(), kScope, "s-1");
+            = LessonRewardSession::parse(document, lrdAccount(), std::nullopt, lrdPreparedManifest(), kLrdScope, "s-1");
         QVERIFY(!session.document().contains("ownerScope"));
         QCOMPARE(session.document().value("extra").toString(), QStringLiteral("kept"));
         QCOMPARE(ExactJson::write(session.manifest()), ExactJson::write(lrdPreparedManifest()));
-        QCOMPARE(session.ownerScope(), kScope);
-        QCOMPARE(session.toJson().value("ownerScope").toString(), kScope);
+        QCOMPARE(session.ownerScope(), kLrdScope);
+        QCOMPARE(session.toJson().value("ownerScope").toString(), kLrdScope);
         QVERIFY(session.isLocallyPrepared());
         QCOMPARE(session.sections(), QStringList({"perceptual_spelling", "ticket", "writing"}));
         QCOMPARE(session.assessments().keys(), QStringList({"perceptual_spelling", "ticket"}));
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(session.assessment("perceptual_spelling")->value("questionCount").toLongLong(), 2);
 
         const LessonRewardSession again
-            = LessonRewardSession::parse(session.toJson(), lrdAccount(), std::nullopt, lrdPreparedManifest(), kScope, "s-1");
+            = LessonRewardSession::parse(session.toJson(), lrdAccount(), std::nullopt, lrdPreparedManifest(), kLrdScope, "s-1");
         QVERIFY(again == session);
         QVERIFY(!lrdSession().isLocallyPrepared());
         QVERIFY(lrdSession().spelling());
@@ -406,46 +406,46 @@ private Q_SLOTS:
         };
 
         row("17 XP for reading", {}, "");
-        row("18 XP for reading", {lrdSet("receipt.xpAwarded", 18)}, kUnverifiedReceipt);
+        row("18 XP for reading", {lrdSet("receipt.xpAwarded", 18)}, kLrdUnverifiedReceipt);
         row("eye kinetics at its ceilings", {lrdSet("receipt.xpAwarded", 1), lrdSet("receipt.revezProposedUnits", 2500)}, "",
             "eye_kinetics", lrdAnswer(eye));
-        row("eye kinetics 2 XP", {lrdSet("receipt.xpAwarded", 2), lrdSet("receipt.revezProposedUnits", 2500)}, kUnverifiedReceipt,
+        row("eye kinetics 2 XP", {lrdSet("receipt.xpAwarded", 2), lrdSet("receipt.revezProposedUnits", 2500)}, kLrdUnverifiedReceipt,
             "eye_kinetics", lrdAnswer(eye));
         row("eye kinetics 2501 proposed", {lrdSet("receipt.xpAwarded", 1), lrdSet("receipt.revezProposedUnits", 2501)},
-            kUnverifiedReceipt, "eye_kinetics", lrdAnswer(eye));
+            kLrdUnverifiedReceipt, "eye_kinetics", lrdAnswer(eye));
         row("whole lesson at its ceiling", {lrdSet("receipt.xpAwarded", 28), lrdSet("receipt.revezProposedUnits", 20000)}, "",
             QVariant(), lrdAnswer("lesson_s-1"));
-        row("whole lesson over its ceiling", {lrdSet("receipt.xpAwarded", 29)}, kUnverifiedReceipt, QVariant(),
+        row("whole lesson over its ceiling", {lrdSet("receipt.xpAwarded", 29)}, kLrdUnverifiedReceipt, QVariant(),
             lrdAnswer("lesson_s-1"));
-        row("awarded over proposed", {lrdSet("receipt.revezAwardedUnits", 12501)}, kUnverifiedReceipt);
+        row("awarded over proposed", {lrdSet("receipt.revezAwardedUnits", 12501)}, kLrdUnverifiedReceipt);
         row("earlier revision, other balance", {lrdSet("receipt.accountRevision", 5), lrdSet("receipt.balanceRevezUnits", 999)}, "");
-        row("equal revision, balance off by one", {lrdSet("receipt.balanceRevezUnits", 3201)}, kUnverifiedReceipt);
-        row("revision past the account", {lrdSet("receipt.accountRevision", 7)}, kUnverifiedReceipt);
-        row("total not lesson plus arcade", {lrdSet("receipt.totalXp", 166)}, kUnverifiedReceipt);
+        row("equal revision, balance off by one", {lrdSet("receipt.balanceRevezUnits", 3201)}, kLrdUnverifiedReceipt);
+        row("revision past the account", {lrdSet("receipt.accountRevision", 7)}, kLrdUnverifiedReceipt);
+        row("total not lesson plus arcade", {lrdSet("receipt.totalXp", 166)}, kLrdUnverifiedReceipt);
         row("lesson XP below the award", {lrdSet("receipt.xpAwarded", 17), lrdSet("receipt.accountRevision", 5),
                                           lrdSet("receipt.lessonXp", 16), lrdSet("receipt.totalXp", 66)},
-            kUnverifiedReceipt);
-        row("unknown achievement", {lrdSet("receipt.earnedAchievements", QVariantList{"moon-walker"})}, kUnverifiedReceipt);
-        row("achievements absent", {lrdRemove("receipt.earnedAchievements")}, kUnverifiedReceipt);
-        row("section outside the session", {}, kUnverifiedReceipt, "ticket");
-        row("wrong event id", {lrdSet("receipt.eventId", "lesson_s-1")}, kUnverifiedReceipt);
-        row("wrong reference id", {lrdSet("receipt.referenceId", "x")}, kUnverifiedReceipt);
-        row("replayed as text", {lrdSet("replayed", "true")}, kUnverifiedReceipt);
+            kLrdUnverifiedReceipt);
+        row("unknown achievement", {lrdSet("receipt.earnedAchievements", QVariantList{"moon-walker"})}, kLrdUnverifiedReceipt);
+        row("achievements absent", {lrdRemove("receipt.earnedAchievements")}, kLrdUnverifiedReceipt);
+        row("section outside the session", {}, kLrdUnverifiedReceipt, "ticket");
+        row("wrong event id", {lrdSet("receipt.eventId", "lesson_s-1")}, kLrdUnverifiedReceipt);
+        row("wrong reference id", {lrdSet("receipt.referenceId", "x")}, kLrdUnverifiedReceipt);
+        row("replayed as text", {lrdSet("replayed", "true")}, kLrdUnverifiedReceipt);
         row("replayed", {lrdSet("replayed", true)}, "");
-        row("Revez spent", {lrdSet("receipt.revezSpentUnits", 1)}, kUnverifiedReceipt);
-        row("XP as double", {lrdSet("receipt.xpAwarded", lrdJson("5.0"))}, kUnverifiedReceipt);
-        row("day streak 2^53", {lrdSet("receipt.dayStreak", lrdJson("9007199254740992"))}, kUnverifiedReceipt);
-        row("other kind", {lrdSet("receipt.kind", "purchase")}, kUnverifiedReceipt);
-        row("other source", {lrdSet("receipt.source", "arcade")}, kUnverifiedReceipt);
-        row("schema 2", {lrdSet("receipt.schemaVersion", 2)}, kUnverifiedReceipt);
-        row("other reason", {lrdSet("receipt.reason", "bonus")}, kUnverifiedReceipt);
+        row("Revez spent", {lrdSet("receipt.revezSpentUnits", 1)}, kLrdUnverifiedReceipt);
+        row("XP as double", {lrdSet("receipt.xpAwarded", lrdJson("5.0"))}, kLrdUnverifiedReceipt);
+        row("day streak 2^53", {lrdSet("receipt.dayStreak", lrdJson("9007199254740992"))}, kLrdUnverifiedReceipt);
+        row("other kind", {lrdSet("receipt.kind", "purchase")}, kLrdUnverifiedReceipt);
+        row("other source", {lrdSet("receipt.source", "arcade")}, kLrdUnverifiedReceipt);
+        row("schema 2", {lrdSet("receipt.schemaVersion", 2)}, kLrdUnverifiedReceipt);
+        row("other reason", {lrdSet("receipt.reason", "bonus")}, kLrdUnverifiedReceipt);
         row("capped", {lrdSet("receipt.reason", "capped")}, "");
-        row("other policy id", {lrdSet("receipt.policyId", "policy-2")}, kUnverifiedReceipt);
-        row("receipt fingerprint", {lrdSet("receipt.policyFingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kUnverifiedReceipt);
+        row("other policy id", {lrdSet("receipt.policyId", "policy-2")}, kLrdUnverifiedReceipt);
+        row("receipt fingerprint", {lrdSet("receipt.policyFingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kLrdUnverifiedReceipt);
         row("returned account under another policy",
-            {lrdSet("rewardAccount.policy.fingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kUnverifiedReceipt);
-        row("returned account of another scheme", {lrdSet("rewardAccount.account.schemeId", "scheme-2")}, kUnverifiedReceipt);
-        row("receipt not a map", {lrdSet("receipt", "r")}, kUnverifiedReceipt);
+            {lrdSet("rewardAccount.policy.fingerprint", RewardDocs::hex64(QLatin1Char('e')))}, kLrdUnverifiedReceipt);
+        row("returned account of another scheme", {lrdSet("rewardAccount.account.schemeId", "scheme-2")}, kLrdUnverifiedReceipt);
+        row("receipt not a map", {lrdSet("receipt", "r")}, kLrdUnverifiedReceipt);
         row("returned account refused on its own", {lrdSet("rewardAccount.account.balanceRevezUnits", 3201)},
             QStringLiteral("The rewards account could not be verified."));
     }

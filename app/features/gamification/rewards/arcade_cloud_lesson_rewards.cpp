@@ -1,0 +1,148 @@
+// The lesson reward operations of the rewards service client.
+#include "features/gamification/rewards/arcade_cloud_service.h"
+
+#include "core/app_exception.h"
+#include "features/gamification/rewards/local_lesson_reward_factory.h"
+#include "features/gamification/rewards/reward_account_store.h"
+
+namespace {
+
+const QString kLessonAccountChanged = QStringLiteral("Your account changed.");
+
+QString lessonScopeOf(const ArcadeCloudSession &session)
+{
+    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
+}
+
+// The verified account the learner's lesson rewards are judged by, when there is a usable one.
+std::optional<RewardAccountSnapshot> usableLessonAccount(const std::optional<RewardAccountState> &state)
+{
+    if (!state || !state->snapshot || state->needsRefresh || !state->snapshot->hasPolicy())
+        return std::nullopt;
+    return state->snapshot;
+}
+
+QVariant lessonTextOrNull(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+}
+
+} // namespace
+
+QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString learner, std::optional<QString> assignmentId,
+                                                                      QVariantMap expected, QString scopeKey,
+                                                                      QString requestId, std::optional<QVariantMap> saved)
+{
+    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    if (!cloud)
+        throw ArcadeCloudException(QStringLiteral("Connect to start this reward lesson."));
+    if (lessonScopeOf(*cloud) != scopeKey
+        || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
+        throw ArcadeCloudException(QStringLiteral("This saved lesson belongs to another account session."));
+    const std::optional<RewardAccountSnapshot> account
+        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
+    // A saved session is restored even when the account can no longer earn.
+    if (!account || (!saved && !account->canEarn()))
+        throw ArcadeCloudException(QStringLiteral("Reward lessons are not enabled for this learner."));
+    co_await checkAccount(*cloud, kLessonAccountChanged);
+
+    QVariantMap document;
+    if (saved) {
+        document = *saved;
+    } else {
+        const QVariantMap body{{QStringLiteral("requestId"), requestId},
+                               {QStringLiteral("assignmentId"), lessonTextOrNull(assignmentId)},
+                               {QStringLiteral("expected"), expected},
+                               {QStringLiteral("policyFingerprint"), account->policyFingerprint().value_or(QString())},
+                               {QStringLiteral("assessmentCatalogVersion"), qint64(3)}};
+        document = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/rewards/lessons/start"), body);
+    }
+    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_return LessonRewardSession::parse(document, *account, assignmentId, expected, scopeKey, requestId);
+}
+
+QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(QString learner,
+                                                                             std::optional<QString> assignmentId,
+                                                                             QVariantMap expected, QString scopeKey,
+                                                                             QString requestId)
+{
+    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    if (!cloud)
+        throw ArcadeCloudException(QStringLiteral("Sign in before preparing lesson rewards."));
+    if (lessonScopeOf(*cloud) != scopeKey)
+        throw StateError(kLessonAccountChanged);
+    const std::optional<RewardAccountSnapshot> account
+        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
+    if (!account || !account->canEarn())
+        throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before starting."));
+    LessonRewardSession prepared
+        = co_await localLessonRewardFactory().prepare(*account, assignmentId, expected, scopeKey, requestId);
+    const std::optional<ArcadeCloudSession> after = co_await session();
+    if (!cloud->sameAccount(after))
+        throw StateError(kLessonAccountChanged);
+    co_return prepared;
+}
+
+QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString learner, LessonRewardSession session,
+                                                                      QStringList completedSections,
+                                                                      std::optional<QVariantMap> assessments,
+                                                                      std::optional<QString> section)
+{
+    const std::optional<ArcadeCloudSession> cloud = co_await this->session();
+    if (!cloud)
+        throw ArcadeCloudException(QStringLiteral("Connect to confirm your lesson reward."));
+    if (lessonScopeOf(*cloud) != session.ownerScope())
+        throw ArcadeCloudException(kLessonAccountChanged);
+    const QVariantMap &document = session.document();
+    const std::optional<RewardAccountSnapshot> account
+        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
+    if (!account || account->accountId() != document.value(QStringLiteral("accountId")).toString()
+        || account->schemeId() != document.value(QStringLiteral("schemeId")).toString()
+        || account->migrationId() != document.value(QStringLiteral("migrationId")).toString()
+        || account->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
+        throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
+    co_await checkAccount(*cloud, kLessonAccountChanged);
+
+    QString suffix;
+    QVariantMap body;
+    if (section && session.isLocallyPrepared()) {
+        suffix = QStringLiteral("/rewards/lessons/offline/sections/finish");
+        body = {{QStringLiteral("format"), QStringLiteral("lesson-offline-section-v1")},
+                {QStringLiteral("requestId"), session.sessionId()},
+                {QStringLiteral("assignmentId"), document.value(QStringLiteral("assignmentId"), QVariant::fromValue(nullptr))},
+                {QStringLiteral("expected"), session.manifest()},
+                {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
+                {QStringLiteral("schemeId"), document.value(QStringLiteral("schemeId"))},
+                {QStringLiteral("migrationId"), document.value(QStringLiteral("migrationId"))}};
+        const std::optional<QVariantMap> issued = session.assessment(*section);
+        if (*section == QLatin1String("ticket") && issued && issued->contains(QStringLiteral("ticketLetters")))
+            body.insert(QStringLiteral("ticketLetters"), issued->value(QStringLiteral("ticketLetters")));
+    } else {
+        suffix = section ? QStringLiteral("/rewards/lessons/sections/finish") : QStringLiteral("/rewards/lessons/finish");
+        body = {{QStringLiteral("sessionId"), session.sessionId()}};
+    }
+    body.insert(QStringLiteral("policyFingerprint"), session.policyFingerprint());
+    body.insert(QStringLiteral("completedSections"), QVariant(completedSections).toList());
+    if (assessments)
+        body.insert(QStringLiteral("assessments"), *assessments);
+
+    QVariantMap answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await request(*cloud, rewardPlayerPath(learner) + suffix, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::optional<ArcadeCloudSession> now = co_await this->session();
+        if (!cloud->sameAccount(now))
+            throw ArcadeCloudException(kLessonAccountChanged);
+        std::rethrow_exception(failure);
+    }
+
+    LessonRewardResult result = LessonRewardResult::parse(answer, *account, section, session, learner);
+    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await RewardAccountStore::instance().save(learner, session.ownerScope(), result.rewardAccount());
+    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "arcade/platform/games/arcade_mission_trial.h"
+#include "features/gamification/rewards/issued_reward_session.h"
+#include "features/gamification/rewards/reward_account_snapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The device's verified copy of one space mission the rewards service issued: eight trials for
+// exactly the asked selection. Immutable; made only by parse(), from a start answer or from its own
+// toJson() form.
+class ArcadeRewardSession : public IssuedRewardSession
+{
+public:
+    static constexpr int kTrialCount = 8;
+    // Names this version of the device's mission rules; the rewards service must know it (README).
+    static const QString kProducerPolicyFingerprint;
+
+    // `answer` as ExactJson::parse gives it; `selection` holds "game", "language", "band" (an
+    // integer) and "contentVersion". Throws FormatException "The issued mission could not be
+    // verified." on the first fault. The device clock is not read: expiry is the service's to judge.
+    static ArcadeRewardSession parse(const QVariantMap &answer, const RewardAccountSnapshot &account,
+                                     const QString &ownerScope, const QVariantMap &selection, const QString &requestId);
+
+    QString id() const override;
+    QString ownerScope() const override { return m_ownerScope; }
+    int maximumMoves() const override { return kTrialCount; }
+    // The document with "ownerScope" set to the owner scope.
+    QVariantMap toJson() const override;
+
+    QString policyFingerprint() const;
+    // Fresh copies of the issued trial maps, in issued order.
+    QList<QVariantMap> trials() const;
+    // The trials as the mission screen plays them; the trial reader's TypeError passes unchanged for
+    // a field the checks leave open.
+    QList<ArcadeMissionTrial> issuedTrials() const;
+
+    // The document without "ownerScope".
+    const QVariantMap &document() const { return m_document; }
+
+private:
+    ArcadeRewardSession(QVariantMap document, QString ownerScope)
+        : m_document(std::move(document)), m_ownerScope(std::move(ownerScope)) {}
+
+    QVariantMap m_document;
+    QString m_ownerScope;
+};
+
+// The verified answer to finishing a mission: the receipt and the updated reward account.
+class ArcadeRewardResult
+{
+public:
+    // Throws FormatException "The mission reward receipt could not be verified.", or the account's
+    // own error for its "rewardAccount".
+    static ArcadeRewardResult parse(const QVariantMap &answer, const RewardAccountSnapshot &account,
+                                    const ArcadeRewardSession &session, const QString &playerId);
+
+    const RewardAccountSnapshot &account() const { return m_account; }
+    QVariantMap receipt() const { return m_receipt; }
+    qint64 xp() const;
+    qint64 revezUnits() const;
+    QString reason() const;
+
+private:
+    ArcadeRewardResult(RewardAccountSnapshot account, QVariantMap receipt)
+        : m_account(std::move(account)), m_receipt(std::move(receipt)) {}
+
+    RewardAccountSnapshot m_account;
+    QVariantMap m_receipt;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/support/yarla_help_actions.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class OverlaySheet;
+class QToolButton;
+
+// Where the floating help button sits: from the top when `top` is given, else from the bottom.
+struct YarlaButtonOffsets
+{
+    std::optional<int> top;
+    int right = 20;
+    int bottom = 20;
+};
+
+// Wraps a staff screen and lays the assistant's floating help button over it. The button opens a
+// help popup with the area summary and the screen's help actions; a chosen action runs a moment
+// after the popup closed, and only while the screen is still shown.
+class YarlaAssistantOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kActionDelay{200};
+
+    YarlaAssistantOverlay(QWidget *screen, YarlaAreaSummary summary, QString helpIntroduction,
+                          QList<YarlaScreenHelpAction> actions, YarlaButtonOffsets offsets = {},
+                          QWidget *parent = nullptr, std::chrono::milliseconds actionDelay = kActionDelay);
+
+    QWidget *screen() const { return m_screen; }
+    QToolButton *helpButton() const { return m_button; }
+    const YarlaAreaSummary &summary() const { return m_summary; }
+    const QList<YarlaScreenHelpAction> &actions() const { return m_actions; }
+    // The open help popup, if any.
+    OverlaySheet *popup() const;
+
+    void openHelp();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeButton();
+    void choose(int index);
+
+    QPointer<QWidget> m_screen;
+    YarlaAreaSummary m_summary;
+    QString m_introduction;
+    QList<YarlaScreenHelpAction> m_actions;
+    YarlaButtonOffsets m_offsets;
+    std::chrono::milliseconds m_actionDelay;
+    QToolButton *m_button = nullptr;
+    QPointer<OverlaySheet> m_popup;
+};

@@ -1,0 +1,43 @@
+// The media library: Qt Multimedia behind App's MediaBackend, loaded by App on first use.
+#include "core/assets/media_backend.h"
+#include "core/logging.h"
+#include "media/media_playback.h"
+
+#include <QMediaFormat>
+
+#include <optional>
+
+namespace {
+class QtMediaBackend : public MediaBackend
+{
+public:
+    bool ensureEngineLoaded() override
+    {
+        if (!m_decodes) {
+            const QList<QMediaFormat::FileFormat> formats = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
+            m_decodes = !formats.isEmpty();
+            if (formats.isEmpty())
+                qCWarning(lcStartup).noquote() << "⚠️ the media engine decodes no file format; videos will not play";
+            else
+                qCDebug(lcStartup).noquote() << "media engine ready," << formats.size() << "file formats";
+        }
+        return *m_decodes;
+    }
+
+    QCoro::Task<std::unique_ptr<MediaVideoPlayback>> openVideo(QString file) override
+    {
+        return QtMediaVideoPlayback::open(std::move(file));
+    }
+
+    std::unique_ptr<MediaAudioPlayback> makeAudioPlayer() override { return std::make_unique<QtMediaAudioPlayback>(); }
+
+private:
+    std::optional<bool> m_decodes;
+};
+} // namespace
+
+extern "C" Q_DECL_EXPORT MediaBackend *kestrovaMediaBackend()
+{
+    static QtMediaBackend backend;
+    return &backend;
+}

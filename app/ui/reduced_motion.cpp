@@ -1,0 +1,23 @@
+#include "ui/reduced_motion.h"
+
+#include "ui/ui_capabilities.h"
+
+namespace {
+std::optional<bool> &reducedMotionOverride()
+{
+    static std::optional<bool> s_override;
+    return s_override;
+}
+} // namespace
+
+bool ReducedMotion::enabled()
+{
+    if (reducedMotionOverride())
+        return *reducedMotionOverride();
+    return UiCapabilities::lowPowerUiEnabled();
+}
+
+void ReducedMotion::setForTesting(std::optional<bool> enabled)
+{
+    reducedMotionOverride() = enabled;
+}

@@ -1,0 +1,332 @@
+#include "await_task.h"
+#include "test_environment.h"
+
+#include "core/kestrova_application.h"
+#include "core/routing/navigator.h"
+#include "features/support/coachmark_overlay.h"
+#include "features/support/coachmark_runner.h"
+#include "features/support/yarla_assistant_overlay.h"
+#include "ui/overlay_sheet.h"
+#include "ui/reduced_motion.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList coachTexts(const QWidget *root, const char *name)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>(QString::fromLatin1(name)))
+        texts.append(label->text());
+    return texts;
+}
+
+QStringList coachButtons(const QWidget *root)
+{
+    QStringList texts;
+    for (const QPushButton *button : root->findChildren<QPushButton *>())
+        texts.append(button->text());
+    return texts;
+}
+
+QPushButton *coachButton(const QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+struct RecordedHelpCall
+{
+    QString title;
+    QPointer<QWidget> context;
+};
+
+} // namespace
+
+class AssistantCoachmarksTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+    QWidget *m_screen = nullptr;
+    QPushButton *m_first = nullptr;
+    QPushButton *m_second = nullptr;
+
+    // The card being shown; waits until the one before it is gone.
+    CoachmarkOverlay *overlayAfter(QPointer<CoachmarkOverlay> previous)
+    {
+        CoachmarkOverlay *found = nullptr;
+        detail::spinUntil(
+            [&] {
+                for (CoachmarkOverlay *overlay : m_window->findChildren<CoachmarkOverlay *>()) {
+                    if (overlay != previous.data())
+                        found = overlay;
+                }
+                return found != nullptr;
+            },
+            5000);
+        return found;
+    }
+
+    QList<CoachmarkStep> twoSteps() const
+    {
+        CoachmarkStep first;
+        first.targetKey = CoachmarkTargetKey::of(m_first);
+        first.title = QStringLiteral("First");
+        first.body = QStringLiteral("The first control.");
+        CoachmarkStep second;
+        second.targetKey = CoachmarkTargetKey::of(m_second);
+        second.body = QStringLiteral("The second control.");
+        second.source = QStringLiteral("From the store.");
+        second.tip = QStringLiteral("Try it.");
+        return {first, second};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ReducedMotion::setForTesting(true);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_screen = new QWidget;
+        auto *column = new QVBoxLayout(m_screen);
+        m_first = new QPushButton(QStringLiteral("first control"));
+        m_second = new QPushButton(QStringLiteral("second control"));
+        column->addWidget(m_first);
+        column->addWidget(m_second);
+        column->addStretch(1);
+        layout->addWidget(m_screen);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ReducedMotion::setForTesting(std::nullopt);
+    }
+
+    void helpButtonRunsChosenAction_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("closeScreenFirst");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("runs") << QStringLiteral("What the area is for.") << false << QStringLiteral("What the area is for.");
+        QTest::newRow("no description shows the introduction") << QString() << false << QStringLiteral("Intro text.");
+        QTest::newRow("screen closed before the delay") << QStringLiteral("About.") << true << QStringLiteral("About.");
+    }
+
+    void helpButtonRunsChosenAction()
+    {
+        QFETCH(QString, description);
+        QFETCH(bool, closeScreenFirst);
+        QFETCH(QString, subtitle);
+
+        auto calls = std::make_shared<QList<RecordedHelpCall>>();
+        const auto action = [calls](const QString &title) {
+            return YarlaScreenHelpAction{title, title + QStringLiteral(" guide"), QIcon(),
+                                         [calls, title](QWidget *context) -> QCoro::Task<> {
+                                             calls->append({title, context});
+                                             return yieldToEventLoop();
+                                         },
+                                         {}};
+        };
+        Navigator navigator(RouteTable{});
+        navigator.resize(900, 700);
+        navigator.replaceAll(new QWidget);
+        auto *screen = new QWidget;
+        new QLabel(QStringLiteral("page"), screen);
+        auto *assistant = new YarlaAssistantOverlay(screen, YarlaAreaSummary{QStringLiteral("Area"), description, QIcon(), std::nullopt},
+                                                    QStringLiteral("Intro text."),
+                                                    {action(QStringLiteral("Alpha")), action(QStringLiteral("Beta"))});
+        feedSharedResult<QVariant>(navigator.push(assistant), SharedResult<QVariant>());
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        QVERIFY(assistant->helpButton()->isVisible());
+        QCOMPARE(assistant->helpButton()->geometry().bottomRight() + QPoint(1, 1),
+                 QPoint(assistant->width() - 20, assistant->height() - 20));
+
+        QTest::mouseClick(assistant->helpButton(), Qt::LeftButton);
+        QPointer<OverlaySheet> popup = assistant->popup();
+        QVERIFY(popup);
+        QCOMPARE(popup->kind(), OverlaySheet::Kind::popup);
+        QCOMPARE(popup->title(), QStringLiteral("Area"));
+        QCOMPARE(coachTexts(popup->content(), "yarla-help-subtitle"), QStringList{subtitle});
+        QCOMPARE(coachButtons(popup->content()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(coachButton(popup->content(), QStringLiteral("Beta")), Qt::LeftButton);
+        QTRY_VERIFY(!popup);
+        if (closeScreenFirst) {
+            navigator.pop();
+            QTest::qWait(400);
+            QVERIFY(calls->isEmpty());
+            return;
+        }
+        QTRY_COMPARE(calls->size(), 1);
+        QVERIFY(clock.elapsed() >= 190);
+        QCOMPARE(calls->first().title, QStringLiteral("Beta"));
+        QCOMPARE(calls->first().context.data(), screen);
+    }
+
+    void twoStepRun_data()
+    {
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QStringList>("counters");
+        QTest::addColumn<bool>("expected");
+        const QString one = QStringLiteral("1 / 2");
+        const QString two = QStringLiteral("2 / 2");
+        QTest::newRow("finish") << QStringList{QStringLiteral("Next"), QStringLiteral("Finish")} << QStringList{one, two}
+                                << true;
+        QTest::newRow("exit") << QStringList{QStringLiteral("Exit")} << QStringList{one} << false;
+        QTest::newRow("escape on the first") << QStringList{QStringLiteral("Escape")} << QStringList{one} << false;
+        QTest::newRow("escape on the second") << QStringList{QStringLiteral("Next"), QStringLiteral("Escape")}
+                                              << QStringList{one, two} << false;
+        QTest::newRow("back") << QStringList{QStringLiteral("Next"), QStringLiteral("Back"), QStringLiteral("Next"),
+                                             QStringLiteral("Finish")}
+                              << QStringList{one, two, one, two} << true;
+    }
+
+    void twoStepRun()
+    {
+        QFETCH(QStringList, presses);
+        QFETCH(QStringList, counters);
+        QFETCH(bool, expected);
+
+        m_first->setFocus();
+        SharedResult<bool> result;
+        feedSharedResult<bool>(CoachmarkRunner::runSequence(m_screen, twoSteps()), result);
+        QVERIFY(!m_first->hasFocus());
+        QPointer<CoachmarkOverlay> overlay;
+        for (int i = 0; i < presses.size(); ++i) {
+            overlay = overlayAfter(overlay);
+            QVERIFY(overlay);
+            QCOMPARE(coachTexts(overlay, "zida-guide-counter"), QStringList{counters.at(i)});
+            const bool first = counters.at(i).startsWith(u'1');
+            QCOMPARE(coachButtons(overlay), first ? (QStringList{QStringLiteral("Exit"), QStringLiteral("Next")})
+                                                  : (QStringList{QStringLiteral("Exit"), QStringLiteral("Back"),
+                                                                 QStringLiteral("Finish")}));
+            QCOMPARE(coachTexts(overlay, "zida-guide-title"),
+                     QStringList{first ? QStringLiteral("First") : QStringLiteral("Let’s explore")});
+            QCOMPARE(coachTexts(overlay, "zida-guide-detail-label"),
+                     first ? QStringList() : (QStringList{QStringLiteral("WHERE IT COMES FROM"), QStringLiteral("ZODE’S TIP")}));
+            QVERIFY(coachTexts(overlay, "zida-guide-missing").isEmpty());
+            QVERIFY(overlay->target());
+            QCOMPARE(overlay->target()->toRect(), QRect(first ? m_first->mapTo(m_window.get(), QPoint()) : m_second->mapTo(m_window.get(), QPoint()),
+                                                         first ? m_first->size() : m_second->size()));
+            QVERIFY(!result.isDone());
+
+            // A click beside the card changes nothing.
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::qWait(20);
+            QVERIFY(!result.isDone());
+
+            if (presses.at(i) == QLatin1String("Escape"))
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay.data(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(coachButton(overlay, presses.at(i)), Qt::LeftButton);
+        }
+        QTRY_VERIFY(result.isDone());
+        QCOMPARE(result.get(), expected);
+        QTRY_VERIFY(m_window->findChildren<CoachmarkOverlay *>().isEmpty());
+    }
+
+    void missingTarget_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("never built") << 0;
+        QTest::newRow("hidden") << 1;
+        QTest::newRow("zero size") << 2;
+    }
+
+    void missingTarget()
+    {
+        QFETCH(int, kind);
+        CoachmarkStep step;
+        step.body = QStringLiteral("Body.");
+        if (kind == 0) {
+            step.targetKey = CoachmarkTargetKey::create();
+        } else {
+            step.targetKey = CoachmarkTargetKey::of(m_second);
+            if (kind == 1)
+                m_second->hide();
+            else
+                m_second->setFixedHeight(0);
+            QTest::qWait(10);
+        }
+        SharedResult<bool> result;
+        feedSharedResult<bool>(CoachmarkRunner::runSequence(m_screen, {step}), result);
+        CoachmarkOverlay *overlay = overlayAfter(nullptr);
+        QVERIFY(overlay);
+        QVERIFY(!overlay->target());
+        QCOMPARE(coachTexts(overlay, "zida-guide-missing"), QStringList{CoachmarkStep::kDefaultMissingText});
+        QVERIFY(!overlay->findChild<QWidget *>(QStringLiteral("zida-guide-highlight"))->isVisible());
+        // Centred in the window.
+        const QRect card = overlay->card()->geometry();
+        QVERIFY(qAbs(card.center().x() - m_window->width() / 2) <= 1);
+        QCOMPARE(card.width(), 440);
+        QTest::mouseClick(coachButton(overlay, QStringLiteral("Finish")), Qt::LeftButton);
+        QTRY_VERIFY(result.isDone());
+        QVERIFY(result.get());
+    }
+
+    void closedScreenEndsTheRun()
+    {
+        SharedResult<bool> result;
+        feedSharedResult<bool>(CoachmarkRunner::runSequence(m_screen, twoSteps()), result);
+        QVERIFY(overlayAfter(nullptr));
+        delete m_screen;
+        QTRY_VERIFY(result.isDone());
+        QVERIFY(!result.get());
+        QTRY_VERIFY(m_window->findChildren<CoachmarkOverlay *>().isEmpty());
+    }
+
+    void targetBelowTheFoldIsScrolledIntoView_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("animated") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void targetBelowTheFoldIsScrolledIntoView()
+    {
+        QFETCH(bool, reduced);
+        ReducedMotion::setForTesting(reduced);
+        auto *scroll = new QScrollArea;
+        auto *content = new QWidget;
+        content->setFixedHeight(3000);
+        auto *target = new QPushButton(QStringLiteral("far"), content);
+        target->setGeometry(10, 2000, 200, 40);
+        scroll->setWidget(content);
+        m_screen->layout()->addWidget(scroll);
+        scroll->setFixedHeight(400);
+        QTest::qWait(20);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        const int wanted = 2000 - qRound(0.12 * scroll->viewport()->height());
+
+        SharedResult<> revealed;
+        feedSharedResult<void>(CoachmarkRunner::revealTarget(CoachmarkTargetKey::of(target), m_screen), revealed);
+        QCOMPARE(bar->value(), reduced ? wanted : 0);
+        QTRY_VERIFY(revealed.isDone());
+        QCOMPARE(bar->value(), wanted);
+        QCOMPARE(target->mapTo(scroll->viewport(), QPoint()).y(), qRound(0.12 * scroll->viewport()->height()));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(AssistantCoachmarksTest)
+#include "assistant_coachmarks_test.moc"

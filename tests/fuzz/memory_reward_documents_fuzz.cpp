@@ -1,0 +1,112 @@
+// Issued memory boards and their finish answers come from the rewards service: reading one must
+// never crash, an accepted board must read back from its stored form, and an accepted receipt
+// never awards past the memory game's caps.
+#include "core/app_config.h"
+#include "core/app_exception.h"
+#include "features/gamification/rewards/memory_reward_session.h"
+#include "features/memory/memory_timed_challenge.h"
+#include "utils/exact_json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
+QString AppConfig::cloudApiOrigin()
+{
+    return QStringLiteral("https://cloud.example");
+}
+
+namespace {
+const QString kSessionId = QStringLiteral("memory-session-1");
+const QString kAccount = QStringLiteral(
+    R"({"status":"active","schemaVersion":1,"requestedStudentId":"amy",)"
+    R"("accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":5,)"
+    R"("account":{"scope":{"tenantId":"t1","studentId":"student-amy","centreId":"centre-1"},"schemeId":"scheme-1",)"
+    R"("migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",)"
+    R"("xp":{"total":150,"lesson":100,"arcade":50},"earnedRevezUnits":1000,"spentRevezUnits":300,"balanceRevezUnits":700,)"
+    R"("carriedCosmeticIds":["title_moon","frame_orbit"],)"
+    R"("schemePurchases":[{"id":"store_00000000000000000000000000000001","priceUnits":300}]},)"
+    R"("equipped":{"avatar":"avatar_profile","frame":"frame_orbit"},"capabilities":{"earn":true,"purchase":true,"equip":true},)"
+    R"("policy":{"id":"policy-1","fingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"}})");
+
+const RewardAccountSnapshot &fuzzAccount()
+{
+    static const RewardAccountSnapshot account =
+        RewardAccountSnapshot::fromJson(ExactJson::parse(kAccount.toUtf8())->toMap(), QStringLiteral("amy"), QStringLiteral("t1"));
+    return account;
+}
+
+QVariantMap untimedBoard()
+{
+    const RewardAccountSnapshot &account = fuzzAccount();
+    return {{"sessionId", kSessionId},
+            {"level", qlonglong(3)},
+            {"cardMode", "pictures"},
+            {"accountId", account.accountId()},
+            {"schemeId", account.schemeId()},
+            {"migrationId", account.migrationId()},
+            {"policyFingerprint", *account.policyFingerprint()},
+            {"issuedAtMs", qlonglong(1)},
+            {"expiresAtMs", qlonglong(2)},
+            {"board", QVariantList{qlonglong(0), qlonglong(1), qlonglong(0), qlonglong(1)}}};
+}
+
+QVariantMap timedBoard()
+{
+    const MemoryTimedChallenge challenge = MemoryTimedChallenge::forTrack(1, 1);
+    QVariantMap board = untimedBoard();
+    board.insert("challengeVersion", challenge.rulesVersion());
+    board.insert("challenge", challenge.toJson().toVariantMap());
+    board.insert("symbols", QVariantList{"cg2:0,0,0,0", "cg2:1,0,0,0"});
+    board.insert("arcadeStage", QVariantMap{{"version", "arcade-stages-v3"}, {"game", "memory_match"}, {"track", qlonglong(1)},
+                                            {"level", qlonglong(1)}, {"stage", qlonglong(1)}});
+    return board;
+}
+
+MemoryRewardSession sessionOf(const QVariantMap &board, const std::optional<QString> &version)
+{
+    return MemoryRewardSession::parse(board, fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), 2,
+                                      kSessionId);
+}
+
+void readAsBoard(const QVariantMap &answer, const std::optional<QString> &version, int pairs)
+{
+    try {
+        const MemoryRewardSession session = MemoryRewardSession::parse(
+            answer, fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), pairs, kSessionId);
+        const MemoryRewardSession again = MemoryRewardSession::parse(
+            session.toJson(), fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("other"), pairs, kSessionId);
+        if (again.document() != session.document() || session.board().size() != 2 * pairs)
+            std::abort();
+        session.symbols();
+        if (version && !session.challenge())
+            std::abort();
+    } catch (const FormatException &) {
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const std::optional<QVariant> value = ExactJson::parse(bytes);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return 0;
+    const QVariantMap answer = value->toMap();
+    readAsBoard(answer, std::nullopt, 2);
+    readAsBoard(answer, MemoryTimedChallenge::kVersion3, 2);
+    readAsBoard(answer, MemoryTimedChallenge::kVersion1, 6);
+
+    static const MemoryRewardSession untimed = sessionOf(untimedBoard(), std::nullopt);
+    static const MemoryRewardSession timed = sessionOf(timedBoard(), MemoryTimedChallenge::kVersion3);
+    for (const MemoryRewardSession *session : {&untimed, &timed}) {
+        try {
+            const MemoryRewardResult result = MemoryRewardResult::parse(answer, fuzzAccount(), *session, QStringLiteral("amy"));
+            if (result.xp() > 40 || result.revezUnits() > 20000 || result.elapsedMs().has_value() != (session == &timed))
+                std::abort();
+        } catch (const FormatException &) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "fake_rewards_service.h"
+
+#include "features/gamification/rewards/lesson_reward_session.h"
+#include "utils/exact_json.h"
+
+const QString FakeRewardsService::kArcadePrefix = QStringLiteral("/v1/app/arcade");
+
+namespace {
+
+// The value as ExactJson reads it back: integers as qlonglong, as from the wire.
+QVariant frsNormal(const QVariant &value)
+{
+    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
+}
+
+qint64 frsCount(const QVariantMap &map, const QString &key)
+{
+    return map.value(key).toLongLong();
+}
+
+} // namespace
+
+FakeRewardsService::FakeRewardsService(QObject *parent) : QObject(parent)
+{
+    m_backend.route("", kArcadePrefix + QStringLiteral("/*"),
+                    [this](const FakeRequest &request) { return handle(request); });
+}
+
+void FakeRewardsService::reset()
+{
+    m_backend.reset();
+    m_accounts.clear();
+    m_questionCounts.clear();
+    m_awards.clear();
+    m_sessions.clear();
+    m_failures.clear();
+    m_receipts.clear();
+    m_awardCounts.clear();
+    m_wordRounds.clear();
+    m_delay = std::chrono::milliseconds(0);
+    m_mode = Mode::normal;
+    m_check = nullptr;
+    m_edit = nullptr;
+}
+
+void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
+{
+    m_awards.insert(section, {xp, revezUnits});
+}
+
+void FakeRewardsService::knowSession(const QVariantMap &document)
+{
+    m_sessions.insert(document.value(QStringLiteral("sessionId")).toString(),
+                      document.value(QStringLiteral("assessments")).toMap());
+}
+
+void FakeRewardsService::failRoute(const QString &suffix, FakeReply reply)
+{
+    m_failures.insert(suffix, std::move(reply));
+}
+
+FakeReply FakeRewardsService::refusal(int status, const QString &code, const QString &message)
+{
+    return FakeReply::raw(ExactJson::write(QVariantMap{{QStringLiteral("error"), message}, {QStringLiteral("code"), code}}),
+                          "application/json", status);
+}
+
+int FakeRewardsService::totalAwards() const
+{
+    int total = 0;
+    for (const int count : m_awardCounts)
+        total += count;
+    return total;
+}
+
+int FakeRewardsService::requestCount(const QString &suffix) const
+{
+    return int(requests(suffix).size());
+}
+
+QList<FakeRequest> FakeRewardsService::requests(const QString &suffix) const
+{
+    QList<FakeRequest> matching;
+    for (const FakeRequest &request : m_backend.requests()) {
+        if (request.path.startsWith(kArcadePrefix) && request.path.endsWith(suffix))
+            matching << request;
+    }
+    return matching;
+}
+
+FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
+{
+    FakeReply reply = FakeReply::raw(ExactJson::write(map), "application/json", status);
+    if (m_delay.count() > 0)
+        reply.after(m_delay);
+    return reply;
+}
+
+FakeReply FakeRewardsService::handle(const FakeRequest &request)
+{
+    // <prefix>/<students|home-players-v1>/<learner>/rewards/...
+    const QStringList parts = request.path.mid(kArcadePrefix.size()).split(QLatin1Char('/'));
+    if (parts.size() < 4 || request.method != "POST")
+        return FakeReply::empty(404);
+    const QString learner = parts.at(2);
+    const QString route = QLatin1Char('/') + parts.mid(3).join(QLatin1Char('/'));
+    if (m_check)
+        m_check(request);
+    const bool isClaim = route.endsWith(QLatin1String("/finish"));
+    if (isClaim)
+        Q_EMIT claimReceived();
+    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it) {
+        if (route.endsWith(it.key()))
+            return it.value();
+    }
+    if (isClaim && m_mode == Mode::drop)
+        return FakeReply::hang();
+
+    const std::optional<QVariant> parsed = ExactJson::parse(request.body);
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+        return refusal(400, QStringLiteral("BAD_REQUEST"));
+    const QVariantMap body = parsed->toMap();
+    if (!m_accounts.contains(learner))
+        return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
+
+    if (route.startsWith(QLatin1String("/rewards/words/")))
+        return wordRoute(learner, route, body);
+    if (route == QLatin1String("/rewards/lessons/start"))
+        return start(learner, body);
+    const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();
+    if (route == QLatin1String("/rewards/lessons/sections/finish"))
+        return claim(learner, body, body.value(QStringLiteral("sessionId")).toString(), completed.value(0), false);
+    if (route == QLatin1String("/rewards/lessons/offline/sections/finish"))
+        return claim(learner, body, body.value(QStringLiteral("requestId")).toString(), completed.value(0), true);
+    if (route == QLatin1String("/rewards/lessons/finish"))
+        return claim(learner, body, body.value(QStringLiteral("sessionId")).toString(), std::nullopt, false);
+    return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::start(const QString &learner, const QVariantMap &body)
+{
+    const QVariantMap account = m_accounts.value(learner);
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    const QVariantMap expected = body.value(QStringLiteral("expected")).toMap();
+    QVariantMap assessments;
+    for (const QString &section : expected.value(QStringLiteral("sections")).toStringList()) {
+        if (!LessonRewardSections::isAssessed(section))
+            continue;
+        assessments.insert(section, QVariantMap{
+                                        {QStringLiteral("assetPath"), lessonAssessmentAssetPath(expected, section)},
+                                        {QStringLiteral("assetSha256"), QString(64, QLatin1Char('1'))},
+                                        {QStringLiteral("contentHash"), contentHash(QVariantList{requestId, section})},
+                                        {QStringLiteral("questionCount"), qint64(m_questionCounts.value(section, 3))},
+                                    });
+    }
+    m_sessions.insert(requestId, assessments);
+    const QVariantMap scheme = account.value(QStringLiteral("account")).toMap();
+    const QVariantMap document{
+        {QStringLiteral("sessionId"), requestId},
+        {QStringLiteral("assignmentId"), body.value(QStringLiteral("assignmentId"))},
+        {QStringLiteral("accountId"), account.value(QStringLiteral("accountId"))},
+        {QStringLiteral("schemeId"), scheme.value(QStringLiteral("schemeId"))},
+        {QStringLiteral("migrationId"), scheme.value(QStringLiteral("migrationId"))},
+        {QStringLiteral("policyFingerprint"), account.value(QStringLiteral("policy")).toMap().value(QStringLiteral("fingerprint"))},
+        {QStringLiteral("issuedAtMs"), qint64(1000)},
+        {QStringLiteral("expiresAtMs"), qint64(1000 + 24 * 3600 * 1000)},
+        {QStringLiteral("manifest"), expected},
+        {QStringLiteral("assessments"), assessments},
+    };
+    return answer(document);
+}
+
+FakeReply FakeRewardsService::claim(const QString &learner, const QVariantMap &body, const QString &sessionId,
+                                    const std::optional<QString> &section, bool offline)
+{
+    const QVariantMap evidence = body.value(QStringLiteral("assessments")).toMap();
+    if (m_sessions.contains(sessionId)) {
+        const QVariantMap issued = m_sessions.value(sessionId);
+        const QStringList claimed = section ? QStringList{*section} : body.value(QStringLiteral("completedSections")).toStringList();
+        for (const QString &id : claimed) {
+            if (!issued.contains(id))
+                continue;
+            const QVariantMap entry = issued.value(id).toMap();
+            if (!evidence.contains(id))
+                return refusal(400, QStringLiteral("REWARDS_ANSWERS_REQUIRED"));
+            const QVariantMap given = evidence.value(id).toMap();
+            if (given.value(QStringLiteral("contentHash")) != entry.value(QStringLiteral("contentHash"))
+                || given.value(QStringLiteral("answers")).toList().size() != frsCount(entry, QStringLiteral("questionCount")))
+                return refusal(400, QStringLiteral("REWARDS_ANSWERS_INVALID"));
+        }
+    } else if (!offline) {
+        return refusal(409, QStringLiteral("REWARDS_SESSION_EXPIRED"));
+    }
+    const QStringList sections = section ? QStringList{*section} : body.value(QStringLiteral("completedSections")).toStringList();
+    const QString eventId = LessonRewardResult::eventId(sessionId, section);
+    const bool replayed = m_receipts.contains(eventId);
+    const QVariantMap receipt = replayed ? m_receipts.value(eventId)
+                                         : applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")).toString(), sections);
+    if (m_mode == Mode::applyThenHang)
+        return FakeReply::hang();
+    QVariantMap map{{QStringLiteral("receipt"), receipt},
+                    {QStringLiteral("rewardAccount"), m_accounts.value(learner)},
+                    {QStringLiteral("replayed"), replayed}};
+    if (m_edit)
+        m_edit(map);
+    return answer(frsNormal(map).toMap());
+}
+
+QVariantMap FakeRewardsService::applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
+                                           const QStringList &sections)
+{
+    qint64 xp = 0;
+    qint64 units = 0;
+    for (const QString &id : sections) {
+        const int weight = LessonRewardSections::weight(id);
+        const auto award = m_awards.value(id, {weight, qint64(weight) * 500});
+        xp += award.first;
+        units += award.second;
+    }
+    QVariantMap document = m_accounts.value(learner);
+    QVariantMap account = document.value(QStringLiteral("account")).toMap();
+    QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
+    xpMap.insert(QStringLiteral("total"), frsCount(xpMap, QStringLiteral("total")) + xp);
+    xpMap.insert(QStringLiteral("lesson"), frsCount(xpMap, QStringLiteral("lesson")) + xp);
+    account.insert(QStringLiteral("xp"), xpMap);
+    account.insert(QStringLiteral("earnedRevezUnits"), frsCount(account, QStringLiteral("earnedRevezUnits")) + units);
+    account.insert(QStringLiteral("balanceRevezUnits"), frsCount(account, QStringLiteral("balanceRevezUnits")) + units);
+    document.insert(QStringLiteral("account"), account);
+    document.insert(QStringLiteral("revision"), frsCount(document, QStringLiteral("revision")) + 1);
+    document = frsNormal(document).toMap();
+    m_accounts.insert(learner, document);
+
+    const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
+    const QVariantMap receipt{
+        {QStringLiteral("xpAwarded"), xp},
+        {QStringLiteral("revezAwardedUnits"), units},
+        {QStringLiteral("revezProposedUnits"), units},
+        {QStringLiteral("revezSpentUnits"), qint64(0)},
+        {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
+        {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
+        {QStringLiteral("totalXp"), xpMap.value(QStringLiteral("total"))},
+        {QStringLiteral("lessonXp"), xpMap.value(QStringLiteral("lesson"))},
+        {QStringLiteral("arcadeXp"), xpMap.value(QStringLiteral("arcade"))},
+        {QStringLiteral("dayStreak"), qint64(0)},
+        {QStringLiteral("eventId"), eventId},
+        {QStringLiteral("referenceId"), eventId},
+        {QStringLiteral("schemaVersion"), qint64(1)},
+        {QStringLiteral("kind"), QStringLiteral("award")},
+        {QStringLiteral("source"), QStringLiteral("journey")},
+        {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
+        {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
+        {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
+        {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
+        {QStringLiteral("policyFingerprint"), policyFingerprint},
+        {QStringLiteral("reason"), QStringLiteral("eligible")},
+        {QStringLiteral("earnedAchievements"), QVariantList{}},
+    };
+    m_receipts.insert(eventId, frsNormal(receipt).toMap());
+    ++m_awardCounts[eventId];
+    return m_receipts.value(eventId);
+}
+
+#include "moc_fake_rewards_service.cpp"

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "fake_backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The rewards service's lesson and word routes over a FakeBackend on 127.0.0.1. It keeps each learner's
+// reward account document, issues lesson reward sessions, checks the claimed evidence against
+// what it issued, and applies each award at most once per event id: a repeated claim is answered
+// with the same receipt and "replayed": true. Any route can be made to fail, hang or wait.
+class FakeRewardsService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The service base under the backend ("/v1/app/arcade").
+    static const QString kArcadePrefix;
+
+    enum class Mode {
+        normal,
+        // Applies the award, then never answers.
+        applyThenHang,
+        // Never answers and applies nothing.
+        drop,
+    };
+
+    using Check = std::function<void(const FakeRequest &request)>;
+    using Edit = std::function<void(QVariantMap &answer)>;
+
+    explicit FakeRewardsService(QObject *parent = nullptr);
+
+    FakeBackend &backend() { return m_backend; }
+    // The origin for AppConfig's cloud API origin.
+    QString origin() const { return m_backend.baseUrl().toString(); }
+
+    // Forgets the requests, failures, edits, modes, sessions, awards and accounts.
+    void reset();
+
+    void setAccount(const QString &learner, const QVariantMap &document) { m_accounts.insert(learner, document); }
+    QVariantMap account(const QString &learner) const { return m_accounts.value(learner); }
+
+    // The question count of the assessments the start route issues (3 unless set).
+    void setQuestionCount(const QString &section, int count) { m_questionCounts.insert(section, count); }
+    // What a claim of `section` earns (by default its weight in XP and 500 units per weight); the
+    // key "word" sets what a word round earns (by default 12 XP and 1500 units).
+    void setAward(const QString &section, qint64 xp, qint64 revezUnits);
+    // A device-prepared session document, so that its claims are checked like issued ones.
+    void knowSession(const QVariantMap &document);
+    // The assessments issued to the session, as the start route gave them.
+    QVariantMap issuedAssessments(const QString &sessionId) const { return m_sessions.value(sessionId); }
+
+    // Every request whose path ends in `suffix` gets `reply` and changes nothing.
+    void failRoute(const QString &suffix, FakeReply reply);
+    static FakeReply refusal(int status, const QString &code, const QString &message = QStringLiteral("Refused."));
+    void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    void setMode(Mode mode) { m_mode = mode; }
+    // Runs inside the handler, before the answer is made.
+    void beforeAnswer(Check check) { m_check = std::move(check); }
+    // Changes each award answer after the award was applied.
+    void editAnswers(Edit edit) { m_edit = std::move(edit); }
+
+    // Awards applied for the event id (replays not counted).
+    int awardCount(const QString &eventId) const { return m_awardCounts.value(eventId); }
+    int totalAwards() const;
+    // Requests whose path ends in `suffix`.
+    int requestCount(const QString &suffix) const;
+    QList<FakeRequest> requests(const QString &suffix) const;
+
+    // Word rounds issued so far (a repeated start of a request id issues none).
+    int issuedWordRounds() const { return int(m_wordRounds.size()); }
+    QVariantMap issuedWordRound(const QString &sessionId) const { return m_wordRounds.value(sessionId); }
+    // The service no longer knows the round: its finish is refused as missing.
+    void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
+
+Q_SIGNALS:
+    void claimReceived();
+
+private:
+    FakeReply handle(const FakeRequest &request);
+    FakeReply start(const QString &learner, const QVariantMap &body);
+    FakeReply claim(const QString &learner, const QVariantMap &body, const QString &sessionId,
+                    const std::optional<QString> &section, bool offline);
+    QVariantMap applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
+                           const QStringList &sections);
+    FakeReply answer(const QVariantMap &map, int status = 200) const;
+    // The word routes (fake_rewards_word_routes.cpp).
+    FakeReply wordRoute(const QString &learner, const QString &route, const QVariantMap &body);
+    FakeReply wordStart(const QString &learner, const QVariantMap &body);
+    FakeReply wordFinish(const QString &learner, const QVariantMap &body);
+
+    FakeBackend m_backend;
+    QHash<QString, QVariantMap> m_accounts;
+    QHash<QString, int> m_questionCounts;
+    QHash<QString, std::pair<qint64, qint64>> m_awards;
+    // Session id → issued assessments.
+    QHash<QString, QVariantMap> m_sessions;
+    QHash<QString, FakeReply> m_failures;
+    QHash<QString, QVariantMap> m_receipts;
+    QHash<QString, int> m_awardCounts;
+    std::chrono::milliseconds m_delay{0};
+    Mode m_mode = Mode::normal;
+    // Session id → the issued word round.
+    QHash<QString, QVariantMap> m_wordRounds;
+    Check m_check;
+    Edit m_edit;
+};
