@@ -36,6 +36,7 @@ void FakeRewardsService::reset()
     m_failures.clear();
     m_receipts.clear();
     m_awardCounts.clear();
+    m_wordRounds.clear();
     m_delay = std::chrono::milliseconds(0);
     m_mode = Mode::normal;
     m_check = nullptr;
@@ -122,6 +123,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (!m_accounts.contains(learner))
         return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
 
+    if (route.startsWith(QLatin1String("/rewards/words/")))
+        return wordRoute(learner, route, body);
     if (route == QLatin1String("/rewards/lessons/start"))
         return start(learner, body);
     const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();

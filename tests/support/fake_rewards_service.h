@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// The rewards service's lesson routes over a FakeBackend on 127.0.0.1. It keeps each learner's
+// The rewards service's lesson and word routes over a FakeBackend on 127.0.0.1. It keeps each learner's
 // reward account document, issues lesson reward sessions, checks the claimed evidence against
 // what it issued, and applies each award at most once per event id: a repeated claim is answered
 // with the same receipt and "replayed": true. Any route can be made to fail, hang or wait.
@@ -48,7 +48,8 @@ public:
 
     // The question count of the assessments the start route issues (3 unless set).
     void setQuestionCount(const QString &section, int count) { m_questionCounts.insert(section, count); }
-    // What a claim of `section` earns (by default its weight in XP and 500 units per weight).
+    // What a claim of `section` earns (by default its weight in XP and 500 units per weight); the
+    // key "word" sets what a word round earns (by default 12 XP and 1500 units).
     void setAward(const QString &section, qint64 xp, qint64 revezUnits);
     // A device-prepared session document, so that its claims are checked like issued ones.
     void knowSession(const QVariantMap &document);
@@ -72,6 +73,12 @@ public:
     int requestCount(const QString &suffix) const;
     QList<FakeRequest> requests(const QString &suffix) const;
 
+    // Word rounds issued so far (a repeated start of a request id issues none).
+    int issuedWordRounds() const { return int(m_wordRounds.size()); }
+    QVariantMap issuedWordRound(const QString &sessionId) const { return m_wordRounds.value(sessionId); }
+    // The service no longer knows the round: its finish is refused as missing.
+    void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -83,6 +90,10 @@ private:
     QVariantMap applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
                            const QStringList &sections);
     FakeReply answer(const QVariantMap &map, int status = 200) const;
+    // The word routes (fake_rewards_word_routes.cpp).
+    FakeReply wordRoute(const QString &learner, const QString &route, const QVariantMap &body);
+    FakeReply wordStart(const QString &learner, const QVariantMap &body);
+    FakeReply wordFinish(const QString &learner, const QVariantMap &body);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -95,6 +106,8 @@ private:
     QHash<QString, int> m_awardCounts;
     std::chrono::milliseconds m_delay{0};
     Mode m_mode = Mode::normal;
+    // Session id → the issued word round.
+    QHash<QString, QVariantMap> m_wordRounds;
     Check m_check;
     Edit m_edit;
 };

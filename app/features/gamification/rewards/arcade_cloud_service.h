@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
+#include "features/gamification/rewards/word_reward_session.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -115,6 +116,15 @@ public:
                                                         QStringList completedSections,
                                                         std::optional<QVariantMap> assessments,
                                                         std::optional<QString> section = std::nullopt);
+
+    // A word round of the player under `ownerScope`: the journalled `saved` document re-verified
+    // (nothing is sent), or without it a new one issued by the rewards service.
+    QCoro::Task<WordRewardSession> startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                    std::optional<QVariantMap> nativeContent, QString ownerScope,
+                                                    QString requestId, std::optional<QVariantMap> saved,
+                                                    QVariantMap selection);
+    // Sends the round's evidence; the verified result's account is stored for the player.
+    QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }

@@ -1,0 +1,71 @@
+// Plays one spelling bee reward round in a process of its own for the crash tests, against the
+// parent's fake rewards service. Arguments: the mode and the proposed request id. Modes: "finish"
+// plays and finishes; "settle" is killed right before the settle write, after the verified account
+// was stored; "complete" is killed right before the complete mark; "start" only prepares.
+#include "await_task.h"
+#include "crash_child.h"
+#include "quiet_session_reports.h"
+#include "reward_docs.h"
+
+#include "api/kestrova_protected_request.h"
+#include "core/session/kestrova_session_auth.h"
+#include "core/session/session_runtime.h"
+#include "core/session/session_scope_changes.h"
+#include "database/sqlite_worker.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/gamification/rewards/word_reward_coordinator.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+void wordChildSays(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = CrashChild::applyInChild(app.arguments().mid(1));
+    const QString mode = arguments.value(0);
+    const QString requestId = arguments.value(1);
+    SessionScopeChanges::resetForTesting();
+    SessionRuntime::resetForTesting();
+    KestrovaSessionAuth::resetForTesting();
+    setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
+
+    // Counts the scope reads of finish(): its fifth follows the stored account and precedes the
+    // settle write.
+    auto scopeReads = std::make_shared<int>(-1);
+    WordRewardCoordinator::Options options;
+    options.scope = [scopeReads, mode]() -> QCoro::Task<std::optional<QString>> {
+        const std::shared_ptr<int> reads = scopeReads;
+        if (*reads >= 0 && ++*reads == 5 && mode == QLatin1String("settle"))
+            SqliteWorker::killBeforeWriteForTesting(1);
+        co_return co_await RewardAccountStore::currentScopeKey();
+    };
+    WordRewardCoordinator round(QStringLiteral("amy"), std::move(options));
+    awaitTask(round.prepare(requestId, RewardDocs::beeSelection()), 60000);
+    if (!round.session())
+        return 2;
+    wordChildSays(QStringLiteral("prepared"));
+    if (mode == QLatin1String("start"))
+        return 0;
+    awaitTask(round.acknowledgeStart());
+    for (int n = 0; n < 10; ++n) {
+        awaitTask(round.record(n, QVariantMap{{QStringLiteral("input"), QStringLiteral("word%1").arg(n + 1)},
+                                              {QStringLiteral("revealed"), false}}));
+    }
+    wordChildSays(QStringLiteral("recorded"));
+    if (mode == QLatin1String("complete"))
+        SqliteWorker::killBeforeWriteForTesting(1);
+    *scopeReads = 0;
+    awaitTask(round.finish(), 60000);
+    wordChildSays(round.result() ? QStringLiteral("settled") : round.resultLabel());
+    return 0;
+}

@@ -1,0 +1,122 @@
+// The word game routes of the fake rewards service.
+#include "fake_rewards_service.h"
+
+#include "reward_docs.h"
+#include "utils/exact_json.h"
+
+namespace {
+
+QVariant frwNormal(const QVariant &value)
+{
+    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
+}
+
+qint64 frwCount(const QVariantMap &map, const QString &key)
+{
+    return map.value(key).toLongLong();
+}
+
+// The words a selection gets: ten for the bee and a stage, one for a single mystery word.
+int frwWordCount(const QVariantMap &selection)
+{
+    if (selection.value(QStringLiteral("game")).toString() == QLatin1String("bee")
+        || selection.value(QStringLiteral("roundMode")).toString() == QLatin1String("stage-10-v1"))
+        return 10;
+    return 1;
+}
+
+} // namespace
+
+FakeReply FakeRewardsService::wordRoute(const QString &learner, const QString &route, const QVariantMap &body)
+{
+    if (route == QLatin1String("/rewards/words/start"))
+        return wordStart(learner, body);
+    if (route == QLatin1String("/rewards/words/finish"))
+        return wordFinish(learner, body);
+    return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::wordStart(const QString &learner, const QVariantMap &body)
+{
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    if (requestId.isEmpty())
+        return refusal(400, QStringLiteral("BAD_REQUEST"));
+    if (!m_wordRounds.contains(requestId)) {
+        const QVariantMap selection = body.value(QStringLiteral("selection")).toMap();
+        QVariantMap round = RewardDocs::issuedWordRound(requestId, selection, RewardDocs::issuedWords(frwWordCount(selection)),
+                                                        m_accounts.value(learner));
+        for (const char *key : {"arcadeStage", "nativeContent"}) {
+            if (body.contains(QLatin1String(key)))
+                round.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        }
+        m_wordRounds.insert(requestId, frwNormal(round).toMap());
+    }
+    return answer(m_wordRounds.value(requestId));
+}
+
+FakeReply FakeRewardsService::wordFinish(const QString &learner, const QVariantMap &body)
+{
+    const QString sessionId = body.value(QStringLiteral("sessionId")).toString();
+    if (!m_wordRounds.contains(sessionId))
+        return refusal(404, QStringLiteral("REWARDS_SESSION_MISSING"));
+    const QVariantMap round = m_wordRounds.value(sessionId);
+    const QVariantMap evidence = body.value(QStringLiteral("evidence")).toMap();
+    const QString game = round.value(QStringLiteral("selection")).toMap().value(QStringLiteral("game")).toString();
+    if (game == QLatin1String("bee")
+        && evidence.value(QStringLiteral("answers")).toList().size() != round.value(QStringLiteral("words")).toList().size())
+        return refusal(400, QStringLiteral("REWARDS_EVIDENCE_INVALID"));
+    QVariantMap document = m_accounts.value(learner);
+    if (body.value(QStringLiteral("policyFingerprint")) != document.value(QStringLiteral("policy")).toMap().value(QStringLiteral("fingerprint")))
+        return refusal(409, QStringLiteral("REWARDS_POLICY_CHANGED"));
+
+    const QString eventId = QStringLiteral("word_") + sessionId;
+    const bool replayed = m_receipts.contains(eventId);
+    if (!replayed) {
+        const auto award = m_awards.value(QStringLiteral("word"), {12, 1500});
+        QVariantMap account = document.value(QStringLiteral("account")).toMap();
+        QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
+        xpMap.insert(QStringLiteral("total"), frwCount(xpMap, QStringLiteral("total")) + award.first);
+        xpMap.insert(QStringLiteral("arcade"), frwCount(xpMap, QStringLiteral("arcade")) + award.first);
+        account.insert(QStringLiteral("xp"), xpMap);
+        account.insert(QStringLiteral("earnedRevezUnits"), frwCount(account, QStringLiteral("earnedRevezUnits")) + award.second);
+        account.insert(QStringLiteral("balanceRevezUnits"), frwCount(account, QStringLiteral("balanceRevezUnits")) + award.second);
+        document.insert(QStringLiteral("account"), account);
+        document.insert(QStringLiteral("revision"), frwCount(document, QStringLiteral("revision")) + 1);
+        document = frwNormal(document).toMap();
+        m_accounts.insert(learner, document);
+
+        const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
+        const QVariantMap receipt{
+            {QStringLiteral("xpAwarded"), award.first},
+            {QStringLiteral("revezAwardedUnits"), award.second},
+            {QStringLiteral("revezProposedUnits"), award.second},
+            {QStringLiteral("revezSpentUnits"), qint64(0)},
+            {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
+            {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
+            {QStringLiteral("totalXp"), xpMap.value(QStringLiteral("total"))},
+            {QStringLiteral("lessonXp"), xpMap.value(QStringLiteral("lesson"))},
+            {QStringLiteral("arcadeXp"), xpMap.value(QStringLiteral("arcade"))},
+            {QStringLiteral("eventId"), eventId},
+            {QStringLiteral("referenceId"), eventId},
+            {QStringLiteral("schemaVersion"), qint64(1)},
+            {QStringLiteral("kind"), QStringLiteral("award")},
+            {QStringLiteral("source"), game},
+            {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
+            {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
+            {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
+            {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
+            {QStringLiteral("policyFingerprint"), body.value(QStringLiteral("policyFingerprint"))},
+            {QStringLiteral("reason"), QStringLiteral("eligible")},
+        };
+        m_receipts.insert(eventId, frwNormal(receipt).toMap());
+        ++m_awardCounts[eventId];
+    }
+    if (m_mode == Mode::applyThenHang)
+        return FakeReply::hang();
+    QVariantMap map{{QStringLiteral("receipt"), m_receipts.value(eventId)},
+                    {QStringLiteral("rewardAccount"), m_accounts.value(learner)},
+                    {QStringLiteral("replayed"), replayed}};
+    if (m_edit)
+        m_edit(map);
+    return answer(frwNormal(map).toMap());
+}
