@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
+#include "features/gamification/rewards/arcade_reward_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
 
@@ -125,6 +126,16 @@ public:
                                                     QVariantMap selection);
     // Sends the round's evidence; the verified result's account is stored for the player.
     QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
+
+    // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
+    // (nothing is sent), or without it a new one issued by the rewards service.
+    QCoro::Task<ArcadeRewardSession> startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                         std::optional<QVariantMap> nativeContent, QString ownerScope,
+                                                         QString requestId, std::optional<QVariantMap> saved,
+                                                         QVariantMap selection);
+    // Sends the mission's responses; the verified result's account is stored for the player.
+    QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
+                                                         QVariantMap evidence);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
