@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "crash_child.h"
 #include "database_fixture.h"
 #include "database/sqlite_worker.h"
 #include "fake_rewards_service.h"
@@ -26,6 +27,7 @@
 #include "sync/node_sync_service.h"
 #include "utils/exact_json.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -171,6 +173,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        SqliteWorker::failWriteForTesting(0);
         QTest::qWait(0);
         m_journal.reset();
         m_side.reset();
@@ -518,6 +521,62 @@ private Q_SLOTS:
         QTRY_COMPARE(ErrorZone::running(), 0);
         ErrorZone::resetHandler();
         QCOMPARE(*reported, 0);
+    }
+
+    void failedSettleWriteIsSettledFromTheReplay()
+    {
+        const qint64 before = storedArcadeXp();
+        // finish() reads the scope four times; the fourth follows the verified, stored answer and
+        // precedes the settle write.
+        auto reads = std::make_shared<int>(-1);
+        ArcadeRewardService::Options options;
+        options.journal = m_journal.get();
+        options.scope = [reads]() -> QCoro::Task<std::optional<QString>> {
+            const std::shared_ptr<int> count = reads;
+            if (*count >= 0 && ++*count == 4)
+                SqliteWorker::failWriteForTesting(1);
+            co_return co_await RewardAccountStore::currentScopeKey();
+        };
+        ArcadeRewardService mission(kMrsLearner, std::move(options));
+        awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
+        recordMission(mission, 8);
+        *reads = 0;
+        awaitTask(mission.finish());
+        QCOMPARE(mission.notice(), std::optional<QString>(ArcadeRewardService::kPendingNotice));
+        QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
+        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+
+        ArcadeRewardService screen = service();
+        awaitTask(screen.recover());
+        QCOMPARE(finishes(), 2);
+        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
+        QCOMPARE(storedArcadeXp(), before + 3);
+    }
+
+    void killedAfterTheAwardIsPaidOnce()
+    {
+        m_fake.setMode(FakeRewardsService::Mode::applyThenHang);
+        QSignalSpy received(&m_fake, &FakeRewardsService::claimReceived);
+        CrashChild child(CrashChild::programBeside(QStringLiteral("mission_reward_child")), m_fixture->directory(),
+                         {QStringLiteral("crash-mission")});
+        // The parent's event loop serves the fake while the child plays.
+        QVERIFY(received.wait(20000));
+        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_crash-mission")), 1);
+        child.kill();
+        QVERIFY(child.waitForEnd().crashed);
+        QVERIFY(child.lines().contains(QStringLiteral("recorded")));
+        QCOMPARE(rowState(QStringLiteral("crash-mission")), QStringLiteral("1/0"));
+
+        m_fake.setMode(FakeRewardsService::Mode::normal);
+        ArcadeRewardService screen(kMrsLearner);
+        awaitTask(screen.recover());
+        const QStringList events{
+            ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).at(0).body)->toMap().value(QStringLiteral("sessionId")).toString(),
+            ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).at(1).body)->toMap().value(QStringLiteral("sessionId")).toString()};
+        QCOMPARE(events, (QStringList{QStringLiteral("crash-mission"), QStringLiteral("crash-mission")}));
+        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(rowState(QStringLiteral("crash-mission")), QStringLiteral("1/1"));
     }
 
     void accountChangeDuringTheFinishSavesNothing()
