@@ -369,24 +369,47 @@ private Q_SLOTS:
         QCOMPARE(finishes(), 0);
     }
 
-    void goneSessionIsGivenUp_data()
+    void failedFinishes_data()
     {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("expired") << QStringLiteral("REWARDS_SESSION_EXPIRED");
-        QTest::newRow("missing") << QStringLiteral("REWARDS_SESSION_MISSING");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("expired") << QStringLiteral("REWARDS_SESSION_EXPIRED") << ArcadeRewardService::kExpiredNotice
+                                 << QStringLiteral("1/-1");
+        QTest::newRow("missing") << QStringLiteral("REWARDS_SESSION_MISSING") << ArcadeRewardService::kExpiredNotice
+                                 << QStringLiteral("1/-1");
+        QTest::newRow("server error") << QStringLiteral("REWARDS_INTERNAL") << ArcadeRewardService::kPendingNotice
+                                      << QStringLiteral("1/0");
+        QTest::newRow("receipt fails verification") << QString() << ArcadeRewardService::kPendingNotice << QStringLiteral("1/0");
     }
-    void goneSessionIsGivenUp()
+    void failedFinishes()
     {
-        QFETCH(QString, code);
+        QFETCH(QString, failure);
+        QFETCH(QString, notice);
+        QFETCH(QString, row);
+        const qint64 before = storedArcadeXp();
         ArcadeRewardService mission = service();
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, 8);
-        m_fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeRewardsService::refusal(409, code));
+        if (failure.isEmpty()) {
+            m_fake.editAnswers([](QVariantMap &answer) {
+                QVariantMap receipt = answer.value(QStringLiteral("receipt")).toMap();
+                receipt.insert(QStringLiteral("eventId"), QStringLiteral("mission_other"));
+                answer.insert(QStringLiteral("receipt"), receipt);
+            });
+        } else {
+            m_fake.failRoute(QStringLiteral("/rewards/missions/finish"),
+                             FakeRewardsService::refusal(failure.startsWith(QLatin1String("REWARDS_SESSION")) ? 409 : 500, failure));
+        }
         awaitTask(mission.finish());
-        QCOMPARE(mission.notice(), std::optional<QString>(ArcadeRewardService::kExpiredNotice));
-        QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/-1"));
+        QVERIFY(!mission.result());
+        QCOMPARE(mission.notice(), std::optional<QString>(notice));
+        QCOMPARE(rowState(QStringLiteral("req-1")), row);
+        QCOMPARE(storedArcadeXp(), before);
+        // An expired mission is never sent again.
+        m_fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::empty(500));
         awaitTask(mission.recover());
-        QCOMPARE(finishes(), 1);
+        QCOMPARE(finishes(), row == QLatin1String("1/-1") ? 1 : 2);
     }
 
     void lostConfirmationIsRecoveredWithTheSameResponses()
