@@ -93,6 +93,9 @@ public:
 
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
+    // The same result (copies of one another).
+    bool operator==(const SharedResult &other) const { return m_state == other.m_state; }
+
 private:
     void finish()
     {

@@ -42,6 +42,10 @@ void FakeRewardsService::reset()
     m_mode = Mode::normal;
     m_check = nullptr;
     m_edit = nullptr;
+    m_memoryBoards.clear();
+    m_memoryPairs = 2;
+    m_memoryAward = {10, 1000};
+    m_memoryElapsedMs = 30000;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -128,6 +132,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
         return wordRoute(learner, route, body);
     if (route.startsWith(QLatin1String("/rewards/missions/")))
         return missionRoute(learner, route, body);
+    if (route.startsWith(QLatin1String("/rewards/memory/")))
+        return memoryRoute(learner, route, body);
     if (route == QLatin1String("/rewards/lessons/start"))
         return start(learner, body);
     const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();

@@ -78,6 +78,14 @@ public:
     QVariantMap issuedWordRound(const QString &sessionId) const { return m_wordRounds.value(sessionId); }
     // The service no longer knows the round: its finish is refused as missing.
     void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
+    // Memory boards: the pairs of the boards the start route issues (2 unless set), what a
+    // finished board earns (10 XP and 1000 units unless set), and the play time it reports for a
+    // timed board.
+    void setMemoryPairs(int pairs) { m_memoryPairs = pairs; }
+    void setMemoryAward(qint64 xp, qint64 revezUnits) { m_memoryAward = {xp, revezUnits}; }
+    void setMemoryElapsedMs(qint64 elapsedMs) { m_memoryElapsedMs = elapsedMs; }
+    // Lets the finish route accept a board it did not issue in this run (one journalled earlier).
+    void knowMemoryBoard(const QVariantMap &document);
 
     // Space missions issued so far; the key "mission" of setAward() sets what one earns (by
     // default 3 XP and 1000 units).
@@ -104,6 +112,9 @@ private:
     FakeReply missionRoute(const QString &learner, const QString &route, const QVariantMap &body);
     FakeReply missionStart(const QString &learner, const QVariantMap &body);
     FakeReply missionFinish(const QString &learner, const QVariantMap &body);
+    FakeReply memoryRoute(const QString &learner, const QString &route, const QVariantMap &body);
+    FakeReply memoryStart(const QString &learner, const QVariantMap &body);
+    FakeReply memoryFinish(const QString &learner, const QVariantMap &body);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -122,4 +133,9 @@ private:
     QHash<QString, QVariantMap> m_missions;
     Check m_check;
     Edit m_edit;
+    // Memory boards issued, by session id.
+    QHash<QString, QVariantMap> m_memoryBoards;
+    int m_memoryPairs = 2;
+    std::pair<qint64, qint64> m_memoryAward{10, 1000};
+    qint64 m_memoryElapsedMs = 30000;
 };

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <exception>
 #include <optional>
@@ -12,3 +13,4 @@ Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(std::optional<QVariantMap>)

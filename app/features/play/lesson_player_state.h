@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/async.h"
+#include "features/gamification/rewards/lesson_reward_session.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -63,6 +66,16 @@ struct LessonPlayerState
     bool doAtHomeSubmitted = false;
     // Section results of the run, by section.
     QVariantMap sectionReviewDetails;
+
+    // Bumped by every cloud settings merge; a merge applies only while it holds its own value.
+    quint64 settingsRefreshGeneration = 0;
+    // The launch settings merge (ends when it ends or times out) and the centre story file lookup.
+    std::optional<SharedResult<>> launchRefresh;
+    std::optional<SharedResult<>> centreStoryFilesLoad;
+    bool preparingReward = false;
+    // The learner chose practice without rewards.
+    bool practiceOnly = false;
+    std::optional<LessonRewardSession> rewardSession;
 
     // The first non-blank of the record's "slug", "student_slug", "studentNumber" and the student id,
     // trimmed; else empty.

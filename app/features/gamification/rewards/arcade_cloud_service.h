@@ -5,6 +5,7 @@
 #include "features/gamification/rewards/arcade_reward_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
+#include "features/gamification/rewards/memory_reward_session.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -126,6 +127,15 @@ public:
                                                     QVariantMap selection);
     // Sends the round's evidence; the verified result's account is stored for the player.
     QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
+    // A memory board of the player under `previousOwnerScope` (none: a new board): the journalled
+    // `saved` document re-verified (nothing is sent), or without it a board the service issues.
+    QCoro::Task<MemoryRewardSession> startMemoryRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                        QString cardMode, std::optional<QString> challengeVersion,
+                                                        int level, std::optional<QVariantMap> nativeContent, int pairs,
+                                                        std::optional<QString> previousOwnerScope, QString requestId,
+                                                        std::optional<QVariantMap> saved = std::nullopt);
+    // Sends the turns of a solved board; the verified result's account is stored for the player.
+    QCoro::Task<MemoryRewardResult> finishMemoryRewards(QString player, MemoryRewardSession session, QVariantList turns);
 
     // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
     // (nothing is sent), or without it a new one issued by the rewards service.

@@ -1,0 +1,174 @@
+#include "features/gamification/rewards/memory_reward_coordinator.h"
+
+#include "core/app_exception.h"
+#include "core/session/session_scope_changes.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/gamification/rewards/reward_recovery_queue.h"
+#include "features/gamification/rewards/word_reward_journal.h"
+#include "features/memory/memory_move_history.h"
+#include "utils/exact_json.h"
+
+const QString MemoryRewardCoordinator::kAccountChanged = QStringLiteral("Your account changed.");
+const QString MemoryRewardCoordinator::kUnfinishedBoard = QStringLiteral("Finish every pair.");
+
+namespace {
+
+QVariantList mrcTurnsOf(const MemoryMoveHistory &history)
+{
+    QVariantList turns;
+    for (const QList<int> &turn : history.turns())
+        turns.append(QVariant(QVariantList{qint64(turn.value(0)), qint64(turn.value(1))}));
+    return turns;
+}
+
+bool mrcGivesUp(const ArcadeCloudException &error)
+{
+    return error.code() == QStringLiteral("REWARDS_SESSION_EXPIRED") || error.code() == QStringLiteral("REWARDS_SESSION_MISSING");
+}
+
+QVariant mrcDecode(const QVariant &text)
+{
+    return ExactJson::parse(text.toString().toUtf8()).value_or(QVariant());
+}
+
+std::optional<QVariantMap> mrcMapOrNone(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+} // namespace
+
+MemoryRewardCoordinator::MemoryRewardCoordinator(QString player) : MemoryRewardCoordinator(std::move(player), Options())
+{
+}
+
+MemoryRewardCoordinator::MemoryRewardCoordinator(QString player, Options options) : m_state(std::make_shared<State>())
+{
+    m_state->player = std::move(player);
+    m_state->cloud = options.cloud ? options.cloud : &ArcadeCloudService::instance();
+    if (options.journal) {
+        m_state->journal = options.journal;
+    } else {
+        m_state->ownJournal = std::make_unique<WordRewardJournal>(WordRewardJournalKind{.memory = true});
+        m_state->journal = m_state->ownJournal.get();
+    }
+    m_state->scope = options.scope ? std::move(options.scope) : ScopeFunction(&RewardAccountStore::currentScopeKey);
+}
+
+QCoro::Task<> MemoryRewardCoordinator::check(QString ownerScope, int revision) const
+{
+    const std::shared_ptr<State> state = m_state;
+    if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision)
+        throw StateError(kAccountChanged);
+    const std::optional<QString> scope = co_await state->scope();
+    if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision || scope != ownerScope)
+        throw StateError(kAccountChanged);
+}
+
+QCoro::Task<> MemoryRewardCoordinator::record(MemoryRewardSession session, QVariantList turns)
+{
+    const std::shared_ptr<State> state = m_state;
+    const int revision = SessionScopeChanges::revision();
+    co_await check(session.ownerScope(), revision);
+    const MemoryMoveHistory history(session.board(), turns);
+    co_await state->journal->save(state->player, session);
+    co_await check(session.ownerScope(), revision);
+    const bool complete = history.matchedCards().size() == history.board().size();
+    co_await state->journal->snapshot(state->player, session, mrcTurnsOf(history), complete);
+    co_await check(session.ownerScope(), revision);
+}
+
+QCoro::Task<MemoryRewardResult> MemoryRewardCoordinator::finish(MemoryRewardSession session, QVariantList turns)
+{
+    const std::shared_ptr<State> state = m_state;
+    const int revision = SessionScopeChanges::revision();
+    const MemoryMoveHistory history(session.board(), turns);
+    if (history.matchedCards().size() < history.board().size())
+        throw StateError(kUnfinishedBoard);
+    const QVariantList played = mrcTurnsOf(history);
+    co_await record(session, played);
+    co_await check(session.ownerScope(), revision);
+
+    std::optional<ArcadeCloudException> refused;
+    try {
+        MemoryRewardResult result = co_await state->cloud->finishMemoryRewards(state->player, session, played);
+        co_await check(session.ownerScope(), revision);
+        co_await state->journal->mark(state->player, session, QStringLiteral("settled"), 1);
+        co_return result;
+    } catch (const ArcadeCloudException &error) {
+        refused = error;
+    }
+    // The account is checked before the refusal's code is trusted.
+    co_await check(session.ownerScope(), revision);
+    if (mrcGivesUp(*refused))
+        co_await state->journal->mark(state->player, session, QStringLiteral("settled"), -1);
+    throw *refused;
+}
+
+QCoro::Task<> MemoryRewardCoordinator::recover()
+{
+    const MemoryRewardCoordinator self = *this;
+    std::optional<QString> ownerScope;
+    try {
+        ownerScope = co_await self.m_state->scope();
+    } catch (...) {
+        co_return;
+    }
+    const int revision = SessionScopeChanges::revision();
+    if (!ownerScope || !SessionScopeChanges::steady())
+        co_return;
+    try {
+        const QString scope = *ownerScope;
+        co_await RewardRecoveryQueue::run(
+            QStringLiteral("memory"), scope, [self, scope, revision] { return recoveryPass(self, scope, revision); },
+            revision, self.m_state->player, *self.m_state->cloud);
+    } catch (...) {
+        // A pass ends quietly; its boards stay open for the next one.
+    }
+}
+
+QCoro::Task<> MemoryRewardCoordinator::recoveryPass(MemoryRewardCoordinator self, QString ownerScope, int revision)
+{
+    const std::shared_ptr<State> state = self.m_state;
+    const QList<QVariantMap> rows = co_await state->journal->pending(ownerScope, state->player);
+    for (const QVariantMap &row : rows) {
+        co_await self.check(ownerScope, revision);
+        // A board this device can no longer verify or replay stays open without holding up the
+        // boards behind it.
+        std::optional<MemoryRewardSession> session;
+        QVariantList turns;
+        try {
+            const QVariantMap saved = mrcDecode(row.value(QStringLiteral("session"))).toMap();
+            session = co_await state->cloud->startMemoryRewards(
+                state->player, mrcMapOrNone(saved.value(QStringLiteral("arcadeStage"))),
+                saved.value(QStringLiteral("cardMode")).toString(),
+                saved.value(QStringLiteral("challengeVersion")).typeId() == QMetaType::QString
+                    ? std::optional<QString>(saved.value(QStringLiteral("challengeVersion")).toString())
+                    : std::nullopt,
+                int(saved.value(QStringLiteral("level")).toLongLong()),
+                mrcMapOrNone(saved.value(QStringLiteral("nativeContent"))),
+                int(saved.value(QStringLiteral("board")).toList().size() / 2), ownerScope,
+                row.value(QStringLiteral("session_id")).toString(), saved);
+        } catch (...) {
+            continue;
+        }
+        co_await self.check(ownerScope, revision);
+        try {
+            const QVariant decoded = mrcDecode(row.value(QStringLiteral("moves")));
+            if (decoded.typeId() != QMetaType::QVariantList)
+                throw FormatException(QStringLiteral("Invalid saved move."));
+            turns = mrcTurnsOf(MemoryMoveHistory(session->board(), decoded.toList()));
+        } catch (...) {
+            continue;
+        }
+        try {
+            co_await self.finish(*session, turns);
+        } catch (const ArcadeCloudException &error) {
+            if (!mrcGivesUp(error))
+                throw;
+        }
+    }
+}

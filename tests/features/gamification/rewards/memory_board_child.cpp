@@ -1,0 +1,70 @@
+// Plays one reward memory board in a process of its own for the crash tests, against the
+// parent's fake rewards service. Arguments: the mode and the board's request id.
+// Modes: "finish" records a first turn, then finishes the board; "settle" is killed right before
+// the settle write, after the verified account was stored; "snapshot" is killed right before the
+// completing turns are written.
+#include "await_task.h"
+#include "crash_child.h"
+#include "quiet_session_reports.h"
+
+#include "api/kestrova_protected_request.h"
+#include "core/session/kestrova_session_auth.h"
+#include "core/session/session_runtime.h"
+#include "core/session/session_scope_changes.h"
+#include "database/sqlite_worker.h"
+#include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
+#include "features/gamification/rewards/memory_reward_coordinator.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+void boardChildSays(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QVariantList boardChildTurns(const QList<QList<int>> &turns)
+{
+    QVariantList list;
+    for (const QList<int> &turn : turns)
+        list.append(QVariant(QVariantList{qint64(turn.at(0)), qint64(turn.at(1))}));
+    return list;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = CrashChild::applyInChild(app.arguments().mid(1));
+    const QString mode = arguments.value(0);
+    const QString boardId = arguments.value(1);
+    if (mode != QLatin1String("finish") && mode != QLatin1String("settle") && mode != QLatin1String("snapshot"))
+        return 2;
+    SessionScopeChanges::resetForTesting();
+    SessionRuntime::resetForTesting();
+    KestrovaSessionAuth::resetForTesting();
+    setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
+
+    const QString player = QStringLiteral("amy");
+    MemoryRewardCoordinator coordinator(player);
+    const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+        player, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, boardId));
+    awaitTask(coordinator.record(session, boardChildTurns({{0, 1}})));
+    boardChildSays(QStringLiteral("recorded"));
+    if (mode == QLatin1String("snapshot")) {
+        // The row exists, so the next write is the completing snapshot.
+        SqliteWorker::killBeforeWriteForTesting(1);
+    } else if (mode == QLatin1String("settle")) {
+        // The only notice of a memory finish is the stored account; the settle write follows it.
+        QObject::connect(&ProgressChanges::instance(), &ProgressChanges::changed, &app,
+                         [] { SqliteWorker::killBeforeWriteForTesting(1); });
+    }
+    awaitTask(coordinator.finish(session, boardChildTurns({{0, 1}, {0, 2}, {1, 3}})), 60000);
+    boardChildSays(QStringLiteral("settled"));
+    return 0;
+}
