@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMetaProperty>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -384,6 +385,25 @@ private Q_SLOTS:
         navigator.showSnackBar(QStringLiteral("Saved <b>now</b>"), std::chrono::milliseconds(60));
         QCOMPARE(navigator.snackBarMessage(), QStringLiteral("Saved <b>now</b>"));
         QTRY_VERIFY(navigator.snackBarMessage().isEmpty());
+
+        // With an action: a press hides the message and runs the action once; a plain message that
+        // replaces it carries no button, and clearing hides it at once.
+        int presses = 0;
+        navigator.showSnackBar(QStringLiteral("Offer"), std::chrono::seconds(10), QStringLiteral("Do it"), [&presses] { ++presses; });
+        auto *action = navigator.findChild<QPushButton *>(QStringLiteral("snackBarAction"));
+        QVERIFY(action && action->isVisible());
+        QCOMPARE(action->text(), QStringLiteral("Do it"));
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+        QVERIFY(navigator.snackBarMessage().isEmpty());
+        QVERIFY(!action->isVisible());
+        navigator.showSnackBar(QStringLiteral("Offer"), std::chrono::seconds(10), QStringLiteral("Do it"), [&presses] { ++presses; });
+        navigator.showSnackBar(QStringLiteral("Plain"));
+        QVERIFY(!action->isVisible());
+        action->click();
+        QCOMPARE(presses, 1);
+        navigator.clearSnackBars();
+        QVERIFY(navigator.snackBarMessage().isEmpty());
     }
 
     void appNavMoves()

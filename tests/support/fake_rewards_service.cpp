@@ -1,5 +1,7 @@
 #include "fake_rewards_service.h"
 
+#include "reward_docs.h"
+
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "utils/exact_json.h"
 
@@ -46,6 +48,8 @@ void FakeRewardsService::reset()
     m_memoryPairs = 2;
     m_memoryAward = {10, 1000};
     m_memoryElapsedMs = 30000;
+    m_store.reset();
+    m_journeyEdit = nullptr;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -105,6 +109,13 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
     // <prefix>/<students|home-players-v1>/<learner>/rewards/...
     const QStringList parts = request.path.mid(kArcadePrefix.size()).split(QLatin1Char('/'));
+    if (parts.size() == 4 && parts.at(3) == QLatin1String("store") && request.method == "GET") {
+        if (m_check)
+            m_check(request);
+        if (m_failures.contains(QStringLiteral("/store")))
+            return m_failures.value(QStringLiteral("/store"));
+        return answer(m_store.value_or(defaultStore()));
+    }
     if (parts.size() < 4 || request.method != "POST")
         return FakeReply::empty(404);
     const QString learner = parts.at(2);
@@ -134,6 +145,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
         return missionRoute(learner, route, body);
     if (route.startsWith(QLatin1String("/rewards/memory/")))
         return memoryRoute(learner, route, body);
+    if (route == QLatin1String("/zoralune") || route == QLatin1String("/zoralune-v2"))
+        return journey(learner, route == QLatin1String("/zoralune-v2"));
     if (route == QLatin1String("/rewards/lessons/start"))
         return start(learner, body);
     const QStringList completed = body.value(QStringLiteral("completedSections")).toStringList();
@@ -270,3 +283,59 @@ QVariantMap FakeRewardsService::applyAward(const QString &learner, const QString
 }
 
 #include "moc_fake_rewards_service.cpp"
+
+QVariantMap FakeRewardsService::defaultStore()
+{
+    QVariantList items;
+    for (int n = 2; n <= 4; ++n) {
+        QVariantMap item = RewardDocs::storeItem(n);
+        item.insert(QStringLiteral("price"), qint64(20 * n));
+        items << item;
+    }
+    QVariantMap discovery = items.last().toMap();
+    discovery.insert(QStringLiteral("acquisitionMode"), QStringLiteral("UNLOCK_ONLY"));
+    discovery.insert(QStringLiteral("unlockXp"), qint64(120));
+    items.last() = discovery;
+    const QVariantMap rule{{QStringLiteral("rewardId"), discovery.value(QStringLiteral("id"))},
+                           {QStringLiteral("active"), true},
+                           {QStringLiteral("xp"), qint64(100)},
+                           {QStringLiteral("title"), QStringLiteral("Comet badge")},
+                           {QStringLiteral("description"), QStringLiteral("Found at 100 XP.")}};
+    return frsNormal(QVariantMap{{QStringLiteral("schemaVersion"), qint64(1)},
+                                 {QStringLiteral("items"), items},
+                                 {QStringLiteral("discoveryRules"), QVariantList{rule}}})
+        .toMap();
+}
+
+FakeReply FakeRewardsService::journey(const QString &learner, bool sourceDocument)
+{
+    const QVariantMap account = m_accounts.value(learner);
+    QVariantMap map{{QStringLiteral("rewardAccount"), account}};
+    if (sourceDocument) {
+        const QVariantMap record = account.value(QStringLiteral("account")).toMap();
+        const QVariantMap xp = record.value(QStringLiteral("xp")).toMap();
+        const QVariant accountId = account.value(QStringLiteral("accountId"));
+        const QVariant migrationId = record.value(QStringLiteral("migrationId"));
+        const QVariant arcade = xp.value(QStringLiteral("arcade"));
+        map.insert(QStringLiteral("contractVersion"), qint64(2));
+        map.insert(QStringLiteral("accountId"), accountId);
+        map.insert(QStringLiteral("migrationId"), migrationId);
+        map.insert(QStringLiteral("revision"), account.value(QStringLiteral("revision")));
+        map.insert(QStringLiteral("globalXp"), xp.value(QStringLiteral("total")));
+        map.insert(QStringLiteral("lessonXp"), xp.value(QStringLiteral("lesson")));
+        map.insert(QStringLiteral("arcadeXp"), arcade);
+        map.insert(QStringLiteral("source"), QVariantMap{{QStringLiteral("contractVersion"), qint64(2)},
+                                                         {QStringLiteral("accountId"), accountId},
+                                                         {QStringLiteral("migrationId"), migrationId},
+                                                         {QStringLiteral("games"), QVariantMap()},
+                                                         {QStringLiteral("observedArcadeXp"), arcade},
+                                                         {QStringLiteral("unattributedArcadeXp"), arcade}});
+        map.insert(QStringLiteral("rules"), QVariantList());
+        map.insert(QStringLiteral("unlocks"), QVariantList());
+    } else {
+        map.insert(QStringLiteral("rules"), QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("rule-1")}}});
+    }
+    if (m_journeyEdit)
+        m_journeyEdit(map);
+    return answer(frsNormal(map).toMap());
+}

@@ -86,6 +86,13 @@ public:
     void setMemoryElapsedMs(qint64 elapsedMs) { m_memoryElapsedMs = elapsedMs; }
     // Lets the finish route accept a board it did not issue in this run (one journalled earlier).
     void knowMemoryBoard(const QVariantMap &document);
+    // The store route (GET <player>/store) and the journey routes (POST <player>/zoralune and
+    // <player>/zoralune-v2). The store answers defaultStore() unless set; the journey routes
+    // answer with the learner's account, the v2 route with a source document that agrees with it.
+    static QVariantMap defaultStore();
+    void setStore(const QVariantMap &answer) { m_store = answer; }
+    // Changes each journey answer before it is sent.
+    void editJourney(Edit edit) { m_journeyEdit = std::move(edit); }
 
     // Space missions issued so far; the key "mission" of setAward() sets what one earns (by
     // default 3 XP and 1000 units).
@@ -115,6 +122,7 @@ private:
     FakeReply memoryRoute(const QString &learner, const QString &route, const QVariantMap &body);
     FakeReply memoryStart(const QString &learner, const QVariantMap &body);
     FakeReply memoryFinish(const QString &learner, const QVariantMap &body);
+    FakeReply journey(const QString &learner, bool sourceDocument);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -138,4 +146,6 @@ private:
     int m_memoryPairs = 2;
     std::pair<qint64, qint64> m_memoryAward{10, 1000};
     qint64 m_memoryElapsedMs = 30000;
+    std::optional<QVariantMap> m_store;
+    Edit m_journeyEdit;
 };

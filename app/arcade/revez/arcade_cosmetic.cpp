@@ -211,3 +211,126 @@ ArcadeCosmetic ArcadeCosmetic::fromStoreJson(const QVariantMap &json)
     item.remainingQuantity = remaining;
     return item;
 }
+
+QVariantMap ArcadeCosmetic::toStoreJson() const
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    QVariantMap json{{QStringLiteral("id"), id},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("description"), description},
+                     {QStringLiteral("kind"), cosmeticKindName(kind)},
+                     {QStringLiteral("price"), price},
+                     {QStringLiteral("available"), available},
+                     {QStringLiteral("assetPath"), assetPath ? QVariant(QUrl(*assetPath).path()) : null},
+                     {QStringLiteral("accentColor"),
+                      accentColor ? QVariant(QStringLiteral("#%1").arg(*accentColor & 0xFFFFFFu, 6, 16, QLatin1Char('0')))
+                                  : null}};
+    if (collection)
+        json.insert(QStringLiteral("collection"), collectionKindName(*collection));
+    if (category)
+        json.insert(QStringLiteral("category"), *category);
+    if (itemType)
+        json.insert(QStringLiteral("itemType"), *itemType);
+    if (artwork)
+        json.insert(QStringLiteral("artwork"), *artwork);
+    json.insert(QStringLiteral("sortOrder"), sortOrder);
+    json.insert(QStringLiteral("currency"), QStringLiteral("REVEZ"));
+    json.insert(QStringLiteral("acquisitionMode"), acquisitionMode);
+    if (unlockXp)
+        json.insert(QStringLiteral("unlockXp"), *unlockXp);
+    if (physicalReward() && remainingQuantity)
+        json.insert(QStringLiteral("realStock"), QVariantMap{{QStringLiteral("contractVersion"), qint64(1)},
+                                                             {QStringLiteral("remainingQuantity"), *remainingQuantity},
+                                                             {QStringLiteral("collection"), QStringLiteral("centre")},
+                                                             {QStringLiteral("limitPerLearner"), qint64(1)},
+                                                             {QStringLiteral("section"), QStringLiteral("Yarla's real rewards")}});
+    return json;
+}
+
+namespace {
+ArcadeCosmetic builtInRow(const char *id, const char *name, CosmeticKind kind, qint64 price, const char *assetPath,
+                          const char *mode, std::optional<qint64> unlockXp, const char *description,
+                          std::optional<CollectionKind> collection = std::nullopt)
+{
+    ArcadeCosmetic item;
+    item.id = QString::fromUtf8(id);
+    item.name = QString::fromUtf8(name);
+    item.description = QString::fromUtf8(description);
+    item.kind = kind;
+    item.price = price;
+    if (assetPath)
+        item.assetPath = QString::fromUtf8(assetPath);
+    item.collection = collection;
+    item.acquisitionMode = QString::fromUtf8(mode);
+    item.unlockXp = unlockXp;
+    return item;
+}
+} // namespace
+
+const QList<ArcadeCosmetic> &builtInCosmetics()
+{
+    using K = CosmeticKind;
+    static const QList<ArcadeCosmetic> rows{
+        builtInRow("zoralune_revazav", "Revazav", K::avatar, 1, "assets/images/zoralune/revazav.png", "GRANT_ONLY",
+                   std::nullopt, "Your Memory & Sequencing companion."),
+        builtInRow("zoralune_zode", "Zode", K::avatar, 1, "assets/images/zoralune/zode.png", "GRANT_ONLY", std::nullopt,
+                   "A bright spark for Patterns & Reasoning."),
+        builtInRow("zoralune_lumi", "Lumi", K::avatar, 1, "assets/images/zoralune/lumi.png", "GRANT_ONLY", std::nullopt,
+                   "Discover the wonder in every detail."),
+        builtInRow("zoralune_rur", "Rur", K::avatar, 1, "assets/images/zoralune/rur.png", "GRANT_ONLY", std::nullopt,
+                   "Every number begins an adventure."),
+        builtInRow("zoralune_star_explorer", "Yarla \u2014 Star Explorer", K::frame, 1, nullptr, "UNLOCK_ONLY", 1000,
+                   "An earned golden explorer glow."),
+        builtInRow("zoralune_memory_fragment", "Memory Key Fragment", K::badge, 1, nullptr, "UNLOCK_ONLY", 100,
+                   "The first piece of your Memory Key.", CollectionKind::key),
+        builtInRow("badge_none", "No collectible badge", K::badge, 0, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Your earned learning achievements always remain separate."),
+        builtInRow("avatar_profile", "Yarla", K::avatar, 0, "assets/images/zoralune/yarla.png", "PURCHASE_ONLY", std::nullopt,
+                   "Your first Zoralune friend. Yarla is always yours, for free."),
+        builtInRow("avatar_captain", "Cosmic Captain", K::avatar, 350, "assets/images/arcade/avatar_captain.png",
+                   "PURCHASE_ONLY", std::nullopt, "Your golden cow captain, everywhere you play."),
+        builtInRow("avatar_fox", "Astro Fox", K::avatar, 450, "assets/images/arcade/avatar_fox.png", "PURCHASE_ONLY",
+                   std::nullopt, "A bright-eyed explorer for every adventure."),
+        builtInRow("avatar_dragon", "Moon Dragon", K::avatar, 600, "assets/images/arcade/avatar_dragon.png",
+                   "PURCHASE_ONLY", std::nullopt, "A little lunar magic for your player profile."),
+        builtInRow("frame_classic", "Classic", K::frame, 0, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Your original explorer frame."),
+        builtInRow("theme_starlight", "Starlight", K::theme, 0, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "A little purple stardust."),
+        builtInRow("title_cadet", "Space Cadet", K::title, 0, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Every adventure starts here."),
+        builtInRow("frame_orbit", "Golden orbit", K::frame, 80, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "A golden ring for your player portrait."),
+        builtInRow("title_moon", "Moon Explorer", K::title, 100, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Wear your new title in the arcade and student dashboards."),
+        builtInRow("frame_nebula", "Nebula glow", K::frame, 160, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Give your portrait a violet glow."),
+        builtInRow("theme_mint", "Mint galaxy", K::theme, 220, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "A fresh mint glow for your arcade."),
+        builtInRow("title_captain", "Cosmic Captain", K::title, 260, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "A title for your next great adventure."),
+        builtInRow("theme_sunset", "Sunset orbit", K::theme, 300, nullptr, "PURCHASE_ONLY", std::nullopt,
+                   "Warm peach and gold among the stars."),
+    };
+    return rows;
+}
+
+ArcadeCosmetic defaultCosmetic(CosmeticKind kind)
+{
+    for (const ArcadeCosmetic &item : builtInCosmetics()) {
+        if (item.kind == kind && item.price == 0)
+            return item;
+    }
+    // Every kind has a free row.
+    Q_UNREACHABLE();
+    return builtInCosmetics().constFirst();
+}
+
+ArcadeCosmetic cosmeticById(const QString &id)
+{
+    for (const ArcadeCosmetic &item : builtInCosmetics()) {
+        if (item.id == id)
+            return item;
+    }
+    throw ArgumentError(QStringLiteral("itemId: no built-in item has the id \"%1\"").arg(id));
+}

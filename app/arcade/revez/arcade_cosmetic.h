@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -49,6 +50,15 @@ struct ArcadeCosmetic
     // Reads and checks one store item of the rewards service; throws FormatException with the
     // first broken rule's sentence.
     static ArcadeCosmetic fromStoreJson(const QVariantMap &json);
+    // The store item form that fromStoreJson reads back into an equal item.
+    QVariantMap toStoreJson() const;
 
     bool operator==(const ArcadeCosmetic &other) const = default;
 };
+
+// The built-in items every store shows, the same for every player, in their search order.
+const QList<ArcadeCosmetic> &builtInCosmetics();
+// The first free built-in item of the kind.
+ArcadeCosmetic defaultCosmetic(CosmeticKind kind);
+// The built-in item with that id; throws ArgumentError naming "itemId" for any other id.
+ArcadeCosmetic cosmeticById(const QString &id);

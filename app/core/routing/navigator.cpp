@@ -1,14 +1,17 @@
 #include "core/routing/navigator.h"
 
 #include "core/app_exception.h"
+#include "core/error_zone.h"
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char *const kBlocksBack = "kestrovaBlocksBack";
@@ -33,7 +36,19 @@ Navigator::Navigator(RouteTable routes, const QString &initialRoute, QWidget *pa
     m_snackBar->hide();
     m_snackBarTimer = new QTimer(this);
     m_snackBarTimer->setSingleShot(true);
-    connect(m_snackBarTimer, &QTimer::timeout, m_snackBar, &QWidget::hide);
+    connect(m_snackBarTimer, &QTimer::timeout, this, &Navigator::clearSnackBars);
+    m_snackBarAction = new QPushButton(m_snackBar);
+    m_snackBarAction->setObjectName(QStringLiteral("snackBarAction"));
+    m_snackBarAction->setFlat(true);
+    m_snackBarAction->setStyleSheet(QStringLiteral("color: #ffcc80; font-weight: bold;"));
+    m_snackBarAction->hide();
+    connect(m_snackBarAction, &QPushButton::clicked, this, ErrorZone::guarded([this](bool) {
+                // Taken first: the action may show the next message.
+                const std::function<void()> action = std::exchange(m_snackBarCallback, nullptr);
+                clearSnackBars();
+                if (action)
+                    action();
+            }));
 
     if (!initialRoute.isEmpty())
         add(build(initialRoute, QVariant()), RouteSettings{initialRoute, QVariant()});
@@ -218,11 +233,31 @@ QList<QWidget *> Navigator::pages() const
 
 void Navigator::showSnackBar(const QString &message, std::chrono::milliseconds duration)
 {
+    m_snackBarCallback = nullptr;
+    m_snackBarAction->hide();
     m_snackBar->setText(message);
     placeSnackBar();
     m_snackBar->show();
     m_snackBar->raise();
     m_snackBarTimer->start(std::max<qint64>(0, duration.count()));
+}
+
+void Navigator::showSnackBar(const QString &message, std::chrono::milliseconds duration, const QString &actionLabel,
+                             std::function<void()> action)
+{
+    showSnackBar(message, duration);
+    m_snackBarCallback = std::move(action);
+    m_snackBarAction->setText(actionLabel);
+    m_snackBarAction->show();
+    placeSnackBar();
+}
+
+void Navigator::clearSnackBars()
+{
+    m_snackBarTimer->stop();
+    m_snackBar->hide();
+    m_snackBarAction->hide();
+    m_snackBarCallback = nullptr;
 }
 
 QString Navigator::snackBarMessage() const
@@ -241,10 +276,18 @@ void Navigator::placeSnackBar()
     if (!m_snackBar)
         return;
     const int margin = 16;
+    const bool hasAction = m_snackBarAction && !m_snackBarAction->isHidden();
+    const int actionWidth = hasAction ? m_snackBarAction->sizeHint().width() : 0;
+    m_snackBar->setContentsMargins(0, 0, actionWidth, 0);
     const int width = std::max(0, this->width() - 2 * margin);
     const int height = m_snackBar->heightForWidth(width) > 0 ? m_snackBar->heightForWidth(width)
                                                                : m_snackBar->sizeHint().height();
     m_snackBar->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
+    if (hasAction) {
+        const int actionHeight = std::min(height, m_snackBarAction->sizeHint().height());
+        m_snackBarAction->setGeometry(std::max(0, width - actionWidth - 4), (height - actionHeight) / 2, actionWidth,
+                                      actionHeight);
+    }
     m_snackBar->raise();
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // The name and arguments a page was opened with. Arguments are a JSON-like map (QVariantMap or
@@ -72,6 +73,11 @@ public:
     // A short message over the bottom of the pages.
     void showSnackBar(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(4));
     QString snackBarMessage() const;
+    // The message with a button `actionLabel`: a press hides the message, then runs `action`.
+    void showSnackBar(const QString &message, std::chrono::milliseconds duration, const QString &actionLabel,
+                      std::function<void()> action);
+    // Hides the current message, if any, at once.
+    void clearSnackBars();
 
 Q_SIGNALS:
     void stackChanged();
@@ -97,6 +103,8 @@ private:
     QList<Entry> m_entries;
     QLabel *m_snackBar = nullptr;
     QTimer *m_snackBarTimer = nullptr;
+    QPushButton *m_snackBarAction = nullptr;
+    std::function<void()> m_snackBarCallback;
 };
 
 // A handle on the navigator of a part of the app; null while that navigator does not exist.

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+#include "features/gamification/rewards/section_reward_feedback.h"
+
+#include <QHash>
+
 // What one open lesson player knows for its whole run: the learner record, the effective lesson
 // settings and the progress inputs. One record per player; every part of the player reads and
 // writes this record.
@@ -52,6 +56,20 @@ struct LessonPlayerState
     bool narrationEnabled = false;
     QString narrationLanguage = QStringLiteral("en-ZA");
     int preferredWpm = 120;
+
+    // The application's last lifecycle state was "resumed".
+    bool appInForeground = true;
+    // A section start runs, from the tap until its completion is saved.
+    bool launchingSection = false;
+    // The lesson finish runs.
+    bool finishing = false;
+    // The service refused the lesson's assignment; the next reward preparation refreshes the
+    // launch data first.
+    bool launchRefreshNeeded = false;
+    // What the finish says about a lesson without a reward session.
+    std::optional<QString> rewardNote;
+    // Section key → the feedback of the section's running or receipted confirmation.
+    QHash<QString, SectionRewardFeedback> pendingSectionFeedback;
 
     // The lesson's parsed section selection; none means no selection.
     std::optional<QStringList> lessonSections;

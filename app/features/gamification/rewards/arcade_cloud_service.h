@@ -1,6 +1,8 @@
 #pragma once
 
+#include "arcade/revez/store_catalogue.h"
 #include "core/async.h"
+#include "features/gamification/source_achievements.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "features/gamification/rewards/arcade_reward_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
@@ -136,6 +138,14 @@ public:
                                                         std::optional<QVariantMap> saved = std::nullopt);
     // Sends the turns of a solved board; the verified result's account is stored for the player.
     QCoro::Task<MemoryRewardResult> finishMemoryRewards(QString player, MemoryRewardSession session, QVariantList turns);
+    // The learner's store: the service's verified catalogue. Discoveries the learner's XP has
+    // reached but that it does not own yet start one journey sync, whose failure is ignored.
+    QCoro::Task<StoreCatalogue> storeCatalogue(QString learner);
+    // Reports seen journey unlocks; stores the returned account and gives the journey rules as
+    // they came (an empty list unless they are a list).
+    QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
+    // Reports seen achievements; stores the returned account once the source document verifies.
+    QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
 
     // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
     // (nothing is sent), or without it a new one issued by the rewards service.

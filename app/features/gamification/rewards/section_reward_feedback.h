@@ -56,6 +56,8 @@ public:
 
     // The same feedback (not just equal values).
     bool isSameAs(const SectionRewardFeedback &other) const { return m_state == other.m_state; }
+    // Handles compare by identity, like isSameAs().
+    bool operator==(const SectionRewardFeedback &other) const { return isSameAs(other); }
 
 private:
     struct State;
