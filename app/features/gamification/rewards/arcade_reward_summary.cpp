@@ -107,12 +107,12 @@ ArcadeRewardSummary::ArcadeRewardSummary(ArcadeRewardSummaryController::Argument
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("arcadeRewardStatus"));
-    panel->setStyleSheet(QStringLiteral("#arcadeRewardStatus { background: rgba(255, 255, 255, 0.08); border-radius: 14px; }"));
+    panel->setStyleSheet(QStringLiteral("#arcadeRewardStatus { background: #FFFFFF; border-radius: 14px; }"));
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     m_icon->setFixedSize(24, 24);
-    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     QPalette statusPalette = m_status->palette();
@@ -126,6 +126,7 @@ ArcadeRewardSummary::ArcadeRewardSummary(ArcadeRewardSummaryController::Argument
     column->addWidget(m_burst);
     column->addWidget(m_gap);
     column->addWidget(panel);
+    column->addStretch(1);
 
     connect(m_controller, &ArcadeRewardSummaryController::changed, this, &ArcadeRewardSummary::sync);
     sync();

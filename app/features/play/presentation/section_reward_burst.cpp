@@ -163,7 +163,7 @@ SectionRewardBurst::Metrics SectionRewardBurst::metrics(double width) const
     const double scale = textScaleFactor(this);
     m.titleFont = burstFont(LessonLook::displayFamily(), 22 * scale, true);
     m.subtitleFont = burstFont(LessonLook::textFamily(), 12 * scale, false);
-    m.badgeFont = burstFont(LessonLook::textFamily(), 18 * scale, true);
+    m.badgeFont = burstFont(LessonLook::textFamily(), 14 * scale, true);
 
     const double inner = std::max(0.0, width - 2 * kBurstPadding);
     const int wrap = Qt::AlignHCenter | Qt::TextWordWrap;
@@ -174,7 +174,8 @@ SectionRewardBurst::Metrics SectionRewardBurst::metrics(double width) const
 
     const bool sideBySide = width >= 300 && scale <= 1.4;
     const double badgeWidth = sideBySide ? (inner - kBurstGap) / 2 : inner;
-    const double badgeHeight = std::max(60.0, QFontMetricsF(m.badgeFont).height() + 20);
+    // Icon over amount, so a half-width badge still fits "+0.125 Revez".
+    const double badgeHeight = 10 + 40 + 4 + QFontMetricsF(m.badgeFont).height() + 10;
     const bool xp = xpAmount() > 0;
     const bool revez = revezAmount() > 0;
     if (sideBySide) {
@@ -390,7 +391,7 @@ void SectionRewardBurst::paintBadge(QPainter &painter, const QRectF &rest, bool 
     painter.setBrush(QColor(255, 255, 255, 28));
     painter.drawRoundedRect(box, 16, 16);
 
-    const QRectF icon(box.left() + 12, -20, 40, 40);
+    const QRectF icon(-20, box.top() + 10, 40, 40);
     if (xp) {
         QPixmap sparkle = QIcon(QStringLiteral(":/assets/images/icons/sparkle.svg")).pixmap(QSize(32, 32));
         {
@@ -415,8 +416,8 @@ void SectionRewardBurst::paintBadge(QPainter &painter, const QRectF &rest, bool 
     const qint64 shown = std::llround(static_cast<double>(amount) * c);
     const QString text = xp ? QStringLiteral("+%1 XP").arg(shown) : QStringLiteral("+%1 Revez").arg(revezText(shown));
     painter.setPen(colour);
-    painter.drawText(QRectF(icon.right() + 8, box.top(), box.right() - icon.right() - 16, box.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRectF(box.left() + 6, icon.bottom() + 4, box.width() - 12, box.bottom() - icon.bottom() - 8),
+                     Qt::AlignHCenter | Qt::AlignTop, text);
     painter.restore();
 }
 
