@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/session/session_scope_changes.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/reward_recovery_queue.h"
@@ -30,13 +31,6 @@ bool mrcGivesUp(const ArcadeCloudException &error)
 QVariant mrcDecode(const QVariant &text)
 {
     return ExactJson::parse(text.toString().toUtf8()).value_or(QVariant());
-}
-
-std::optional<QVariantMap> mrcMapOrNone(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
 }
 
 } // namespace
@@ -143,13 +137,13 @@ QCoro::Task<> MemoryRewardCoordinator::recoveryPass(MemoryRewardCoordinator self
         try {
             const QVariantMap saved = mrcDecode(row.value(QStringLiteral("session"))).toMap();
             session = co_await state->cloud->startMemoryRewards(
-                state->player, mrcMapOrNone(saved.value(QStringLiteral("arcadeStage"))),
+                state->player, arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("arcadeStage"))),
                 saved.value(QStringLiteral("cardMode")).toString(),
                 saved.value(QStringLiteral("challengeVersion")).typeId() == QMetaType::QString
                     ? std::optional<QString>(saved.value(QStringLiteral("challengeVersion")).toString())
                     : std::nullopt,
                 int(saved.value(QStringLiteral("level")).toLongLong()),
-                mrcMapOrNone(saved.value(QStringLiteral("nativeContent"))),
+                arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("nativeContent"))),
                 int(saved.value(QStringLiteral("board")).toList().size() / 2), ownerScope,
                 row.value(QStringLiteral("session_id")).toString(), saved);
         } catch (...) {

@@ -1,6 +1,8 @@
 #include "features/gamification/rewards/reward_recovery_queue.h"
 
+#include "core/app_exception.h"
 #include "core/async.h"
+#include "core/session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "utils/exact_json.h"
 
@@ -83,4 +85,42 @@ QCoro::Task<> RewardRecoveryQueue::run(QString kind, QString ownerScope, Work wo
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool RewardRecoveryQueue::sessionGone(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ArcadeCloudException &error) {
+        const QString code = error.code().value_or(QString());
+        return code == QLatin1String("REWARDS_SESSION_EXPIRED") || code == QLatin1String("REWARDS_SESSION_MISSING");
+    } catch (...) {
+        return false;
+    }
+}
+
+QVariantMap RewardRecoveryQueue::decodeJournalled(const QVariant &text)
+{
+    const std::optional<QVariant> parsed = ExactJson::parse(text.toString().toUtf8());
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+        throw FormatException(QStringLiteral("The journalled reward round could not be read."));
+    return parsed->toMap();
+}
+
+bool RewardRecoveryQueue::passGoesOn(const QString &ownerScope, int revision, const std::optional<QString> &scope)
+{
+    return scope == ownerScope && SessionScopeChanges::steady() && SessionScopeChanges::revision() == revision;
+}
+
+RewardRecoveryQueue::ScopeFunction RewardRecoveryQueue::scopeHeldAt(ScopeFunction scope, int revision)
+{
+    return [scope, revision]() -> QCoro::Task<std::optional<QString>> {
+        // The lambda may be gone when the coroutine resumes: keep copies in its frame.
+        const ScopeFunction scopeOf = scope;
+        const int passRevision = revision;
+        const std::optional<QString> current = co_await scopeOf();
+        if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != passRevision)
+            co_return std::nullopt;
+        co_return current;
+    };
 }

@@ -4,6 +4,7 @@
 #include "core/error_zone.h"
 #include "core/performance/app_performance.h"
 #include "core/session/session_scope_changes.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/reward_recovery_queue.h"
@@ -51,38 +52,6 @@ WrcStartFailure wrcSortStartFailure(std::exception_ptr failure, bool staged, con
     } catch (...) {
         return WrcStartFailure::raise;
     }
-}
-
-bool wrcSessionGone(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ArcadeCloudException &error) {
-        const QString code = error.code().value_or(QString());
-        return code == QLatin1String("REWARDS_SESSION_EXPIRED") || code == QLatin1String("REWARDS_SESSION_MISSING");
-    } catch (...) {
-        return false;
-    }
-}
-
-std::optional<QVariantMap> wrcMapOrNone(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
-QVariantMap wrcDecodeDocument(const QVariant &text)
-{
-    const std::optional<QVariant> parsed = ExactJson::parse(text.toString().toUtf8());
-    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
-        throw FormatException(QStringLiteral("The journalled reward round could not be read."));
-    return parsed->toMap();
-}
-
-bool wrcPassGoesOn(const QString &ownerScope, int revision, const std::optional<QString> &scope)
-{
-    return scope == ownerScope && SessionScopeChanges::steady() && SessionScopeChanges::revision() == revision;
 }
 
 } // namespace
@@ -195,7 +164,7 @@ QCoro::Task<> WordRewardCoordinator::prepareOf(std::shared_ptr<State> d, QString
 
     std::optional<QVariantMap> saved;
     if (row)
-        saved = wrcDecodeDocument(row->value(QStringLiteral("session")));
+        saved = RewardRecoveryQueue::decodeJournalled(row->value(QStringLiteral("session")));
     std::optional<WordRewardSession> issued;
     std::exception_ptr failure;
     try {
@@ -292,7 +261,7 @@ QCoro::Task<> WordRewardCoordinator::finishOf(std::shared_ptr<State> d)
     if (!failure)
         co_return;
     co_await checkOf(d);
-    if (wrcSessionGone(failure)) {
+    if (RewardRecoveryQueue::sessionGone(failure)) {
         co_await d->journal->mark(d->player, session, QStringLiteral("settled"), -1);
         d->notice = kExpiredNotice;
     } else {
@@ -340,14 +309,14 @@ QCoro::Task<> WordRewardCoordinator::recoverPending(std::shared_ptr<State> d, QS
 {
     const QList<QVariantMap> rows = co_await d->journal->pending(ownerScope, d->player);
     for (const QVariantMap &row : rows) {
-        if (!wrcPassGoesOn(ownerScope, revision, co_await d->scope()))
+        if (!RewardRecoveryQueue::passGoesOn(ownerScope, revision, co_await d->scope()))
             co_return;
         // A round this device can no longer verify stays open without holding back the rounds
         // behind it; an account change ends the pass at the next row's check.
         bool failed = false;
         std::optional<WordRewardCoordinator> fresh;
         try {
-            const QVariantMap saved = wrcDecodeDocument(row.value(QStringLiteral("session")));
+            const QVariantMap saved = RewardRecoveryQueue::decodeJournalled(row.value(QStringLiteral("session")));
             fresh.emplace(d->player, recoveryOptions(d, saved, revision));
             co_await prepareOf(fresh->m_d, row.value(QStringLiteral("session_id")).toString(),
                                saved.value(QStringLiteral("selection")).toMap(), true,
@@ -368,20 +337,11 @@ WordRewardCoordinator::Options WordRewardCoordinator::recoveryOptions(const std:
 {
     Options options;
     options.accounts = d->accounts;
-    options.arcadeStage = wrcMapOrNone(saved.value(QStringLiteral("arcadeStage")));
+    options.arcadeStage = arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("arcadeStage")));
     options.cloud = d->cloud;
     options.journal = d->journal;
-    options.nativeContent = wrcMapOrNone(saved.value(QStringLiteral("nativeContent")));
-    const ScopeFunction outer = d->scope;
-    options.scope = [outer, revision]() -> QCoro::Task<std::optional<QString>> {
-        // The lambda may be gone when the coroutine resumes: keep copies in its frame.
-        const ScopeFunction scopeOf = outer;
-        const int passRevision = revision;
-        const std::optional<QString> scope = co_await scopeOf();
-        if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != passRevision)
-            co_return std::nullopt;
-        co_return scope;
-    };
+    options.nativeContent = arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("nativeContent")));
+    options.scope = RewardRecoveryQueue::scopeHeldAt(d->scope, revision);
     return options;
 }
 
