@@ -221,6 +221,19 @@ std::optional<qint64> SqliteWorker::schemaVersion()
     if (m_schemaVersionQuery->exec() && m_schemaVersionQuery->next())
         version = m_schemaVersionQuery->value(0).toLongLong();
     m_schemaVersionQuery->finish();
+    if (version && version != m_loadedSchemaVersion) {
+        // The pragma reads the file's counter but leaves the connection's copy of the schema as it
+        // was, and a statement compiled from that copy gets more columns at its first step than Qt's
+        // driver sized its row for (it then writes past the row). Reading the schema table reloads it.
+        if (!m_schemaReloadQuery) {
+            m_schemaReloadQuery.emplace(*m_db);
+            m_schemaReloadQuery->setForwardOnly(true);
+            m_schemaReloadQuery->prepare(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        }
+        if (m_schemaReloadQuery->exec())
+            m_loadedSchemaVersion = version;
+        m_schemaReloadQuery->finish();
+    }
     return version;
 }
 
@@ -309,6 +322,8 @@ void SqliteWorker::closeCurrent()
 {
     clearStatementCache();
     m_schemaVersionQuery.reset();
+    m_schemaReloadQuery.reset();
+    m_loadedSchemaVersion.reset();
     if (m_current)
         m_current->open.store(false);
     m_current.reset();

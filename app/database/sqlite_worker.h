@@ -195,6 +195,8 @@ private:
     };
     std::optional<qint64> schemaVersion();
     std::optional<QSqlQuery> m_schemaVersionQuery;
+    std::optional<QSqlQuery> m_schemaReloadQuery;
+    std::optional<qint64> m_loadedSchemaVersion;
     std::unordered_map<QString, std::unique_ptr<CachedStatement>> m_statementCache;
     quint64 m_statementUses = 0;
 

@@ -1,7 +1,8 @@
 // Lesson reward session documents and claim answers come from the rewards service or the device's
 // journal: verifying one must never crash, and an accepted session must verify again from its
 // stored form to an equal session.
-#include "core/app_config.h"
+#include "reward_fuzz_support.h"
+
 #include "core/app_exception.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "utils/exact_json.h"
@@ -10,27 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
-QString AppConfig::cloudApiOrigin()
-{
-    return QStringLiteral("https://cloud.example");
-}
-
 namespace {
 const QString kFuzzScope = QStringLiteral("[\"u1\",\"t1\",null]");
-
-QVariantMap fuzzMap(const QByteArray &text)
-{
-    return ExactJson::parse(text).value_or(QVariant()).toMap();
-}
-
-const RewardAccountSnapshot &fuzzAccount()
-{
-    static const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
-        fuzzMap(R"({"status":"active","schemaVersion":1,"requestedStudentId":"amy","accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":5,"account":{"scope":{"tenantId":"t1","studentId":"student-amy","centreId":"centre-1"},"schemeId":"scheme-1","migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","xp":{"total":150,"lesson":100,"arcade":50},"earnedRevezUnits":1000,"spentRevezUnits":300,"balanceRevezUnits":700,"carriedCosmeticIds":["title_moon"],"schemePurchases":[{"id":"store_00000000000000000000000000000001","priceUnits":300}]},"equipped":{"avatar":"avatar_profile"},"capabilities":{"earn":true,"purchase":true,"equip":true},"policy":{"id":"policy-1","fingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},"progress":{"dayStreak":3,"achievements":["first-lesson","bee-streak"]}})"),
-        QStringLiteral("amy"), QStringLiteral("t1"));
-    return account;
-}
 
 const QVariantMap &fuzzManifest()
 {
@@ -43,8 +25,8 @@ const QVariantMap &fuzzManifest()
 const LessonRewardSession &fuzzSession()
 {
     static const LessonRewardSession session = LessonRewardSession::parse(
-        fuzzMap(R"({"sessionId":"s-1","assignmentId":null,"accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","schemeId":"scheme-1","migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","policyFingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","issuedAtMs":1000,"expiresAtMs":2000,"manifest":{"sections":["eye_kinetics","reading","spelling"],"language":"English","level":3,"story":"Cat Tale","perceptReadingFile":"ML51"},"assessments":{"reading":{"assetPath":"assets/LEVEL3/Cat Tale.BGP","assetSha256":"1111111111111111111111111111111111111111111111111111111111111111","contentHash":"2222222222222222222222222222222222222222222222222222222222222222","questionCount":5},"spelling":{"assetPath":"assets/LEVEL3/Cat Tale.SPL","assetSha256":"1111111111111111111111111111111111111111111111111111111111111111","contentHash":"2222222222222222222222222222222222222222222222222222222222222222","questionCount":10}}})"),
-        fuzzAccount(), std::nullopt, fuzzManifest(), kFuzzScope, QStringLiteral("s-1"));
+        reward_fuzz::jsonMap(R"({"sessionId":"s-1","assignmentId":null,"accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","schemeId":"scheme-1","migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","policyFingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","issuedAtMs":1000,"expiresAtMs":2000,"manifest":{"sections":["eye_kinetics","reading","spelling"],"language":"English","level":3,"story":"Cat Tale","perceptReadingFile":"ML51"},"assessments":{"reading":{"assetPath":"assets/LEVEL3/Cat Tale.BGP","assetSha256":"1111111111111111111111111111111111111111111111111111111111111111","contentHash":"2222222222222222222222222222222222222222222222222222222222222222","questionCount":5},"spelling":{"assetPath":"assets/LEVEL3/Cat Tale.SPL","assetSha256":"1111111111111111111111111111111111111111111111111111111111111111","contentHash":"2222222222222222222222222222222222222222222222222222222222222222","questionCount":10}}})"),
+        reward_fuzz::accountWithProgress(), std::nullopt, fuzzManifest(), kFuzzScope, QStringLiteral("s-1"));
     return session;
 }
 
@@ -73,12 +55,12 @@ void fuzzSessionDocument(const QVariantMap &document)
     const QString requestId = document.value(QStringLiteral("sessionId")).toString();
     try {
         const LessonRewardSession session
-            = LessonRewardSession::parse(document, fuzzAccount(), assignment, expected, kFuzzScope, requestId);
+            = LessonRewardSession::parse(document, reward_fuzz::accountWithProgress(), assignment, expected, kFuzzScope, requestId);
         const std::optional<QVariant> stored = ExactJson::parse(ExactJson::write(session.toJson()));
         if (!stored)
             std::abort();
         const LessonRewardSession again
-            = LessonRewardSession::parse(stored->toMap(), fuzzAccount(), assignment, expected, kFuzzScope, requestId);
+            = LessonRewardSession::parse(stored->toMap(), reward_fuzz::accountWithProgress(), assignment, expected, kFuzzScope, requestId);
         if (!(again == session))
             std::abort();
         for (const QString &section : session.sections())
@@ -91,7 +73,7 @@ void fuzzClaimAnswer(const QVariantMap &answer)
 {
     for (const std::optional<QString> &section : {std::optional<QString>(QStringLiteral("reading")), std::optional<QString>()}) {
         try {
-            LessonRewardResult::parse(answer, fuzzAccount(), section, fuzzSession(), QStringLiteral("amy"));
+            LessonRewardResult::parse(answer, reward_fuzz::accountWithProgress(), section, fuzzSession(), QStringLiteral("amy"));
         } catch (const FormatException &) {
         }
     }

@@ -1,7 +1,8 @@
 // Issued memory boards and their finish answers come from the rewards service: reading one must
 // never crash, an accepted board must read back from its stored form, and an accepted receipt
 // never awards past the memory game's caps.
-#include "core/app_config.h"
+#include "reward_fuzz_support.h"
+
 #include "core/app_exception.h"
 #include "features/gamification/rewards/memory_reward_session.h"
 #include "features/memory/memory_timed_challenge.h"
@@ -11,35 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
-QString AppConfig::cloudApiOrigin()
-{
-    return QStringLiteral("https://cloud.example");
-}
-
 namespace {
 const QString kSessionId = QStringLiteral("memory-session-1");
-const QString kAccount = QStringLiteral(
-    R"({"status":"active","schemaVersion":1,"requestedStudentId":"amy",)"
-    R"("accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":5,)"
-    R"("account":{"scope":{"tenantId":"t1","studentId":"student-amy","centreId":"centre-1"},"schemeId":"scheme-1",)"
-    R"("migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",)"
-    R"("xp":{"total":150,"lesson":100,"arcade":50},"earnedRevezUnits":1000,"spentRevezUnits":300,"balanceRevezUnits":700,)"
-    R"("carriedCosmeticIds":["title_moon","frame_orbit"],)"
-    R"("schemePurchases":[{"id":"store_00000000000000000000000000000001","priceUnits":300}]},)"
-    R"("equipped":{"avatar":"avatar_profile","frame":"frame_orbit"},"capabilities":{"earn":true,"purchase":true,"equip":true},)"
-    R"("policy":{"id":"policy-1","fingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"}})");
-
-const RewardAccountSnapshot &fuzzAccount()
-{
-    static const RewardAccountSnapshot account =
-        RewardAccountSnapshot::fromJson(ExactJson::parse(kAccount.toUtf8())->toMap(), QStringLiteral("amy"), QStringLiteral("t1"));
-    return account;
-}
 
 QVariantMap untimedBoard()
 {
-    const RewardAccountSnapshot &account = fuzzAccount();
+    const RewardAccountSnapshot &account = reward_fuzz::accountWithFrame();
     return {{"sessionId", kSessionId},
             {"level", qlonglong(3)},
             {"cardMode", "pictures"},
@@ -66,7 +44,7 @@ QVariantMap timedBoard()
 
 MemoryRewardSession sessionOf(const QVariantMap &board, const std::optional<QString> &version)
 {
-    return MemoryRewardSession::parse(board, fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), 2,
+    return MemoryRewardSession::parse(board, reward_fuzz::accountWithFrame(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), 2,
                                       kSessionId);
 }
 
@@ -74,9 +52,9 @@ void readAsBoard(const QVariantMap &answer, const std::optional<QString> &versio
 {
     try {
         const MemoryRewardSession session = MemoryRewardSession::parse(
-            answer, fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), pairs, kSessionId);
+            answer, reward_fuzz::accountWithFrame(), QStringLiteral("pictures"), version, 3, QStringLiteral("scope"), pairs, kSessionId);
         const MemoryRewardSession again = MemoryRewardSession::parse(
-            session.toJson(), fuzzAccount(), QStringLiteral("pictures"), version, 3, QStringLiteral("other"), pairs, kSessionId);
+            session.toJson(), reward_fuzz::accountWithFrame(), QStringLiteral("pictures"), version, 3, QStringLiteral("other"), pairs, kSessionId);
         if (again.document() != session.document() || session.board().size() != 2 * pairs)
             std::abort();
         session.symbols();
@@ -102,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const MemoryRewardSession timed = sessionOf(timedBoard(), MemoryTimedChallenge::kVersion3);
     for (const MemoryRewardSession *session : {&untimed, &timed}) {
         try {
-            const MemoryRewardResult result = MemoryRewardResult::parse(answer, fuzzAccount(), *session, QStringLiteral("amy"));
+            const MemoryRewardResult result = MemoryRewardResult::parse(answer, reward_fuzz::accountWithFrame(), *session, QStringLiteral("amy"));
             if (result.xp() > 40 || result.revezUnits() > 20000 || result.elapsedMs().has_value() != (session == &timed))
                 std::abort();
         } catch (const FormatException &) {

@@ -1,7 +1,8 @@
 // Issued missions and their finish answers come from the rewards service: reading one must never
 // crash, an accepted mission must read back from its stored form, and an accepted receipt never
 // awards past the mission caps.
-#include "core/app_config.h"
+#include "reward_fuzz_support.h"
+
 #include "core/app_exception.h"
 #include "features/gamification/rewards/arcade_reward_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
@@ -11,31 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
-QString AppConfig::cloudApiOrigin()
-{
-    return QStringLiteral("https://cloud.example");
-}
-
 namespace {
 const QString kSessionId = QStringLiteral("mission-session-1");
-const QString kAccount = QStringLiteral(
-    R"({"status":"active","schemaVersion":1,"requestedStudentId":"amy",)"
-    R"("accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":5,)"
-    R"("account":{"scope":{"tenantId":"t1","studentId":"student-amy","centreId":"centre-1"},"schemeId":"scheme-1",)"
-    R"("migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",)"
-    R"("xp":{"total":150,"lesson":100,"arcade":50},"earnedRevezUnits":1000,"spentRevezUnits":300,"balanceRevezUnits":700,)"
-    R"("carriedCosmeticIds":["title_moon","frame_orbit"],)"
-    R"("schemePurchases":[{"id":"store_00000000000000000000000000000001","priceUnits":300}]},)"
-    R"("equipped":{"avatar":"avatar_profile","frame":"frame_orbit"},"capabilities":{"earn":true,"purchase":true,"equip":true},)"
-    R"("policy":{"id":"policy-1","fingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"}})");
-
-const RewardAccountSnapshot &missionFuzzAccount()
-{
-    static const RewardAccountSnapshot account =
-        RewardAccountSnapshot::fromJson(ExactJson::parse(kAccount.toUtf8())->toMap(), QStringLiteral("amy"), QStringLiteral("t1"));
-    return account;
-}
 
 QVariantMap missionFuzzSelection(const QString &game, qlonglong band, const QString &version)
 {
@@ -57,7 +35,7 @@ const QVariantMap &cognitiveSelection()
 const ArcadeRewardSession &plainMission()
 {
     static const ArcadeRewardSession session = [] {
-        const RewardAccountSnapshot &account = missionFuzzAccount();
+        const RewardAccountSnapshot &account = reward_fuzz::accountWithFrame();
         QVariantList trials;
         for (int i = 0; i < ArcadeRewardSession::kTrialCount; ++i)
             trials.append(QVariantMap{{"trialId", QStringLiteral("trial_%1").arg(i)},
@@ -86,9 +64,9 @@ void readAsMission(const QVariantMap &answer, const QVariantMap &selection)
 {
     try {
         const ArcadeRewardSession session =
-            ArcadeRewardSession::parse(answer, missionFuzzAccount(), QStringLiteral("scope"), selection, kSessionId);
+            ArcadeRewardSession::parse(answer, reward_fuzz::accountWithFrame(), QStringLiteral("scope"), selection, kSessionId);
         const ArcadeRewardSession again =
-            ArcadeRewardSession::parse(session.toJson(), missionFuzzAccount(), QStringLiteral("other"), selection, kSessionId);
+            ArcadeRewardSession::parse(session.toJson(), reward_fuzz::accountWithFrame(), QStringLiteral("other"), selection, kSessionId);
         if (again.document() != session.document() || again.ownerScope() != QLatin1String("other")
             || session.trials().size() != ArcadeRewardSession::kTrialCount)
             std::abort();
@@ -112,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readAsMission(answer, plainSelection());
     readAsMission(answer, cognitiveSelection());
     try {
-        const ArcadeRewardResult result = ArcadeRewardResult::parse(answer, missionFuzzAccount(), plainMission(), QStringLiteral("amy"));
-        if (result.xp() > 4 || result.revezUnits() > 9000 || result.account().revision() < missionFuzzAccount().revision())
+        const ArcadeRewardResult result = ArcadeRewardResult::parse(answer, reward_fuzz::accountWithFrame(), plainMission(), QStringLiteral("amy"));
+        if (result.xp() > 4 || result.revezUnits() > 9000 || result.account().revision() < reward_fuzz::accountWithFrame().revision())
             std::abort();
     } catch (const FormatException &) {
     }

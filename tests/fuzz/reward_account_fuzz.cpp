@@ -1,6 +1,7 @@
 // Reward account documents come from the rewards service: verifying one must never crash, and an
 // accepted document must normalise to a text that verifies again to the same snapshot.
-#include "core/app_config.h"
+#include "reward_fuzz_support.h"
+
 #include "core/app_exception.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"
 #include "utils/exact_json.h"
@@ -8,12 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
-QString AppConfig::cloudApiOrigin()
-{
-    return QStringLiteral("https://cloud.example");
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,8 @@
 // Issued word rounds and finish answers come from the rewards service or the device's journal:
 // verifying one, or building evidence from journalled moves, must never crash, and an accepted
 // round must verify again from its stored form to an equal session.
-#include "core/app_config.h"
+#include "reward_fuzz_support.h"
+
 #include "core/app_exception.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
@@ -11,31 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Store item pictures resolve against the cloud origin; the fuzzer links no configuration.
-QString AppConfig::cloudApiOrigin()
-{
-    return QStringLiteral("https://cloud.example");
-}
-
 namespace {
 const QString kWordFuzzScope = QStringLiteral("[\"u1\",\"t1\",null]");
 
-QVariantMap wordFuzzMap(const QByteArray &text)
-{
-    return ExactJson::parse(text).value_or(QVariant()).toMap();
-}
-
-const RewardAccountSnapshot &wordFuzzAccount()
-{
-    static const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
-        wordFuzzMap(R"({"status":"active","schemaVersion":1,"requestedStudentId":"amy","accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":5,"account":{"scope":{"tenantId":"t1","studentId":"student-amy","centreId":"centre-1"},"schemeId":"scheme-1","migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","xp":{"total":150,"lesson":100,"arcade":50},"earnedRevezUnits":1000,"spentRevezUnits":300,"balanceRevezUnits":700,"carriedCosmeticIds":["title_moon"],"schemePurchases":[{"id":"store_00000000000000000000000000000001","priceUnits":300}]},"equipped":{"avatar":"avatar_profile"},"capabilities":{"earn":true,"purchase":true,"equip":true},"policy":{"id":"policy-1","fingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},"progress":{"dayStreak":3,"achievements":["first-lesson","bee-streak"]}})"),
-        QStringLiteral("amy"), QStringLiteral("t1"));
-    return account;
-}
-
 WordRewardSession wordFuzzIssued(const QString &id, const QByteArray &selectionText, int count)
 {
-    const QVariantMap selection = wordFuzzMap(selectionText);
+    const QVariantMap selection = reward_fuzz::jsonMap(selectionText);
     QVariantList words;
     for (int n = 0; n < count; ++n) {
         const QString text = QStringLiteral("w%1").arg(n);
@@ -43,14 +25,14 @@ WordRewardSession wordFuzzIssued(const QString &id, const QByteArray &selectionT
                                  {QStringLiteral("sentence"), QString()}, {QStringLiteral("clue"), QString()},
                                  {QStringLiteral("alternatives"), QVariantList{}}});
     }
-    QVariantMap document = wordFuzzMap(
+    QVariantMap document = reward_fuzz::jsonMap(
         R"({"accountId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","schemeId":"scheme-1","migrationId":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","policyFingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","issuedAtMs":1000,"expiresAtMs":2000})");
     document.insert(QStringLiteral("sessionId"), id);
     document.insert(QStringLiteral("selection"), selection);
     document.insert(QStringLiteral("words"), words);
     document.insert(QStringLiteral("contentFingerprint"),
                     contentHash(QVariantMap{{QStringLiteral("selection"), selection}, {QStringLiteral("words"), words}}));
-    return WordRewardSession::parse(document, wordFuzzAccount(), kWordFuzzScope, selection, id);
+    return WordRewardSession::parse(document, reward_fuzz::accountWithProgress(), kWordFuzzScope, selection, id);
 }
 
 const QList<WordRewardSession> &wordFuzzSessions()
@@ -78,11 +60,11 @@ void wordFuzzRound(const QVariantMap &document)
     const QVariantMap selection = own.typeId() == QMetaType::QVariantMap ? own.toMap() : QVariantMap{{QStringLiteral("game"), QStringLiteral("bee")}};
     const QString requestId = document.value(QStringLiteral("sessionId")).toString();
     try {
-        const WordRewardSession session = WordRewardSession::parse(document, wordFuzzAccount(), kWordFuzzScope, selection, requestId);
+        const WordRewardSession session = WordRewardSession::parse(document, reward_fuzz::accountWithProgress(), kWordFuzzScope, selection, requestId);
         const std::optional<QVariant> stored = ExactJson::parse(ExactJson::write(session.toJson()));
         if (!stored)
             std::abort();
-        const WordRewardSession again = WordRewardSession::parse(stored->toMap(), wordFuzzAccount(), kWordFuzzScope, selection, requestId);
+        const WordRewardSession again = WordRewardSession::parse(stored->toMap(), reward_fuzz::accountWithProgress(), kWordFuzzScope, selection, requestId);
         if (!(again == session) || again.maximumMoves() < 1)
             std::abort();
         wordFuzzEvidence(session, document.value(QStringLiteral("moves")).toList());
@@ -94,7 +76,7 @@ void wordFuzzFinish(const QVariantMap &answer)
 {
     for (const WordRewardSession &session : wordFuzzSessions()) {
         try {
-            WordRewardResult::parse(answer, wordFuzzAccount(), session, QStringLiteral("amy"));
+            WordRewardResult::parse(answer, reward_fuzz::accountWithProgress(), session, QStringLiteral("amy"));
         } catch (const FormatException &) {
         }
         wordFuzzEvidence(session, answer.value(QStringLiteral("moves")).toList());

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace {
 constexpr int kCrashChildSharedArguments = 4;
 } // namespace
@@ -92,4 +94,10 @@ QStringList CrashChild::applyInChild(const QStringList &arguments)
     DBHelper::initializeFactory();
     DBHelper::setDatabasesDirectory(arguments.at(1));
     return arguments.mid(kCrashChildSharedArguments);
+}
+
+void CrashChild::say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
 }

@@ -42,6 +42,9 @@ public:
     // folder, secure-storage service, cloud origin) and returns the rest. Call after the
     // application object exists and before any database or keychain use.
     static QStringList applyInChild(const QStringList &arguments);
+    // In the child: writes one line for the parent's waitForLine and flushes it at once, so the
+    // line is out before anything that may kill the child.
+    static void say(const QString &line);
 
 private:
     void readLines();

@@ -39,6 +39,7 @@ void FakeRewardsService::reset()
     m_receipts.clear();
     m_awardCounts.clear();
     m_wordRounds.clear();
+    m_missions.clear();
     m_delay = std::chrono::milliseconds(0);
     m_mode = Mode::normal;
     m_check = nullptr;
@@ -140,6 +141,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
 
     if (route.startsWith(QLatin1String("/rewards/words/")))
         return wordRoute(learner, route, body);
+    if (route.startsWith(QLatin1String("/rewards/missions/")))
+        return missionRoute(learner, route, body);
     if (route.startsWith(QLatin1String("/rewards/memory/")))
         return memoryRoute(learner, route, body);
     if (route == QLatin1String("/zoralune") || route == QLatin1String("/zoralune-v2"))

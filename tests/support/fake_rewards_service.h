@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// The rewards service's lesson and word routes over a FakeBackend on 127.0.0.1. It keeps each learner's
+// The rewards service's lesson, word and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
 // reward account document, issues lesson reward sessions, checks the claimed evidence against
 // what it issued, and applies each award at most once per event id: a repeated claim is answered
 // with the same receipt and "replayed": true. Any route can be made to fail, hang or wait.
@@ -94,6 +94,12 @@ public:
     // Changes each journey answer before it is sent.
     void editJourney(Edit edit) { m_journeyEdit = std::move(edit); }
 
+    // Space missions issued so far; the key "mission" of setAward() sets what one earns (by
+    // default 3 XP and 1000 units).
+    int issuedMissions() const { return int(m_missions.size()); }
+    // The service no longer knows the mission: its finish is refused as missing.
+    void forgetMission(const QString &sessionId) { m_missions.remove(sessionId); }
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -109,6 +115,10 @@ private:
     FakeReply wordRoute(const QString &learner, const QString &route, const QVariantMap &body);
     FakeReply wordStart(const QString &learner, const QVariantMap &body);
     FakeReply wordFinish(const QString &learner, const QVariantMap &body);
+    // The mission routes (fake_rewards_mission_routes.cpp).
+    FakeReply missionRoute(const QString &learner, const QString &route, const QVariantMap &body);
+    FakeReply missionStart(const QString &learner, const QVariantMap &body);
+    FakeReply missionFinish(const QString &learner, const QVariantMap &body);
     FakeReply memoryRoute(const QString &learner, const QString &route, const QVariantMap &body);
     FakeReply memoryStart(const QString &learner, const QVariantMap &body);
     FakeReply memoryFinish(const QString &learner, const QVariantMap &body);
@@ -127,6 +137,8 @@ private:
     Mode m_mode = Mode::normal;
     // Session id → the issued word round.
     QHash<QString, QVariantMap> m_wordRounds;
+    // Session id → the issued mission.
+    QHash<QString, QVariantMap> m_missions;
     Check m_check;
     Edit m_edit;
     // Memory boards issued, by session id.

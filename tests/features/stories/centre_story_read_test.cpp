@@ -357,7 +357,8 @@ private Q_SLOTS:
 
         meta.sourceStorySlug = QStringLiteral("BUILT_IN");
         QStringList keys;
-        for (const auto &entry : meta.toJson().entries())
+        const OrderedJsonObject written = meta.toJson();
+        for (const auto &entry : written.entries())
             keys.append(entry.first);
         QCOMPARE(keys, (QStringList{QStringLiteral("slug"), QStringLiteral("story_code"), QStringLiteral("name"),
                                     QStringLiteral("story_name"), QStringLiteral("language"), QStringLiteral("level"),

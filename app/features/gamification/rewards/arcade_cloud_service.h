@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "features/gamification/source_achievements.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
+#include "features/gamification/rewards/arcade_reward_session.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
 #include "features/gamification/rewards/memory_reward_session.h"
@@ -145,6 +146,16 @@ public:
     QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
     // Reports seen achievements; stores the returned account once the source document verifies.
     QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
+
+    // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
+    // (nothing is sent), or without it a new one issued by the rewards service.
+    QCoro::Task<ArcadeRewardSession> startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                         std::optional<QVariantMap> nativeContent, QString ownerScope,
+                                                         QString requestId, std::optional<QVariantMap> saved,
+                                                         QVariantMap selection);
+    // Sends the mission's responses; the verified result's account is stored for the player.
+    QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
+                                                         QVariantMap evidence);
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }

@@ -11,15 +11,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
-namespace {
-void gameChildSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,12 +20,12 @@ int main(int argc, char **argv)
     WordRewardJournal journal;
     const TestIssuedRound round;
     awaitTask(journal.save(kGameJournalPlayer, round));
-    gameChildSays(QStringLiteral("round saved"));
+    CrashChild::say(QStringLiteral("round saved"));
     if (mode == QLatin1String("append")) {
         SqliteWorker::killBeforeWriteForTesting(arguments.value(1).toInt());
         for (int i = 0; i < 5; ++i) {
             awaitTask(journal.append(kGameJournalPlayer, round, i, gameJournalChildMove(i)));
-            gameChildSays(QStringLiteral("move %1 committed").arg(i));
+            CrashChild::say(QStringLiteral("move %1 committed").arg(i));
         }
     } else if (mode == QLatin1String("snapshot")) {
         QVariantList moves;
@@ -42,14 +33,14 @@ int main(int argc, char **argv)
             awaitTask(journal.append(kGameJournalPlayer, round, i, gameJournalChildMove(i)));
             moves.append(gameJournalChildMove(i));
         }
-        gameChildSays(QStringLiteral("three moves committed"));
+        CrashChild::say(QStringLiteral("three moves committed"));
         moves.append(gameJournalChildMove(3));
         SqliteWorker::killBeforeWriteForTesting(1);
         awaitTask(journal.snapshot(kGameJournalPlayer, round, moves, true));
-        gameChildSays(QStringLiteral("snapshot committed"));
+        CrashChild::say(QStringLiteral("snapshot committed"));
     } else {
         return 2;
     }
-    gameChildSays(QStringLiteral("done"));
+    CrashChild::say(QStringLiteral("done"));
     return 0;
 }

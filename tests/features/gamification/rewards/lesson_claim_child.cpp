@@ -16,16 +16,7 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-void claimChildSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -48,7 +39,7 @@ int main(int argc, char **argv)
         false));
     if (!session)
         return 2;
-    claimChildSays(QStringLiteral("prepared"));
+    CrashChild::say(QStringLiteral("prepared"));
     if (mode == QLatin1String("settle")) {
         // The notices of a claim: its row, then the stored account, then the settle.
         auto notices = std::make_shared<int>(0);
@@ -60,6 +51,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::optional<LessonRewardResult> result = awaitTask(coordinator.completeSection(learner, *session, section), 60000);
-    claimChildSays(result ? QStringLiteral("settled") : QStringLiteral("pending"));
+    CrashChild::say(result ? QStringLiteral("settled") : QStringLiteral("pending"));
     return 0;
 }

@@ -11,15 +11,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
-namespace {
-void childSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,20 +19,20 @@ int main(int argc, char **argv)
     const QString mode = arguments.value(0);
     LessonRewardJournal &journal = LessonRewardJournal::instance();
     awaitTask(journal.save(kJournalOwner, kJournalLearner, kJournalSession, journalSessionDocument()));
-    childSays(QStringLiteral("session saved"));
+    CrashChild::say(QStringLiteral("session saved"));
     if (mode == QLatin1String("answers")) {
         SqliteWorker::killBeforeWriteForTesting(arguments.value(1).toInt());
         for (int i = 0; i < 5; ++i) {
             awaitTask(journal.answer(kJournalOwner, kJournalLearner, kJournalSession, i, journalChildAnswer(i), QStringLiteral("spelling")));
-            childSays(QStringLiteral("answer %1 committed").arg(i));
+            CrashChild::say(QStringLiteral("answer %1 committed").arg(i));
         }
     } else if (mode == QLatin1String("section")) {
         SqliteWorker::killBeforeWriteForTesting(1);
         awaitTask(journal.completeSection(kJournalOwner, kJournalLearner, kJournalSession, QStringLiteral("eye_kinetics")));
-        childSays(QStringLiteral("section claimed"));
+        CrashChild::say(QStringLiteral("section claimed"));
     } else {
         return 2;
     }
-    childSays(QStringLiteral("done"));
+    CrashChild::say(QStringLiteral("done"));
     return 0;
 }

@@ -18,16 +18,9 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
-void boardChildSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 QVariantList boardChildTurns(const QList<QList<int>> &turns)
 {
     QVariantList list;
@@ -55,7 +48,7 @@ int main(int argc, char **argv)
     const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
         player, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, boardId));
     awaitTask(coordinator.record(session, boardChildTurns({{0, 1}})));
-    boardChildSays(QStringLiteral("recorded"));
+    CrashChild::say(QStringLiteral("recorded"));
     if (mode == QLatin1String("snapshot")) {
         // The row exists, so the next write is the completing snapshot.
         SqliteWorker::killBeforeWriteForTesting(1);
@@ -65,6 +58,6 @@ int main(int argc, char **argv)
                          [] { SqliteWorker::killBeforeWriteForTesting(1); });
     }
     awaitTask(coordinator.finish(session, boardChildTurns({{0, 1}, {0, 2}, {1, 3}})), 60000);
-    boardChildSays(QStringLiteral("settled"));
+    CrashChild::say(QStringLiteral("settled"));
     return 0;
 }

@@ -11,18 +11,11 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 
 namespace {
-void attemptChildSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 QCoro::Task<SectionRewardFeedback> claimSection()
 {
-    attemptChildSays(QStringLiteral("last answer stored"));
+    CrashChild::say(QStringLiteral("last answer stored"));
     SqliteWorker::killBeforeWriteForTesting(1);
     co_await LessonRewardJournal::instance().completeSection(attemptOwner(), kAttemptLearner, kAttemptSession,
                                                              QStringLiteral("spelling"));
@@ -42,6 +35,6 @@ int main(int argc, char **argv)
     const QStringList words = awaitTask(attempt.loadWords());
     for (int i = 0; i < words.size(); ++i)
         awaitTask(attempt.record(i, words.at(i)));
-    attemptChildSays(QStringLiteral("submitted"));
+    CrashChild::say(QStringLiteral("submitted"));
     return 0;
 }

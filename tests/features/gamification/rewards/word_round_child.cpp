@@ -17,16 +17,7 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-void wordChildSays(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -53,7 +44,7 @@ int main(int argc, char **argv)
     awaitTask(round.prepare(requestId, RewardDocs::beeSelection()), 60000);
     if (!round.session())
         return 2;
-    wordChildSays(QStringLiteral("prepared"));
+    CrashChild::say(QStringLiteral("prepared"));
     if (mode == QLatin1String("start"))
         return 0;
     awaitTask(round.acknowledgeStart());
@@ -61,11 +52,11 @@ int main(int argc, char **argv)
         awaitTask(round.record(n, QVariantMap{{QStringLiteral("input"), QStringLiteral("word%1").arg(n + 1)},
                                               {QStringLiteral("revealed"), false}}));
     }
-    wordChildSays(QStringLiteral("recorded"));
+    CrashChild::say(QStringLiteral("recorded"));
     if (mode == QLatin1String("complete"))
         SqliteWorker::killBeforeWriteForTesting(1);
     *scopeReads = 0;
     awaitTask(round.finish(), 60000);
-    wordChildSays(round.result() ? QStringLiteral("settled") : round.resultLabel());
+    CrashChild::say(round.result() ? QStringLiteral("settled") : round.resultLabel());
     return 0;
 }

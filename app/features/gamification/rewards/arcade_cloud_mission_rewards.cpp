@@ -1,0 +1,123 @@
+// The space mission operations of the rewards service client.
+#include "features/gamification/rewards/arcade_cloud_service.h"
+
+#include "core/app_exception.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "utils/exact_json.h"
+
+namespace {
+
+const QString kMissionAccountChanged = QStringLiteral("Your account changed.");
+
+QString missionScopeOf(const ArcadeCloudSession &session)
+{
+    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
+}
+
+std::optional<QVariantMap> missionEchoedMap(const QVariantMap &document, const QString &key)
+{
+    const QVariant value = document.value(key);
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+// Equal as maps: both none, or the same keys with equal values whatever their order.
+bool missionSameMap(const std::optional<QVariantMap> &a, const std::optional<QVariantMap> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    try {
+        return ExactJson::write(*a) == ExactJson::write(*b);
+    } catch (const FormatException &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
+                                                                  std::optional<QVariantMap> nativeContent,
+                                                                  QString ownerScope, QString requestId,
+                                                                  std::optional<QVariantMap> saved, QVariantMap selection)
+{
+    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    if (!cloud)
+        throw ArcadeCloudException(QStringLiteral("Connect to start this reward board."));
+    const QString scopeKey = missionScopeOf(*cloud);
+    if (ownerScope != scopeKey || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
+        throw ArcadeCloudException(QStringLiteral("This saved board belongs to another account session."));
+    const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
+    if (!state || !state->snapshot || state->needsRefresh || !state->snapshot->hasPolicy()
+        || (!saved && !state->snapshot->canEarn()))
+        throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
+    const RewardAccountSnapshot account = *state->snapshot;
+    co_await checkAccount(*cloud, kMissionAccountChanged);
+
+    QVariantMap document;
+    if (saved) {
+        document = *saved;
+    } else {
+        QVariantMap body{{QStringLiteral("requestId"), requestId}};
+        if (arcadeStage)
+            body.insert(QStringLiteral("arcadeStage"), *arcadeStage);
+        if (nativeContent)
+            body.insert(QStringLiteral("nativeContent"), *nativeContent);
+        body.insert(QStringLiteral("selection"), selection);
+        body.insert(QStringLiteral("policyFingerprint"), account.policyFingerprint().value_or(QString()));
+        body.insert(QStringLiteral("producerPolicyFingerprint"), ArcadeRewardSession::kProducerPolicyFingerprint);
+        document = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/missions/start"), body);
+    }
+    co_await checkAccount(*cloud, kMissionAccountChanged);
+
+    if (!missionSameMap(missionEchoedMap(document, QStringLiteral("arcadeStage")), arcadeStage))
+        throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
+    if (!missionSameMap(missionEchoedMap(document, QStringLiteral("nativeContent")), nativeContent))
+        throw ArcadeCloudException(QStringLiteral("This session belongs to another content revision."));
+    co_return ArcadeRewardSession::parse(document, account, scopeKey, selection, requestId);
+}
+
+QCoro::Task<ArcadeRewardResult> ArcadeCloudService::finishMissionRewards(QString player, ArcadeRewardSession session,
+                                                                  QVariantMap evidence)
+{
+    const std::optional<ArcadeCloudSession> cloud = co_await this->session();
+    if (!cloud)
+        throw ArcadeCloudException(QStringLiteral("Connect to confirm your mission reward."));
+    const QString scopeKey = missionScopeOf(*cloud);
+    if (scopeKey != session.ownerScope())
+        throw ArcadeCloudException(kMissionAccountChanged);
+    const QVariantMap &document = session.document();
+    const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
+    if (!state || !state->snapshot || state->needsRefresh
+        || state->snapshot->accountId() != document.value(QStringLiteral("accountId")).toString()
+        || state->snapshot->schemeId() != document.value(QStringLiteral("schemeId")).toString()
+        || state->snapshot->migrationId() != document.value(QStringLiteral("migrationId")).toString()
+        || state->snapshot->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
+        throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
+    const RewardAccountSnapshot account = *state->snapshot;
+    co_await checkAccount(*cloud, kMissionAccountChanged);
+
+    const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
+                           {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
+                           {QStringLiteral("producerPolicyFingerprint"), ArcadeRewardSession::kProducerPolicyFingerprint},
+                           {QStringLiteral("evidence"), evidence}};
+    QVariantMap answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/missions/finish"), body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::optional<ArcadeCloudSession> now = co_await this->session();
+        if (!cloud->sameAccount(now))
+            throw ArcadeCloudException(kMissionAccountChanged);
+        std::rethrow_exception(failure);
+    }
+
+    ArcadeRewardResult result = ArcadeRewardResult::parse(answer, account, session, player);
+    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await RewardAccountStore::instance().save(player, scopeKey, result.account());
+    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_return result;
+}

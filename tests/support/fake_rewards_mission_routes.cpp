@@ -1,0 +1,117 @@
+// The space mission routes of the fake rewards service.
+#include "fake_rewards_service.h"
+
+#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "mission_docs.h"
+#include "reward_docs.h"
+#include "utils/exact_json.h"
+
+namespace {
+
+QVariant frmNormal(const QVariant &value)
+{
+    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
+}
+
+qint64 frmCount(const QVariantMap &map, const QString &key)
+{
+    return map.value(key).toLongLong();
+}
+
+} // namespace
+
+FakeReply FakeRewardsService::missionRoute(const QString &learner, const QString &route, const QVariantMap &body)
+{
+    if (route == QLatin1String("/rewards/missions/start"))
+        return missionStart(learner, body);
+    if (route == QLatin1String("/rewards/missions/finish"))
+        return missionFinish(learner, body);
+    return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::missionStart(const QString &learner, const QVariantMap &body)
+{
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    if (requestId.isEmpty())
+        return refusal(400, QStringLiteral("BAD_REQUEST"));
+    if (!m_missions.contains(requestId)) {
+        const QVariantMap selection = body.value(QStringLiteral("selection")).toMap();
+        const RewardAccountSnapshot account =
+            RewardAccountSnapshot::fromJson(m_accounts.value(learner), learner, RewardDocs::kTenant);
+        std::optional<QVariantMap> stage;
+        if (selection.value(QStringLiteral("contentVersion")).toString() == QLatin1String("arcade-cognitive-v2"))
+            stage = body.value(QStringLiteral("arcadeStage")).toMap();
+        QVariantMap mission = MissionDocs::session(account, selection, requestId, stage);
+        for (const char *key : {"arcadeStage", "nativeContent"}) {
+            if (body.contains(QLatin1String(key)))
+                mission.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        }
+        m_missions.insert(requestId, frmNormal(mission).toMap());
+    }
+    return answer(m_missions.value(requestId));
+}
+
+FakeReply FakeRewardsService::missionFinish(const QString &learner, const QVariantMap &body)
+{
+    const QString sessionId = body.value(QStringLiteral("sessionId")).toString();
+    if (!m_missions.contains(sessionId))
+        return refusal(404, QStringLiteral("REWARDS_SESSION_MISSING"));
+    const QVariantList responses = body.value(QStringLiteral("evidence")).toMap().value(QStringLiteral("responses")).toList();
+    if (responses.size() != 8)
+        return refusal(400, QStringLiteral("REWARDS_EVIDENCE_INVALID"));
+    QVariantMap document = m_accounts.value(learner);
+    if (body.value(QStringLiteral("policyFingerprint"))
+        != document.value(QStringLiteral("policy")).toMap().value(QStringLiteral("fingerprint")))
+        return refusal(409, QStringLiteral("REWARDS_POLICY_CHANGED"));
+
+    const QString eventId = QStringLiteral("mission_") + sessionId;
+    const bool replayed = m_receipts.contains(eventId);
+    if (!replayed) {
+        const auto award = m_awards.value(QStringLiteral("mission"), {3, 1000});
+        QVariantMap account = document.value(QStringLiteral("account")).toMap();
+        QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
+        xpMap.insert(QStringLiteral("total"), frmCount(xpMap, QStringLiteral("total")) + award.first);
+        xpMap.insert(QStringLiteral("arcade"), frmCount(xpMap, QStringLiteral("arcade")) + award.first);
+        account.insert(QStringLiteral("xp"), xpMap);
+        account.insert(QStringLiteral("earnedRevezUnits"), frmCount(account, QStringLiteral("earnedRevezUnits")) + award.second);
+        account.insert(QStringLiteral("balanceRevezUnits"), frmCount(account, QStringLiteral("balanceRevezUnits")) + award.second);
+        document.insert(QStringLiteral("account"), account);
+        document.insert(QStringLiteral("revision"), frmCount(document, QStringLiteral("revision")) + 1);
+        document = frmNormal(document).toMap();
+        m_accounts.insert(learner, document);
+
+        const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
+        const QVariantMap receipt{
+            {QStringLiteral("xpAwarded"), award.first},
+            {QStringLiteral("revezAwardedUnits"), award.second},
+            {QStringLiteral("revezProposedUnits"), award.second},
+            {QStringLiteral("revezSpentUnits"), qint64(0)},
+            {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
+            {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
+            {QStringLiteral("totalXp"), frmCount(xpMap, QStringLiteral("total"))},
+            {QStringLiteral("lessonXp"), frmCount(xpMap, QStringLiteral("lesson"))},
+            {QStringLiteral("arcadeXp"), frmCount(xpMap, QStringLiteral("arcade"))},
+            {QStringLiteral("eventId"), eventId},
+            {QStringLiteral("referenceId"), eventId},
+            {QStringLiteral("schemaVersion"), qint64(1)},
+            {QStringLiteral("kind"), QStringLiteral("award")},
+            {QStringLiteral("source"), QStringLiteral("arcade_mission_v1")},
+            {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
+            {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
+            {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
+            {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
+            {QStringLiteral("policyFingerprint"), body.value(QStringLiteral("policyFingerprint"))},
+            {QStringLiteral("reason"), QStringLiteral("eligible")},
+        };
+        m_receipts.insert(eventId, frmNormal(receipt).toMap());
+        ++m_awardCounts[eventId];
+    }
+    if (m_mode == Mode::applyThenHang)
+        return FakeReply::hang();
+    QVariantMap map{{QStringLiteral("receipt"), m_receipts.value(eventId)},
+                    {QStringLiteral("rewardAccount"), m_accounts.value(learner)},
+                    {QStringLiteral("replayed"), replayed}};
+    if (m_edit)
+        m_edit(map);
+    return answer(frmNormal(map).toMap());
+}
