@@ -72,8 +72,7 @@ VaduZizovu::~VaduZizovu()
 {
     // Presence is reported inactive at once; the music close and the audio service's disposal
     // finish after the page is gone.
-    ErrorZone::launch(m_controller->dispose());
-    disconnect(m_lifecycleConnection);
+    ErrorZone::launch(m_controller->dispose([this] { disconnect(m_lifecycleConnection); }));
 }
 
 void VaduZizovu::showEvent(QShowEvent *event)

@@ -279,12 +279,14 @@ void VaduZizovuController::appLifecycleChanged(Qt::ApplicationState state)
     ErrorZone::launch(lessonAudio().setActive(active), this);
 }
 
-QCoro::Task<> VaduZizovuController::dispose()
+QCoro::Task<> VaduZizovuController::dispose(std::function<void()> unregister)
 {
     if (m_disposed)
         co_return;
     m_disposed = true;
     m_presence->dispose();
+    if (unregister)
+        unregister();
     std::shared_ptr<ArcadeAudioService> audio = m_arcadeAudio;
     std::shared_ptr<GameAudioController> lessonAudioRef = m_lessonAudio;
     if (lessonAudioRef) {

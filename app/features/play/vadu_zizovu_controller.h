@@ -76,8 +76,9 @@ public:
     QCoro::Task<> launch(QVariant routeArguments);
     void appLifecycleChanged(Qt::ApplicationState state);
     // Reports the learner inactive, then closes the lesson music and disposes the audio service
-    // once that close has finished. The returned task may outlive the controller.
-    QCoro::Task<> dispose();
+    // once that close has finished. `unregister` (stopping lifecycle notices) runs right after the
+    // presence report. The returned task may outlive the controller.
+    QCoro::Task<> dispose(std::function<void()> unregister = {});
 
 Q_SIGNALS:
     // The state record changed: the page redraws.

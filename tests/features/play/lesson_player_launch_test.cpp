@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(presenceReports(), 0);
     }
 
-    void loadingViewShowsTheTitle()
+    void loadingViewAndLifecycleSeam()
     {
         VaduZizovu page(QStringLiteral("kid-a"), std::nullopt, std::nullopt, false, std::nullopt, std::nullopt,
                         std::nullopt, std::nullopt);
@@ -347,6 +347,9 @@ private Q_SLOTS:
         auto *title = page.findChild<QLabel *>(QStringLiteral("lessonTitle"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Lesson Journey"));
+        page.didChangeAppLifecycleState(Qt::ApplicationHidden);
+        QVERIFY(!page.controller().state().appInForeground);
+        QTRY_COMPARE(ErrorZone::running(), 0);
     }
 
     void lifecycleGatesTheMusic_data()
