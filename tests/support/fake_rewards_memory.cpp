@@ -9,24 +9,13 @@
 #include "utils/exact_json.h"
 
 namespace {
-
-QVariantMap frmNormal(const QVariantMap &map)
-{
-    return ExactJson::parse(ExactJson::write(map)).value_or(QVariant()).toMap();
-}
-
-qint64 frmCount(const QVariantMap &map, const QString &key)
-{
-    return map.value(key).toLongLong();
-}
-
 std::optional<MemoryTimedChallenge> frmChallengeOf(const QVariantMap &board)
 {
     if (board.value(QStringLiteral("challengeVersion")).typeId() != QMetaType::QString)
         return std::nullopt;
     const QVariantMap stage = board.value(QStringLiteral("arcadeStage")).toMap();
-    return MemoryTimedChallenge::forTrack(int(frmCount(stage, QStringLiteral("track"))),
-                                          int(frmCount(stage, QStringLiteral("level"))),
+    return MemoryTimedChallenge::forTrack(int(FakeRewardsService::wireInteger(stage, QStringLiteral("track"))),
+                                          int(FakeRewardsService::wireInteger(stage, QStringLiteral("level"))),
                                           board.value(QStringLiteral("challengeVersion")).toString(),
                                           int(stage.value(QStringLiteral("stage"), qint64(1)).toLongLong()));
 }
@@ -60,10 +49,10 @@ FakeReply FakeRewardsService::memoryStart(const QString &learner, const QVariant
     QVariantMap board;
     if (body.contains(QStringLiteral("challengeVersion"))) {
         const MemoryTimedChallenge challenge = MemoryTimedChallenge::forTrack(
-            int(frmCount(stage, QStringLiteral("track"))), int(frmCount(stage, QStringLiteral("level"))),
+            int(FakeRewardsService::wireInteger(stage, QStringLiteral("track"))), int(FakeRewardsService::wireInteger(stage, QStringLiteral("level"))),
             body.value(QStringLiteral("challengeVersion")).toString(), int(stage.value(QStringLiteral("stage"), qint64(1)).toLongLong()));
-        board = RewardDocs::timedMemoryBoard(account, challenge, int(frmCount(stage, QStringLiteral("track"))),
-                                             int(frmCount(stage, QStringLiteral("level"))), requestId);
+        board = RewardDocs::timedMemoryBoard(account, challenge, int(FakeRewardsService::wireInteger(stage, QStringLiteral("track"))),
+                                             int(FakeRewardsService::wireInteger(stage, QStringLiteral("level"))), requestId);
     } else {
         board = RewardDocs::memoryBoard(account, m_memoryPairs, requestId);
         if (body.contains(QStringLiteral("arcadeStage")))
@@ -73,7 +62,7 @@ FakeReply FakeRewardsService::memoryStart(const QString &learner, const QVariant
     board.insert(QStringLiteral("cardMode"), body.value(QStringLiteral("cardMode")));
     if (body.contains(QStringLiteral("nativeContent")))
         board.insert(QStringLiteral("nativeContent"), body.value(QStringLiteral("nativeContent")));
-    board = frmNormal(board);
+    board = FakeRewardsService::wireMap(board);
     m_memoryBoards.insert(requestId, board);
     return answer(board);
 }
@@ -107,42 +96,8 @@ FakeReply FakeRewardsService::memoryFinish(const QString &learner, const QVarian
         const bool earns = !played || played->value(QStringLiteral("stars")).toLongLong() >= 2;
         const qint64 xp = earns ? m_memoryAward.first : 0;
         const qint64 units = earns ? m_memoryAward.second : 0;
-        QVariantMap document = m_accounts.value(learner);
-        QVariantMap account = document.value(QStringLiteral("account")).toMap();
-        QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
-        xpMap.insert(QStringLiteral("total"), frmCount(xpMap, QStringLiteral("total")) + xp);
-        xpMap.insert(QStringLiteral("arcade"), frmCount(xpMap, QStringLiteral("arcade")) + xp);
-        account.insert(QStringLiteral("xp"), xpMap);
-        account.insert(QStringLiteral("earnedRevezUnits"), frmCount(account, QStringLiteral("earnedRevezUnits")) + units);
-        account.insert(QStringLiteral("balanceRevezUnits"), frmCount(account, QStringLiteral("balanceRevezUnits")) + units);
-        document.insert(QStringLiteral("account"), account);
-        document.insert(QStringLiteral("revision"), frmCount(document, QStringLiteral("revision")) + 1);
-        document = frmNormal(document);
-        m_accounts.insert(learner, document);
-        const QVariantMap receipt{
-            {QStringLiteral("xpAwarded"), xp},
-            {QStringLiteral("revezAwardedUnits"), units},
-            {QStringLiteral("revezProposedUnits"), units},
-            {QStringLiteral("revezSpentUnits"), qint64(0)},
-            {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
-            {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
-            {QStringLiteral("totalXp"), xpMap.value(QStringLiteral("total"))},
-            {QStringLiteral("lessonXp"), xpMap.value(QStringLiteral("lesson"))},
-            {QStringLiteral("arcadeXp"), xpMap.value(QStringLiteral("arcade"))},
-            {QStringLiteral("eventId"), eventId},
-            {QStringLiteral("referenceId"), eventId},
-            {QStringLiteral("schemaVersion"), qint64(1)},
-            {QStringLiteral("kind"), QStringLiteral("award")},
-            {QStringLiteral("source"), QStringLiteral("memory")},
-            {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
-            {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
-            {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
-            {QStringLiteral("policyId"), document.value(QStringLiteral("policy")).toMap().value(QStringLiteral("id"))},
-            {QStringLiteral("policyFingerprint"), board.value(QStringLiteral("policyFingerprint"))},
-            {QStringLiteral("reason"), QStringLiteral("eligible")},
-        };
-        m_receipts.insert(eventId, frmNormal(receipt));
-        ++m_awardCounts[eventId];
+        applyAward(learner, eventId, board.value(QStringLiteral("policyFingerprint")),
+                   {.xp = xp, .units = units, .source = QStringLiteral("memory")});
     }
     if (m_mode == Mode::applyThenHang)
         return FakeReply::hang();
@@ -153,5 +108,5 @@ FakeReply FakeRewardsService::memoryFinish(const QString &learner, const QVarian
         map.insert(QStringLiteral("memoryChallenge"), *played);
     if (m_edit)
         m_edit(map);
-    return answer(frmNormal(map));
+    return answer(FakeRewardsService::wireMap(map));
 }

@@ -6,20 +6,6 @@
 #include "reward_docs.h"
 #include "utils/exact_json.h"
 
-namespace {
-
-QVariant frmNormal(const QVariant &value)
-{
-    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
-}
-
-qint64 frmCount(const QVariantMap &map, const QString &key)
-{
-    return map.value(key).toLongLong();
-}
-
-} // namespace
-
 FakeReply FakeRewardsService::missionRoute(const QString &learner, const QString &route, const QVariantMap &body)
 {
     if (route == QLatin1String("/rewards/missions/start"))
@@ -46,7 +32,7 @@ FakeReply FakeRewardsService::missionStart(const QString &learner, const QVarian
             if (body.contains(QLatin1String(key)))
                 mission.insert(QLatin1String(key), body.value(QLatin1String(key)));
         }
-        m_missions.insert(requestId, frmNormal(mission).toMap());
+        m_missions.insert(requestId, FakeRewardsService::wire(mission).toMap());
     }
     return answer(m_missions.value(requestId));
 }
@@ -68,43 +54,8 @@ FakeReply FakeRewardsService::missionFinish(const QString &learner, const QVaria
     const bool replayed = m_receipts.contains(eventId);
     if (!replayed) {
         const auto award = m_awards.value(QStringLiteral("mission"), {3, 1000});
-        QVariantMap account = document.value(QStringLiteral("account")).toMap();
-        QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
-        xpMap.insert(QStringLiteral("total"), frmCount(xpMap, QStringLiteral("total")) + award.first);
-        xpMap.insert(QStringLiteral("arcade"), frmCount(xpMap, QStringLiteral("arcade")) + award.first);
-        account.insert(QStringLiteral("xp"), xpMap);
-        account.insert(QStringLiteral("earnedRevezUnits"), frmCount(account, QStringLiteral("earnedRevezUnits")) + award.second);
-        account.insert(QStringLiteral("balanceRevezUnits"), frmCount(account, QStringLiteral("balanceRevezUnits")) + award.second);
-        document.insert(QStringLiteral("account"), account);
-        document.insert(QStringLiteral("revision"), frmCount(document, QStringLiteral("revision")) + 1);
-        document = frmNormal(document).toMap();
-        m_accounts.insert(learner, document);
-
-        const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
-        const QVariantMap receipt{
-            {QStringLiteral("xpAwarded"), award.first},
-            {QStringLiteral("revezAwardedUnits"), award.second},
-            {QStringLiteral("revezProposedUnits"), award.second},
-            {QStringLiteral("revezSpentUnits"), qint64(0)},
-            {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
-            {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
-            {QStringLiteral("totalXp"), frmCount(xpMap, QStringLiteral("total"))},
-            {QStringLiteral("lessonXp"), frmCount(xpMap, QStringLiteral("lesson"))},
-            {QStringLiteral("arcadeXp"), frmCount(xpMap, QStringLiteral("arcade"))},
-            {QStringLiteral("eventId"), eventId},
-            {QStringLiteral("referenceId"), eventId},
-            {QStringLiteral("schemaVersion"), qint64(1)},
-            {QStringLiteral("kind"), QStringLiteral("award")},
-            {QStringLiteral("source"), QStringLiteral("arcade_mission_v1")},
-            {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
-            {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
-            {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
-            {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
-            {QStringLiteral("policyFingerprint"), body.value(QStringLiteral("policyFingerprint"))},
-            {QStringLiteral("reason"), QStringLiteral("eligible")},
-        };
-        m_receipts.insert(eventId, frmNormal(receipt).toMap());
-        ++m_awardCounts[eventId];
+        applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")),
+                   {.xp = award.first, .units = award.second, .source = QStringLiteral("arcade_mission_v1")});
     }
     if (m_mode == Mode::applyThenHang)
         return FakeReply::hang();
@@ -113,5 +64,5 @@ FakeReply FakeRewardsService::missionFinish(const QString &learner, const QVaria
                     {QStringLiteral("replayed"), replayed}};
     if (m_edit)
         m_edit(map);
-    return answer(frmNormal(map).toMap());
+    return answer(FakeRewardsService::wire(map).toMap());
 }

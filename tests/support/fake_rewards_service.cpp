@@ -9,16 +9,6 @@ const QString FakeRewardsService::kArcadePrefix = QStringLiteral("/v1/app/arcade
 
 namespace {
 
-// The value as ExactJson reads it back: integers as qlonglong, as from the wire.
-QVariant frsNormal(const QVariant &value)
-{
-    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
-}
-
-qint64 frsCount(const QVariantMap &map, const QString &key)
-{
-    return map.value(key).toLongLong();
-}
 
 } // namespace
 
@@ -207,7 +197,7 @@ FakeReply FakeRewardsService::claim(const QString &learner, const QVariantMap &b
                 return refusal(400, QStringLiteral("REWARDS_ANSWERS_REQUIRED"));
             const QVariantMap given = evidence.value(id).toMap();
             if (given.value(QStringLiteral("contentHash")) != entry.value(QStringLiteral("contentHash"))
-                || given.value(QStringLiteral("answers")).toList().size() != frsCount(entry, QStringLiteral("questionCount")))
+                || given.value(QStringLiteral("answers")).toList().size() != wireInteger(entry, QStringLiteral("questionCount")))
                 return refusal(400, QStringLiteral("REWARDS_ANSWERS_INVALID"));
         }
     } else if (!offline) {
@@ -217,7 +207,8 @@ FakeReply FakeRewardsService::claim(const QString &learner, const QVariantMap &b
     const QString eventId = LessonRewardResult::eventId(sessionId, section);
     const bool replayed = m_receipts.contains(eventId);
     const QVariantMap receipt = replayed ? m_receipts.value(eventId)
-                                         : applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")).toString(), sections);
+                                         : applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")).toString(),
+                                                      lessonAward(sections));
     if (m_mode == Mode::applyThenHang)
         return FakeReply::hang();
     QVariantMap map{{QStringLiteral("receipt"), receipt},
@@ -225,59 +216,69 @@ FakeReply FakeRewardsService::claim(const QString &learner, const QVariantMap &b
                     {QStringLiteral("replayed"), replayed}};
     if (m_edit)
         m_edit(map);
-    return answer(frsNormal(map).toMap());
+    return answer(wire(map).toMap());
 }
 
-QVariantMap FakeRewardsService::applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
-                                           const QStringList &sections)
+QVariant FakeRewardsService::wire(const QVariant &value)
 {
-    qint64 xp = 0;
-    qint64 units = 0;
+    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
+}
+
+FakeRewardsService::Award FakeRewardsService::lessonAward(const QStringList &sections) const
+{
+    Award award{.lessonXp = true,
+                .source = QStringLiteral("journey"),
+                .moreReceipt = {{QStringLiteral("dayStreak"), qint64(0)}, {QStringLiteral("earnedAchievements"), QVariantList{}}}};
     for (const QString &id : sections) {
         const int weight = LessonRewardSections::weight(id);
-        const auto award = m_awards.value(id, {weight, qint64(weight) * 500});
-        xp += award.first;
-        units += award.second;
+        const auto paid = m_awards.value(id, {weight, qint64(weight) * 500});
+        award.xp += paid.first;
+        award.units += paid.second;
     }
+    return award;
+}
+
+QVariantMap FakeRewardsService::applyAward(const QString &learner, const QString &eventId, const QVariant &policyFingerprint,
+                                           const Award &award)
+{
     QVariantMap document = m_accounts.value(learner);
     QVariantMap account = document.value(QStringLiteral("account")).toMap();
     QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
-    xpMap.insert(QStringLiteral("total"), frsCount(xpMap, QStringLiteral("total")) + xp);
-    xpMap.insert(QStringLiteral("lesson"), frsCount(xpMap, QStringLiteral("lesson")) + xp);
+    const QString part = award.lessonXp ? QStringLiteral("lesson") : QStringLiteral("arcade");
+    xpMap.insert(QStringLiteral("total"), wireInteger(xpMap, QStringLiteral("total")) + award.xp);
+    xpMap.insert(part, wireInteger(xpMap, part) + award.xp);
     account.insert(QStringLiteral("xp"), xpMap);
-    account.insert(QStringLiteral("earnedRevezUnits"), frsCount(account, QStringLiteral("earnedRevezUnits")) + units);
-    account.insert(QStringLiteral("balanceRevezUnits"), frsCount(account, QStringLiteral("balanceRevezUnits")) + units);
+    account.insert(QStringLiteral("earnedRevezUnits"), wireInteger(account, QStringLiteral("earnedRevezUnits")) + award.units);
+    account.insert(QStringLiteral("balanceRevezUnits"), wireInteger(account, QStringLiteral("balanceRevezUnits")) + award.units);
     document.insert(QStringLiteral("account"), account);
-    document.insert(QStringLiteral("revision"), frsCount(document, QStringLiteral("revision")) + 1);
-    document = frsNormal(document).toMap();
+    document.insert(QStringLiteral("revision"), wireInteger(document, QStringLiteral("revision")) + 1);
+    document = wireMap(document);
     m_accounts.insert(learner, document);
 
-    const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
-    const QVariantMap receipt{
-        {QStringLiteral("xpAwarded"), xp},
-        {QStringLiteral("revezAwardedUnits"), units},
-        {QStringLiteral("revezProposedUnits"), units},
+    QVariantMap receipt{
+        {QStringLiteral("xpAwarded"), award.xp},
+        {QStringLiteral("revezAwardedUnits"), award.units},
+        {QStringLiteral("revezProposedUnits"), award.units},
         {QStringLiteral("revezSpentUnits"), qint64(0)},
         {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
         {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
         {QStringLiteral("totalXp"), xpMap.value(QStringLiteral("total"))},
         {QStringLiteral("lessonXp"), xpMap.value(QStringLiteral("lesson"))},
         {QStringLiteral("arcadeXp"), xpMap.value(QStringLiteral("arcade"))},
-        {QStringLiteral("dayStreak"), qint64(0)},
         {QStringLiteral("eventId"), eventId},
         {QStringLiteral("referenceId"), eventId},
         {QStringLiteral("schemaVersion"), qint64(1)},
         {QStringLiteral("kind"), QStringLiteral("award")},
-        {QStringLiteral("source"), QStringLiteral("journey")},
+        {QStringLiteral("source"), award.source},
         {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
         {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
         {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
-        {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
+        {QStringLiteral("policyId"), document.value(QStringLiteral("policy")).toMap().value(QStringLiteral("id"))},
         {QStringLiteral("policyFingerprint"), policyFingerprint},
         {QStringLiteral("reason"), QStringLiteral("eligible")},
-        {QStringLiteral("earnedAchievements"), QVariantList{}},
     };
-    m_receipts.insert(eventId, frsNormal(receipt).toMap());
+    receipt.insert(award.moreReceipt);
+    m_receipts.insert(eventId, wireMap(receipt));
     ++m_awardCounts[eventId];
     return m_receipts.value(eventId);
 }
@@ -301,7 +302,7 @@ QVariantMap FakeRewardsService::defaultStore()
                            {QStringLiteral("xp"), qint64(100)},
                            {QStringLiteral("title"), QStringLiteral("Comet badge")},
                            {QStringLiteral("description"), QStringLiteral("Found at 100 XP.")}};
-    return frsNormal(QVariantMap{{QStringLiteral("schemaVersion"), qint64(1)},
+    return wire(QVariantMap{{QStringLiteral("schemaVersion"), qint64(1)},
                                  {QStringLiteral("items"), items},
                                  {QStringLiteral("discoveryRules"), QVariantList{rule}}})
         .toMap();
@@ -337,5 +338,5 @@ FakeReply FakeRewardsService::journey(const QString &learner, bool sourceDocumen
     }
     if (m_journeyEdit)
         m_journeyEdit(map);
-    return answer(frsNormal(map).toMap());
+    return answer(wire(map).toMap());
 }

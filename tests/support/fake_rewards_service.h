@@ -100,6 +100,11 @@ public:
     // The service no longer knows the mission: its finish is refused as missing.
     void forgetMission(const QString &sessionId) { m_missions.remove(sessionId); }
 
+    // A value as the wire gives it back (integers as qlonglong), and an integer field of a map.
+    static QVariant wire(const QVariant &value);
+    static QVariantMap wireMap(const QVariantMap &map) { return wire(map).toMap(); }
+    static qint64 wireInteger(const QVariantMap &map, const QString &key) { return map.value(key).toLongLong(); }
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -108,8 +113,20 @@ private:
     FakeReply start(const QString &learner, const QVariantMap &body);
     FakeReply claim(const QString &learner, const QVariantMap &body, const QString &sessionId,
                     const std::optional<QString> &section, bool offline);
-    QVariantMap applyAward(const QString &learner, const QString &eventId, const QString &policyFingerprint,
-                           const QStringList &sections);
+    // What one award pays and how its receipt reads.
+    struct Award
+    {
+        qint64 xp = 0;
+        qint64 units = 0;
+        bool lessonXp = false; // else arcade XP
+        QString source;
+        QVariantMap moreReceipt; // further receipt fields
+    };
+    // What a lesson claim of `sections` earns (their weights unless set).
+    Award lessonAward(const QStringList &sections) const;
+    // Pays `award` into the learner's account under `eventId`, keeps the receipt and gives it.
+    QVariantMap applyAward(const QString &learner, const QString &eventId, const QVariant &policyFingerprint,
+                           const Award &award);
     FakeReply answer(const QVariantMap &map, int status = 200) const;
     // The word routes (fake_rewards_word_routes.cpp).
     FakeReply wordRoute(const QString &learner, const QString &route, const QVariantMap &body);

@@ -5,17 +5,6 @@
 #include "utils/exact_json.h"
 
 namespace {
-
-QVariant frwNormal(const QVariant &value)
-{
-    return ExactJson::parse(ExactJson::write(value)).value_or(QVariant());
-}
-
-qint64 frwCount(const QVariantMap &map, const QString &key)
-{
-    return map.value(key).toLongLong();
-}
-
 // The words a selection gets: ten for the bee and a stage, one for a single mystery word.
 int frwWordCount(const QVariantMap &selection)
 {
@@ -49,7 +38,7 @@ FakeReply FakeRewardsService::wordStart(const QString &learner, const QVariantMa
             if (body.contains(QLatin1String(key)))
                 round.insert(QLatin1String(key), body.value(QLatin1String(key)));
         }
-        m_wordRounds.insert(requestId, frwNormal(round).toMap());
+        m_wordRounds.insert(requestId, FakeRewardsService::wire(round).toMap());
     }
     return answer(m_wordRounds.value(requestId));
 }
@@ -73,43 +62,8 @@ FakeReply FakeRewardsService::wordFinish(const QString &learner, const QVariantM
     const bool replayed = m_receipts.contains(eventId);
     if (!replayed) {
         const auto award = m_awards.value(QStringLiteral("word"), {12, 1500});
-        QVariantMap account = document.value(QStringLiteral("account")).toMap();
-        QVariantMap xpMap = account.value(QStringLiteral("xp")).toMap();
-        xpMap.insert(QStringLiteral("total"), frwCount(xpMap, QStringLiteral("total")) + award.first);
-        xpMap.insert(QStringLiteral("arcade"), frwCount(xpMap, QStringLiteral("arcade")) + award.first);
-        account.insert(QStringLiteral("xp"), xpMap);
-        account.insert(QStringLiteral("earnedRevezUnits"), frwCount(account, QStringLiteral("earnedRevezUnits")) + award.second);
-        account.insert(QStringLiteral("balanceRevezUnits"), frwCount(account, QStringLiteral("balanceRevezUnits")) + award.second);
-        document.insert(QStringLiteral("account"), account);
-        document.insert(QStringLiteral("revision"), frwCount(document, QStringLiteral("revision")) + 1);
-        document = frwNormal(document).toMap();
-        m_accounts.insert(learner, document);
-
-        const QVariantMap policy = document.value(QStringLiteral("policy")).toMap();
-        const QVariantMap receipt{
-            {QStringLiteral("xpAwarded"), award.first},
-            {QStringLiteral("revezAwardedUnits"), award.second},
-            {QStringLiteral("revezProposedUnits"), award.second},
-            {QStringLiteral("revezSpentUnits"), qint64(0)},
-            {QStringLiteral("accountRevision"), document.value(QStringLiteral("revision"))},
-            {QStringLiteral("balanceRevezUnits"), account.value(QStringLiteral("balanceRevezUnits"))},
-            {QStringLiteral("totalXp"), xpMap.value(QStringLiteral("total"))},
-            {QStringLiteral("lessonXp"), xpMap.value(QStringLiteral("lesson"))},
-            {QStringLiteral("arcadeXp"), xpMap.value(QStringLiteral("arcade"))},
-            {QStringLiteral("eventId"), eventId},
-            {QStringLiteral("referenceId"), eventId},
-            {QStringLiteral("schemaVersion"), qint64(1)},
-            {QStringLiteral("kind"), QStringLiteral("award")},
-            {QStringLiteral("source"), game},
-            {QStringLiteral("accountId"), document.value(QStringLiteral("accountId"))},
-            {QStringLiteral("schemeId"), account.value(QStringLiteral("schemeId"))},
-            {QStringLiteral("migrationId"), account.value(QStringLiteral("migrationId"))},
-            {QStringLiteral("policyId"), policy.value(QStringLiteral("id"))},
-            {QStringLiteral("policyFingerprint"), body.value(QStringLiteral("policyFingerprint"))},
-            {QStringLiteral("reason"), QStringLiteral("eligible")},
-        };
-        m_receipts.insert(eventId, frwNormal(receipt).toMap());
-        ++m_awardCounts[eventId];
+        applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")),
+                   {.xp = award.first, .units = award.second, .source = game});
     }
     if (m_mode == Mode::applyThenHang)
         return FakeReply::hang();
@@ -118,5 +72,5 @@ FakeReply FakeRewardsService::wordFinish(const QString &learner, const QVariantM
                     {QStringLiteral("replayed"), replayed}};
     if (m_edit)
         m_edit(map);
-    return answer(frwNormal(map).toMap());
+    return answer(FakeRewardsService::wire(map).toMap());
 }

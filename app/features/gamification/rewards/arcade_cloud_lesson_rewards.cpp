@@ -2,26 +2,11 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
 #include "features/gamification/rewards/reward_account_store.h"
 
 namespace {
-
-const QString kLessonAccountChanged = QStringLiteral("Your account changed.");
-
-QString lessonScopeOf(const ArcadeCloudSession &session)
-{
-    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
-}
-
-// The verified account the learner's lesson rewards are judged by, when there is a usable one.
-std::optional<RewardAccountSnapshot> usableLessonAccount(const std::optional<RewardAccountState> &state)
-{
-    if (!state || !state->snapshot || state->needsRefresh || !state->snapshot->hasPolicy())
-        return std::nullopt;
-    return state->snapshot;
-}
-
 QVariant lessonTextOrNull(const std::optional<QString> &text)
 {
     return text ? QVariant(*text) : QVariant::fromValue(nullptr);
@@ -36,15 +21,15 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward lesson."));
-    if (lessonScopeOf(*cloud) != scopeKey
+    if (arcade_cloud_rules::scopeKeyOf(*cloud) != scopeKey
         || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
         throw ArcadeCloudException(QStringLiteral("This saved lesson belongs to another account session."));
     const std::optional<RewardAccountSnapshot> account
-        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
     // A saved session is restored even when the account can no longer earn.
     if (!account || (!saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward lessons are not enabled for this learner."));
-    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     QVariantMap document;
     if (saved) {
@@ -57,7 +42,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
                                {QStringLiteral("assessmentCatalogVersion"), qint64(3)}};
         document = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/rewards/lessons/start"), body);
     }
-    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_return LessonRewardSession::parse(document, *account, assignmentId, expected, scopeKey, requestId);
 }
 
@@ -69,17 +54,17 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(Q
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in before preparing lesson rewards."));
-    if (lessonScopeOf(*cloud) != scopeKey)
-        throw StateError(kLessonAccountChanged);
+    if (arcade_cloud_rules::scopeKeyOf(*cloud) != scopeKey)
+        throw StateError(arcade_cloud_rules::accountChangedText());
     const std::optional<RewardAccountSnapshot> account
-        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
     if (!account || !account->canEarn())
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before starting."));
     LessonRewardSession prepared
         = co_await localLessonRewardFactory().prepare(*account, assignmentId, expected, scopeKey, requestId);
     const std::optional<ArcadeCloudSession> after = co_await session();
     if (!cloud->sameAccount(after))
-        throw StateError(kLessonAccountChanged);
+        throw StateError(arcade_cloud_rules::accountChangedText());
     co_return prepared;
 }
 
@@ -91,17 +76,17 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     const std::optional<ArcadeCloudSession> cloud = co_await this->session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your lesson reward."));
-    if (lessonScopeOf(*cloud) != session.ownerScope())
-        throw ArcadeCloudException(kLessonAccountChanged);
+    if (arcade_cloud_rules::scopeKeyOf(*cloud) != session.ownerScope())
+        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountSnapshot> account
-        = usableLessonAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
     if (!account || account->accountId() != document.value(QStringLiteral("accountId")).toString()
         || account->schemeId() != document.value(QStringLiteral("schemeId")).toString()
         || account->migrationId() != document.value(QStringLiteral("migrationId")).toString()
         || account->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     QString suffix;
     QVariantMap body;
@@ -136,13 +121,13 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     if (failure) {
         const std::optional<ArcadeCloudSession> now = co_await this->session();
         if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(kLessonAccountChanged);
+            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
         std::rethrow_exception(failure);
     }
 
     LessonRewardResult result = LessonRewardResult::parse(answer, *account, section, session, learner);
-    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_await RewardAccountStore::instance().save(learner, session.ownerScope(), result.rewardAccount());
-    co_await checkAccount(*cloud, kLessonAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_return result;
 }

@@ -2,32 +2,8 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"
-
-namespace {
-
-const QString kMemoryAccountChanged = QStringLiteral("Your account changed.");
-
-QString memoryScopeOf(const ArcadeCloudSession &session)
-{
-    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
-}
-
-std::optional<RewardAccountSnapshot> usableMemoryAccount(const std::optional<RewardAccountState> &state)
-{
-    if (!state || !state->snapshot || state->needsRefresh || !state->snapshot->hasPolicy())
-        return std::nullopt;
-    return state->snapshot;
-}
-
-std::optional<QVariantMap> memoryMapOrNone(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
-} // namespace
 
 QCoro::Task<MemoryRewardSession> ArcadeCloudService::startMemoryRewards(
     QString player, std::optional<QVariantMap> arcadeStage, QString cardMode, std::optional<QString> challengeVersion,
@@ -37,16 +13,16 @@ QCoro::Task<MemoryRewardSession> ArcadeCloudService::startMemoryRewards(
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward board."));
-    const QString scopeKey = memoryScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if ((previousOwnerScope && *previousOwnerScope != scopeKey)
         || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
         throw ArcadeCloudException(QStringLiteral("This saved board belongs to another account session."));
     const std::optional<RewardAccountSnapshot> account
-        = usableMemoryAccount(co_await RewardAccountStore::instance().read(player, scopeKey));
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(player, scopeKey));
     // A journalled board is finished even when the account can no longer earn.
     if (!account || (!saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
-    co_await checkAccount(*cloud, kMemoryAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     QVariantMap document;
     if (saved) {
@@ -64,11 +40,11 @@ QCoro::Task<MemoryRewardSession> ArcadeCloudService::startMemoryRewards(
             body.insert(QStringLiteral("nativeContent"), *nativeContent);
         document = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/memory/start"), body);
     }
-    co_await checkAccount(*cloud, kMemoryAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
-    if (memoryMapOrNone(document.value(QStringLiteral("arcadeStage"))) != arcadeStage)
+    if (arcade_cloud_rules::mapOrNone(document.value(QStringLiteral("arcadeStage"))) != arcadeStage)
         throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
-    if (memoryMapOrNone(document.value(QStringLiteral("nativeContent"))) != nativeContent)
+    if (arcade_cloud_rules::mapOrNone(document.value(QStringLiteral("nativeContent"))) != nativeContent)
         throw ArcadeCloudException(QStringLiteral("This session belongs to another content revision."));
     co_return MemoryRewardSession::parse(document, *account, cardMode, challengeVersion, level, scopeKey, pairs, requestId);
 }
@@ -79,18 +55,18 @@ QCoro::Task<MemoryRewardResult> ArcadeCloudService::finishMemoryRewards(QString 
     const std::optional<ArcadeCloudSession> cloud = co_await this->session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your Memory reward."));
-    const QString scopeKey = memoryScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (scopeKey != session.ownerScope())
-        throw ArcadeCloudException(kMemoryAccountChanged);
+        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountSnapshot> account
-        = usableMemoryAccount(co_await RewardAccountStore::instance().read(player, scopeKey));
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(player, scopeKey));
     if (!account || account->accountId() != document.value(QStringLiteral("accountId")).toString()
         || account->schemeId() != document.value(QStringLiteral("schemeId")).toString()
         || account->migrationId() != document.value(QStringLiteral("migrationId")).toString()
         || account->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud, kMemoryAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
                            {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
@@ -105,13 +81,13 @@ QCoro::Task<MemoryRewardResult> ArcadeCloudService::finishMemoryRewards(QString 
     if (failure) {
         const std::optional<ArcadeCloudSession> now = co_await this->session();
         if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(kMemoryAccountChanged);
+            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
         std::rethrow_exception(failure);
     }
 
     MemoryRewardResult result = MemoryRewardResult::parse(answer, *account, session, player);
-    co_await checkAccount(*cloud, kMemoryAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_await RewardAccountStore::instance().save(player, scopeKey, result.account());
-    co_await checkAccount(*cloud, kMemoryAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_return result;
 }

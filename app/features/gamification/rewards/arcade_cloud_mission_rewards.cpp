@@ -2,39 +2,9 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/exact_json.h"
-
-namespace {
-
-const QString kMissionAccountChanged = QStringLiteral("Your account changed.");
-
-QString missionScopeOf(const ArcadeCloudSession &session)
-{
-    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
-}
-
-std::optional<QVariantMap> missionEchoedMap(const QVariantMap &document, const QString &key)
-{
-    const QVariant value = document.value(key);
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
-// Equal as maps: both none, or the same keys with equal values whatever their order.
-bool missionSameMap(const std::optional<QVariantMap> &a, const std::optional<QVariantMap> &b)
-{
-    if (!a || !b)
-        return !a && !b;
-    try {
-        return ExactJson::write(*a) == ExactJson::write(*b);
-    } catch (const FormatException &) {
-        return false;
-    }
-}
-
-} // namespace
 
 QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
                                                                   std::optional<QVariantMap> nativeContent,
@@ -44,7 +14,7 @@ QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward board."));
-    const QString scopeKey = missionScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (ownerScope != scopeKey || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
         throw ArcadeCloudException(QStringLiteral("This saved board belongs to another account session."));
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
@@ -52,7 +22,7 @@ QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString
         || (!saved && !state->snapshot->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
     const RewardAccountSnapshot account = *state->snapshot;
-    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     QVariantMap document;
     if (saved) {
@@ -68,11 +38,11 @@ QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString
         body.insert(QStringLiteral("producerPolicyFingerprint"), ArcadeRewardSession::kProducerPolicyFingerprint);
         document = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/missions/start"), body);
     }
-    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
-    if (!missionSameMap(missionEchoedMap(document, QStringLiteral("arcadeStage")), arcadeStage))
+    if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("arcadeStage")), arcadeStage))
         throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
-    if (!missionSameMap(missionEchoedMap(document, QStringLiteral("nativeContent")), nativeContent))
+    if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("nativeContent")), nativeContent))
         throw ArcadeCloudException(QStringLiteral("This session belongs to another content revision."));
     co_return ArcadeRewardSession::parse(document, account, scopeKey, selection, requestId);
 }
@@ -83,9 +53,9 @@ QCoro::Task<ArcadeRewardResult> ArcadeCloudService::finishMissionRewards(QString
     const std::optional<ArcadeCloudSession> cloud = co_await this->session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your mission reward."));
-    const QString scopeKey = missionScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (scopeKey != session.ownerScope())
-        throw ArcadeCloudException(kMissionAccountChanged);
+        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
     if (!state || !state->snapshot || state->needsRefresh
@@ -95,7 +65,7 @@ QCoro::Task<ArcadeRewardResult> ArcadeCloudService::finishMissionRewards(QString
         || state->snapshot->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
     const RewardAccountSnapshot account = *state->snapshot;
-    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
                            {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
@@ -111,13 +81,13 @@ QCoro::Task<ArcadeRewardResult> ArcadeCloudService::finishMissionRewards(QString
     if (failure) {
         const std::optional<ArcadeCloudSession> now = co_await this->session();
         if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(kMissionAccountChanged);
+            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
         std::rethrow_exception(failure);
     }
 
     ArcadeRewardResult result = ArcadeRewardResult::parse(answer, account, session, player);
-    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_await RewardAccountStore::instance().save(player, scopeKey, result.account());
-    co_await checkAccount(*cloud, kMissionAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_return result;
 }

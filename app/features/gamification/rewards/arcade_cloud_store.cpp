@@ -2,6 +2,7 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/exact_json.h"
 
@@ -10,15 +11,8 @@
 #include <algorithm>
 
 namespace {
-
 const QString kStoreAccountChanged = QStringLiteral("Your account changed. Open the store again.");
-const QString kJourneyAccountChanged = QStringLiteral("Your account changed.");
 const QString kJourneyNeedsLearner = QStringLiteral("Connect a learner to discover Zoralune.");
-
-QString storeScopeOf(const ArcadeCloudSession &session)
-{
-    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
-}
 
 QVariantList journeySeenList(const QStringList &seen)
 {
@@ -64,7 +58,7 @@ QCoro::Task<StoreCatalogue> ArcadeCloudService::storeCatalogue(QString learner)
     co_await checkAccount(*cloud, kStoreAccountChanged);
     const StoreCatalogue catalogue = readStoreCatalogue(answer);
 
-    const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(learner, storeScopeOf(*cloud));
+    const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(learner, arcade_cloud_rules::scopeKeyOf(*cloud));
     const std::optional<ArcadeCloudSession> now = co_await session();
     if (state && state->snapshot && !state->needsRefresh && cloud->sameAccount(now)) {
         const RewardAccountSnapshot &account = *state->snapshot;
@@ -95,8 +89,8 @@ QCoro::Task<QVariantList> ArcadeCloudService::syncZoralune(QString learner, QStr
                                                 QVariantMap{{QStringLiteral("seen"), journeySeenList(seen)}});
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
-    co_await checkAccount(*cloud, kJourneyAccountChanged);
-    co_await RewardAccountStore::instance().save(learner, storeScopeOf(*cloud), account);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     const QVariant rules = answer.value(QStringLiteral("rules"));
     co_return rules.typeId() == QMetaType::QVariantList ? rules.toList() : QVariantList();
 }
@@ -111,7 +105,7 @@ QCoro::Task<SourceAchievements> ArcadeCloudService::syncAchievementsV2(QString l
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
     SourceAchievements achievements = SourceAchievements::parse(answer, account);
-    co_await checkAccount(*cloud, kJourneyAccountChanged);
-    co_await RewardAccountStore::instance().save(learner, storeScopeOf(*cloud), account);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     co_return achievements;
 }

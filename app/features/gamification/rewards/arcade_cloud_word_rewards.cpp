@@ -2,39 +2,9 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/exact_json.h"
-
-namespace {
-
-const QString kWordAccountChanged = QStringLiteral("Your account changed.");
-
-QString wordScopeOf(const ArcadeCloudSession &session)
-{
-    return RewardAccountStore::scopeKeyFor(session.uid, session.tenantId, session.centreId);
-}
-
-std::optional<QVariantMap> wordEchoedMap(const QVariantMap &document, const QString &key)
-{
-    const QVariant value = document.value(key);
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
-// Equal as maps: both none, or the same keys with equal values whatever their order.
-bool wordSameMap(const std::optional<QVariantMap> &a, const std::optional<QVariantMap> &b)
-{
-    if (!a || !b)
-        return !a && !b;
-    try {
-        return ExactJson::write(*a) == ExactJson::write(*b);
-    } catch (const FormatException &) {
-        return false;
-    }
-}
-
-} // namespace
 
 QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
                                                                   std::optional<QVariantMap> nativeContent,
@@ -44,7 +14,7 @@ QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString play
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward board."));
-    const QString scopeKey = wordScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (ownerScope != scopeKey || (saved && saved->value(QStringLiteral("ownerScope")).toString() != scopeKey))
         throw ArcadeCloudException(QStringLiteral("This saved board belongs to another account session."));
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
@@ -52,7 +22,7 @@ QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString play
         || (!saved && !state->snapshot->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
     const RewardAccountSnapshot account = *state->snapshot;
-    co_await checkAccount(*cloud, kWordAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     QVariantMap document;
     if (saved) {
@@ -67,11 +37,11 @@ QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString play
         body.insert(QStringLiteral("policyFingerprint"), account.policyFingerprint().value_or(QString()));
         document = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/words/start"), body);
     }
-    co_await checkAccount(*cloud, kWordAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
-    if (!wordSameMap(wordEchoedMap(document, QStringLiteral("arcadeStage")), arcadeStage))
+    if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("arcadeStage")), arcadeStage))
         throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
-    if (!wordSameMap(wordEchoedMap(document, QStringLiteral("nativeContent")), nativeContent))
+    if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("nativeContent")), nativeContent))
         throw ArcadeCloudException(QStringLiteral("This session belongs to another content revision."));
     co_return WordRewardSession::parse(document, account, scopeKey, selection, requestId);
 }
@@ -82,9 +52,9 @@ QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString play
     const std::optional<ArcadeCloudSession> cloud = co_await this->session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your word reward."));
-    const QString scopeKey = wordScopeOf(*cloud);
+    const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (scopeKey != session.ownerScope())
-        throw ArcadeCloudException(kWordAccountChanged);
+        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
     if (!state || !state->snapshot || state->needsRefresh
@@ -94,7 +64,7 @@ QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString play
         || state->snapshot->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
     const RewardAccountSnapshot account = *state->snapshot;
-    co_await checkAccount(*cloud, kWordAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
                            {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
@@ -109,13 +79,13 @@ QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString play
     if (failure) {
         const std::optional<ArcadeCloudSession> now = co_await this->session();
         if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(kWordAccountChanged);
+            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
         std::rethrow_exception(failure);
     }
 
     WordRewardResult result = WordRewardResult::parse(answer, account, session, player);
-    co_await checkAccount(*cloud, kWordAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_await RewardAccountStore::instance().save(player, scopeKey, result.rewardAccount());
-    co_await checkAccount(*cloud, kWordAccountChanged);
+    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
     co_return result;
 }
