@@ -223,6 +223,14 @@ RouteSettings Navigator::topSettings() const
     return m_entries.isEmpty() ? RouteSettings() : m_entries.last().settings;
 }
 
+RouteSettings Navigator::settingsOf(const QWidget *page) const
+{
+    for (const Entry &entry : m_entries)
+        if (page && entry.page == page)
+            return entry.settings;
+    return {};
+}
+
 QList<QWidget *> Navigator::pages() const
 {
     QList<QWidget *> pages;

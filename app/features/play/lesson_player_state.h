@@ -23,6 +23,10 @@ struct LessonPlayerState
     QVariantMap student;
     // The learner's slug or student number the player was opened with.
     QString studentId;
+    // The launch has been started; it runs once per player.
+    bool launched = false;
+    // The launch has not finished; the player shows its loading view.
+    bool loading = true;
     bool isDoAtHome = false;
     // Non-empty (trimmed) means the lesson is a home task.
     std::optional<QString> homeTaskId;

@@ -4,7 +4,11 @@
 #include <QJsonObject>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+
+class VaduZizovuController;
+class QLabel;
 
 // The lesson player of one learner.
 class VaduZizovu : public QWidget
@@ -22,7 +26,13 @@ public:
     VaduZizovu(QString learner, std::optional<QString> sessionId, std::optional<QString> franchiseId, bool atHome,
                std::optional<QString> assignmentDay, std::optional<QString> assignmentSlot,
                std::optional<QString> storyLabel, std::optional<QJsonObject> lessonOverrides,
+               std::optional<QString> assignmentId = std::nullopt, bool returnLessonResult = false,
                QWidget *parent = nullptr);
+    ~VaduZizovu() override;
+
+    VaduZizovuController &controller() { return *m_controller; }
+    const std::optional<QString> &assignmentId() const { return m_assignmentId; }
+    bool returnLessonResult() const { return m_returnLessonResult; }
 
     const QString &learner() const { return m_learner; }
     const std::optional<QString> &sessionId() const { return m_sessionId; }
@@ -33,7 +43,16 @@ public:
     const std::optional<QString> &storyLabel() const { return m_storyLabel; }
     const std::optional<QJsonObject> &lessonOverrides() const { return m_lessonOverrides; }
 
+public Q_SLOTS:
+    // Where application lifecycle changes arrive (connected on first show under a GUI application).
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void render();
+
     QVariant sessionIdValue() const { return m_sessionId ? QVariant::fromValue(*m_sessionId) : QVariant(); }
     QVariant franchiseIdValue() const { return m_franchiseId ? QVariant::fromValue(*m_franchiseId) : QVariant(); }
     QVariant assignmentDayValue() const { return m_assignmentDay ? QVariant::fromValue(*m_assignmentDay) : QVariant(); }
@@ -54,4 +73,10 @@ private:
     std::optional<QString> m_assignmentSlot;
     std::optional<QString> m_storyLabel;
     std::optional<QJsonObject> m_lessonOverrides;
+    std::optional<QString> m_assignmentId;
+    bool m_returnLessonResult;
+    std::unique_ptr<VaduZizovuController> m_controller;
+    QMetaObject::Connection m_lifecycleConnection;
+    bool m_shown = false;
+    QWidget *m_loadingView = nullptr;
 };
