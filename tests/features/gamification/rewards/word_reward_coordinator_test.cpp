@@ -3,6 +3,7 @@
 #include "fake_rewards_service.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
+#include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -149,18 +150,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
-        awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre)));
-        awaitTask(AffiliationStore().setAffiliated(true));
-        NodeSyncService::Options options;
-        options.client.deviceId = [] { return QStringLiteral("device-1"); };
-        options.rewardRecovery = []() -> QCoro::Task<> { co_return; };
-        NodeSyncService::resetForTesting(std::move(options));
-        RewardAccountStore::instance().resetForTesting();
+        startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(400);
         ArcadeCloudService::resetForTesting(timing);

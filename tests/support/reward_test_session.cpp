@@ -1,0 +1,33 @@
+#include "reward_test_session.h"
+
+#include "await_task.h"
+#include "quiet_session_reports.h"
+#include "reward_docs.h"
+#include "test_jwt.h"
+
+#include "core/auth/token_store.h"
+#include "core/session/affiliation_store.h"
+#include "core/session/kestrova_session_auth.h"
+#include "core/session/session_runtime.h"
+#include "core/session/session_scope_changes.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "platform/secure_storage.h"
+#include "sync/node_sync_service.h"
+
+#include <memory>
+
+void startRewardTestSession(SecureStorage &secure)
+{
+    SessionScopeChanges::resetForTesting();
+    SessionRuntime::resetForTesting();
+    KestrovaSessionAuth::resetForTesting();
+    setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
+    awaitTask(secure.remove(TokenStore::kNodeTokenKey));
+    awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre)));
+    awaitTask(AffiliationStore().setAffiliated(true));
+    NodeSyncService::Options options;
+    options.client.deviceId = [] { return QStringLiteral("device-1"); };
+    options.rewardRecovery = []() -> QCoro::Task<> { co_return; };
+    NodeSyncService::resetForTesting(std::move(options));
+    RewardAccountStore::instance().resetForTesting();
+}
