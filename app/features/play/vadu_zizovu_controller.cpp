@@ -65,8 +65,11 @@ VaduZizovuController::VaduZizovuController(VaduZizovuArguments arguments, QObjec
 
     m_steps = std::make_unique<LessonProgressSteps>(m_state, *m_preferences);
     m_resolver = std::make_unique<LessonSettingsResolver>(m_state);
+    // The launch refresh reads settings through the player's own service, on the player's preferences.
+    m_studentSettingsService = std::make_shared<StudentSettingsService>(StudentSettingsService::Sources{}, m_preferences);
     LessonLaunchServices services;
     services.preferences = m_preferences;
+    services.settings = m_studentSettingsService;
     m_launchRefresh = std::make_unique<LessonLaunchRefresh>(
         m_state, page, LessonLaunchArguments{m_arguments.lessonOverrides, m_arguments.franchiseId}, services);
     connect(m_launchRefresh.get(), &LessonLaunchRefresh::rebuildRequested, this, &VaduZizovuController::stateChanged);
@@ -106,9 +109,6 @@ LessonRewardCoordinator &VaduZizovuController::lessonRewards()
 
 StudentSettingsService &VaduZizovuController::studentSettingsService()
 {
-    if (!m_studentSettingsService)
-        m_studentSettingsService = std::make_shared<StudentSettingsService>(StudentSettingsService::Sources{},
-                                                                            m_preferences);
     return *m_studentSettingsService;
 }
 

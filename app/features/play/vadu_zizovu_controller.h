@@ -67,6 +67,7 @@ public:
     const std::shared_ptr<ArcadeAudioService> &arcadeAudio() const { return m_arcadeAudio; }
     GameAudioController &lessonAudio();
     LessonRewardCoordinator &lessonRewards();
+    // The player's one settings service, on its preferences; the launch refresh reads through it.
     StudentSettingsService &studentSettingsService();
     // Made on first use; its notices go to `navigator` (null: none are shown).
     LessonSectionStart &sectionStart();
