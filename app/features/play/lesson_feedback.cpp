@@ -161,6 +161,8 @@ LessonWordFeedbackDialog::LessonWordFeedbackDialog(QWidget *screen, bool afrikaa
     m_continue->setObjectName(QStringLiteral("feedbackContinue"));
     m_continue->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     m_continue->setIconSize(QSize(20, 20));
+    // The arrow after the label.
+    m_continue->setLayoutDirection(Qt::RightToLeft);
     // The panel keeps the focus: Enter is its own, and Space must not press the button twice.
     m_continue->setFocusPolicy(Qt::NoFocus);
     m_continue->setMinimumHeight(52);
@@ -182,6 +184,7 @@ LessonWordFeedbackDialog::LessonWordFeedbackDialog(QWidget *screen, bool afrikaa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *content = new QWidget();
     auto *contentLayout = new QVBoxLayout(content);
@@ -196,13 +199,20 @@ LessonWordFeedbackDialog::LessonWordFeedbackDialog(QWidget *screen, bool afrikaa
 
     screen->installEventFilter(this);
     setGeometry(screen->rect());
-    m_panel->setFixedWidth(std::max(0, std::min(kFeedbackPanelMaxWidth, width() - 2 * kFeedbackMargin - 12)));
+    fitPanel();
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
 }
 
 LessonWordFeedbackDialog::~LessonWordFeedbackDialog() = default;
+
+void LessonWordFeedbackDialog::fitPanel()
+{
+    // Room for the vertical scroll bar, so that a small window scrolls only up and down.
+    const int available = width() - 2 * kFeedbackMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    m_panel->setFixedWidth(std::max(0, std::min(kFeedbackPanelMaxWidth, available)));
+}
 
 void LessonWordFeedbackDialog::goOn()
 {
@@ -248,7 +258,7 @@ bool LessonWordFeedbackDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        m_panel->setFixedWidth(std::max(0, std::min(kFeedbackPanelMaxWidth, width() - 2 * kFeedbackMargin - 12)));
+        fitPanel();
     }
     return QWidget::eventFilter(watched, event);
 }

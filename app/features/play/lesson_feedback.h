@@ -54,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitPanel();
     void finish();
 
     QFrame *m_panel = nullptr;
