@@ -106,6 +106,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
             return m_failures.value(QStringLiteral("/store"));
         return answer(m_store.value_or(defaultStore()));
     }
+    if (parts.size() == 4 && parts.at(3) == QLatin1String("rewards") && request.method == "GET")
+        return accountRoute(request, parts.at(2));
     if (parts.size() < 4 || request.method != "POST")
         return FakeReply::empty(404);
     const QString learner = parts.at(2);
@@ -147,6 +149,17 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (route == QLatin1String("/rewards/lessons/finish"))
         return claim(learner, body, body.value(QStringLiteral("sessionId")).toString(), std::nullopt, false);
     return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::accountRoute(const FakeRequest &request, const QString &learner)
+{
+    if (m_check)
+        m_check(request);
+    if (m_failures.contains(QStringLiteral("/rewards")))
+        return m_failures.value(QStringLiteral("/rewards"));
+    if (!m_accounts.contains(learner))
+        return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
+    return answer(m_accounts.value(learner));
 }
 
 FakeReply FakeRewardsService::start(const QString &learner, const QVariantMap &body)

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// The rewards service's lesson, word and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
+// The rewards service's account, lesson, word, memory and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
 // reward account document, issues lesson reward sessions, checks the claimed evidence against
 // what it issued, and applies each award at most once per event id: a repeated claim is answered
 // with the same receipt and "replayed": true. Any route can be made to fail, hang or wait.
@@ -110,6 +110,9 @@ Q_SIGNALS:
 
 private:
     FakeReply handle(const FakeRequest &request);
+    // GET <player>/rewards: the learner's account document; failRoute("/rewards") and the delay
+    // apply to it.
+    FakeReply accountRoute(const FakeRequest &request, const QString &learner);
     FakeReply start(const QString &learner, const QVariantMap &body);
     FakeReply claim(const QString &learner, const QVariantMap &body, const QString &sessionId,
                     const std::optional<QString> &section, bool offline);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -157,6 +158,25 @@ public:
     QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
                                                          QVariantMap evidence);
 
+    // Brings the learner's verified reward account onto the device under `session` and sets the
+    // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
+    // again first. Gives the account id. Every failure becomes an ArcadeCloudException: the
+    // moved-scheme refusal (426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
+    // "Your account changed. Reopen this learner to refresh rewards.".
+    QCoro::Task<QString> syncRewardAccount(ArcadeCloudSession session, QString learner, bool recoverPending = true);
+    // Sends again the learner's complete, unconfirmed word rounds, then its memory boards, while
+    // the signed-in account stays the same. A failed word pass is passed on and skips the boards.
+    QCoro::Task<> recoverPendingGames(QString learner);
+    // syncRewardAccount() without the recovery; a learner without state is recorded as moved to
+    // the rewards scheme first. None for the guest, while signed out and on every failure, which
+    // is recorded as the learner's failure text and status unless the account changed meanwhile.
+    QCoro::Task<std::optional<QString>> refreshRewardAccount(QString learner);
+    // Whether `account` is still the signed-in account of `service`; false once the service is gone.
+    static QCoro::Task<bool> stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account);
+    static const QString kMovedSchemeText;
+    static const QString kAccountChangedRefresh;
+    static const QString kRefreshFailedText;
+
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
 
@@ -174,6 +194,10 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
     void syncSoon(bool refreshFromService);
     QCoro::Task<> syncTracked(QStringList players, bool refreshFromService);
+
+    QCoro::Task<QString> syncRewardAccountSteps(ArcadeCloudSession session, QString learner, QString scopeKey,
+                                                bool recoverPending);
+    QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
 
     // Fails with `message` unless `session` is still the signed-in account.
     QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
