@@ -40,6 +40,11 @@ void FakeRewardsService::reset()
     m_memoryElapsedMs = 30000;
     m_store.reset();
     m_journeyEdit = nullptr;
+    m_cloudPlayers.clear();
+    m_cloudIds.clear();
+    m_unknownPlayers.clear();
+    m_appliedOperations.clear();
+    m_acknowledgeNothing = false;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -97,6 +102,8 @@ FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
 
 FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
+    if (std::optional<FakeReply> player = playerRoute(request))
+        return std::move(*player);
     // <prefix>/<students|home-players-v1>/<learner>/rewards/...
     const QStringList parts = request.path.mid(kArcadePrefix.size()).split(QLatin1Char('/'));
     if (parts.size() == 4 && parts.at(3) == QLatin1String("store") && request.method == "GET") {

@@ -41,6 +41,10 @@ public:
         std::chrono::milliseconds period{30000};
         // The longest wait for one answer of the rewards service.
         std::chrono::milliseconds requestLimit{12000};
+        // A watched player is refreshed in the background at most once in this time.
+        std::chrono::milliseconds refreshWindow{30000};
+        // The first wait after the cloud did not know a player; it doubles up to 15 of it.
+        std::chrono::milliseconds resolveBackoffUnit{60000};
     };
 
     // Per player: consecutive 404 answers of the player lookup and when background syncs may
@@ -72,8 +76,32 @@ public:
     void start();
     bool isStarted() const { return m_started; }
 
-    // Players whose progress changed on this device, in the order first seen.
-    QStringList trackedPlayers() const { return m_tracked; }
+    // Players waiting for the next tracked pass (the retry set), in the order added.
+    QStringList trackedPlayers() const { return m_accountState.retrySet; }
+
+    // One background pass over the signed-in account's players: those with unsettled reward
+    // rounds, the retry set, those with queued operations and, with `refreshRemote`, the watched
+    // players. One pass at a time, none while paused; it never throws.
+    QCoro::Task<> syncTracked(bool refreshRemote = true);
+    // Brings one player in step with the arcade cloud (or, for a learner on the rewards scheme and
+    // every home player, refreshes the reward account). Gives the cloud player id or the reward
+    // account id, or none. Callers of one key share its one running sync. A failure is recorded
+    // for a later retry while the account is unchanged; it is thrown only with `requiredOnline`.
+    QCoro::Task<std::optional<QString>> syncPlayer(QString playerKey, bool requiredOnline = false);
+    // syncPlayer() with options: `background` respects the lookup back-off; a `passive` failure
+    // does not put the player on the retry set.
+    QCoro::Task<std::optional<QString>> syncPlayerRequest(QString playerKey, bool background = false,
+                                                          bool passive = false, bool requiredOnline = false);
+    // A background, passive sync of the player unless it was refreshed within the refresh window
+    // under the same refresh key. Nothing while paused or signed out; it never throws.
+    QCoro::Task<> refreshPlayer(QString playerKey);
+    // The cloud profile of a personal player's arcade_players row.
+    static QVariantMap profileFor(const QVariantMap &row);
+
+    static const QString kSyncFailedText;
+    static const QString kConnectFromDashboardText;
+    static const QString kOtherOwnerText;
+    static const QString kStillUploadingText;
 
     // Tests: replaces the instance by a fresh, unstarted one (with these durations).
     static void resetForTesting();
@@ -180,6 +208,10 @@ public:
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
 
+public Q_SLOTS:
+    // Every state but Qt::ApplicationActive pauses the background sync; Active resumes it with a pass.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+
 Q_SIGNALS:
     // A sync pass over `players` begins.
     void syncStarted(const QStringList &players, bool refreshFromService);
@@ -189,11 +221,23 @@ private:
     explicit ArcadeCloudService(Timing timing);
     ~ArcadeCloudService() override;
 
-    bool hasSignedInSession() const;
-    void onLocalProgressChanged(const QString &studentId);
-    void onApplicationStateChanged(Qt::ApplicationState state);
-    void syncSoon(bool refreshFromService);
-    QCoro::Task<> syncTracked(QStringList players, bool refreshFromService);
+    void onLocalProgressChanged(const QString &playerKey);
+    QCoro::Task<> handleLocalChange(QString playerKey);
+    QCoro::Task<> trackedPass(bool refreshRemote);
+    // The player sync itself; runs under the key's one in-flight entry.
+    QCoro::Task<std::optional<QString>> runPlayerSync(QString playerKey, bool background);
+    // The binding and upload of a player; `refreshAccount` once the learner turned out to be on
+    // the rewards scheme.
+    struct PlayerSyncOutcome
+    {
+        std::optional<QString> cloudId;
+        bool refreshAccount = false;
+    };
+    QCoro::Task<PlayerSyncOutcome> runPlayerSyncSteps(ArcadeCloudSession session, QString playerKey, bool background);
+    // Binds the player to its cloud player; none when the back-off holds or the account changed.
+    QCoro::Task<bool> bindPlayer(ArcadeCloudSession session, QString playerKey, bool background);
+    // Records a failed player sync: text, status, retry set or retirement.
+    QCoro::Task<> recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive);
 
     QCoro::Task<QString> syncRewardAccountSteps(ArcadeCloudSession session, QString learner, QString scopeKey,
                                                 bool recoverPending);
@@ -216,9 +260,6 @@ private:
     bool m_trackedPassRunning = false;
     bool m_started = false;
     bool m_paused = false;
-    QStringList m_tracked;
-    // Players a sync pass is working on: their own writes must not schedule another pass.
-    QSet<QString> m_handling;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
 };
