@@ -34,7 +34,8 @@ QToolButton *readingSideButton(const QString &name, QWidget *parent)
 
 void readingStyleSideButton(QToolButton *button, const QString &background)
 {
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }"
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px;"
+                                         " min-width: 56px; max-width: 56px; min-height: 96px; max-height: 96px; }"
                                          "QToolButton:disabled { background: rgba(124, 77, 255, 0.3); }")
                               .arg(background));
 }
