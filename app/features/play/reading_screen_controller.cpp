@@ -125,7 +125,6 @@ bool readingIsEnter(int key)
 
 ReadingScreenController::ReadingScreenController(TimerFactory &timers, QObject *parent)
     : QObject(parent)
-    , m_timers(timers)
     , m_pacer(timers)
     , m_speedTestClock(timers.monotonicSource())
 {
@@ -292,7 +291,6 @@ void ReadingScreenController::startManualFullPageTest()
 {
     m_started = true;
     m_pacer.goToPage(0);
-    QPointer<ReadingScreenController> self(this);
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -126,7 +126,6 @@ private:
     QString readingMethodKey() const;
     void markFinished();
 
-    TimerFactory &m_timers;
     ReadingPacer m_pacer;
     Stopwatch m_speedTestClock;
     QuizOpener m_openQuiz;
