@@ -311,7 +311,7 @@ void ReadingScreen::buildPanel()
         });
     action->setObjectName(QStringLiteral("startComprehension"));
     m_panelAction = action;
-    LessonResultPanelInputs inputs;
+    LessonResultPanel::Inputs inputs;
     inputs.eyebrow = afrikaans ? QStringLiteral("Lees") : QStringLiteral("Reading");
     inputs.headline = afrikaans ? QStringLiteral("Mooi gelees!") : QStringLiteral("Story complete!");
     inputs.message = afrikaans ? QStringLiteral("Wag asb vir die leesterapeut voor jy met die begripstoets begin.")

@@ -237,8 +237,8 @@ private Q_SLOTS:
         m_clock.settle();
         QTRY_VERIFY(screen->resultPanel());
         QVERIFY(screen->resultPanel()->isVisible());
-        QCOMPARE(screen->resultPanel()->findChild<QLabel *>(QStringLiteral("resultMetricValue"))->text(), QStringLiteral("0 WPM"));
-        QCOMPARE(screen->resultPanel()->findChild<QLabel *>(QStringLiteral("resultHeadline"))->text(), QStringLiteral("Story complete!"));
+        QCOMPARE(screen->resultPanel()->metrics().constFirst()->value(), QStringLiteral("0 WPM"));
+        QCOMPARE(screen->resultPanel()->headlineText(), QStringLiteral("Story complete!"));
     }
 
     void fullRunWritesOneRowAndHandsTheQuizOver()
@@ -389,9 +389,9 @@ private Q_SLOTS:
         QTest::keyClick(screen, Qt::Key_Return);
         QTRY_VERIFY(screen->resultPanel());
         const LessonResultPanel *panel = screen->resultPanel();
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("resultEyebrow"))->text(), QStringLiteral("Lees"));
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("resultHeadline"))->text(), QStringLiteral("Mooi gelees!"));
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("resultMetricLabel"))->text(), QStringLiteral("Leesspoed"));
+        QCOMPARE(panel->eyebrowText(), QStringLiteral("Lees"));
+        QCOMPARE(panel->headlineText(), QStringLiteral("Mooi gelees!"));
+        QCOMPARE(panel->metrics().constFirst()->caption(), QStringLiteral("Leesspoed"));
         QCOMPARE(panelAction(screen)->text(), QStringLiteral("Begin begripstoets"));
     }
 

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(controller->passedWpm(), speed);
         QVERIFY(controller->storyText().isEmpty());
         QTRY_VERIFY(screen->resultPanel());
-        QCOMPARE(screen->resultPanel()->findChild<QLabel *>(QStringLiteral("resultMetricValue"))->text(),
+        QCOMPARE(screen->resultPanel()->metrics().constFirst()->value(),
                  QStringLiteral("%1 WPM").arg(speed));
     }
 
