@@ -20,6 +20,13 @@ endfunction()
 # relocated before main() runs, and many that the app links have no user yet.
 add_link_options(LINKER:--as-needed)
 
+# LLVM's linker links a test bundle or App in about a third of the CPU time of the default one;
+# without it the default linker is used.
+find_program(KESTROVA_LLD NAMES ld.lld)
+if(KESTROVA_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
