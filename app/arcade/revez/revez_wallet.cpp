@@ -1,0 +1,82 @@
+#include "arcade/revez/revez_wallet.h"
+
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/play/revez_text.h"
+
+RevezWallet RevezWallet::fromRewardAccount(const RewardAccountState &state)
+{
+    RevezWallet wallet;
+    wallet.rewardAccount = true;
+    if (!state.snapshot) {
+        wallet.earnedRevezUnits = 0;
+        wallet.spentRevezUnits = 0;
+        wallet.balanceRevezUnits = 0;
+        wallet.unavailable = true;
+        wallet.canPurchase = false;
+        wallet.canEquip = false;
+        return wallet;
+    }
+    const RewardAccountSnapshot &account = *state.snapshot;
+    wallet.earnedRevezUnits = account.earnedRevezUnits();
+    wallet.spentRevezUnits = account.spentRevezUnits();
+    wallet.balanceRevezUnits = account.balanceRevezUnits();
+    for (const QString &id : account.ownedCosmeticIds())
+        wallet.purchases.insert(id, QVariantMap{{QStringLiteral("price"), qint64(0)}});
+    wallet.equipped = account.equipped();
+    wallet.storeItems = account.storeItems();
+    wallet.totalXp = account.totalXp();
+    wallet.canPurchase = account.hasPolicy() && account.canPurchase();
+    wallet.canEquip = account.hasPolicy() && account.canEquip();
+    return wallet;
+}
+
+RevezWallet RevezWallet::fromData(qint64 earned, const QVariantMap &record)
+{
+    RevezWallet wallet;
+    wallet.legacyEarned = earned;
+    const QVariant purchases = record.value(QStringLiteral("purchases"));
+    if (purchases.typeId() == QMetaType::QVariantMap)
+        wallet.purchases = purchases.toMap();
+    const QVariant equipped = record.value(QStringLiteral("equipped"));
+    if (equipped.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = equipped.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            wallet.equipped.insert(it.key(), it.value().toString());
+    }
+    return wallet;
+}
+
+bool RevezWallet::owns(const ArcadeCosmetic &item) const
+{
+    if (!item.storeItem && item.price == 0)
+        return true;
+    return purchases.contains(item.id);
+}
+
+QList<ArcadeCosmetic> RevezWallet::catalogue() const
+{
+    QList<ArcadeCosmetic> items;
+    for (const ArcadeCosmetic &item : builtInCosmetics()) {
+        if (item.purchasable() || owns(item) || (rewardAccount && item.acquisitionMode == QLatin1String("UNLOCK_ONLY")))
+            items.append(item);
+    }
+    items.append(storeItems);
+    return items;
+}
+
+ArcadeCosmetic RevezWallet::selected(CosmeticKind kind) const
+{
+    const auto worn = equipped.constFind(cosmeticKindName(kind));
+    if (worn != equipped.cend()) {
+        for (const ArcadeCosmetic &item : catalogue()) {
+            if (item.id == *worn && item.kind == kind && owns(item) && !item.retiredAvatar() && !item.showcaseOnly())
+                return item;
+        }
+    }
+    return defaultCosmetic(kind);
+}
+
+QString RevezWallet::formatUnits(qint64 units)
+{
+    return revezText(units);
+}
