@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -146,6 +147,15 @@ public:
     QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
     // Reports seen achievements; stores the returned account once the source document verifies.
     QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
+    // The leaderboard of `scope` for the learner: the older arcade board for a personal arcade
+    // player ("arcade_player:…", with its cloud id once the player is synced), else the rewards
+    // board with the learner as its student.
+    QCoro::Task<QVariantMap> leaderboard(QString scope, QString learnerKey);
+    // The rewards board of `scope`; fails when the signed-in account changed while it loaded.
+    QCoro::Task<QVariantMap> rewardsLeaderboard(QString scope, std::optional<QString> studentSlug = std::nullopt);
+    // Gives a personal arcade player's cloud id for the older board (none when it has none).
+    using PlayerIdSource = std::function<QCoro::Task<std::optional<QString>>(QString playerKey)>;
+    void setLeaderboardPlayerIds(PlayerIdSource source) { m_leaderboardPlayerIds = std::move(source); }
 
     // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
     // (nothing is sent), or without it a new one issued by the rewards service.
@@ -197,4 +207,5 @@ private:
     QSet<QString> m_handling;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
+    PlayerIdSource m_leaderboardPlayerIds;
 };
