@@ -123,20 +123,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("learner"); // "": centre mode
         QTest::addColumn<QString>("scope");
-        QTest::addColumn<QString>("playerId"); // what the player sync gives; "" for none
+        QTest::addColumn<bool>("personal"); // the personal player 3 belongs to the signed-in parent
         QTest::addColumn<QString>("route");
         QTest::addColumn<LbPairs>("query");
 
         const QString rewards = QStringLiteral("/rewards/leaderboard");
         const QString older = QStringLiteral("/leaderboard");
-        QTest::newRow("centre mode") << "" << "centre" << "" << rewards << LbPairs{{"scope", "centre"}};
-        QTest::newRow("centre learner") << "amy" << "tenant" << "" << rewards
+        QTest::newRow("centre mode") << "" << "centre" << false << rewards << LbPairs{{"scope", "centre"}};
+        QTest::newRow("centre learner") << "amy" << "tenant" << false << rewards
                                         << LbPairs{{"scope", "tenant"}, {"studentSlug", "amy"}};
-        QTest::newRow("values encoded") << "a b#c+d%41" << "a&b" << "" << rewards
+        QTest::newRow("values encoded") << "a b#c+d%41" << "a&b" << false << rewards
                                         << LbPairs{{"scope", "a&b"}, {"studentSlug", "a b#c+d%41"}};
-        QTest::newRow("player with cloud id") << "arcade_player:3" << "kestrova" << "p#9&x" << older
+        QTest::newRow("player with cloud id") << "arcade_player:3" << "kestrova" << true << older
                                               << LbPairs{{"scope", "kestrova"}, {"playerId", "p#9&x"}};
-        QTest::newRow("player without cloud id") << "arcade_player:3" << "a&b" << "" << older
+        QTest::newRow("player without cloud id") << "arcade_player:3" << "a&b" << false << older
                                                  << LbPairs{{"scope", "a&b"}};
     }
 
@@ -144,26 +144,27 @@ private Q_SLOTS:
     {
         QFETCH(QString, learner);
         QFETCH(QString, scope);
-        QFETCH(QString, playerId);
+        QFETCH(bool, personal);
         QFETCH(QString, route);
         QFETCH(LbPairs, query);
 
-        QStringList synced;
-        service().setLeaderboardPlayerIds([&synced, playerId](QString key) -> QCoro::Task<std::optional<QString>> {
-            synced << key;
-            co_return playerId.isEmpty() ? std::nullopt : std::optional<QString>(playerId);
-        });
+        if (personal) {
+            SideConnection side(m_fixture->databasePath());
+            QVERIFY(side.exec(QStringLiteral("INSERT INTO arcade_players (id, parent_id, screen_name, avatar, language, "
+                                             "cloud_id, cloud_owner_uid) VALUES (3, 1, 'Zed', NULL, NULL, 'zed-local', 'u1')")));
+            m_fake.setCloudId(QStringLiteral("local-zed-local"), QStringLiteral("p#9&x"));
+        }
         const QVariantMap board{{QStringLiteral("label"), QStringLiteral("Board")}};
         m_fake.setLeaderboard(route, board);
 
         const QVariantMap answer = learner.isEmpty() ? awaitTask(service().rewardsLeaderboard(scope))
                                                      : awaitTask(service().leaderboard(scope, learner));
         QCOMPARE(answer, board);
-        const QList<FakeRequest> sent = m_fake.backend().requests();
+        const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/leaderboard"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().path, FakeRewardsService::kArcadePrefix + route);
         QCOMPARE(sent.first().query.queryItems(QUrl::FullyDecoded), query);
-        QCOMPARE(synced, route == QLatin1String("/leaderboard") ? QStringList{learner} : QStringList());
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/players/resolve")), personal ? 1 : 0);
     }
 
     void signedOut_data()

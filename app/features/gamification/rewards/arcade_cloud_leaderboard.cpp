@@ -28,9 +28,7 @@ QCoro::Task<QVariantMap> ArcadeCloudService::leaderboard(QString scope, QString 
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in to view the leaderboards."));
     QPointer<ArcadeCloudService> self(this);
-    std::optional<QString> playerId;
-    if (m_leaderboardPlayerIds)
-        playerId = co_await m_leaderboardPlayerIds(learnerKey);
+    const std::optional<QString> playerId = co_await syncPlayer(learnerKey);
     if (!self)
         throw ArcadeCloudException(QStringLiteral("Sign in to view the leaderboards."));
     QList<std::pair<QString, QString>> items{{QStringLiteral("scope"), scope}};

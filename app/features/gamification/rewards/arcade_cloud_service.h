@@ -20,7 +20,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -182,9 +181,6 @@ public:
     QCoro::Task<QVariantMap> leaderboard(QString scope, QString learnerKey);
     // The rewards board of `scope`; fails when the signed-in account changed while it loaded.
     QCoro::Task<QVariantMap> rewardsLeaderboard(QString scope, std::optional<QString> studentSlug = std::nullopt);
-    // Gives a personal arcade player's cloud id for the older board (none when it has none).
-    using PlayerIdSource = std::function<QCoro::Task<std::optional<QString>>(QString playerKey)>;
-    void setLeaderboardPlayerIds(PlayerIdSource source) { m_leaderboardPlayerIds = std::move(source); }
 
     // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
     // (nothing is sent), or without it a new one issued by the rewards service.
@@ -272,5 +268,4 @@ private:
     bool m_paused = false;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
-    PlayerIdSource m_leaderboardPlayerIds;
 };
