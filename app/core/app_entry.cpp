@@ -3,6 +3,7 @@
 #include "api/api_exceptions.h"
 #include "arcade/platform/content_pack_integration_scope.h"
 #include "core/app_config.h"
+#include "core/async.h"
 #include "core/assets/media_engine.h"
 #include "core/auth/auth_api.h"
 #include "core/auth/auth_controller.h"
@@ -261,30 +262,13 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // 4. Arms the media engine; the first video loads it.
     MediaEngine::prepare();
 
-    // 5. Starts the database worker and opens the file now: a file that cannot be used shows one
-    // clear page here instead of failures scattered over the features.
+    // 5. Starts the database worker and begins opening the file. The open runs on the worker while
+    // the steps up to the token restore go on; it is awaited before anything that needs the data
+    // starts, so a file that cannot be used still shows one clear page instead of failures
+    // scattered over the features.
     DBHelper::initializeFactory();
-    std::exception_ptr databaseFailure;
-    try {
-        co_await DBHelper::instance().database();
-    } catch (...) {
-        databaseFailure = std::current_exception();
-    }
-    if (databaseFailure) {
-        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the local database cannot be used:" << describeError(databaseFailure);
-        if (window)
-            showLockedPage(window, new StartupLockedPage(QStringLiteral("⚠️"), StartupLockedPage::kDatabaseTitle,
-                                                         databaseFailureMessage(databaseFailure)));
-        co_return;
-    }
-    const std::optional<DatabaseRecovery> recovery = DBHelper::takeRecoveryNotice();
-    if (recovery)
-        qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ STARTUP: local data was reset: the damaged database (%1) is kept at "
-                                                         "%2; %3 unsent changes were carried over")
-                                              .arg(recovery->reason, recovery->movedTo)
-                                              .arg(recovery->carriedRows);
-    if (!window)
-        co_return;
+    SharedResult<SqliteDatabase> opening;
+    ErrorZone::launch(feedSharedResult(DBHelper::instance().database(), opening));
 
     // 6.
     const AuthConfig authConfig = AuthConfig::dev();
@@ -316,6 +300,29 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 
     // 10.
     co_await restoreTenantTokens(controller, tokenStorage);
+    if (!window)
+        co_return;
+
+    // The open begun at step 5 (it has usually finished while the tokens were read).
+    std::exception_ptr databaseFailure;
+    try {
+        co_await opening;
+    } catch (...) {
+        databaseFailure = std::current_exception();
+    }
+    if (databaseFailure) {
+        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the local database cannot be used:" << describeError(databaseFailure);
+        if (window)
+            showLockedPage(window, new StartupLockedPage(QStringLiteral("⚠️"), StartupLockedPage::kDatabaseTitle,
+                                                         databaseFailureMessage(databaseFailure)));
+        co_return;
+    }
+    const std::optional<DatabaseRecovery> recovery = DBHelper::takeRecoveryNotice();
+    if (recovery)
+        qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ STARTUP: local data was reset: the damaged database (%1) is kept at "
+                                                         "%2; %3 unsent changes were carried over")
+                                              .arg(recovery->reason, recovery->movedTo)
+                                              .arg(recovery->carriedRows);
     if (!window)
         co_return;
 

@@ -30,8 +30,16 @@ QCoro::Task<> DBHelper::ensureColumn(SqliteExecutor db, QString table, QString c
 
 QCoro::Task<> DBHelper::ensureColumns(SqliteExecutor db, QString table, Columns columns)
 {
-    for (const auto &[column, definition] : columns)
-        co_await ensureColumn(db, table, column, definition);
+    // The table's columns are read once: every read is a trip to the database worker, and opening
+    // the file runs many of these.
+    QStringList existing = co_await db.tableColumns(table);
+    for (const auto &[column, definition] : columns) {
+        if (existing.contains(column))
+            continue;
+        co_await db.execute(QStringLiteral("ALTER TABLE ") + quoteSqlIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+                            + quoteSqlIdentifier(column) + QLatin1Char(' ') + definition);
+        existing.append(column);
+    }
 }
 
 QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)

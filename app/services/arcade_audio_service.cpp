@@ -125,6 +125,13 @@ void ArcadeAudioService::resetInstanceForTesting()
     s_instance = nullptr;
 }
 
+void ArcadeAudioService::setInstanceForTesting(std::shared_ptr<ArcadeAudioService> service)
+{
+    resetInstanceForTesting();
+    if (service)
+        s_instance = new std::shared_ptr<ArcadeAudioService>(std::move(service));
+}
+
 ArcadeAudioService::ArcadeAudioService(Token, PlayerFactory playerFactory, AssetLoader assetLoader)
     : m_playerFactory(std::move(playerFactory)), m_assetLoader(std::move(assetLoader)), m_musicChain(completed())
 {

@@ -78,6 +78,8 @@ public:
 
     // Tests: make the process-wide service again on next use.
     static void resetInstanceForTesting();
+    // Tests: `service` becomes the process-wide service (a null one resets it).
+    static void setInstanceForTesting(std::shared_ptr<ArcadeAudioService> service);
 
 private:
     QCoro::Task<QString> resolveAssetPath(QString key);

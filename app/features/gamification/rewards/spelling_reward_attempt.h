@@ -4,6 +4,7 @@
 #include "features/gamification/rewards/section_reward_feedback.h"
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -77,3 +78,6 @@ private:
 
     std::shared_ptr<State> m_state;
 };
+
+// Route arguments carry the attempt of an assessed section.
+Q_DECLARE_METATYPE(SpellingRewardAttempt)

@@ -204,6 +204,9 @@ private Q_SLOTS:
         QTest::newRow("three decimals") << qint64(1234) << QStringLiteral("1.234");
         QTest::newRow("thousandths") << qint64(5) << QStringLiteral("0.005");
         QTest::newRow("hundredths") << qint64(50) << QStringLiteral("0.05");
+        QTest::newRow("two decimals") << qint64(1250) << QStringLiteral("1.25");
+        QTest::newRow("one Revez") << qint64(1000) << QStringLiteral("1");
+        QTest::newRow("just under one") << qint64(999) << QStringLiteral("0.999");
         QTest::newRow("beyond a double's digits") << qint64(9007199254740993LL) << QStringLiteral("9007199254740.993");
     }
     void revezTextTable()

@@ -1,0 +1,85 @@
+#include "features/play/presentation/lesson_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace {
+
+constexpr int kLessonIconSize = 48;
+
+// Draws on a 24-unit square at twice the size, for sharp icons on dense screens.
+QIcon lessonIconFrom(const QColor &colour, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(kLessonIconSize, kLessonIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(kLessonIconSize / 24.0, kLessonIconSize / 24.0);
+    QPen pen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+namespace LessonIcons {
+
+QIcon play(const QColor &colour)
+{
+    return lessonIconFrom(colour, [&colour](QPainter &painter) {
+        QPainterPath triangle;
+        triangle.moveTo(8, 5);
+        triangle.lineTo(19, 12);
+        triangle.lineTo(8, 19);
+        triangle.closeSubpath();
+        painter.setBrush(colour);
+        painter.drawPath(triangle);
+    });
+}
+
+QIcon replay(const QColor &colour)
+{
+    return lessonIconFrom(colour, [&colour](QPainter &painter) {
+        painter.drawArc(QRectF(5, 5, 14, 14), 100 * 16, 290 * 16);
+        QPainterPath head;
+        head.moveTo(6, 3);
+        head.lineTo(11, 5);
+        head.lineTo(7, 9);
+        head.closeSubpath();
+        painter.setBrush(colour);
+        painter.drawPath(head);
+    });
+}
+
+QIcon moreDots(const QColor &colour)
+{
+    return lessonIconFrom(colour, [&colour](QPainter &painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (double x : {5.0, 12.0, 19.0})
+            painter.drawEllipse(QPointF(x, 12), 2, 2);
+    });
+}
+
+QIcon arrowBack(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawLine(QPointF(19, 12), QPointF(5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+    });
+}
+
+QIcon check(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 12.5), QPointF(9.5, 17.5), QPointF(19.5, 6.5)}));
+    });
+}
+
+} // namespace LessonIcons
