@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -212,7 +213,8 @@ void ArcadeLeaderboardScreen::rebuild()
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(position);
+    // The new page has its height only once laid out; a refresh keeps the reader's place.
+    QTimer::singleShot(0, m_scroll, [scroll = m_scroll, position] { scroll->verticalScrollBar()->setValue(position); });
 }
 
 QWidget *ArcadeLeaderboardScreen::heroPanel()

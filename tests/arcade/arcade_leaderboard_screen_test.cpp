@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -179,6 +180,12 @@ private Q_SLOTS:
         QCOMPARE(screen->board()->findChildren<PlayerPortrait *>().size(), 2);
         QCOMPARE(screen->board()->findChildren<QLabel *>(QStringLiteral("trophy")).size(), 1);
 
+        // The reader's place survives the refresh.
+        screen->resize(700, 320);
+        QScrollBar *scrollBar = screen->board()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return scrollBar->maximum() > 60; }, 5000));
+        scrollBar->setValue(60);
+
         m_fake.setDelay(std::chrono::milliseconds(300));
         QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
         QTest::qWait(0);
@@ -187,6 +194,7 @@ private Q_SLOTS:
         settle(*screen);
         QTest::qWait(0);
         QVERIFY(!screen->board()->findChild<QWidget *>(QStringLiteral("progressLine")));
+        QCOMPARE(scrollBar->value(), 60);
     }
 
     void guideWording_data()
