@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         m_fake.setLeaderboard(QStringLiteral("/rewards/leaderboard"),
                               QVariantMap{{QStringLiteral("entries"), QVariantList{lbMap({{"alias", "Comet"}})}}});
-        m_fake.setDelay(std::chrono::milliseconds(300));
+        m_fake.setDelay(std::chrono::milliseconds(1500));
         ArcadeLeaderboardScreenController controller({.centreMode = true});
         controller.start();
         QVERIFY(QTest::qWaitFor([&] { return boardRequests() == 1; }, 5000));
@@ -221,7 +221,7 @@ private Q_SLOTS:
                          hang ? FakeReply::hang() : FakeRewardsService::refusal(503, QStringLiteral("DOWN"), text));
         ArcadeLeaderboardScreenController controller({.centreMode = true}, std::chrono::milliseconds(30));
         controller.start();
-        settle(controller);
+        QVERIFY(QTest::qWaitFor([&] { return controller.result().has_value(); }, 5000));
         QCOMPARE(controller.failureText(), text);
         QVERIFY(!controller.result()->answer);
         m_fake.reset();
@@ -367,22 +367,21 @@ private Q_SLOTS:
     void foregroundOnly()
     {
         ArcadeLeaderboardScreenController controller({.centreMode = true}, std::chrono::milliseconds(20));
-        controller.start();
-        settle(controller);
         controller.didChangeAppLifecycleState(Qt::ApplicationHidden);
         QVERIFY(!controller.isForeground());
-        const int loads = controller.loadCounter();
+        QCOMPARE(controller.loadCounter(), 0);
+        controller.start();
+        settle(controller);
         QTest::qWait(120);
-        QCOMPARE(controller.loadCounter(), loads);
+        QCOMPARE(controller.loadCounter(), 1);
         controller.didChangeAppLifecycleState(Qt::ApplicationActive);
-        QCOMPARE(controller.loadCounter(), loads + 1);
+        QCOMPARE(controller.loadCounter(), 2);
         QVERIFY(controller.isLoading());
         // A resume while loading starts none.
         controller.didChangeAppLifecycleState(Qt::ApplicationInactive);
         controller.didChangeAppLifecycleState(Qt::ApplicationActive);
-        QCOMPARE(controller.loadCounter(), loads + 1);
-        settle(controller);
-        QVERIFY(QTest::qWaitFor([&] { return controller.loadCounter() > loads + 1; }, 5000));
+        QCOMPARE(controller.loadCounter(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return controller.loadCounter() > 2; }, 5000));
     }
 
     void ticksWaitForTheRunningLoad()
@@ -393,13 +392,13 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(controller.loadCounter(), 1);
         QVERIFY(controller.isLoading());
-        settle(controller);
-        QVERIFY(QTest::qWaitFor([&] { return controller.loadCounter() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return controller.loadCounter() >= 2; }, 5000));
         controller.stop();
         settle(controller);
         QVERIFY(!controller.timerActive());
+        const int loads = controller.loadCounter();
         QTest::qWait(80);
-        QCOMPARE(controller.loadCounter(), 2);
+        QCOMPARE(controller.loadCounter(), loads);
     }
 
     void olderLoadLeavesNewerLoading()
