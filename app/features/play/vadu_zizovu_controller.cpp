@@ -6,6 +6,7 @@
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
 #include "features/play/lesson_launch_refresh.h"
+#include "features/play/lesson_section_launches.h"
 #include "features/play/lesson_section_start.h"
 #include "features/play/lesson_sections.h"
 #include "features/play/lesson_settings_resolver.h"
@@ -100,6 +101,20 @@ LessonSectionStart &VaduZizovuController::sectionStart()
                                                               LessonRewardCoordinator(true));
     }
     return *m_sectionStart;
+}
+
+LessonSectionLaunches &VaduZizovuController::sectionLaunches()
+{
+    if (!m_sectionLaunches) {
+        LessonSectionLaunchHooks hooks;
+        hooks.isOpen = [this] { return isShown() && !m_disposed; };
+        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.eyeKineticsPage = [this](const QVariantMap &arguments, SectionSubmitAction onCompleted) -> QWidget * {
+            return m_eyeKineticsPage ? m_eyeKineticsPage(arguments, std::move(onCompleted)) : nullptr;
+        };
+        m_sectionLaunches = std::make_unique<LessonSectionLaunches>(m_state, *m_steps, sectionStart(), std::move(hooks));
+    }
+    return *m_sectionLaunches;
 }
 
 LessonRewardCoordinator &VaduZizovuController::lessonRewards()
