@@ -91,6 +91,15 @@ QIcon checkCircle(const QColor &colour)
     });
 }
 
+QIcon info(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        painter.drawPoint(QPointF(12, 7.5));
+    });
+}
+
 QIcon check(const QColor &colour)
 {
     return lessonIconFrom(colour, [](QPainter &painter) {

@@ -13,5 +13,6 @@ QIcon arrowBack(const QColor &colour);
 QIcon arrowForward(const QColor &colour);
 QIcon check(const QColor &colour);
 QIcon checkCircle(const QColor &colour);
+QIcon info(const QColor &colour);
 
 } // namespace LessonIcons
