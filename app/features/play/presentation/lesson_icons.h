@@ -14,5 +14,6 @@ QIcon arrowForward(const QColor &colour);
 QIcon check(const QColor &colour);
 QIcon checkCircle(const QColor &colour);
 QIcon info(const QColor &colour);
+QIcon rocket(const QColor &colour);
 
 } // namespace LessonIcons
