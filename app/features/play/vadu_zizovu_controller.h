@@ -21,6 +21,7 @@ class LessonLaunchRefresh;
 class LessonProgressSteps;
 class LessonRewardCoordinator;
 class LessonSectionLaunches;
+class LessonWritingAndAdjust;
 class LessonSectionStart;
 class LessonSettingsResolver;
 class Navigator;
@@ -77,7 +78,10 @@ public:
     void setNavigatorSource(std::function<Navigator *()> navigator) { m_navigator = std::move(navigator); }
     // The launch operation of each section, made on first use over the section start.
     LessonSectionLaunches &sectionLaunches();
-    // Builds the eye exercise page the eye kinetics launch pushes; set before the first launch.
+    // The writing prompt and the adjust-and-start dialogs, made on first use; dialogs open over
+    // the navigator.
+    LessonWritingAndAdjust &writingAndAdjust();
+    // Replaces the eye exercise page the eye kinetics launch pushes (an EyeKineticsScreen).
     void setEyeKineticsPageFactory(std::function<QWidget *(const QVariantMap &, SectionSubmitAction)> factory)
     {
         m_eyeKineticsPage = std::move(factory);
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<StudentSettingsService> m_studentSettingsService;
     std::unique_ptr<LessonSectionStart> m_sectionStart;
     std::unique_ptr<LessonSectionLaunches> m_sectionLaunches;
+    std::unique_ptr<LessonWritingAndAdjust> m_writingAndAdjust;
     std::function<QWidget *(const QVariantMap &, SectionSubmitAction)> m_eyeKineticsPage;
     std::function<Navigator *()> m_navigator;
     bool m_disposed = false;

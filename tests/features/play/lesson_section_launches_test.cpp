@@ -20,6 +20,7 @@
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "features/play/activities/eye_kinetics_screen.h"
 #include "features/play/lesson_section_launches.h"
 #include "features/play/lesson_sections.h"
 #include "features/play/section_arguments.h"
@@ -32,6 +33,7 @@
 #include "services/arcade_audio_service.h"
 #include "sync/node_sync_service.h"
 
+#include <QComboBox>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -601,7 +603,7 @@ private Q_SLOTS:
         QVERIFY(savedDone().value(slaIndexOf(QStringLiteral("perceptual_reading"))));
     }
 
-    void eyeKineticsPageIsPushedDirectly_data()
+    void eyeKineticsScreenIsPushedDirectly_data()
     {
         QTest::addColumn<QVariant>("result");
         QTest::addColumn<bool>("completed");
@@ -609,29 +611,41 @@ private Q_SLOTS:
         QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("completed"), true}}) << false;
     }
 
-    void eyeKineticsPageIsPushedDirectly()
+    void eyeKineticsScreenIsPushedDirectly()
     {
         QFETCH(QVariant, result);
         QFETCH(bool, completed);
         makePlayer();
-        state().storyLabel = QString();
-        QVERIFY(!awaitTask(launches().openEyeKinetics())); // no page yet
+        QString pushed;
+        QTimer::singleShot(0, m_nav.get(), [this, &pushed, result] {
+            if (auto *screen = qobject_cast<EyeKineticsScreen *>(m_nav->topPage())) {
+                pushed = m_nav->topSettings().name.isEmpty() ? QStringLiteral("direct") : m_nav->topSettings().name;
+                m_nav->pop(result);
+            }
+        });
+        QCOMPARE(awaitTask(launches().openEyeKinetics()), completed);
+        QCOMPARE(pushed, QStringLiteral("direct"));
+        QVERIFY(!savedDone().contains(true));
+    }
 
+    void eyeKineticsArguments()
+    {
+        makePlayer();
+        state().storyLabel = QString();
         QVariantMap given;
         SectionSubmitAction operation;
         m_player->setEyeKineticsPageFactory([&](const QVariantMap &arguments, SectionSubmitAction onCompleted) {
             given = arguments;
             operation = std::move(onCompleted);
             auto *page = new QWidget;
-            QTimer::singleShot(0, m_nav.get(), [nav = m_nav.get(), result] { nav->pop(result); });
+            QTimer::singleShot(0, m_nav.get(), [nav = m_nav.get()] { nav->pop(true); });
             return page;
         });
-        QCOMPARE(awaitTask(launches().openEyeKinetics()), completed);
+        QVERIFY(awaitTask(launches().openEyeKinetics()));
         QCOMPARE(given, (QVariantMap{{QStringLiteral("student_slug"), kSlaLearner},
                                      {QStringLiteral("story"), QStringLiteral("S")},
                                      {QStringLiteral("storyLabel"), QStringLiteral("S")},
                                      {QStringLiteral("session_id"), m_player->steps().sessionId()}}));
-        QVERIFY(!savedDone().contains(true));
         QVERIFY(operation);
         awaitTask(operation());
         QVERIFY(savedDone().value(slaIndexOf(QStringLiteral("eye_kinetics"))));

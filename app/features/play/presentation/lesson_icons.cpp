@@ -100,6 +100,15 @@ QIcon info(const QColor &colour)
     });
 }
 
+QIcon spellCheck(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 14), QPointF(8, 3.5), QPointF(12.5, 14)}));
+        painter.drawLine(QPointF(5.5, 10), QPointF(10.5, 10));
+        painter.drawPolyline(QPolygonF({QPointF(11, 16.5), QPointF(14, 19.5), QPointF(20.5, 12.5)}));
+    });
+}
+
 QIcon check(const QColor &colour)
 {
     return lessonIconFrom(colour, [](QPainter &painter) {
