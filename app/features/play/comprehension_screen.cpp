@@ -160,6 +160,13 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_pageAnimation->setEasingCurve(QEasingCurve::OutCubic);
     m_pageArea->viewport()->installEventFilter(this);
     QScroller::grabGesture(m_pageArea->viewport(), QScroller::LeftMouseButtonGesture);
+    // A swipe turns one page, however fast it is flung (a fast fling would otherwise skip pages).
+    connect(QScroller::scroller(m_pageArea->viewport()), &QScroller::stateChanged, this, [this](QScroller::State state) {
+        if (state == QScroller::Pressed)
+            limitSwipe(m_quiz->state().index);
+        else if (state == QScroller::Inactive)
+            limitSwipe(-1);
+    });
     connect(m_pageArea->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ComprehensionScreen::pageScrolled);
 
     m_previous = new QToolButton(content);
@@ -853,16 +860,24 @@ void ComprehensionScreen::layoutPages()
     const QSize size = m_pageArea->viewport()->size();
     const int width = std::max(1, size.width());
     int height = size.height();
-    QList<qreal> snaps;
     for (ComprehensionQuestionPage *page : std::as_const(m_pages))
         height = std::max(height, page->heightForWidth(width) > 0 ? page->heightForWidth(width) : page->sizeHint().height());
     for (int i = 0; i < m_pages.size(); ++i) {
         m_pages.at(i)->setGeometry(i * width, 0, width, height);
-        snaps << qreal(i * width);
     }
     m_pageStrip->resize(width * std::max<qsizetype>(1, m_pages.size()), height);
-    QScroller::scroller(m_pageArea->viewport())->setSnapPositionsX(snaps);
+    limitSwipe(-1);
     showPage(m_quiz->state().index, false);
+}
+
+void ComprehensionScreen::limitSwipe(int fromPage)
+{
+    const int width = std::max(1, m_pageArea->viewport()->width());
+    QList<qreal> snaps;
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (fromPage < 0 || std::abs(i - fromPage) <= 1)
+            snaps << qreal(i * width);
+    QScroller::scroller(m_pageArea->viewport())->setSnapPositionsX(snaps);
 }
 
 void ComprehensionScreen::showPage(int page, bool animate)

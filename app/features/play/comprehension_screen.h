@@ -121,6 +121,8 @@ private:
     void layoutPages();
     void showPage(int page, bool animate);
     void pageScrolled(int value);
+    // The page a swipe may end on: one page either side of where it started, at most.
+    void limitSwipe(int fromPage);
 
     ComprehensionUiController *m_quiz;
     bool m_shown = false;
