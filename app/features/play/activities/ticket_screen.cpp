@@ -5,6 +5,7 @@
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "features/play/activities/ticket_screen_controller.h"
+#include "features/play/activities/ticket_settings_dialog.h"
 #include "features/play/lesson_feedback.h"
 #include "features/play/presentation/lesson_answer_panel.h"
 #include "features/play/presentation/lesson_flash_panel.h"
@@ -106,6 +107,9 @@ TicketScreen::TicketScreen(TimerFactory &timers, QWidget *parent)
         if (Navigator *navigator = Navigator::of(this))
             navigator->showSnackBar(message, std::chrono::seconds(4));
     };
+    hooks.showSettings = [this](TicketScreenController::Settings initial, bool rideComplete) {
+        return askSettings(std::move(initial), rideComplete);
+    };
     m_controller->setHooks(std::move(hooks));
     connect(m_controller, &TicketScreenController::changed, this, &TicketScreen::render);
     connect(m_controller, &TicketScreenController::ticketShown, this, &TicketScreen::popTicket);
@@ -139,11 +143,25 @@ void TicketScreen::backToLesson()
         navigator->pop(result);
 }
 
-void TicketScreen::openSettings()
+TicketSettingsDialog *TicketScreen::settingsDialog() const { return m_settingsDialog; }
+
+void TicketScreen::openSettings() { ErrorZone::launch(m_controller->openSettings(), this); }
+
+QCoro::Task<std::optional<TicketScreenController::Settings>> TicketScreen::askSettings(TicketScreenController::Settings initial,
+                                                                                      bool rideComplete)
 {
-    if (!m_controller->canOpenSettings())
-        return;
-    Q_EMIT settingsRequested();
+    QPointer<TicketScreen> self(this);
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    m_settingsDialog = new TicketSettingsDialog(std::move(initial), rideComplete, this);
+    const TicketSettingsDialog::Outcome outcome = co_await TicketSettingsDialog::run(m_settingsDialog);
+    if (!self)
+        co_return std::nullopt;
+    if (m_controller->notStarted() && m_startCard)
+        m_startCard->setFocus(Qt::OtherFocusReason);
+    if (outcome.saved == true)
+        co_return outcome.settings;
+    co_return std::nullopt;
 }
 
 QToolButton *TicketScreen::settingsButton() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/timer_factory.h"
+#include "features/play/activities/ticket_screen_controller.h"
 #include "features/play/presentation/lesson_answer_panel.h"
 #include "features/play/presentation/ticket_train_views.h"
 
@@ -14,7 +15,7 @@ class QPushButton;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
-class TicketScreenController;
+class TicketSettingsDialog;
 
 // The ticket image fitted into its box and scaled about its centre for the pop-in.
 class TicketPicture : public QWidget
@@ -54,6 +55,8 @@ public:
     void backToLesson();
     // The method settings; opened by the app bar and the ride-complete panel.
     void openSettings();
+    // The settings dialog while it is open.
+    TicketSettingsDialog *settingsDialog() const;
 
     QWidget *currentView() const { return m_view; }
     QPushButton *playButton() const { return m_play; }
@@ -65,9 +68,6 @@ public:
     QToolButton *settingsButton() const;
     QLabel *messageLabel() const { return m_message; }
 
-Q_SIGNALS:
-    void settingsRequested();
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +77,8 @@ private:
     QWidget *buildRideView();
     QWidget *withAppBar(QWidget *body, bool settings);
     void popTicket();
+    QCoro::Task<std::optional<TicketScreenController::Settings>> askSettings(TicketScreenController::Settings initial,
+                                                                            bool rideComplete);
 
     TicketScreenController *m_controller;
     QVBoxLayout *m_layout;
@@ -90,6 +92,7 @@ private:
     QPointer<TicketRideComplete> m_complete;
     QPointer<QLabel> m_status;
     QPointer<QLabel> m_message;
+    QPointer<TicketSettingsDialog> m_settingsDialog;
     QVariantAnimation *m_pop;
     double m_popScale = 1.0;
     int m_shownRides = 0;

@@ -25,6 +25,10 @@ const QString TicketScreenController::kGroupsFile = QStringLiteral("assets/ticke
 const QString TicketScreenController::kVerificationFailed
     = QStringLiteral("This Ticket assessment could not be verified. Return to the lesson and refresh.");
 const QString TicketScreenController::kSaveFailed = QStringLiteral("Your answer could not be saved. Please retry.");
+const QString TicketScreenController::kSettingsLocked = QStringLiteral(
+    "This lesson uses its assigned Ticket settings. Adjust settings before starting a new lesson.");
+const QString TicketScreenController::kGroupLoadFailed
+    = QStringLiteral("This group could not be loaded. Your previous ride is unchanged.");
 
 namespace {
 
@@ -458,6 +462,83 @@ void TicketScreenController::setSettingsOpen(bool open)
     if (open)
         cancelTimers();
     Q_EMIT changed();
+}
+
+QString TicketScreenController::groupChoiceOf(const QString &group)
+{
+    if (group.toLower().contains(QLatin1String("random")))
+        return QStringLiteral("6");
+    bool ok = false;
+    const qlonglong number = group.trimmed().toLongLong(&ok);
+    return ok ? QString::number(number) : group;
+}
+
+QCoro::Task<> TicketScreenController::openSettings()
+{
+    if (m_attempt) {
+        if (m_hooks.showSnackBar)
+            m_hooks.showSnackBar(kSettingsLocked);
+        co_return;
+    }
+    if (m_settingsOpen || m_feedbackShowing || m_loadingNextRide || m_closed)
+        co_return;
+    QPointer<TicketScreenController> self(this);
+    const bool complete = roundComplete();
+    cancelTimers();
+    m_settingsOpen = true;
+    m_flashVisible = false;
+    m_awaitingAnswer = false;
+    Q_EMIT changed();
+
+    const Settings initial{groupChoiceOf(m_group), m_flashMs, m_mode, m_soundsOn};
+    std::optional<Settings> saved;
+    if (m_hooks.showSettings)
+        saved = co_await m_hooks.showSettings(initial, complete);
+    if (!self || m_closed)
+        co_return;
+
+    const bool groupChanged = saved && saved->group != initial.group;
+    if (groupChanged) {
+        // Built while the dialog's flag still holds, so the new ride does not flash yet.
+        const bool loaded = co_await loadGroupFromCKT(saved->group, saved->mode);
+        if (!self || m_closed)
+            co_return;
+        if (!loaded) {
+            m_settingsOpen = false;
+            Q_EMIT changed();
+            if (m_hooks.showSnackBar)
+                m_hooks.showSnackBar(kGroupLoadFailed);
+            if (!complete)
+                startFlashCycle();
+            co_return;
+        }
+    }
+
+    if (saved) {
+        if (groupChanged) {
+            m_group = saved->group;
+            ++m_rideNumber;
+        }
+        m_flashMs = std::clamp(saved->flashMs, kMinFlashMs, kMaxFlashMs);
+        m_mode = saved->mode;
+        m_soundsOn = saved->soundsOn;
+        for (QString &path : m_items)
+            path = imagePathFor(letterFor(path), m_mode);
+    }
+    m_settingsOpen = false;
+    Q_EMIT changed();
+    if (saved) {
+        try {
+            Preferences::instance().setBool(QStringLiteral("ticket_audio.effects"), saved->soundsOn);
+        } catch (const PreferencesException &error) {
+            qCInfo(lcPlay).noquote() << QStringLiteral("Ticket sound setting not stored: ") + error.message();
+        }
+    }
+
+    if (groupChanged || !complete)
+        startFlashCycle();
+    else if (saved)
+        co_await keepRiding();
 }
 
 void TicketScreenController::close()

@@ -34,6 +34,17 @@ public:
     static const QString kGroupsFile;
     static const QString kVerificationFailed;
     static const QString kSaveFailed;
+    static const QString kSettingsLocked;
+    static const QString kGroupLoadFailed;
+
+    // What the settings dialog works on.
+    struct Settings
+    {
+        QString group;
+        int flashMs = kDefaultFlashMs;
+        QString mode;
+        bool soundsOn = true;
+    };
 
     // What the screen shows on the controller's behalf.
     struct Hooks
@@ -41,6 +52,9 @@ public:
         // The answer feedback dialog; completes when the learner goes on.
         std::function<QCoro::Task<>(bool afrikaans, bool correct, bool last, QString expected, QString answer)> showFeedback;
         std::function<void(const QString &message)> showSnackBar;
+        // The settings dialog over the working copy; gives the chosen settings when saved and
+        // nothing when cancelled.
+        std::function<QCoro::Task<std::optional<Settings>>(Settings initial, bool rideComplete)> showSettings;
     };
     using AudioFactory = std::function<std::shared_ptr<ArcadeAudioService>()>;
 
@@ -75,6 +89,11 @@ public:
     void redoIncorrectWords();
     // The settings dialog opened or closed; opening stops the flash timers.
     void setSettingsOpen(bool open);
+    // Shows the settings dialog (unless the lesson locks them) and applies what was saved.
+    QCoro::Task<> openSettings();
+    // The dialog's group choice for a group text: "6" for a random group, plain digits for a
+    // number, else the text itself.
+    static QString groupChoiceOf(const QString &group);
     // The screen is gone: timers cancelled, every running step stops at its next check.
     void close();
 
