@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+class ComprehensionCompletionDialog;
 class ComprehensionQuestionPage;
+struct ComprehensionReviewEntry;
 class LessonScaffold;
 class QLabel;
 class QProgressBar;
@@ -69,6 +71,10 @@ public:
     void goPrev();
     // Submits the round; refused while a submit runs or the dialog is open.
     void submitAnswers();
+    // The first round's wrong answers, as returned to the caller.
+    QVariantList wrongAnswers() const { return m_wrongAnswers; }
+    // The completion dialog while it is open.
+    ComprehensionCompletionDialog *completionDialog() const;
     // Focus after the next frame, and again a little later.
     void requestKeyboardFocus();
 
@@ -97,6 +103,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<> runSubmit();
+    QCoro::Task<> saveResult(int correct, int total);
+    QCoro::Task<std::optional<QString>> showCompletionDialog(bool hasWrong, int correct, bool practice,
+                                                            QList<ComprehensionReviewEntry> review, int total);
+    void returnToCaller(int correct, bool practice, int total);
     void readArguments(const QVariantMap &arguments);
     QCoro::Task<> load();
     QCoro::Task<> loadVerified();
@@ -110,6 +121,8 @@ private:
     void layoutPages();
     void showPage(int page, bool animate);
     void pageScrolled(int value);
+    // The page a swipe may end on: one page either side of where it started, at most.
+    void limitSwipe(int fromPage);
 
     ComprehensionUiController *m_quiz;
     bool m_shown = false;
@@ -132,6 +145,10 @@ private:
     bool m_loaded = false;
     bool m_submitting = false;
     bool m_dialogOpen = false;
+    std::optional<int> m_firstCorrect;
+    std::optional<int> m_firstTotal;
+    QVariantList m_wrongAnswers;
+    QPointer<ComprehensionCompletionDialog> m_dialog;
 
     QList<BgpQuestion> m_pageQuestions;
     bool m_pagesForRedo = false;

@@ -12,5 +12,6 @@ QIcon moreDots(const QColor &colour);
 QIcon arrowBack(const QColor &colour);
 QIcon arrowForward(const QColor &colour);
 QIcon check(const QColor &colour);
+QIcon rocket(const QColor &colour);
 
 } // namespace LessonIcons
