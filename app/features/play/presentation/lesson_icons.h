@@ -12,6 +12,8 @@ QIcon moreDots(const QColor &colour);
 QIcon arrowBack(const QColor &colour);
 QIcon arrowForward(const QColor &colour);
 QIcon check(const QColor &colour);
+QIcon checkCircle(const QColor &colour);
+QIcon info(const QColor &colour);
 QIcon rocket(const QColor &colour);
 
 } // namespace LessonIcons
