@@ -34,9 +34,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kPerceptBundle = QStringLiteral(":/percept_reading_fixture");
+const QString kPerceptReadingBundle = QStringLiteral(":/percept_reading_fixture");
 
-QCoro::Task<> perceptCapture(QCoro::Task<QVariant> route, std::shared_ptr<std::optional<QVariant>> out)
+QCoro::Task<> perceptReadingCapture(QCoro::Task<QVariant> route, std::shared_ptr<std::optional<QVariant>> out)
 {
     *out = co_await std::move(route);
 }
@@ -86,7 +86,7 @@ private:
         m_nav->resize(480, 760);
         m_nav->show();
         m_result = std::make_shared<std::optional<QVariant>>();
-        ErrorZone::launch(perceptCapture(m_nav->pushNamed(QStringLiteral("/perceptReading"), arguments), m_result));
+        ErrorZone::launch(perceptReadingCapture(m_nav->pushNamed(QStringLiteral("/perceptReading"), arguments), m_result));
         auto *screen = qobject_cast<PerceptReadingScreen *>(m_nav->topPage());
         if (!screen || !QTest::qWaitForWindowExposed(m_nav.get()))
             return nullptr;
@@ -147,7 +147,7 @@ private Q_SLOTS:
         AppConfig::Values values = m_savedConfig;
         values.cloudApiOrigin = m_cloud.baseUrl().toString();
         AppConfig::setForTesting(values);
-        AssetManifestCache::setBundleRootForTesting(kPerceptBundle);
+        AssetManifestCache::setBundleRootForTesting(kPerceptReadingBundle);
     }
 
     void cleanupTestCase()
