@@ -3,6 +3,7 @@
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/activities/oogkinetika_generator.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class LessonResultPanel;
-class QComboBox;
 class QPushButton;
 class QVBoxLayout;
 
