@@ -42,6 +42,10 @@ void FakeRewardsService::reset()
     m_leaderboards.clear();
     m_journeyEdit = nullptr;
     m_cloudPlayers.clear();
+    m_personalPlayers.clear();
+    personalOwnerUid = QStringLiteral("u1");
+    personalTenantId = RewardDocs::kTenant;
+    editResolve = nullptr;
     m_cloudIds.clear();
     m_unknownPlayers.clear();
     m_appliedOperations.clear();

@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,7 +27,7 @@ public:
 
     enum class Mode {
         normal,
-        // Applies the award, then never answers.
+        // Applies the award (or records a personal player it looks up), then never answers.
         applyThenHang,
         // Never answers and applies nothing.
         drop,
@@ -129,6 +130,26 @@ public:
     int totalAppliedOperations() const;
     int playerRevision(const QString &cloudId) const { return m_cloudPlayers.value(cloudId).revision; }
 
+    // Personal players. A lookup with a "localId" answers the player of that local id: its id is
+    // the SHA-256 hex of "local-<localId>" (unless set), kind "personal", the owner and tenant
+    // below, the local id echoed and the profile sent. GET /players lists them in the order made
+    // or added; a "delete" operation synced to one marks it deleted. `editResolve` may change an
+    // answer before it goes out.
+    struct PersonalPlayer
+    {
+        QString id;
+        QString localId;
+        QVariantMap profile;
+        bool deleted = false;
+        QString kind = QStringLiteral("personal");
+    };
+    QString personalOwnerUid;
+    QString personalTenantId;
+    std::function<void(QVariantMap &answer)> editResolve;
+    void addListedPlayer(const PersonalPlayer &player) { m_personalPlayers.append(player); }
+    QList<PersonalPlayer> personalPlayers() const { return m_personalPlayers; }
+    static QString personalCloudId(const QString &localId);
+
 Q_SIGNALS:
     void claimReceived();
 
@@ -201,6 +222,7 @@ private:
         QSet<QString> applied;
     };
     QHash<QString, CloudPlayer> m_cloudPlayers;
+    QList<PersonalPlayer> m_personalPlayers;
     QHash<QString, QString> m_cloudIds;
     QSet<QString> m_unknownPlayers;
     QHash<QString, int> m_appliedOperations;

@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,25 @@ public:
     // A background, passive sync of the player unless it was refreshed within the refresh window
     // under the same refresh key. Nothing while paused or signed out; it never throws.
     QCoro::Task<> refreshPlayer(QString playerKey);
+    // Registers a parent's new personal player with the cloud and stores its row and binding in
+    // one transaction; the row id. The same local id (a UUID v4 of the caller's) always gives
+    // the same row, so a lost answer never makes a second player.
+    QCoro::Task<qint64> createPersonalPlayer(QString localId, qint64 parentId, QVariantMap profile);
+    // Removes a player from the cloud after bringing it in step (the player sync, required to
+    // succeed); the local row is the caller's.
+    QCoro::Task<> deletePlayer(QString playerKey);
+    // Claims the parent's ownerless players for the signed-in user, syncs them, then applies the
+    // cloud's list of the user's personal players. Nothing while signed out. Stops at the first
+    // failure of the list, a local write or a binding; what was written before stays.
+    QCoro::Task<> syncParentPlayers(qint64 parentId);
+    // Keeps the player refreshed by the tracked pass until the returned stop is called (every
+    // watch needs its own stop). Nothing is watched while signed out or for the guest.
+    QCoro::Task<std::function<void()>> watchPlayer(QString playerKey);
+    static const QString kSignInToAddText;
+    static const QString kUnverifiedPlayerText;
+    static const QString kAccountChangedPlayersText;
+    static const QString kConnectToDeleteText;
+
     // The cloud profile of a personal player's arcade_players row.
     static QVariantMap profileFor(const QVariantMap &row);
 
