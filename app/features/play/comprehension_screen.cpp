@@ -1,10 +1,13 @@
 #include "features/play/comprehension_screen.h"
 
 #include "core/app_exception.h"
+#include "core/async.h"
+#include "core/clock.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/routing/navigator.h"
+#include "database/db_helper.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/comprehension_question_page.h"
 #include "features/play/presentation/lesson_adventure_backdrop.h"
@@ -17,9 +20,12 @@
 #include "ui/reduced_motion.h"
 #include "utils/json_read.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -270,6 +276,7 @@ QString ComprehensionScreen::learnerSlugOf(const QVariantMap &arguments, const Q
 
 void ComprehensionScreen::readArguments(const QVariantMap &arguments)
 {
+    m_arguments = arguments;
     const QVariant student = arguments.value(QStringLiteral("student"));
     m_student = sectionArgumentsOf(student);
     m_slug = learnerSlugOf(arguments, m_student);
@@ -463,7 +470,233 @@ void ComprehensionScreen::submitAnswers()
 {
     if (m_submitting || m_dialogOpen)
         return;
+    m_submitting = true;
+    render();
     Q_EMIT submitRequested();
+    ErrorZone::launch(runSubmit(), this);
+}
+
+QCoro::Task<> ComprehensionScreen::runSubmit()
+{
+    QPointer<ComprehensionScreen> self(this);
+    const ComprehensionUiState state = m_quiz->state();
+    const bool practice = state.isRedo;
+    const int total = state.count();
+    const std::shared_ptr<SpellingRewardAttempt> attempt = m_attempt;
+
+    if (!practice && attempt) {
+        QStringList answers;
+        if (m_journalledFirstAnswers) {
+            answers = *m_journalledFirstAnswers;
+        } else {
+            for (int i = 0; i < total; ++i)
+                answers << state.selectedAnswers.value(i);
+        }
+        std::exception_ptr failure;
+        try {
+            co_await attempt->recordReadingRound(answers);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            qCWarning(lcPlay).noquote() << QStringLiteral("❌ Comprehension answers not journalled: ")
+                                               + comprehensionErrorText(failure);
+            m_submitting = false;
+            render();
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->showSnackBar(QStringLiteral("Your answers could not be saved. Please retry."),
+                                        std::chrono::seconds(4));
+            co_return;
+        }
+        m_journalledFirstAnswers = answers;
+    }
+
+    int correct = 0;
+    QList<ComprehensionReviewEntry> rightEntries;
+    QList<ComprehensionReviewEntry> wrongEntries;
+    QList<BgpQuestion> practiceList;
+    QVariantList wrongAnswers;
+    const auto optionText = [](const BgpQuestion &question, const QString &letter) -> std::optional<QString> {
+        for (const BgpOption &option : question.options) {
+            if (option.letter == letter)
+                return option.text;
+        }
+        return std::nullopt;
+    };
+    for (int i = 0; i < total; ++i) {
+        const BgpQuestion &question = state.questions.at(i);
+        const auto chosen = state.selectedAnswers.constFind(i);
+        const bool answered = chosen != state.selectedAnswers.cend();
+        const QString letter = answered ? *chosen : QString();
+        const bool right = answered && letter == question.answer;
+        const std::optional<QString> chosenText = answered ? optionText(question, letter) : std::nullopt;
+        const std::optional<QString> answerText = optionText(question, question.answer);
+        ComprehensionReviewEntry entry;
+        entry.heading = QStringLiteral("Q%1: %2").arg(i + 1).arg(question.prompt);
+        entry.body = comprehensionText(m_afrikaans, QStringLiteral("Your answer: "), QStringLiteral("Jou antwoord: "))
+                     + (answered ? letter : comprehensionText(m_afrikaans, QStringLiteral("None"), QStringLiteral("Geen")))
+                     + QStringLiteral(" (") + chosenText.value_or(QString()) + QStringLiteral(")\n")
+                     + comprehensionText(m_afrikaans, QStringLiteral("Correct answer: "), QStringLiteral("Korrekte antwoord: "))
+                     + question.answer + QStringLiteral(" (") + answerText.value_or(QString()) + QStringLiteral(")");
+        entry.correct = right;
+        if (right) {
+            ++correct;
+            rightEntries << entry;
+            continue;
+        }
+        wrongEntries << entry;
+        practiceList << question;
+        if (!practice) {
+            wrongAnswers << QVariantMap{
+                {QStringLiteral("questionNumber"), i + 1},
+                {QStringLiteral("question"), question.prompt},
+                {QStringLiteral("selectedAnswer"), answered ? QVariant(letter) : QVariant()},
+                {QStringLiteral("selectedText"), chosenText ? QVariant(*chosenText) : QVariant()},
+                {QStringLiteral("correctAnswer"), question.answer},
+                {QStringLiteral("correctText"), answerText ? QVariant(*answerText) : QVariant()},
+            };
+        }
+    }
+    const bool hasWrong = !practiceList.isEmpty();
+
+    if (!practice && attempt) {
+        m_firstRoundCorrect = correct;
+        m_firstRoundTotal = total;
+    }
+    if (!practice) {
+        m_wrongAnswers = wrongAnswers;
+        co_await saveResult(correct, total);
+        if (!self)
+            co_return;
+    }
+
+    const QString key
+        = co_await showCompletionDialog(hasWrong, correct, practice, practice ? wrongEntries : rightEntries, total);
+    if (!self)
+        co_return;
+    m_submitting = false;
+    if (key == QLatin1String("redo") && !practice && hasWrong) {
+        m_quiz->startRedo(practiceList);
+        render();
+        showPage(0, false);
+        // The closed dialog held the active window; the quiz takes the keys back.
+        window()->activateWindow();
+        requestKeyboardFocus();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->showSnackBar(
+                comprehensionText(m_afrikaans,
+                                  QStringLiteral("Check the correct answers in your book and complete the second round."),
+                                  QStringLiteral("Kyk die korrekte antwoorde in jou boek na en voltooi die tweede ronde.")),
+                std::chrono::seconds(4));
+        co_return;
+    }
+    render();
+    returnToCaller(correct, practice, total);
+}
+
+QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
+{
+    if (m_slug.trimmed().isEmpty())
+        m_slug = learnerSlugOf(m_arguments, m_student);
+    if (m_slug.trimmed().isEmpty()) {
+        qCWarning(lcPlay).noquote() << QStringLiteral("❗ Cannot save result: missing studentSlug");
+        co_return;
+    }
+    const bool hasSession = m_sessionId.isValid() && !m_sessionId.isNull();
+    const QVariantMap row{
+        {QStringLiteral("student_slug"), m_slug},
+        {QStringLiteral("type"), QStringLiteral("comprehension")},
+        {QStringLiteral("story"), m_story.value_or(QString())},
+        {QStringLiteral("story_label"), m_storyLabel},
+        {QStringLiteral("total_questions"), total},
+        {QStringLiteral("correct_answers"), correct},
+        {QStringLiteral("score"), total > 0 ? double(correct) / total * 100.0 : 0.0},
+        {QStringLiteral("date_taken"), Clock::now().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("session_id"), hasSession ? QVariant(textOf(m_sessionId)) : QVariant()},
+    };
+    qCInfo(lcPlay).noquote() << QStringLiteral("📝 Saving result: ")
+                                    + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
+    try {
+        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("comprehension"), QStringLiteral("comp")}, row);
+    } catch (...) {
+        qCWarning(lcPlay).noquote() << QStringLiteral("🔥 Failed to save comprehension result: ")
+                                           + comprehensionErrorText(std::current_exception());
+    }
+}
+
+QCoro::Task<QString> ComprehensionScreen::showCompletionDialog(bool hasWrong, int correct, bool practice,
+                                                               QList<ComprehensionReviewEntry> review, int total)
+{
+    m_dialogOpen = true;
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (hasFocus())
+        clearFocus();
+
+    ComprehensionCompletionDialog::Inputs inputs;
+    inputs.eyebrow = practice ? comprehensionText(m_afrikaans, QStringLiteral("Comprehension • Practice round"),
+                                                  QStringLiteral("Begripstoets • Oefenronde"))
+                              : comprehensionText(m_afrikaans, QStringLiteral("Comprehension"), QStringLiteral("Begripstoets"));
+    inputs.correct = correct;
+    inputs.total = total;
+    inputs.rewardFeedback = m_attempt ? m_attempt->feedback() : std::nullopt;
+    inputs.afrikaans = m_afrikaans;
+    inputs.reviewTitle = comprehensionText(m_afrikaans, QStringLiteral("Review your answers"), QStringLiteral("Hersien jou antwoorde"));
+    inputs.review = std::move(review);
+    if (!practice && hasWrong) {
+        inputs.actions << ComprehensionCompletionDialog::Action{
+            QStringLiteral("redo"),
+            comprehensionText(m_afrikaans, QStringLiteral("Practise wrong answers"), QStringLiteral("Oefen verkeerde antwoorde")),
+            LessonIcons::replay(Qt::white)};
+    }
+    inputs.actions << ComprehensionCompletionDialog::Action{
+        QStringLiteral("back"), comprehensionText(m_afrikaans, QStringLiteral("Back to lesson"), QStringLiteral("Terug na les")),
+        LessonIcons::check(Qt::white)};
+
+    auto *dialog = new ComprehensionCompletionDialog(std::move(inputs), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    SharedResult<QString> closed;
+    connect(dialog, &QDialog::finished, dialog, [closed, dialog]() mutable { closed.complete(dialog->chosenKey()); });
+    connect(dialog, &QObject::destroyed, [closed]() mutable { closed.complete(QString()); });
+    QPointer<ComprehensionScreen> self(this);
+    dialog->open();
+    const QString key = co_await closed;
+    // The screen may have closed with its dialog; nothing of it is touched then.
+    if (self) {
+        m_dialog = nullptr;
+        m_dialogOpen = false;
+    }
+    co_return key;
+}
+
+void ComprehensionScreen::returnToCaller(int correct, bool practice, int total)
+{
+    if (m_attempt && m_firstRoundCorrect && m_firstRoundTotal) {
+        correct = *m_firstRoundCorrect;
+        total = *m_firstRoundTotal;
+    }
+    const double percentage = total > 0 ? double(correct) / total * 100.0 : 0.0;
+    QVariantMap result;
+    if (m_isEvaluation) {
+        result = {{QStringLiteral("comprehensionPercentage"), percentage},
+                  {QStringLiteral("correctCount"), correct},
+                  {QStringLiteral("totalQuestions"), total},
+                  {QStringLiteral("redoCompleted"), practice}};
+    } else {
+        result = {{QStringLiteral("completed"), true},
+                  {QStringLiteral("exitReading"), true},
+                  {QStringLiteral("section"), QStringLiteral("comprehension")},
+                  {QStringLiteral("correctCount"), correct},
+                  {QStringLiteral("totalQuestions"), total},
+                  {QStringLiteral("scorePct"), percentage},
+                  {QStringLiteral("redoCompleted"), practice},
+                  {QStringLiteral("wrongAnswers"), m_wrongAnswers}};
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pop(result);
 }
 
 void ComprehensionScreen::requestKeyboardFocus()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/play/comprehension_completion_dialog.h"
 #include "features/play/comprehension_quiz_state.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class ComprehensionCompletionDialog;
 class ComprehensionQuestionPage;
 class LessonScaffold;
 class QLabel;
@@ -67,7 +69,8 @@ public:
     void submitCurrentAnswer();
     void goNext();
     void goPrev();
-    // Submits the round; refused while a submit runs or the dialog is open.
+    // Submits the round: journals the first answers of an issued assessment, saves the result
+    // row, then shows the completion dialog. Refused while a submit runs or the dialog is open.
     void submitAnswers();
     // Focus after the next frame, and again a little later.
     void requestKeyboardFocus();
@@ -84,6 +87,10 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
     // The page shown when a verified load fails; null until then.
     QWidget *messagePage() const { return m_messagePage; }
+    // The open completion dialog, else null.
+    ComprehensionCompletionDialog *completionDialog() const { return m_dialog; }
+    // The first round's wrong answers, once it was submitted.
+    QVariantList wrongAnswers() const { return m_wrongAnswers; }
 
 Q_SIGNALS:
     // The round was handed to its submit.
@@ -98,6 +105,11 @@ protected:
 
 private:
     void readArguments(const QVariantMap &arguments);
+    QCoro::Task<> runSubmit();
+    QCoro::Task<> saveResult(int correct, int total);
+    QCoro::Task<QString> showCompletionDialog(bool hasWrong, int correct, bool practice,
+                                             QList<ComprehensionReviewEntry> review, int total);
+    void returnToCaller(int correct, bool practice, int total);
     QCoro::Task<> load();
     QCoro::Task<> loadVerified();
     void processBgpContent(const QString &text);
@@ -115,6 +127,7 @@ private:
     bool m_shown = false;
     bool m_loadStarted = false;
 
+    QVariantMap m_arguments;
     QVariantMap m_student;
     QString m_slug;
     std::optional<QString> m_story;
@@ -132,6 +145,10 @@ private:
     bool m_loaded = false;
     bool m_submitting = false;
     bool m_dialogOpen = false;
+    std::optional<int> m_firstRoundCorrect;
+    std::optional<int> m_firstRoundTotal;
+    QVariantList m_wrongAnswers;
+    QPointer<ComprehensionCompletionDialog> m_dialog;
 
     QList<BgpQuestion> m_pageQuestions;
     bool m_pagesForRedo = false;
