@@ -382,6 +382,35 @@ private Q_SLOTS:
         QTest::keySequence(&navigator, QKeySequence::Back);
         QCOMPARE(navigator.depth(), 1);
 
+        // A page with its own back handler closes with its own value; blocking still wins, and
+        // removing the handler restores the plain back move.
+        auto *own = new QWidget();
+        SharedResult<QVariant> ownResult;
+        feedSharedResult<QVariant>(navigator.push(own), ownResult);
+        int handled = 0;
+        Navigator::setBackHandler(own, [&navigator, &handled] {
+            ++handled;
+            if (handled == 2)
+                navigator.pop(QStringLiteral("own value"));
+        });
+        QTest::keySequence(&navigator, QKeySequence::Back);
+        QCOMPARE(handled, 1);
+        QCOMPARE(navigator.topPage(), own);
+        Navigator::setBlocksBack(own, true);
+        QVERIFY(!navigator.maybePop());
+        QCOMPARE(handled, 1);
+        Navigator::setBlocksBack(own, false);
+        QVERIFY(navigator.maybePop());
+        QTRY_VERIFY(ownResult.isDone());
+        QCOMPARE(ownResult.get(), QVariant(QStringLiteral("own value")));
+        auto *plain = new QWidget();
+        ErrorZone::launch(navigator.push(plain));
+        Navigator::setBackHandler(plain, [&handled] { ++handled; });
+        Navigator::setBackHandler(plain, nullptr);
+        QVERIFY(navigator.maybePop());
+        QCOMPARE(handled, 2);
+        QCOMPARE(navigator.depth(), 1);
+
         navigator.showSnackBar(QStringLiteral("Saved <b>now</b>"), std::chrono::milliseconds(60));
         QCOMPARE(navigator.snackBarMessage(), QStringLiteral("Saved <b>now</b>"));
         QTRY_VERIFY(navigator.snackBarMessage().isEmpty());

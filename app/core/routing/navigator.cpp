@@ -15,6 +15,25 @@
 
 namespace {
 const char *const kBlocksBack = "kestrovaBlocksBack";
+const QString kBackHandlerName = QStringLiteral("kestrovaBackHandler");
+
+// Holds a page's back handler as a child object, so it goes with the page.
+class NavigatorBackHandler : public QObject
+{
+public:
+    NavigatorBackHandler(QWidget *page, std::function<void()> handler) : QObject(page), run(std::move(handler))
+    {
+        setObjectName(kBackHandlerName);
+    }
+    std::function<void()> run;
+};
+
+NavigatorBackHandler *backHandlerOf(const QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    return dynamic_cast<NavigatorBackHandler *>(page->findChild<QObject *>(kBackHandlerName, Qt::FindDirectChildrenOnly));
+}
 }
 
 Navigator::Navigator(RouteTable routes, const QString &initialRoute, QWidget *parent)
@@ -199,6 +218,12 @@ bool Navigator::maybePop(const QVariant &result)
 {
     if (!canPop() || blocksBack(topPage()))
         return false;
+    if (NavigatorBackHandler *handler = backHandlerOf(topPage())) {
+        // Copied first: the handler may close the page, and its holder with it.
+        const std::function<void()> run = handler->run;
+        run();
+        return true;
+    }
     return pop(result);
 }
 
@@ -206,6 +231,15 @@ void Navigator::setBlocksBack(QWidget *page, bool blocks)
 {
     if (page)
         page->setProperty(kBlocksBack, blocks);
+}
+
+void Navigator::setBackHandler(QWidget *page, std::function<void()> handler)
+{
+    if (!page)
+        return;
+    delete backHandlerOf(page);
+    if (handler)
+        new NavigatorBackHandler(page, std::move(handler));
 }
 
 bool Navigator::blocksBack(const QWidget *page)

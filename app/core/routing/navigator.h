@@ -63,6 +63,10 @@ public:
 
     static void setBlocksBack(QWidget *page, bool blocks);
     static bool blocksBack(const QWidget *page);
+    // A page that closes with its own value: the back move runs `handler` instead of closing the
+    // page (a page that blocks the back move still refuses it). An empty handler removes it; the
+    // handler lives as long as the page.
+    static void setBackHandler(QWidget *page, std::function<void()> handler);
 
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;

@@ -23,3 +23,16 @@ QVariant rewardAttemptArgument(std::shared_ptr<SpellingRewardAttempt> attempt)
 {
     return QVariant::fromValue(std::move(attempt));
 }
+
+SectionSubmitAction sectionCompletedOf(const QVariantMap &arguments)
+{
+    const QVariant value = arguments.value(QStringLiteral("onSectionCompleted"));
+    if (value.metaType() != QMetaType::fromType<SectionSubmitAction>())
+        return {};
+    return value.value<SectionSubmitAction>();
+}
+
+QVariant sectionCompletedArgument(SectionSubmitAction action)
+{
+    return QVariant::fromValue(std::move(action));
+}

@@ -2,7 +2,10 @@
 
 #include "features/play/comprehension_quiz_state.h"
 #include "features/play/comprehension_screen.h"
+#include "features/play/section_arguments.h"
+#include "await_task.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -215,6 +218,26 @@ private Q_SLOTS:
         QVERIFY(copy.selectedAnswers.isEmpty());
         QCOMPARE(copy.highlightedOptionIndex, quiz.state().highlightedOptionIndex);
         QCOMPARE(copy.index, 1);
+    }
+
+    // The lesson player's save travels inside the route arguments and comes out callable; a value
+    // of another type under the key, or arguments that went through JSON, give no save.
+    void sectionSaveTravelsInTheArguments()
+    {
+        int calls = 0;
+        QVariantMap arguments{{QStringLiteral("onSectionCompleted"),
+                               sectionCompletedArgument([&calls]() -> QCoro::Task<SectionRewardFeedback> {
+                                   ++calls;
+                                   co_return SectionRewardFeedback::plain(QStringLiteral("Saved"));
+                               })}};
+        const SectionSubmitAction save = sectionCompletedOf(sectionArgumentsOf(arguments));
+        QVERIFY(bool(save));
+        awaitTask(save());
+        QCOMPARE(calls, 1);
+
+        QVERIFY(!sectionCompletedOf({{QStringLiteral("onSectionCompleted"), QStringLiteral("save")}}));
+        QVERIFY(!sectionCompletedOf({}));
+        QVERIFY(!sectionCompletedOf(sectionArgumentsOf(QJsonObject::fromVariantMap(arguments))));
     }
 };
 

@@ -221,7 +221,13 @@ private Q_SLOTS:
             m_state.practiceOnly = true;
         else if (meanwhile == QLatin1String("gone"))
             m_owner.reset();
-        settle(400ms);
+        // The abandoned merge goes on untracked: an applied answer is waited for (on a loaded
+        // machine it can come well after its 300 ms); a dropped one is given the same time plus
+        // a margin and must still leave the local settings.
+        if (story == QLatin1String("CLOUD"))
+            QTRY_COMPARE_WITH_TIMEOUT(*m_state.story, story, 10000);
+        else
+            settle(400ms);
         QCOMPARE(*m_state.story, story);
         QCOMPARE(m_cloud.requestCount("GET", kLaunchSettingsPath) >= 1, true);
     }
