@@ -20,8 +20,8 @@
 
 namespace {
 
-const QColor kReviewCorrect(0x3D, 0xD6, 0x9B);
-const QColor kReviewWrong(0xFF, 0x9F, 0x43);
+const QColor kComprehensionReviewCorrect(0x3D, 0xD6, 0x9B);
+const QColor kComprehensionReviewWrong(0xFF, 0x9F, 0x43);
 
 } // namespace
 
@@ -95,7 +95,7 @@ QWidget *ComprehensionCompletionDialog::buildReview()
     list->setContentsMargins(8, 4, 8, 4);
     list->setSpacing(10);
     for (const ComprehensionReviewEntry &entry : std::as_const(m_inputs.review)) {
-        const QColor tone = entry.correct ? kReviewCorrect : kReviewWrong;
+        const QColor tone = entry.correct ? kComprehensionReviewCorrect : kComprehensionReviewWrong;
         for (const QString &text : {entry.heading, entry.body}) {
             // Prompts and options come from story files: never read as markup.
             auto *label = new QLabel(text, entries);

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -479,6 +480,13 @@ void ComprehensionScreen::submitAnswers()
 QCoro::Task<> ComprehensionScreen::runSubmit()
 {
     QPointer<ComprehensionScreen> self(this);
+    // Whatever way the submit ends, the quiz takes input again.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_submitting) {
+            self->m_submitting = false;
+            self->render();
+        }
+    });
     const ComprehensionUiState state = m_quiz->state();
     const bool practice = state.isRedo;
     const int total = state.count();
