@@ -1,11 +1,13 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
+#include "test_jwt.h"
 #include "test_metatypes.h"
 
 #include "api/api_exceptions.h"
 #include "core/app_config.h"
 #include "core/app_entry.h"
+#include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "core/my_app.h"
@@ -197,18 +199,14 @@ private Q_SLOTS:
         service.start();
         QCOMPARE(syncs.count(), 1);
 
-        // Two quick local changes: one sync 2 s after the last, over both players, without refresh.
+        // Signed out, local changes schedule no sync.
         syncs.clear();
         ProgressChanges::notify(QStringLiteral("learner-1"));
         QTest::qWait(300);
         ProgressChanges::notify(QStringLiteral("learner-2"));
-        QTest::qWait(1500);
+        QTest::qWait(2300);
         QCOMPARE(syncs.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(syncs.count(), 1, 2000);
-        QCOMPARE(syncs.at(0).at(0).toStringList(), (QStringList{QStringLiteral("learner-1"), QStringLiteral("learner-2")}));
-        QCOMPARE(syncs.at(0).at(1).toBool(), false);
-        QTest::qWait(300);
-        QCOMPARE(syncs.count(), 1);
+        QVERIFY(service.trackedPlayers().isEmpty());
     }
 
     // ---- the database ----
@@ -552,9 +550,20 @@ private Q_SLOTS:
         QCOMPARE(syncs.count(), 0);
         QVERIFY(service.trackedPlayers().isEmpty());
 
+        // Signed out, nothing is tracked either.
         ProgressChanges::notify(QStringLiteral("learner-1"));
+        QTest::qWait(200);
+        QCOMPARE(syncs.count(), 0);
+
+        // Signed in, the change is synced after the delay, without refreshing the watched players
+        // (the guest player asks the service nothing).
+        awaitTask(m_secure.write(TokenStore::kMainTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
+        ProgressChanges::notify(QStringLiteral("arcade_guest"));
         QTRY_COMPARE(syncs.count(), 1);
-        QCOMPARE(syncs.at(0).at(0).toStringList(), QStringList{QStringLiteral("learner-1")});
+        QCOMPARE(syncs.at(0).at(0).toStringList(), QStringList{QStringLiteral("arcade_guest")});
+        QCOMPARE(syncs.at(0).at(1).toBool(), false);
+        QTRY_VERIFY(!service.trackedPassRunning());
+        awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
     }
 
     void arcadeSyncPausesInTheBackgroundAndResumes()

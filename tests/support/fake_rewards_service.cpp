@@ -40,6 +40,11 @@ void FakeRewardsService::reset()
     m_memoryElapsedMs = 30000;
     m_store.reset();
     m_journeyEdit = nullptr;
+    m_cloudPlayers.clear();
+    m_cloudIds.clear();
+    m_unknownPlayers.clear();
+    m_appliedOperations.clear();
+    m_acknowledgeNothing = false;
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -97,6 +102,8 @@ FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
 
 FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
+    if (std::optional<FakeReply> player = playerRoute(request))
+        return std::move(*player);
     // <prefix>/<students|home-players-v1>/<learner>/rewards/...
     const QStringList parts = request.path.mid(kArcadePrefix.size()).split(QLatin1Char('/'));
     if (parts.size() == 4 && parts.at(3) == QLatin1String("store") && request.method == "GET") {
@@ -106,6 +113,8 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
             return m_failures.value(QStringLiteral("/store"));
         return answer(m_store.value_or(defaultStore()));
     }
+    if (parts.size() == 4 && parts.at(3) == QLatin1String("rewards") && request.method == "GET")
+        return accountRoute(request, parts.at(2));
     if (parts.size() < 4 || request.method != "POST")
         return FakeReply::empty(404);
     const QString learner = parts.at(2);
@@ -147,6 +156,17 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (route == QLatin1String("/rewards/lessons/finish"))
         return claim(learner, body, body.value(QStringLiteral("sessionId")).toString(), std::nullopt, false);
     return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::accountRoute(const FakeRequest &request, const QString &learner)
+{
+    if (m_check)
+        m_check(request);
+    if (m_failures.contains(QStringLiteral("/rewards")))
+        return m_failures.value(QStringLiteral("/rewards"));
+    if (!m_accounts.contains(learner))
+        return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
+    return answer(m_accounts.value(learner));
 }
 
 FakeReply FakeRewardsService::start(const QString &learner, const QVariantMap &body)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -11,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-// The rewards service's lesson, word and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
+// The rewards service's account, lesson, word, memory and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
 // reward account document, issues lesson reward sessions, checks the claimed evidence against
 // what it issued, and applies each award at most once per event id: a repeated claim is answered
 // with the same receipt and "replayed": true. Any route can be made to fail, hang or wait.
@@ -105,11 +106,36 @@ public:
     static QVariantMap wireMap(const QVariantMap &map) { return wire(map).toMap(); }
     static qint64 wireInteger(const QVariantMap &map, const QString &key) { return map.value(key).toLongLong(); }
 
+    // Arcade cloud players. The lookup answers "cloud-<key>" (personal players:
+    // "cloud-local-<localId>") unless another id is set, and 404 for a key marked unknown; any id
+    // names a cloud player. Each sync applies every operation id once, acknowledges what it was
+    // sent and moves the record's revision on when anything new was applied.
+    // Mode::applyThenHang applies an upload and then never answers.
+    void setCloudId(const QString &key, const QString &id) { m_cloudIds.insert(key, id); }
+    void setUnknownPlayer(const QString &key, bool unknown = true)
+    {
+        if (unknown)
+            m_unknownPlayers.insert(key);
+        else
+            m_unknownPlayers.remove(key);
+    }
+    void setAcknowledgeNothing(bool value) { m_acknowledgeNothing = value; }
+    // Times the operation id was applied (at most once).
+    int appliedOperations(const QString &operationId) const { return m_appliedOperations.value(operationId); }
+    int totalAppliedOperations() const;
+    int playerRevision(const QString &cloudId) const { return m_cloudPlayers.value(cloudId).revision; }
+
 Q_SIGNALS:
     void claimReceived();
 
 private:
     FakeReply handle(const FakeRequest &request);
+    // The player routes (fake_rewards_players.cpp); none for any other path.
+    std::optional<FakeReply> playerRoute(const FakeRequest &request);
+    QVariantMap playerRecord(const QString &cloudId) const;
+    // GET <player>/rewards: the learner's account document; failRoute("/rewards") and the delay
+    // apply to it.
+    FakeReply accountRoute(const FakeRequest &request, const QString &learner);
     FakeReply start(const QString &learner, const QVariantMap &body);
     FakeReply claim(const QString &learner, const QVariantMap &body, const QString &sessionId,
                     const std::optional<QString> &section, bool offline);
@@ -164,5 +190,15 @@ private:
     std::pair<qint64, qint64> m_memoryAward{10, 1000};
     qint64 m_memoryElapsedMs = 30000;
     std::optional<QVariantMap> m_store;
+    struct CloudPlayer
+    {
+        int revision = 1;
+        QSet<QString> applied;
+    };
+    QHash<QString, CloudPlayer> m_cloudPlayers;
+    QHash<QString, QString> m_cloudIds;
+    QSet<QString> m_unknownPlayers;
+    QHash<QString, int> m_appliedOperations;
+    bool m_acknowledgeNothing = false;
     Edit m_journeyEdit;
 };

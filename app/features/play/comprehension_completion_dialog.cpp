@@ -1,7 +1,5 @@
 #include "features/play/comprehension_completion_dialog.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_icons.h"
 #include "features/play/presentation/lesson_look.h"
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
@@ -9,223 +7,255 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
-const QColor kComprehensionReviewCorrect(0x3D, 0xD6, 0x9B);
-const QColor kComprehensionReviewWrong(0xFF, 0x9F, 0x43);
+QIcon completionIcon(const QString &kind)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (kind == QLatin1String("forward")) {
+        p.drawLine(QPointF(10, 24), QPointF(38, 24));
+        p.drawPolyline(QPolygonF{QPointF(26, 11), QPointF(39, 24), QPointF(26, 37)});
+    } else if (kind == QLatin1String("refresh")) {
+        p.drawArc(QRectF(10, 10, 28, 28), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF{QPointF(30, 6), QPointF(33, 13), QPointF(26, 16)});
+    } else {
+        p.drawPolyline(QPolygonF{QPointF(10, 25), QPointF(20, 35), QPointF(38, 13)});
+    }
+    p.end();
+    return QIcon(pixmap);
+}
 
 } // namespace
 
-ComprehensionCompletionDialog::ComprehensionCompletionDialog(Inputs inputs, QWidget *parent)
-    : QDialog(parent), m_inputs(std::move(inputs))
+ComprehensionCompletionDialog::ComprehensionCompletionDialog(Options options, QWidget *parent)
+    : QDialog(parent)
+    , m_options(std::move(options))
 {
-    setObjectName(QStringLiteral("ComprehensionCompletionDialog"));
     setModal(true);
     setFocusPolicy(Qt::StrongFocus);
-    m_focused = std::max(0, int(m_inputs.actions.size()) - 1);
+    const bool af = m_options.afrikaans;
+    if (!m_options.practiceRound && m_options.hasWrongAnswers)
+        m_keys << kRedo;
+    m_keys << kBack;
+    m_focused = static_cast<int>(m_keys.indexOf(kBack));
+    setWindowTitle(af ? QStringLiteral("Begripstoets") : QStringLiteral("Comprehension"));
 
-    QList<QWidget *> actionViews;
-    for (const Action &action : std::as_const(m_inputs.actions)) {
-        const QString key = action.key;
-        auto run = [this, key]() -> QCoro::Task<> {
-            closeWith(key);
-            co_return;
-        };
-        auto *slot = new QStackedWidget;
-        auto *primary = new LessonResultAction(action.label, LessonIcons::arrowForward(LessonLook::ink()), run, false);
-        auto *secondary = new LessonResultAction(action.label, action.icon, run, true);
-        for (LessonResultAction *button : {primary, secondary}) {
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setObjectName(key);
-            slot->addWidget(button);
-        }
+    LessonResultPanel::Inputs inputs;
+    inputs.eyebrow = m_options.practiceRound
+                         ? (af ? QStringLiteral("Begripstoets • Oefenronde") : QStringLiteral("Comprehension • Practice round"))
+                         : (af ? QStringLiteral("Begripstoets") : QStringLiteral("Comprehension"));
+    inputs.correct = m_options.correct;
+    inputs.total = m_options.total;
+    inputs.rewardFeedback = m_options.feedback;
+    inputs.afrikaans = af;
+    for (int i = 0; i < m_keys.size(); ++i) {
+        auto *slot = new QWidget;
+        auto *column = new QVBoxLayout(slot);
+        column->setContentsMargins(0, 0, 0, 0);
         m_slots << slot;
-        actionViews << slot;
+        inputs.actions << slot;
     }
 
-    LessonResultPanel::Inputs panel;
-    panel.rewardFeedback = m_inputs.rewardFeedback;
-    panel.eyebrow = m_inputs.eyebrow;
-    panel.correct = m_inputs.correct;
-    panel.total = m_inputs.total;
-    panel.afrikaans = m_inputs.afrikaans;
-    panel.details = m_inputs.review.isEmpty() ? nullptr : buildReview();
-    panel.actions = actionViews;
-    m_panel = new LessonResultPanel(std::move(panel));
+    if (!m_options.review.isEmpty()) {
+        auto *details = new QWidget;
+        auto *column = new QVBoxLayout(details);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        m_reviewToggle = new QToolButton(details);
+        m_reviewToggle->setText(af ? QStringLiteral("Hersien jou antwoorde") : QStringLiteral("Review your answers"));
+        m_reviewToggle->setCheckable(true);
+        m_reviewToggle->setChecked(false);
+        m_reviewToggle->setArrowType(Qt::RightArrow);
+        m_reviewToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_reviewToggle->setFocusPolicy(Qt::NoFocus);
+        m_reviewToggle->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; font-weight: bold; }"));
+        column->addWidget(m_reviewToggle);
 
+        m_reviewList = new QScrollArea(details);
+        m_reviewList->setWidgetResizable(true);
+        m_reviewList->setFrameShape(QFrame::NoFrame);
+        m_reviewList->setMaximumHeight(220);
+        m_reviewList->setFocusPolicy(Qt::NoFocus);
+        auto *entries = new QWidget;
+        auto *rows = new QVBoxLayout(entries);
+        rows->setContentsMargins(8, 8, 8, 8);
+        rows->setSpacing(10);
+        for (const ComprehensionReviewEntry &entry : m_options.review) {
+            const QColor tone = entry.correct ? QColor(0x1B, 0x8A, 0x4B) : QColor(0xE0, 0x6A, 0x00);
+            auto *heading = new QLabel(entries);
+            heading->setTextFormat(Qt::PlainText);
+            heading->setWordWrap(true);
+            heading->setText(entry.heading);
+            heading->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(tone.name()));
+            auto *body = new QLabel(entries);
+            body->setTextFormat(Qt::PlainText);
+            body->setWordWrap(true);
+            body->setText(entry.body);
+            body->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+            rows->addWidget(heading);
+            rows->addWidget(body);
+        }
+        rows->addStretch(1);
+        m_reviewList->setWidget(entries);
+        m_reviewList->setVisible(false);
+        column->addWidget(m_reviewList);
+        connect(m_reviewToggle, &QToolButton::toggled, this, [this](bool open) {
+            m_reviewToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            m_reviewList->setVisible(open);
+        });
+        inputs.details = details;
+    }
+
+    m_panel = new LessonResultPanel(std::move(inputs));
+    auto *viewport = new LessonViewport(m_panel, LessonViewport::kPanelWidth, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new LessonViewport(m_panel, LessonViewport::kPanelWidth, this));
-    if (parent)
-        resize(std::min(parent->width(), LessonViewport::kPanelWidth + 48), parent->height());
-    showFocus();
+    layout->addWidget(viewport);
+    resize(560, 760);
+    drawActions();
 }
 
-QWidget *ComprehensionCompletionDialog::buildReview()
+QString ComprehensionCompletionDialog::label(const QString &key) const
 {
-    auto *section = new QWidget;
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    const bool af = m_options.afrikaans;
+    if (key == kRedo)
+        return af ? QStringLiteral("Oefen verkeerde antwoorde") : QStringLiteral("Practise wrong answers");
+    return af ? QStringLiteral("Terug na les") : QStringLiteral("Back to lesson");
+}
 
-    m_reviewToggle = new QToolButton(section);
-    m_reviewToggle->setObjectName(QStringLiteral("reviewToggle"));
-    m_reviewToggle->setFocusPolicy(Qt::NoFocus);
-    m_reviewToggle->setCheckable(true);
-    m_reviewToggle->setChecked(false);
-    m_reviewToggle->setText(m_inputs.reviewTitle);
-    m_reviewToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_reviewToggle->setArrowType(Qt::RightArrow);
-    m_reviewToggle->setAutoRaise(true);
-    m_reviewToggle->setFont(LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this));
-    m_reviewToggle->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
-    column->addWidget(m_reviewToggle);
-
-    auto *entries = new QWidget;
-    auto *list = new QVBoxLayout(entries);
-    list->setContentsMargins(8, 4, 8, 4);
-    list->setSpacing(10);
-    for (const ComprehensionReviewEntry &entry : std::as_const(m_inputs.review)) {
-        const QColor tone = entry.correct ? kComprehensionReviewCorrect : kComprehensionReviewWrong;
-        for (const QString &text : {entry.heading, entry.body}) {
-            // Prompts and options come from story files: never read as markup.
-            auto *label = new QLabel(text, entries);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            const bool heading = text == entry.heading;
-            label->setFont(LessonFonts::font(LessonLook::textFamily(), heading ? 15 : 14,
-                                             heading ? QFont::Bold : QFont::Normal, this));
-            label->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
-            list->addWidget(label);
-            m_reviewLabels << label;
-        }
+void ComprehensionCompletionDialog::drawActions()
+{
+    // The focused action is drawn as the primary one; the buttons are made again for the new look.
+    for (LessonResultAction *action : std::as_const(m_actions))
+        action->deleteLater();
+    m_actions.clear();
+    for (int i = 0; i < m_keys.size(); ++i) {
+        const QString key = m_keys[i];
+        const bool focused = i == m_focused;
+        const QIcon icon = focused ? completionIcon(QStringLiteral("forward"))
+                                   : completionIcon(key == kRedo ? QStringLiteral("refresh") : QStringLiteral("check"));
+        QPointer<ComprehensionCompletionDialog> self(this);
+        auto *action = new LessonResultAction(label(key), icon, [self, key]() -> QCoro::Task<> {
+            if (self)
+                self->closeWith(key);
+            co_return;
+        }, !focused, m_slots[i]);
+        action->setFocusPolicy(Qt::NoFocus);
+        action->setObjectName(key);
+        m_slots[i]->layout()->addWidget(action);
+        m_actions << action;
     }
-    list->addStretch(1);
-
-    m_reviewList = new QScrollArea(section);
-    m_reviewList->setObjectName(QStringLiteral("reviewList"));
-    m_reviewList->setFrameShape(QFrame::NoFrame);
-    m_reviewList->setFocusPolicy(Qt::NoFocus);
-    m_reviewList->setWidgetResizable(true);
-    m_reviewList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_reviewList->setMaximumHeight(kReviewMaxHeight);
-    m_reviewList->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_reviewList->viewport()->setAutoFillBackground(false);
-    m_reviewList->setWidget(entries);
-    m_reviewList->setVisible(false);
-    column->addWidget(m_reviewList);
-
-    connect(m_reviewToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_reviewToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_reviewList->setVisible(open);
-    });
-    return section;
 }
 
-QStringList ComprehensionCompletionDialog::actionKeys() const
+void ComprehensionCompletionDialog::moveFocus(int step)
 {
-    QStringList keys;
-    for (const Action &action : m_inputs.actions)
-        keys << action.key;
-    return keys;
-}
-
-LessonResultAction *ComprehensionCompletionDialog::shownButton(int index) const
-{
-    if (index < 0 || index >= m_slots.size())
-        return nullptr;
-    return qobject_cast<LessonResultAction *>(m_slots.at(index)->currentWidget());
+    const int count = static_cast<int>(m_keys.size());
+    m_focused = ((m_focused + step) % count + count) % count;
+    drawActions();
 }
 
 void ComprehensionCompletionDialog::closeWith(const QString &key)
 {
-    if (!m_chosen.isEmpty())
+    if (m_chosen)
         return;
     m_chosen = key;
     done(QDialog::Accepted);
 }
 
-void ComprehensionCompletionDialog::moveFocus(int delta)
+void ComprehensionCompletionDialog::reject()
 {
-    const int count = int(m_slots.size());
-    if (count == 0)
-        return;
-    m_focused = ((m_focused + delta) % count + count) % count;
-    showFocus();
+    // Only the actions close it: neither Escape nor the window's close button leaves a round's result
+    // without a choice.
 }
 
-void ComprehensionCompletionDialog::showFocus()
+bool ComprehensionCompletionDialog::event(QEvent *event)
 {
-    for (int i = 0; i < m_slots.size(); ++i)
-        m_slots.at(i)->setCurrentIndex(i == m_focused ? 0 : 1);
+    // Tab moves between the actions instead of through the widgets.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            moveFocus(key->key() == Qt::Key_Tab ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::event(event);
 }
 
 void ComprehensionCompletionDialog::keyPressEvent(QKeyEvent *event)
 {
-    const int count = int(m_inputs.actions.size());
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
         moveFocus(-1);
-        break;
+        return;
     case Qt::Key_Right:
     case Qt::Key_Down:
-    case Qt::Key_Tab:
-        moveFocus(+1);
-        break;
+        moveFocus(1);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (count > 0)
-            closeWith(m_inputs.actions.at(m_focused).key);
-        break;
+        closeWith(m_keys[m_focused]);
+        return;
     case Qt::Key_1:
-        if (count == 2)
-            closeWith(m_inputs.actions.first().key);
-        break;
+        if (m_keys.size() == 2)
+            closeWith(m_keys.first());
+        return;
     case Qt::Key_2:
-        if (count > 0)
-            closeWith(m_inputs.actions.last().key);
-        break;
-    case Qt::Key_Escape:
-        // Only an action closes the dialog.
-        break;
+        closeWith(m_keys.last());
+        return;
     default:
         QDialog::keyPressEvent(event);
-        return;
     }
-    event->accept();
 }
 
-bool ComprehensionCompletionDialog::focusNextPrevChild(bool next)
+void ComprehensionCompletionDialog::takeFocus()
 {
-    // Tab moves between the actions, never the widget focus.
-    Q_UNUSED(next);
-    return false;
+    if (isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ComprehensionCompletionDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_shown)
+    if (m_focusScheduled)
         return;
-    m_shown = true;
-    QPointer<ComprehensionCompletionDialog> self(this);
-    for (int delay : {0, 60, 160}) {
-        QTimer::singleShot(delay, this, [self] {
-            if (self && self->isVisible())
-                self->setFocus(Qt::OtherFocusReason);
-        });
-    }
+    m_focusScheduled = true;
+    // After the first frame, and again when the window system has settled.
+    for (int delay : {0, 60, 160})
+        QTimer::singleShot(delay, this, [this] { takeFocus(); });
+}
+
+QCoro::Task<std::optional<QString>> ComprehensionCompletionDialog::ask(QWidget *parent, Options options)
+{
+    return run(new ComprehensionCompletionDialog(std::move(options), parent));
+}
+
+QCoro::Task<std::optional<QString>> ComprehensionCompletionDialog::run(ComprehensionCompletionDialog *created)
+{
+    QPointer<ComprehensionCompletionDialog> dialog = created;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    SharedResult<std::optional<QString>> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed, dialog]() mutable {
+        closed.complete(dialog ? dialog->chosen() : std::nullopt);
+    });
+    // A parent that goes first takes the dialog with it: the wait ends with no choice.
+    QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.complete(std::nullopt); });
+    dialog->open();
+    co_return co_await closed;
 }
 
 #include "moc_comprehension_completion_dialog.cpp"

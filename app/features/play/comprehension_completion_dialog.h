@@ -3,20 +3,20 @@
 #include "features/gamification/rewards/section_reward_feedback.h"
 
 #include <QDialog>
-#include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class LessonResultAction;
 class LessonResultPanel;
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
 class QToolButton;
+class QScrollArea;
 
-// One question of the round as the review lists it.
+// One question of the review list: its heading and the two answer lines.
 struct ComprehensionReviewEntry
 {
     QString heading;
@@ -24,67 +24,66 @@ struct ComprehensionReviewEntry
     bool correct = false;
 };
 
-// The modal dialog that ends a comprehension round: the score on a result panel, what the section
-// earned, a collapsed review and the ways on. It closes only through one of its actions.
+// The dialog that ends a comprehension round: the result panel with the round's score, what the
+// section earned, the answers to review and the ways on ("redo" and "back"). Driven by keys as well
+// as clicks; it closes only through one of its actions.
 class ComprehensionCompletionDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    static constexpr int kReviewMaxHeight = 220;
-
-    struct Action
+    struct Options
     {
-        QString key;
-        QString label;
-        QIcon icon;
-    };
-
-    struct Inputs
-    {
-        QString eyebrow;
+        bool practiceRound = false;
+        bool hasWrongAnswers = false;
         int correct = 0;
         int total = 0;
-        std::optional<SectionRewardFeedback> rewardFeedback;
+        std::optional<SectionRewardFeedback> feedback;
         bool afrikaans = false;
-        QString reviewTitle;
         QList<ComprehensionReviewEntry> review;
-        QList<Action> actions;
     };
 
-    explicit ComprehensionCompletionDialog(Inputs inputs, QWidget *parent = nullptr);
+    static inline const QString kRedo = QStringLiteral("redo");
+    static inline const QString kBack = QStringLiteral("back");
 
-    // The key of the action the dialog closed with; empty until then (and when closed otherwise).
-    QString chosenKey() const { return m_chosen; }
-    QStringList actionKeys() const;
-    int focusedAction() const { return m_focused; }
-    // The button drawn for action `index`: the primary one while it has the focus.
-    LessonResultAction *shownButton(int index) const;
+    explicit ComprehensionCompletionDialog(Options options, QWidget *parent = nullptr);
+
+    // Opens the dialog over `parent` and completes with the chosen action's key once it closes.
+    static QCoro::Task<std::optional<QString>> ask(QWidget *parent, Options options);
+    // Opens `dialog` (deleted once closed) and completes with its choice.
+    static QCoro::Task<std::optional<QString>> run(ComprehensionCompletionDialog *dialog);
+
+    QStringList actionKeys() const { return m_keys; }
+    int focusedIndex() const { return m_focused; }
+    std::optional<QString> chosen() const { return m_chosen; }
     LessonResultPanel *panel() const { return m_panel; }
-    // Null without review entries.
+    QList<LessonResultAction *> actions() const { return m_actions; }
+    // The review list's toggle and its scrolling body (null without entries).
     QToolButton *reviewToggle() const { return m_reviewToggle; }
     QScrollArea *reviewList() const { return m_reviewList; }
-    QList<QLabel *> reviewLabels() const { return m_reviewLabels; }
 
     void closeWith(const QString &key);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
+    void reject() override;
 
 private:
-    QWidget *buildReview();
-    void moveFocus(int delta);
-    void showFocus();
+    QString label(const QString &key) const;
+    void drawActions();
+    void moveFocus(int step);
+    void takeFocus();
 
-    Inputs m_inputs;
-    QString m_chosen;
+    Options m_options;
+    QStringList m_keys;
     int m_focused = 0;
-    bool m_shown = false;
+    std::optional<QString> m_chosen;
     LessonResultPanel *m_panel = nullptr;
-    QList<QStackedWidget *> m_slots;
+    QList<QWidget *> m_slots;
+    QList<LessonResultAction *> m_actions;
     QToolButton *m_reviewToggle = nullptr;
     QScrollArea *m_reviewList = nullptr;
-    QList<QLabel *> m_reviewLabels;
+    bool m_focusScheduled = false;
 };

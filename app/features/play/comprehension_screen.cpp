@@ -1,14 +1,13 @@
 #include "features/play/comprehension_screen.h"
 
 #include "core/app_exception.h"
-#include "core/async.h"
-#include "core/clock.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"
+#include "features/play/comprehension_completion_dialog.h"
 #include "features/play/comprehension_question_page.h"
 #include "features/play/presentation/lesson_adventure_backdrop.h"
 #include "features/play/presentation/lesson_fonts.h"
@@ -20,12 +19,12 @@
 #include "ui/reduced_motion.h"
 #include "utils/json_read.h"
 
-#include <QApplication>
+#include <QDateTime>
 #include <QEasingCurve>
-#include <QHBoxLayout>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -33,7 +32,6 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -162,6 +160,13 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_pageAnimation->setEasingCurve(QEasingCurve::OutCubic);
     m_pageArea->viewport()->installEventFilter(this);
     QScroller::grabGesture(m_pageArea->viewport(), QScroller::LeftMouseButtonGesture);
+    // A swipe turns one page, however fast it is flung (a fast fling would otherwise skip pages).
+    connect(QScroller::scroller(m_pageArea->viewport()), &QScroller::stateChanged, this, [this](QScroller::State state) {
+        if (state == QScroller::Pressed)
+            limitSwipe(m_quiz->state().index);
+        else if (state == QScroller::Inactive)
+            limitSwipe(-1);
+    });
     connect(m_pageArea->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ComprehensionScreen::pageScrolled);
 
     m_previous = new QToolButton(content);
@@ -277,7 +282,6 @@ QString ComprehensionScreen::learnerSlugOf(const QVariantMap &arguments, const Q
 
 void ComprehensionScreen::readArguments(const QVariantMap &arguments)
 {
-    m_arguments = arguments;
     const QVariant student = arguments.value(QStringLiteral("student"));
     m_student = sectionArgumentsOf(student);
     m_slug = learnerSlugOf(arguments, m_student);
@@ -467,6 +471,8 @@ void ComprehensionScreen::goPrev()
     requestKeyboardFocus();
 }
 
+ComprehensionCompletionDialog *ComprehensionScreen::completionDialog() const { return m_dialog.data(); }
+
 void ComprehensionScreen::submitAnswers()
 {
     if (m_submitting || m_dialogOpen)
@@ -480,42 +486,39 @@ void ComprehensionScreen::submitAnswers()
 QCoro::Task<> ComprehensionScreen::runSubmit()
 {
     QPointer<ComprehensionScreen> self(this);
-    // Whatever way the submit ends, the quiz takes input again.
-    const auto release = qScopeGuard([self] {
-        if (self && self->m_submitting) {
-            self->m_submitting = false;
-            self->render();
-        }
-    });
-    const ComprehensionUiState state = m_quiz->state();
-    const bool practice = state.isRedo;
-    const int total = state.count();
-    const std::shared_ptr<SpellingRewardAttempt> attempt = m_attempt;
+    // Whatever way the flow ends, a later confirm may submit again.
+    auto finish = [self] {
+        if (!self)
+            return;
+        self->m_submitting = false;
+        self->render();
+    };
+    const ComprehensionUiState round = m_quiz->state();
+    const bool practice = round.isRedo;
 
-    if (!practice && attempt) {
+    if (!practice && m_attempt) {
         QStringList answers;
         if (m_journalledFirstAnswers) {
             answers = *m_journalledFirstAnswers;
         } else {
-            for (int i = 0; i < total; ++i)
-                answers << state.selectedAnswers.value(i);
+            for (int i = 0; i < round.count(); ++i)
+                answers << round.selectedAnswers.value(i);
         }
-        std::exception_ptr failure;
+        const std::shared_ptr<SpellingRewardAttempt> attempt = m_attempt;
+        bool saved = true;
         try {
             co_await attempt->recordReadingRound(answers);
         } catch (...) {
-            failure = std::current_exception();
+            saved = false;
+            qCWarning(lcPlay).noquote() << QStringLiteral("❌ Comprehension answers were not journalled: ")
+                                               + comprehensionErrorText(std::current_exception());
         }
         if (!self)
             co_return;
-        if (failure) {
-            qCWarning(lcPlay).noquote() << QStringLiteral("❌ Comprehension answers not journalled: ")
-                                               + comprehensionErrorText(failure);
-            m_submitting = false;
-            render();
+        if (!saved) {
+            finish();
             if (Navigator *navigator = Navigator::of(this))
-                navigator->showSnackBar(QStringLiteral("Your answers could not be saved. Please retry."),
-                                        std::chrono::seconds(4));
+                navigator->showSnackBar(QStringLiteral("Your answers could not be saved. Please retry."), std::chrono::seconds(4));
             co_return;
         }
         m_journalledFirstAnswers = answers;
@@ -525,107 +528,110 @@ QCoro::Task<> ComprehensionScreen::runSubmit()
     QList<ComprehensionReviewEntry> rightEntries;
     QList<ComprehensionReviewEntry> wrongEntries;
     QList<BgpQuestion> practiceList;
-    QVariantList wrongAnswers;
-    const auto optionText = [](const BgpQuestion &question, const QString &letter) -> std::optional<QString> {
+    QVariantList wrongList;
+    auto optionText = [](const BgpQuestion &question, const QString &letter) -> std::optional<QString> {
         for (const BgpOption &option : question.options) {
             if (option.letter == letter)
                 return option.text;
         }
         return std::nullopt;
     };
-    for (int i = 0; i < total; ++i) {
-        const BgpQuestion &question = state.questions.at(i);
-        const auto chosen = state.selectedAnswers.constFind(i);
-        const bool answered = chosen != state.selectedAnswers.cend();
-        const QString letter = answered ? *chosen : QString();
-        const bool right = answered && letter == question.answer;
-        const std::optional<QString> chosenText = answered ? optionText(question, letter) : std::nullopt;
-        const std::optional<QString> answerText = optionText(question, question.answer);
-        ComprehensionReviewEntry entry;
-        entry.heading = QStringLiteral("Q%1: %2").arg(i + 1).arg(question.prompt);
-        entry.body = comprehensionText(m_afrikaans, QStringLiteral("Your answer: "), QStringLiteral("Jou antwoord: "))
-                     + (answered ? letter : comprehensionText(m_afrikaans, QStringLiteral("None"), QStringLiteral("Geen")))
-                     + QStringLiteral(" (") + chosenText.value_or(QString()) + QStringLiteral(")\n")
-                     + comprehensionText(m_afrikaans, QStringLiteral("Correct answer: "), QStringLiteral("Korrekte antwoord: "))
-                     + question.answer + QStringLiteral(" (") + answerText.value_or(QString()) + QStringLiteral(")");
-        entry.correct = right;
-        if (right) {
+    for (int i = 0; i < round.count(); ++i) {
+        const BgpQuestion &question = round.questions.at(i);
+        const QString chosen = round.selectedAnswers.value(i);
+        const bool right = !chosen.isEmpty() && chosen == question.answer;
+        if (right)
             ++correct;
+        const QString body
+            = comprehensionText(m_afrikaans, QStringLiteral("Your answer: "), QStringLiteral("Jou antwoord: "))
+              + (chosen.isEmpty() ? comprehensionText(m_afrikaans, QStringLiteral("None"), QStringLiteral("Geen")) : chosen)
+              + QStringLiteral(" (") + optionText(question, chosen).value_or(QString()) + QStringLiteral(")\n")
+              + comprehensionText(m_afrikaans, QStringLiteral("Correct answer: "), QStringLiteral("Korrekte antwoord: "))
+              + question.answer + QStringLiteral(" (") + optionText(question, question.answer).value_or(QString())
+              + QLatin1Char(')');
+        ComprehensionReviewEntry entry{QStringLiteral("Q%1: %2").arg(i + 1).arg(question.prompt), body, right};
+        if (right) {
             rightEntries << entry;
             continue;
         }
         wrongEntries << entry;
         practiceList << question;
         if (!practice) {
-            wrongAnswers << QVariantMap{
+            const std::optional<QString> chosenText = chosen.isEmpty() ? std::nullopt : optionText(question, chosen);
+            const std::optional<QString> answerText = optionText(question, question.answer);
+            wrongList << QVariantMap{
                 {QStringLiteral("questionNumber"), i + 1},
                 {QStringLiteral("question"), question.prompt},
-                {QStringLiteral("selectedAnswer"), answered ? QVariant(letter) : QVariant()},
-                {QStringLiteral("selectedText"), chosenText ? QVariant(*chosenText) : QVariant()},
+                {QStringLiteral("selectedAnswer"), chosen.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(chosen)},
+                {QStringLiteral("selectedText"), chosenText ? QVariant(*chosenText) : QVariant::fromValue(nullptr)},
                 {QStringLiteral("correctAnswer"), question.answer},
-                {QStringLiteral("correctText"), answerText ? QVariant(*answerText) : QVariant()},
+                {QStringLiteral("correctText"), answerText ? QVariant(*answerText) : QVariant::fromValue(nullptr)},
             };
         }
     }
-    const bool hasWrong = !practiceList.isEmpty();
-
-    if (!practice && attempt) {
-        m_firstRoundCorrect = correct;
-        m_firstRoundTotal = total;
+    const int total = round.count();
+    if (!practice && m_attempt) {
+        m_firstCorrect = correct;
+        m_firstTotal = total;
     }
     if (!practice) {
-        m_wrongAnswers = wrongAnswers;
+        m_wrongAnswers = wrongList;
         co_await saveResult(correct, total);
-        if (!self)
+        if (!self || (Navigator::of(this) && !Navigator::isMounted(this))) {
+            finish();
             co_return;
+        }
     }
 
-    const QString key
+    const bool hasWrong = !wrongEntries.isEmpty();
+    const std::optional<QString> choice
         = co_await showCompletionDialog(hasWrong, correct, practice, practice ? wrongEntries : rightEntries, total);
-    if (!self)
-        co_return;
-    m_submitting = false;
-    if (key == QLatin1String("redo") && !practice && hasWrong) {
-        m_quiz->startRedo(practiceList);
-        render();
-        showPage(0, false);
-        // The closed dialog held the active window; the quiz takes the keys back.
-        window()->activateWindow();
-        requestKeyboardFocus();
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(
-                comprehensionText(m_afrikaans,
-                                  QStringLiteral("Check the correct answers in your book and complete the second round."),
-                                  QStringLiteral("Kyk die korrekte antwoorde in jou boek na en voltooi die tweede ronde.")),
-                std::chrono::seconds(4));
+    if (!self || (Navigator::of(this) && !Navigator::isMounted(this))) {
+        finish();
         co_return;
     }
-    render();
+    if (choice == QStringLiteral("redo") && !practice && hasWrong) {
+        m_quiz->startRedo(practiceList);
+        showPage(0, false);
+        requestKeyboardFocus();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->showSnackBar(comprehensionText(
+                m_afrikaans, QStringLiteral("Check the correct answers in your book and complete the second round."),
+                QStringLiteral("Kyk die korrekte antwoorde in jou boek na en voltooi die tweede ronde.")));
+        finish();
+        co_return;
+    }
+    finish();
     returnToCaller(correct, practice, total);
 }
 
 QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
 {
-    if (m_slug.trimmed().isEmpty())
-        m_slug = learnerSlugOf(m_arguments, m_student);
+    if (m_slug.trimmed().isEmpty()) {
+        const Navigator *navigator = Navigator::of(this);
+        const QVariantMap arguments = sectionArgumentsOf(navigator ? navigator->settingsOf(this).arguments : QVariant());
+        m_slug = learnerSlugOf(arguments, m_student);
+    }
     if (m_slug.trimmed().isEmpty()) {
         qCWarning(lcPlay).noquote() << QStringLiteral("❗ Cannot save result: missing studentSlug");
         co_return;
     }
-    const bool hasSession = m_sessionId.isValid() && !m_sessionId.isNull();
-    const QVariantMap row{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString story = m_story.value_or(QString());
+    QVariantMap row{
         {QStringLiteral("student_slug"), m_slug},
         {QStringLiteral("type"), QStringLiteral("comprehension")},
-        {QStringLiteral("story"), m_story.value_or(QString())},
-        {QStringLiteral("story_label"), m_storyLabel},
+        {QStringLiteral("story"), story},
+        {QStringLiteral("story_label"), !m_storyLabel.isEmpty() ? m_storyLabel : story},
         {QStringLiteral("total_questions"), total},
         {QStringLiteral("correct_answers"), correct},
         {QStringLiteral("score"), total > 0 ? double(correct) / total * 100.0 : 0.0},
-        {QStringLiteral("date_taken"), Clock::now().toString(Qt::ISODateWithMs)},
-        {QStringLiteral("session_id"), hasSession ? QVariant(textOf(m_sessionId)) : QVariant()},
+        {QStringLiteral("date_taken"), now.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                                           + now.time().toString(QStringLiteral("HH:mm:ss.zzz"))},
+        {QStringLiteral("session_id"), m_sessionId.isValid() && !m_sessionId.isNull() ? QVariant(textOf(m_sessionId))
+                                                                                     : QVariant::fromValue(nullptr)},
     };
-    qCInfo(lcPlay).noquote() << QStringLiteral("📝 Saving result: ")
-                                    + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
+    qCInfo(lcPlay).noquote() << QStringLiteral("📝 Saving result: ") + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
     try {
         co_await DBHelper::instance().replaceResultForSession({QStringLiteral("comprehension"), QStringLiteral("comp")}, row);
     } catch (...) {
@@ -634,57 +640,36 @@ QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
     }
 }
 
-QCoro::Task<QString> ComprehensionScreen::showCompletionDialog(bool hasWrong, int correct, bool practice,
-                                                               QList<ComprehensionReviewEntry> review, int total)
+QCoro::Task<std::optional<QString>> ComprehensionScreen::showCompletionDialog(bool hasWrong, int correct, bool practice,
+                                                                             QList<ComprehensionReviewEntry> review, int total)
 {
-    m_dialogOpen = true;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    if (hasFocus())
-        clearFocus();
-
-    ComprehensionCompletionDialog::Inputs inputs;
-    inputs.eyebrow = practice ? comprehensionText(m_afrikaans, QStringLiteral("Comprehension • Practice round"),
-                                                  QStringLiteral("Begripstoets • Oefenronde"))
-                              : comprehensionText(m_afrikaans, QStringLiteral("Comprehension"), QStringLiteral("Begripstoets"));
-    inputs.correct = correct;
-    inputs.total = total;
-    inputs.rewardFeedback = m_attempt ? m_attempt->feedback() : std::nullopt;
-    inputs.afrikaans = m_afrikaans;
-    inputs.reviewTitle = comprehensionText(m_afrikaans, QStringLiteral("Review your answers"), QStringLiteral("Hersien jou antwoorde"));
-    inputs.review = std::move(review);
-    if (!practice && hasWrong) {
-        inputs.actions << ComprehensionCompletionDialog::Action{
-            QStringLiteral("redo"),
-            comprehensionText(m_afrikaans, QStringLiteral("Practise wrong answers"), QStringLiteral("Oefen verkeerde antwoorde")),
-            LessonIcons::replay(Qt::white)};
-    }
-    inputs.actions << ComprehensionCompletionDialog::Action{
-        QStringLiteral("back"), comprehensionText(m_afrikaans, QStringLiteral("Back to lesson"), QStringLiteral("Terug na les")),
-        LessonIcons::check(Qt::white)};
-
-    auto *dialog = new ComprehensionCompletionDialog(std::move(inputs), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog = dialog;
-    SharedResult<QString> closed;
-    connect(dialog, &QDialog::finished, dialog, [closed, dialog]() mutable { closed.complete(dialog->chosenKey()); });
-    connect(dialog, &QObject::destroyed, [closed]() mutable { closed.complete(QString()); });
     QPointer<ComprehensionScreen> self(this);
-    dialog->open();
-    const QString key = co_await closed;
-    // The screen may have closed with its dialog; nothing of it is touched then.
+    m_dialogOpen = true;
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    ComprehensionCompletionDialog::Options options;
+    options.practiceRound = practice;
+    options.hasWrongAnswers = hasWrong;
+    options.correct = correct;
+    options.total = total;
+    options.feedback = m_attempt ? m_attempt->feedback() : std::nullopt;
+    options.afrikaans = m_afrikaans;
+    options.review = std::move(review);
+    auto *dialog = new ComprehensionCompletionDialog(std::move(options), this);
+    m_dialog = dialog;
+    const std::optional<QString> choice = co_await ComprehensionCompletionDialog::run(dialog);
     if (self) {
-        m_dialog = nullptr;
-        m_dialogOpen = false;
+        self->m_dialogOpen = false;
+        self->m_dialog = nullptr;
     }
-    co_return key;
+    co_return choice;
 }
 
 void ComprehensionScreen::returnToCaller(int correct, bool practice, int total)
 {
-    if (m_attempt && m_firstRoundCorrect && m_firstRoundTotal) {
-        correct = *m_firstRoundCorrect;
-        total = *m_firstRoundTotal;
+    if (m_firstCorrect && m_firstTotal) {
+        correct = *m_firstCorrect;
+        total = *m_firstTotal;
     }
     const double percentage = total > 0 ? double(correct) / total * 100.0 : 0.0;
     QVariantMap result;
@@ -875,16 +860,24 @@ void ComprehensionScreen::layoutPages()
     const QSize size = m_pageArea->viewport()->size();
     const int width = std::max(1, size.width());
     int height = size.height();
-    QList<qreal> snaps;
     for (ComprehensionQuestionPage *page : std::as_const(m_pages))
         height = std::max(height, page->heightForWidth(width) > 0 ? page->heightForWidth(width) : page->sizeHint().height());
     for (int i = 0; i < m_pages.size(); ++i) {
         m_pages.at(i)->setGeometry(i * width, 0, width, height);
-        snaps << qreal(i * width);
     }
     m_pageStrip->resize(width * std::max<qsizetype>(1, m_pages.size()), height);
-    QScroller::scroller(m_pageArea->viewport())->setSnapPositionsX(snaps);
+    limitSwipe(-1);
     showPage(m_quiz->state().index, false);
+}
+
+void ComprehensionScreen::limitSwipe(int fromPage)
+{
+    const int width = std::max(1, m_pageArea->viewport()->width());
+    QList<qreal> snaps;
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (fromPage < 0 || std::abs(i - fromPage) <= 1)
+            snaps << qreal(i * width);
+    QScroller::scroller(m_pageArea->viewport())->setSnapPositionsX(snaps);
 }
 
 void ComprehensionScreen::showPage(int page, bool animate)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/play/comprehension_completion_dialog.h"
 #include "features/play/comprehension_quiz_state.h"
 
 #include <QPointer>
@@ -15,6 +14,7 @@
 
 class ComprehensionCompletionDialog;
 class ComprehensionQuestionPage;
+struct ComprehensionReviewEntry;
 class LessonScaffold;
 class QLabel;
 class QProgressBar;
@@ -69,9 +69,12 @@ public:
     void submitCurrentAnswer();
     void goNext();
     void goPrev();
-    // Submits the round: journals the first answers of an issued assessment, saves the result
-    // row, then shows the completion dialog. Refused while a submit runs or the dialog is open.
+    // Submits the round; refused while a submit runs or the dialog is open.
     void submitAnswers();
+    // The first round's wrong answers, as returned to the caller.
+    QVariantList wrongAnswers() const { return m_wrongAnswers; }
+    // The completion dialog while it is open.
+    ComprehensionCompletionDialog *completionDialog() const;
     // Focus after the next frame, and again a little later.
     void requestKeyboardFocus();
 
@@ -87,10 +90,6 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
     // The page shown when a verified load fails; null until then.
     QWidget *messagePage() const { return m_messagePage; }
-    // The open completion dialog, else null.
-    ComprehensionCompletionDialog *completionDialog() const { return m_dialog; }
-    // The first round's wrong answers, once it was submitted.
-    QVariantList wrongAnswers() const { return m_wrongAnswers; }
 
 Q_SIGNALS:
     // The round was handed to its submit.
@@ -104,12 +103,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void readArguments(const QVariantMap &arguments);
     QCoro::Task<> runSubmit();
     QCoro::Task<> saveResult(int correct, int total);
-    QCoro::Task<QString> showCompletionDialog(bool hasWrong, int correct, bool practice,
-                                             QList<ComprehensionReviewEntry> review, int total);
+    QCoro::Task<std::optional<QString>> showCompletionDialog(bool hasWrong, int correct, bool practice,
+                                                            QList<ComprehensionReviewEntry> review, int total);
     void returnToCaller(int correct, bool practice, int total);
+    void readArguments(const QVariantMap &arguments);
     QCoro::Task<> load();
     QCoro::Task<> loadVerified();
     void processBgpContent(const QString &text);
@@ -122,12 +121,13 @@ private:
     void layoutPages();
     void showPage(int page, bool animate);
     void pageScrolled(int value);
+    // The page a swipe may end on: one page either side of where it started, at most.
+    void limitSwipe(int fromPage);
 
     ComprehensionUiController *m_quiz;
     bool m_shown = false;
     bool m_loadStarted = false;
 
-    QVariantMap m_arguments;
     QVariantMap m_student;
     QString m_slug;
     std::optional<QString> m_story;
@@ -145,8 +145,8 @@ private:
     bool m_loaded = false;
     bool m_submitting = false;
     bool m_dialogOpen = false;
-    std::optional<int> m_firstRoundCorrect;
-    std::optional<int> m_firstRoundTotal;
+    std::optional<int> m_firstCorrect;
+    std::optional<int> m_firstTotal;
     QVariantList m_wrongAnswers;
     QPointer<ComprehensionCompletionDialog> m_dialog;
 

@@ -11,22 +11,18 @@
 #include "core/kestrova_application.h"
 #include "core/routing/navigator.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
-#include "features/gamification/rewards/section_reward_feedback.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/comprehension_completion_dialog.h"
-#include "features/play/comprehension_question_page.h"
 #include "features/play/comprehension_screen.h"
-#include "features/play/presentation/lesson_result_action.h"
-#include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/section_arguments.h"
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "platform/secure_storage.h"
+#include "features/play/presentation/lesson_result_action.h"
+#include "features/play/presentation/lesson_result_panel.h"
 #include "ui/reduced_motion.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -34,16 +30,13 @@
 
 namespace {
 
-const QString kQuizBundle = QStringLiteral(":/comprehension_fixture");
-
 bool settleQuiz(const std::function<bool()> &done) { return detail::spinUntil(done, 3000); }
 
-// Keeps every cloud copy of a result row.
-class QuizRecordingCloud : public StudentResultsCloudRepository
+// Every result row the screen hands to the cloud copy.
+class QuizResultsCloud : public StudentResultsCloudRepository
 {
 public:
     QList<QVariantMap> rows;
-
     QCoro::Task<bool> syncResult(QVariantMap row) override
     {
         rows.append(row);
@@ -51,17 +44,15 @@ public:
     }
 };
 
-QCoro::Task<> quizPushAndKeep(Navigator *navigator, QVariantMap arguments, std::shared_ptr<std::optional<QVariant>> out)
+ComprehensionCompletionDialog::Options quizDialogOptions(bool practice, bool wrong)
 {
-    *out = co_await navigator->pushNamed(QStringLiteral("/comprehension"), arguments);
-}
-
-QStringList quizTexts(const QList<QLabel *> &labels)
-{
-    QStringList texts;
-    for (const QLabel *label : labels)
-        texts << label->text();
-    return texts;
+    ComprehensionCompletionDialog::Options options;
+    options.practiceRound = practice;
+    options.hasWrongAnswers = wrong;
+    options.correct = wrong ? 3 : 5;
+    options.total = 5;
+    options.review = {{QStringLiteral("Q1: <b>Who</b> ran?"), QStringLiteral("Your answer: A (Sam)\nCorrect answer: A (Sam)"), true}};
+    return options;
 }
 
 } // namespace
@@ -74,11 +65,11 @@ class ComprehensionQuizTest : public QObject
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<Navigator> m_nav;
     std::unique_ptr<LogCapture> m_log;
-    QuizRecordingCloud m_cloud;
-    std::shared_ptr<std::optional<QVariant>> m_result;
+    QuizResultsCloud m_cloud;
+    std::optional<QVariant> m_result;
     int m_submits = 0;
     int m_sectionSubmits = 0;
-    int m_failingSubmits = 0;
+    int m_failSubmits = 0;
 
     ComprehensionScreen *open(const QVariantMap &arguments, int questions)
     {
@@ -92,47 +83,29 @@ class ComprehensionQuizTest : public QObject
         m_nav = std::make_unique<Navigator>(routes, QStringLiteral("/"));
         m_nav->resize(480, 760);
         m_nav->show();
-        m_result = std::make_shared<std::optional<QVariant>>();
-        ErrorZone::launch(quizPushAndKeep(m_nav.get(), arguments, m_result));
+        auto pushing = [this](QVariantMap args) -> QCoro::Task<> {
+            const QVariant result = co_await m_nav->pushNamed(QStringLiteral("/comprehension"), args);
+            m_result = result;
+        };
+        ErrorZone::launch(pushing(arguments));
         auto *screen = qobject_cast<ComprehensionScreen *>(m_nav->topPage());
         if (!screen || !QTest::qWaitForWindowExposed(m_nav.get()))
             return nullptr;
-        if (questions >= 0
-            && !settleQuiz([&] { return screen->quiz().state().count() == questions && screen->hasFocus(); }))
+        if (!settleQuiz([&] { return screen->quiz().state().count() == questions && screen->hasFocus(); }))
             return nullptr;
         return screen;
     }
 
-    // One character per question: an upper-case letter is chosen and confirmed with Enter, a
-    // lower-case one chosen and swiped past, "-" swiped past unanswered.
-    static void answer(ComprehensionScreen *screen, const QString &letters)
+    // Answers the round's questions in order ("" skips one) and confirms the last.
+    static void answerRound(ComprehensionScreen *screen, const QStringList &letters)
     {
         for (int i = 0; i < letters.size(); ++i) {
-            const QChar letter = letters.at(i);
-            if (letter != QLatin1Char('-'))
-                QTest::keyClick(screen, Qt::Key(Qt::Key_A + (letter.toUpper().unicode() - 'A')));
-            if (letter.isUpper()) {
-                QTest::keyClick(screen, Qt::Key_Return);
-                continue;
-            }
-            QScrollBar *bar = screen->pageArea()->horizontalScrollBar();
-            bar->setValue((i + 1) * screen->pageArea()->viewport()->width());
+            if (!letters[i].isEmpty())
+                screen->selectOption(i, letters[i]);
+            if (i < letters.size() - 1)
+                screen->goNext();
         }
-    }
-
-    ComprehensionCompletionDialog *dialogOf(ComprehensionScreen *screen)
-    {
-        if (!settleQuiz([&] { return screen->completionDialog() && screen->completionDialog()->isVisible(); }))
-            return nullptr;
-        return screen->completionDialog();
-    }
-
-    QVariantMap closeWithKey(ComprehensionCompletionDialog *dialog, Qt::Key key)
-    {
-        QTest::keyClick(dialog, key);
-        if (!settleQuiz([&] { return m_result->has_value(); }))
-            return {{"timedOut", true}};
-        return m_result->value().toMap();
+        screen->submitAnswers();
     }
 
     std::shared_ptr<SpellingRewardAttempt> readingAttempt(const QString &story, int questions)
@@ -143,379 +116,401 @@ class ComprehensionQuizTest : public QObject
         issue.questionCount = questions;
         const LessonRewardSession session = attemptSession(issue);
         awaitTask(LessonRewardJournal::instance().save(attemptOwner(), kAttemptLearner, kAttemptSession, session.document()));
-        SectionSubmitAction submit = [this]() -> QCoro::Task<SectionRewardFeedback> {
+        auto submit = [this]() -> QCoro::Task<SectionRewardFeedback> {
             ++m_sectionSubmits;
-            if (m_failingSubmits > 0) {
-                --m_failingSubmits;
-                throw AppException(QStringLiteral("reward service unreachable"));
+            if (m_failSubmits > 0) {
+                --m_failSubmits;
+                throw AppException(QStringLiteral("rewards service unreachable"));
             }
-            co_return SectionRewardFeedback::earned(QStringLiteral("Well done"), 5, 2500, true);
+            co_return SectionRewardFeedback::earned(QStringLiteral("Well done"), 5, 2500, false);
         };
         return std::make_shared<SpellingRewardAttempt>(LessonRewardJournal::instance(), submit, session, kAttemptLearner,
                                                        QStringLiteral("reading"));
     }
 
-    QList<QVariantMap> storedRows()
+    QStringList journalled()
+    {
+        return awaitTask(LessonRewardJournal::instance().answers(attemptOwner(), kAttemptLearner, kAttemptSession,
+                                                                 QStringLiteral("reading")));
+    }
+
+    ComprehensionCompletionDialog *dialogOf(ComprehensionScreen *screen)
+    {
+        if (!settleQuiz([&] { return screen->completionDialog() && screen->completionDialog()->isVisible(); }))
+            return nullptr;
+        return screen->completionDialog();
+    }
+
+    QList<QVariantMap> savedRows()
     {
         SideConnection side(m_fixture->databasePath());
-        return side.rows(QStringLiteral("SELECT * FROM results ORDER BY id"));
+        return side.rows(QStringLiteral("SELECT * FROM results ORDER BY rowid"));
     }
 
-private Q_SLOTS:
+private slots:
     void initTestCase()
     {
-        AssetManifestCache::setBundleRootForTesting(kQuizBundle);
+        AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/comprehension_rounds_fixture"));
         startRewardTestSession(m_secure);
-        StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
-        // Pages change at once, so a swipe can follow a confirm straight away.
-        ReducedMotion::setForTesting(true);
     }
 
-    void cleanupTestCase()
-    {
-        StudentResultsCloudRepository::setInstanceForTesting(nullptr);
-        ReducedMotion::setForTesting(std::nullopt);
-        AssetManifestCache::setBundleRootForTesting(QString());
-    }
+    void cleanupTestCase() { AssetManifestCache::setBundleRootForTesting(QString()); }
 
     void init()
     {
+        ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
         LessonRewardJournal::instance().resetForTesting();
-        m_log = std::make_unique<LogCapture>();
+        StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         m_cloud.rows.clear();
+        m_log = std::make_unique<LogCapture>();
+        m_result.reset();
         m_submits = 0;
         m_sectionSubmits = 0;
-        m_failingSubmits = 0;
+        m_failSubmits = 0;
     }
 
     void cleanup()
     {
         m_nav.reset();
         QVERIFY(settleQuiz([] { return ErrorZone::running() == 0; }));
+        StudentResultsCloudRepository::setInstanceForTesting(nullptr);
         m_log.reset();
         m_fixture.reset();
+        ReducedMotion::setForTesting(std::nullopt);
     }
 
-    void resultRow_data()
+    void rows_data()
     {
-        QTest::addColumn<QVariantMap>("arguments");
-        QTest::addColumn<QString>("letters");
-        QTest::addColumn<bool>("breakTable");
+        QTest::addColumn<QString>("story");
+        QTest::addColumn<QStringList>("letters");
         QTest::addColumn<int>("correct");
-        QTest::addColumn<int>("total");
         QTest::addColumn<double>("score");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("3 of 4, labelled")
-            << QVariantMap{{"story", "four"}, {"storyLabel", "Four friends"}, {"slug", "amy"}, {"session_id", 42}}
-            << "AAAB" << false << 3 << 4 << 75.0 << "📝 Saving result: ";
-        QTest::newRow("2 of 3, learner record slug")
-            << QVariantMap{{"story", "Moon"}, {"student", QVariantMap{{"slug", "bo"}}}} << "BAB" << false << 2 << 3
-            << 200.0 / 3.0 << "📝 Saving result: ";
-        QTest::newRow("assessment") << QVariantMap{{"story", "Moon"}, {"studentNumber", "cy"}, {"isEvaluation", true}}
-                                    << "BAA" << false << 3 << 3 << 100.0 << "📝 Saving result: ";
-        QTest::newRow("no slug") << QVariantMap{{"story", "Moon"}} << "BAA" << false << 3 << 3 << 100.0
-                                 << "❗ Cannot save result: missing studentSlug";
-        QTest::newRow("failing write") << QVariantMap{{"story", "Moon"}, {"slug", "amy"}} << "CAA" << true << 2 << 3
-                                       << 200.0 / 3.0 << "🔥 Failed to save comprehension result: ";
+
+        QTest::newRow("3 of 4") << QStringLiteral("FOUR") << QStringList{"A", "B", "A", "A"} << 3 << 75.0;
+        QTest::newRow("2 of 3") << QStringLiteral("THREE") << QStringList{"A", "A", "B"} << 2 << 200.0 / 3;
     }
 
-    void resultRow()
+    void rows()
     {
-        QFETCH(QVariantMap, arguments);
-        QFETCH(QString, letters);
-        QFETCH(bool, breakTable);
+        QFETCH(QString, story);
+        QFETCH(QStringList, letters);
         QFETCH(int, correct);
-        QFETCH(int, total);
         QFETCH(double, score);
-        QFETCH(QString, logged);
-        if (breakTable) {
-            SideConnection side(m_fixture->databasePath());
-            QVERIFY(side.exec(QStringLiteral("ALTER TABLE results RENAME TO results_moved")));
-        }
-        ComprehensionScreen *screen = open(arguments, total);
-        QVERIFY(screen);
-        answer(screen, letters);
-        ComprehensionCompletionDialog *dialog = dialogOf(screen);
-        QVERIFY(dialog);
-        QVERIFY(m_log->contains(logged));
-        const QList<QVariantMap> rows = breakTable ? QList<QVariantMap>() : storedRows();
-        const bool written = logged.startsWith(QStringLiteral("📝"));
-        QCOMPARE(rows.size(), written ? 1 : 0);
-        QCOMPARE(m_cloud.rows.size(), written ? 1 : 0);
-        if (written) {
-            const QVariantMap &row = rows.first();
-            QCOMPARE(row.value("type").toString(), QStringLiteral("comprehension"));
-            QCOMPARE(row.value("story").toString(), arguments.value("story").toString());
-            QCOMPARE(row.value("correct_answers").toInt(), correct);
-            QCOMPARE(row.value("total_questions").toInt(), total);
-            QCOMPARE(row.value("score").toDouble(), score);
-            QCOMPARE(row.value("session_id").toString(), arguments.value("session_id").toString());
-            QCOMPARE(row.value("session_id").isNull(), !arguments.contains("session_id"));
-            QVERIFY(QDateTime::fromString(row.value("date_taken").toString(), Qt::ISODateWithMs).isValid());
-            const QString label = arguments.value("storyLabel", arguments.value("story")).toString();
-            QCOMPARE(m_cloud.rows.first().value("story_label").toString(), label);
-        }
 
-        const QVariantMap result = closeWithKey(dialog, Qt::Key_Return);
-        const double percentage = double(correct) / total * 100.0;
-        if (arguments.value("isEvaluation").toBool()) {
-            QCOMPARE(result, (QVariantMap{{"comprehensionPercentage", percentage},
-                                          {"correctCount", correct},
-                                          {"totalQuestions", total},
-                                          {"redoCompleted", false}}));
-            return;
-        }
-        QCOMPARE(QSet<QString>(result.keyBegin(), result.keyEnd()),
-                 (QSet<QString>{"completed", "exitReading", "section", "correctCount", "totalQuestions", "scorePct",
-                                "redoCompleted", "wrongAnswers"}));
-        QCOMPARE(result.value("completed"), QVariant(true));
-        QCOMPARE(result.value("exitReading"), QVariant(true));
-        QCOMPARE(result.value("section"), QVariant("comprehension"));
-        QCOMPARE(result.value("correctCount").toInt(), correct);
-        QCOMPARE(result.value("totalQuestions").toInt(), total);
-        QCOMPARE(result.value("scorePct").toDouble(), percentage);
-        QCOMPARE(result.value("wrongAnswers").toList().size(), total - correct);
+        ComprehensionScreen *screen = open({{"story", story}, {"level", 3}, {"student_slug", "ana"},
+                                            {"storyLabel", "The Long Walk"}, {"session_id", 42}},
+                                           int(letters.size()));
+        QVERIFY(screen);
+        answerRound(screen, letters);
+        QVERIFY(dialogOf(screen));
+        const QList<QVariantMap> rows = savedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("type").toString(), QStringLiteral("comprehension"));
+        QCOMPARE(rows[0].value("student_slug").toString(), QStringLiteral("ana"));
+        QCOMPARE(rows[0].value("correct_answers").toInt(), correct);
+        QCOMPARE(rows[0].value("total_questions").toInt(), int(letters.size()));
+        QCOMPARE(rows[0].value("score").toDouble(), score);
+        QCOMPARE(rows[0].value("session_id").toString(), QStringLiteral("42"));
+        QVERIFY(settleQuiz([&] { return !m_cloud.rows.isEmpty(); }));
+        QCOMPARE(m_cloud.rows[0].value("story_label").toString(), QStringLiteral("The Long Walk"));
+        QCOMPARE(m_cloud.rows[0].value("story").toString(), story);
+        QVERIFY(m_log->contains(QStringLiteral("📝 Saving result: ")));
     }
 
-    void allRightListsEveryQuestion()
+    void rowProblemsOnlyLog_data()
     {
-        ComprehensionScreen *screen = open({{"story", "Moon"}, {"slug", "amy"}}, 3);
+        QTest::addColumn<bool>("slug");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no slug") << false << QStringLiteral("❗ Cannot save result: missing studentSlug");
+        QTest::newRow("failing write") << true << QStringLiteral("🔥 Failed to save comprehension result: ");
+    }
+
+    void rowProblemsOnlyLog()
+    {
+        QFETCH(bool, slug);
+        QFETCH(QString, logged);
+
+        QVariantMap arguments{{"story", "THREE"}, {"level", 3}};
+        if (slug) {
+            arguments.insert("student_slug", "ana");
+            SideConnection side(m_fixture->databasePath());
+            QVERIFY(side.exec(QStringLiteral("ALTER TABLE results RENAME TO results_gone")));
+        }
+        ComprehensionScreen *screen = open(arguments, 3);
         QVERIFY(screen);
-        answer(screen, QStringLiteral("BAA"));
+        answerRound(screen, {"A", "A", "A"});
+        QVERIFY(dialogOf(screen));
+        QVERIFY(m_log->contains(logged));
+        if (!slug)
+            QVERIFY(savedRows().isEmpty());
+        QCOMPARE(m_submits, 1);
+    }
+
+    void skippedQuestionIsJournalledEmpty()
+    {
+        ComprehensionScreen *screen = open({{"story", "THREE"}, {"level", 3}, {"student_slug", "amy"},
+                                            {"rewardAttempt", rewardAttemptArgument(readingAttempt("THREE", 3))}},
+                                           3);
+        QVERIFY(screen);
+        answerRound(screen, {"A", "", "B"});
+        QVERIFY(dialogOf(screen));
+        QCOMPARE(journalled(), QStringList({"A", "", "B"}));
+        QCOMPARE(m_sectionSubmits, 1);
+        const QVariantList wrong = screen->wrongAnswers();
+        QCOMPARE(wrong.size(), 2);
+        const QVariantMap skipped = wrong[0].toMap();
+        QCOMPARE(skipped.value("questionNumber").toInt(), 2);
+        QCOMPARE(skipped.value("question").toString(), QStringLiteral("2) Two?"));
+        QVERIFY(skipped.value("selectedAnswer").isNull());
+        QVERIFY(skipped.value("selectedText").isNull());
+        QCOMPARE(skipped.value("correctAnswer").toString(), QStringLiteral("A"));
+        QCOMPARE(skipped.value("correctText").toString(), QStringLiteral("Yes"));
+        QCOMPARE(wrong[1].toMap().value("selectedText").toString(), QStringLiteral("No"));
+        // The dialog shows the section's reward the submit gave.
+        QVERIFY(screen->completionDialog()->panel()->rewardBuilder());
+    }
+
+    void allRight()
+    {
+        ComprehensionScreen *screen = open({{"story", "THREE"}, {"level", 3}, {"student_slug", "ana"}}, 3);
+        QVERIFY(screen);
+        answerRound(screen, {"A", "A", "A"});
         ComprehensionCompletionDialog *dialog = dialogOf(screen);
         QVERIFY(dialog);
-        QVERIFY(screen->isDialogOpen());
-        QCOMPARE(dialog->actionKeys(), QStringList{"back"});
-        QCOMPARE(dialog->panel()->eyebrowText(), QStringLiteral("Comprehension"));
-        QVERIFY(!dialog->panel()->rewardBuilder());
-        QCOMPARE(dialog->reviewToggle()->text(), QStringLiteral("Review your answers"));
-        QVERIFY(!dialog->reviewList()->isVisible());
-        QTest::mouseClick(dialog->reviewToggle(), Qt::LeftButton);
-        QVERIFY(dialog->reviewList()->isVisible());
-        QVERIFY(dialog->reviewList()->height() <= ComprehensionCompletionDialog::kReviewMaxHeight);
-        const QStringList texts = quizTexts(dialog->reviewLabels());
-        QCOMPARE(texts.size(), 6);
-        QCOMPARE(texts.at(0), QStringLiteral("Q1: 1) Who flew to the moon?"));
-        QCOMPARE(texts.at(1), QStringLiteral("Your answer: B (A cow)\nCorrect answer: B (A cow)"));
-        QCOMPARE(texts.at(4), QStringLiteral("Q3: 3) When did it come home?"));
-        for (const QLabel *label : dialog->reviewLabels())
-            QCOMPARE(label->textFormat(), Qt::PlainText);
-
-        // Question keys do nothing while the dialog is up.
-        QTest::keyClick(screen, Qt::Key_Escape);
-        QCOMPARE(m_nav->topPage(), screen);
-        const QVariantMap result = closeWithKey(dialog, Qt::Key_Space);
-        QCOMPARE(result.value("wrongAnswers").toList(), QVariantList());
-        QCOMPARE(result.value("redoCompleted"), QVariant(false));
+        QCOMPARE(dialog->actionKeys(), QStringList{QStringLiteral("back")});
+        int headings = 0;
+        for (const QLabel *label : dialog->reviewList()->findChildren<QLabel *>())
+            headings += label->text().startsWith(QLatin1Char('Q')) ? 1 : 0;
+        QCOMPARE(headings, 3);
+        QTest::keyClick(dialog, Qt::Key_Space);
+        QVERIFY(settleQuiz([&] { return m_result.has_value(); }));
+        const QVariantMap result = m_result->toMap();
+        QCOMPARE(result.value("completed").toBool(), true);
+        QCOMPARE(result.value("exitReading").toBool(), true);
+        QCOMPARE(result.value("section").toString(), QStringLiteral("comprehension"));
+        QCOMPARE(result.value("correctCount").toInt(), 3);
+        QCOMPARE(result.value("totalQuestions").toInt(), 3);
         QCOMPARE(result.value("scorePct").toDouble(), 100.0);
+        QCOMPARE(result.value("redoCompleted").toBool(), false);
+        QVERIFY(result.value("wrongAnswers").toList().isEmpty());
     }
 
     void practiceRound_data()
     {
-        QTest::addColumn<bool>("withAttempt");
-        QTest::newRow("without an attempt") << false;
-        QTest::newRow("with an attempt") << true;
+        QTest::addColumn<bool>("attempt");
+        QTest::addColumn<int>("correct");
+        QTest::addColumn<int>("total");
+        QTest::newRow("without an attempt the practice counts") << false << 1 << 2;
+        QTest::newRow("with an attempt the first round counts") << true << 3 << 5;
     }
 
     void practiceRound()
     {
-        QFETCH(bool, withAttempt);
-        QVariantMap arguments{{"story", "F"}, {"level", 3}, {"slug", "amy"}};
-        if (withAttempt)
-            arguments.insert("rewardAttempt", rewardAttemptArgument(readingAttempt(QStringLiteral("F"), 5)));
+        QFETCH(bool, attempt);
+        QFETCH(int, correct);
+        QFETCH(int, total);
+
+        QVariantMap arguments{{"story", "FIVE"}, {"level", 3}, {"student_slug", "amy"}};
+        if (attempt)
+            arguments.insert("rewardAttempt", rewardAttemptArgument(readingAttempt("FIVE", 5)));
         ComprehensionScreen *screen = open(arguments, 5);
         QVERIFY(screen);
-        answer(screen, QStringLiteral("AACAA"));
+        answerRound(screen, {"A", "A", "A", "B", "A"});
         ComprehensionCompletionDialog *dialog = dialogOf(screen);
         QVERIFY(dialog);
-        QCOMPARE(dialog->actionKeys(), (QStringList{"redo", "back"}));
-        QCOMPARE(dialog->focusedAction(), 1);
-        QCOMPARE(dialog->shownButton(0)->text(), QStringLiteral("Practise wrong answers"));
-        QCOMPARE(bool(dialog->panel()->rewardBuilder()), withAttempt);
-        // The first round lists what was right.
-        QCOMPARE(quizTexts(dialog->reviewLabels()).filter(QStringLiteral("Q")).size(), 3);
-        const QVariantList wrong = screen->wrongAnswers();
-        QCOMPARE(wrong.size(), 2);
-        QCOMPARE(wrong.at(0).toMap(), (QVariantMap{{"questionNumber", 2},
-                                                    {"question", "2) Where to?"},
-                                                    {"selectedAnswer", "A"},
-                                                    {"selectedText", "Home"},
-                                                    {"correctAnswer", "B"},
-                                                    {"correctText", "School"}}));
-        QCOMPARE(wrong.at(1).toMap().value("questionNumber").toInt(), 5);
-
+        QCOMPARE(dialog->actionKeys(), QStringList({QStringLiteral("redo"), QStringLiteral("back")}));
         QTest::keyClick(dialog, Qt::Key_1);
-        QVERIFY(settleQuiz([&] { return !screen->completionDialog() && screen->quiz().state().isRedo; }));
-        QVERIFY(!screen->isSubmitting());
-        QVERIFY(!screen->isDialogOpen());
+        QVERIFY(settleQuiz([&] { return screen->quiz().state().isRedo && !screen->isSubmitting(); }));
         QCOMPARE(m_nav->snackBarMessage(),
                  QStringLiteral("Check the correct answers in your book and complete the second round."));
+        QCOMPARE(screen->quiz().state().count(), 2);
         QCOMPARE(screen->pages().size(), 2);
         QCOMPARE(screen->counterLabel()->text(), QStringLiteral("Question 1 of 2"));
-        QCOMPARE(screen->pages().first()->roundLabel()->text(), QStringLiteral("Let’s try this one again"));
-        QVERIFY(settleQuiz([&] { return screen->hasFocus(); }));
+        QCOMPARE(screen->quiz().state().questions[0].prompt, QStringLiteral("2) Where to?"));
 
-        answer(screen, QStringLiteral("BA"));
+        // Practice: the second still wrong.
+        answerRound(screen, {"B", "A"});
         dialog = dialogOf(screen);
         QVERIFY(dialog);
-        QCOMPARE(dialog->actionKeys(), QStringList{"back"});
+        QCOMPARE(dialog->actionKeys(), QStringList{QStringLiteral("back")});
         QCOMPARE(dialog->panel()->eyebrowText(), QStringLiteral("Comprehension • Practice round"));
-        QCOMPARE(quizTexts(dialog->reviewLabels()),
-                 (QStringList{"Q2: 5) Why?", "Your answer: A (Late)\nCorrect answer: B (Hungry)"}));
-        QCOMPARE(m_sectionSubmits, withAttempt ? 1 : 0);
-        QCOMPARE(storedRows().size(), 1);
-        QCOMPARE(m_cloud.rows.size(), 1);
-
-        const QVariantMap result = closeWithKey(dialog, Qt::Key_Return);
-        QCOMPARE(result.value("redoCompleted"), QVariant(true));
-        QCOMPARE(result.value("correctCount").toInt(), withAttempt ? 3 : 1);
-        QCOMPARE(result.value("totalQuestions").toInt(), withAttempt ? 5 : 2);
-        QCOMPARE(result.value("scorePct").toDouble(), withAttempt ? 60.0 : 50.0);
-        QCOMPARE(result.value("wrongAnswers").toList(), wrong);
+        QStringList headings;
+        for (const QLabel *label : dialog->reviewList()->findChildren<QLabel *>())
+            if (label->text().startsWith(QLatin1Char('Q')))
+                headings << label->text();
+        QCOMPARE(headings, QStringList{QStringLiteral("Q2: 5) How?")});
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(settleQuiz([&] { return m_result.has_value(); }));
+        const QVariantMap result = m_result->toMap();
+        QCOMPARE(result.value("correctCount").toInt(), correct);
+        QCOMPARE(result.value("totalQuestions").toInt(), total);
+        QCOMPARE(result.value("redoCompleted").toBool(), true);
+        QCOMPARE(result.value("wrongAnswers").toList().size(), 2);
+        // Only the first round was saved and journalled.
+        QCOMPARE(savedRows().size(), 1);
+        QCOMPARE(savedRows()[0].value("correct_answers").toInt(), 3);
+        if (attempt)
+            QCOMPARE(journalled(), QStringList({"A", "A", "A", "B", "A"}));
     }
 
-    void unansweredQuestionIsJournalledEmpty()
+    void evaluationReturnsFourKeys()
     {
-        const std::shared_ptr<SpellingRewardAttempt> attempt = readingAttempt(QStringLiteral("S"), 3);
-        ComprehensionScreen *screen
-            = open({{"story", "S"}, {"level", 3}, {"slug", "amy"}, {"rewardAttempt", rewardAttemptArgument(attempt)}}, 3);
+        ComprehensionScreen *screen =
+            open({{"story", "FOUR"}, {"level", 3}, {"student_slug", "ana"}, {"isEvaluation", true}}, 4);
         QVERIFY(screen);
-        // The second question has no option D.
-        answer(screen, QStringLiteral("-dA"));
+        answerRound(screen, {"A", "A", "B", "A"});
         ComprehensionCompletionDialog *dialog = dialogOf(screen);
         QVERIFY(dialog);
-        QCOMPARE(screen->journalledFirstAnswers(), std::optional<QStringList>(QStringList{"", "D", "A"}));
-        QCOMPARE(awaitTask(LessonRewardJournal::instance().answers(attemptOwner(), kAttemptLearner, kAttemptSession,
-                                                                   QStringLiteral("reading"))),
-                 (QStringList{"", "D", "A"}));
-        QCOMPARE(screen->wrongAnswers(), (QVariantList{QVariantMap{{"questionNumber", 1},
-                                                                   {"question", "1) Who sat?"},
-                                                                   {"selectedAnswer", QVariant()},
-                                                                   {"selectedText", QVariant()},
-                                                                   {"correctAnswer", "A"},
-                                                                   {"correctText", "The cat"}},
-                                                       QVariantMap{{"questionNumber", 2},
-                                                                   {"question", "2) Where?"},
-                                                                   {"selectedAnswer", "D"},
-                                                                   {"selectedText", QVariant()},
-                                                                   {"correctAnswer", "B"},
-                                                                   {"correctText", "Hat"}}}));
-        QCOMPARE(m_sectionSubmits, 1);
-        QVERIFY(dialog->panel()->rewardBuilder());
+        QTest::keyClick(dialog, Qt::Key_2);
+        QVERIFY(settleQuiz([&] { return m_result.has_value(); }));
+        const QVariantMap result = m_result->toMap();
+        QCOMPARE(result.keys(), QStringList({"comprehensionPercentage", "correctCount", "redoCompleted", "totalQuestions"}));
+        QCOMPARE(result.value("comprehensionPercentage").toDouble(), 75.0);
+        QCOMPARE(savedRows().size(), 1);
+    }
+
+    void journalRefusalKeepsAnswers()
+    {
+        m_failSubmits = 1;
+        ComprehensionScreen *screen = open({{"story", "THREE"}, {"level", 3}, {"student_slug", "amy"},
+                                            {"rewardAttempt", rewardAttemptArgument(readingAttempt("THREE", 3))}},
+                                           3);
+        QVERIFY(screen);
+        screen->selectOption(0, QStringLiteral("A"));
+        screen->goNext();
+        screen->selectOption(1, QStringLiteral("B"));
+        screen->goNext();
+        screen->selectOption(2, QStringLiteral("A"));
+        // A double Enter submits once.
+        QTest::keyClick(screen, Qt::Key_Return);
+        QTest::keyClick(screen, Qt::Key_Return);
+        QVERIFY(settleQuiz([&] { return !m_nav->snackBarMessage().isEmpty(); }));
+        QCOMPARE(m_nav->snackBarMessage(), QStringLiteral("Your answers could not be saved. Please retry."));
+        QCOMPARE(m_submits, 1);
+        QVERIFY(!screen->isSubmitting());
+        QVERIFY(!screen->completionDialog());
+        QCOMPARE(screen->quiz().state().selectedAnswers, (QHash<int, QString>{{0, "A"}, {1, "B"}, {2, "A"}}));
+        QVERIFY(savedRows().isEmpty());
+
+        QTest::keyClick(screen, Qt::Key_Return);
+        QVERIFY(dialogOf(screen));
+        QCOMPARE(m_sectionSubmits, 2);
+        QCOMPARE(journalled(), QStringList({"A", "B", "A"}));
+        QCOMPARE(savedRows().size(), 1);
     }
 
     void restoredAnswersGoStraightToTheDialog()
     {
-        const std::shared_ptr<SpellingRewardAttempt> attempt = readingAttempt(QStringLiteral("S"), 3);
+        const std::shared_ptr<SpellingRewardAttempt> attempt = readingAttempt("THREE", 3);
         awaitTask(LessonRewardJournal::instance().readingRound(attemptOwner(), kAttemptLearner, kAttemptSession,
-                                                              {"B", "B", "A"}));
-        ComprehensionScreen *screen
-            = open({{"story", "S"}, {"level", 3}, {"slug", "amy"}, {"rewardAttempt", rewardAttemptArgument(attempt)}}, -1);
-        QVERIFY(screen);
-        ComprehensionCompletionDialog *dialog = dialogOf(screen);
-        QVERIFY(dialog);
-        QCOMPARE(m_submits, 1);
-        QCOMPARE(dialog->actionKeys(), (QStringList{"redo", "back"}));
-        QCOMPARE(screen->wrongAnswers().size(), 1);
-        QCOMPARE(storedRows().value(0).value("correct_answers").toInt(), 2);
-        // The restored answers are submitted once and stay as they were journalled.
-        QCOMPARE(m_sectionSubmits, 1);
-        QCOMPARE(awaitTask(LessonRewardJournal::instance().answers(attemptOwner(), kAttemptLearner, kAttemptSession,
-                                                                   QStringLiteral("reading"))),
-                 (QStringList{"B", "B", "A"}));
-        screen->selectOption(0, QStringLiteral("A"));
-        QCOMPARE(screen->quiz().state().selectedAnswers.value(0), QStringLiteral("B"));
-    }
-
-    void journalRefusalKeepsTheAnswers()
-    {
-        m_failingSubmits = 1;
-        const std::shared_ptr<SpellingRewardAttempt> attempt = readingAttempt(QStringLiteral("S"), 3);
-        ComprehensionScreen *screen
-            = open({{"story", "S"}, {"level", 3}, {"slug", "amy"}, {"rewardAttempt", rewardAttemptArgument(attempt)}}, 3);
-        QVERIFY(screen);
-        answer(screen, QStringLiteral("ABB"));
-        QVERIFY(settleQuiz([&] { return m_sectionSubmits == 1 && !screen->isSubmitting(); }));
-        QCOMPARE(m_nav->snackBarMessage(), QStringLiteral("Your answers could not be saved. Please retry."));
-        QVERIFY(!screen->completionDialog());
-        QCOMPARE(screen->journalledFirstAnswers(), std::nullopt);
-        QCOMPARE(screen->quiz().state().selectedAnswers, (QHash<int, QString>{{0, "A"}, {1, "B"}, {2, "B"}}));
-        QVERIFY(screen->confirmButton()->isEnabled());
-        QVERIFY(storedRows().isEmpty());
-
-        // A second confirm succeeds; a double Enter submits once.
-        QTest::keyClick(screen, Qt::Key_Return);
-        QTest::keyClick(screen, Qt::Key_Return);
-        ComprehensionCompletionDialog *dialog = dialogOf(screen);
-        QVERIFY(dialog);
-        QCOMPARE(m_submits, 2);
-        QCOMPARE(m_sectionSubmits, 2);
-        QCOMPARE(storedRows().size(), 1);
-        QCOMPARE(screen->journalledFirstAnswers(), std::optional<QStringList>(QStringList{"A", "B", "B"}));
+                                                              {"A", "B", ""}));
+        ComprehensionScreen *screen = nullptr;
+        {
+            QVariantMap arguments{{"story", "THREE"}, {"level", 3}, {"student_slug", "amy"},
+                                  {"rewardAttempt", rewardAttemptArgument(attempt)}};
+            RouteTable table;
+            table.insert(QStringLiteral("/"), [](const RouteSettings &) { return new QWidget; });
+            table.insert(QStringLiteral("/comprehension"), [&screen](const RouteSettings &) {
+                screen = new ComprehensionScreen;
+                return screen;
+            });
+            m_nav = std::make_unique<Navigator>(table, QStringLiteral("/"));
+            m_nav->resize(480, 760);
+            m_nav->show();
+            ErrorZone::launch(m_nav->pushNamed(QStringLiteral("/comprehension"), arguments));
+        }
+        QVERIFY(settleQuiz([&] { return screen && screen->completionDialog() && screen->completionDialog()->isVisible(); }));
+        ComprehensionCompletionDialog *dialog = screen->completionDialog();
+        QCOMPARE(dialog->panel()->metrics().at(0)->value(), QStringLiteral("1 / 3"));
+        QCOMPARE(journalled(), QStringList({"A", "B", ""}));
+        QCOMPARE(screen->journalledFirstAnswers(), std::optional<QStringList>(QStringList({"A", "B", ""})));
+        screen->selectOption(2, QStringLiteral("A"));
+        QCOMPARE(screen->quiz().state().selectedAnswers.value(2), QString());
     }
 
     void dialogKeys_data()
     {
+        QTest::addColumn<bool>("wrong");
         QTest::addColumn<QList<int>>("keys");
-        QTest::addColumn<QString>("closedWith");
-        QTest::newRow("Space on the focused back") << QList<int>{Qt::Key_Space} << "back";
-        QTest::newRow("1 with two actions") << QList<int>{Qt::Key_1} << "redo";
-        QTest::newRow("2") << QList<int>{Qt::Key_2} << "back";
-        QTest::newRow("Left, Enter") << QList<int>{Qt::Key_Left, Qt::Key_Return} << "redo";
-        QTest::newRow("Tab wraps") << QList<int>{Qt::Key_Tab, Qt::Key_Enter} << "redo";
-        QTest::newRow("Up twice wraps") << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Space} << "back";
-        QTest::newRow("Right, Down, Return") << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Return} << "back";
-        QTest::newRow("Escape stays open") << QList<int>{Qt::Key_Escape} << QString();
+        QTest::addColumn<QString>("chosen");
+
+        QTest::newRow("space on the focused back action") << true << QList<int>{Qt::Key_Space} << QStringLiteral("back");
+        QTest::newRow("1 with two actions redoes") << true << QList<int>{Qt::Key_1} << QStringLiteral("redo");
+        QTest::newRow("2 is the last action") << true << QList<int>{Qt::Key_2} << QStringLiteral("back");
+        QTest::newRow("left then enter") << true << QList<int>{Qt::Key_Left, Qt::Key_Return} << QStringLiteral("redo");
+        QTest::newRow("down wraps to the first") << true << QList<int>{Qt::Key_Down, Qt::Key_Enter} << QStringLiteral("redo");
+        QTest::newRow("tab wraps too") << true << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << QStringLiteral("back");
+        QTest::newRow("1 alone does nothing with one action") << false << QList<int>{Qt::Key_1, Qt::Key_Escape, Qt::Key_2}
+                                                              << QStringLiteral("back");
     }
 
     void dialogKeys()
     {
+        QFETCH(bool, wrong);
         QFETCH(QList<int>, keys);
-        QFETCH(QString, closedWith);
-        ComprehensionCompletionDialog::Inputs inputs;
-        inputs.eyebrow = QStringLiteral("Comprehension");
-        inputs.correct = 1;
-        inputs.total = 2;
-        inputs.actions = {{QStringLiteral("redo"), QStringLiteral("Practise wrong answers"), QIcon()},
-                          {QStringLiteral("back"), QStringLiteral("Back to lesson"), QIcon()}};
-        ComprehensionCompletionDialog dialog(inputs);
-        dialog.open();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(!dialog.reviewToggle());
-        QVERIFY(!dialog.shownButton(1)->isSecondary());
-        QVERIFY(dialog.shownButton(0)->isSecondary());
+        QFETCH(QString, chosen);
+
+        QWidget host;
+        host.resize(600, 800);
+        host.show();
+        std::optional<std::optional<QString>> answer;
+        auto asking = [&]() -> QCoro::Task<> {
+            answer = co_await ComprehensionCompletionDialog::ask(&host, quizDialogOptions(false, wrong));
+        };
+        ErrorZone::launch(asking());
+        ComprehensionCompletionDialog *dialog = nullptr;
+        QVERIFY(settleQuiz([&] {
+            dialog = host.findChild<ComprehensionCompletionDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        QCOMPARE(dialog->actionKeys(), wrong ? QStringList({QStringLiteral("redo"), QStringLiteral("back")})
+                                             : QStringList({QStringLiteral("back")}));
+        QCOMPARE(dialog->focusedIndex(), int(dialog->actionKeys().indexOf(QStringLiteral("back"))));
         for (int key : keys) {
-            if (key == Qt::Key_Left) {
-                QTest::keyClick(&dialog, Qt::Key_Left);
-                QCOMPARE(dialog.focusedAction(), 0);
-                QVERIFY(!dialog.shownButton(0)->isSecondary());
-                QVERIFY(dialog.shownButton(1)->isSecondary());
-                continue;
-            }
-            QTest::keyClick(&dialog, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            if (answer)
+                break;
+            QTest::keyClick(dialog, Qt::Key(key));
         }
-        QCOMPARE(dialog.chosenKey(), closedWith);
-        QCOMPARE(dialog.isVisible(), closedWith.isEmpty());
+        QVERIFY(settleQuiz([&] { return answer.has_value(); }));
+        QCOMPARE(answer->value_or(QString()), chosen);
     }
 
-    void dialogActionClickCloses()
+    void dialogLooks()
     {
-        ComprehensionScreen *screen = open({{"story", "Moon"}, {"language", "afr"}, {"slug", "amy"}}, -1);
-        QVERIFY(screen);
-        QVERIFY(settleQuiz([&] { return m_log->contains(QStringLiteral("❌ Failed to load comprehension file: ")); }));
-        // A quiz without questions submitted anyway ends in a dialog with a zero score.
-        screen->submitAnswers();
-        ComprehensionCompletionDialog *dialog = dialogOf(screen);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->panel()->eyebrowText(), QStringLiteral("Begripstoets"));
-        QCOMPARE(dialog->shownButton(0)->text(), QStringLiteral("Terug na les"));
-        QVERIFY(!dialog->reviewToggle());
-        QTest::mouseClick(dialog->shownButton(0), Qt::LeftButton);
-        QVERIFY(settleQuiz([&] { return m_result->has_value(); }));
-        QCOMPARE(m_result->value().toMap().value("scorePct").toDouble(), 0.0);
-        QCOMPARE(m_result->value().toMap().value("totalQuestions").toInt(), 0);
+        ComprehensionCompletionDialog first(quizDialogOptions(false, true));
+        QCOMPARE(first.panel()->eyebrowText(), QStringLiteral("Comprehension"));
+        QCOMPARE(first.actions().size(), 2);
+        QCOMPARE(first.actions()[0]->text(), QStringLiteral("Practise wrong answers"));
+        QVERIFY(first.actions()[0]->isSecondary());
+        QVERIFY(!first.actions()[1]->isSecondary());
+        QTest::keyClick(&first, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        QVERIFY(!first.actions()[0]->isSecondary());
+        QVERIFY(first.actions()[1]->isSecondary());
+        QVERIFY(first.isVisible() == false && !first.chosen());
+
+        QVERIFY(first.reviewToggle());
+        QCOMPARE(first.reviewToggle()->text(), QStringLiteral("Review your answers"));
+        QVERIFY(first.reviewList()->isHidden());
+        QVERIFY(first.reviewList()->maximumHeight() <= 220);
+        first.reviewToggle()->click();
+        QVERIFY(!first.reviewList()->isHidden());
+        bool plain = false;
+        for (const QLabel *label : first.reviewList()->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Q1: <b>Who</b> ran?"))
+                plain = label->textFormat() == Qt::PlainText;
+        QVERIFY(plain);
+
+        auto options = quizDialogOptions(true, true);
+        options.afrikaans = true;
+        options.review.clear();
+        ComprehensionCompletionDialog practice(options);
+        QCOMPARE(practice.panel()->eyebrowText(), QStringLiteral("Begripstoets • Oefenronde"));
+        QCOMPARE(practice.actionKeys(), QStringList({QStringLiteral("back")}));
+        QCOMPARE(practice.actions()[0]->text(), QStringLiteral("Terug na les"));
+        QVERIFY(practice.reviewToggle() == nullptr);
     }
 };
 

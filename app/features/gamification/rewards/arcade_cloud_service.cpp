@@ -104,80 +104,14 @@ ArcadeCloudService::ArcadeCloudService(Timing timing)
     m_localChangeTimer = new QTimer(this);
     m_localChangeTimer->setSingleShot(true);
     m_localChangeTimer->setInterval(std::max(m_timing.localChangeDelay, std::chrono::milliseconds(0)));
-    connect(m_localChangeTimer, &QTimer::timeout, this, [this] { syncSoon(false); });
+    connect(m_localChangeTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(false), this); });
 
     m_periodicTimer = new QTimer(this);
     m_periodicTimer->setInterval(std::max(m_timing.period, std::chrono::milliseconds(0)));
-    connect(m_periodicTimer, &QTimer::timeout, this, [this] { syncSoon(true); });
+    connect(m_periodicTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(true), this); });
 }
 
 ArcadeCloudService::~ArcadeCloudService() = default;
-
-void ArcadeCloudService::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, &ArcadeCloudService::onApplicationStateChanged);
-    connect(&ProgressChanges::instance(), &ProgressChanges::localChanged, this, &ArcadeCloudService::onLocalProgressChanged);
-    qCDebug(lcRewards).noquote() << "[cloud-sync] background sync started";
-    syncSoon(true);
-    m_periodicTimer->start();
-}
-
-bool ArcadeCloudService::hasSignedInSession() const
-{
-    // TODO(rewards): the reward scope of the signed-in account decides; until then a steady session.
-    return SessionScopeChanges::steady();
-}
-
-void ArcadeCloudService::onLocalProgressChanged(const QString &studentId)
-{
-    const QString id = studentId.trimmed();
-    if (id.isEmpty() || m_handling.contains(id) || !hasSignedInSession())
-        return;
-    if (!m_tracked.contains(id))
-        m_tracked.append(id);
-    m_localChangeTimer->start();
-}
-
-void ArcadeCloudService::onApplicationStateChanged(Qt::ApplicationState state)
-{
-    switch (state) {
-    case Qt::ApplicationActive:
-        if (m_paused) {
-            m_paused = false;
-            syncSoon(true);
-            m_periodicTimer->start();
-        }
-        break;
-    case Qt::ApplicationHidden:
-    case Qt::ApplicationSuspended:
-        m_paused = true;
-        m_periodicTimer->stop();
-        break;
-    case Qt::ApplicationInactive:
-        break;
-    }
-}
-
-void ArcadeCloudService::syncSoon(bool refreshFromService)
-{
-    ErrorZone::launch(syncTracked(m_tracked, refreshFromService), this);
-}
-
-QCoro::Task<> ArcadeCloudService::syncTracked(QStringList players, bool refreshFromService)
-{
-    for (const QString &player : players)
-        m_handling.insert(player);
-    Q_EMIT syncStarted(players, refreshFromService);
-    // TODO(rewards): send each player's arcade cloud outbox and, with refreshFromService, pull the
-    // service's state. Check a QPointer to this service after every wait.
-    for (const QString &player : players)
-        m_handling.remove(player);
-    co_return;
-}
 
 QCoro::Task<std::optional<ArcadeCloudSession>> ArcadeCloudService::readSession()
 {

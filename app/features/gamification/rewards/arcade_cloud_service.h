@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -40,6 +41,10 @@ public:
         std::chrono::milliseconds period{30000};
         // The longest wait for one answer of the rewards service.
         std::chrono::milliseconds requestLimit{12000};
+        // A watched player is refreshed in the background at most once in this time.
+        std::chrono::milliseconds refreshWindow{30000};
+        // The first wait after the cloud did not know a player; it doubles up to 15 of it.
+        std::chrono::milliseconds resolveBackoffUnit{60000};
     };
 
     // Per player: consecutive 404 answers of the player lookup and when background syncs may
@@ -71,8 +76,32 @@ public:
     void start();
     bool isStarted() const { return m_started; }
 
-    // Players whose progress changed on this device, in the order first seen.
-    QStringList trackedPlayers() const { return m_tracked; }
+    // Players waiting for the next tracked pass (the retry set), in the order added.
+    QStringList trackedPlayers() const { return m_accountState.retrySet; }
+
+    // One background pass over the signed-in account's players: those with unsettled reward
+    // rounds, the retry set, those with queued operations and, with `refreshRemote`, the watched
+    // players. One pass at a time, none while paused; it never throws.
+    QCoro::Task<> syncTracked(bool refreshRemote = true);
+    // Brings one player in step with the arcade cloud (or, for a learner on the rewards scheme and
+    // every home player, refreshes the reward account). Gives the cloud player id or the reward
+    // account id, or none. Callers of one key share its one running sync. A failure is recorded
+    // for a later retry while the account is unchanged; it is thrown only with `requiredOnline`.
+    QCoro::Task<std::optional<QString>> syncPlayer(QString playerKey, bool requiredOnline = false);
+    // syncPlayer() with options: `background` respects the lookup back-off; a `passive` failure
+    // does not put the player on the retry set.
+    QCoro::Task<std::optional<QString>> syncPlayerRequest(QString playerKey, bool background = false,
+                                                          bool passive = false, bool requiredOnline = false);
+    // A background, passive sync of the player unless it was refreshed within the refresh window
+    // under the same refresh key. Nothing while paused or signed out; it never throws.
+    QCoro::Task<> refreshPlayer(QString playerKey);
+    // The cloud profile of a personal player's arcade_players row.
+    static QVariantMap profileFor(const QVariantMap &row);
+
+    static const QString kSyncFailedText;
+    static const QString kConnectFromDashboardText;
+    static const QString kOtherOwnerText;
+    static const QString kStillUploadingText;
 
     // Tests: replaces the instance by a fresh, unstarted one (with these durations).
     static void resetForTesting();
@@ -157,8 +186,31 @@ public:
     QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
                                                          QVariantMap evidence);
 
+    // Brings the learner's verified reward account onto the device under `session` and sets the
+    // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
+    // again first. Gives the account id. Every failure becomes an ArcadeCloudException: the
+    // moved-scheme refusal (426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
+    // "Your account changed. Reopen this learner to refresh rewards.".
+    QCoro::Task<QString> syncRewardAccount(ArcadeCloudSession session, QString learner, bool recoverPending = true);
+    // Sends again the learner's complete, unconfirmed word rounds, then its memory boards, while
+    // the signed-in account stays the same. A failed word pass is passed on and skips the boards.
+    QCoro::Task<> recoverPendingGames(QString learner);
+    // syncRewardAccount() without the recovery; a learner without state is recorded as moved to
+    // the rewards scheme first. None for the guest, while signed out and on every failure, which
+    // is recorded as the learner's failure text and status unless the account changed meanwhile.
+    QCoro::Task<std::optional<QString>> refreshRewardAccount(QString learner);
+    // Whether `account` is still the signed-in account of `service`; false once the service is gone.
+    static QCoro::Task<bool> stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account);
+    static const QString kMovedSchemeText;
+    static const QString kAccountChangedRefresh;
+    static const QString kRefreshFailedText;
+
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
+
+public Q_SLOTS:
+    // Every state but Qt::ApplicationActive pauses the background sync; Active resumes it with a pass.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 Q_SIGNALS:
     // A sync pass over `players` begins.
@@ -169,11 +221,27 @@ private:
     explicit ArcadeCloudService(Timing timing);
     ~ArcadeCloudService() override;
 
-    bool hasSignedInSession() const;
-    void onLocalProgressChanged(const QString &studentId);
-    void onApplicationStateChanged(Qt::ApplicationState state);
-    void syncSoon(bool refreshFromService);
-    QCoro::Task<> syncTracked(QStringList players, bool refreshFromService);
+    void onLocalProgressChanged(const QString &playerKey);
+    QCoro::Task<> handleLocalChange(QString playerKey);
+    QCoro::Task<> trackedPass(bool refreshRemote);
+    // The player sync itself; runs under the key's one in-flight entry.
+    QCoro::Task<std::optional<QString>> runPlayerSync(QString playerKey, bool background);
+    // The binding and upload of a player; `refreshAccount` once the learner turned out to be on
+    // the rewards scheme.
+    struct PlayerSyncOutcome
+    {
+        std::optional<QString> cloudId;
+        bool refreshAccount = false;
+    };
+    QCoro::Task<PlayerSyncOutcome> runPlayerSyncSteps(ArcadeCloudSession session, QString playerKey, bool background);
+    // Binds the player to its cloud player; none when the back-off holds or the account changed.
+    QCoro::Task<bool> bindPlayer(ArcadeCloudSession session, QString playerKey, bool background);
+    // Records a failed player sync: text, status, retry set or retirement.
+    QCoro::Task<> recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive);
+
+    QCoro::Task<QString> syncRewardAccountSteps(ArcadeCloudSession session, QString learner, QString scopeKey,
+                                                bool recoverPending);
+    QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
 
     // Fails with `message` unless `session` is still the signed-in account.
     QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
@@ -192,9 +260,6 @@ private:
     bool m_trackedPassRunning = false;
     bool m_started = false;
     bool m_paused = false;
-    QStringList m_tracked;
-    // Players a sync pass is working on: their own writes must not schedule another pass.
-    QSet<QString> m_handling;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
 };

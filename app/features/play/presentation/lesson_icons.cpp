@@ -75,14 +75,6 @@ QIcon arrowBack(const QColor &colour)
     });
 }
 
-QIcon arrowForward(const QColor &colour)
-{
-    return lessonIconFrom(colour, [](QPainter &painter) {
-        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
-        painter.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
-    });
-}
-
 QIcon check(const QColor &colour)
 {
     return lessonIconFrom(colour, [](QPainter &painter) {

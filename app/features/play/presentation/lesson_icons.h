@@ -10,7 +10,6 @@ QIcon play(const QColor &colour);
 QIcon replay(const QColor &colour);
 QIcon moreDots(const QColor &colour);
 QIcon arrowBack(const QColor &colour);
-QIcon arrowForward(const QColor &colour);
 QIcon check(const QColor &colour);
 
 } // namespace LessonIcons

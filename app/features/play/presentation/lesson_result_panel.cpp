@@ -4,7 +4,6 @@
 #include "core/assets/asset_manifest_cache.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
-#include "features/play/presentation/section_reward_burst.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
@@ -263,7 +262,7 @@ LessonResultPanel::LessonResultPanel(Inputs inputs, QWidget *parent)
 
     if (m_inputs.rewardFeedback) {
         m_builder = new SectionRewardFeedbackBuilder(
-            [this](const SectionRewardFeedback &feedback) { return buildRewardArea(feedback); }, this);
+            [af](const SectionRewardFeedback &feedback) { return SectionRewardFeedbackBuilder::standardArea(feedback, af); }, this);
         m_builder->setFeedback(m_inputs.rewardFeedback);
         column->addWidget(m_builder);
     } else if (!m_inputs.statusText.isEmpty()) {
@@ -345,29 +344,6 @@ QString LessonResultPanel::messageText() const
 QString LessonResultPanel::accuracyText() const
 {
     return QString::number(accuracy() * 100.0, 'f', 1) + QLatin1Char('%');
-}
-
-QWidget *LessonResultPanel::buildRewardArea(const SectionRewardFeedback &feedback)
-{
-    auto *area = new QWidget;
-    auto *column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kResultGap);
-    if (feedback.showsBurst()) {
-        auto *burst = new SectionRewardBurst(area);
-        burst->setAfrikaans(m_inputs.afrikaans);
-        burst->setFeedback(feedback);
-        column->addWidget(burst);
-    } else if (SectionPendingRewards::isPending(feedback)) {
-        auto *pending = new SectionPendingRewards(area);
-        pending->setAfrikaans(m_inputs.afrikaans);
-        pending->setFeedback(feedback);
-        column->addWidget(pending);
-    }
-    if (!feedback.message().isEmpty())
-        column->addWidget(resultLabel(feedback.message(), LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this),
-                                      LessonLook::success(), area));
-    return area;
 }
 
 void LessonResultPanel::placeMetrics()

@@ -122,7 +122,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QWidget *buildRewardArea(const SectionRewardFeedback &feedback);
     void placeMetrics();
 
     Inputs m_inputs;

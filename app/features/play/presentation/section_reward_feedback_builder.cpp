@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
+#include "features/play/presentation/section_reward_burst.h"
 #include "features/play/revez_text.h"
 
 #include <QAccessible>
@@ -71,6 +72,38 @@ void SectionRewardFeedbackBuilder::rebuild()
     ++m_builds;
     updateGeometry();
     emit rebuilt();
+}
+
+QWidget *SectionRewardFeedbackBuilder::standardArea(const SectionRewardFeedback &feedback, bool afrikaans)
+{
+    auto *area = new QWidget;
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (feedback.showsBurst()) {
+        auto *burst = new SectionRewardBurst(area);
+        burst->setAfrikaans(afrikaans);
+        burst->setFeedback(feedback);
+        column->addWidget(burst);
+    } else if (SectionPendingRewards::isPending(feedback)) {
+        auto *pending = new SectionPendingRewards(area);
+        pending->setAfrikaans(afrikaans);
+        pending->setFeedback(feedback);
+        column->addWidget(pending);
+    }
+    if (!feedback.message().isEmpty()) {
+        auto *message = new QLabel(area);
+        message->setTextFormat(Qt::PlainText);
+        message->setText(feedback.message());
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignHCenter);
+        message->setFont(LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, area));
+        QPalette palette = message->palette();
+        palette.setColor(QPalette::WindowText, LessonLook::success());
+        message->setPalette(palette);
+        column->addWidget(message);
+    }
+    return area;
 }
 
 namespace {

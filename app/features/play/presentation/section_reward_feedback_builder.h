@@ -24,6 +24,10 @@ public:
 
     explicit SectionRewardFeedbackBuilder(Build build, QWidget *parent = nullptr);
 
+    // The usual area on a dark card: the reward burst when the feedback shows one, else the
+    // pending estimate when there is one, then the feedback's message in the success colour.
+    static QWidget *standardArea(const SectionRewardFeedback &feedback, bool afrikaans);
+
     void setFeedback(std::optional<SectionRewardFeedback> feedback);
     const std::optional<SectionRewardFeedback> &feedback() const { return m_feedback; }
 

@@ -1,0 +1,87 @@
+#include "fake_rewards_service.h"
+
+#include "utils/exact_json.h"
+
+#include <QUrl>
+
+// The arcade cloud player routes: POST /players/resolve, GET /players/<id> and
+// POST /players/<id>/sync. Segments are read from the raw path, so an encoded "/" stays inside
+// its segment.
+std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &request)
+{
+    const QString raw = QString::fromUtf8(request.rawPath.left(request.rawPath.indexOf('?') < 0 ? request.rawPath.size()
+                                                                                              : request.rawPath.indexOf('?')));
+    const QString prefix = kArcadePrefix + QStringLiteral("/players/");
+    if (!raw.startsWith(prefix))
+        return std::nullopt;
+    const QStringList parts = raw.mid(prefix.size()).split(QLatin1Char('/'));
+    if (m_check)
+        m_check(request);
+    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("/players")) || it.key() == QLatin1String("/sync")) {
+            if (request.path.endsWith(it.key()))
+                return it.value();
+        }
+    }
+    const std::optional<QVariant> parsed = ExactJson::parse(request.body.isEmpty() ? QByteArray("{}") : request.body);
+    const QVariantMap body = parsed && parsed->typeId() == QMetaType::QVariantMap ? parsed->toMap() : QVariantMap();
+
+    if (parts.size() == 1 && parts.first() == QLatin1String("resolve") && request.method == "POST") {
+        const QString key = body.contains(QStringLiteral("studentSlug"))
+                                ? body.value(QStringLiteral("studentSlug")).toString()
+                                : QStringLiteral("local-") + body.value(QStringLiteral("localId")).toString();
+        if (m_unknownPlayers.contains(key))
+            return refusal(404, QStringLiteral("PLAYER_NOT_FOUND"), QStringLiteral("Player not found."));
+        const QString id = m_cloudIds.value(key, QStringLiteral("cloud-") + key);
+        if (!m_cloudPlayers.contains(id))
+            m_cloudPlayers.insert(id, CloudPlayer());
+        return answer(QVariantMap{{QStringLiteral("id"), id}});
+    }
+    // Any id names a cloud player, one looked up on another device included.
+    const QString id = QUrl::fromPercentEncoding(parts.first().toUtf8());
+    if (!m_cloudPlayers.contains(id))
+        m_cloudPlayers.insert(id, CloudPlayer());
+    if (parts.size() == 1 && request.method == "GET")
+        return answer(QVariantMap{{QStringLiteral("player"), playerRecord(id)}});
+    if (parts.size() != 2 || parts.at(1) != QLatin1String("sync") || request.method != "POST")
+        return FakeReply::empty(404);
+
+    CloudPlayer &player = m_cloudPlayers[id];
+    QVariantList acknowledged;
+    bool changed = false;
+    for (const QVariant &operation : body.value(QStringLiteral("operations")).toList()) {
+        const QString operationId = operation.toMap().value(QStringLiteral("id")).toString();
+        if (!m_acknowledgeNothing)
+            acknowledged << operationId;
+        if (player.applied.contains(operationId))
+            continue;
+        player.applied.insert(operationId);
+        ++m_appliedOperations[operationId];
+        changed = true;
+    }
+    if (changed)
+        ++player.revision;
+    if (m_mode == Mode::applyThenHang)
+        return FakeReply::hang();
+    QVariantMap reply{{QStringLiteral("player"), playerRecord(id)}};
+    if (!acknowledged.isEmpty())
+        reply.insert(QStringLiteral("acknowledged"), acknowledged);
+    return answer(reply);
+}
+
+QVariantMap FakeRewardsService::playerRecord(const QString &cloudId) const
+{
+    const CloudPlayer player = m_cloudPlayers.value(cloudId);
+    return QVariantMap{{QStringLiteral("revision"), qint64(player.revision)},
+                       {QStringLiteral("summary"), QVariantMap()},
+                       {QStringLiteral("games"), QVariantMap()},
+                       {QStringLiteral("achievements"), QVariantList()}};
+}
+
+int FakeRewardsService::totalAppliedOperations() const
+{
+    int total = 0;
+    for (const int count : m_appliedOperations)
+        total += count;
+    return total;
+}
