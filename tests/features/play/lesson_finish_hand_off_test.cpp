@@ -159,7 +159,8 @@ private slots:
         QCOMPARE(handOffLabelTexts(dialog, "chip"), QStringList({"88% accuracy", "+62 lesson XP"}));
         QCOMPARE(handOffLabelTexts(dialog, "unlockMessage"), QStringList{"Next story unlocked: frog-pond"});
         QCOMPARE(handOffLabelTexts(dialog, "achievements"), QStringList{"First Lesson"});
-        QCOMPARE(handOffLabelTexts(dialog, "resultRow").last(), QStringLiteral("Total XP: 1240"));
+        QCOMPARE(handOffLabelTexts(dialog, "resultLabel").last(), QStringLiteral("Total XP"));
+        QCOMPARE(handOffLabelTexts(dialog, "resultValue").last(), QStringLiteral("1240"));
         QVERIFY(!done.isDone());
 
         QTest::mouseClick(dialog->findChild<QPushButton *>("closeButton"), Qt::LeftButton);

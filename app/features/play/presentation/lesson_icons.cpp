@@ -82,4 +82,31 @@ QIcon check(const QColor &colour)
     });
 }
 
+QIcon rocket(const QColor &colour)
+{
+    return lessonIconFrom(colour, [&colour](QPainter &painter) {
+        // Drawn upright, then tilted to fly up and to the right.
+        painter.translate(12, 12);
+        painter.rotate(45);
+        painter.translate(-12, -12);
+        QPainterPath body;
+        body.moveTo(12, 2.5);
+        body.cubicTo(15.5, 5, 15.5, 9, 15, 15.5);
+        body.lineTo(9, 15.5);
+        body.cubicTo(8.5, 9, 8.5, 5, 12, 2.5);
+        body.closeSubpath();
+        painter.drawPath(body);
+        painter.drawEllipse(QPointF(12, 9), 1.6, 1.6);
+        painter.drawPolyline(QPolygonF({QPointF(9, 12.5), QPointF(6.5, 15.5), QPointF(6.5, 18), QPointF(9, 16.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(15, 12.5), QPointF(17.5, 15.5), QPointF(17.5, 18), QPointF(15, 16.5)}));
+        painter.setBrush(colour);
+        QPainterPath flame;
+        flame.moveTo(10.5, 17.5);
+        flame.lineTo(12, 21.5);
+        flame.lineTo(13.5, 17.5);
+        flame.closeSubpath();
+        painter.drawPath(flame);
+    });
+}
+
 } // namespace LessonIcons

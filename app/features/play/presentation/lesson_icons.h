@@ -11,5 +11,6 @@ QIcon replay(const QColor &colour);
 QIcon moreDots(const QColor &colour);
 QIcon arrowBack(const QColor &colour);
 QIcon check(const QColor &colour);
+QIcon rocket(const QColor &colour);
 
 } // namespace LessonIcons
