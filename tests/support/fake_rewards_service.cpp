@@ -45,6 +45,7 @@ void FakeRewardsService::reset()
     m_unknownPlayers.clear();
     m_appliedOperations.clear();
     m_acknowledgeNothing = false;
+    m_storeRoutes.reset();
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -102,6 +103,8 @@ FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
 
 FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
+    if (std::optional<FakeReply> store = storeRoute(request))
+        return std::move(*store);
     if (std::optional<FakeReply> player = playerRoute(request))
         return std::move(*player);
     // <prefix>/<students|home-players-v1>/<learner>/rewards/...

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The rewards service's account, lesson, word, memory and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
@@ -125,11 +126,27 @@ public:
     int totalAppliedOperations() const;
     int playerRevision(const QString &cloudId) const { return m_cloudPlayers.value(cloudId).revision; }
 
+    // Lesson receipts (GET /players/<id>/lesson-rewards/<session>): the kept receipt, else an
+    // answer without one. Store commands (POST <player>/rewards/commands): an item is bought at
+    // its set price (another expected price: 409 "REWARDS_PRICE_CHANGED"; no price: unavailable),
+    // equipped when owned; each event id is applied once (awardCount) and later answered with its
+    // receipt and "replayed": true; Mode::applyThenHang applies and never answers. The older
+    // route POST /players/<id>/cosmetics answers the cloud player record. failRoute() applies.
+    void setLessonReceipt(const QString &cloudId, const QString &lessonSessionId, const QVariantMap &receipt);
+    void setItemPrice(const QString &itemId, qint64 units);
+    void setSoldOut(const QString &itemId);
+
 Q_SIGNALS:
     void claimReceived();
 
 private:
     FakeReply handle(const FakeRequest &request);
+    // The lesson receipt, store command and cosmetics routes (fake_rewards_store_routes.cpp).
+    struct StoreRoutes;
+    StoreRoutes &storeRoutes();
+    std::optional<FakeReply> storeRoute(const FakeRequest &request);
+    FakeReply storeCommand(const QString &learner, const QVariantMap &body);
+    std::shared_ptr<StoreRoutes> m_storeRoutes;
     // The player routes (fake_rewards_players.cpp); none for any other path.
     std::optional<FakeReply> playerRoute(const FakeRequest &request);
     QVariantMap playerRecord(const QString &cloudId) const;
