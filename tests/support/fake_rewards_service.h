@@ -135,6 +135,7 @@ public:
     void setLessonReceipt(const QString &cloudId, const QString &lessonSessionId, const QVariantMap &receipt);
     void setItemPrice(const QString &itemId, qint64 units);
     void setSoldOut(const QString &itemId);
+    void clearFailures() { m_failures.clear(); }
 
 Q_SIGNALS:
     void claimReceived();
