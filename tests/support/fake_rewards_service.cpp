@@ -39,6 +39,7 @@ void FakeRewardsService::reset()
     m_memoryAward = {10, 1000};
     m_memoryElapsedMs = 30000;
     m_store.reset();
+    m_leaderboards.clear();
     m_journeyEdit = nullptr;
     m_cloudPlayers.clear();
     m_cloudIds.clear();
@@ -105,6 +106,9 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
     if (std::optional<FakeReply> store = storeRoute(request))
         return std::move(*store);
+    const QString board = request.path.mid(kArcadePrefix.size());
+    if (request.method == "GET" && (board == QLatin1String("/leaderboard") || board == QLatin1String("/rewards/leaderboard")))
+        return leaderboardRoute(request, board);
     if (std::optional<FakeReply> player = playerRoute(request))
         return std::move(*player);
     // <prefix>/<students|home-players-v1>/<learner>/rewards/...
@@ -159,6 +163,15 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (route == QLatin1String("/rewards/lessons/finish"))
         return claim(learner, body, body.value(QStringLiteral("sessionId")).toString(), std::nullopt, false);
     return FakeReply::empty(404);
+}
+
+FakeReply FakeRewardsService::leaderboardRoute(const FakeRequest &request, const QString &route)
+{
+    if (m_check)
+        m_check(request);
+    if (m_failures.contains(route))
+        return m_failures.value(route);
+    return answer(m_leaderboards.value(route));
 }
 
 FakeReply FakeRewardsService::accountRoute(const FakeRequest &request, const QString &learner)

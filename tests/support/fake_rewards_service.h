@@ -96,6 +96,10 @@ public:
     // Changes each journey answer before it is sent.
     void editJourney(Edit edit) { m_journeyEdit = std::move(edit); }
 
+    // The leaderboard routes, GET "/rewards/leaderboard" and the older GET "/leaderboard": each
+    // answers what is set for it (an empty map unless set); failRoute(<route>) and the delay apply.
+    void setLeaderboard(const QString &route, const QVariantMap &answer) { m_leaderboards.insert(route, answer); }
+
     // Space missions issued so far; the key "mission" of setAward() sets what one earns (by
     // default 3 XP and 1000 units).
     int issuedMissions() const { return int(m_missions.size()); }
@@ -184,6 +188,7 @@ private:
     FakeReply memoryStart(const QString &learner, const QVariantMap &body);
     FakeReply memoryFinish(const QString &learner, const QVariantMap &body);
     FakeReply journey(const QString &learner, bool sourceDocument);
+    FakeReply leaderboardRoute(const FakeRequest &request, const QString &route);
 
     FakeBackend m_backend;
     QHash<QString, QVariantMap> m_accounts;
@@ -219,4 +224,5 @@ private:
     QHash<QString, int> m_appliedOperations;
     bool m_acknowledgeNothing = false;
     Edit m_journeyEdit;
+    QHash<QString, QVariantMap> m_leaderboards;
 };

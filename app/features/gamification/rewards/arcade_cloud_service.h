@@ -176,6 +176,12 @@ public:
     QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
     // Reports seen achievements; stores the returned account once the source document verifies.
     QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
+    // The leaderboard of `scope` for the learner: the older arcade board for a personal arcade
+    // player ("arcade_player:…", with its cloud id once the player is synced), else the rewards
+    // board with the learner as its student.
+    QCoro::Task<QVariantMap> leaderboard(QString scope, QString learnerKey);
+    // The rewards board of `scope`; fails when the signed-in account changed while it loaded.
+    QCoro::Task<QVariantMap> rewardsLeaderboard(QString scope, std::optional<QString> studentSlug = std::nullopt);
 
     // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
     // (nothing is sent), or without it a new one issued by the rewards service.
