@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The rewards service's account, lesson, word, memory and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
@@ -149,12 +150,28 @@ public:
     void addListedPlayer(const PersonalPlayer &player) { m_personalPlayers.append(player); }
     QList<PersonalPlayer> personalPlayers() const { return m_personalPlayers; }
     static QString personalCloudId(const QString &localId);
+    // Lesson receipts (GET /players/<id>/lesson-rewards/<session>): the kept receipt, else an
+    // answer without one. Store commands (POST <player>/rewards/commands): an item is bought at
+    // its set price (another expected price: 409 "REWARDS_PRICE_CHANGED"; no price: unavailable),
+    // equipped when owned; each event id is applied once (awardCount) and later answered with its
+    // receipt and "replayed": true; Mode::applyThenHang applies and never answers. The older
+    // route POST /players/<id>/cosmetics answers the cloud player record. failRoute() applies.
+    void setLessonReceipt(const QString &cloudId, const QString &lessonSessionId, const QVariantMap &receipt);
+    void setItemPrice(const QString &itemId, qint64 units);
+    void setSoldOut(const QString &itemId);
+    void clearFailures() { m_failures.clear(); }
 
 Q_SIGNALS:
     void claimReceived();
 
 private:
     FakeReply handle(const FakeRequest &request);
+    // The lesson receipt, store command and cosmetics routes (fake_rewards_store_routes.cpp).
+    struct StoreRoutes;
+    StoreRoutes &storeRoutes();
+    std::optional<FakeReply> storeRoute(const FakeRequest &request);
+    FakeReply storeCommand(const QString &learner, const QVariantMap &body);
+    std::shared_ptr<StoreRoutes> m_storeRoutes;
     // The player routes (fake_rewards_players.cpp); none for any other path.
     std::optional<FakeReply> playerRoute(const FakeRequest &request);
     QVariantMap playerRecord(const QString &cloudId) const;

@@ -8,6 +8,7 @@
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
 #include "features/gamification/rewards/memory_reward_session.h"
+#include "features/gamification/rewards/reward_command_store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -231,6 +232,26 @@ public:
     static const QString kAccountChangedRefresh;
     static const QString kRefreshFailedText;
 
+    // The receipt the rewards service recorded for the learner's lesson session, or none.
+    QCoro::Task<std::optional<QVariantMap>> lessonReward(QString learner, QString lessonSessionId);
+    // Buys (`equip` false) or equips an item through the learner's verified account; gives the
+    // result only when the choice took effect, every other outcome is thrown. An identical choice
+    // in flight is shared; an owner's earlier open command is carried out first.
+    QCoro::Task<RewardCommandResult> selectRewardCosmetic(QString learner, QString itemId, bool equip,
+                                                          qint64 expectedPriceUnits);
+    QCoro::Task<RewardCommandResult> runRewardCommand(ArcadeCloudSession session, QString scopeKey, QString ownerKey,
+                                                      RewardAccountSnapshot account, QString itemId, bool equip,
+                                                      qint64 expectedPriceUnits);
+    // The older cosmetics path of learners outside the rewards scheme.
+    QCoro::Task<> selectCosmetic(QString learner, QString itemId, bool equipOnly);
+    QCoro::Task<bool> hasOnlineAccount();
+    RewardCommandStore &rewardCommands() { return *m_rewardCommands; }
+    static const QString kStoreSignInText;
+    static const QString kStoreNotReadyText;
+    static const QString kStoreBusyText;
+    static const QString kEarlierChoiceText;
+    static const QString kPriceChangedText;
+
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
 
@@ -273,6 +294,9 @@ private:
     QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
 
     Timing m_timing;
+    std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
+    // Owner key → the choice ("kind:itemId") being sent and its result.
+    QHash<QString, std::pair<QString, SharedResult<RewardCommandResult>>> m_commandsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
     std::unique_ptr<WordRewardJournal> m_missionJournal;
     std::unique_ptr<WordRewardJournal> m_wordJournal;
