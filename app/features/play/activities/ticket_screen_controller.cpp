@@ -518,6 +518,9 @@ QCoro::Task<> TicketScreenController::openSettings()
         if (groupChanged) {
             m_group = saved->group;
             ++m_rideNumber;
+            // Once the first ride has been completed its result stands, so any later ride of
+            // another group is practice; changed in the middle of the first ride, it replaces it.
+            m_practiceRide = m_completedRides > 0;
         }
         m_flashMs = std::clamp(saved->flashMs, kMinFlashMs, kMaxFlashMs);
         m_mode = saved->mode;

@@ -460,30 +460,44 @@ private slots:
     void newGroup_data()
     {
         QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("keepRiding");
         QTest::addColumn<QString>("story");
         QTest::addColumn<int>("correct");
-        QTest::newRow("after a completed ride") << QStringList{"t", "a", "r", "s", "x"} << "1" << 4;
-        QTest::newRow("in the middle of a ride") << QStringList{"t", "a"} << "2" << 3;
+        QTest::addColumn<bool>("practice");
+        QTest::newRow("after a completed ride") << QStringList{"t", "a", "r", "s", "x"} << false << "1" << 4 << true;
+        QTest::newRow("in the middle of a ride") << QStringList{"t", "a"} << false << "2" << 3 << false;
+        QTest::newRow("from a practice ride") << QStringList{"t", "a", "r", "s", "e"} << true << "1" << 5 << true;
     }
 
     // A changed group builds a new ride that starts at once; the first completed ride keeps the
-    // only row.
+    // only row, and a ride after it is practice.
     void newGroup()
     {
         QFETCH(QStringList, typed);
+        QFETCH(bool, keepRiding);
         QFETCH(QString, story);
         QFETCH(int, correct);
+        QFETCH(bool, practice);
         TicketScreen *screen = open(ride(QStringLiteral("1")));
         QVERIFY(screen);
         const TicketScreenController &c = screen->controller();
         QVERIFY(answerAll(screen, typed));
+        if (keepRiding) {
+            LessonResultAction *keep = action(screen, QStringLiteral("Keep riding"));
+            QVERIFY(keep);
+            keep->click();
+            QVERIFY(ticketSettle([&] { return c.rideNumber() == 2 && !c.loadingNextRide(); }));
+            QVERIFY(answer(screen, QStringLiteral("t")));
+        }
+        const int rideNumber = c.rideNumber();
         TicketSettingsDialog *dialog = openDialog(screen);
         QVERIFY(dialog);
         pickGroup(dialog, 1);
         QCOMPARE(dialog->mainButton()->text(), QStringLiteral("Start new group"));
         QVERIFY(closeWith(screen, dialog->mainButton()));
         QCOMPARE(c.group(), QStringLiteral("2"));
-        QCOMPARE(c.rideNumber(), 2);
+        QCOMPARE(c.rideNumber(), rideNumber + 1);
+        QCOMPARE(c.practiceRide(), practice);
         QCOMPARE(c.rideItems(), (QStringList{"assets/ticket/PICTURES/A.png", "assets/ticket/PICTURES/B.png",
                                              "assets/ticket/PICTURES/C.png"}));
         QCOMPARE(c.ticketIndex(), 0);
@@ -496,6 +510,11 @@ private slots:
 
         QVERIFY(answerAll(screen, {"a", "b", "c"}));
         QVERIFY(c.roundComplete());
+        QVERIFY(screen->rideComplete());
+        bool practiceLine = false;
+        for (const QLabel *label : screen->rideComplete()->findChildren<QLabel *>())
+            practiceLine = practiceLine || label->text() == QStringLiteral("Practice round · Original result unchanged");
+        QCOMPARE(practiceLine, practice);
         QVERIFY(ticketSettle([] { return ErrorZone::running() == 1; }));
         const QList<QVariantMap> written = rows();
         QCOMPARE(written.size(), 1);
