@@ -9,6 +9,7 @@
 #include "core/app_config.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/auth/token_store.h"
+#include "core/kestrova_application.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
