@@ -502,24 +502,29 @@ QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
 QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
 {
     try {
-        const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
-                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                         "franchise_id INTEGER, "
-                                         "day TEXT, "
-                                         "slot TEXT, "
-                                         "student_slug TEXT, "
-                                         "status TEXT DEFAULT 'assigned', "
-                                         "created_at TEXT, "
-                                         "updated_at TEXT)"),
-                                     sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
-        co_await db.executeEach(creates);
-        const Columns columns = {{QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
-                                 {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
-                                 {QStringLiteral("updated_at"), QStringLiteral("TEXT")}};
-        co_await addMissingColumnsQuietly(db, QStringLiteral("catchup_requests"), columns);
-        co_await ensureDoAtHomeColumns(db);
-        co_await ensureColumn(db, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
-                              QStringLiteral("TEXT"));
+        // One transaction: on a new or older file most of these steps write, and each commit of
+        // its own would wait for the disk.
+        auto steps = db.transaction([this](SqliteTransaction txn) -> QCoro::Task<> {
+            const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
+                                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                             "franchise_id INTEGER, "
+                                             "day TEXT, "
+                                             "slot TEXT, "
+                                             "student_slug TEXT, "
+                                             "status TEXT DEFAULT 'assigned', "
+                                             "created_at TEXT, "
+                                             "updated_at TEXT)"),
+                                         sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
+            co_await txn.executeEach(creates);
+            const Columns columns = {{QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
+                                     {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
+                                     {QStringLiteral("updated_at"), QStringLiteral("TEXT")}};
+            co_await addMissingColumnsQuietly(txn, QStringLiteral("catchup_requests"), columns);
+            co_await ensureDoAtHomeColumns(txn);
+            co_await ensureColumn(txn, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
+                                  QStringLiteral("TEXT"));
+        });
+        co_await std::move(steps);
         co_await ensureCatchupTargetIndex(db);
     } catch (...) {
     }
