@@ -624,7 +624,8 @@ private Q_SLOTS:
     // An error page flooding every sign-in address ends at the size limit each time.
     void floodedSignInEndsAtTheSizeLimit()
     {
-        StreamingServer flood({.mode = StreamingServer::Mode::flood, .status = 500, .bodyBytes = 100 * 1024 * 1024,
+        constexpr qint64 kFloodBytes = 100 * 1024 * 1024;
+        StreamingServer flood({.mode = StreamingServer::Mode::flood, .status = 500, .bodyBytes = kFloodBytes,
                                .declareLength = false});
         setBases(flood.baseUrl().toString(), flood.baseUrl().toString() + QStringLiteral("/api"));
         LogCapture log;
@@ -632,7 +633,10 @@ private Q_SLOTS:
                  QStringLiteral("no status"));
         QCOMPARE(flood.requestCount(), 3);
         QCOMPARE(log.count(QStringLiteral("The answer is larger than the limit of 8388608 bytes")), 3);
-        QVERIFY(flood.bodyBytesSent() < 3 * 32 * 1024 * 1024);
+        // Each answer was cut off far before its end. What the server got out beyond the limit is
+        // what the kernel buffered for a slow reader: on loopback its receive buffer alone can grow
+        // to 32 MB on a loaded machine, hence 64 MB for each of the three addresses.
+        QVERIFY2(flood.bodyBytesSent() < 3 * 64 * 1024 * 1024, qPrintable(QString::number(flood.bodyBytesSent())));
         QVERIFY(!stored(TokenStore::kMainTokenKey));
         QVERIFY(detail::spinUntil([&] { return flood.idle(); }, 5000));
     }

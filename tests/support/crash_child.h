@@ -33,6 +33,8 @@ public:
     bool waitForLine(const QString &line, int timeoutMs = 20000);
     // Every line read so far.
     QStringList lines() const { return m_lines; }
+    // Whether the child still runs, as far as this process's event loop has learnt.
+    bool running() const { return m_process->state() != QProcess::NotRunning; }
     // SIGKILL, at once.
     void kill();
     // Waits for the child to end; a child still running after `timeoutMs` is killed.

@@ -134,6 +134,35 @@ void collectLeaves(const QJsonObject &fields, const QStringList &prefix, QList<Q
             leaves.append(path);
     }
 }
+
+// Lays the masked paths of `fields` over `stored`; the refusal's text, or empty.
+QString mergeMasked(QJsonObject &stored, const QJsonObject &fields, const QStringList &maskTexts)
+{
+    QList<QStringList> mask;
+    for (const QString &text : maskTexts) {
+        const std::optional<QStringList> path = parseFieldPath(text);
+        if (!path)
+            return QStringLiteral("Invalid field path: %1").arg(text);
+        mask.append(*path);
+    }
+    // Every value sent must be named by the mask, as the service insists.
+    QList<QStringList> leaves;
+    collectLeaves(fields, {}, leaves);
+    for (const QStringList &leaf : std::as_const(leaves)) {
+        const bool covered = std::any_of(mask.cbegin(), mask.cend(), [&leaf](const QStringList &path) {
+            return path.size() <= leaf.size() && leaf.mid(0, path.size()) == path;
+        });
+        if (!covered)
+            return QStringLiteral("The update mask does not name %1.").arg(leaf.join(QLatin1Char('.')));
+    }
+    for (const QStringList &path : std::as_const(mask)) {
+        if (const std::optional<QJsonValue> value = valueAt(fields, path))
+            setAt(stored, path, *value);
+        else
+            removeAt(stored, path);
+    }
+    return {};
+}
 } // namespace fake_firestore
 } // namespace
 
@@ -151,6 +180,10 @@ void FakeFirestore::clear()
 {
     m_documents.clear();
     m_failures.clear();
+    m_openTransactions.clear();
+    m_transactionsBegun = 0;
+    m_commitsApplied = 0;
+    contendedCommits = 0;
     pageSize = 2;
 }
 
@@ -214,6 +247,9 @@ FakeReply FakeFirestore::handle(const FakeRequest &request)
         parts.append(QUrl::fromPercentEncoding(part));
     const QStringList root{QString(), QStringLiteral("v1"), QStringLiteral("projects"), m_projectId,
                            QStringLiteral("databases"), QStringLiteral("(default)"), QStringLiteral("documents")};
+    if (parts.size() == root.size() && parts.mid(0, root.size() - 1) == root.mid(0, root.size() - 1)
+        && parts.last().startsWith(QLatin1String("documents:")) && request.method == "POST")
+        return transactionAction(parts.last().mid(10), request);
     if (parts.size() <= root.size() || parts.mid(0, root.size()) != root)
         return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unknown project, database or path."));
     const QStringList segments = parts.mid(root.size());
@@ -222,6 +258,26 @@ FakeReply FakeFirestore::handle(const FakeRequest &request)
             return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
     }
 
+    if (std::optional<FakeReply> failure = failureFor(segments))
+        return *failure;
+    const QString transaction = request.queryValue(QStringLiteral("transaction"));
+    if (!transaction.isEmpty() && (request.method != "GET" || !m_openTransactions.contains(transaction)))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or closed."));
+
+    const bool document = segments.size() % 2 == 0;
+    if (request.method == "GET")
+        return document ? get(segments, request) : list(segments, request);
+    if (request.method == "PATCH" && document)
+        return patch(segments, request);
+    if (request.method == "DELETE" && document) {
+        m_documents.remove(segments);
+        return FakeReply::json(QJsonObject());
+    }
+    return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unsupported method for this path."));
+}
+
+std::optional<FakeReply> FakeFirestore::failureFor(const QStringList &segments) const
+{
     for (const auto &[prefix, failure] : std::as_const(m_failures)) {
         if (segments.size() < prefix.size() || segments.mid(0, prefix.size()) != prefix)
             continue;
@@ -234,17 +290,74 @@ FakeReply FakeFirestore::handle(const FakeRequest &request)
             return FakeReply::hang();
         }
     }
+    return std::nullopt;
+}
 
-    const bool document = segments.size() % 2 == 0;
-    if (request.method == "GET")
-        return document ? get(segments, request) : list(segments, request);
-    if (request.method == "PATCH" && document)
-        return patch(segments, request);
-    if (request.method == "DELETE" && document) {
-        m_documents.remove(segments);
-        return FakeReply::json(QJsonObject());
+FakeReply FakeFirestore::transactionAction(const QString &action, const FakeRequest &request)
+{
+    const QJsonObject body = request.json().toObject();
+    if (action == QLatin1String("beginTransaction")) {
+        const QString id = QStringLiteral("tx-%1").arg(++m_transactionsBegun);
+        m_openTransactions.insert(id);
+        return FakeReply::json(QJsonObject{{QStringLiteral("transaction"), id}});
     }
-    return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unsupported method for this path."));
+    const QString id = body.value(QLatin1String("transaction")).toString();
+    if (!m_openTransactions.remove(id))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or closed."));
+    if (action == QLatin1String("rollback"))
+        return FakeReply::json(QJsonObject());
+    if (action == QLatin1String("commit"))
+        return commit(body);
+    return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unknown method."));
+}
+
+FakeReply FakeFirestore::commit(const QJsonObject &body)
+{
+    if (contendedCommits > 0) {
+        --contendedCommits;
+        return error(409, QStringLiteral("ABORTED"), QStringLiteral("Too much contention on these documents. Please try again."));
+    }
+    const QString prefix = QStringLiteral("projects/%1/databases/(default)/documents/").arg(m_projectId);
+    // Every write is checked before any is applied: a commit lands whole or not at all.
+    QMap<QStringList, StoredDocument> next = m_documents;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonArray writes = body.value(QLatin1String("writes")).toArray();
+    for (const QJsonValue &entry : writes) {
+        const QJsonObject write = entry.toObject();
+        const QJsonObject update = write.value(QLatin1String("update")).toObject();
+        const QString name = update.value(QLatin1String("name")).toString();
+        const QStringList segments = name.mid(prefix.size()).split(QLatin1Char('/'));
+        if (!name.startsWith(prefix) || segments.size() % 2 != 0
+            || std::any_of(segments.cbegin(), segments.cend(), fake_firestore::isBadFirestoreSegment))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
+        if (std::optional<FakeReply> failure = failureFor(segments))
+            return *failure;
+        const bool exists = next.contains(segments);
+        StoredDocument stored = next.value(segments);
+        if (!exists)
+            stored.createTime = now;
+        stored.updateTime = now;
+        QStringList mask;
+        for (const QJsonValue &path : write.value(QLatin1String("updateMask")).toObject().value(QLatin1String("fieldPaths")).toArray())
+            mask.append(path.toString());
+        const QJsonObject fields = update.value(QLatin1String("fields")).toObject();
+        if (!write.contains(QLatin1String("updateMask")))
+            stored.fields = fields;
+        else if (const QString fault = fake_firestore::mergeMasked(stored.fields, fields, mask); !fault.isEmpty())
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), fault);
+        for (const QJsonValue &transformValue : write.value(QLatin1String("updateTransforms")).toArray()) {
+            const QJsonObject transform = transformValue.toObject();
+            const std::optional<QStringList> path = fake_firestore::parseFieldPath(transform.value(QLatin1String("fieldPath")).toString());
+            if (!path || transform.value(QLatin1String("setToServerValue")).toString() != QLatin1String("REQUEST_TIME"))
+                return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unsupported field transform."));
+            fake_firestore::setAt(stored.fields, *path,
+                                  QJsonObject{{QStringLiteral("timestampValue"), fake_firestore::fakeTimestamp(now)}});
+        }
+        next.insert(segments, stored);
+    }
+    m_documents = next;
+    ++m_commitsApplied;
+    return FakeReply::json(QJsonObject{{QStringLiteral("commitTime"), fake_firestore::fakeTimestamp(now)}});
 }
 
 FakeReply FakeFirestore::get(const QStringList &segments, const FakeRequest &) const
@@ -308,31 +421,8 @@ FakeReply FakeFirestore::patch(const QStringList &segments, const FakeRequest &r
     const QStringList maskTexts = request.query.allQueryItemValues(QStringLiteral("updateMask.fieldPaths"), QUrl::FullyDecoded);
     if (maskTexts.isEmpty()) {
         stored.fields = fields;
-    } else {
-        QList<QStringList> mask;
-        for (const QString &text : maskTexts) {
-            const std::optional<QStringList> path = fake_firestore::parseFieldPath(text);
-            if (!path)
-                return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid field path: %1").arg(text));
-            mask.append(*path);
-        }
-        // Every value sent must be named by the mask, as the service insists.
-        QList<QStringList> leaves;
-        fake_firestore::collectLeaves(fields, {}, leaves);
-        for (const QStringList &leaf : std::as_const(leaves)) {
-            const bool covered = std::any_of(mask.cbegin(), mask.cend(), [&leaf](const QStringList &path) {
-                return path.size() <= leaf.size() && leaf.mid(0, path.size()) == path;
-            });
-            if (!covered)
-                return error(400, QStringLiteral("INVALID_ARGUMENT"),
-                             QStringLiteral("The update mask does not name %1.").arg(leaf.join(QLatin1Char('.'))));
-        }
-        for (const QStringList &path : std::as_const(mask)) {
-            if (const std::optional<QJsonValue> value = fake_firestore::valueAt(fields, path))
-                fake_firestore::setAt(stored.fields, path, *value);
-            else
-                fake_firestore::removeAt(stored.fields, path);
-        }
+    } else if (const QString fault = fake_firestore::mergeMasked(stored.fields, fields, maskTexts); !fault.isEmpty()) {
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), fault);
     }
     m_documents.insert(segments, stored);
     return FakeReply::json(documentJson(segments, stored));

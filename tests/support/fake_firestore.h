@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,14 @@ public:
     // Every request at or below `prefix` (whole segments) fails this way until clear().
     void failUnder(const QStringList &prefix, Failure failure);
 
+    // Transactions: ":beginTransaction", reads with "?transaction=", ":commit" of update writes
+    // (update mask and "REQUEST_TIME" transforms) and ":rollback". The next this many commits are
+    // refused as contended (409 ABORTED), their writes dropped.
+    int contendedCommits = 0;
+    // Transactions begun and commits applied since clear().
+    int transactionsBegun() const { return m_transactionsBegun; }
+    int commitsApplied() const { return m_commitsApplied; }
+
     // A refusal the way Firestore words it.
     static FakeReply error(int httpStatus, const QString &status, const QString &message = {});
 
@@ -68,6 +77,9 @@ private:
     FakeReply get(const QStringList &segments, const FakeRequest &request) const;
     FakeReply list(const QStringList &segments, const FakeRequest &request) const;
     FakeReply patch(const QStringList &segments, const FakeRequest &request);
+    FakeReply transactionAction(const QString &action, const FakeRequest &request);
+    FakeReply commit(const QJsonObject &body);
+    std::optional<FakeReply> failureFor(const QStringList &segments) const;
     QJsonObject documentJson(const QStringList &segments, const StoredDocument &document) const;
     QString nameOf(const QStringList &segments) const;
 
@@ -75,4 +87,7 @@ private:
     QString m_projectId;
     QMap<QStringList, StoredDocument> m_documents;
     QList<std::pair<QStringList, Failure>> m_failures;
+    QSet<QString> m_openTransactions;
+    int m_transactionsBegun = 0;
+    int m_commitsApplied = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "utils/exact_json.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
 
 // The arcade cloud player routes: POST /players/resolve, GET /players/<id> and
@@ -11,6 +12,20 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
 {
     const QString raw = QString::fromUtf8(request.rawPath.left(request.rawPath.indexOf('?') < 0 ? request.rawPath.size()
                                                                                               : request.rawPath.indexOf('?')));
+    if (raw == kArcadePrefix + QStringLiteral("/players") && request.method == "GET") {
+        if (m_check)
+            m_check(request);
+        if (m_failures.contains(QStringLiteral("/players")))
+            return m_failures.value(QStringLiteral("/players"));
+        QVariantList players;
+        for (const PersonalPlayer &player : std::as_const(m_personalPlayers))
+            players << QVariantMap{{QStringLiteral("id"), player.id},
+                                   {QStringLiteral("kind"), player.kind},
+                                   {QStringLiteral("localId"), player.localId},
+                                   {QStringLiteral("deleted"), player.deleted},
+                                   {QStringLiteral("profile"), player.profile}};
+        return answer(QVariantMap{{QStringLiteral("players"), players}});
+    }
     const QString prefix = kArcadePrefix + QStringLiteral("/players/");
     if (!raw.startsWith(prefix))
         return std::nullopt;
@@ -32,10 +47,34 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
                                 : QStringLiteral("local-") + body.value(QStringLiteral("localId")).toString();
         if (m_unknownPlayers.contains(key))
             return refusal(404, QStringLiteral("PLAYER_NOT_FOUND"), QStringLiteral("Player not found."));
-        const QString id = m_cloudIds.value(key, QStringLiteral("cloud-") + key);
+        if (!body.contains(QStringLiteral("localId"))) {
+            const QString id = m_cloudIds.value(key, QStringLiteral("cloud-") + key);
+            if (!m_cloudPlayers.contains(id))
+                m_cloudPlayers.insert(id, CloudPlayer());
+            return answer(QVariantMap{{QStringLiteral("id"), id}});
+        }
+        const QString localId = body.value(QStringLiteral("localId")).toString();
+        const QString id = m_cloudIds.value(key, personalCloudId(localId));
         if (!m_cloudPlayers.contains(id))
             m_cloudPlayers.insert(id, CloudPlayer());
-        return answer(QVariantMap{{QStringLiteral("id"), id}});
+        auto known = std::find_if(m_personalPlayers.begin(), m_personalPlayers.end(),
+                                  [&id](const PersonalPlayer &player) { return player.id == id; });
+        if (known == m_personalPlayers.end()) {
+            m_personalPlayers.append(PersonalPlayer{id, localId, body.value(QStringLiteral("profile")).toMap()});
+            known = m_personalPlayers.end() - 1;
+        }
+        QVariantMap reply{{QStringLiteral("id"), id},
+                          {QStringLiteral("player"), QVariantMap{{QStringLiteral("kind"), known->kind},
+                                                                 {QStringLiteral("ownerUid"), personalOwnerUid},
+                                                                 {QStringLiteral("tenantId"), personalTenantId},
+                                                                 {QStringLiteral("localId"), known->localId},
+                                                                 {QStringLiteral("deleted"), known->deleted},
+                                                                 {QStringLiteral("profile"), known->profile}}}};
+        if (editResolve)
+            editResolve(reply);
+        if (m_mode == Mode::applyThenHang)
+            return FakeReply::hang();
+        return answer(reply);
     }
     // Any id names a cloud player, one looked up on another device included.
     const QString id = QUrl::fromPercentEncoding(parts.first().toUtf8());
@@ -51,6 +90,10 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
     bool changed = false;
     for (const QVariant &operation : body.value(QStringLiteral("operations")).toList()) {
         const QString operationId = operation.toMap().value(QStringLiteral("id")).toString();
+        if (operation.toMap().value(QStringLiteral("type")) == QLatin1String("delete")) {
+            for (PersonalPlayer &personal : m_personalPlayers)
+                personal.deleted = personal.deleted || personal.id == id;
+        }
         if (!m_acknowledgeNothing)
             acknowledged << operationId;
         if (player.applied.contains(operationId))
@@ -67,6 +110,12 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
     if (!acknowledged.isEmpty())
         reply.insert(QStringLiteral("acknowledged"), acknowledged);
     return answer(reply);
+}
+
+QString FakeRewardsService::personalCloudId(const QString &localId)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((QStringLiteral("local-") + localId).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QVariantMap FakeRewardsService::playerRecord(const QString &cloudId) const

@@ -42,10 +42,15 @@ void FakeRewardsService::reset()
     m_leaderboards.clear();
     m_journeyEdit = nullptr;
     m_cloudPlayers.clear();
+    m_personalPlayers.clear();
+    personalOwnerUid = QStringLiteral("u1");
+    personalTenantId = RewardDocs::kTenant;
+    editResolve = nullptr;
     m_cloudIds.clear();
     m_unknownPlayers.clear();
     m_appliedOperations.clear();
     m_acknowledgeNothing = false;
+    m_storeRoutes.reset();
 }
 
 void FakeRewardsService::setAward(const QString &section, qint64 xp, qint64 revezUnits)
@@ -103,6 +108,8 @@ FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
 
 FakeReply FakeRewardsService::handle(const FakeRequest &request)
 {
+    if (std::optional<FakeReply> store = storeRoute(request))
+        return std::move(*store);
     const QString board = request.path.mid(kArcadePrefix.size());
     if (request.method == "GET" && (board == QLatin1String("/leaderboard") || board == QLatin1String("/rewards/leaderboard")))
         return leaderboardRoute(request, board);

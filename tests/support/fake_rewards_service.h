@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The rewards service's account, lesson, word, memory and mission routes over a FakeBackend on 127.0.0.1. It keeps each learner's
@@ -26,7 +28,7 @@ public:
 
     enum class Mode {
         normal,
-        // Applies the award, then never answers.
+        // Applies the award (or records a personal player it looks up), then never answers.
         applyThenHang,
         // Never answers and applies nothing.
         drop,
@@ -129,11 +131,47 @@ public:
     int totalAppliedOperations() const;
     int playerRevision(const QString &cloudId) const { return m_cloudPlayers.value(cloudId).revision; }
 
+    // Personal players. A lookup with a "localId" answers the player of that local id: its id is
+    // the SHA-256 hex of "local-<localId>" (unless set), kind "personal", the owner and tenant
+    // below, the local id echoed and the profile sent. GET /players lists them in the order made
+    // or added; a "delete" operation synced to one marks it deleted. `editResolve` may change an
+    // answer before it goes out.
+    struct PersonalPlayer
+    {
+        QString id;
+        QString localId;
+        QVariantMap profile;
+        bool deleted = false;
+        QString kind = QStringLiteral("personal");
+    };
+    QString personalOwnerUid;
+    QString personalTenantId;
+    std::function<void(QVariantMap &answer)> editResolve;
+    void addListedPlayer(const PersonalPlayer &player) { m_personalPlayers.append(player); }
+    QList<PersonalPlayer> personalPlayers() const { return m_personalPlayers; }
+    static QString personalCloudId(const QString &localId);
+    // Lesson receipts (GET /players/<id>/lesson-rewards/<session>): the kept receipt, else an
+    // answer without one. Store commands (POST <player>/rewards/commands): an item is bought at
+    // its set price (another expected price: 409 "REWARDS_PRICE_CHANGED"; no price: unavailable),
+    // equipped when owned; each event id is applied once (awardCount) and later answered with its
+    // receipt and "replayed": true; Mode::applyThenHang applies and never answers. The older
+    // route POST /players/<id>/cosmetics answers the cloud player record. failRoute() applies.
+    void setLessonReceipt(const QString &cloudId, const QString &lessonSessionId, const QVariantMap &receipt);
+    void setItemPrice(const QString &itemId, qint64 units);
+    void setSoldOut(const QString &itemId);
+    void clearFailures() { m_failures.clear(); }
+
 Q_SIGNALS:
     void claimReceived();
 
 private:
     FakeReply handle(const FakeRequest &request);
+    // The lesson receipt, store command and cosmetics routes (fake_rewards_store_routes.cpp).
+    struct StoreRoutes;
+    StoreRoutes &storeRoutes();
+    std::optional<FakeReply> storeRoute(const FakeRequest &request);
+    FakeReply storeCommand(const QString &learner, const QVariantMap &body);
+    std::shared_ptr<StoreRoutes> m_storeRoutes;
     // The player routes (fake_rewards_players.cpp); none for any other path.
     std::optional<FakeReply> playerRoute(const FakeRequest &request);
     QVariantMap playerRecord(const QString &cloudId) const;
@@ -201,6 +239,7 @@ private:
         QSet<QString> applied;
     };
     QHash<QString, CloudPlayer> m_cloudPlayers;
+    QList<PersonalPlayer> m_personalPlayers;
     QHash<QString, QString> m_cloudIds;
     QSet<QString> m_unknownPlayers;
     QHash<QString, int> m_appliedOperations;

@@ -1,4 +1,5 @@
 #include "features/play/comprehension_question_page.h"
+#include "features/play/presentation/lesson_text_label.h"
 
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
@@ -10,35 +11,19 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *questionPageLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 ComprehensionOptionRow::ComprehensionOptionRow(const BgpOption &option, QWidget *parent)
     : QWidget(parent), m_letter(option.letter.toUpper())
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setMinimumHeight(56);
-    m_badge = questionPageLabel(m_letter, LessonFonts::font(LessonLook::textFamily(), 17, QFont::Bold, this),
+    m_badge = lessonTextLabel(m_letter, LessonFonts::font(LessonLook::textFamily(), 17, QFont::Bold, this),
                                 LessonLook::accent(), this);
     m_badge->setFixedSize(36, 36);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_text = questionPageLabel(option.text, LessonFonts::font(LessonLook::textFamily(), 18, QFont::Normal, this),
+    m_text = lessonTextLabel(option.text, LessonFonts::font(LessonLook::textFamily(), 18, QFont::Normal, this),
                                Qt::white, this);
-    m_radio = questionPageLabel(QStringLiteral("○"), LessonFonts::font(LessonLook::textFamily(), 20, QFont::Bold, this),
+    m_radio = lessonTextLabel(QStringLiteral("○"), LessonFonts::font(LessonLook::textFamily(), 20, QFont::Bold, this),
                                 QColor(255, 255, 255, 150), this);
     setAccessibleName(m_letter + QStringLiteral(": ") + option.text);
 
@@ -98,11 +83,11 @@ ComprehensionQuestionPage::ComprehensionQuestionPage(const BgpQuestion &question
                                                 : QStringLiteral("Let’s try this one again"))
                                    : (afrikaans ? QStringLiteral("Soek die leidrade in jou storie")
                                                 : QStringLiteral("Find the clues in your story"));
-    m_round = questionPageLabel(round, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this),
+    m_round = lessonTextLabel(round, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this),
                                 LessonLook::success(), this);
-    m_prompt = questionPageLabel(question.prompt, LessonFonts::font(LessonLook::displayFamily(), 26, QFont::Normal, this),
+    m_prompt = lessonTextLabel(question.prompt, LessonFonts::font(LessonLook::displayFamily(), 26, QFont::Normal, this),
                                  Qt::white, this);
-    m_hint = questionPageLabel(afrikaans ? QStringLiteral("Neem jou tyd. Tik op die antwoord wat die beste pas.")
+    m_hint = lessonTextLabel(afrikaans ? QStringLiteral("Neem jou tyd. Tik op die antwoord wat die beste pas.")
                                          : QStringLiteral("Take your time. Tap the answer you think fits best."),
                                LessonFonts::font(LessonLook::textFamily(), 14, QFont::Normal, this),
                                QColor(255, 255, 255, 170), this);

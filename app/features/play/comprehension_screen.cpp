@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
+#include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/routing/navigator.h"
@@ -616,7 +617,7 @@ QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
         qCWarning(lcPlay).noquote() << QStringLiteral("❗ Cannot save result: missing studentSlug");
         co_return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QString story = m_story.value_or(QString());
     QVariantMap row{
         {QStringLiteral("student_slug"), m_slug},
@@ -697,8 +698,12 @@ void ComprehensionScreen::requestKeyboardFocus()
     auto focus = [this] {
         if (Navigator::of(this) && !Navigator::isMounted(this))
             return;
-        if (isVisible() && focusPolicy() != Qt::NoFocus)
+        if (isVisible() && focusPolicy() != Qt::NoFocus) {
+            // A dialog that just closed may have left its window active; nothing else brings
+            // the quiz's window back.
+            window()->activateWindow();
             setFocus(Qt::OtherFocusReason);
+        }
     };
     QTimer::singleShot(0, this, focus);
     QTimer::singleShot(kComprehensionFocusRepeatMs, this, focus);

@@ -6,7 +6,10 @@
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
 #include "features/play/lesson_launch_refresh.h"
+#include "features/play/activities/eye_kinetics_screen.h"
+#include "features/play/lesson_section_launches.h"
 #include "features/play/lesson_section_start.h"
+#include "features/play/lesson_writing_and_adjust.h"
 #include "features/play/lesson_sections.h"
 #include "features/play/lesson_settings_resolver.h"
 #include "features/play/state/lesson_progress_steps.h"
@@ -18,6 +21,8 @@
 #include "services/student_settings_service.h"
 #include "utils/json_read.h"
 
+// eye_kinetics_screen.h keeps a QPointer to QComboBox, which it only declares.
+#include <QComboBox>
 #include <QJsonObject>
 
 namespace {
@@ -100,6 +105,34 @@ LessonSectionStart &VaduZizovuController::sectionStart()
                                                               LessonRewardCoordinator(true));
     }
     return *m_sectionStart;
+}
+
+LessonSectionLaunches &VaduZizovuController::sectionLaunches()
+{
+    if (!m_sectionLaunches) {
+        LessonSectionLaunchHooks hooks;
+        hooks.isOpen = [this] { return isShown() && !m_disposed; };
+        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.eyeKineticsPage = [this](const QVariantMap &arguments, SectionSubmitAction onCompleted) -> QWidget * {
+            if (m_eyeKineticsPage)
+                return m_eyeKineticsPage(arguments, std::move(onCompleted));
+            return new EyeKineticsScreen(arguments, std::move(onCompleted));
+        };
+        m_sectionLaunches = std::make_unique<LessonSectionLaunches>(m_state, *m_steps, sectionStart(), std::move(hooks));
+    }
+    return *m_sectionLaunches;
+}
+
+LessonWritingAndAdjust &VaduZizovuController::writingAndAdjust()
+{
+    if (!m_writingAndAdjust) {
+        LessonWritingHooks hooks;
+        hooks.isOpen = [this] { return isShown() && !m_disposed; };
+        hooks.dialogParent = [this]() -> QWidget * { return m_navigator ? m_navigator() : nullptr; };
+        m_writingAndAdjust = std::make_unique<LessonWritingAndAdjust>(m_state, *m_steps, sectionStart(), sectionLaunches(),
+                                                                      std::move(hooks));
+    }
+    return *m_writingAndAdjust;
 }
 
 LessonRewardCoordinator &VaduZizovuController::lessonRewards()

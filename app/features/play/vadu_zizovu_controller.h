@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/lesson_player_state.h"
 
 #include <QObject>
@@ -19,12 +20,15 @@ class GameAudioController;
 class LessonLaunchRefresh;
 class LessonProgressSteps;
 class LessonRewardCoordinator;
+class LessonSectionLaunches;
+class LessonWritingAndAdjust;
 class LessonSectionStart;
 class LessonSettingsResolver;
 class Navigator;
 class Preferences;
 class StudentPresence;
 class StudentSettingsService;
+class QWidget;
 
 // What the lesson player was opened with.
 struct VaduZizovuArguments
@@ -72,6 +76,16 @@ public:
     // Made on first use; its notices go to `navigator` (null: none are shown).
     LessonSectionStart &sectionStart();
     void setNavigatorSource(std::function<Navigator *()> navigator) { m_navigator = std::move(navigator); }
+    // The launch operation of each section, made on first use over the section start.
+    LessonSectionLaunches &sectionLaunches();
+    // The writing prompt and the adjust-and-start dialogs, made on first use; dialogs open over
+    // the navigator.
+    LessonWritingAndAdjust &writingAndAdjust();
+    // Replaces the eye exercise page the eye kinetics launch pushes (an EyeKineticsScreen).
+    void setEyeKineticsPageFactory(std::function<QWidget *(const QVariantMap &, SectionSubmitAction)> factory)
+    {
+        m_eyeKineticsPage = std::move(factory);
+    }
 
     // The launch, once (`launched` guards it): `routeArguments` are those of the page's route entry.
     QCoro::Task<> launch(QVariant routeArguments);
@@ -105,6 +119,9 @@ private:
     std::shared_ptr<GameAudioController> m_lessonAudio;
     std::shared_ptr<StudentSettingsService> m_studentSettingsService;
     std::unique_ptr<LessonSectionStart> m_sectionStart;
+    std::unique_ptr<LessonSectionLaunches> m_sectionLaunches;
+    std::unique_ptr<LessonWritingAndAdjust> m_writingAndAdjust;
+    std::function<QWidget *(const QVariantMap &, SectionSubmitAction)> m_eyeKineticsPage;
     std::function<Navigator *()> m_navigator;
     bool m_disposed = false;
 };

@@ -10,6 +10,8 @@
 
 #include <QJsonObject>
 #include <QSet>
+
+#include <exception>
 #include <QTimer>
 #include <QUrl>
 
@@ -222,9 +224,12 @@ QCoro::Task<HttpResponse> sendToFirestore(QByteArray method, QString url, QVaria
     }
 }
 
-QCoro::Task<std::optional<FirestoreDocument>> fetchDocument(QStringList segments, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<FirestoreDocument>> fetchDocument(QStringList segments, std::chrono::milliseconds limit,
+                                                            QString transaction = {})
 {
-    const QString url = documentsRoot() + QLatin1Char('/') + encodedPath(segments, PathKind::document);
+    QString url = documentsRoot() + QLatin1Char('/') + encodedPath(segments, PathKind::document);
+    if (!transaction.isEmpty())
+        url += QStringLiteral("?transaction=") + QString::fromLatin1(QUrl::toPercentEncoding(transaction));
     const HttpResponse response = co_await sendToFirestore("GET", url, {}, limit);
     if (isSuccess(response))
         co_return documentFrom(response.json(), response);
@@ -302,8 +307,94 @@ QCoro::Task<> removeDocument(QStringList segments, std::chrono::milliseconds lim
         co_return;
     throwRefusal("DELETE", detail::loggablePath(url), response);
 }
+
+// ---- transactions ----
+
+// The full resource name of a document, as commit bodies name it.
+QString documentName(const QStringList &segments)
+{
+    encodedPath(segments, PathKind::document);
+    return QStringLiteral("projects/") + FirebaseApp::app().options().projectId
+        + QStringLiteral("/databases/(default)/documents/") + segments.join(QLatin1Char('/'));
+}
+
+QCoro::Task<QString> beginTransaction(std::optional<QString> retrying, std::chrono::milliseconds limit)
+{
+    const QString url = documentsRoot() + QStringLiteral(":beginTransaction");
+    QJsonObject readWrite;
+    if (retrying)
+        readWrite.insert(QStringLiteral("retryTransaction"), *retrying);
+    const QJsonObject body{{QStringLiteral("options"), QJsonObject{{QStringLiteral("readWrite"), readWrite}}}};
+    const HttpResponse response = co_await sendToFirestore("POST", url, body, limit);
+    if (!isSuccess(response))
+        throwRefusal("POST", detail::loggablePath(url), response);
+    const QString id = response.json().toObject().value(QLatin1String("transaction")).toString();
+    if (id.isEmpty())
+        throwUnreadable(response, QStringLiteral("transaction"));
+    co_return id;
+}
+
+QCoro::Task<> commitTransaction(QString id, QJsonArray writes, std::chrono::milliseconds limit)
+{
+    const QString url = documentsRoot() + QStringLiteral(":commit");
+    const QJsonObject body{{QStringLiteral("writes"), writes}, {QStringLiteral("transaction"), id}};
+    const HttpResponse response = co_await sendToFirestore("POST", url, body, limit);
+    if (!isSuccess(response))
+        throwRefusal("POST", detail::loggablePath(url), response);
+}
+
+// Frees the server's locks early; the server drops an unfinished transaction by itself anyway.
+QCoro::Task<> rollbackTransaction(QString id, std::chrono::milliseconds limit)
+{
+    const QString url = documentsRoot() + QStringLiteral(":rollback");
+    try {
+        const HttpResponse response =
+            co_await sendToFirestore("POST", url, QJsonObject{{QStringLiteral("transaction"), id}}, limit);
+        if (!isSuccess(response))
+            qCDebug(lcPlatform).noquote() << "[firestore] rollback refused:" << response.statusCode;
+    } catch (const AppException &error) {
+        qCDebug(lcPlatform).noquote() << "[firestore] rollback failed:" << error.toString();
+    }
+}
+
+bool isContended(const FirebaseException &error)
+{
+    return error.plugin() == kFirestorePlugin && error.code() == QLatin1String("aborted");
+}
 } // namespace firestore_rest
 } // namespace
+
+QCoro::Task<std::optional<FirestoreDocument>> FirestoreTransaction::get(QStringList segments) const
+{
+    return firestore_rest::fetchDocument(std::move(segments), m_limit, m_id);
+}
+
+void FirestoreTransaction::setMerge(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields)
+{
+    QJsonObject fields;
+    try {
+        fields = FirestoreCodec::encodeFields(data);
+    } catch (const AppException &error) {
+        throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"), error.message());
+    }
+    QJsonArray mask;
+    for (const QString &path : FirestoreCodec::leafFieldPaths(data))
+        mask.append(path);
+    QJsonArray transforms;
+    for (const QString &field : serverTimeFields) {
+        if (field.isEmpty() || data.contains(field))
+            throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"),
+                                                 QStringLiteral("A server time field must be named once and hold no value."));
+        transforms.append(QJsonObject{{QStringLiteral("fieldPath"), FirestoreCodec::fieldPathSegment(field)},
+                                      {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+    }
+    QJsonObject write{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), firestore_rest::documentName(segments)},
+                                                             {QStringLiteral("fields"), fields}}},
+                      {QStringLiteral("updateMask"), QJsonObject{{QStringLiteral("fieldPaths"), mask}}}};
+    if (!transforms.isEmpty())
+        write.insert(QStringLiteral("updateTransforms"), transforms);
+    m_writes.append(write);
+}
 
 FirebaseFirestore &FirebaseFirestore::shared()
 {
@@ -342,6 +433,45 @@ QCoro::Task<> FirebaseFirestore::setMerge(QStringList segments, QVariantMap data
 QCoro::Task<> FirebaseFirestore::deleteDocument(QStringList segments) const
 {
     return firestore_rest::removeDocument(std::move(segments), firestore_rest::s_requestLimit);
+}
+
+void FirebaseFirestore::checkDocumentPath(const QStringList &segments)
+{
+    firestore_rest::encodedPath(segments, firestore_rest::PathKind::document);
+}
+
+QCoro::Task<> FirebaseFirestore::runTransaction(TransactionBody body) const
+{
+    const std::chrono::milliseconds limit = firestore_rest::s_requestLimit;
+    std::optional<QString> previous;
+    for (int attempt = 1;; ++attempt) {
+        FirestoreTransaction transaction(co_await firestore_rest::beginTransaction(previous, limit), limit);
+        previous = transaction.m_id;
+        bool committing = false;
+        std::exception_ptr failure;
+        try {
+            co_await body(transaction);
+            if (!transaction.m_writes.isEmpty()) {
+                committing = true;
+                co_await firestore_rest::commitTransaction(transaction.m_id, transaction.m_writes, limit);
+                co_return;
+            }
+        } catch (const FirebaseException &error) {
+            if (firestore_rest::isContended(error) && attempt < kTransactionAttempts) {
+                qCDebug(lcPlatform).noquote() << "[firestore] transaction contended, attempt" << attempt;
+                continue;
+            }
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A body that wrote nothing, or failed before the commit, still holds the transaction.
+        if (!committing)
+            co_await firestore_rest::rollbackTransaction(transaction.m_id, limit);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
 }
 
 void FirebaseFirestore::setSettingsFailureForTesting(const QString &error)

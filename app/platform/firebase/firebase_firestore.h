@@ -9,13 +9,37 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QJsonArray>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 
 struct FirestoreSettings
 {
     // Whether documents are cached on the device between runs.
     bool persistenceEnabled = true;
+};
+
+// One attempt of a read-write transaction: reads see the documents as of the transaction, and the
+// writes collected here are committed together when the body has finished.
+class FirestoreTransaction
+{
+public:
+    // The document as the transaction sees it, or none when it does not exist.
+    QCoro::Task<std::optional<FirestoreDocument>> get(QStringList segments) const;
+    // Merges `data` as FirebaseFirestore::setMerge does; each field named in `serverTimeFields`
+    // (top-level names, absent from `data`) is set to the server's time of the commit.
+    void setMerge(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields = {});
+
+    int writeCount() const { return int(m_writes.size()); }
+
+private:
+    friend class FirebaseFirestore;
+    FirestoreTransaction(QString id, std::chrono::milliseconds limit) : m_id(std::move(id)), m_limit(limit) {}
+    QString m_id;
+    std::chrono::milliseconds m_limit;
+    QJsonArray m_writes;
 };
 
 // The default Cloud Firestore instance of the default Firebase app, over Firestore's public REST
@@ -54,6 +78,18 @@ public:
     QCoro::Task<> setMerge(QStringList segments, QVariantMap data) const;
     // Deleting a missing document succeeds.
     QCoro::Task<> deleteDocument(QStringList segments) const;
+
+    // Throws the FirebaseException [cloud_firestore/invalid-argument] that any operation on this
+    // document path would end with, without sending anything.
+    static void checkDocumentPath(const QStringList &segments);
+
+    // Attempts a read-write transaction may take: the body runs again while the server refuses
+    // the commit as contended ("aborted"), up to this many times in all.
+    static constexpr int kTransactionAttempts = 5;
+    using TransactionBody = std::function<QCoro::Task<>(FirestoreTransaction &)>;
+    // Runs `body` in a transaction and commits its writes at once; a body that writes nothing
+    // commits nothing. The body's own failure ends the transaction and reaches the caller.
+    QCoro::Task<> runTransaction(TransactionBody body) const;
 
     // Tests: setSettings fails with this text (empty: succeeds again).
     static void setSettingsFailureForTesting(const QString &error);

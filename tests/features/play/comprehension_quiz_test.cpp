@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
+#include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "core/routing/navigator.h"
@@ -179,6 +180,7 @@ private slots:
         m_log.reset();
         m_fixture.reset();
         ReducedMotion::setForTesting(std::nullopt);
+        Clock::reset();
     }
 
     void rows_data()
@@ -203,11 +205,13 @@ private slots:
                                             {"storyLabel", "The Long Walk"}, {"session_id", 42}},
                                            int(letters.size()));
         QVERIFY(screen);
+        Clock::setNow(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 123)));
         answerRound(screen, letters);
         QVERIFY(dialogOf(screen));
         const QList<QVariantMap> rows = savedRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("type").toString(), QStringLiteral("comprehension"));
+        QCOMPARE(rows[0].value("date_taken").toString(), QStringLiteral("2026-03-07T14:05:09.123"));
         QCOMPARE(rows[0].value("student_slug").toString(), QStringLiteral("ana"));
         QCOMPARE(rows[0].value("correct_answers").toInt(), correct);
         QCOMPARE(rows[0].value("total_questions").toInt(), int(letters.size()));
@@ -329,6 +333,7 @@ private slots:
         QCOMPARE(screen->pages().size(), 2);
         QCOMPARE(screen->counterLabel()->text(), QStringLiteral("Question 1 of 2"));
         QCOMPARE(screen->quiz().state().questions[0].prompt, QStringLiteral("2) Where to?"));
+        QVERIFY(settleQuiz([&] { return screen->hasFocus(); }));
 
         // Practice: the second still wrong.
         answerRound(screen, {"B", "A"});

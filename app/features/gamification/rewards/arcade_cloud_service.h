@@ -8,6 +8,7 @@
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/word_reward_session.h"
 #include "features/gamification/rewards/memory_reward_session.h"
+#include "features/gamification/rewards/reward_command_store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,6 +97,25 @@ public:
     // A background, passive sync of the player unless it was refreshed within the refresh window
     // under the same refresh key. Nothing while paused or signed out; it never throws.
     QCoro::Task<> refreshPlayer(QString playerKey);
+    // Registers a parent's new personal player with the cloud and stores its row and binding in
+    // one transaction; the row id. The same local id (a UUID v4 of the caller's) always gives
+    // the same row, so a lost answer never makes a second player.
+    QCoro::Task<qint64> createPersonalPlayer(QString localId, qint64 parentId, QVariantMap profile);
+    // Removes a player from the cloud after bringing it in step (the player sync, required to
+    // succeed); the local row is the caller's.
+    QCoro::Task<> deletePlayer(QString playerKey);
+    // Claims the parent's ownerless players for the signed-in user, syncs them, then applies the
+    // cloud's list of the user's personal players. Nothing while signed out. Stops at the first
+    // failure of the list, a local write or a binding; what was written before stays.
+    QCoro::Task<> syncParentPlayers(qint64 parentId);
+    // Keeps the player refreshed by the tracked pass until the returned stop is called (every
+    // watch needs its own stop). Nothing is watched while signed out or for the guest.
+    QCoro::Task<std::function<void()>> watchPlayer(QString playerKey);
+    static const QString kSignInToAddText;
+    static const QString kUnverifiedPlayerText;
+    static const QString kAccountChangedPlayersText;
+    static const QString kConnectToDeleteText;
+
     // The cloud profile of a personal player's arcade_players row.
     static QVariantMap profileFor(const QVariantMap &row);
 
@@ -211,6 +232,26 @@ public:
     static const QString kAccountChangedRefresh;
     static const QString kRefreshFailedText;
 
+    // The receipt the rewards service recorded for the learner's lesson session, or none.
+    QCoro::Task<std::optional<QVariantMap>> lessonReward(QString learner, QString lessonSessionId);
+    // Buys (`equip` false) or equips an item through the learner's verified account; gives the
+    // result only when the choice took effect, every other outcome is thrown. An identical choice
+    // in flight is shared; an owner's earlier open command is carried out first.
+    QCoro::Task<RewardCommandResult> selectRewardCosmetic(QString learner, QString itemId, bool equip,
+                                                          qint64 expectedPriceUnits);
+    QCoro::Task<RewardCommandResult> runRewardCommand(ArcadeCloudSession session, QString scopeKey, QString ownerKey,
+                                                      RewardAccountSnapshot account, QString itemId, bool equip,
+                                                      qint64 expectedPriceUnits);
+    // The older cosmetics path of learners outside the rewards scheme.
+    QCoro::Task<> selectCosmetic(QString learner, QString itemId, bool equipOnly);
+    QCoro::Task<bool> hasOnlineAccount();
+    RewardCommandStore &rewardCommands() { return *m_rewardCommands; }
+    static const QString kStoreSignInText;
+    static const QString kStoreNotReadyText;
+    static const QString kStoreBusyText;
+    static const QString kEarlierChoiceText;
+    static const QString kPriceChangedText;
+
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
 
@@ -253,6 +294,9 @@ private:
     QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
 
     Timing m_timing;
+    std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
+    // Owner key → the choice ("kind:itemId") being sent and its result.
+    QHash<QString, std::pair<QString, SharedResult<RewardCommandResult>>> m_commandsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
     std::unique_ptr<WordRewardJournal> m_missionJournal;
     std::unique_ptr<WordRewardJournal> m_wordJournal;

@@ -1,6 +1,7 @@
 #include "features/play/activities/percept_spelling_advanced_screen.h"
 
-PerceptSpellingAdvancedScreen::PerceptSpellingAdvancedScreen(QWidget *parent) : QWidget(parent)
+PerceptSpellingAdvancedScreen::PerceptSpellingAdvancedScreen(TimerFactory &timers, QWidget *parent)
+    : PerceptSpellingView(PerceptSpellingKind::sightWords, timers, parent)
 {
     setObjectName(QStringLiteral("PerceptSpellingAdvancedScreen"));
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "core/timer_factory.h"
+#include "features/play/activities/percept_spelling_view.h"
 
-// The advanced perceptual spelling activity.
-class PerceptSpellingAdvancedScreen : public QWidget
+// The sight-word activity: the perceptual spelling flow with a question before practising.
+class PerceptSpellingAdvancedScreen : public PerceptSpellingView
 {
     Q_OBJECT
 public:
-    explicit PerceptSpellingAdvancedScreen(QWidget *parent = nullptr);
+    explicit PerceptSpellingAdvancedScreen(TimerFactory &timers = TimerFactory::system(), QWidget *parent = nullptr);
 };

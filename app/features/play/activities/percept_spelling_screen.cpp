@@ -1,6 +1,7 @@
 #include "features/play/activities/percept_spelling_screen.h"
 
-PerceptSpellingScreen::PerceptSpellingScreen(QWidget *parent) : QWidget(parent)
+PerceptSpellingScreen::PerceptSpellingScreen(TimerFactory &timers, QWidget *parent)
+    : PerceptSpellingView(PerceptSpellingKind::spelling, timers, parent)
 {
     setObjectName(QStringLiteral("PerceptSpellingScreen"));
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "core/timer_factory.h"
+#include "features/play/activities/percept_spelling_view.h"
 
-// The perceptual spelling activity.
-class PerceptSpellingScreen : public QWidget
+// The perceptual spelling activity: flashes list words to type from memory.
+class PerceptSpellingScreen : public PerceptSpellingView
 {
     Q_OBJECT
 public:
-    explicit PerceptSpellingScreen(QWidget *parent = nullptr);
+    explicit PerceptSpellingScreen(TimerFactory &timers = TimerFactory::system(), QWidget *parent = nullptr);
 };

@@ -1,5 +1,6 @@
 #include "features/play/activities/spelling_session_state.h"
 
+#include "features/play/section_arguments.h"
 #include "utils/json_read.h"
 
 #include <QJsonObject>
@@ -90,8 +91,11 @@ SpellingSessionArgs SpellingSessionArgs::fromRoute(const QVariant &arguments)
     if (splPath.typeId() == QMetaType::QString)
         args.splPath = splPath.toString();
     args.storyLabel = spellingText(map, QStringLiteral("storyLabel"));
+    // Screens hand the attempt on as a shared pointer; a plain value is taken as well.
     const QVariant attempt = map.value(QStringLiteral("rewardAttempt"));
-    if (attempt.metaType() == QMetaType::fromType<SpellingRewardAttempt>())
+    if (const std::shared_ptr<SpellingRewardAttempt> shared = rewardAttemptOf(map))
+        args.rewardAttempt = *shared;
+    else if (attempt.metaType() == QMetaType::fromType<SpellingRewardAttempt>())
         args.rewardAttempt = *static_cast<const SpellingRewardAttempt *>(attempt.constData());
     return args;
 }

@@ -75,6 +75,40 @@ QIcon arrowBack(const QColor &colour)
     });
 }
 
+QIcon arrowForward(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+        painter.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
+    });
+}
+
+QIcon checkCircle(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9.5)}));
+    });
+}
+
+QIcon info(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        painter.drawPoint(QPointF(12, 7.5));
+    });
+}
+
+QIcon spellCheck(const QColor &colour)
+{
+    return lessonIconFrom(colour, [](QPainter &painter) {
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 14), QPointF(8, 3.5), QPointF(12.5, 14)}));
+        painter.drawLine(QPointF(5.5, 10), QPointF(10.5, 10));
+        painter.drawPolyline(QPolygonF({QPointF(11, 16.5), QPointF(14, 19.5), QPointF(20.5, 12.5)}));
+    });
+}
+
 QIcon check(const QColor &colour)
 {
     return lessonIconFrom(colour, [](QPainter &painter) {

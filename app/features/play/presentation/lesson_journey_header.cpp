@@ -1,4 +1,5 @@
 #include "features/play/presentation/lesson_journey_header.h"
+#include "features/play/presentation/lesson_text_label.h"
 
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_look.h"
@@ -11,22 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-QLabel *journeyLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 LessonJourneyBar::LessonJourneyBar(int completed, int total, QWidget *parent)
     : QWidget(parent),
@@ -68,13 +53,13 @@ LessonJourneyHeader::LessonJourneyHeader(QWidget *avatar, const QString &name, c
 {
     QFont small = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto *kicker = journeyLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, QColor(255, 255, 255, 190), this);
-    m_greeting = journeyLabel(QStringLiteral("Let’s go, %1!").arg(name),
+    auto *kicker = lessonTextLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, QColor(255, 255, 255, 190), this);
+    m_greeting = lessonTextLabel(QStringLiteral("Let’s go, %1!").arg(name),
                               LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white, this);
-    m_story = journeyLabel(story, LessonFonts::font(LessonLook::displayFamily(), 28, QFont::Normal, this), Qt::white, this);
-    m_subtitle = journeyLabel(subtitle, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
+    m_story = lessonTextLabel(story, LessonFonts::font(LessonLook::displayFamily(), 28, QFont::Normal, this), Qt::white, this);
+    m_subtitle = lessonTextLabel(subtitle, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
                               QColor(255, 255, 255, 210), this);
-    m_count = journeyLabel(QStringLiteral("%1 of %2 activities complete").arg(completed).arg(total),
+    m_count = lessonTextLabel(QStringLiteral("%1 of %2 activities complete").arg(completed).arg(total),
                            LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this), Qt::white, this);
     m_bar = new LessonJourneyBar(completed, total, this);
 

@@ -1,4 +1,5 @@
 #include "features/play/presentation/lesson_result_panel.h"
+#include "ui/star_path.h"
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
@@ -41,18 +42,7 @@ QLabel *resultLabel(const QString &text, const QFont &font, const QColor &colour
 
 QPainterPath resultStarPath(QPointF centre, double outer, int points)
 {
-    QPainterPath path;
-    for (int k = 0; k < 2 * points; ++k) {
-        const double radius = k % 2 == 0 ? outer : outer * (points == 4 ? 0.3 : 0.45);
-        const double angle = qDegreesToRadians(-90.0 + 180.0 / points * k);
-        const QPointF corner(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (k == 0)
-            path.moveTo(corner);
-        else
-            path.lineTo(corner);
-    }
-    path.closeSubpath();
-    return path;
+    return starPath(centre, outer, points, points == 4 ? 0.3 : 0.45);
 }
 
 // The accuracy under the metric cards: a rounded track filled to the accuracy.

@@ -1,4 +1,5 @@
 #include "features/play/presentation/lesson_revez_guide.h"
+#include "features/play/presentation/lesson_text_label.h"
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
@@ -11,22 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *revezGuideLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 LessonRevezGuide::LessonRevezGuide(QWidget *parent) : QWidget(parent), m_coin(new QLabel(this))
 {
@@ -41,12 +26,12 @@ LessonRevezGuide::LessonRevezGuide(QWidget *parent) : QWidget(parent), m_coin(ne
     if (!coin.isNull())
         m_coin->setPixmap(QPixmap::fromImage(coin.scaled(42, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
-    m_heading = revezGuideLabel(QStringLiteral("Learn. Grow. Earn Revez!"),
+    m_heading = lessonTextLabel(QStringLiteral("Learn. Grow. Earn Revez!"),
                                 LessonFonts::font(LessonLook::displayFamily(), 20, QFont::Normal, this),
                                 LessonLook::success(), this);
-    m_rules = revezGuideLabel(QStringLiteral("Finish every activity: +10\nAccuracy 70% / 80% / 90%: +10 / +20 / +30"),
+    m_rules = lessonTextLabel(QStringLiteral("Finish every activity: +10\nAccuracy 70% / 80% / 90%: +10 / +20 / +30"),
                               LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this), Qt::white, this);
-    m_level = revezGuideLabel(QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your "
+    m_level = lessonTextLabel(QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your "
                                              "starting level. Up to 100 lesson Revez a day."),
                               LessonFonts::font(LessonLook::textFamily(), 13, QFont::Normal, this),
                               QColor(255, 255, 255, 150), this);

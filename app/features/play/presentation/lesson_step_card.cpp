@@ -1,4 +1,5 @@
 #include "features/play/presentation/lesson_step_card.h"
+#include "features/play/presentation/lesson_text_label.h"
 
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/play/presentation/lesson_icons.h"
@@ -13,18 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *stepCardLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QString stepCardRgba(const QColor &colour)
 {
@@ -73,9 +62,9 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
 
     QFont badgeFont = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    m_badge = stepCardLabel(completed ? QStringLiteral("✓ COMPLETED") : QStringLiteral("ACTIVITY %1").arg(number),
+    m_badge = lessonTextLabel(completed ? QStringLiteral("✓ COMPLETED") : QStringLiteral("ACTIVITY %1").arg(number),
                             badgeFont, completed ? LessonLook::success() : m_accent, this);
-    m_title = stepCardLabel(title, LessonFonts::font(LessonLook::displayFamily(), 23, QFont::Normal, this), Qt::white,
+    m_title = lessonTextLabel(title, LessonFonts::font(LessonLook::displayFamily(), 23, QFont::Normal, this), Qt::white,
                             this);
 
     m_details = new QToolButton(this);
@@ -90,7 +79,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
             details();
     });
 
-    m_description = stepCardLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
+    m_description = lessonTextLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
                                   QColor(255, 255, 255, 200), this);
 
     m_start = new QPushButton(completed ? QStringLiteral("Play again") : primaryLabel, this);

@@ -1,4 +1,5 @@
 #include "features/play/presentation/section_reward_burst.h"
+#include "ui/star_path.h"
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
@@ -37,18 +38,7 @@ double burstDecelerate(double v)
 
 QPainterPath burstStarPath(QPointF centre, double outer)
 {
-    QPainterPath path;
-    for (int k = 0; k < 8; ++k) {
-        const double radius = k % 2 == 0 ? outer : outer * 0.3;
-        const double angle = qDegreesToRadians(-90.0 + 45.0 * k);
-        const QPointF corner(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (k == 0)
-            path.moveTo(corner);
-        else
-            path.lineTo(corner);
-    }
-    path.closeSubpath();
-    return path;
+    return starPath(centre, outer, 4, 0.3);
 }
 
 QColor burstWithAlpha(QColor colour, double opacity)

@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <array>
 #include <vector>
 
 class QPainter;
-class QVariantAnimation;
 
 // How the farm-train picture fills the stage: fitted to the width (narrow windows) or covering it.
 enum class TicketPictureFit

@@ -1,4 +1,5 @@
 #include "features/play/presentation/ticket_train_views.h"
+#include "ui/star_path.h"
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
@@ -32,18 +33,7 @@ enum class TrainIcon
 
 QPainterPath trainStarPath(QPointF centre, double outer)
 {
-    QPainterPath path;
-    for (int k = 0; k < 10; ++k) {
-        const double radius = k % 2 == 0 ? outer : outer * 0.45;
-        const double angle = qDegreesToRadians(-90.0 + 36.0 * k);
-        const QPointF corner(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (k == 0)
-            path.moveTo(corner);
-        else
-            path.lineTo(corner);
-    }
-    path.closeSubpath();
-    return path;
+    return starPath(centre, outer, 5, 0.45);
 }
 
 // Small line icons in one colour, drawn on a 48 grid.

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "../../gamification/rewards/spelling_attempt_docs.h"
+#include "await_task.h"
+#include "manual_clock.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+#include "features/gamification/rewards/lesson_reward_journal.h"
+#include "features/gamification/rewards/spelling_reward_attempt.h"
+#include "features/play/activities/ticket_screen.h"
+#include "features/play/activities/ticket_screen_controller.h"
+#include "features/play/section_arguments.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+inline bool ticketSettle(const std::function<bool()> &done) { return detail::spinUntil(done, 3000); }
+
+// A navigator holding the ticket screen on a manual clock, and the issued ticket assessments of
+// the fixture bundle.
+struct TicketHarness
+{
+    ManualClock clock;
+    std::unique_ptr<Navigator> nav;
+    std::optional<QVariant> result;
+    std::function<void(TicketScreen *)> configure;
+    int sectionSubmits = 0;
+    int failRecords = 0;
+
+    TicketScreen *open(const QVariantMap &arguments)
+    {
+        RouteTable routes;
+        routes.insert(QStringLiteral("/"), [](const RouteSettings &) { return new QWidget; });
+        routes.insert(QStringLiteral("/ticket"), [this](const RouteSettings &) {
+            auto *screen = new TicketScreen(clock);
+            screen->controller().setShuffleSeed(7);
+            if (configure)
+                configure(screen);
+            return screen;
+        });
+        nav = std::make_unique<Navigator>(routes, QStringLiteral("/"));
+        nav->resize(480, 800);
+        nav->show();
+        auto pushing = [this](QVariantMap args) -> QCoro::Task<> {
+            const QVariant value = co_await nav->pushNamed(QStringLiteral("/ticket"), args);
+            result = value;
+        };
+        ErrorZone::launch(pushing(arguments));
+        auto *screen = qobject_cast<TicketScreen *>(nav->topPage());
+        if (!screen || !QTest::qWaitForWindowExposed(nav.get()))
+            return nullptr;
+        const TicketScreenController &c = screen->controller();
+        if (!ticketSettle([&] { return !c.rideItems().isEmpty() || c.errorText() || c.rideUnavailable(); }))
+            return nullptr;
+        return screen;
+    }
+
+    void advance(int ms)
+    {
+        clock.advance(std::chrono::milliseconds(ms));
+        QCoreApplication::processEvents();
+    }
+
+    // Waits for the route's result after a close.
+    std::optional<QVariant> closedWith()
+    {
+        ticketSettle([this] { return result.has_value(); });
+        return result;
+    }
+
+    std::shared_ptr<SpellingRewardAttempt> attempt(const QString &group, int questions)
+    {
+        AttemptIssue issue;
+        issue.section = QStringLiteral("ticket");
+        issue.ticketGroup = group;
+        issue.questionCount = questions;
+        const LessonRewardSession session = attemptSession(issue);
+        awaitTask(LessonRewardJournal::instance().save(attemptOwner(), kAttemptLearner, kAttemptSession, session.document()));
+        auto submit = [this]() -> QCoro::Task<SectionRewardFeedback> {
+            ++sectionSubmits;
+            co_return SectionRewardFeedback::earned(QStringLiteral("Ticket bonus earned"), 4, 1500, false);
+        };
+        return std::make_shared<SpellingRewardAttempt>(LessonRewardJournal::instance(), submit, session, kAttemptLearner,
+                                                       QStringLiteral("ticket"));
+    }
+
+    static QStringList journalled()
+    {
+        return awaitTask(LessonRewardJournal::instance().answers(attemptOwner(), kAttemptLearner, kAttemptSession,
+                                                                 QStringLiteral("ticket")));
+    }
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+// A shown lesson player over a real database and preferences, with a navigator whose activity
+// pages record their arguments and close at once; shared by the tests of the player's dialogs.
+
+#include "await_task.h"
+#include "database_fixture.h"
+#include "test_environment.h"
+
+#include "core/assets/asset_manifest_cache.h"
+#include "core/kestrova_application.h"
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+#include "database/db_helper.h"
+#include "features/gamification/rewards/lesson_reward_journal.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/play/section_arguments.h"
+#include "features/play/state/lesson_progress_steps.h"
+#include "features/play/state/play_progress_controller.h"
+#include "features/play/vadu_zizovu_controller.h"
+#include "platform/preferences.h"
+#include "services/arcade_audio_player.h"
+#include "services/arcade_audio_service.h"
+#include "utils/student_asset_utils.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+class LessonDialogHarness
+{
+public:
+    class SilentPlayer : public ArcadeAudioPlayer
+    {
+    public:
+        void setVolume(int) override {}
+        void setLooping(bool) override {}
+        void setSource(const QString &) override {}
+        void play(const QString &) override {}
+        void stop() override {}
+        void dispose() override {}
+    };
+
+    QTemporaryDir dir;
+    int prefsFiles = 0;
+    std::unique_ptr<DatabaseFixture> fixture;
+    std::unique_ptr<SideConnection> side;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<Navigator> nav;
+    std::unique_ptr<QObject> page;
+    std::unique_ptr<VaduZizovuController> player;
+    QHash<QString, QVariantMap> opened;
+    QHash<QString, QVariant> results;
+
+    void start()
+    {
+        fixture = std::make_unique<DatabaseFixture>();
+        awaitTask(DBHelper::instance().database());
+        side = std::make_unique<SideConnection>(fixture->databasePath());
+        RewardAccountStore::instance().resetForTesting();
+        LessonRewardJournal::instance().resetForTesting();
+        StudentAssetUtils::resetForTesting();
+        opened.clear();
+        results.clear();
+        RouteTable routes{{QStringLiteral("/"), [](const RouteSettings &) { return new QWidget; }}};
+        for (const char *name : {"/spelling", "/perceptSpellingAdvanced"}) {
+            const QString route = QString::fromLatin1(name);
+            routes.insert(route, [this, route](const RouteSettings &settings) {
+                opened.insert(route, sectionArgumentsOf(settings.arguments));
+                QTimer::singleShot(0, nav.get(), [this, route] { nav->pop(results.value(route)); });
+                return new QWidget;
+            });
+        }
+        nav = std::make_unique<Navigator>(routes, QStringLiteral("/"));
+        nav->resize(800, 600);
+    }
+
+    void stop()
+    {
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        player.reset();
+        page.reset();
+        nav.reset();
+        prefs.reset();
+        QTest::qWait(0);
+        side.reset();
+        fixture.reset();
+        RewardAccountStore::instance().resetForTesting();
+    }
+
+    // A shown player for amy: English level 3 of story "Lower" with `sections`.
+    LessonPlayerState &makePlayer(const QStringList &sections)
+    {
+        player.reset();
+        prefs = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs-%1.ini").arg(++prefsFiles)));
+        page = std::make_unique<QObject>();
+        VaduZizovuArguments arguments;
+        arguments.studentId = QStringLiteral("amy");
+        player = std::make_unique<VaduZizovuController>(
+            arguments, page.get(),
+            [] {
+                return ArcadeAudioService::create([] { return std::make_shared<SilentPlayer>(); },
+                                                  [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("sound"); });
+            },
+            prefs.get());
+        player->setNavigatorSource([this] { return nav.get(); });
+        LessonPlayerState &state = player->state();
+        state.student = QVariantMap{{QStringLiteral("slug"), QStringLiteral("amy")}};
+        state.language = QStringLiteral("English");
+        state.level = QStringLiteral("3");
+        state.story = QStringLiteral("Lower");
+        state.lessonSections = sections;
+        state.loading = false;
+        player->steps().progressCtrl()->hydrateFromPrefs(QJsonObject());
+        return state;
+    }
+
+    // The progress record as saved, read back through steps of its own.
+    PlayProgressState saved()
+    {
+        LessonPlayerState copy = player->state();
+        LessonProgressSteps steps(copy, *prefs);
+        awaitTask(steps.loadProgress());
+        return steps.progressRead();
+    }
+
+    // The open dialog of type D once it shows.
+    template<typename D>
+    D *dialog()
+    {
+        D *found = nullptr;
+        detail::spinUntil(
+            [&found] {
+                for (QWidget *widget : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<D *>(widget); d && d->isVisible())
+                        found = d;
+                if (!found && QApplication::activeModalWidget())
+                    found = qobject_cast<D *>(QApplication::activeModalWidget());
+                return found != nullptr;
+            },
+            5000);
+        return found;
+    }
+};
