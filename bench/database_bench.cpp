@@ -260,6 +260,14 @@ int usage()
 int runBench(int rowCount, int runs, bool durable)
 {
     DatabaseFixture fixture;
+    // The open as a start runs it: a new file first, then the same file again (every schema step
+    // runs each time).
+    const double newFileOpen = secondsOf([] { bench_loop::run(DBHelper::instance().database()); });
+    std::vector<double> reopens;
+    for (int run = 0; run < runs; ++run) {
+        bench_loop::run(DBHelper::resetForTesting());
+        reopens.push_back(secondsOf([] { bench_loop::run(DBHelper::instance().database()); }));
+    }
     SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
     const QString journalMode = bench_loop::run(db.rawQuery(QStringLiteral("PRAGMA journal_mode"))).value(0).value(QStringLiteral("journal_mode")).toString();
     if (!durable)
@@ -289,6 +297,8 @@ int runBench(int rowCount, int runs, bool durable)
                 rowCount, runs, qPrintable(journalMode), qPrintable(synchronous),
                 durable ? " (--durable: the app's own, every commit waits for the disk)" : " (without --durable: commits do not wait for the disk)");
     std::printf("load average at start: %s\n", qPrintable(bench_stats::loadAverage()));
+    std::printf("open (no goal): new file %.1f ms, existing file %.1f ms (median)\n", newFileOpen * 1e3,
+                bench_stats::median(reopens) * 1e3);
     std::fflush(stdout);
 
     Case batched{"insert, one transaction", 2.0, {}, {}};

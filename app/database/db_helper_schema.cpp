@@ -19,6 +19,24 @@ QString sql(const char *text)
 }
 } // namespace
 
+namespace {
+// Adds each missing column on its own; a column that cannot be added is left out and the rest
+// still follow.
+QCoro::Task<> addMissingColumnsQuietly(SqliteExecutor db, QString table, Columns columns)
+{
+    const QStringList existing = co_await db.tableColumns(table);
+    for (const auto &[column, definition] : columns) {
+        if (existing.contains(column))
+            continue;
+        try {
+            co_await db.execute(QStringLiteral("ALTER TABLE ") + quoteSqlIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+                                + quoteSqlIdentifier(column) + QLatin1Char(' ') + definition);
+        } catch (...) {
+        }
+    }
+}
+} // namespace
+
 QCoro::Task<> DBHelper::ensureColumn(SqliteExecutor db, QString table, QString column, QString definition)
 {
     const QStringList existing = co_await db.tableColumns(table);
@@ -46,69 +64,78 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
 {
     // students, franchises and parents have no IF NOT EXISTS: a "new" file that already holds
     // one of them is not ours, and its creation fails.
-    co_await db.execute(sql("CREATE TABLE students ("
-                            "id INTEGER PRIMARY KEY, "
-                            "name TEXT NOT NULL, "
-                            "school_grade TEXT NOT NULL, "
-                            "slug TEXT NOT NULL UNIQUE, "
-                            "studentNumber TEXT, "
-                            "learning_language TEXT NOT NULL, "
-                            "birth_date TEXT, "
-                            "current_school TEXT, "
-                            "franchise_id INTEGER NOT NULL, "
-                            "parent_id INTEGER, "
-                            "created_at TEXT, "
-                            "updated_at TEXT, "
-                            "status TEXT DEFAULT 'pending', "
-                            "online_access INTEGER DEFAULT 0, "
-                            "online_language TEXT, "
-                            "online_level TEXT, "
-                            "online_story TEXT, "
-                            "online_story_label TEXT, "
-                            "online_reading_speed TEXT, "
-                            "online_reading_method TEXT, "
-                            "tested_reading_speed TEXT, "
-                            "tested_percep_reading_wpm TEXT, "
-                            "online_spelling_speed TEXT, "
-                            "online_percep_reading TEXT, "
-                            "online_percep_reading_speed TEXT, "
-                            "online_percep_reading_method TEXT, "
-                            "online_percep_spelling_speed TEXT, "
-                            "online_percep_spelling TEXT, "
-                            "online_percep_spelling_adv TEXT, "
-                            "online_percep_spelling_adv_speed TEXT, "
-                            "online_ticket_group TEXT, "
-                            "online_ticket_speed TEXT, "
-                            "online_ticket_type TEXT, "
-                            "online_ticket_selected INTEGER DEFAULT 0, "
-                            "online_lesson_sections TEXT, "
-                            "online_columns TEXT, "
-                            "online_percep_columns TEXT, "
-                            "narration_enabled INTEGER DEFAULT 0, "
-                            "narration_language TEXT, "
-                            "preferred_wpm TEXT, "
-                            "avatar TEXT, "
-                            "unenrolled_at TEXT)"));
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_studentNumber ON students(studentNumber)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE students ("
+                "id INTEGER PRIMARY KEY, "
+                "name TEXT NOT NULL, "
+                "school_grade TEXT NOT NULL, "
+                "slug TEXT NOT NULL UNIQUE, "
+                "studentNumber TEXT, "
+                "learning_language TEXT NOT NULL, "
+                "birth_date TEXT, "
+                "current_school TEXT, "
+                "franchise_id INTEGER NOT NULL, "
+                "parent_id INTEGER, "
+                "created_at TEXT, "
+                "updated_at TEXT, "
+                "status TEXT DEFAULT 'pending', "
+                "online_access INTEGER DEFAULT 0, "
+                "online_language TEXT, "
+                "online_level TEXT, "
+                "online_story TEXT, "
+                "online_story_label TEXT, "
+                "online_reading_speed TEXT, "
+                "online_reading_method TEXT, "
+                "tested_reading_speed TEXT, "
+                "tested_percep_reading_wpm TEXT, "
+                "online_spelling_speed TEXT, "
+                "online_percep_reading TEXT, "
+                "online_percep_reading_speed TEXT, "
+                "online_percep_reading_method TEXT, "
+                "online_percep_spelling_speed TEXT, "
+                "online_percep_spelling TEXT, "
+                "online_percep_spelling_adv TEXT, "
+                "online_percep_spelling_adv_speed TEXT, "
+                "online_ticket_group TEXT, "
+                "online_ticket_speed TEXT, "
+                "online_ticket_type TEXT, "
+                "online_ticket_selected INTEGER DEFAULT 0, "
+                "online_lesson_sections TEXT, "
+                "online_columns TEXT, "
+                "online_percep_columns TEXT, "
+                "narration_enabled INTEGER DEFAULT 0, "
+                "narration_language TEXT, "
+                "preferred_wpm TEXT, "
+                "avatar TEXT, "
+                "unenrolled_at TEXT)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_studentNumber ON students(studentNumber)"),
+        };
+        co_await db.executeEach(statements);
+    }
 
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS results ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "student_slug TEXT NOT NULL, "
-                            "story TEXT NOT NULL, "
-                            "total_questions INTEGER NOT NULL, "
-                            "correct_answers INTEGER NOT NULL, "
-                            "score REAL NOT NULL, "
-                            "date_taken TEXT NOT NULL, "
-                            "session_id TEXT, "
-                            "reading_wpm REAL, "
-                            "wpm REAL, "
-                            "lpm REAL, "
-                            "type TEXT NOT NULL)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_results_slug_date ON results(student_slug, date_taken)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_results_type_date ON results(type, date_taken)"));
-    co_await db.execute(
-        sql("CREATE INDEX IF NOT EXISTS idx_results_slug_type_date ON results(student_slug, type, date_taken)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS results ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "student_slug TEXT NOT NULL, "
+                "story TEXT NOT NULL, "
+                "total_questions INTEGER NOT NULL, "
+                "correct_answers INTEGER NOT NULL, "
+                "score REAL NOT NULL, "
+                "date_taken TEXT NOT NULL, "
+                "session_id TEXT, "
+                "reading_wpm REAL, "
+                "wpm REAL, "
+                "lpm REAL, "
+                "type TEXT NOT NULL)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_results_slug_date ON results(student_slug, date_taken)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_results_type_date ON results(type, date_taken)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_results_slug_type_date ON results(student_slug, type, date_taken)"),
+        };
+        co_await db.executeEach(statements);
+    }
 
     co_await db.execute(sql("CREATE TABLE franchises ("
                             "id INTEGER PRIMARY KEY, "
@@ -148,32 +175,42 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                             "created_at TEXT, "
                             "updated_at TEXT)"));
 
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS schedule ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "franchise_id TEXT NOT NULL, "
-                            "day TEXT, "
-                            "week_day TEXT, "
-                            "slot TEXT, "
-                            "student_slug TEXT, "
-                            "teaching_space_slug TEXT DEFAULT '', "
-                            "class_session_slug TEXT DEFAULT '')"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS schedule ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "franchise_id TEXT NOT NULL, "
+                "day TEXT, "
+                "week_day TEXT, "
+                "slot TEXT, "
+                "student_slug TEXT, "
+                "teaching_space_slug TEXT DEFAULT '', "
+                "class_session_slug TEXT DEFAULT '')"),
+            sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)"),
+        };
+        co_await db.executeEach(statements);
+    }
 
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "franchise_id TEXT NOT NULL, "
-                            "day TEXT, "
-                            "slot TEXT, "
-                            "student_slug TEXT, "
-                            "target TEXT, "
-                            "created_at TEXT)"));
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
-                            "ON catchup_requests(franchise_id, day, slot, student_slug, target)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "franchise_id TEXT NOT NULL, "
+                "day TEXT, "
+                "slot TEXT, "
+                "student_slug TEXT, "
+                "target TEXT, "
+                "created_at TEXT)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
+                "ON catchup_requests(franchise_id, day, slot, student_slug, target)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)"),
+        };
+        co_await db.executeEach(statements);
+    }
 
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_progress ("
                             "student_slug TEXT PRIMARY KEY, "
@@ -322,11 +359,12 @@ QCoro::Task<> DBHelper::ensureCoreTables(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureStudentSettingsTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_settings ("
-                            "student_slug TEXT PRIMARY KEY, "
-                            "json TEXT NOT NULL, "
-                            "updated_at INTEGER NOT NULL)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_student_settings_updated ON student_settings(updated_at)"));
+    const QStringList statements = {sql("CREATE TABLE IF NOT EXISTS student_settings ("
+                                        "student_slug TEXT PRIMARY KEY, "
+                                        "json TEXT NOT NULL, "
+                                        "updated_at INTEGER NOT NULL)"),
+                                    sql("CREATE INDEX IF NOT EXISTS idx_student_settings_updated ON student_settings(updated_at)")};
+    co_await db.executeEach(statements);
 }
 
 QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
@@ -358,20 +396,26 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
         co_await ensureColumns(db, QStringLiteral("sync_queue"), columns);
     }
     // After the columns: an older table may lack `status` until they are added.
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)"));
+    {
+        const QStringList indexes = {
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)")};
+        co_await db.executeEach(indexes);
+    }
     try {
         // Rows of the older layout named their entity in `entity`.
         const QStringList columns = co_await db.tableColumns(QStringLiteral("sync_queue"));
+        QStringList backfill;
         if (columns.contains(QStringLiteral("entity_type"))) {
             if (columns.contains(QStringLiteral("entity")))
-                co_await db.execute(sql("UPDATE sync_queue SET entity_type = COALESCE(entity, 'student') "
-                                        "WHERE entity_type IS NULL OR entity_type = ''"));
+                backfill.append(sql("UPDATE sync_queue SET entity_type = COALESCE(entity, 'student') "
+                                    "WHERE entity_type IS NULL OR entity_type = ''"));
             else
-                co_await db.execute(
+                backfill.append(
                     sql("UPDATE sync_queue SET entity_type = 'student' WHERE entity_type IS NULL OR entity_type = ''"));
         }
-        co_await db.execute(sql("UPDATE sync_queue SET updated_at = COALESCE(updated_at, created_at) WHERE updated_at IS NULL"));
+        backfill.append(sql("UPDATE sync_queue SET updated_at = COALESCE(updated_at, created_at) WHERE updated_at IS NULL"));
+        co_await db.executeEach(backfill);
     } catch (...) {
         // The back-fill is a courtesy to old rows; the outbox copes without it.
     }
@@ -431,30 +475,26 @@ QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
     // Runs before the table may exist; its booking column then follows at the next open.
     co_await WeeklyRosterCache::ensure(db);
     try {
-        co_await db.execute(sql("CREATE TABLE IF NOT EXISTS schedule ("
-                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "franchise_id INTEGER, "
-                                "day TEXT, "
-                                "week_day TEXT, "
-                                "slot TEXT, "
-                                "student_slug TEXT, "
-                                "teaching_space_slug TEXT DEFAULT '', "
-                                "class_session_slug TEXT DEFAULT '')"));
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"));
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"));
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)"));
-        const char *const alters[] = {"ALTER TABLE schedule ADD COLUMN week_day TEXT",
-                                      "ALTER TABLE schedule ADD COLUMN teaching_space_slug TEXT DEFAULT ''",
-                                      "ALTER TABLE schedule ADD COLUMN class_session_slug TEXT DEFAULT ''"};
-        for (const char *alter : alters) {
-            try {
-                co_await db.execute(sql(alter));
-            } catch (...) {
-                // Usually the column is there already.
-            }
-        }
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"));
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)"));
+        const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS schedule ("
+                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                         "franchise_id INTEGER, "
+                                         "day TEXT, "
+                                         "week_day TEXT, "
+                                         "slot TEXT, "
+                                         "student_slug TEXT, "
+                                         "teaching_space_slug TEXT DEFAULT '', "
+                                         "class_session_slug TEXT DEFAULT '')"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)")};
+        co_await db.executeEach(creates);
+        const Columns columns = {{QStringLiteral("week_day"), QStringLiteral("TEXT")},
+                                 {QStringLiteral("teaching_space_slug"), QStringLiteral("TEXT DEFAULT ''")},
+                                 {QStringLiteral("class_session_slug"), QStringLiteral("TEXT DEFAULT ''")}};
+        co_await addMissingColumnsQuietly(db, QStringLiteral("schedule"), columns);
+        const QStringList indexes = {sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)")};
+        co_await db.executeEach(indexes);
     } catch (...) {
     }
 }
@@ -462,28 +502,29 @@ QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
 QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
 {
     try {
-        co_await db.execute(sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
-                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "franchise_id INTEGER, "
-                                "day TEXT, "
-                                "slot TEXT, "
-                                "student_slug TEXT, "
-                                "status TEXT DEFAULT 'assigned', "
-                                "created_at TEXT, "
-                                "updated_at TEXT)"));
-        co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)"));
-        const char *const alters[] = {"ALTER TABLE catchup_requests ADD COLUMN target TEXT DEFAULT 'center'",
-                                      "ALTER TABLE catchup_requests ADD COLUMN status TEXT DEFAULT 'assigned'",
-                                      "ALTER TABLE catchup_requests ADD COLUMN updated_at TEXT"};
-        for (const char *alter : alters) {
-            try {
-                co_await db.execute(sql(alter));
-            } catch (...) {
-            }
-        }
-        co_await ensureDoAtHomeColumns(db);
-        co_await ensureColumn(db, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
-                              QStringLiteral("TEXT"));
+        // One transaction: on a new or older file most of these steps write, and each commit of
+        // its own would wait for the disk.
+        auto steps = db.transaction([this](SqliteTransaction txn) -> QCoro::Task<> {
+            const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
+                                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                             "franchise_id INTEGER, "
+                                             "day TEXT, "
+                                             "slot TEXT, "
+                                             "student_slug TEXT, "
+                                             "status TEXT DEFAULT 'assigned', "
+                                             "created_at TEXT, "
+                                             "updated_at TEXT)"),
+                                         sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
+            co_await txn.executeEach(creates);
+            const Columns columns = {{QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
+                                     {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
+                                     {QStringLiteral("updated_at"), QStringLiteral("TEXT")}};
+            co_await addMissingColumnsQuietly(txn, QStringLiteral("catchup_requests"), columns);
+            co_await ensureDoAtHomeColumns(txn);
+            co_await ensureColumn(txn, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
+                                  QStringLiteral("TEXT"));
+        });
+        co_await std::move(steps);
         co_await ensureCatchupTargetIndex(db);
     } catch (...) {
     }
@@ -540,29 +581,39 @@ QCoro::Task<> DBHelper::ensureSelectedFilesTable(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureEvaluationRequestsTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS evaluation_requests ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "parent_id INTEGER NOT NULL, "
-                            "franchise_id TEXT, "
-                            "preferred_datetime TEXT, "
-                            "status TEXT, "
-                            "notes TEXT, "
-                            "created_at TEXT)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_eval_parent ON evaluation_requests(parent_id)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS evaluation_requests ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "parent_id INTEGER NOT NULL, "
+                "franchise_id TEXT, "
+                "preferred_datetime TEXT, "
+                "status TEXT, "
+                "notes TEXT, "
+                "created_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_eval_parent ON evaluation_requests(parent_id)"),
+        };
+        co_await db.executeEach(statements);
+    }
 }
 
 QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS arcade_players ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "parent_id INTEGER, "
-                            "screen_name TEXT, "
-                            "avatar TEXT, "
-                            "language TEXT, "
-                            "is_arcade_only INTEGER DEFAULT 1, "
-                            "created_at TEXT, "
-                            "updated_at TEXT)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_arcade_players_parent ON arcade_players(parent_id)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS arcade_players ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "parent_id INTEGER, "
+                "screen_name TEXT, "
+                "avatar TEXT, "
+                "language TEXT, "
+                "is_arcade_only INTEGER DEFAULT 1, "
+                "created_at TEXT, "
+                "updated_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_players_parent ON arcade_players(parent_id)"),
+        };
+        co_await db.executeEach(statements);
+    }
     {
         const Columns columns = {
             {QStringLiteral("cloud_id"), QStringLiteral("TEXT")},
@@ -575,18 +626,23 @@ QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureArcadeStatsTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS arcade_stats ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "arcade_player_id INTEGER, "
-                            "student_slug TEXT, "
-                            "games_played INTEGER DEFAULT 0, "
-                            "words_completed INTEGER DEFAULT 0, "
-                            "best_score REAL DEFAULT 0, "
-                            "streak INTEGER DEFAULT 0, "
-                            "xp INTEGER DEFAULT 0, "
-                            "updated_at TEXT)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_player ON arcade_stats(arcade_player_id)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_slug ON arcade_stats(student_slug)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS arcade_stats ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "arcade_player_id INTEGER, "
+                "student_slug TEXT, "
+                "games_played INTEGER DEFAULT 0, "
+                "words_completed INTEGER DEFAULT 0, "
+                "best_score REAL DEFAULT 0, "
+                "streak INTEGER DEFAULT 0, "
+                "xp INTEGER DEFAULT 0, "
+                "updated_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_player ON arcade_stats(arcade_player_id)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_slug ON arcade_stats(student_slug)"),
+        };
+        co_await db.executeEach(statements);
+    }
 }
 
 QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
@@ -638,26 +694,29 @@ QCoro::Task<> DBHelper::ensureStudentLessonColumns(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_achievements ("
-                            "id TEXT PRIMARY KEY, "
-                            "student_slug TEXT NOT NULL, "
-                            "code TEXT NOT NULL, "
-                            "unlocked_at TEXT NOT NULL)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_achievements_slug ON student_achievements(student_slug)"));
-    co_await db.execute(
-        sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_achievement_slug_code ON student_achievements(student_slug, code)"));
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_daily_quests ("
-                            "id TEXT PRIMARY KEY, "
-                            "student_slug TEXT NOT NULL, "
-                            "quest_date TEXT NOT NULL, "
-                            "code TEXT NOT NULL, "
-                            "target INTEGER NOT NULL, "
-                            "progress INTEGER NOT NULL DEFAULT 0, "
-                            "completed INTEGER NOT NULL DEFAULT 0)"));
-    co_await db.execute(
-        sql("CREATE INDEX IF NOT EXISTS idx_daily_quests_slug_date ON student_daily_quests(student_slug, quest_date)"));
-    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_daily_quest_slug_date_code "
-                            "ON student_daily_quests(student_slug, quest_date, code)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_achievements ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "code TEXT NOT NULL, "
+                "unlocked_at TEXT NOT NULL)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_achievements_slug ON student_achievements(student_slug)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_achievement_slug_code ON student_achievements(student_slug, code)"),
+            sql("CREATE TABLE IF NOT EXISTS student_daily_quests ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "quest_date TEXT NOT NULL, "
+                "code TEXT NOT NULL, "
+                "target INTEGER NOT NULL, "
+                "progress INTEGER NOT NULL DEFAULT 0, "
+                "completed INTEGER NOT NULL DEFAULT 0)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_daily_quests_slug_date ON student_daily_quests(student_slug, quest_date)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_daily_quest_slug_date_code "
+                "ON student_daily_quests(student_slug, quest_date, code)"),
+        };
+        co_await db.executeEach(statements);
+    }
 }
 
 QCoro::Task<> DBHelper::ensureStudentSectionProgressTable(SqliteExecutor db)
@@ -678,16 +737,20 @@ QCoro::Task<> DBHelper::ensureStudentSectionProgressTable(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureStoryCompletionsTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_story_completions ("
-                            "student_slug TEXT NOT NULL, "
-                            "language TEXT NOT NULL, "
-                            "level TEXT NOT NULL, "
-                            "story_slug TEXT NOT NULL, "
-                            "session_id TEXT, "
-                            "completed_at TEXT, "
-                            "PRIMARY KEY (student_slug, level, story_slug))"));
-    co_await db.execute(
-        sql("CREATE INDEX IF NOT EXISTS idx_story_completion_slug ON student_story_completions(student_slug, level)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_story_completions ("
+                "student_slug TEXT NOT NULL, "
+                "language TEXT NOT NULL, "
+                "level TEXT NOT NULL, "
+                "story_slug TEXT NOT NULL, "
+                "session_id TEXT, "
+                "completed_at TEXT, "
+                "PRIMARY KEY (student_slug, level, story_slug))"),
+            sql("CREATE INDEX IF NOT EXISTS idx_story_completion_slug ON student_story_completions(student_slug, level)"),
+        };
+        co_await db.executeEach(statements);
+    }
 }
 
 QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
@@ -702,12 +765,17 @@ QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureStudentGameAwardsTable(SqliteExecutor db)
 {
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_game_awards ("
-                            "id TEXT PRIMARY KEY, "
-                            "student_slug TEXT NOT NULL, "
-                            "game_id TEXT NOT NULL, "
-                            "xp_awarded INTEGER NOT NULL DEFAULT 0, "
-                            "awarded_at TEXT)"));
-    co_await db.execute(sql("CREATE INDEX IF NOT EXISTS idx_student_game_awards_slug ON student_game_awards(student_slug)"));
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_game_awards ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "game_id TEXT NOT NULL, "
+                "xp_awarded INTEGER NOT NULL DEFAULT 0, "
+                "awarded_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_student_game_awards_slug ON student_game_awards(student_slug)"),
+        };
+        co_await db.executeEach(statements);
+    }
     co_await ensureColumn(db, QStringLiteral("student_game_awards"), QStringLiteral("metrics_json"), QStringLiteral("TEXT"));
 }

@@ -172,6 +172,15 @@ QCoro::Task<> SqliteExecutor::executeAll(QString sql, QList<QVariantList> argLis
     return runBatch(m_connection, m_transaction, std::move(statements));
 }
 
+QCoro::Task<> SqliteExecutor::executeEach(QStringList sqls) const
+{
+    QList<SqliteBatchStatement> statements;
+    statements.reserve(sqls.size());
+    for (QString &sql : sqls)
+        statements.append(SqliteBatchStatement{std::move(sql), {}});
+    return runBatch(m_connection, m_transaction, std::move(statements));
+}
+
 QCoro::Task<int> SqliteExecutor::update(QString table, QVariantMap values, QString where, QVariantList whereArgs) const
 {
     if (values.isEmpty())

@@ -55,6 +55,9 @@ public:
     // Runs `sql` once for each list of bound values, in order, in one trip to the database worker;
     // the first failure ends it with its error, as with insertAll().
     QCoro::Task<> executeAll(QString sql, QList<QVariantList> argLists) const;
+    // Runs each statement of `sqls` once, without bound values, in order, in one trip to the
+    // database worker; the first failure ends it with its error, as with insertAll().
+    QCoro::Task<> executeEach(QStringList sqls) const;
     // Number of rows changed.
     QCoro::Task<int> update(QString table, QVariantMap values, QString where = {}, QVariantList whereArgs = {}) const;
     QCoro::Task<int> remove(QString table, QString where = {}, QVariantList whereArgs = {}) const;

@@ -451,6 +451,20 @@ private Q_SLOTS:
         }
         QCOMPARE(names(), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT size FROM items WHERE name = 'a'"))).first().value(QStringLiteral("size")).toInt(), 1);
+
+        // Different statements in one job, schema changes among them: the first failure ends it
+        // with its own error and the statements before it stay applied.
+        try {
+            awaitTask(db.executeEach({QStringLiteral("CREATE TABLE tags (name TEXT)"),
+                                      QStringLiteral("INSERT INTO items (name) VALUES ('g')"),
+                                      QStringLiteral("CREATE TABLE tags (name TEXT)"),
+                                      QStringLiteral("INSERT INTO items (name) VALUES ('h')")}));
+            QFAIL("a second table of one name must fail");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("already exists")), qPrintable(e.message()));
+        }
+        QCOMPARE(names(), (QStringList{"a", "b", "c", "d", "g"}));
+        QCOMPARE(awaitTask(db.tableColumns(QStringLiteral("tags"))), QStringList{QStringLiteral("name")});
     }
 
     void reusedStatementsFollowTheSchemaAndHoldNoLock()

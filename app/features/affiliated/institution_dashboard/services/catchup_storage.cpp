@@ -5,8 +5,9 @@
 QCoro::Task<> ensureCatchupTargetIndex(SqliteDatabase db)
 {
     co_await db.transaction([](SqliteTransaction txn) -> QCoro::Task<> {
-        co_await txn.execute(QStringLiteral("DROP INDEX IF EXISTS uq_catchup"));
-        co_await txn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
-                                            "ON catchup_requests(franchise_id, day, slot, student_slug, target)"));
+        const QStringList statements = {QStringLiteral("DROP INDEX IF EXISTS uq_catchup"),
+                                        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
+                                                       "ON catchup_requests(franchise_id, day, slot, student_slug, target)")};
+        co_await txn.executeEach(statements);
     });
 }
