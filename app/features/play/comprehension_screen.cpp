@@ -210,30 +210,10 @@ ComprehensionScreen::~ComprehensionScreen() = default;
 
 QWidget *ComprehensionScreen::makeAppBar(const QString &title, QLabel **titleOut)
 {
-    auto *bar = new QWidget;
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("frameBack"));
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setIcon(LessonIcons::arrowBack(Qt::white));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    return lessonAppBar(title, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
-    });
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(back);
-    if (titleOut) {
-        auto *label = new QLabel(title, bar);
-        label->setTextFormat(Qt::PlainText);
-        layout->addWidget(label, 1);
-        *titleOut = label;
-    } else {
-        layout->addStretch(1);
-    }
-    return bar;
+    }, titleOut);
 }
 
 QString ComprehensionScreen::bgpFileName(const QString &story)

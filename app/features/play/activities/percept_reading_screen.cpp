@@ -175,25 +175,10 @@ void PerceptReadingScreen::closeWith(bool result)
 
 QWidget *PerceptReadingScreen::makeAppBar()
 {
-    auto *bar = new QWidget;
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("frameBack"));
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setIcon(LessonIcons::arrowBack(Qt::white));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    return lessonAppBar(QStringLiteral("Perceptual Reading"), [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
-    auto *title = new QLabel(QStringLiteral("Perceptual Reading"), bar);
-    title->setObjectName(QStringLiteral("frameTitle"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(back);
-    layout->addWidget(title, 1);
-    return bar;
 }
 
 void PerceptReadingScreen::render()

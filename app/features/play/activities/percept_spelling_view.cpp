@@ -169,27 +169,11 @@ QCoro::Task<bool> PerceptSpellingView::askRedoOption()
 
 QWidget *PerceptSpellingView::makeAppBar(const QString &title)
 {
-    auto *bar = new QWidget;
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("frameBack"));
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setIcon(LessonIcons::arrowBack(Qt::white));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
     // The frame's back control leaves like the window's back move.
-    connect(back, &QToolButton::clicked, this, [this] {
+    return lessonAppBar(title, [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPage() == this)
             navigator->maybePop();
     });
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("frameTitle"));
-    label->setTextFormat(Qt::PlainText);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(back);
-    layout->addWidget(label, 1);
-    return bar;
 }
 
 QString PerceptSpellingView::pageKey() const

@@ -162,26 +162,10 @@ bool SpellingScreen::showsResults() const
 
 QWidget *SpellingScreen::makeAppBar(const QString &title)
 {
-    auto *bar = new QWidget;
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("frameBack"));
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setIcon(LessonIcons::arrowBack(Qt::white));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    return lessonAppBar(title, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("frameTitle"));
-    label->setTextFormat(Qt::PlainText);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(back);
-    layout->addWidget(label, 1);
-    return bar;
 }
 
 void SpellingScreen::render()

@@ -1,12 +1,15 @@
 #include "features/play/presentation/lesson_scaffold.h"
 
 #include "features/play/presentation/lesson_fonts.h"
+#include "features/play/presentation/lesson_icons.h"
 #include "features/play/presentation/lesson_look.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -140,3 +143,33 @@ void LessonViewport::updateBounds()
 }
 
 #include "moc_lesson_scaffold.cpp"
+
+QWidget *lessonAppBar(const QString &title, std::function<void()> back, QLabel **titleOut)
+{
+    auto *bar = new QWidget;
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("frameBack"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(LessonIcons::arrowBack(Qt::white));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setAccessibleName(QStringLiteral("Back"));
+    QObject::connect(button, &QToolButton::clicked, bar, [back = std::move(back)] {
+        if (back)
+            back();
+    });
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(button);
+    if (title.isEmpty() && !titleOut) {
+        layout->addStretch(1);
+        return bar;
+    }
+    auto *label = new QLabel(title, bar);
+    label->setObjectName(QStringLiteral("frameTitle"));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
+    if (titleOut)
+        *titleOut = label;
+    return bar;
+}

@@ -3,7 +3,15 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
+class QLabel;
+
+// The app bar of a lesson activity: a back control ("frameBack") that runs `back`, then the title
+// ("frameTitle", plain text) filling the rest; no title label for an empty title unless `titleOut`
+// asks for it (it receives the label, to be given its text later).
+QWidget *lessonAppBar(const QString &title, std::function<void()> back, QLabel **titleOut = nullptr);
 
 // The page frame of a lesson activity: optional app bar, body and optional bottom bar on the page
 // background, giving everything inside the lesson look (ink app bar with white display titles,
