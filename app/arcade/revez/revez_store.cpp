@@ -1,0 +1,91 @@
+#include "arcade/revez/revez_store.h"
+
+#include "arcade/cloud/arcade_cloud_database.h"
+#include "core/app_exception.h"
+#include "database/db_helper.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
+#include "features/gamification/rewards/reward_account_store.h"
+
+const QString RevezStore::kGuestKey = QStringLiteral("arcade_guest");
+const QString RevezStore::kSignInToChangeAvatarText = QStringLiteral("Sign in to change your online avatar.");
+const QString RevezStore::kUnlockFirstText = QStringLiteral("Unlock this cosmetic first.");
+
+namespace {
+constexpr int kRevezStoreRefusalStatus = 426;
+const QString kRevezCosmeticsGame = QStringLiteral("arcade_cosmetics");
+} // namespace
+
+RevezStore::RevezStore(const QString &playerKey)
+    : m_playerKey(playerKey.trimmed().isEmpty() ? kGuestKey : playerKey.trimmed())
+{
+}
+
+QString RevezStore::accountNotice(const RevezWallet &wallet)
+{
+    if (wallet.unavailable)
+        return QStringLiteral("Your new rewards account is unavailable. Connect to refresh your XP and Revez.");
+    if (wallet.canPurchase || wallet.canEquip)
+        return QStringLiteral("Your collection is saved to your rewards account. Connect to buy or change your look. "
+                              "Shopping never spends XP.");
+    return QStringLiteral("Your new rewards account is ready to view. Store purchases and changing your look are not "
+                          "available yet; your collection is safe.");
+}
+
+QCoro::Task<RevezWallet> RevezStore::readAppearance()
+{
+    const QString key = m_playerKey;
+    if (const auto state = co_await RewardAccountStore::instance().read(key))
+        co_return RevezWallet::fromRewardAccount(*state);
+    const QVariantMap record = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    // The account may have been stored while the record was read.
+    if (const auto state = co_await RewardAccountStore::instance().read(key))
+        co_return RevezWallet::fromRewardAccount(*state);
+    co_return RevezWallet::fromData(0, record);
+}
+
+QCoro::Task<> RevezStore::requireLocalWorld()
+{
+    if (const auto state = co_await RewardAccountStore::instance().read(m_playerKey))
+        throw ArcadeCloudException(accountNotice(RevezWallet::fromRewardAccount(*state)), kRevezStoreRefusalStatus);
+}
+
+QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
+{
+    const QString key = m_playerKey;
+    if (const auto state = co_await RewardAccountStore::instance().read(key)) {
+        const RevezWallet wallet = RevezWallet::fromRewardAccount(*state);
+        if (!wallet.canEquip)
+            throw ArcadeCloudException(accountNotice(wallet), kRevezStoreRefusalStatus);
+        std::optional<ArcadeCosmetic> item;
+        for (const ArcadeCosmetic &candidate : wallet.catalogue()) {
+            if (candidate.id == itemId) {
+                item = candidate;
+                break;
+            }
+        }
+        if (!item)
+            throw StateError(QStringLiteral("No element"));
+        co_await ArcadeCloudService::instance().selectRewardCosmetic(key, itemId, true, item->price * 1000);
+        co_return co_await readAppearance();
+    }
+
+    co_await requireLocalWorld();
+    const ArcadeCosmetic item = cosmeticById(itemId);
+    if (key != kGuestKey && co_await ArcadeCloudService::instance().hasOnlineAccount()) {
+        co_await ArcadeCloudService::instance().selectCosmetic(key, itemId, true);
+        co_return co_await readAppearance();
+    }
+    if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
+        throw StateError(kSignInToChangeAvatarText);
+    co_await requireLocalWorld();
+    co_await DBHelper::instance().updateGameProgress(key, kRevezCosmeticsGame, [item](const QVariantMap &record) {
+        if (!RevezWallet::fromData(0, record).owns(item))
+            throw StateError(kUnlockFirstText);
+        QVariantMap changed = record;
+        QVariantMap equipped = record.value(QStringLiteral("equipped")).toMap();
+        equipped.insert(cosmeticKindName(item.kind), item.id);
+        changed.insert(QStringLiteral("equipped"), equipped);
+        return changed;
+    });
+    co_return co_await readAppearance();
+}
