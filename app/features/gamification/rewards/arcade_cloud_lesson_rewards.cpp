@@ -81,10 +81,7 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountSnapshot> account
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
-    if (!account || account->accountId() != document.value(QStringLiteral("accountId")).toString()
-        || account->schemeId() != document.value(QStringLiteral("schemeId")).toString()
-        || account->migrationId() != document.value(QStringLiteral("migrationId")).toString()
-        || account->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
+    if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, document, session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
@@ -111,19 +108,7 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     if (assessments)
         body.insert(QStringLiteral("assessments"), *assessments);
 
-    QVariantMap answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await request(*cloud, rewardPlayerPath(learner) + suffix, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const std::optional<ArcadeCloudSession> now = co_await this->session();
-        if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
-        std::rethrow_exception(failure);
-    }
+    const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(learner) + suffix, body);
 
     LessonRewardResult result = LessonRewardResult::parse(answer, *account, section, session, learner);
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());

@@ -61,29 +61,14 @@ QCoro::Task<MemoryRewardResult> ArcadeCloudService::finishMemoryRewards(QString 
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountSnapshot> account
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(player, scopeKey));
-    if (!account || account->accountId() != document.value(QStringLiteral("accountId")).toString()
-        || account->schemeId() != document.value(QStringLiteral("schemeId")).toString()
-        || account->migrationId() != document.value(QStringLiteral("migrationId")).toString()
-        || account->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
+    if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, document, session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
 
     const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
                            {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
                            {QStringLiteral("turns"), turns}};
-    QVariantMap answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/memory/finish"), body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const std::optional<ArcadeCloudSession> now = co_await this->session();
-        if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
-        std::rethrow_exception(failure);
-    }
+    const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/memory/finish"), body);
 
     MemoryRewardResult result = MemoryRewardResult::parse(answer, *account, session, player);
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());

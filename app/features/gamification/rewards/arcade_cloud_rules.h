@@ -32,6 +32,16 @@ inline std::optional<RewardAccountSnapshot> usableAccount(const std::optional<Re
     return state->snapshot;
 }
 
+// Whether `account` is the one the issued session `document` was made under, with its policy.
+inline bool matchesIssuedDocument(const RewardAccountSnapshot &account, const QVariantMap &document,
+                                  const QString &policyFingerprint)
+{
+    return account.accountId() == document.value(QStringLiteral("accountId")).toString()
+        && account.schemeId() == document.value(QStringLiteral("schemeId")).toString()
+        && account.migrationId() == document.value(QStringLiteral("migrationId")).toString()
+        && account.policyFingerprint() == std::optional<QString>(policyFingerprint);
+}
+
 // The value as a map; none when it is not one.
 inline std::optional<QVariantMap> mapOrNone(const QVariant &value)
 {

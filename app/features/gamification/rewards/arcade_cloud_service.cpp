@@ -8,6 +8,7 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
 #include "features/gamification/rewards/word_reward_journal.h"
 #include "utils/exact_json.h"
@@ -165,6 +166,18 @@ QCoro::Task<> ArcadeCloudService::checkAccount(ArcadeCloudSession session, QStri
     const std::optional<ArcadeCloudSession> current = co_await this->session();
     if (!session.sameAccount(current))
         throw ArcadeCloudException(message);
+}
+
+QCoro::Task<QVariantMap> ArcadeCloudService::claimRequest(ArcadeCloudSession session, QString path, QVariantMap body)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await request(session, path, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await checkAccount(session, arcade_cloud_rules::accountChangedText());
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QVariantMap> ArcadeCloudService::request(ArcadeCloudSession session, QString path,

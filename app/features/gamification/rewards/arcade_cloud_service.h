@@ -292,6 +292,9 @@ private:
 
     // Fails with `message` unless `session` is still the signed-in account.
     QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
+    // A claim's POST: a failure while another account signed in meanwhile is told as the account
+    // change, any other failure passes unchanged.
+    QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
 
     Timing m_timing;
     std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();

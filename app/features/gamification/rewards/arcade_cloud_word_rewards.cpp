@@ -58,10 +58,7 @@ QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString play
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(player, scopeKey);
     if (!state || !state->snapshot || state->needsRefresh
-        || state->snapshot->accountId() != document.value(QStringLiteral("accountId")).toString()
-        || state->snapshot->schemeId() != document.value(QStringLiteral("schemeId")).toString()
-        || state->snapshot->migrationId() != document.value(QStringLiteral("migrationId")).toString()
-        || state->snapshot->policyFingerprint() != std::optional<QString>(session.policyFingerprint()))
+        || !arcade_cloud_rules::matchesIssuedDocument(*state->snapshot, document, session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
     const RewardAccountSnapshot account = *state->snapshot;
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
@@ -69,19 +66,7 @@ QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString play
     const QVariantMap body{{QStringLiteral("sessionId"), session.id()},
                            {QStringLiteral("policyFingerprint"), session.policyFingerprint()},
                            {QStringLiteral("evidence"), evidence}};
-    QVariantMap answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await request(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/words/finish"), body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const std::optional<ArcadeCloudSession> now = co_await this->session();
-        if (!cloud->sameAccount(now))
-            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
-        std::rethrow_exception(failure);
-    }
+    const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(player) + QStringLiteral("/rewards/words/finish"), body);
 
     WordRewardResult result = WordRewardResult::parse(answer, account, session, player);
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
