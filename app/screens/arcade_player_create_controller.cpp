@@ -1,4 +1,5 @@
 #include "screens/arcade_player_create_controller.h"
+#include "arcade/platform/arcade_player_keys.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "arcade/platform/arcade_profile.h"
@@ -73,7 +74,7 @@ std::optional<qint64> ArcadePlayerCreateScreenController::playerId() const
 
 QString ArcadePlayerCreateScreenController::playerKey() const
 {
-    return QStringLiteral("arcade_player:") + QString::number(playerId().value_or(0));
+    return arcade_player_keys::personalPrefix() + QString::number(playerId().value_or(0));
 }
 
 void ArcadePlayerCreateScreenController::chooseAvatar(const QString &path)

@@ -1,4 +1,5 @@
 #include "screens/arcade_xp_store.h"
+#include "arcade/platform/arcade_player_keys.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "core/error_zone.h"
@@ -13,8 +14,6 @@
 #include <limits>
 
 namespace {
-const QString kArcadeXpGuest = QStringLiteral("arcade_guest");
-const QString kArcadeXpPersonalPrefix = QStringLiteral("arcade_player:");
 
 // Totals read from a cloud document can sit at the 64-bit limit: adding must not wrap.
 qint64 arcadeXpSaturatingAdd(qint64 a, qint64 b)
@@ -30,7 +29,7 @@ QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics,
                                             DBHelper::GameProgressChange progressChange, int xp)
 {
     const QString key = learnerKey.trimmed();
-    if (key.isEmpty() || key == kArcadeXpGuest)
+    if (key.isEmpty() || key == arcade_player_keys::guest())
         co_return false;
     const StudentGameXpAwardResult result =
         co_await DBHelper::instance().recordArcadeXpAward(eventId, gameId, metrics, key, std::move(progressChange), xp);
@@ -38,7 +37,7 @@ QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics,
         co_return false;
 
     ErrorZone::launch(ArcadeCloudService::instance().syncPlayer(key));
-    if (!key.startsWith(kArcadeXpPersonalPrefix) && !(co_await ArcadeCloudDatabase::arcadeCloudBinding(key))) {
+    if (!key.startsWith(arcade_player_keys::personalPrefix()) && !(co_await ArcadeCloudDatabase::arcadeCloudBinding(key))) {
         ErrorZone::launch(ArcadeSyncQueue::enqueueXpEvent(gameId, metrics, eventId, key, xp));
         ErrorZone::launch(mirrorArcadeXpToFirestore(eventId, gameId, metrics, key, xp));
     }
@@ -48,7 +47,7 @@ QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics,
 QCoro::Task<qint64> ArcadeXpStore::getTotal(QString learnerKey)
 {
     const QString key = learnerKey.trimmed();
-    if (key.isEmpty() || key == kArcadeXpGuest)
+    if (key.isEmpty() || key == arcade_player_keys::guest())
         co_return 0;
     const QVariantMap progress = co_await DBHelper::instance().getOrCreateStudentProgress(key);
     const QVariantMap stats = co_await DBHelper::instance().getArcadeStatsForPlayer(std::nullopt, key);
@@ -58,7 +57,7 @@ QCoro::Task<qint64> ArcadeXpStore::getTotal(QString learnerKey)
 QCoro::Task<> ArcadeSyncQueue::enqueueXpEvent(QString gameId, QVariantMap metrics, QString eventId, QString learnerKey, int xp)
 {
     const QString key = learnerKey.trimmed();
-    if (key.isEmpty() || key == kArcadeXpGuest)
+    if (key.isEmpty() || key == arcade_player_keys::guest())
         co_return;
     QJsonObject payload{{QStringLiteral("studentSlug"), key},
                         {QStringLiteral("xp"), xp},

@@ -1,5 +1,6 @@
 // The leaderboard reads of the rewards service client.
 #include "features/gamification/rewards/arcade_cloud_service.h"
+#include "arcade/platform/arcade_player_keys.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -8,7 +9,6 @@
 #include <exception>
 
 namespace {
-const QString kLeaderboardPlayerPrefix = QStringLiteral("arcade_player:");
 
 // Every value is percent-encoded first, so "&", "#", "+" and "%" reach the service as data.
 QString leaderboardQuery(const QList<std::pair<QString, QString>> &items)
@@ -22,7 +22,7 @@ QString leaderboardQuery(const QList<std::pair<QString, QString>> &items)
 
 QCoro::Task<QVariantMap> ArcadeCloudService::leaderboard(QString scope, QString learnerKey)
 {
-    if (!learnerKey.startsWith(kLeaderboardPlayerPrefix))
+    if (!learnerKey.startsWith(arcade_player_keys::personalPrefix()))
         co_return co_await rewardsLeaderboard(scope, learnerKey);
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)

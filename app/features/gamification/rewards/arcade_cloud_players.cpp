@@ -1,4 +1,5 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
+#include "arcade/platform/arcade_player_keys.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "database/db_helper.h"
@@ -17,8 +18,6 @@ const QString ArcadeCloudService::kConnectToDeleteText
     = QStringLiteral("Connect to the internet to delete this online player.");
 
 namespace {
-const QString kAcpPersonalPrefix = QStringLiteral("arcade_player:");
-const QString kAcpGuest = QStringLiteral("arcade_guest");
 
 // Tokens stay unique across account changes, so an old stop never removes a newer watch.
 quint64 s_acpWatchTokens = 0;
@@ -108,7 +107,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
                  {QStringLiteral("created_at"), now},
                  {QStringLiteral("updated_at"), now}});
             co_await txn.insert(QStringLiteral("arcade_cloud_bindings"),
-                                {{QStringLiteral("student_slug"), kAcpPersonalPrefix + QString::number(rowId)},
+                                {{QStringLiteral("student_slug"), arcade_player_keys::personalPrefix() + QString::number(rowId)},
                                  {QStringLiteral("owner_key"), QStringLiteral("parent:") + account.uid},
                                  {QStringLiteral("remote_id"), remoteId}});
             if (!co_await stillSignedIn(self, account))
@@ -147,7 +146,7 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
                            {{QStringLiteral("cloud_owner_uid"), account.uid},
                             {QStringLiteral("cloud_id"), cloudId.isEmpty() ? acpUuid() : cloudId}},
                            QStringLiteral("id = ?"), {rowId});
-        co_await syncPlayer(kAcpPersonalPrefix + QString::number(rowId));
+        co_await syncPlayer(arcade_player_keys::personalPrefix() + QString::number(rowId));
     }
 
     const QVariantMap answer = co_await request(account, QStringLiteral("/players"));
@@ -183,7 +182,7 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
             co_await db.update(QStringLiteral("arcade_players"), {{QStringLiteral("parent_id"), parentId}},
                                QStringLiteral("id = ?"), {rowId});
         }
-        const QString key = kAcpPersonalPrefix + QString::number(rowId);
+        const QString key = arcade_player_keys::personalPrefix() + QString::number(rowId);
         co_await ArcadeCloudDatabase::bindArcadeCloud(QStringLiteral("parent:") + account.uid,
                                                       textOf(player.value(QStringLiteral("id"))), key);
         co_await syncPlayer(key);
@@ -193,7 +192,7 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
 QCoro::Task<std::function<void()>> ArcadeCloudService::watchPlayer(QString playerKey)
 {
     const std::optional<ArcadeCloudSession> current = co_await session();
-    if (!current || playerKey.isEmpty() || playerKey == kAcpGuest)
+    if (!current || playerKey.isEmpty() || playerKey == arcade_player_keys::guest())
         co_return [] {};
     const quint64 token = ++s_acpWatchTokens;
     m_accountState.watchers[playerKey].insert(token);

@@ -1,4 +1,5 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
+#include "arcade/platform/arcade_player_keys.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "core/clock.h"
@@ -29,9 +30,7 @@ const QString ArcadeCloudService::kStillUploadingText
 
 namespace {
 
-const QString kAcsGuest = QStringLiteral("arcade_guest");
 const QString kAcsUpgradeCode = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
-const QString kAcsPersonalPrefix = QStringLiteral("arcade_player:");
 constexpr int kAcsMaxUploadPasses = 100;
 constexpr int kAcsMaxBatchOperations = 30;
 constexpr qsizetype kAcsMaxBatchBytes = 350000;
@@ -40,7 +39,7 @@ constexpr int kAcsMaxBackoffUnits = 15;
 
 bool acsIsPersonal(const QString &playerKey)
 {
-    return playerKey.startsWith(kAcsPersonalPrefix);
+    return playerKey.startsWith(arcade_player_keys::personalPrefix());
 }
 
 // The cloud path of a cloud player: its id is one encoded segment, whatever the service sent.
@@ -203,7 +202,7 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayer(QString playe
 QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayerRequest(QString playerKey, bool background,
                                                                           bool passive, bool requiredOnline)
 {
-    if (playerKey.isEmpty() || playerKey == kAcsGuest)
+    if (playerKey.isEmpty() || playerKey == arcade_player_keys::guest())
         co_return std::nullopt;
     QPointer<ArcadeCloudService> self(this);
     const std::optional<ArcadeCloudSession> current = co_await session();
@@ -313,7 +312,7 @@ QCoro::Task<bool> ArcadeCloudService::bindPlayer(ArcadeCloudSession session, QSt
     QVariantMap body;
     if (acsIsPersonal(playerKey)) {
         bool numeric = false;
-        const qint64 rowId = playerKey.mid(kAcsPersonalPrefix.size()).toLongLong(&numeric);
+        const qint64 rowId = playerKey.mid(arcade_player_keys::personalPrefix().size()).toLongLong(&numeric);
         QList<QVariantMap> rows;
         if (numeric) {
             SqliteDatabase db = co_await DBHelper::instance().database();
