@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async.h"
+#include "features/gamification/rewards/lesson_finish_failure.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QDateTime>
@@ -67,6 +68,8 @@ struct LessonPlayerState
     bool launchingSection = false;
     // The lesson finish runs.
     bool finishing = false;
+    // The stage the finish reached last; a failure names it. Not reset when a finish ends.
+    LessonFinishStage finishStage = LessonFinishStage::progress;
     // The service refused the lesson's assignment; the next reward preparation refreshes the
     // launch data first.
     bool launchRefreshNeeded = false;

@@ -145,6 +145,12 @@ StudentSettingsService &VaduZizovuController::studentSettingsService()
     return *m_studentSettingsService;
 }
 
+QCoro::Task<> VaduZizovuController::finish(bool arcade)
+{
+    Q_UNUSED(arcade);
+    co_return;
+}
+
 QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)
 {
     if (m_state.launched)

@@ -90,6 +90,9 @@ public:
     // The launch, once (`launched` guards it): `routeArguments` are those of the page's route entry.
     QCoro::Task<> launch(QVariant routeArguments);
     void appLifecycleChanged(Qt::ApplicationState state);
+    // Records, reports and closes the lesson (the overview's finish button); with `arcade` the
+    // progress is kept and the arcade opens over the player instead of closing it.
+    QCoro::Task<> finish(bool arcade = false);
     // Reports the learner inactive, then closes the lesson music and disposes the audio service
     // once that close has finished. `unregister` (stopping lifecycle notices) runs right after the
     // presence report. The returned task may outlive the controller.
