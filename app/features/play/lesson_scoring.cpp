@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "features/play/vadu_zizovu_controller.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 
@@ -124,4 +125,18 @@ QCoro::Task<> mirrorLessonXpToFirestore(int xp, std::optional<double> previousAc
     }
     if (!failure.isEmpty())
         qCWarning(lcPlay).noquote() << QStringLiteral("⚠️ Firestore lesson XP mirror failed for ") + slug + QStringLiteral(": ") + failure;
+}
+
+LessonScoring::LessonScoring(VaduZizovuController &player)
+    : m_player(player)
+{
+}
+
+QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures &figures, LessonScoringOutcome &outcome)
+{
+    Q_UNUSED(inputs);
+    Q_UNUSED(figures);
+    Q_UNUSED(outcome);
+    Q_UNUSED(m_player.state());
+    co_return;
 }
