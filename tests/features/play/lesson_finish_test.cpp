@@ -45,6 +45,7 @@ namespace {
 
 const QString kLfLearner = QStringLiteral("amy");
 const QString kLfNothingDone = QStringLiteral("Complete at least one section before submitting your lesson.");
+const QString kLfNoSummary = QStringLiteral("<no summary>");
 
 class LfSilentPlayer : public ArcadeAudioPlayer
 {
@@ -151,7 +152,7 @@ private:
             },
             5000);
         if (!dialog)
-            return QStringLiteral("<no summary>");
+            return kLfNoSummary;
         const QLabel *revez = dialog->findChild<QLabel *>(QStringLiteral("revezLine"));
         const QString text = revez ? revez->text() : QString();
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
@@ -328,7 +329,7 @@ private Q_SLOTS:
                                                    QStringLiteral("writing"), QStringLiteral("spelling"),
                                                    QStringLiteral("reading")});
         markDone({"eye_kinetics"});
-        finishThroughSummary();
+        QVERIFY(finishThroughSummary() != kLfNoSummary);
 
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
         QCOMPARE(m_popped.get(), QVariant(true));
@@ -347,7 +348,7 @@ private Q_SLOTS:
         markDone({"eye_kinetics"});
         awaitTask(player.lessonAudio().setActive(true));
         SharedResult<> done = startFinish(true);
-        QVERIFY(closeSummary() != QStringLiteral("<no summary>"));
+        QVERIFY(closeSummary() != kLfNoSummary);
 
         QVERIFY(detail::spinUntil([&] { return m_arcadeOpened.size() == 1; }, 5000));
         QCOMPARE(m_arcadeOpened, QStringList{kLfLearner});
@@ -373,7 +374,7 @@ private Q_SLOTS:
         VaduZizovuController &player = openPlayer({QStringLiteral("eye_kinetics")}, true);
         player.state().homeTaskId = QStringLiteral("  as1 ");
         markDone({"eye_kinetics"});
-        finishThroughSummary();
+        QVERIFY(finishThroughSummary() != kLfNoSummary);
 
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
         const QVariantMap result = m_popped.get().toMap();
@@ -431,7 +432,7 @@ private Q_SLOTS:
             QVERIFY(lessonCompletions().isEmpty());
             return;
         }
-        finishThroughSummary();
+        QVERIFY(finishThroughSummary() != kLfNoSummary);
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
         const QVariantMap result = m_popped.get().toMap();
         QCOMPARE(result.value(QStringLiteral("xpAwarded")).toLongLong(), xp);
@@ -446,14 +447,17 @@ private Q_SLOTS:
 
     void receiptOfAFullLesson_data()
     {
+        QTest::addColumn<bool>("refused");
         QTest::addColumn<bool>("hangs");
         QTest::addColumn<QString>("revezLine");
-        QTest::newRow("answered") << false << QStringLiteral("+1.5 Revez");
-        QTest::newRow("hanging") << true << QStringLiteral("Revez awaiting sync");
+        QTest::newRow("answered") << false << false << QStringLiteral("+1.5 Revez");
+        QTest::newRow("hanging") << false << true << QStringLiteral("Revez awaiting sync");
+        QTest::newRow("completion refused, not asked") << true << false << QStringLiteral("Revez awaiting sync");
     }
 
     void receiptOfAFullLesson()
     {
+        QFETCH(bool, refused);
         QFETCH(bool, hangs);
         QFETCH(QString, revezLine);
 
@@ -466,10 +470,14 @@ private Q_SLOTS:
             m_fake.setLessonReceipt(QStringLiteral("cloud-") + kLfLearner, sessionId,
                                     {{"xpAwarded", qint64(20)}, {"revezAwardedUnits", qint64(1500)}, {"reason", "eligible"}});
 
+        if (refused)
+            m_fake.backend().overrideRoute("POST", QStringLiteral("/v1/app/students/*"), FakeReply::json(QJsonObject(), 500));
+
         LogCapture log;
         QCOMPARE(finishThroughSummary(), revezLine);
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
-        QCOMPARE(requestsTo(QStringLiteral("/lesson-rewards/") + sessionId).size(), 1);
+        QCOMPARE(lessonCompletions().size(), 1);
+        QCOMPARE(requestsTo(QStringLiteral("/lesson-rewards/") + sessionId).size(), refused ? 0 : 1);
         QCOMPARE(log.count(QStringLiteral("Lesson reward will refresh on the next sync: ")), hangs ? 1 : 0);
         // The abandoned request ends with its connection.
         m_fake.backend().reset();
@@ -501,7 +509,7 @@ private Q_SLOTS:
         openPlayer({QStringLiteral("eye_kinetics"), QStringLiteral("reading")});
         markDone({"eye_kinetics"});
         LogCapture log;
-        finishThroughSummary();
+        QVERIFY(finishThroughSummary() != kLfNoSummary);
 
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
         QCOMPARE(log.count(QStringLiteral("⚠️ Gamification update failed: ")), 1);
