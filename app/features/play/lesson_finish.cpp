@@ -279,9 +279,13 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
 
     // sync
     state.finishStage = LessonFinishStage::sync;
-    bool synced = co_await records.submitDoAtHomeCompletion(completion.record);
+    // The send works on a copy, as the player may be closed while it waits.
+    LessonPlayerState sendingState = state;
+    LessonCompletionRecords sending(sendingState, m_player.arguments().franchiseId);
+    bool synced = co_await sending.submitDoAtHomeCompletion(completion.record);
     if (!self)
         co_return;
+    state.doAtHomeSubmitted = sendingState.doAtHomeSubmitted;
     const QString homeTaskId = state.homeTaskId.value_or(QString()).trimmed();
     if (homeTaskId.isEmpty() && !slug.isEmpty() && !sessionId.isEmpty()) {
         try {

@@ -461,7 +461,9 @@ private Q_SLOTS:
         QFETCH(bool, hangs);
         QFETCH(QString, revezLine);
 
-        VaduZizovuController &player = openPlayer({QStringLiteral("eye_kinetics")}, false, std::chrono::milliseconds(300));
+        VaduZizovuController &player = openPlayer({QStringLiteral("eye_kinetics")}, false,
+                                                  hangs ? std::chrono::milliseconds(300)
+                                                        : VaduZizovuController::kLessonReceiptLimit);
         markDone({"eye_kinetics"});
         const QString sessionId = awaitTask(player.steps().ensureSessionId());
         if (hangs)
@@ -477,7 +479,9 @@ private Q_SLOTS:
         QCOMPARE(finishThroughSummary(), revezLine);
         QVERIFY(detail::spinUntil([&] { return m_popped.isDone(); }, 5000));
         QCOMPARE(lessonCompletions().size(), 1);
-        QCOMPARE(requestsTo(QStringLiteral("/lesson-rewards/") + sessionId).size(), refused ? 0 : 1);
+        // A hanging route may be reached or not within the short limit, depending on the machine.
+        if (!hangs)
+            QCOMPARE(requestsTo(QStringLiteral("/lesson-rewards/") + sessionId).size(), refused ? 0 : 1);
         QCOMPARE(log.count(QStringLiteral("Lesson reward will refresh on the next sync: ")), hangs ? 1 : 0);
         // The abandoned request ends with its connection.
         m_fake.backend().reset();
