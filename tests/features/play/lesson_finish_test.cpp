@@ -338,6 +338,10 @@ private Q_SLOTS:
         QCOMPARE(result.value(QStringLiteral("lesson_status")).toString(), QStringLiteral("partial"));
         QCOMPARE(result.value(QStringLiteral("xpAwarded")).toInteger(), 0);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COALESCE(SUM(xp_total), 0) FROM student_progress")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM results WHERE type = 'lesson_done' AND session_id = ?"),
+                               {result.value(QStringLiteral("sessionId")).toString()})
+                     .toInt(),
+                 1);
         QVERIFY(!progressKept());
         QCOMPARE(lessonFinishStageName(player.state().finishStage), QStringLiteral("summary"));
     }
@@ -382,6 +386,8 @@ private Q_SLOTS:
         QCOMPARE(result.value(QStringLiteral("homeTaskId")), QVariant(QStringLiteral("as1")));
         QCOMPARE(result.value(QStringLiteral("studentSlug")), QVariant(kLfLearner));
         QCOMPARE(requestsTo(QStringLiteral("/catchup-assignments/as1/completed")).size(), 1);
+        // The lesson XP record wrote the lesson row; the finish only gave it the lesson's metadata.
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM results WHERE type = 'lesson_done'")).toInt(), 1);
         QVERIFY(lessonCompletions().isEmpty());
     }
 
