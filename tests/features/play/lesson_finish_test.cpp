@@ -160,12 +160,11 @@ private:
     }
 
     // Runs a whole finish that ends with the summary; gives the summary's Revez line.
-    QString finishThroughSummary(bool arcade = false)
+    QString finishThroughSummary()
     {
-        SharedResult<> done = startFinish(arcade);
+        SharedResult<> done = startFinish();
         const QString revez = closeSummary();
-        if (!arcade)
-            detail::spinUntil([&] { return done.isDone(); }, 5000);
+        detail::spinUntil([&] { return done.isDone(); }, 5000);
         return revez;
     }
 
