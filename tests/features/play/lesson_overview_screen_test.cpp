@@ -38,8 +38,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -544,6 +546,78 @@ private Q_SLOTS:
         QVERIFY(overlay->target()->intersects(expected));
         QTest::keyClick(overlay, Qt::Key_Escape);
         QTRY_VERIFY(!m_nav->window()->findChild<CoachmarkOverlay *>());
+    }
+
+    void rebuildKeepsTheScrollPosition()
+    {
+        m_nav->resize(600, 500);
+        VaduZizovu *page = openLesson(learnerRecord(QStringLiteral("Ann"), lessonSectionOrder()));
+        QVERIFY(page);
+        QScrollBar *bar = page->overview()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(300);
+        progress(page).markDone(4);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 300);
+        QVERIFY(page->overview()->card(LessonSection::reading)->isCompleted());
+    }
+
+    void tourWaitsForTheOpenPlayer()
+    {
+        VaduZizovu *page = openLesson(learnerRecord(QStringLiteral("Ann")));
+        QVERIFY(page);
+        QTest::mouseClick(page->overview()->helpButton(), Qt::LeftButton);
+        YarlaHelpPopup *popup = nullptr;
+        QTRY_VERIFY((popup = m_nav->window()->findChild<YarlaHelpPopup *>()) != nullptr);
+        YarlaGuideCard *first = nullptr;
+        QTRY_VERIFY((first = popup->findChild<YarlaGuideCard *>()) != nullptr);
+        QPointer<VaduZizovu> watched(page);
+        QTest::mouseClick(first, Qt::LeftButton);
+        // Closed during the pause before the tour.
+        QVERIFY(m_nav->pop(false));
+        QTRY_VERIFY(!watched);
+        QTest::qWait(300);
+        QVERIFY(!m_nav->window()->findChild<CoachmarkOverlay *>());
+    }
+
+    // The view alone, over hooks that record what its controls ask for.
+    void controlsRunTheirHooks()
+    {
+        QStringList calls;
+        LessonOverviewHooks hooks;
+        const auto record = [&calls](const char *name) { return [&calls, name] { calls.append(QLatin1String(name)); }; };
+        hooks.back = record("back");
+        hooks.help = record("help");
+        hooks.toggleMusic = record("music");
+        hooks.toggleEffects = record("effects");
+        hooks.finish = record("finish");
+        hooks.arcade = record("arcade");
+        hooks.start = [&calls](LessonSection section) { calls.append(QStringLiteral("start ") + lessonSectionId(section)); };
+        LessonOverviewView view(hooks);
+        view.resize(800, 900);
+        view.show();
+        LessonPlayerState state;
+        state.studentId = QStringLiteral("los-view");
+        state.story = QStringLiteral("S1");
+        state.lessonSections = QStringList{QStringLiteral("reading"), QStringLiteral("eye_kinetics")};
+        QJsonArray done;
+        for (int slot = 0; slot < 9; ++slot)
+            done.append(slot == 4);
+        view.setModel(lessonOverviewModel(
+            state, PlayProgressState::fromJson(QJsonObject{{QStringLiteral("done"), done},
+                                                           {QStringLiteral("lastXpEarned"), 180}},
+                                               QStringLiteral("sid"))));
+        view.setAudio({true, true, true});
+
+        QTest::mouseClick(view.card(LessonSection::reading)->startButton(), Qt::LeftButton);
+        QTest::mouseClick(view.card(LessonSection::eyes)->startButton(), Qt::LeftButton);
+        for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+                 view.backButton(), view.helpButton(), view.musicButton(), view.effectsButton(), view.finishButton(),
+                 view.arcadeButton()})
+            QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(calls, QStringList({QStringLiteral("start reading"), QStringLiteral("start eye_kinetics"),
+                                     QStringLiteral("back"), QStringLiteral("help"), QStringLiteral("music"),
+                                     QStringLiteral("effects"), QStringLiteral("finish"), QStringLiteral("arcade")}));
     }
 
     void blankStoryShowsTheMissingPage()
