@@ -15,7 +15,12 @@
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "database/db_helper.h"
+#include "utils/exact_json.h"
+#include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/lesson_reward_journal.h"
+#include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/lesson_overview_view.h"
+#include "features/play/presentation/lesson_earnings_counter.h"
 #include "features/play/lesson_player_state.h"
 #include "features/play/presentation/lesson_journey_header.h"
 #include "features/play/presentation/lesson_revez_guide.h"
@@ -188,6 +193,8 @@ private Q_SLOTS:
         awaitTask(m_manager->applyGatewaySession(session, std::nullopt));
         SessionRuntime::bind(m_manager.get());
         resetPlayProgressProviderForTests();
+        RewardAccountStore::instance().resetForTesting();
+        LessonRewardJournal::instance().resetForTesting();
 
         RouteTable routes = appRoutes();
         m_sectionPages = 0;
@@ -324,6 +331,28 @@ private Q_SLOTS:
                                                       : QStringLiteral("Complete your activities to unlock the arcade"));
         QCOMPARE(view->header()->countLabel()->text(),
                  QStringLiteral("%1 of 3 activities complete").arg(doneSlots.size()));
+    }
+
+    // The counter reads the lesson's journalled rewards for the learner and the record's session.
+    void earningsFollowTheLessonRewards()
+    {
+        VaduZizovu *page = openLesson(learnerRecord(QStringLiteral("Ann")));
+        QVERIFY(page);
+        const std::optional<QString> scope = awaitTask(RewardAccountStore::currentScopeKey());
+        QVERIFY(scope);
+        awaitTask(LessonRewardJournal::instance().sectionRows(*scope, m_slug));
+        SideConnection side(m_fixture->databasePath());
+        const QString receipt = QString::fromUtf8(ExactJson::write(
+            QVariantMap{{QStringLiteral("xpAwarded"), 12}, {QStringLiteral("revezAwardedUnits"), 1500}}));
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO rewards_lesson_sections (owner, slug, session_id, module, receipt, "
+                                         "settled) VALUES (?, ?, ?, 'spelling', ?, 1)"),
+                          {*scope, m_slug, page->controller().steps().sessionId(), receipt}));
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO rewards_lesson_sections (owner, slug, session_id, module, receipt, "
+                                         "settled) VALUES (?, ?, 'another-lesson', 'reading', ?, 1)"),
+                          {*scope, m_slug, receipt}));
+        ProgressChanges::notify(m_slug);
+        QTRY_COMPARE(page->overview()->earnings()->totals().xp, 12);
+        QCOMPARE(page->overview()->earnings()->shownText(), QStringLiteral("Earned this lesson 12 XP 1.5 Revez"));
     }
 
     void eightDoneFlagsLeaveTheTicketOpen()
@@ -607,6 +636,9 @@ private Q_SLOTS:
             state, PlayProgressState::fromJson(QJsonObject{{QStringLiteral("done"), done},
                                                            {QStringLiteral("lastXpEarned"), 180}},
                                                QStringLiteral("sid"))));
+        // The switches wait for the saved sound settings.
+        QVERIFY(!view.musicButton()->isEnabled());
+        QVERIFY(!view.effectsButton()->isEnabled());
         view.setAudio({true, true, true});
 
         QTest::mouseClick(view.card(LessonSection::reading)->startButton(), Qt::LeftButton);
