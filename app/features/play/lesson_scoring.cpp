@@ -141,6 +141,45 @@ LessonScoring::LessonScoring(VaduZizovuController &player)
 {
 }
 
+QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString slug, QString sessionId,
+                                                                      LessonFinishFigures &figures)
+{
+    DBHelper &db = DBHelper::instance();
+    figures.accuracy = (co_await db.getSessionAccuracyPercent(sessionId, slug)).value_or(0.0);
+
+    QList<QVariantMap> sessionRows;
+    for (const QVariantMap &row : co_await db.getAllResultsBySlug(slug)) {
+        if (row.value(QStringLiteral("session_id")).toString() == sessionId)
+            sessionRows << row;
+    }
+    figures.sessionRows = sessionRows;
+    const StudentResultMetrics metrics(sessionRows, slug);
+    figures.readingPace = metrics.reading().current;
+    figures.perceptReadingPace = metrics.perceptReading().current;
+
+    SessionScores scores;
+    scores.sections = co_await db.getSessionSectionScores(sessionId, slug);
+    const auto firstAccuracy = [&scores](const QString &type) {
+        for (const LessonSectionScore &score : std::as_const(scores.sections)) {
+            if (score.type == type)
+                return score.percent;
+        }
+        return 0.0;
+    };
+    scores.comprehensionAccuracy = firstAccuracy(QStringLiteral("comprehension"));
+    scores.spellingAccuracy = firstAccuracy(QStringLiteral("spelling"));
+    QList<QVariantMap> scoreMaps;
+    for (const LessonSectionScore &score : std::as_const(scores.sections))
+        scoreMaps << QVariantMap{{QStringLiteral("type"), score.type},
+                                 {QStringLiteral("totalQuestions"), score.totalQuestions},
+                                 {QStringLiteral("correctAnswers"), score.correctAnswers},
+                                 {QStringLiteral("accuracyPercent"), score.percent}};
+    figures.sectionScoreMaps = scoreMaps;
+
+    figures.previousAccuracy = co_await db.getPreviousLessonAccuracyPercent(sessionId, slug);
+    co_return scores;
+}
+
 QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures &figures, LessonScoringOutcome &outcome)
 {
     // Nothing below reads `this`: the caller may drop the scoring object once the task is started.
@@ -153,39 +192,11 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
     DBHelper &db = DBHelper::instance();
     GamificationService gamification(db);
 
-    // Scoring.
-    figures.accuracy = (co_await db.getSessionAccuracyPercent(sessionId, slug)).value_or(0.0);
+    const SessionScores scores = co_await scoreSession(slug, sessionId, figures);
+    const QList<LessonSectionScore> &sectionScores = scores.sections;
+    const double comprehensionAccuracy = scores.comprehensionAccuracy;
+    const double spellingAccuracy = scores.spellingAccuracy;
     const double accuracy = figures.accuracy;
-
-    QList<QVariantMap> sessionRows;
-    for (const QVariantMap &row : co_await db.getAllResultsBySlug(slug)) {
-        if (row.value(QStringLiteral("session_id")).toString() == sessionId)
-            sessionRows << row;
-    }
-    figures.sessionRows = sessionRows;
-    const StudentResultMetrics metrics(sessionRows, slug);
-    figures.readingPace = metrics.reading().current;
-    figures.perceptReadingPace = metrics.perceptReading().current;
-
-    const QList<LessonSectionScore> sectionScores = co_await db.getSessionSectionScores(sessionId, slug);
-    const auto firstAccuracy = [&sectionScores](const QString &type) {
-        for (const LessonSectionScore &score : sectionScores) {
-            if (score.type == type)
-                return score.percent;
-        }
-        return 0.0;
-    };
-    const double comprehensionAccuracy = firstAccuracy(QStringLiteral("comprehension"));
-    const double spellingAccuracy = firstAccuracy(QStringLiteral("spelling"));
-    QList<QVariantMap> scoreMaps;
-    for (const LessonSectionScore &score : sectionScores)
-        scoreMaps << QVariantMap{{QStringLiteral("type"), score.type},
-                                 {QStringLiteral("totalQuestions"), score.totalQuestions},
-                                 {QStringLiteral("correctAnswers"), score.correctAnswers},
-                                 {QStringLiteral("accuracyPercent"), score.percent}};
-    figures.sectionScoreMaps = scoreMaps;
-
-    figures.previousAccuracy = co_await db.getPreviousLessonAccuracyPercent(sessionId, slug);
     const std::optional<double> previousAccuracy = figures.previousAccuracy;
 
     // Lesson XP and the award.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/db_records.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/lesson_completion_records.h"
 #include "features/play/lesson_summary.h"
@@ -41,6 +42,17 @@ public:
     // computed before it. The caller sets both xpEarned to the receipt XP before the call (the
     // default) and keeps `figures` and `outcome` alive until the task ends. Failures propagate.
     QCoro::Task<> run(LessonScoringInputs inputs, LessonFinishFigures &figures, LessonScoringOutcome &outcome);
+
+    // The session's scores as its section rows give them.
+    struct SessionScores
+    {
+        QList<LessonSectionScore> sections;
+        double comprehensionAccuracy = 0.0;
+        double spellingAccuracy = 0.0;
+    };
+    // The reading part of `run`: fills the accuracy, session rows, paces, section score maps and
+    // previous accuracy of `figures` as it goes. Writes nothing.
+    static QCoro::Task<SessionScores> scoreSession(QString slug, QString sessionId, LessonFinishFigures &figures);
 
 private:
     VaduZizovuController &m_player;

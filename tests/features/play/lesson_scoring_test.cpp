@@ -443,6 +443,18 @@ private Q_SLOTS:
         QCOMPARE(m_firestore.commitsApplied(), 1);
     }
 
+    void unsentUploadStaysQueued()
+    {
+        m_cloud.overrideRoute("POST", kScoringXpPath, FakeReply::empty(503));
+        seedSession(kScoringSession, {{QStringLiteral("spelling"), 20, 17}}, QStringLiteral("2025-03-05 14:00:00"));
+        const LscRun run = score(inputs());
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QCOMPARE(run.outcome.xpEarned, 40);
+        QCOMPARE(xpUploads(), 1);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD' AND status <> 'done'")).toInt(), 1);
+        QCOMPARE(m_firestore.commitsApplied(), 1);
+    }
+
     void blankSessionAwardsUnderTheProgressSession()
     {
         LessonScoringInputs in = inputs();
