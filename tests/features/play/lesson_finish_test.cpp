@@ -74,10 +74,14 @@ enum class LfJournalRow { missing, settledReceipt, unreadableReceipt };
 // How a finish that stops early is brought about.
 enum class LfEarlyEnd { nothingDone, blankStory, otherScopeAccount };
 
+// What the rewards service's lesson receipt route does.
+enum class LfReceiptRoute { answers, keepsNone, hangs };
+
 } // namespace
 
 Q_DECLARE_METATYPE(LfJournalRow)
 Q_DECLARE_METATYPE(LfEarlyEnd)
+Q_DECLARE_METATYPE(LfReceiptRoute)
 
 class LessonFinishTest : public QObject
 {
@@ -452,20 +456,23 @@ private Q_SLOTS:
 
     void receiptOfAFullLesson_data()
     {
+        QTest::addColumn<LfReceiptRoute>("route");
         QTest::addColumn<bool>("refused");
-        QTest::addColumn<bool>("hangs");
         QTest::addColumn<QString>("revezLine");
-        QTest::newRow("answered") << false << false << QStringLiteral("+1.5 Revez");
-        QTest::newRow("hanging") << false << true << QStringLiteral("Revez awaiting sync");
-        QTest::newRow("completion refused, not asked") << true << false << QStringLiteral("Revez awaiting sync");
+        const QString awaiting = QStringLiteral("Revez awaiting sync");
+        QTest::newRow("answered") << LfReceiptRoute::answers << false << QStringLiteral("+1.5 Revez");
+        QTest::newRow("no receipt") << LfReceiptRoute::keepsNone << false << awaiting;
+        QTest::newRow("hanging") << LfReceiptRoute::hangs << false << awaiting;
+        QTest::newRow("completion refused, not asked") << LfReceiptRoute::answers << true << awaiting;
     }
 
     void receiptOfAFullLesson()
     {
+        QFETCH(LfReceiptRoute, route);
         QFETCH(bool, refused);
-        QFETCH(bool, hangs);
         QFETCH(QString, revezLine);
 
+        const bool hangs = route == LfReceiptRoute::hangs;
         VaduZizovuController &player = openPlayer({QStringLiteral("eye_kinetics")}, false,
                                                   hangs ? std::chrono::milliseconds(300)
                                                         : VaduZizovuController::kLessonReceiptLimit);
@@ -473,10 +480,9 @@ private Q_SLOTS:
         const QString sessionId = awaitTask(player.steps().ensureSessionId());
         if (hangs)
             m_fake.failRoute(QStringLiteral("/lesson-rewards/") + sessionId, FakeReply::hang());
-        else
+        if (route == LfReceiptRoute::answers)
             m_fake.setLessonReceipt(QStringLiteral("cloud-") + kLfLearner, sessionId,
                                     {{"xpAwarded", qint64(20)}, {"revezAwardedUnits", qint64(1500)}, {"reason", "eligible"}});
-
         if (refused)
             m_fake.backend().overrideRoute("POST", QStringLiteral("/v1/app/students/*"), FakeReply::json(QJsonObject(), 500));
 
@@ -488,9 +494,11 @@ private Q_SLOTS:
         if (!hangs)
             QCOMPARE(requestsTo(QStringLiteral("/lesson-rewards/") + sessionId).size(), refused ? 0 : 1);
         QCOMPARE(log.count(QStringLiteral("Lesson reward will refresh on the next sync: ")), hangs ? 1 : 0);
-        // The abandoned request ends with its connection.
-        m_fake.backend().reset();
-        QTest::qWait(50);
+        if (hangs) {
+            // The abandoned request ends with its connection.
+            m_fake.backend().reset();
+            QTest::qWait(50);
+        }
     }
 
     void failedStorageKeepsThePlayerOpen()
