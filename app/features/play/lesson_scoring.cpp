@@ -17,6 +17,7 @@
 #include "platform/firebase/firebase_firestore.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -183,7 +184,10 @@ QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString sl
 QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures &figures, LessonScoringOutcome &outcome)
 {
     // Nothing below reads `this`: the caller may drop the scoring object once the task is started.
-    VaduZizovuController &player = m_player;
+    // The player may close while the steps wait; the stored steps go on with the values taken here,
+    // and only the player's own state is left alone once it is gone.
+    const QPointer<VaduZizovuController> player(&m_player);
+    const LessonPlayerState started = m_player.state();
     const QString slug = inputs.slug;
     if (slug.trimmed().isEmpty())
         co_return;
@@ -207,7 +211,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
                                      : DBHelper::asInt(row.value(QStringLiteral("xp_total")));
 
     const QString awardSessionId = sessionId.isEmpty() ? inputs.progressSessionId : sessionId;
-    const LessonPlayerState &state = player.state();
+    const LessonPlayerState &state = started;
     LessonCompletionAwardResult award{false, 0, previousTotal, previousTotal, 0};
     if (!hasAccount && inputs.allDone)
         award = co_await db.recordLessonCompletionXp(lessonXp, awardSessionId, state.story, slug, inputs.dateText,
@@ -276,11 +280,14 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
             row.insert(QStringLiteral("unlocked_story_index"), 0);
         row.insert(QStringLiteral("last_story_slug"), state.story ? QVariant(*state.story) : QVariant());
 
-        if (inputs.requiredIndices.contains(4)) {
-            LessonLaunchRefresh &refresh = player.launchRefresh();
+        if (inputs.requiredIndices.contains(4) && player) {
             outcome.unlock = co_await StoryUnlockService::shared().unlockNextStory(
                 currentLevel, state.story.value_or(QString()),
-                [&refresh](int storyLevel) { return refresh.loadStorySlugsForLevel(QString::number(storyLevel)); },
+                [player](int storyLevel) -> QCoro::Task<QStringList> {
+                    if (!player)
+                        throw StateError(QStringLiteral("The lesson player closed while the next story was looked up."));
+                    co_return co_await player->launchRefresh().loadStorySlugsForLevel(QString::number(storyLevel));
+                },
                 int(DBHelper::asInt(row.value(QStringLiteral("unlocked_story_index")))));
         }
         const UnlockResult unlock = outcome.unlock;
@@ -290,12 +297,14 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
             row.insert(QStringLiteral("unlocked_story_index"), unlock.storyIndex);
             row.insert(QStringLiteral("last_story_slug"), story);
             co_await db.updateStudentOnlineStoryLevel(QString::number(unlock.level), slug, story);
-            LessonPlayerState &changed = player.state();
-            changed.storyLabel.reset();
-            changed.level = QString::number(unlock.level);
-            changed.story = story;
-            emit player.stateChanged();
-            co_await player.launchRefresh().resolveCentreStoryFiles();
+            if (player) {
+                LessonPlayerState &changed = player->state();
+                changed.storyLabel.reset();
+                changed.level = QString::number(unlock.level);
+                changed.story = story;
+                emit player->stateChanged();
+                co_await player->launchRefresh().resolveCentreStoryFiles();
+            }
         }
 
         outcome.achievements = co_await gamification.evaluateAchievements(
@@ -317,7 +326,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
     const qint64 xpEarned = hasAccount ? inputs.receiptXp : (recorded ? award.xpAwarded : 0);
     figures.xpEarned = xpEarned;
     outcome.xpEarned = xpEarned;
-    if (PlayProgressController *holder = player.steps().progressCtrl()) {
+    if (PlayProgressController *holder = player ? player->steps().progressCtrl() : nullptr) {
         holder->setXpEarned(xpEarned);
         holder->setQuestsCompletedToday(questCount);
     }

@@ -505,6 +505,22 @@ private Q_SLOTS:
         QCOMPARE(run.outcome.achievements, (QStringList{QStringLiteral("FIRST_LESSON"), QStringLiteral("PERFECT_COMP")}));
     }
 
+    // The player closes while the scoring waits for its first read: the stored steps still run to
+    // the end with the values the player had, and nothing touches the closed player.
+    void playerClosedDuringScoringStillRecords()
+    {
+        seedSession(kScoringSession, {{QStringLiteral("comprehension"), 10, 10}}, QStringLiteral("2025-03-05 14:00:00"));
+        LscRun run;
+        QCoro::Task<> task = LessonScoring(*m_player).run(inputs(true, {2, 4}), run.figures, run.outcome);
+        m_player.reset();
+        awaitTask(std::move(task));
+        QCOMPARE(run.outcome.newTotalXp, 50);
+        QCOMPARE(run.outcome.unlock.unlocked, false);
+        QCOMPARE(storedProgress().value(QStringLiteral("xp_total")).toLongLong(), 50);
+        QCOMPARE(storedProgress().value(QStringLiteral("last_story_slug")).toString(), QStringLiteral("ANT"));
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD'")).toInt(), 1);
+    }
+
     void failedSaveKeepsWhatWasComputed()
     {
         seedSession(kScoringSession, {{QStringLiteral("spelling"), 20, 17}}, QStringLiteral("2025-03-05 14:00:00"));
