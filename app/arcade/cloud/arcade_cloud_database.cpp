@@ -36,7 +36,8 @@ QString compactCloudValue(const QVariant &value)
     if (value.metaType() != QMetaType::fromType<OrderedJsonObject>())
         return compactJson(QJsonValue::fromVariant(value));
     QStringList members;
-    for (const auto &[key, item] : value.value<OrderedJsonObject>().entries())
+    const OrderedJsonObject object = value.value<OrderedJsonObject>();
+    for (const auto &[key, item] : object.entries())
         members.append(compactJson(key) + QLatin1Char(':') + compactCloudValue(item));
     return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }

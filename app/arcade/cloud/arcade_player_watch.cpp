@@ -143,7 +143,7 @@ void ArcadePlayerWatch::hideEvent(QHideEvent *event)
 void ArcadePlayerWatch::refresh()
 {
     Navigator *navigator = Navigator::of(this);
-    if (navigator != m_navigator) {
+    if (navigator != m_navigator.data()) {
         disconnect(m_stackConnection);
         m_navigator = navigator;
         if (navigator)

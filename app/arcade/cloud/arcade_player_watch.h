@@ -91,6 +91,8 @@ private:
 
     QPointer<QWidget> m_child;
     ArcadePlayerWatchController *m_controller;
-    QPointer<Navigator> m_navigator;
+    // Held as a plain object: the watch is hidden while its navigator is being destroyed, and a
+    // typed pointer to a half-destroyed navigator must not be formed.
+    QPointer<QObject> m_navigator;
     QMetaObject::Connection m_stackConnection;
 };

@@ -49,14 +49,23 @@ private:
     QStringList *m_played;
 };
 
-// `gate`, when given, holds every sound back until it times out.
-std::shared_ptr<ArcadeAudioService> ticketRecordingService(QStringList *played, QTimer *gate = nullptr)
+// Holds sounds back until it opens.
+class TicketSoundGate : public QObject
 {
-    QPointer<QTimer> held(gate);
+    Q_OBJECT
+
+Q_SIGNALS:
+    void opened();
+};
+
+// `gate`, when given, holds every sound back until it opens.
+std::shared_ptr<ArcadeAudioService> ticketRecordingService(QStringList *played, TicketSoundGate *gate = nullptr)
+{
+    QPointer<TicketSoundGate> held(gate);
     return ArcadeAudioService::create([played] { return std::make_shared<TicketRecordingPlayer>(played); },
                                       [held](QString) -> QCoro::Task<QByteArray> {
                                           if (held)
-                                              co_await qCoro(held.data(), &QTimer::timeout);
+                                              co_await qCoro(held.data(), &TicketSoundGate::opened);
                                           co_return QByteArray("RIFF-ticket");
                                       });
 }
@@ -75,7 +84,7 @@ class TicketAnswersTest : public QObject
     QStringList m_trainPlays;
     QStringList m_cuePlays;
     int m_trainServices = 0;
-    QTimer m_gate;
+    TicketSoundGate m_gate;
     bool m_gated = false;
 
     TicketScreen *open(const QVariantMap &arguments)
@@ -440,8 +449,7 @@ private slots:
         QCOMPARE(m_trainServices, 1);
         m_h->nav->maybePop();
         QCOMPARE(m_h->closedWith(), std::optional<QVariant>(true));
-        m_gate.setSingleShot(true);
-        m_gate.start(0);
+        QTimer::singleShot(0, &m_gate, &TicketSoundGate::opened);
         QVERIFY(ticketSettle([] { return ErrorZone::running() == 0; }));
         QCOMPARE(m_trainPlays.size(), 0);
     }

@@ -14,6 +14,7 @@
 #include "features/play/section_arguments.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <chrono>
@@ -48,11 +49,14 @@ struct TicketHarness
         nav = std::make_unique<Navigator>(routes, QStringLiteral("/"));
         nav->resize(480, 800);
         nav->show();
-        auto pushing = [this](QVariantMap args) -> QCoro::Task<> {
-            const QVariant value = co_await nav->pushNamed(QStringLiteral("/ticket"), args);
-            result = value;
+        // The page may answer after the harness is gone: everything the push needs is in its frame.
+        auto pushing = [](Navigator *navigator, QVariantMap args, std::optional<QVariant> *out) -> QCoro::Task<> {
+            const QPointer<Navigator> alive(navigator);
+            const QVariant value = co_await navigator->pushNamed(QStringLiteral("/ticket"), args);
+            if (alive)
+                *out = value;
         };
-        ErrorZone::launch(pushing(arguments));
+        ErrorZone::launch(pushing(nav.get(), arguments, &result));
         auto *screen = qobject_cast<TicketScreen *>(nav->topPage());
         if (!screen || !QTest::qWaitForWindowExposed(nav.get()))
             return nullptr;
