@@ -12,6 +12,7 @@
 #include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "database/db_helper.h"
+#include "database/sqlite_worker.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/json_read.h"
@@ -529,7 +530,9 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     int attempted = 0;
     // Learners whose file choice this drain leaves unsent: their settings wait behind it.
     QSet<QString> waitingFileChoices;
-    for (const QVariantMap &row : rows) {
+    std::optional<RowReadAhead> next;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const QVariantMap &row = rows.at(index);
         if (attempted >= limit || !co_await drainScopeHolds(*scope, revision))
             break;
         const QString op = column(row, "op");
@@ -545,10 +548,19 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
                 waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
             continue;
         }
+        const QString id = column(row, "id");
+        std::optional<RowReadAhead> ahead;
+        if (next && next->id == id)
+            ahead = std::move(next);
+        next.reset();
         QCoro::Task<DrainResult> task = m_sendChain.run(
-            [this, credential = *credential, id = column(row, "id"), drainScope = *scope, revision] {
-                return drainRowTask(credential, id, drainScope, revision);
+            [this, credential = *credential, id, drainScope = *scope, revision, ahead] {
+                return drainRowTask(credential, id, drainScope, revision, ahead);
             });
+        // While this row is sent, the next one in line is read: the send waits for its answer
+        // anyway, and the read is used only if nothing that may change the data was queued since.
+        if (index + 1 < rows.size())
+            next = readAhead(this, column(rows.at(index + 1), "id"));
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
             ++attempted;
@@ -557,12 +569,35 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     }
 }
 
+NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id)
+{
+    RowReadAhead ahead;
+    ahead.id = id;
+    // Taken before the read is queued: a change queued in between shows as a moved ticket.
+    ahead.ticket = SqliteWorker::changeTicket();
+    ErrorZone::launch(feedSharedResult(service->readRow(std::move(id), true), ahead.row));
+    return ahead;
+}
+
+QCoro::Task<std::optional<QVariantMap>> NodeSyncService::sendableRow(QString id, std::optional<RowReadAhead> ahead)
+{
+    if (ahead && ahead->id == id && SqliteWorker::changeTicket() == ahead->ticket) {
+        try {
+            co_return co_await ahead->row;
+        } catch (...) {
+            // Read again below; a failure then is the drain's.
+        }
+    }
+    co_return co_await readRow(std::move(id), true);
+}
+
 QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope,
-                                                                        std::shared_ptr<int> revision)
+                                                                        std::shared_ptr<int> revision,
+                                                                        std::optional<RowReadAhead> ahead)
 {
     if (!co_await drainScopeHolds(scope, std::move(revision)))
         co_return DrainResult::skipped;
-    const std::optional<QVariantMap> row = co_await readRow(id, true);
+    const std::optional<QVariantMap> row = co_await sendableRow(id, std::move(ahead));
     if (!row || !operationAvailable(credential, column(*row, "op"))
         || !isDue(row->value(QStringLiteral("next_attempt_at")), Clock::nowMs()))
         co_return DrainResult::skipped;

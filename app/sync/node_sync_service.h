@@ -167,7 +167,20 @@ private:
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
     // Whether a drain's scope still holds; `revision` is the session revision it was last seen at.
     static QCoro::Task<bool> drainScopeHolds(QString scope, std::shared_ptr<int> revision);
-    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope, std::shared_ptr<int> revision);
+    // A drain's read of the row it sends next, begun while the row before it is being sent.
+    struct RowReadAhead
+    {
+        QString id;
+        // The database's change ticket when the read was queued.
+        quint64 ticket = 0;
+        SharedResult<std::optional<QVariantMap>> row;
+    };
+    static RowReadAhead readAhead(NodeSyncService *service, QString id);
+    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope, std::shared_ptr<int> revision,
+                                          std::optional<RowReadAhead> ahead = std::nullopt);
+    // The sendable row `id`: the read begun ahead when nothing that may change the data was queued
+    // since, else a read now.
+    QCoro::Task<std::optional<QVariantMap>> sendableRow(QString id, std::optional<RowReadAhead> ahead);
     QCoro::Task<DrainResult> drainRow(Credential credential, QVariantMap row, QString scope);
     void startRewardRecovery();
     QCoro::Task<> pruneIfDue();
