@@ -62,13 +62,41 @@ function(kestrova_use_pch target)
   endif()
 endfunction()
 
-# One object library per folder of app/; App combines them.
+# One object library per folder of app/; App combines them (kestrova_app_objects). With unity
+# batches the folders' sources are gathered into one object library instead, so that a batch spans
+# neighbouring folders: most folders hold fewer files than a batch, and every batch parses the Qt
+# and coroutine headers and emits the shared template code once.
 function(kestrova_add_module name)
+  if(KESTROVA_UNITY)
+    set(sources "")
+    foreach(source IN LISTS ARGN)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+      list(APPEND sources ${path})
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_SOURCES ${sources})
+    return()
+  endif()
   add_library(${name} OBJECT ${ARGN})
   target_link_libraries(${name} PUBLIC kestrova_deps)
   kestrova_target_defaults(${name})
   kestrova_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES ${name})
+endfunction()
+
+# Adds the object files of every module to `target`.
+function(kestrova_app_objects target)
+  get_property(sources GLOBAL PROPERTY KESTROVA_APP_SOURCES)
+  if(sources)
+    add_library(app_objects OBJECT ${sources})
+    target_link_libraries(app_objects PUBLIC kestrova_deps)
+    kestrova_target_defaults(app_objects)
+    kestrova_use_pch(app_objects)
+    set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES app_objects)
+  endif()
+  get_property(modules GLOBAL PROPERTY KESTROVA_APP_MODULES)
+  foreach(module IN LISTS modules)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${module}>)
+  endforeach()
 endfunction()
 
 # moc is given the compiler's own include folders too, and then reads the whole C and C++ standard

@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<ClientBuildAttribution> &instanceSlot()
+std::unique_ptr<ClientBuildAttribution> &attributionSlot()
 {
     static std::unique_ptr<ClientBuildAttribution> s_instance;
     return s_instance;
@@ -39,14 +39,14 @@ ClientBuildAttribution::ClientBuildAttribution(Reader reader)
 
 ClientBuildAttribution &ClientBuildAttribution::instance()
 {
-    if (!instanceSlot())
-        instanceSlot() = std::make_unique<ClientBuildAttribution>();
-    return *instanceSlot();
+    if (!attributionSlot())
+        attributionSlot() = std::make_unique<ClientBuildAttribution>();
+    return *attributionSlot();
 }
 
 void ClientBuildAttribution::resetForTesting(Reader reader)
 {
-    instanceSlot() = std::make_unique<ClientBuildAttribution>(std::move(reader));
+    attributionSlot() = std::make_unique<ClientBuildAttribution>(std::move(reader));
 }
 
 std::optional<QString> ClientBuildAttribution::userAgentFor(const PackageInfo &info)

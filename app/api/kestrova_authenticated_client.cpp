@@ -5,7 +5,7 @@
 
 namespace {
 const QString kUserAgent = QStringLiteral("User-Agent");
-const QString kAuthorization = QStringLiteral("Authorization");
+const QString kAuthorizationHeader = QStringLiteral("Authorization");
 } // namespace
 
 KestrovaAuthenticatedClient::KestrovaAuthenticatedClient(std::shared_ptr<PlainHttpClient> inner)
@@ -26,7 +26,7 @@ QCoro::Task<HttpResponse> KestrovaAuthenticatedClient::sendThrough(std::shared_p
         if (const std::optional<QString> userAgent = kestrovaCachedUserAgent())
             request.headers.set(kUserAgent, *userAgent);
     }
-    const QString authorization = request.headers.value(kAuthorization);
+    const QString authorization = request.headers.value(kAuthorizationHeader);
     HttpResponse answer = co_await inner->send(std::move(request));
     // Awaited first: a caller that handles a 401 finds the session already ending.
     co_await observeKestrovaResponse(url, authorization, answer.statusCode);

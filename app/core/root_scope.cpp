@@ -14,7 +14,7 @@
 #include "database/db_helper.h"
 
 namespace {
-RootScope *s_current = nullptr;
+RootScope *s_currentRootScope = nullptr;
 
 QCoro::Task<> signOutAfterExpiry()
 {
@@ -30,18 +30,18 @@ QCoro::Task<> signOutAfterExpiry()
 
 RootScope::RootScope(Preferences *preferences) : m_preferences(preferences)
 {
-    s_current = this;
+    s_currentRootScope = this;
 }
 
 RootScope::~RootScope()
 {
-    if (s_current == this)
-        s_current = nullptr;
+    if (s_currentRootScope == this)
+        s_currentRootScope = nullptr;
 }
 
 RootScope *RootScope::current()
 {
-    return s_current;
+    return s_currentRootScope;
 }
 
 SessionNotifier &RootScope::sessionNotifierProvider()

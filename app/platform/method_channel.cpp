@@ -4,7 +4,7 @@
 #include "core/logging.h"
 
 namespace {
-QPointer<MethodChannelBus> s_current;
+QPointer<MethodChannelBus> s_currentBus;
 }
 
 PlatformException::PlatformException(QString code, QString message, QVariant details)
@@ -26,12 +26,12 @@ MethodChannelBus::MethodChannelBus(QObject *parent) : QObject(parent) {}
 
 MethodChannelBus *MethodChannelBus::current()
 {
-    return s_current.data();
+    return s_currentBus.data();
 }
 
 void MethodChannelBus::setCurrent(MethodChannelBus *bus)
 {
-    s_current = bus;
+    s_currentBus = bus;
 }
 
 void MethodChannelBus::setHandler(const QString &channel, Handler handler)

@@ -64,11 +64,6 @@ QCoro::Task<AuthCoordinatorResult> signInWithCentreAccount(QString email, QStrin
     co_return co_await coordinator.signInWithZentaro(email, password, attempt);
 }
 
-QCoro::Task<> runGatewayBootstrap(QPointer<QWidget> page)
-{
-    const GatewaySessionBootstrap bootstrap(std::make_shared<GatewayClient>(), GatewayApiClient());
-    co_await bootstrap.bootstrapAndRoute(page.data());
-}
 
 QCoro::Task<Preferences *> openPreferences()
 {
@@ -376,7 +371,7 @@ QCoro::Task<> AuthScreenController::restorePersistedSession(bool choice)
             qCInfo(lcStartup).noquote() << "[post-login] auto-restore starting gateway bootstrap";
             QPointer<QWidget> page = m_page;
             co_await loginStep<void>(QStringLiteral("Restoring gateway session"),
-                                     [page] { return runGatewayBootstrap(page); },
+                                     [page] { return GatewaySessionBootstrap::bootstrapAndRouteFrom(page); },
                                      m_limits.restoreGatewaySession);
         } else {
             co_await loginStep<void>(QStringLiteral("Restoring dashboard route"), [this, record] { return routeAfterLogin(record); },
@@ -593,7 +588,7 @@ QCoro::Task<> AuthScreenController::loginLegacy(QString email, QString password)
         qCInfo(lcStartup).noquote() << "[post-login] starting gateway bootstrap route";
         QPointer<QWidget> page = m_page;
         co_await loginStep<void>(QStringLiteral("Loading gateway profile"),
-                                 [page] { return runGatewayBootstrap(page); }, m_limits.loadGatewayProfile);
+                                 [page] { return GatewaySessionBootstrap::bootstrapAndRouteFrom(page); }, m_limits.loadGatewayProfile);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -77,11 +77,6 @@ QCoro::Task<> saveParentSession(QString token, bool affiliated, SignInAttempt at
     co_await attempt.store([token, affiliated] { return writeParentSession(token, affiliated); });
 }
 
-QCoro::Task<> runGatewayBootstrap(QPointer<QWidget> page)
-{
-    const GatewaySessionBootstrap bootstrap(std::make_shared<GatewayClient>(), GatewayApiClient());
-    co_await bootstrap.bootstrapAndRoute(page.data());
-}
 } // namespace
 
 FamilySignInLimits FamilySignInLimits::uniform(ms limit)
@@ -276,7 +271,7 @@ QCoro::Task<> FamilySignInFlows::completePublicFirebaseSession(FirebaseUser user
         co_return;
 
     m_host->setLoginPhase(QStringLiteral("Opening your account"));
-    co_await runGatewayBootstrap(m_host->page());
+    co_await GatewaySessionBootstrap::bootstrapAndRouteFrom(m_host->page());
 }
 
 // ---- Google -------------------------------------------------------------------------------

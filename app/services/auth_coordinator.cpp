@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kJson = QStringLiteral("application/json");
+const QString kAuthJsonType = QStringLiteral("application/json");
 
 // Awaits `task` for at most `limit`; past it abandons `attempt` and fails with a
 // SignInTimeoutException of `message`.
@@ -189,7 +189,7 @@ QCoro::Task<bool> AuthCoordinator::exchangeZentaroTokenForGatewaySession(AuthCoo
         base.connectTimeout = self.m_limits.exchangeRequest;
         base.sendTimeout = self.m_limits.exchangeRequest;
         base.receiveTimeout = self.m_limits.exchangeRequest;
-        base.headers = HttpHeaders{{QStringLiteral("Accept"), kJson}, {QStringLiteral("Content-Type"), kJson}};
+        base.headers = HttpHeaders{{QStringLiteral("Accept"), kAuthJsonType}, {QStringLiteral("Content-Type"), kAuthJsonType}};
         // The body carries a credential: it is never re-posted to a redirect target.
         base.followRedirects = false;
         HttpClient client(std::move(base));

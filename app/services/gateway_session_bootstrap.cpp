@@ -80,6 +80,12 @@ GatewaySessionBootstrap::GatewaySessionBootstrap(std::shared_ptr<GatewayClient> 
 {
 }
 
+QCoro::Task<> GatewaySessionBootstrap::bootstrapAndRouteFrom(QPointer<QWidget> page)
+{
+    const GatewaySessionBootstrap bootstrap(std::make_shared<GatewayClient>(), GatewayApiClient());
+    co_await bootstrap.bootstrapAndRoute(page.data());
+}
+
 QCoro::Task<std::optional<AppSession>> GatewaySessionBootstrap::bootstrapAndRoute(QWidget *context) const
 {
     return run(m_setup, QPointer<QWidget>(context));

@@ -40,6 +40,8 @@ public:
     // starting token was read are handled here (offline home or the error page); only getting
     // the session manager or reading that token can fail for the caller.
     QCoro::Task<std::optional<AppSession>> bootstrapAndRoute(QWidget *context) const;
+    // bootstrapAndRoute over the app's own gateway clients, once `page` (may be gone by then).
+    static QCoro::Task<> bootstrapAndRouteFrom(QPointer<QWidget> page);
 
     // Saves the quick-start record of a Firebase session; StateError when the account changed.
     static QCoro::Task<> persistFirebaseProfile(QJsonObject profile, QString token);

@@ -29,7 +29,7 @@
 #include <stdexcept>
 
 namespace {
-const QString kCloudOrigin = QStringLiteral("http://127.0.0.1:9");
+const QString kTenantCloudOrigin = QStringLiteral("http://127.0.0.1:9");
 
 // Never resumes the coroutine that awaits it.
 struct Forever
@@ -94,7 +94,7 @@ private:
     void storeValidPair()
     {
         const TokenStorage storage;
-        const QString access = mintJwt(QJsonObject{{"iss", kCloudOrigin}, {"aud", "kestrova_app"}, {"exp", Clock::nowMs() / 1000 + 3600}});
+        const QString access = mintJwt(QJsonObject{{"iss", kTenantCloudOrigin}, {"aud", "kestrova_app"}, {"exp", Clock::nowMs() / 1000 + 3600}});
         awaitTask(storage.writeTokens(AuthTokens{access, QStringLiteral("refresh-1"), Clock::nowUtc().addSecs(3600)}));
     }
 
@@ -106,8 +106,8 @@ private Q_SLOTS:
     void init()
     {
         AppConfig::Values values = AppConfig::values();
-        values.tenantApiBase = kCloudOrigin + QStringLiteral("/api");
-        values.cloudApiOrigin = kCloudOrigin;
+        values.tenantApiBase = kTenantCloudOrigin + QStringLiteral("/api");
+        values.cloudApiOrigin = kTenantCloudOrigin;
         AppConfig::setForTesting(values);
         FirebaseApp::resetForTesting();
         FirebaseFirestore::resetForTesting();

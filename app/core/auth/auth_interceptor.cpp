@@ -7,7 +7,7 @@
 namespace {
 const QString kSkipToken = QStringLiteral("auth_skip_token");
 const QString kRetried = QStringLiteral("authRetried");
-const QString kAuthorization = QStringLiteral("Authorization");
+const QString kInterceptorAuthorization = QStringLiteral("Authorization");
 } // namespace
 
 AuthInterceptor::AuthInterceptor(std::weak_ptr<HttpClient> client, std::shared_ptr<TokenStorage> storage,
@@ -25,7 +25,7 @@ QCoro::Task<HttpRequestStep> AuthInterceptor::onRequest(HttpRequestOptions optio
     bool failed = false;
     try {
         if (const std::optional<AuthTokens> pair = co_await self->getValidToken())
-            options.headers.set(kAuthorization, QStringLiteral("Bearer ") + pair->accessToken);
+            options.headers.set(kInterceptorAuthorization, QStringLiteral("Bearer ") + pair->accessToken);
     } catch (...) {
         qCWarning(lcStartup).noquote() << "[auth] Token refresh before request failed:" << describeError(std::current_exception());
         failed = true;
@@ -98,7 +98,7 @@ QCoro::Task<HttpErrorStep> AuthInterceptor::onError(HttpException error)
             const std::shared_ptr<HttpClient> client = self->m_client.lock();
             if (client) {
                 HttpRequestOptions request = error.requestOptions();
-                request.headers.set(kAuthorization, QStringLiteral("Bearer ") + fresh->accessToken);
+                request.headers.set(kInterceptorAuthorization, QStringLiteral("Bearer ") + fresh->accessToken);
                 request.extra.insert(kRetried, true);
                 retried = co_await client->fetch(std::move(request));
             }

@@ -19,7 +19,7 @@
 
 
 namespace {
-std::unique_ptr<DeviceTokenService> &instanceSlot()
+std::unique_ptr<DeviceTokenService> &deviceTokenSlot()
 {
     static std::unique_ptr<DeviceTokenService> s_instance;
     return s_instance;
@@ -54,7 +54,7 @@ DeviceTokenService::~DeviceTokenService() = default;
 
 DeviceTokenService &DeviceTokenService::instance()
 {
-    std::unique_ptr<DeviceTokenService> &slot = instanceSlot();
+    std::unique_ptr<DeviceTokenService> &slot = deviceTokenSlot();
     if (!slot)
         slot = std::make_unique<DeviceTokenService>();
     return *slot;
@@ -62,7 +62,7 @@ DeviceTokenService &DeviceTokenService::instance()
 
 void DeviceTokenService::resetForTesting(std::shared_ptr<PushMessaging> messaging, std::chrono::milliseconds retryDelay)
 {
-    instanceSlot() = std::make_unique<DeviceTokenService>(std::move(messaging), retryDelay);
+    deviceTokenSlot() = std::make_unique<DeviceTokenService>(std::move(messaging), retryDelay);
 }
 
 bool DeviceTokenService::supported() const

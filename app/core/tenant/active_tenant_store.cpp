@@ -15,7 +15,7 @@ const QString ActiveTenantStore::kActiveCentreKey = QStringLiteral("active_centr
 const QString ActiveTenantStore::kLastProfileKey = QStringLiteral("gateway_last_me");
 
 namespace {
-std::unique_ptr<ActiveTenantStore> &instanceSlot()
+std::unique_ptr<ActiveTenantStore> &activeTenantSlot()
 {
     static std::unique_ptr<ActiveTenantStore> s_instance;
     return s_instance;
@@ -59,7 +59,7 @@ ActiveTenantStore::ActiveTenantStore(Preferences *preferences, QObject *parent) 
 
 ActiveTenantStore &ActiveTenantStore::instance()
 {
-    std::unique_ptr<ActiveTenantStore> &slot = instanceSlot();
+    std::unique_ptr<ActiveTenantStore> &slot = activeTenantSlot();
     if (!slot)
         slot = std::make_unique<ActiveTenantStore>();
     return *slot;
@@ -67,7 +67,7 @@ ActiveTenantStore &ActiveTenantStore::instance()
 
 void ActiveTenantStore::resetForTesting(Preferences *preferences)
 {
-    instanceSlot() = std::make_unique<ActiveTenantStore>(preferences);
+    activeTenantSlot() = std::make_unique<ActiveTenantStore>(preferences);
 }
 
 Preferences &ActiveTenantStore::preferences() const

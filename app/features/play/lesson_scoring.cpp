@@ -4,9 +4,20 @@
 #include "core/logging.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "features/gamification/gamification_service.h"
+#include "features/gamification/story_unlock_service.h"
+#include "features/lesson_xp/lesson_xp.h"
+#include "features/play/lesson_launch_refresh.h"
+#include "features/play/state/lesson_progress_steps.h"
+#include "features/play/state/play_progress_controller.h"
+#include "features/play/vadu_zizovu_controller.h"
+#include "models/student_result_metrics.h"
+#include "sync/node_sync_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 
+#include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -124,4 +135,199 @@ QCoro::Task<> mirrorLessonXpToFirestore(int xp, std::optional<double> previousAc
     }
     if (!failure.isEmpty())
         qCWarning(lcPlay).noquote() << QStringLiteral("⚠️ Firestore lesson XP mirror failed for ") + slug + QStringLiteral(": ") + failure;
+}
+
+LessonScoring::LessonScoring(VaduZizovuController &player)
+    : m_player(player)
+{
+}
+
+QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString slug, QString sessionId,
+                                                                      LessonFinishFigures &figures)
+{
+    DBHelper &db = DBHelper::instance();
+    figures.accuracy = (co_await db.getSessionAccuracyPercent(sessionId, slug)).value_or(0.0);
+
+    QList<QVariantMap> sessionRows;
+    for (const QVariantMap &row : co_await db.getAllResultsBySlug(slug)) {
+        if (row.value(QStringLiteral("session_id")).toString() == sessionId)
+            sessionRows << row;
+    }
+    figures.sessionRows = sessionRows;
+    const StudentResultMetrics metrics(sessionRows, slug);
+    figures.readingPace = metrics.reading().current;
+    figures.perceptReadingPace = metrics.perceptReading().current;
+
+    SessionScores scores;
+    scores.sections = co_await db.getSessionSectionScores(sessionId, slug);
+    const auto firstAccuracy = [&scores](const QString &type) {
+        for (const LessonSectionScore &score : std::as_const(scores.sections)) {
+            if (score.type == type)
+                return score.percent;
+        }
+        return 0.0;
+    };
+    scores.comprehensionAccuracy = firstAccuracy(QStringLiteral("comprehension"));
+    scores.spellingAccuracy = firstAccuracy(QStringLiteral("spelling"));
+    QList<QVariantMap> scoreMaps;
+    for (const LessonSectionScore &score : std::as_const(scores.sections))
+        scoreMaps << QVariantMap{{QStringLiteral("type"), score.type},
+                                 {QStringLiteral("totalQuestions"), score.totalQuestions},
+                                 {QStringLiteral("correctAnswers"), score.correctAnswers},
+                                 {QStringLiteral("accuracyPercent"), score.percent}};
+    figures.sectionScoreMaps = scoreMaps;
+
+    figures.previousAccuracy = co_await db.getPreviousLessonAccuracyPercent(sessionId, slug);
+    co_return scores;
+}
+
+QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures &figures, LessonScoringOutcome &outcome)
+{
+    // Nothing below reads `this`: the caller may drop the scoring object once the task is started.
+    // The player may close while the steps wait; the stored steps go on with the values taken here,
+    // and only the player's own state is left alone once it is gone.
+    const QPointer<VaduZizovuController> player(&m_player);
+    const LessonPlayerState started = m_player.state();
+    const QString slug = inputs.slug;
+    if (slug.trimmed().isEmpty())
+        co_return;
+    const QString sessionId = inputs.sessionId;
+    const bool hasAccount = inputs.accountState.has_value();
+    DBHelper &db = DBHelper::instance();
+    GamificationService gamification(db);
+
+    const SessionScores scores = co_await scoreSession(slug, sessionId, figures);
+    const QList<LessonSectionScore> &sectionScores = scores.sections;
+    const double comprehensionAccuracy = scores.comprehensionAccuracy;
+    const double spellingAccuracy = scores.spellingAccuracy;
+    const double accuracy = figures.accuracy;
+    const std::optional<double> previousAccuracy = figures.previousAccuracy;
+
+    // Lesson XP and the award.
+    const int lessonXp = calculateLessonXp(previousAccuracy, accuracy);
+    QVariantMap row = hasAccount ? QVariantMap() : co_await db.getOrCreateStudentProgress(slug);
+    const qint64 previousTotal = inputs.accountState && inputs.accountState->snapshot
+                                     ? inputs.accountState->snapshot->totalXp()
+                                     : DBHelper::asInt(row.value(QStringLiteral("xp_total")));
+
+    const QString awardSessionId = sessionId.isEmpty() ? inputs.progressSessionId : sessionId;
+    const LessonPlayerState &state = started;
+    LessonCompletionAwardResult award{false, 0, previousTotal, previousTotal, 0};
+    if (!hasAccount && inputs.allDone)
+        award = co_await db.recordLessonCompletionXp(lessonXp, awardSessionId, state.story, slug, inputs.dateText,
+                                                     accuracy, double(state.perceptReadingWpm), double(state.readingWpm));
+    const bool recorded = award.recorded;
+    if (recorded)
+        row = co_await db.getOrCreateStudentProgress(slug);
+    row.insert(QStringLiteral("xp_total"), award.xpTotal);
+    row.insert(QStringLiteral("xp_today"), award.xpToday);
+    outcome.newTotalXp = award.xpTotal;
+    const qint64 newTotal = award.xpTotal;
+
+    // Quests and streak.
+    QList<QVariantMap> quests;
+    if (!hasAccount)
+        quests = co_await gamification.ensureDailyQuests(slug, inputs.dateText);
+    qint64 questCount = 0;
+    if (recorded) {
+        questCount = (co_await gamification.updateQuestProgress(inputs.allDone, inputs.dateText, quests, slug,
+                                                                comprehensionAccuracy, spellingAccuracy))
+                         .completedCount;
+    } else {
+        for (const QVariantMap &quest : std::as_const(quests))
+            questCount += DBHelper::asInt(quest.value(QStringLiteral("completed"))) == 1 ? 1 : 0;
+    }
+
+    outcome.streak = int(DBHelper::asInt(row.value(QStringLiteral("streak_days"))));
+    if (recorded) {
+        const QVariant last = row.value(QStringLiteral("last_completed_date"));
+        const std::optional<QString> lastDate = last.isNull() ? std::nullopt : std::optional<QString>(last.toString());
+        const StreakResult streak = GamificationService::updateStreak(outcome.streak, lastDate, inputs.now);
+        row.insert(QStringLiteral("streak_days"), streak.streakDays);
+        row.insert(QStringLiteral("last_completed_date"), streak.lastCompletedDate);
+        outcome.streak = streak.streakDays;
+    }
+
+    // Summary rows and rank.
+    if (recorded) {
+        outcome.bonusRows = {
+            {QStringLiteral("Lesson Complete"), 20},
+            {QStringLiteral("Accuracy Bonus (%1%)").arg(lessonScoringRound(accuracy)), calculateLessonAccuracyBonus(accuracy)},
+            {QStringLiteral("Improvement Bonus (%1)").arg(formatImprovementLabel(previousAccuracy, accuracy)),
+             calculateLessonImprovementBonus(previousAccuracy, accuracy)}};
+    }
+    QList<LessonSummaryRow> statistics{{QStringLiteral("Lesson Accuracy"), QStringLiteral("%1%").arg(lessonScoringRound(accuracy))}};
+    if (previousAccuracy)
+        statistics.append({QStringLiteral("Previous Accuracy"), QStringLiteral("%1%").arg(lessonScoringRound(*previousAccuracy))});
+    for (const LessonSectionScore &score : sectionScores)
+        statistics.append({lessonSectionLabel(score.type), QStringLiteral("%1% (%2/%3)")
+                                                               .arg(lessonScoringRound(score.percent))
+                                                               .arg(score.correctAnswers)
+                                                               .arg(score.totalQuestions)});
+    outcome.statisticsRows = statistics;
+
+    outcome.rank = gamification.computeRank(newTotal);
+    row.insert(QStringLiteral("rank"), outcome.rank->rank);
+
+    // Story unlock and achievements.
+    if (recorded) {
+        bool levelOk = false;
+        const int level = state.level.toInt(&levelOk);
+        const int currentLevel = levelOk ? level : 1;
+        if (row.value(QStringLiteral("unlocked_level")).isNull())
+            row.insert(QStringLiteral("unlocked_level"), currentLevel);
+        if (row.value(QStringLiteral("unlocked_story_index")).isNull())
+            row.insert(QStringLiteral("unlocked_story_index"), 0);
+        row.insert(QStringLiteral("last_story_slug"), state.story ? QVariant(*state.story) : QVariant());
+
+        if (inputs.requiredIndices.contains(4) && player) {
+            outcome.unlock = co_await StoryUnlockService::shared().unlockNextStory(
+                currentLevel, state.story.value_or(QString()),
+                [player](int storyLevel) -> QCoro::Task<QStringList> {
+                    if (!player)
+                        throw StateError(QStringLiteral("The lesson player closed while the next story was looked up."));
+                    co_return co_await player->launchRefresh().loadStorySlugsForLevel(QString::number(storyLevel));
+                },
+                int(DBHelper::asInt(row.value(QStringLiteral("unlocked_story_index")))));
+        }
+        const UnlockResult unlock = outcome.unlock;
+        if (unlock.unlocked && unlock.storySlug && !unlock.storySlug->isEmpty()) {
+            const QString story = *unlock.storySlug;
+            row.insert(QStringLiteral("unlocked_level"), unlock.level);
+            row.insert(QStringLiteral("unlocked_story_index"), unlock.storyIndex);
+            row.insert(QStringLiteral("last_story_slug"), story);
+            co_await db.updateStudentOnlineStoryLevel(QString::number(unlock.level), slug, story);
+            if (player) {
+                LessonPlayerState &changed = player->state();
+                changed.storyLabel.reset();
+                changed.level = QString::number(unlock.level);
+                changed.story = story;
+                emit player->stateChanged();
+                co_await player->launchRefresh().resolveCentreStoryFiles();
+            }
+        }
+
+        outcome.achievements = co_await gamification.evaluateAchievements(
+            unlock.levelUp, slug, outcome.streak, newTotal, comprehensionAccuracy, spellingAccuracy);
+        co_await db.saveStudentProgress(row);
+    }
+
+    // The backend and the cloud hear of a recorded award.
+    if (recorded && award.xpAwarded != 0) {
+        co_await NodeSyncService::instance().sendOrQueue(slug, QStringLiteral("student"), QStringLiteral("XP_ADD"),
+                                                         QJsonObject{{QStringLiteral("studentSlug"), slug},
+                                                                     {QStringLiteral("xp"), award.xpAwarded},
+                                                                     {QStringLiteral("reason"), QStringLiteral("lesson_complete")},
+                                                                     {QStringLiteral("sessionId"), awardSessionId}});
+        co_await mirrorLessonXpToFirestore(int(award.xpAwarded), previousAccuracy, sessionId, slug, accuracy);
+    }
+
+    // Closing figures.
+    const qint64 xpEarned = hasAccount ? inputs.receiptXp : (recorded ? award.xpAwarded : 0);
+    figures.xpEarned = xpEarned;
+    outcome.xpEarned = xpEarned;
+    if (PlayProgressController *holder = player ? player->steps().progressCtrl() : nullptr) {
+        holder->setXpEarned(xpEarned);
+        holder->setQuestsCompletedToday(questCount);
+    }
 }

@@ -1,12 +1,23 @@
 #pragma once
 
-#include <QWidget>
-#include <QJsonObject>
-#include <QVariant>
+#include "features/support/coachmark_runner.h"
 
+#include <QHash>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
+class ArcadeAudioService;
+class LessonOverviewView;
+class PlayProgressController;
 class VaduZizovuController;
 class QLabel;
 
@@ -31,6 +42,8 @@ public:
     ~VaduZizovu() override;
 
     VaduZizovuController &controller() { return *m_controller; }
+    // Tests: where players made from now on get their audio service (empty: the real one).
+    static void setAudioFactoryForTesting(std::function<std::shared_ptr<ArcadeAudioService>()> factory);
     const std::optional<QString> &assignmentId() const { return m_assignmentId; }
     bool returnLessonResult() const { return m_returnLessonResult; }
 
@@ -43,6 +56,19 @@ public:
     const std::optional<QString> &storyLabel() const { return m_storyLabel; }
     const std::optional<QJsonObject> &lessonOverrides() const { return m_lessonOverrides; }
 
+    // The overview between sections; null while loading or when the lesson has no story.
+    LessonOverviewView *overview() const { return m_overview; }
+    // The page saying the learner is not set up on this device; null until it is needed.
+    QWidget *missingStoryView() const { return m_missingStoryView; }
+    // The guide target of `name`, labelled "lesson-guide-<name>", made on first use and kept for
+    // the player's life.
+    CoachmarkTarget guideKey(const QString &name);
+    // The help popup of the lesson with its guided tours.
+    QCoro::Task<> showLessonHelp();
+    // The back move: nothing while the lesson is being submitted; otherwise the progress is saved
+    // and the player closes with false.
+    QCoro::Task<> leave();
+
 public Q_SLOTS:
     // Where application lifecycle changes arrive (connected on first show under a GUI application).
     void didChangeAppLifecycleState(Qt::ApplicationState state);
@@ -52,6 +78,10 @@ protected:
 
 private:
     void render();
+    void showOverview();
+    void showMissingStory();
+    void watchProgress();
+    bool isOpen() const;
 
     QVariant sessionIdValue() const { return m_sessionId ? QVariant::fromValue(*m_sessionId) : QVariant(); }
     QVariant franchiseIdValue() const { return m_franchiseId ? QVariant::fromValue(*m_franchiseId) : QVariant(); }
@@ -79,4 +109,9 @@ private:
     QMetaObject::Connection m_lifecycleConnection;
     bool m_shown = false;
     QWidget *m_loadingView = nullptr;
+    LessonOverviewView *m_overview = nullptr;
+    QWidget *m_missingStoryView = nullptr;
+    QHash<QString, CoachmarkTarget> m_guideTargets;
+    QPointer<PlayProgressController> m_watchedProgress;
+    QMetaObject::Connection m_progressConnection;
 };

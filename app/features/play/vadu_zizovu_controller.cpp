@@ -3,8 +3,10 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "core/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
+#include "features/play/lesson_finish.h"
 #include "features/play/lesson_launch_refresh.h"
 #include "features/play/activities/eye_kinetics_screen.h"
 #include "features/play/lesson_section_launches.h"
@@ -54,11 +56,13 @@ const QString VaduZizovuController::kStudentMissingMessage =
     QStringLiteral("Student data missing on this device. Please sync again.");
 
 VaduZizovuController::VaduZizovuController(VaduZizovuArguments arguments, QObject *page, AudioFactory audioFactory,
-                                           Preferences *preferences, QObject *parent)
+                                           Preferences *preferences, QObject *parent,
+                                           std::chrono::milliseconds lessonReceiptLimit)
     : QObject(parent)
     , m_arguments(std::move(arguments))
     , m_page(page)
     , m_preferences(preferences ? preferences : &Preferences::instance())
+    , m_lessonReceiptLimit(lessonReceiptLimit)
 {
     m_state.studentId = m_arguments.studentId;
     m_state.isDoAtHome = m_arguments.isDoAtHome;
@@ -145,10 +149,25 @@ StudentSettingsService &VaduZizovuController::studentSettingsService()
     return *m_studentSettingsService;
 }
 
+bool VaduZizovuController::isOpen() const
+{
+    if (!isShown() || m_disposed)
+        return false;
+    const auto *widget = qobject_cast<const QWidget *>(m_page.data());
+    return !widget || Navigator::isMounted(widget);
+}
+
 QCoro::Task<> VaduZizovuController::finish(bool arcade)
 {
-    Q_UNUSED(arcade);
-    co_return;
+    if (!m_finish) {
+        LessonFinishHooks hooks;
+        hooks.isOpen = [this] { return isOpen(); };
+        hooks.rebuild = [this] { Q_EMIT stateChanged(); };
+        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.page = [this] { return qobject_cast<QWidget *>(m_page.data()); };
+        m_finish = std::make_unique<LessonFinish>(*this, std::move(hooks), m_lessonReceiptLimit);
+    }
+    return m_finish->finish(arcade);
 }
 
 QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)

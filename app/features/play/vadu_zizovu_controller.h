@@ -11,12 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ArcadeAudioService;
 class GameAudioController;
+class LessonFinish;
 class LessonLaunchRefresh;
 class LessonProgressSteps;
 class LessonRewardCoordinator;
@@ -55,10 +57,13 @@ class VaduZizovuController : public QObject
 public:
     using AudioFactory = std::function<std::shared_ptr<ArcadeAudioService>()>;
     static const QString kStudentMissingMessage;
+    // How long the finish waits for the lesson's receipt from the rewards service.
+    static constexpr std::chrono::milliseconds kLessonReceiptLimit{8000};
 
     // Null preferences: the app's.
     explicit VaduZizovuController(VaduZizovuArguments arguments, QObject *page = nullptr, AudioFactory audioFactory = {},
-                                  Preferences *preferences = nullptr, QObject *parent = nullptr);
+                                  Preferences *preferences = nullptr, QObject *parent = nullptr,
+                                  std::chrono::milliseconds lessonReceiptLimit = kLessonReceiptLimit);
     ~VaduZizovuController() override;
 
     LessonPlayerState &state() { return m_state; }
@@ -93,6 +98,7 @@ public:
     // Records, reports and closes the lesson (the overview's finish button); with `arcade` the
     // progress is kept and the arcade opens over the player instead of closing it.
     QCoro::Task<> finish(bool arcade = false);
+    std::chrono::milliseconds lessonReceiptLimit() const { return m_lessonReceiptLimit; }
     // Reports the learner inactive, then closes the lesson music and disposes the audio service
     // once that close has finished. `unregister` (stopping lifecycle notices) runs right after the
     // presence report. The returned task may outlive the controller.
@@ -108,6 +114,8 @@ private:
     QCoro::Task<std::optional<QVariantMap>> ensureLocalStudent(QVariantMap record);
     void endLoadingWithoutStudent();
     bool isShown() const { return !m_page.isNull(); }
+    // Shown, not disposed and, for a page widget, still held by its navigator.
+    bool isOpen() const;
 
     VaduZizovuArguments m_arguments;
     QPointer<QObject> m_page;
@@ -126,5 +134,7 @@ private:
     std::unique_ptr<LessonWritingAndAdjust> m_writingAndAdjust;
     std::function<QWidget *(const QVariantMap &, SectionSubmitAction)> m_eyeKineticsPage;
     std::function<Navigator *()> m_navigator;
+    std::chrono::milliseconds m_lessonReceiptLimit;
+    std::unique_ptr<LessonFinish> m_finish;
     bool m_disposed = false;
 };

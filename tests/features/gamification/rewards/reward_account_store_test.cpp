@@ -4,6 +4,7 @@
 #include "reward_docs.h"
 #include "test_environment.h"
 #include "test_jwt.h"
+#include "test_metatypes.h"
 
 #include "api/kestrova_protected_request.h"
 #include "arcade/cloud/arcade_cloud_database.h"
@@ -83,8 +84,6 @@ QCoro::Task<std::optional<QString>> switchingScope(std::shared_ptr<int> calls, Q
     co_return key;
 }
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class RewardAccountStoreTest : public QObject
 {
