@@ -560,7 +560,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         // While this row is sent, the next one in line is read: the send waits for its answer
         // anyway, and the read is used only if nothing that may change the data was queued since.
         if (index + 1 < rows.size())
-            next = readAhead(this, column(rows.at(index + 1), "id"));
+            next = readAhead(this, column(rows.at(index + 1), "id"), *scope);
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
             ++attempted;
@@ -569,26 +569,38 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     }
 }
 
-NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id)
+NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id, QString scope)
 {
     RowReadAhead ahead;
     ahead.id = id;
     // Taken before the read is queued: a change queued in between shows as a moved ticket.
     ahead.ticket = SqliteWorker::changeTicket();
-    ErrorZone::launch(feedSharedResult(service->readRow(std::move(id), true), ahead.row));
+    ErrorZone::launch(feedSharedResult(service->readForSending(std::move(id), std::move(scope)), ahead.read));
     return ahead;
 }
 
-QCoro::Task<std::optional<QVariantMap>> NodeSyncService::sendableRow(QString id, std::optional<RowReadAhead> ahead)
+QCoro::Task<NodeSyncService::RowRead> NodeSyncService::readForSending(QString id, QString scope)
+{
+    RowRead read;
+    read.row = co_await readRow(std::move(id), true);
+    if (read.row && column(*read.row, "op") == kXpAdd) {
+        const QJsonObject payload = payloadOf(read.row->value(QStringLiteral("payload_json"))).value_or(QJsonObject());
+        if (stampedWith(payload, scope))
+            read.heldXp = co_await hasHeldXp(scope, rewardStudent(payload, column(*read.row, "entity_id")));
+    }
+    co_return read;
+}
+
+QCoro::Task<NodeSyncService::RowRead> NodeSyncService::sendableRow(QString id, QString scope, std::optional<RowReadAhead> ahead)
 {
     if (ahead && ahead->id == id && SqliteWorker::changeTicket() == ahead->ticket) {
         try {
-            co_return co_await ahead->row;
+            co_return co_await ahead->read;
         } catch (...) {
             // Read again below; a failure then is the drain's.
         }
     }
-    co_return co_await readRow(std::move(id), true);
+    co_return RowRead{co_await readRow(std::move(id), true), std::nullopt};
 }
 
 QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope,
@@ -597,14 +609,16 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credenti
 {
     if (!co_await drainScopeHolds(scope, std::move(revision)))
         co_return DrainResult::skipped;
-    const std::optional<QVariantMap> row = co_await sendableRow(id, std::move(ahead));
+    const RowRead read = co_await sendableRow(id, scope, std::move(ahead));
+    const std::optional<QVariantMap> &row = read.row;
     if (!row || !operationAvailable(credential, column(*row, "op"))
         || !isDue(row->value(QStringLiteral("next_attempt_at")), Clock::nowMs()))
         co_return DrainResult::skipped;
-    co_return co_await drainRow(std::move(credential), *row, std::move(scope));
+    co_return co_await drainRow(std::move(credential), *row, std::move(scope), read.heldXp);
 }
 
-QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope)
+QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope,
+                                                                    std::optional<bool> heldXp)
 {
     const QString id = column(row, "id");
     const QString op = column(row, "op");
@@ -615,7 +629,9 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     if (!stampedWith(payload, scope))
         co_return DrainResult::skipped;
     const QString learner = rewardStudent(payload, entityId);
-    if (op == kXpAdd && co_await hasHeldXp(scope, learner)) {
+    if (op == kXpAdd && !heldXp)
+        heldXp = co_await hasHeldXp(scope, learner);
+    if (op == kXpAdd && *heldXp) {
         co_await holdXp(id);
         co_await recordRewardsUpgrade(learner, scope);
         co_return DrainResult::skipped;

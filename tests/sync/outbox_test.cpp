@@ -792,6 +792,9 @@ private Q_SLOTS:
         QTest::newRow("payload edited") << "UPDATE sync_queue SET payload_json = json_set(payload_json, '$.xp', 7) WHERE id = ?"
                                         << "done" << 2 << 7;
         QTest::newRow("another row changed") << "UPDATE sync_queue SET attempts = 3 WHERE id <> ?" << "done" << 2 << 2;
+        // The learner's XP is held by the row being sent: the next XP upload of the learner waits.
+        QTest::newRow("learner's XP held") << "UPDATE sync_queue SET status = 'rewards_held' WHERE id <> ?"
+                                            << "rewards_held" << 1 << 0;
     }
     void aRowChangedWhileTheRowBeforeItIsSentIsReadAgain()
     {
