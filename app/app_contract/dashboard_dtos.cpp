@@ -109,10 +109,6 @@ QJsonObject asMap(const QJsonValue &value)
 
 namespace {
 
-using contract_json::asInt;
-using contract_json::asOptionalString;
-using contract_json::asString;
-
 // The elements of an array that are objects, each read by T::fromJson; anything else gives [].
 template<typename T>
 QList<T> contractListOf(const QJsonValue &value)
@@ -140,7 +136,7 @@ QJsonArray contractArrayOf(const QList<T> &items)
 
 QString stringOr(const QJsonValue &value, const QString &fallback)
 {
-    return json::isPresent(value) ? asString(value) : fallback;
+    return json::isPresent(value) ? contract_json::asString(value) : fallback;
 }
 
 void insertIfPresent(QJsonObject &object, QLatin1StringView key, const std::optional<QString> &value)
@@ -192,12 +188,12 @@ DashboardSummaryDto DashboardSummaryDto::fromJson(const QJsonObject &json)
     DashboardSummaryDto dto;
     dto.kind = stringOr(json::firstPresent(json, {"kind", "scope"}), dto.kind);
     dto.title = stringOr(json::firstPresent(json, {"title", "name"}), dto.title);
-    dto.subtitle = asString(json::firstPresent(json, {"subtitle", "description"}));
-    dto.totalStudents = asInt(json::firstPresent(json, {"total_students", "students"}));
-    dto.totalSpaces = asInt(json::firstPresent(json, {"total_spaces", "teaching_spaces"}));
-    dto.totalSessions = asInt(json::firstPresent(json, {"total_sessions", "class_sessions"}));
-    dto.totalCatchups = asInt(json::firstPresent(json, {"total_catchups", "catchups"}));
-    dto.activeDayIso = asOptionalString(json::firstPresent(json, {"active_day_iso", "day", "activeDayIso"}));
+    dto.subtitle = contract_json::asString(json::firstPresent(json, {"subtitle", "description"}));
+    dto.totalStudents = contract_json::asInt(json::firstPresent(json, {"total_students", "students"}));
+    dto.totalSpaces = contract_json::asInt(json::firstPresent(json, {"total_spaces", "teaching_spaces"}));
+    dto.totalSessions = contract_json::asInt(json::firstPresent(json, {"total_sessions", "class_sessions"}));
+    dto.totalCatchups = contract_json::asInt(json::firstPresent(json, {"total_catchups", "catchups"}));
+    dto.activeDayIso = contract_json::asOptionalString(json::firstPresent(json, {"active_day_iso", "day", "activeDayIso"}));
     return dto;
 }
 
@@ -221,11 +217,11 @@ QJsonObject DashboardSummaryDto::toJson() const
 TeachingSpaceDto TeachingSpaceDto::fromJson(const QJsonObject &json)
 {
     TeachingSpaceDto dto;
-    dto.slug = asString(json::firstPresent(json, {"slug", "teaching_space_slug"}));
-    dto.name = asString(json.value(QLatin1StringView("name")));
-    dto.capacity = asInt(json.value(QLatin1StringView("capacity")));
-    dto.colour = asString(json.value(QLatin1StringView("colour")));
-    dto.therapistSlug = asString(json::firstPresent(json, {"therapist_slug", "therapistSlug"}));
+    dto.slug = contract_json::asString(json::firstPresent(json, {"slug", "teaching_space_slug"}));
+    dto.name = contract_json::asString(json.value(QLatin1StringView("name")));
+    dto.capacity = contract_json::asInt(json.value(QLatin1StringView("capacity")));
+    dto.colour = contract_json::asString(json.value(QLatin1StringView("colour")));
+    dto.therapistSlug = contract_json::asString(json::firstPresent(json, {"therapist_slug", "therapistSlug"}));
     return dto;
 }
 
@@ -245,14 +241,14 @@ QJsonObject TeachingSpaceDto::toJson() const
 ClassSessionDto ClassSessionDto::fromJson(const QJsonObject &json)
 {
     ClassSessionDto dto;
-    dto.slug = asString(json::firstPresent(json, {"slug", "class_session_slug"}));
-    dto.name = asString(json.value(QLatin1StringView("name")));
-    dto.code = asString(json.value(QLatin1StringView("code")));
-    dto.colour = asString(json.value(QLatin1StringView("colour")));
-    dto.duration = asInt(json::firstPresent(json, {"duration", "duration_minutes"}));
-    dto.language = asString(json::firstPresent(json, {"language", "language_key"}));
-    dto.levelCode = asString(json::firstPresent(json, {"level_code", "levelCode"}));
-    dto.teachingSpaceSlug = asString(json::firstPresent(json, {"teaching_space_slug", "teachingSpaceSlug"}));
+    dto.slug = contract_json::asString(json::firstPresent(json, {"slug", "class_session_slug"}));
+    dto.name = contract_json::asString(json.value(QLatin1StringView("name")));
+    dto.code = contract_json::asString(json.value(QLatin1StringView("code")));
+    dto.colour = contract_json::asString(json.value(QLatin1StringView("colour")));
+    dto.duration = contract_json::asInt(json::firstPresent(json, {"duration", "duration_minutes"}));
+    dto.language = contract_json::asString(json::firstPresent(json, {"language", "language_key"}));
+    dto.levelCode = contract_json::asString(json::firstPresent(json, {"level_code", "levelCode"}));
+    dto.teachingSpaceSlug = contract_json::asString(json::firstPresent(json, {"teaching_space_slug", "teachingSpaceSlug"}));
     return dto;
 }
 
@@ -275,16 +271,16 @@ QJsonObject ClassSessionDto::toJson() const
 CatchupDto CatchupDto::fromJson(const QJsonObject &json)
 {
     CatchupDto dto;
-    dto.slug = asString(json::firstPresent(json, {"slug", "id"}));
-    dto.studentSlug = asString(json::firstPresent(json, {"student_slug", "studentSlug"}));
-    dto.day = asString(json::firstPresent(json, {"day", "day_iso"}));
-    dto.slot = asString(json.value(QLatin1StringView("slot")));
+    dto.slug = contract_json::asString(json::firstPresent(json, {"slug", "id"}));
+    dto.studentSlug = contract_json::asString(json::firstPresent(json, {"student_slug", "studentSlug"}));
+    dto.day = contract_json::asString(json::firstPresent(json, {"day", "day_iso"}));
+    dto.slot = contract_json::asString(json.value(QLatin1StringView("slot")));
     dto.target = stringOr(json.value(QLatin1StringView("target")), dto.target);
-    dto.guardianId = asOptionalString(json::firstPresent(json, {"guardianId", "guardian_id", "guardianSlug"}));
-    dto.title = asOptionalString(json.value(QLatin1StringView("title")));
-    dto.body = asOptionalString(json.value(QLatin1StringView("body")));
-    dto.status = asOptionalString(json.value(QLatin1StringView("status")));
-    dto.submittedAt = asOptionalString(json::firstPresent(json, {"submittedAt", "submitted_at"}));
+    dto.guardianId = contract_json::asOptionalString(json::firstPresent(json, {"guardianId", "guardian_id", "guardianSlug"}));
+    dto.title = contract_json::asOptionalString(json.value(QLatin1StringView("title")));
+    dto.body = contract_json::asOptionalString(json.value(QLatin1StringView("body")));
+    dto.status = contract_json::asOptionalString(json.value(QLatin1StringView("status")));
+    dto.submittedAt = contract_json::asOptionalString(json::firstPresent(json, {"submittedAt", "submitted_at"}));
     const QJsonValue result = json.value(QLatin1StringView("result"));
     if (result.isObject())
         dto.result = result.toObject();
@@ -317,10 +313,10 @@ QJsonObject CatchupDto::toJson() const
 StudentSummaryDto StudentSummaryDto::fromJson(const QJsonObject &json)
 {
     StudentSummaryDto dto;
-    dto.slug = asString(json::firstPresent(json, {"slug", "student_slug"}));
-    dto.displayName = asString(json::firstPresent(json, {"display_name", "displayName", "name", "studentName"}));
-    dto.levelCode = asOptionalString(json::firstPresent(json, {"level_code", "levelCode"}));
-    dto.storyCode = asOptionalString(json::firstPresent(json, {"story_code", "storyCode"}));
+    dto.slug = contract_json::asString(json::firstPresent(json, {"slug", "student_slug"}));
+    dto.displayName = contract_json::asString(json::firstPresent(json, {"display_name", "displayName", "name", "studentName"}));
+    dto.levelCode = contract_json::asOptionalString(json::firstPresent(json, {"level_code", "levelCode"}));
+    dto.storyCode = contract_json::asOptionalString(json::firstPresent(json, {"story_code", "storyCode"}));
     return dto;
 }
 
@@ -340,16 +336,16 @@ QJsonObject StudentSummaryDto::toJson() const
 RosterRowDto RosterRowDto::fromJson(const QJsonObject &json)
 {
     RosterRowDto dto;
-    dto.slot = asString(json::firstPresent(json, {"slot", "time", "start_time"}));
-    dto.studentSlug = asString(json::firstPresent(json, {"student_slug", "studentSlug", "slug"}));
-    dto.studentNumber = asOptionalString(json::firstPresent(json, {"studentNumber", "student_number"}));
-    dto.day = asOptionalString(json::firstPresent(json, {"day", "day_iso", "date"}));
-    dto.weekDay = asOptionalString(json::firstPresent(json, {"week_day", "weekDay"}));
-    dto.displayName = asOptionalString(json::firstPresent(json, {"display_name", "displayName", "label"}));
-    dto.teachingSpaceSlug = asOptionalString(json::firstPresent(json, {"teaching_space_slug", "teachingSpaceSlug"}));
-    dto.classSessionSlug = asOptionalString(json::firstPresent(json, {"class_session_slug", "classSessionSlug"}));
-    dto.status = asOptionalString(json.value(QLatin1StringView("status")));
-    dto.target = asOptionalString(json.value(QLatin1StringView("target")));
+    dto.slot = contract_json::asString(json::firstPresent(json, {"slot", "time", "start_time"}));
+    dto.studentSlug = contract_json::asString(json::firstPresent(json, {"student_slug", "studentSlug", "slug"}));
+    dto.studentNumber = contract_json::asOptionalString(json::firstPresent(json, {"studentNumber", "student_number"}));
+    dto.day = contract_json::asOptionalString(json::firstPresent(json, {"day", "day_iso", "date"}));
+    dto.weekDay = contract_json::asOptionalString(json::firstPresent(json, {"week_day", "weekDay"}));
+    dto.displayName = contract_json::asOptionalString(json::firstPresent(json, {"display_name", "displayName", "label"}));
+    dto.teachingSpaceSlug = contract_json::asOptionalString(json::firstPresent(json, {"teaching_space_slug", "teachingSpaceSlug"}));
+    dto.classSessionSlug = contract_json::asOptionalString(json::firstPresent(json, {"class_session_slug", "classSessionSlug"}));
+    dto.status = contract_json::asOptionalString(json.value(QLatin1StringView("status")));
+    dto.target = contract_json::asOptionalString(json.value(QLatin1StringView("target")));
     dto.zentaroBooking = bookingOf(json);
     return dto;
 }
@@ -381,8 +377,8 @@ RosterDayDto RosterDayDto::fromJson(const QJsonObject &json)
 {
     RosterDayDto dto;
     dto.rows = contractListOf<RosterRowDto>(json::firstPresent(json, {"rows", "entries", "slots", "items"}));
-    dto.day = asString(json::firstPresent(json, {"day", "day_iso", "date"}));
-    dto.weekDay = asString(json::firstPresent(json, {"week_day", "weekDay"}));
+    dto.day = contract_json::asString(json::firstPresent(json, {"day", "day_iso", "date"}));
+    dto.weekDay = contract_json::asString(json::firstPresent(json, {"week_day", "weekDay"}));
     // The integer 1 only: the text "1", other numbers and fractions leave it unset. (A decoded
     // 1.0 cannot be told from 1.)
     const QJsonValue version = json.value(QLatin1StringView("rosterOverrideVersion"));

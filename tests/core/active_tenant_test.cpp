@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "test_environment.h"
@@ -32,7 +33,7 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
     std::unique_ptr<Preferences> m_prefs;
-    AppConfig::Values m_savedConfig;
+    std::optional<AppConfigOverride> m_config;
     SecureStorage m_secure;
 
     ActiveTenantStore &store() { return ActiveTenantStore::instance(); }
@@ -48,13 +49,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_savedConfig = AppConfig::values();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_backend.url(QString());
-        AppConfig::setForTesting(values);
+        m_config.emplace(m_backend.url(QString()));
     }
 
-    void cleanupTestCase() { AppConfig::setForTesting(m_savedConfig); }
+    void cleanupTestCase() { m_config.reset(); }
 
     void init()
     {

@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "log_capture.h"
@@ -43,7 +44,7 @@ class PushTokenServiceTest : public QObject
     Q_OBJECT
 private:
     FakeBackend m_backend;
-    AppConfig::Values m_savedConfig;
+    std::optional<AppConfigOverride> m_config;
     SecureStorage m_secure;
 
     void signIn(const QString &uid)
@@ -54,14 +55,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_savedConfig = AppConfig::values();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_backend.url(QString());
-        AppConfig::setForTesting(values);
+        m_config.emplace(m_backend.url(QString()));
         m_backend.route("POST", QStringLiteral("/v1/app/device-token*"), FakeReply::json(QJsonObject{{"ok", true}}));
     }
 
-    void cleanupTestCase() { AppConfig::setForTesting(m_savedConfig); }
+    void cleanupTestCase() { m_config.reset(); }
 
     void init()
     {

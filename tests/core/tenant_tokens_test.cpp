@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "log_capture.h"
@@ -63,7 +64,7 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
     std::unique_ptr<Preferences> m_prefs;
-    AppConfig::Values m_savedConfig;
+    std::optional<AppConfigOverride> m_config;
     SecureStorage m_secure;
     int m_refreshes = 0;
     int m_refreshStatus = 200;
@@ -107,10 +108,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_savedConfig = AppConfig::values();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_backend.url(QStringLiteral("/"));
-        AppConfig::setForTesting(values);
+        m_config.emplace(m_backend.url(QStringLiteral("/")));
         m_backend.route("POST", QStringLiteral("/api/auth/token/refresh"), [this](const FakeRequest &) {
             ++m_refreshes;
             if (m_refreshStatus != 200)
@@ -126,7 +124,7 @@ private Q_SLOTS:
         });
     }
 
-    void cleanupTestCase() { AppConfig::setForTesting(m_savedConfig); }
+    void cleanupTestCase() { m_config.reset(); }
 
     void init()
     {

@@ -5,6 +5,7 @@
 
 #include "await_task.h"
 #include "database_fixture.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 
 #include "core/assets/asset_manifest_cache.h"
@@ -35,17 +36,6 @@
 class LessonDialogHarness
 {
 public:
-    class SilentPlayer : public ArcadeAudioPlayer
-    {
-    public:
-        void setVolume(int) override {}
-        void setLooping(bool) override {}
-        void setSource(const QString &) override {}
-        void play(const QString &) override {}
-        void stop() override {}
-        void dispose() override {}
-    };
-
     QTemporaryDir dir;
     int prefsFiles = 0;
     std::unique_ptr<DatabaseFixture> fixture;
@@ -104,8 +94,7 @@ public:
         player = std::make_unique<VaduZizovuController>(
             arguments, page.get(),
             [] {
-                return ArcadeAudioService::create([] { return std::make_shared<SilentPlayer>(); },
-                                                  [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("sound"); });
+                return silentAudioService();
             },
             prefs.get());
         player->setNavigatorSource([this] { return nav.get(); });

@@ -6,6 +6,7 @@
 #include "log_capture.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 
 #include "core/app_config.h"
@@ -46,17 +47,6 @@ namespace {
 const QString kLfLearner = QStringLiteral("amy");
 const QString kLfNothingDone = QStringLiteral("Complete at least one section before submitting your lesson.");
 const QString kLfNoSummary = QStringLiteral("<no summary>");
-
-class LfSilentPlayer : public ArcadeAudioPlayer
-{
-public:
-    void setVolume(int) override {}
-    void setLooping(bool) override {}
-    void setSource(const QString &) override {}
-    void play(const QString &) override {}
-    void stop() override {}
-    void dispose() override {}
-};
 
 int lfIndexOf(const char *sectionId)
 {
@@ -117,7 +107,7 @@ private:
         arguments.returnLessonResult = returnLessonResult;
         m_player = std::make_unique<VaduZizovuController>(
             arguments, m_page.data(),
-            [] { return ArcadeAudioService::create([] { return std::make_shared<LfSilentPlayer>(); }); }, m_prefs.get(),
+            [] { return ArcadeAudioService::create([] { return std::make_shared<SilentAudioPlayer>(); }); }, m_prefs.get(),
             nullptr, receiptLimit);
         m_player->setNavigatorSource([this] { return m_nav.get(); });
         LessonPlayerState &state = m_player->state();

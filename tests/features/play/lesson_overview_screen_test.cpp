@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "quiet_session_reports.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -54,17 +55,6 @@
 #include <memory>
 
 namespace {
-
-class LosSilentPlayer : public ArcadeAudioPlayer
-{
-public:
-    void setVolume(int) override {}
-    void setLooping(bool) override {}
-    void setSource(const QString &) override {}
-    void play(const QString &) override {}
-    void stop() override {}
-    void dispose() override {}
-};
 
 const QStringList kLosSections{QStringLiteral("spelling"), QStringLiteral("perceptual_reading"),
                                QStringLiteral("practice_spelling")};
@@ -158,8 +148,7 @@ private Q_SLOTS:
         m_savedConfig = AppConfig::values();
         ReducedMotion::setForTesting(true);
         VaduZizovu::setAudioFactoryForTesting([] {
-            return ArcadeAudioService::create([] { return std::make_shared<LosSilentPlayer>(); },
-                                              [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("sound"); });
+            return silentAudioService();
         });
     }
 

@@ -6,6 +6,7 @@
 #include "log_capture.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 
 #include "services/arcade_audio_player.h"
@@ -63,17 +64,6 @@ QDateTime scoringNow()
 {
     return QDateTime(QDate(2025, 3, 5), QTime(14, 7));
 }
-
-class LscSilentPlayer : public ArcadeAudioPlayer
-{
-public:
-    void setVolume(int) override {}
-    void setLooping(bool) override {}
-    void setSource(const QString &) override {}
-    void play(const QString &) override {}
-    void stop() override {}
-    void dispose() override {}
-};
 
 // One section's scored rows of a lesson session.
 struct LscSection
@@ -247,8 +237,7 @@ private Q_SLOTS:
         m_player = std::make_unique<VaduZizovuController>(
             arguments, nullptr,
             [] {
-                return ArcadeAudioService::create([] { return std::make_shared<LscSilentPlayer>(); },
-                                                  [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("sound"); });
+                return silentAudioService();
             },
             m_prefs.get());
         LessonPlayerState &state = m_player->state();

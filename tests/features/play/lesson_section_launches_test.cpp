@@ -3,6 +3,7 @@
 #include "fake_rewards_service.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -47,17 +48,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kSlaLearner = QStringLiteral("amy");
-
-class SlaSilentPlayer : public ArcadeAudioPlayer
-{
-public:
-    void setVolume(int) override {}
-    void setLooping(bool) override {}
-    void setSource(const QString &) override {}
-    void play(const QString &) override {}
-    void stop() override {}
-    void dispose() override {}
-};
 
 RewardDocs slaAccountDocs()
 {
@@ -129,8 +119,7 @@ private:
         m_player = std::make_unique<VaduZizovuController>(
             arguments, m_page.get(),
             [] {
-                return ArcadeAudioService::create([] { return std::make_shared<SlaSilentPlayer>(); },
-                                                  [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("sound"); });
+                return silentAudioService();
             },
             m_prefs.get());
         m_player->setNavigatorSource([this] { return m_nav.get(); });

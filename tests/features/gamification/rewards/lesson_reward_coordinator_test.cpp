@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
@@ -90,7 +91,7 @@ class LessonRewardCoordinatorTest : public QObject
 
 private:
     FakeRewardsService m_fake;
-    AppConfig::Values m_savedConfig;
+    std::optional<AppConfigOverride> m_config;
     SecureStorage m_secure;
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<SideConnection> m_side;
@@ -143,17 +144,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_savedConfig = AppConfig::values();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_fake.origin();
-        AppConfig::setForTesting(values);
+        m_config.emplace(m_fake.origin());
         AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/lesson_rewards_fixture"));
     }
 
     void cleanupTestCase()
     {
         AssetManifestCache::setBundleRootForTesting(QString());
-        AppConfig::setForTesting(m_savedConfig);
+        m_config.reset();
     }
 
     void init()

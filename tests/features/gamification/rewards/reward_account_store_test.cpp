@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -90,7 +91,7 @@ class RewardAccountStoreTest : public QObject
     Q_OBJECT
 private:
     FakeBackend m_cloud;
-    AppConfig::Values m_savedConfig;
+    std::optional<AppConfigOverride> m_config;
     SecureStorage m_secure;
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<SideConnection> m_side;
@@ -160,13 +161,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_savedConfig = AppConfig::values();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = FakeBackend::refusedUrl().toString();
-        AppConfig::setForTesting(values);
+        m_config.emplace(FakeBackend::refusedUrl().toString());
     }
 
-    void cleanupTestCase() { AppConfig::setForTesting(m_savedConfig); }
+    void cleanupTestCase() { m_config.reset(); }
 
     void init()
     {

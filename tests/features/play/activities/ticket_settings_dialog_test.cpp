@@ -1,5 +1,6 @@
 #include "database_fixture.h"
 #include "reward_test_session.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 #include "ticket_harness.h"
 
@@ -32,21 +33,9 @@ public:
     QCoro::Task<bool> syncResult(QVariantMap) override { co_return true; }
 };
 
-class TicketSettingsSilentPlayer : public ArcadeAudioPlayer
-{
-public:
-    void setVolume(int) override {}
-    void setLooping(bool) override {}
-    void setSource(const QString &) override {}
-    void play(const QString &) override {}
-    void stop() override {}
-    void dispose() override {}
-};
-
 std::shared_ptr<ArcadeAudioService> ticketSettingsSilentService()
 {
-    return ArcadeAudioService::create([] { return std::make_shared<TicketSettingsSilentPlayer>(); },
-                                      [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("RIFF-ticket"); });
+    return silentAudioService(QByteArrayLiteral("RIFF-ticket"));
 }
 
 const QString kTicketSoundKey = QStringLiteral("ticket_audio.effects");
