@@ -2,6 +2,7 @@
 
 #include "desktop_updater.h"
 #include "main_host_window.h"
+#include "startup_warmup.h"
 
 #include "core/app_entry.h"
 #include "core/kestrova_application.h"
@@ -39,9 +40,14 @@ void KestrovaHost::start()
 
 int runKestrovaHost(int argc, char **argv)
 {
+    StartupWarmup warmup;
+    warmup.start();
     KestrovaApplication app(argc, argv);
+    warmup.applicationReady();
     app.setQuitOnLastWindowClosed(true);
     KestrovaHost host;
     host.start();
-    return app.exec();
+    const int status = app.exec();
+    warmup.finish();
+    return status;
 }

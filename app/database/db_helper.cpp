@@ -248,10 +248,22 @@ QCoro::Task<SqliteDatabase> DBHelper::initDB()
 
 QCoro::Task<SqliteDatabase> DBHelper::openChecked(QString path)
 {
+    const QFileInfo before(path);
+    const bool newFile = !before.exists() || before.size() == 0;
     SqliteDatabase db = co_await SqliteDatabase::open(path, s_busyTimeoutMs);
     std::exception_ptr failure;
     try {
         const int version = co_await userVersion(db);
+        // A new file holds nothing yet, so its tables are built without waiting for the disk at
+        // each commit. Should the machine stop before the build ends, the next start finds the
+        // file damaged (and starts afresh) or incomplete (and the open steps add what is missing).
+        std::optional<int> syncMode;
+        if (newFile && version == 0) {
+            const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("PRAGMA synchronous"));
+            if (!rows.isEmpty())
+                syncMode = rows.first().value(QStringLiteral("synchronous")).toInt();
+            co_await db.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        }
         // Lowering the version would let this build's steps loose on a layout it does not know.
         if (version > kSchemaVersion)
             throw DatabaseOpenException(
@@ -273,6 +285,8 @@ QCoro::Task<SqliteDatabase> DBHelper::openChecked(QString path)
                 SqliteTransactionMode::Exclusive);
         }
         co_await onOpen(db);
+        if (syncMode)
+            co_await db.execute(QStringLiteral("PRAGMA synchronous = %1").arg(*syncMode));
     } catch (...) {
         failure = std::current_exception();
     }

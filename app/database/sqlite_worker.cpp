@@ -118,10 +118,24 @@ void SqliteWorker::shutdown()
     QThread::currentThread()->quit();
 }
 
+std::mutex SqliteWorker::s_changeTicketMutex;
+quint64 SqliteWorker::s_changeTicket = 0;
+
+quint64 SqliteWorker::changeTicket()
+{
+    const std::lock_guard<std::mutex> lock(s_changeTicketMutex);
+    return s_changeTicket;
+}
+
 void SqliteWorker::enqueue(Job job)
 {
+    // Queued and counted in one step: the ticket always counts exactly the jobs queued so far.
+    const std::lock_guard<std::mutex> lock(s_changeTicketMutex);
+    const bool mayChange = job.mayChange;
     QMetaObject::invokeMethod(this, [this, job = std::move(job)]() mutable { submit(std::move(job)); },
                               Qt::QueuedConnection);
+    if (mayChange)
+        ++s_changeTicket;
 }
 
 void SqliteWorker::submit(Job job)
@@ -251,6 +265,14 @@ void SqliteWorker::killBeforeWriteForTesting(int n)
 }
 
 namespace {
+// A plain SELECT: it reads and changes nothing (anything else counts as a change).
+bool readsOnly(const QString &sql)
+{
+    const QStringView statement = QStringView(sql).trimmed();
+    return statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        && !statement.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+}
+
 bool changesData(const QString &sql)
 {
     const QString statement = sql.trimmed();
@@ -416,10 +438,14 @@ QList<QVariantMap> SqliteWorker::readWhatRemains(const QString &path, const QStr
 QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,
                                                        QVariantList args)
 {
-    return post<SqliteStatementResult>(transaction, [this, connection, sql, args] {
-        connectionFor(connection);
-        return exec(sql, args);
-    });
+    const bool mayChange = !readsOnly(sql);
+    return post<SqliteStatementResult>(
+        transaction,
+        [this, connection, sql, args] {
+            connectionFor(connection);
+            return exec(sql, args);
+        },
+        mayChange);
 }
 
 QFuture<QList<SqliteStatementResult>> SqliteWorker::statements(quint64 connection, quint64 transaction,

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -101,6 +102,12 @@ public:
     QFuture<void> commit(quint64 connection, quint64 transaction);
     QFuture<void> rollback(quint64 connection, quint64 transaction);
 
+    // A number that moves whenever a job that may change the data is queued, from any thread (a
+    // statement other than a SELECT, a batch holding one, a transaction step, an open or a close).
+    // A read queued when it had some value saw every change queued before; while the number keeps
+    // that value, a read queued now would see the same.
+    static quint64 changeTicket();
+
     // Tests: the n-th data-changing statement (INSERT, UPDATE, DELETE, REPLACE) from now fails
     // with a SqliteException before it runs; 0 clears it.
     static void failWriteForTesting(int n);
@@ -114,6 +121,8 @@ private:
         quint64 transaction = 0;
         // Runs the job, or with an error reports that error instead.
         std::function<void(std::exception_ptr)> run;
+        // False only for jobs that read and change nothing.
+        bool mayChange = true;
     };
 
     // Completes its promise with a state error if the job never ran (the worker stopped first).
@@ -135,7 +144,7 @@ private:
     ~SqliteWorker() override;
 
     template<typename T, typename Fn>
-    QFuture<T> post(quint64 transaction, Fn fn)
+    QFuture<T> post(quint64 transaction, Fn fn, bool mayChange = true)
     {
         auto job = std::make_shared<JobPromise<T>>();
         QFuture<T> future = job->promise.future();
@@ -153,7 +162,8 @@ private:
                        }
                        job->promise.finish();
                        job->finished = true;
-                   }};
+                   },
+                   mayChange};
         enqueue(std::move(queued));
         return future;
     }
@@ -200,6 +210,8 @@ private:
     std::unordered_map<QString, std::unique_ptr<CachedStatement>> m_statementCache;
     quint64 m_statementUses = 0;
 
+    static std::mutex s_changeTicketMutex;
+    static quint64 s_changeTicket;
     static std::atomic<int> s_failWriteIn;
     static std::atomic<int> s_killWriteIn;
     static SqliteWorker *s_worker;

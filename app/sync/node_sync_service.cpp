@@ -12,6 +12,7 @@
 #include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "database/db_helper.h"
+#include "database/sqlite_worker.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/json_read.h"
@@ -529,7 +530,9 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     int attempted = 0;
     // Learners whose file choice this drain leaves unsent: their settings wait behind it.
     QSet<QString> waitingFileChoices;
-    for (const QVariantMap &row : rows) {
+    std::optional<RowReadAhead> next;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const QVariantMap &row = rows.at(index);
         if (attempted >= limit || !co_await drainScopeHolds(*scope, revision))
             break;
         const QString op = column(row, "op");
@@ -545,10 +548,19 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
                 waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
             continue;
         }
+        const QString id = column(row, "id");
+        std::optional<RowReadAhead> ahead;
+        if (next && next->id == id)
+            ahead = std::move(next);
+        next.reset();
         QCoro::Task<DrainResult> task = m_sendChain.run(
-            [this, credential = *credential, id = column(row, "id"), drainScope = *scope, revision] {
-                return drainRowTask(credential, id, drainScope, revision);
+            [this, credential = *credential, id, drainScope = *scope, revision, ahead] {
+                return drainRowTask(credential, id, drainScope, revision, ahead);
             });
+        // While this row is sent, the next one in line is read: the send waits for its answer
+        // anyway, and the read is used only if nothing that may change the data was queued since.
+        if (index + 1 < rows.size())
+            next = readAhead(this, column(rows.at(index + 1), "id"), *scope);
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
             ++attempted;
@@ -557,19 +569,56 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     }
 }
 
+NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id, QString scope)
+{
+    RowReadAhead ahead;
+    ahead.id = id;
+    // Taken before the read is queued: a change queued in between shows as a moved ticket.
+    ahead.ticket = SqliteWorker::changeTicket();
+    ErrorZone::launch(feedSharedResult(service->readForSending(std::move(id), std::move(scope)), ahead.read));
+    return ahead;
+}
+
+QCoro::Task<NodeSyncService::RowRead> NodeSyncService::readForSending(QString id, QString scope)
+{
+    RowRead read;
+    read.row = co_await readRow(std::move(id), true);
+    if (read.row && column(*read.row, "op") == kXpAdd) {
+        const QJsonObject payload = payloadOf(read.row->value(QStringLiteral("payload_json"))).value_or(QJsonObject());
+        if (stampedWith(payload, scope))
+            read.heldXp = co_await hasHeldXp(scope, rewardStudent(payload, column(*read.row, "entity_id")));
+    }
+    co_return read;
+}
+
+QCoro::Task<NodeSyncService::RowRead> NodeSyncService::sendableRow(QString id, QString scope, std::optional<RowReadAhead> ahead)
+{
+    if (ahead && ahead->id == id && SqliteWorker::changeTicket() == ahead->ticket) {
+        try {
+            co_return co_await ahead->read;
+        } catch (...) {
+            // Read again below; a failure then is the drain's.
+        }
+    }
+    co_return RowRead{co_await readRow(std::move(id), true), std::nullopt};
+}
+
 QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRowTask(Credential credential, QString id, QString scope,
-                                                                        std::shared_ptr<int> revision)
+                                                                        std::shared_ptr<int> revision,
+                                                                        std::optional<RowReadAhead> ahead)
 {
     if (!co_await drainScopeHolds(scope, std::move(revision)))
         co_return DrainResult::skipped;
-    const std::optional<QVariantMap> row = co_await readRow(id, true);
+    const RowRead read = co_await sendableRow(id, scope, std::move(ahead));
+    const std::optional<QVariantMap> &row = read.row;
     if (!row || !operationAvailable(credential, column(*row, "op"))
         || !isDue(row->value(QStringLiteral("next_attempt_at")), Clock::nowMs()))
         co_return DrainResult::skipped;
-    co_return co_await drainRow(std::move(credential), *row, std::move(scope));
+    co_return co_await drainRow(std::move(credential), *row, std::move(scope), read.heldXp);
 }
 
-QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope)
+QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential credential, QVariantMap row, QString scope,
+                                                                    std::optional<bool> heldXp)
 {
     const QString id = column(row, "id");
     const QString op = column(row, "op");
@@ -580,7 +629,9 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     if (!stampedWith(payload, scope))
         co_return DrainResult::skipped;
     const QString learner = rewardStudent(payload, entityId);
-    if (op == kXpAdd && co_await hasHeldXp(scope, learner)) {
+    if (op == kXpAdd && !heldXp)
+        heldXp = co_await hasHeldXp(scope, learner);
+    if (op == kXpAdd && *heldXp) {
         co_await holdXp(id);
         co_await recordRewardsUpgrade(learner, scope);
         co_return DrainResult::skipped;

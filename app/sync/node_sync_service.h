@@ -167,8 +167,29 @@ private:
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
     // Whether a drain's scope still holds; `revision` is the session revision it was last seen at.
     static QCoro::Task<bool> drainScopeHolds(QString scope, std::shared_ptr<int> revision);
-    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope, std::shared_ptr<int> revision);
-    QCoro::Task<DrainResult> drainRow(Credential credential, QVariantMap row, QString scope);
+    // What a drain reads of a row before sending it: the row if still sendable and, for an XP
+    // upload of the drain's scope, whether its learner's XP is held.
+    struct RowRead
+    {
+        std::optional<QVariantMap> row;
+        std::optional<bool> heldXp;
+    };
+    // A drain's read of the row it sends next, begun while the row before it is being sent.
+    struct RowReadAhead
+    {
+        QString id;
+        // The database's change ticket when the read was queued.
+        quint64 ticket = 0;
+        SharedResult<RowRead> read;
+    };
+    static RowReadAhead readAhead(NodeSyncService *service, QString id, QString scope);
+    QCoro::Task<RowRead> readForSending(QString id, QString scope);
+    QCoro::Task<DrainResult> drainRowTask(Credential credential, QString id, QString scope, std::shared_ptr<int> revision,
+                                          std::optional<RowReadAhead> ahead = std::nullopt);
+    // The read of row `id` before it is sent: the one begun ahead when nothing that may change
+    // the data was queued since, else a read now.
+    QCoro::Task<RowRead> sendableRow(QString id, QString scope, std::optional<RowReadAhead> ahead);
+    QCoro::Task<DrainResult> drainRow(Credential credential, QVariantMap row, QString scope, std::optional<bool> heldXp);
     void startRewardRecovery();
     QCoro::Task<> pruneIfDue();
     // Whether a file choice of the learner, older than `createdAt`, still waits to be sent.

@@ -357,6 +357,39 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
     }
 
+    // The change ticket moves when a job that may change the data is queued, and only then.
+    void changeTicketCountsQueuedChanges_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("select") << "SELECT COUNT(*) AS n FROM sync_queue" << false;
+        QTest::newRow("select in lower case") << "  select id from sync_queue" << false;
+        QTest::newRow("insert") << "INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, created_at, "
+                                   "updated_at) VALUES ('t', 'student', 'a', 'X', '{}', 1, 1)"
+                                << true;
+        QTest::newRow("update") << "UPDATE sync_queue SET attempts = 1" << true;
+        QTest::newRow("delete with returning") << "DELETE FROM sync_queue RETURNING id" << true;
+        QTest::newRow("common table expression") << "WITH gone AS (SELECT 1) DELETE FROM sync_queue" << true;
+        QTest::newRow("pragma") << "PRAGMA user_version = 14" << true;
+    }
+    void changeTicketCountsQueuedChanges()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, moves);
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        const quint64 before = SqliteWorker::changeTicket();
+        QCoro::Task<QList<QVariantMap>> run = db.rawQuery(sql);
+        // Counted when queued, before the worker has run it.
+        QCOMPARE(SqliteWorker::changeTicket() != before, moves);
+        awaitTask(std::move(run));
+        QCOMPARE(SqliteWorker::changeTicket() != before, moves);
+
+        const quint64 beforeTransaction = SqliteWorker::changeTicket();
+        awaitTask(db.transaction([](SqliteTransaction) -> QCoro::Task<> { co_return; }));
+        QVERIFY(SqliteWorker::changeTicket() != beforeTransaction);
+    }
+
     void failingTransactionBodyRollsBackAndRethrows()
     {
         DatabaseFixture fixture;

@@ -115,9 +115,14 @@ private Q_SLOTS:
             writeOldFile(fixture.databasePath(), version, kOldStudents);
         LogCapture log;
 
-        awaitTask(dbHandle());
+        SqliteDatabase db = awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
+        // A new file's tables are built without waiting for the disk; afterwards every commit
+        // waits for it again, as on any connection.
+        const auto syncMode = [](const QList<QVariantMap> &rows) { return rows.value(0).value(QStringLiteral("synchronous")); };
+        const QString syncSql = QStringLiteral("PRAGMA synchronous");
+        QCOMPARE(syncMode(awaitTask(db.rawQuery(syncSql))), syncMode(side.rows(syncSql)));
         QCOMPARE(side.userVersion(), 14);
         QCOMPARE(log.contains(QStringLiteral("[db] migrated to version 14")), upgraded);
         QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=14").arg(version)), upgraded);

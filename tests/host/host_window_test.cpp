@@ -3,12 +3,15 @@
 
 #include "host_main.h"
 #include "main_host_window.h"
+#include "startup_warmup.h"
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/method_channel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +34,31 @@ private Q_SLOTS:
         QCOMPARE(found, static_cast<QWidget *>(host.window()));
         QVERIFY(QTest::qWaitForWindowExposed(found));
         QTRY_VERIFY(host.window()->centralWidget() != nullptr);
+    }
+
+    // The warm-up may be started before the application object and must end before it goes,
+    // whether or not the application ever became ready.
+    void startupWarmupEndsWithOrWithoutTheApplication_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("application ready") << true;
+        QTest::newRow("never ready") << false;
+    }
+    void startupWarmupEndsWithOrWithoutTheApplication()
+    {
+        QFETCH(bool, ready);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        {
+            StartupWarmup warmup;
+            warmup.start();
+            if (ready)
+                warmup.applicationReady();
+            warmup.finish();
+            warmup.finish();
+        }
+        QVERIFY2(elapsed.elapsed() < 30000, "the warm-up thread did not end");
+        QVERIFY(!QFontDatabase::families().isEmpty());
     }
 
     void unservedMethodsAnswerNotImplemented_data()

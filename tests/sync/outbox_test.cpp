@@ -16,6 +16,7 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
+#include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 #include "features/gamification/rewards/reward_account_store.h"
@@ -776,6 +777,47 @@ private Q_SLOTS:
             keys << QString::fromLatin1(request.header("Idempotency-Key"));
         QCOMPARE(keys.mid(0, 64), firstKeys);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'")).toInt(), 70);
+    }
+
+    // While a row is sent the next one is read ahead; a change queued on the database meanwhile
+    // makes the drain read it again, so the row goes out (or not) as it stands when its turn comes.
+    void aRowChangedWhileTheRowBeforeItIsSentIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("change"); // run on the app's connection while the first row is sent
+        QTest::addColumn<QString>("status"); // of the second row after the drain; empty: gone
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("secondXp");   // in the second request, when there is one
+        QTest::newRow("superseded") << "UPDATE sync_queue SET status = 'superseded' WHERE id = ?" << "superseded" << 1 << 0;
+        QTest::newRow("removed") << "DELETE FROM sync_queue WHERE id = ?" << "" << 1 << 0;
+        QTest::newRow("payload edited") << "UPDATE sync_queue SET payload_json = json_set(payload_json, '$.xp', 7) WHERE id = ?"
+                                        << "done" << 2 << 7;
+        QTest::newRow("another row changed") << "UPDATE sync_queue SET attempts = 3 WHERE id <> ?" << "done" << 2 << 2;
+        // The learner's XP is held by the row being sent: the next XP upload of the learner waits.
+        QTest::newRow("learner's XP held") << "UPDATE sync_queue SET status = 'rewards_held' WHERE id <> ?"
+                                            << "rewards_held" << 1 << 0;
+    }
+    void aRowChangedWhileTheRowBeforeItIsSentIsReadAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, status);
+        QFETCH(int, sent);
+        QFETCH(int, secondXp);
+        insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 1}}, kCentreScope);
+        const QString second = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 2}}, kCentreScope);
+        const SqliteDatabase db = awaitTask(DBHelper::instance().database());
+        auto requests = std::make_shared<int>(0);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), [db, change, second, requests](const FakeRequest &) {
+            // Queued, not awaited: the answer goes back while the change waits its turn on the worker.
+            if (++*requests == 1)
+                ErrorZone::launch(db.execute(change, {second}));
+            return FakeReply::json(QJsonObject{{"ok", true}});
+        });
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(m_cloud.requests().size(), sent);
+        if (sent > 1)
+            QCOMPARE(m_cloud.requests().at(1).json().toObject().value(QStringLiteral("xp")).toInt(), secondXp);
+        QCOMPARE(row(second).value("status").toString(), status);
     }
 
     // --- queueing rules -----------------------------------------------------------------------
