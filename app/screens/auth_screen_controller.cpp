@@ -128,13 +128,6 @@ QCoro::Task<> registerDeviceInBackground()
                                        << describeError(std::current_exception());
     }
 }
-
-Navigator &navigatorOf(QWidget *page)
-{
-    if (Navigator *navigator = Navigator::of(page))
-        return *navigator;
-    throw StateError(QStringLiteral("No navigator around this screen"));
-}
 } // namespace
 
 AuthScreenLimits AuthScreenLimits::uniform(ms limit)
@@ -323,7 +316,7 @@ QCoro::Task<> AuthScreenController::restorePersistedSession(bool choice)
             setInfo(kSessionExpiredText);
             co_return;
         }
-        navigatorOf(m_page).replaceAll(new PlayerModeScreen());
+        Navigator::require(m_page).replaceAll(new PlayerModeScreen());
         co_return;
     }
 
@@ -388,7 +381,7 @@ QCoro::Task<> AuthScreenController::restorePersistedSession(bool choice)
         const QString parentToken = stored.value_or(QString()).trimmed();
         if (!parentToken.isEmpty() && mounted()) {
             setLoginPhase(QStringLiteral("Restoring parent session"));
-            navigatorOf(m_page).replaceAll(new PostLoginRouter(parentToken));
+            Navigator::require(m_page).replaceAll(new PostLoginRouter(parentToken));
         }
     }
     // Otherwise the centre account is chosen and nothing is saved: the form shows.
@@ -454,7 +447,7 @@ void AuthScreenController::openInstitutionDashboard(const SessionData &record)
     const QVariantMap arguments{
         {QStringLiteral("franchiseId"), record.centreSlug},
         {QStringLiteral("franchiseName"), record.centreName.isEmpty() ? kCenter : record.centreName}};
-    navigatorOf(m_page).replaceNamed(QStringLiteral("/institutionDashboard"), arguments);
+    Navigator::require(m_page).replaceNamed(QStringLiteral("/institutionDashboard"), arguments);
 }
 
 QCoro::Task<> AuthScreenController::migrateStartupPreferences(Preferences *preferences)

@@ -383,10 +383,7 @@ QCoro::Task<> FamilySignInFlows::runOpenLocationRegistrationFlow()
     co_await AffiliationStore().setAffiliated(false);
     if (!self || !m_host->mounted())
         co_return;
-    Navigator *navigator = Navigator::of(m_host->page());
-    if (!navigator)
-        throw StateError(QStringLiteral("No navigator around this screen"));
-    co_await navigator->pushNamed(QStringLiteral("/chatBotRegister"));
+    co_await Navigator::require(m_host->page()).pushNamed(QStringLiteral("/chatBotRegister"));
 }
 
 #include "moc_family_sign_in_flows.cpp"

@@ -46,7 +46,6 @@ const QString kCatchupRemoveLocal = QStringLiteral("CATCHUP_REMOVE_LOCAL");
 const QString kXpAdd = QStringLiteral("XP_ADD");
 const QString kNotificationSend = QStringLiteral("NOTIFICATION_SEND");
 
-using outbox_payload::kSyncScopeKey;
 const QString kSettingsUpdatedAtKey = QStringLiteral("_settingsUpdatedAtMs");
 const QString kUpgradeRequired = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
 const QString kTable = QStringLiteral("sync_queue");
@@ -93,14 +92,6 @@ QString column(const QVariantMap &row, const char *name)
     return row.value(QLatin1String(name)).toString();
 }
 
-// The payload readers live beside the outbox so that they can be fuzzed on their own.
-using outbox_payload::asInt;
-using outbox_payload::mapListOf;
-using outbox_payload::mapOf;
-using outbox_payload::payloadOf;
-using outbox_payload::stampedWith;
-using outbox_payload::stampOf;
-using outbox_payload::str;
 
 QJsonValue stampFor(const std::optional<QString> &scope)
 {
@@ -110,13 +101,13 @@ QJsonValue stampFor(const std::optional<QString> &scope)
 // The learner of an "XP_ADD" row.
 QString rewardStudent(const QJsonObject &payload, const QString &entityId)
 {
-    return str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId.trimmed());
+    return outbox_payload::str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId.trimmed());
 }
 
 // The learner of a "SAVE_SELECTED_FILE" row.
 QString fileChoiceLearner(const QJsonObject &payload, const QString &entityId)
 {
-    return str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId);
+    return outbox_payload::str(payload.value(QStringLiteral("studentSlug"))).value_or(entityId);
 }
 
 bool isEarlierSameWeekday(const QString &rowDay, const QString &day)
@@ -256,8 +247,8 @@ QCoro::Task<NodeSyncService::EnqueueResult> NodeSyncService::enqueueStep(QString
             QStringLiteral("SELECT id, status, entity_id, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
             {kSaveSelectedFile});
         for (const QVariantMap &row : rows) {
-            const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
-            if (!rowPayload || !stampedWith(*rowPayload, scope) || statusOf(row) == QLatin1String("done"))
+            const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+            if (!rowPayload || !outbox_payload::stampedWith(*rowPayload, scope) || statusOf(row) == QLatin1String("done"))
                 continue;
             if (fileChoiceLearner(*rowPayload, column(row, "entity_id")) == entityId) {
                 hasOlderFileSelection = true;
@@ -267,7 +258,7 @@ QCoro::Task<NodeSyncService::EnqueueResult> NodeSyncService::enqueueStep(QString
     }
     const QString learner = rewardStudent(payload, entityId);
     const bool held = op == kXpAdd && co_await hasHeldXp(scope, learner);
-    payload.insert(kSyncScopeKey, stampFor(scope));
+    payload.insert(outbox_payload::kSyncScopeKey, stampFor(scope));
     const QString id = co_await enqueue(entityId, entityType, op, payload, held);
     if (held)
         co_await recordRewardsUpgrade(learner, scope);
@@ -294,8 +285,8 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
             co_await flushSentMarks(writeScope);
             SqliteDatabase db = co_await database();
             const qint64 now = Clock::nowMs();
-            const QString id = nextRowId(payload.value(kSyncScopeKey).isString()
-                                             ? std::optional<QString>(payload.value(kSyncScopeKey).toString())
+            const QString id = nextRowId(payload.value(outbox_payload::kSyncScopeKey).isString()
+                                             ? std::optional<QString>(payload.value(outbox_payload::kSyncScopeKey).toString())
                                              : std::nullopt,
                                          op, entityId);
             QCoro::Task<> insert = db.transaction([id, now, entityId, entityType, op, payload,
@@ -305,12 +296,12 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                         QStringLiteral("SELECT id, payload_json FROM sync_queue "
                                        "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed')"),
                         {op, entityId});
-                    const QJsonValue newStamp = stampOf(payload);
+                    const QJsonValue newStamp = outbox_payload::stampOf(payload);
                     for (const QVariantMap &row : older) {
-                        const std::optional<QJsonObject> rowPayload = payloadOf(row.value(QStringLiteral("payload_json")));
+                        const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
                         if (!rowPayload)
                             continue;
-                        const QJsonValue stamp = stampOf(*rowPayload);
+                        const QJsonValue stamp = outbox_payload::stampOf(*rowPayload);
                         if (stamp.isNull() && op == kScheduleSyncDay) {
                             co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
                                                  {row.value(QStringLiteral("id"))});
@@ -373,10 +364,10 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
     const std::optional<QVariantMap> row = co_await readRow(id, false);
     if (!row)
         co_return false;
-    std::optional<QJsonObject> payload = payloadOf(row->value(QStringLiteral("payload_json")));
-    if (!payload || !stampedWith(*payload, scope))
+    std::optional<QJsonObject> payload = outbox_payload::payloadOf(row->value(QStringLiteral("payload_json")));
+    if (!payload || !outbox_payload::stampedWith(*payload, scope))
         co_return false;
-    payload->remove(kSyncScopeKey);
+    payload->remove(outbox_payload::kSyncScopeKey);
     const QString status = statusOf(*row);
     if (status == QLatin1String("done"))
         co_return true;
@@ -537,8 +528,8 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
             break;
         const QString op = column(row, "op");
         const QString entityId = column(row, "entity_id");
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        const bool ours = payload && stampedWith(*payload, scope);
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        const bool ours = payload && outbox_payload::stampedWith(*payload, scope);
         const bool fileChoice = ours && op == kSaveSelectedFile;
         if (ours && op == kSaveStudentSettings && waitingFileChoices.contains(entityId))
             continue;
@@ -584,8 +575,8 @@ QCoro::Task<NodeSyncService::RowRead> NodeSyncService::readForSending(QString id
     RowRead read;
     read.row = co_await readRow(std::move(id), true);
     if (read.row && column(*read.row, "op") == kXpAdd) {
-        const QJsonObject payload = payloadOf(read.row->value(QStringLiteral("payload_json"))).value_or(QJsonObject());
-        if (stampedWith(payload, scope))
+        const QJsonObject payload = outbox_payload::payloadOf(read.row->value(QStringLiteral("payload_json"))).value_or(QJsonObject());
+        if (outbox_payload::stampedWith(payload, scope))
             read.heldXp = co_await hasHeldXp(scope, rewardStudent(payload, column(*read.row, "entity_id")));
     }
     co_return read;
@@ -625,8 +616,8 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     const QString entityType = row.value(QStringLiteral("entity_type")).isValid() ? column(row, "entity_type")
                                                                                    : QStringLiteral("student");
     const QString entityId = column(row, "entity_id");
-    QJsonObject payload = payloadOf(row.value(QStringLiteral("payload_json"))).value_or(QJsonObject());
-    if (!stampedWith(payload, scope))
+    QJsonObject payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json"))).value_or(QJsonObject());
+    if (!outbox_payload::stampedWith(payload, scope))
         co_return DrainResult::skipped;
     const QString learner = rewardStudent(payload, entityId);
     if (op == kXpAdd && !heldXp)
@@ -636,7 +627,7 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
         co_await recordRewardsUpgrade(learner, scope);
         co_return DrainResult::skipped;
     }
-    payload.remove(kSyncScopeKey);
+    payload.remove(outbox_payload::kSyncScopeKey);
 
     std::exception_ptr failure;
     try {
@@ -724,7 +715,7 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
             return outcome;
         }
         outcome.code = QStringLiteral("HTTP_") + QString::number(status);
-        const QJsonObject body = mapOf(error.response()->json());
+        const QJsonObject body = outbox_payload::mapOf(error.response()->json());
         outcome.upgradeRequired = op == kXpAdd && status == 426 && body.value(QStringLiteral("code")) == QJsonValue(kUpgradeRequired);
         outcome.replaced = op == kCatchupComplete && status == 409
             && body.value(QStringLiteral("error")) == QJsonValue(QStringLiteral("assignment_no_longer_active"));
@@ -773,8 +764,8 @@ QCoro::Task<bool> NodeSyncService::olderFileChoiceWaits(QString learner, QString
                        "WHERE op = ? AND status IN ('pending', 'failed') AND created_at <= ?"),
         {kSaveSelectedFile, createdAt});
     for (const QVariantMap &row : rows) {
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (payload && statusOf(row) != QLatin1String("done") && stampedWith(*payload, scope) && fileChoiceLearner(*payload, column(row, "entity_id")) == learner)
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && statusOf(row) != QLatin1String("done") && outbox_payload::stampedWith(*payload, scope) && fileChoiceLearner(*payload, column(row, "entity_id")) == learner)
             co_return true;
     }
     co_return false;
@@ -784,48 +775,48 @@ QCoro::Task<> NodeSyncService::executeOperation(std::shared_ptr<NodeBackendApi> 
                                                 QString op, QJsonObject payload)
 {
     const auto field = [&payload](const char *key) { return payload.value(QLatin1String(key)); };
-    const auto text = [&field](const char *key) { return str(field(key)); };
+    const auto text = [&field](const char *key) { return outbox_payload::str(field(key)); };
 
     if (op == kLessonCompleted) {
         co_await api->postLessonCompletion(payload, textOf(field("studentSlug")));
     } else if (op == kSaveStudentSettings) {
         QJsonObject settings = payload;
         settings.remove(kSettingsUpdatedAtKey);
-        co_await api->postStudentSettingsSync(asInt(payload.value(kSettingsUpdatedAtKey)), settings, entityId);
+        co_await api->postStudentSettingsSync(outbox_payload::asInt(payload.value(kSettingsUpdatedAtKey)), settings, entityId);
     } else if (op == kSaveSelectedFile) {
         co_await api->postSelectedFileSync(text("feature").value_or(QString()), text("fileName").value_or(QString()),
-                                           text("language"), asInt(field("speedMs")),
+                                           text("language"), outbox_payload::asInt(field("speedMs")),
                                            text("studentSlug").value_or(entityId));
     } else if (op == kScheduleSyncDay) {
         const QJsonValue space = field("teachingSpaceSlug");
         const std::optional<QString> teachingSpace =
             space.isNull() || space.isUndefined() ? std::nullopt : std::optional<QString>(textOf(space).trimmed());
         co_await api->postScheduleSyncDay(text("day").value_or(QString()), text("franchiseId").value_or(QString()),
-                                          mapListOf(field("rows")), teachingSpace, text("weekDay").value_or(QString()));
+                                          outbox_payload::mapListOf(field("rows")), teachingSpace, text("weekDay").value_or(QString()));
     } else if (op == kRosterMove) {
-        co_await api->postRosterMove(asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
-                                     asInt(field("studentId")), text("studentSlug").value_or(entityId),
-                                     asInt(field("toScheduleId")), text("toSlot").value_or(QString()));
+        co_await api->postRosterMove(outbox_payload::asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
+                                     outbox_payload::asInt(field("studentId")), text("studentSlug").value_or(entityId),
+                                     outbox_payload::asInt(field("toScheduleId")), text("toSlot").value_or(QString()));
     } else if (op == kRosterRemove) {
-        co_await api->postRosterRemove(asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
-                                       asInt(field("studentId")), text("studentSlug").value_or(entityId));
+        co_await api->postRosterRemove(outbox_payload::asInt(field("fromScheduleId")), text("fromSlot").value_or(QString()),
+                                       outbox_payload::asInt(field("studentId")), text("studentSlug").value_or(entityId));
     } else if (op == kRosterCatchup) {
         co_await api->postRosterCatchup(text("day").value_or(QString()), text("franchiseId"), text("guardianId"),
                                         text("slot").value_or(QString()), text("studentSlug").value_or(entityId),
                                         text("target").value_or(QStringLiteral("center")));
     } else if (op == kCatchupComplete) {
-        co_await api->completeCatchupAssignment(text("assignmentId").value_or(entityId), mapOf(field("result")));
+        co_await api->completeCatchupAssignment(text("assignmentId").value_or(entityId), outbox_payload::mapOf(field("result")));
     } else if (op == kCatchupCompleteLocal) {
         const QJsonObject match = co_await matchLocalCatchup(api, payload);
         if (match.value(QStringLiteral("status")) != QJsonValue(QStringLiteral("completed")))
-            co_await api->completeCatchupAssignment(textOf(match.value(QStringLiteral("id"))), mapOf(field("result")));
+            co_await api->completeCatchupAssignment(textOf(match.value(QStringLiteral("id"))), outbox_payload::mapOf(field("result")));
     } else if (op == kCatchupRemoveLocal) {
         const QJsonObject match = co_await matchLocalCatchup(api, payload);
         co_await api->removeCatchupAssignment(textOf(match.value(QStringLiteral("id"))));
     } else if (op == kXpAdd) {
         const std::optional<QString> eventId = text("eventId") ? text("eventId") : text("sessionId");
         co_await api->postXpAdd(eventId, text("reason"), text("studentSlug").value_or(entityId),
-                                asInt(field("xp")).value_or(0));
+                                outbox_payload::asInt(field("xp")).value_or(0));
     } else if (op == kNotificationSend) {
         co_await api->postNotificationSend(text("body").value_or(QString()), text("franchiseId"), text("studentSlug"),
                                            text("title").value_or(QString()));
@@ -836,7 +827,7 @@ QCoro::Task<> NodeSyncService::executeOperation(std::shared_ptr<NodeBackendApi> 
 
 QCoro::Task<QJsonObject> NodeSyncService::matchLocalCatchup(std::shared_ptr<NodeBackendApi> api, QJsonObject payload)
 {
-    const QString learner = str(payload.value(QStringLiteral("studentSlug"))).value_or(QString());
+    const QString learner = outbox_payload::str(payload.value(QStringLiteral("studentSlug"))).value_or(QString());
     const QList<QJsonObject> assignments = co_await api->getCatchupAssignments(learner);
     const QJsonValue target = payload.value(QStringLiteral("target"));
     const QJsonValue wantedTarget = target.isNull() || target.isUndefined() ? QJsonValue(QStringLiteral("center")) : target;
@@ -867,8 +858,8 @@ QCoro::Task<bool> NodeSyncService::hasHeldXp(std::optional<QString> scope, QStri
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT entity_id, payload_json FROM sync_queue WHERE op = ? AND status = 'rewards_held'"), {kXpAdd});
     for (const QVariantMap &row : rows) {
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (payload && stampedWith(*payload, scope) && rewardStudent(*payload, column(row, "entity_id")) == learner)
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && outbox_payload::stampedWith(*payload, scope) && rewardStudent(*payload, column(row, "entity_id")) == learner)
             co_return true;
     }
     co_return false;
@@ -988,8 +979,8 @@ QCoro::Task<std::optional<QString>> NodeSyncService::homeLessonSubmission(QStrin
         {kCatchupComplete, assignmentId});
     std::optional<QString> found;
     for (const QVariantMap &row : rows) {
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (!payload || !stampedWith(*payload, scope))
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || !outbox_payload::stampedWith(*payload, scope))
             continue;
         if (statusOf(row) == QLatin1String("done")) {
             found = QStringLiteral("submitted");
@@ -1017,8 +1008,8 @@ QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet
         const QString id = column(row, "entity_id");
         if (!assignmentIds.contains(id))
             continue;
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (!payload || !stampedWith(*payload, scope))
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || !outbox_payload::stampedWith(*payload, scope))
             continue;
         if (statusOf(row) == QLatin1String("done"))
             answers.insert(id, QStringLiteral("submitted"));
@@ -1038,10 +1029,10 @@ QCoro::Task<bool> NodeSyncService::hasPendingSchedule(QString day, QString franc
         QStringLiteral("SELECT id, status, payload_json FROM sync_queue WHERE op = ? AND status IN ('pending', 'failed')"),
         {kScheduleSyncDay});
     for (const QVariantMap &row : rows) {
-        const std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
         if (!payload || statusOf(row) == QLatin1String("done"))
             continue;
-        if (!stampOf(*payload).isNull() && !stampedWith(*payload, scope))
+        if (!outbox_payload::stampOf(*payload).isNull() && !outbox_payload::stampedWith(*payload, scope))
             continue;
         if (textOf(payload->value(QStringLiteral("franchiseId"))) != franchiseId)
             continue;
@@ -1063,13 +1054,13 @@ QCoro::Task<bool> NodeSyncService::hasScopedSettingsRevision(std::optional<QStri
                        "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'done')"),
         {kSaveStudentSettings, studentSlug});
     for (const QVariantMap &row : rows) {
-        std::optional<QJsonObject> payload = payloadOf(row.value(QStringLiteral("payload_json")));
-        if (!payload || stampOf(*payload) != stampFor(scope))
+        std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (!payload || outbox_payload::stampOf(*payload) != stampFor(scope))
             continue;
         const QJsonValue revision = payload->value(kSettingsUpdatedAtKey);
         if (!revision.isDouble() || revision.toDouble() != static_cast<double>(revisionMs))
             continue;
-        payload->remove(kSyncScopeKey);
+        payload->remove(outbox_payload::kSyncScopeKey);
         payload->remove(kSettingsUpdatedAtKey);
         if (*payload == settings)
             co_return co_await resolveCurrentSyncScope() == scope;

@@ -9,21 +9,12 @@
 #include <QVariantMap>
 
 namespace {
-Navigator &navigatorOf(QWidget *context)
-{
-    if (auto *navigator = qobject_cast<Navigator *>(context))
-        return *navigator;
-    if (Navigator *navigator = Navigator::of(context))
-        return *navigator;
-    throw StateError(QStringLiteral("No navigator around this screen"));
-}
-
 const QString kApiLogin = QStringLiteral("/apiLogin");
 } // namespace
 
 void AppNav::toPublicHome(QWidget *context)
 {
-    navigatorOf(context).replaceAllNamed(kApiLogin);
+    Navigator::require(context).replaceAllNamed(kApiLogin);
 }
 
 void AppNav::toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move)
@@ -36,7 +27,7 @@ void AppNav::toParentDashboard(QWidget *context, bool showAffiliationCard, Paren
         arguments.insert(QStringLiteral("franchiseId"), *move.franchiseId);
     arguments.insert(QStringLiteral("showAffiliationCard"), showAffiliationCard);
     const QString route = QStringLiteral("/parentDashboard");
-    Navigator &navigator = navigatorOf(context);
+    Navigator &navigator = Navigator::require(context);
     if (move.clearStack)
         navigator.replaceAllNamed(route, arguments);
     else if (move.replace)
@@ -52,7 +43,7 @@ void AppNav::toInstitutionDashboard(QWidget *context, const QString &franchiseId
     const QVariantMap arguments{{QStringLiteral("franchiseId"), franchiseId},
                                 {QStringLiteral("franchiseName"), franchiseName},
                                 {QStringLiteral("franchiseAvatar"), QString()}};
-    navigatorOf(context).replaceNamed(QStringLiteral("/institutionDashboard"), arguments);
+    Navigator::require(context).replaceNamed(QStringLiteral("/institutionDashboard"), arguments);
 }
 
 void AppNav::toApiLoginGlobal(NavigatorKey &navigatorKey)
@@ -69,12 +60,12 @@ void AppNav::toApiLoginGlobal(NavigatorKey &navigatorKey)
 QCoro::Task<> AppNav::toEvaluate(QWidget *context, QString studentId, int grade)
 {
     const QVariantMap arguments{{QStringLiteral("studentId"), studentId}, {QStringLiteral("grade"), grade}};
-    co_await navigatorOf(context).pushNamed(QStringLiteral("/evaluate"), arguments);
+    co_await Navigator::require(context).pushNamed(QStringLiteral("/evaluate"), arguments);
 }
 
 void AppNav::toPublicLogin(QWidget *context, bool clearStack)
 {
-    Navigator &navigator = navigatorOf(context);
+    Navigator &navigator = Navigator::require(context);
     if (clearStack)
         navigator.replaceAllNamed(kApiLogin);
     else

@@ -94,6 +94,15 @@ Navigator *Navigator::of(const QWidget *widget)
     return nullptr;
 }
 
+Navigator &Navigator::require(QWidget *widget)
+{
+    if (auto *navigator = qobject_cast<Navigator *>(widget))
+        return *navigator;
+    if (Navigator *navigator = of(widget))
+        return *navigator;
+    throw StateError(QStringLiteral("No navigator around this screen"));
+}
+
 bool Navigator::isMounted(const QWidget *widget)
 {
     if (qobject_cast<const Navigator *>(widget))

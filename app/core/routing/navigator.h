@@ -41,6 +41,8 @@ public:
 
     // The navigator holding `widget`, or null.
     static Navigator *of(const QWidget *widget);
+    // `widget` itself when it is a navigator, else the navigator holding it; StateError when none.
+    static Navigator &require(QWidget *widget);
     // Whether `widget` still lies on a page its navigator holds (a closed page lingers until its
     // deferred deletion). A navigator counts as mounted while it exists.
     static bool isMounted(const QWidget *widget);
