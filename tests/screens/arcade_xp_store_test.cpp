@@ -117,15 +117,7 @@ private Q_SLOTS:
         AppConfig::Values values = m_savedConfig;
         values.cloudApiOrigin = m_cloud.baseUrl().toString();
         values.tenantApiBase = m_cloud.baseUrl().toString();
-        values.firestoreBase = m_firestore.baseUrl();
-        values.firebaseAuthBase = m_backend.baseUrl().toString();
-        values.firebaseTokenBase = m_backend.url(QStringLiteral("/securetoken"));
-        values.firebaseWebApiKey = FakeFirebase::kApiKey;
-        values.firebaseConfigPath = FakeFirestore::firebaseConfigPath();
-        AppConfig::setForTesting(values);
-        FirebaseApp::resetForTesting();
-        FirebaseApp::initializeApp();
-        FirebaseFirestore::resetForTesting();
+        m_firestore.connectApp(values, m_backend);
 
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());

@@ -3,6 +3,9 @@
 #include "fake_firebase.h"
 #include "test_environment.h"
 
+#include "platform/firebase/firebase_app.h"
+#include "platform/firebase/firebase_firestore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -174,6 +177,19 @@ FakeFirestore::FakeFirestore(FakeBackend &backend, QString projectId) : m_backen
 QString FakeFirestore::baseUrl() const
 {
     return m_backend.url(QStringLiteral("/v1"));
+}
+
+void FakeFirestore::connectApp(AppConfig::Values values, const FakeBackend &auth) const
+{
+    values.firestoreBase = baseUrl();
+    values.firebaseAuthBase = auth.baseUrl().toString();
+    values.firebaseTokenBase = auth.url(QStringLiteral("/securetoken"));
+    values.firebaseWebApiKey = FakeFirebase::kApiKey;
+    values.firebaseConfigPath = firebaseConfigPath();
+    AppConfig::setForTesting(values);
+    FirebaseApp::resetForTesting();
+    FirebaseApp::initializeApp();
+    FirebaseFirestore::resetForTesting();
 }
 
 void FakeFirestore::clear()

@@ -2,6 +2,8 @@
 
 #include "fake_backend.h"
 
+#include "core/app_config.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +37,10 @@ public:
 
     // What AppConfig::firestoreBase() is set to.
     QString baseUrl() const;
+    // Sets `values` with the Firebase settings pointing at this fake and at `auth` (a fake
+    // backend holding FakeFirebase's sign-in and token routes), and starts the app's default
+    // Firebase app and Firestore afresh over them.
+    void connectApp(AppConfig::Values values, const FakeBackend &auth) const;
 
     // Listings answer at most this many documents per page (the client's pageSize may ask for fewer).
     int pageSize = 2;

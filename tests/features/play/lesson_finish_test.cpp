@@ -214,15 +214,7 @@ private Q_SLOTS:
         m_fake.setAccount(kLfLearner, RewardDocs::centreLearner().withPolicy().map());
         AppConfig::Values values = m_savedConfig;
         values.cloudApiOrigin = m_fake.origin();
-        values.firestoreBase = m_firestore.baseUrl();
-        values.firebaseAuthBase = m_google.baseUrl().toString();
-        values.firebaseTokenBase = m_google.url(QStringLiteral("/securetoken"));
-        values.firebaseWebApiKey = FakeFirebase::kApiKey;
-        values.firebaseConfigPath = FakeFirestore::firebaseConfigPath();
-        AppConfig::setForTesting(values);
-        FirebaseApp::resetForTesting();
-        FirebaseApp::initializeApp();
-        FirebaseFirestore::resetForTesting();
+        m_firestore.connectApp(values, m_google);
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());

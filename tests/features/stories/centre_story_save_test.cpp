@@ -128,15 +128,7 @@ class CentreStorySaveTest : public QObject
     void cloudOn()
     {
         AppConfig::Values values = AppConfig::values();
-        values.firestoreBase = m_firestore.baseUrl();
-        values.firebaseAuthBase = m_backend.baseUrl().toString();
-        values.firebaseTokenBase = m_backend.url(QStringLiteral("/securetoken"));
-        values.firebaseWebApiKey = FakeFirebase::kApiKey;
-        values.firebaseConfigPath = FakeFirestore::firebaseConfigPath();
-        AppConfig::setForTesting(values);
-        FirebaseApp::resetForTesting();
-        FirebaseApp::initializeApp();
-        FirebaseFirestore::resetForTesting();
+        m_firestore.connectApp(values, m_backend);
         KestrovaFirestoreStore::resetForTesting();
     }
 
