@@ -4,26 +4,13 @@
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "database/db_values.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "sync/node_sync_service.h"
 
 #include <QJsonObject>
-
-#include <limits>
-
-namespace {
-
-// Totals read from a cloud document can sit at the 64-bit limit: adding must not wrap.
-qint64 arcadeXpSaturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-} // namespace
 
 QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics, QString eventId, QString learnerKey,
                                             DBHelper::GameProgressChange progressChange, int xp)
@@ -101,8 +88,8 @@ QCoro::Task<> mirrorArcadeXpToFirestore(QString eventId, QString gameId, QVarian
             transaction.setMerge(
                 progressPath,
                 {{QStringLiteral("student_slug"), key},
-                 {QStringLiteral("xp_total"), arcadeXpSaturatingAdd(std::max(total, arcadeXpSaturatingAdd(lesson, game)), xp)},
-                 {QStringLiteral("xp_game_total"), arcadeXpSaturatingAdd(game, xp)},
+                 {QStringLiteral("xp_total"), dbvalues::saturatingAdd(std::max(total, dbvalues::saturatingAdd(lesson, game)), xp)},
+                 {QStringLiteral("xp_game_total"), dbvalues::saturatingAdd(game, xp)},
                  {QStringLiteral("last_game_id"), gameId},
                  {QStringLiteral("last_game_event_id"), event}},
                 {QStringLiteral("updatedAt")});

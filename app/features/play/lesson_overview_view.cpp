@@ -11,6 +11,7 @@
 #include "features/play/presentation/lesson_text_label.h"
 #include "features/student_dashboard/player_avatar.h"
 #include "features/support/yarla_icons.h"
+#include "ui/arranged_layout.h"
 #include "ui/overlay_sheet.h"
 
 #include <QHBoxLayout>
@@ -252,40 +253,16 @@ QToolButton *overviewBarButton(const QString &name, QWidget *parent)
 
 // Lays the section cards out in rows of one or two columns, every card as tall as the tallest of
 // its row.
-class OverviewStepFlow : public QLayout
+class OverviewStepFlow : public ArrangedLayout
 {
 public:
-    explicit OverviewStepFlow(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~OverviewStepFlow() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
+    using ArrangedLayout::ArrangedLayout;
 
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        if (index < 0 || index >= m_items.size())
-            return nullptr;
-        QLayoutItem *item = m_items.takeAt(index);
-        invalidate();
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize minimumSize() const override { return QSize(0, 0); }
     QSize sizeHint() const override
     {
         const int width = 360;
         return QSize(width, arrange(QRect(0, 0, width, 0), false));
-    }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
     }
 
 private:
@@ -296,10 +273,10 @@ private:
         return item->sizeHint().height();
     }
 
-    int arrange(const QRect &rect, bool apply) const
+    int arrange(const QRect &rect, bool apply) const override
     {
         QList<QLayoutItem *> shown;
-        for (QLayoutItem *item : m_items) {
+        for (QLayoutItem *item : items()) {
             if (!item->isEmpty())
                 shown.append(item);
         }
@@ -322,8 +299,6 @@ private:
         }
         return y - rect.y();
     }
-
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace

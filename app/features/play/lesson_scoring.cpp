@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "database/db_helper.h"
+#include "database/db_values.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/gamification_service.h"
 #include "features/gamification/story_unlock_service.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 constexpr qsizetype kLessonMirrorMaxIdBytes = 1500;
@@ -41,14 +41,6 @@ qint64 lessonScoringRound(double value)
     return qint64(std::round(value));
 }
 
-// Cloud totals can sit at the 64-bit limit: adding must not wrap.
-qint64 lessonMirrorSaturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
 
 void lessonMirrorCheckIdLength(const QString &id)
 {
@@ -122,8 +114,8 @@ QCoro::Task<> mirrorLessonXpToFirestore(int xp, std::optional<double> previousAc
                                  {QStringLiteral("awardedAt")});
             transaction.setMerge(progressPath,
                                  {{QStringLiteral("student_slug"), slug},
-                                  {QStringLiteral("xp_total"), lessonMirrorSaturatingAdd(total, xp)},
-                                  {QStringLiteral("xp_lesson_total"), lessonMirrorSaturatingAdd(lessonTotal, xp)},
+                                  {QStringLiteral("xp_total"), dbvalues::saturatingAdd(total, xp)},
+                                  {QStringLiteral("xp_lesson_total"), dbvalues::saturatingAdd(lessonTotal, xp)},
                                   {QStringLiteral("last_lesson_accuracy_percent"), accuracy},
                                   {QStringLiteral("last_session_id"), session}},
                                  {QStringLiteral("updatedAt")});

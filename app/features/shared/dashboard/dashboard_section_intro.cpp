@@ -1,6 +1,7 @@
 #include "features/shared/dashboard/dashboard_section_intro.h"
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/arranged_layout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,69 +42,47 @@ void setTextColor(QLabel *label, const QColor &color)
 
 // All tiles on one row from kOneRowWidth on, each as wide as the row allows; below that one
 // full-width tile per row. Spacing both ways.
-class MetricTileLayout : public QLayout
+class MetricTileLayout : public ArrangedLayout
 {
 public:
-    explicit MetricTileLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~MetricTileLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
+    using ArrangedLayout::ArrangedLayout;
 
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize sizeHint() const override { return QSize(DashboardSectionIntro::kOneRowWidth, heightForWidth(DashboardSectionIntro::kOneRowWidth)); }
     QSize minimumSize() const override { return QSize(0, heightForWidth(width())); }
-
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
 
 private:
     int width() const { return geometry().width() > 0 ? geometry().width() : DashboardSectionIntro::kOneRowWidth; }
 
-    int arrange(const QRect &rect, bool place) const
+    int arrange(const QRect &rect, bool place) const override
     {
-        const int n = int(m_items.size());
+        const QList<QLayoutItem *> &tiles = items();
+        const int n = int(tiles.size());
         if (n == 0)
             return 0;
         const int spacing = DashboardSectionIntro::kTileSpacing;
         if (rect.width() >= DashboardSectionIntro::kOneRowWidth) {
             const double tileWidth = double(rect.width() - (n * spacing - spacing)) / n;
             int rowHeight = 0;
-            for (QLayoutItem *item : m_items)
+            for (QLayoutItem *item : tiles)
                 rowHeight = qMax(rowHeight, item->sizeHint().height());
             if (place) {
                 for (int i = 0; i < n; ++i) {
                     const int left = int(std::lround(i * (tileWidth + spacing)));
                     const int right = int(std::lround(i * (tileWidth + spacing) + tileWidth));
-                    m_items[i]->setGeometry(QRect(rect.x() + left, rect.y(), right - left, rowHeight));
+                    tiles[i]->setGeometry(QRect(rect.x() + left, rect.y(), right - left, rowHeight));
                 }
             }
             return rowHeight;
         }
         int y = 0;
         for (int i = 0; i < n; ++i) {
-            const int height = m_items[i]->sizeHint().height();
+            const int height = tiles[i]->sizeHint().height();
             if (place)
-                m_items[i]->setGeometry(QRect(rect.x(), rect.y() + y, rect.width(), height));
+                tiles[i]->setGeometry(QRect(rect.x(), rect.y() + y, rect.width(), height));
             y += height + (i + 1 < n ? spacing : 0);
         }
         return y;
     }
-
-    QList<QLayoutItem *> m_items;
 };
 
 class MetricTile : public QWidget
