@@ -101,10 +101,10 @@ LessonSectionStart &VaduZizovuController::sectionStart()
 {
     if (!m_sectionStart) {
         LessonSectionStartHooks hooks;
-        hooks.isOpen = [this] { return isShown() && !m_disposed; };
+        hooks.isOpen = [this] { return isLive(); };
         hooks.rebuild = [this] { Q_EMIT stateChanged(); };
         hooks.startLaunchRefresh = [this] { m_launchRefresh->startLaunchRefresh(); };
-        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.navigator = [this] { return currentNavigator(); };
         m_sectionStart = std::make_unique<LessonSectionStart>(m_state, *m_steps, lessonAudio(), std::move(hooks),
                                                               LessonRewardCoordinator(true));
     }
@@ -115,8 +115,8 @@ LessonSectionLaunches &VaduZizovuController::sectionLaunches()
 {
     if (!m_sectionLaunches) {
         LessonSectionLaunchHooks hooks;
-        hooks.isOpen = [this] { return isShown() && !m_disposed; };
-        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.isOpen = [this] { return isLive(); };
+        hooks.navigator = [this] { return currentNavigator(); };
         hooks.eyeKineticsPage = [this](const QVariantMap &arguments, SectionSubmitAction onCompleted) -> QWidget * {
             if (m_eyeKineticsPage)
                 return m_eyeKineticsPage(arguments, std::move(onCompleted));
@@ -131,8 +131,8 @@ LessonWritingAndAdjust &VaduZizovuController::writingAndAdjust()
 {
     if (!m_writingAndAdjust) {
         LessonWritingHooks hooks;
-        hooks.isOpen = [this] { return isShown() && !m_disposed; };
-        hooks.dialogParent = [this]() -> QWidget * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.isOpen = [this] { return isLive(); };
+        hooks.dialogParent = [this]() -> QWidget * { return currentNavigator(); };
         m_writingAndAdjust = std::make_unique<LessonWritingAndAdjust>(m_state, *m_steps, sectionStart(), sectionLaunches(),
                                                                       std::move(hooks));
     }
@@ -151,7 +151,7 @@ StudentSettingsService &VaduZizovuController::studentSettingsService()
 
 bool VaduZizovuController::isOpen() const
 {
-    if (!isShown() || m_disposed)
+    if (!isLive())
         return false;
     const auto *widget = qobject_cast<const QWidget *>(m_page.data());
     return !widget || Navigator::isMounted(widget);
@@ -163,7 +163,7 @@ QCoro::Task<> VaduZizovuController::finish(bool arcade)
         LessonFinishHooks hooks;
         hooks.isOpen = [this] { return isOpen(); };
         hooks.rebuild = [this] { Q_EMIT stateChanged(); };
-        hooks.navigator = [this]() -> Navigator * { return m_navigator ? m_navigator() : nullptr; };
+        hooks.navigator = [this] { return currentNavigator(); };
         hooks.page = [this] { return qobject_cast<QWidget *>(m_page.data()); };
         m_finish = std::make_unique<LessonFinish>(*this, std::move(hooks), m_lessonReceiptLimit);
     }

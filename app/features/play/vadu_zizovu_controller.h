@@ -114,6 +114,9 @@ private:
     QCoro::Task<std::optional<QVariantMap>> ensureLocalStudent(QVariantMap record);
     void endLoadingWithoutStudent();
     bool isShown() const { return !m_page.isNull(); }
+    // Shown and not disposed.
+    bool isLive() const { return isShown() && !m_disposed; }
+    Navigator *currentNavigator() const { return m_navigator ? m_navigator() : nullptr; }
     // Shown, not disposed and, for a page widget, still held by its navigator.
     bool isOpen() const;
 
