@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kDefaultOperations = 1000;
@@ -114,6 +116,22 @@ private:
     QHash<QString, QString> m_values;
 };
 
+// Processor time of every thread of the process so far, in microseconds, and how often a thread
+// of it went to sleep waiting (each such wait ends in a wake-up).
+struct ProcessUsage
+{
+    double cpuMicros = 0;
+    double waits = 0;
+};
+
+ProcessUsage processUsage()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval &t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return {micros(usage.ru_utime) + micros(usage.ru_stime), double(usage.ru_nvcsw)};
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: bench_outbox [--operations N] [--runs N] [--memory-keychain] [--synchronous-off]\n"
@@ -167,13 +185,19 @@ int runBench(int operations, int runs, bool memoryKeychain, bool synchronousOff)
     std::fflush(stdout);
 
     std::vector<double> rates;
+    std::vector<double> cpuPerRow;
+    std::vector<double> waitsPerRow;
     for (int run = 0; run < runs; ++run) {
         bench_loop::run(queueBacklog(db, operations, *scope));
         cloud.reset();
         QElapsedTimer timer;
+        const ProcessUsage before = processUsage();
         timer.start();
         bench_loop::run(NodeSyncService::instance().drainPending(operations));
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const ProcessUsage after = processUsage();
+        cpuPerRow.push_back((after.cpuMicros - before.cpuMicros) / operations);
+        waitsPerRow.push_back((after.waits - before.waits) / operations);
 
         const QList<QVariantMap> left = bench_loop::run(db.rawQuery(
             QStringLiteral("SELECT COUNT(*) AS unsent, MAX(last_error) AS error FROM sync_queue WHERE status <> 'done'")));
@@ -187,12 +211,17 @@ int runBench(int operations, int runs, bool memoryKeychain, bool synchronousOff)
                                          .arg(left.value(0).value(QStringLiteral("error")).toString())
                                          .toStdString());
         rates.push_back(operations / seconds);
-        std::fprintf(stderr, "run %d of %d: %.0f rows/s\n", run + 1, runs, rates.back());
+        std::fprintf(stderr, "run %d of %d: %.0f rows/s, per row %.0f us of processor time and %.1f thread wake-ups\n", run + 1,
+                     runs, rates.back(), cpuPerRow.back(), waitsPerRow.back());
     }
 
     const double median = bench_stats::median(rates);
     std::printf("\noutbox drain: %.0f rows/s (median; goal: at least %.0f rows/s, %s)\n", median, kGoalRowsPerSecond,
                 median >= kGoalRowsPerSecond ? "met" : "NOT met");
+    // Processor time, all threads of the process together (the fake backend's included): less
+    // swayed by other work on the machine than the rate.
+    std::printf("per row: %.0f us of processor time, %.1f thread wake-ups (medians)\n", bench_stats::median(cpuPerRow),
+                bench_stats::median(waitsPerRow));
     std::printf("load average at end: %s\n", qPrintable(bench_stats::loadAverage()));
     return 0;
 }

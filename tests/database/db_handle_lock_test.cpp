@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <iterator>
+#include <optional>
 
 #include <qcoro/qcorotimer.h>
 
@@ -183,6 +185,36 @@ QCoro::Task<QStringList> parkedWhileTransactionOpen(SqliteDatabase db)
     co_await std::move(txn);
     co_await std::move(outside);
     co_return *events;
+}
+
+// A statement parked behind another caller's open transaction when the worker stops: what its
+// caller hears. The transaction's own end fails too (there is no worker left).
+QCoro::Task<QString> parkedStatementWhenTheWorkerStops(SqliteDatabase db)
+{
+    co_await db.execute(QStringLiteral("CREATE TABLE parked (v TEXT)"));
+    SharedResult<> issued;
+    SharedResult<> release;
+    std::optional<QCoro::Task<QList<QVariantMap>>> outside;
+    auto txn = db.transaction([db, issued, release, &outside](SqliteTransaction) mutable -> QCoro::Task<> {
+        outside.emplace(db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM parked")));
+        issued.complete();
+        co_await release;
+    });
+    co_await issued;
+    SqliteWorker::stop();
+    QString heard;
+    try {
+        co_await std::move(*outside);
+        heard = QStringLiteral("answered");
+    } catch (const StateError &e) {
+        heard = e.message();
+    }
+    release.complete();
+    try {
+        co_await std::move(txn);
+    } catch (const StateError &) {
+    }
+    co_return heard;
 }
 
 QCoro::Task<> unlockedWrite(int write)
@@ -355,6 +387,17 @@ private Q_SLOTS:
         const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(parkedWhileTransactionOpen(db)),
                  (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
+    }
+
+    // Its caller hears that the worker stopped, instead of waiting for ever.
+    void parkedStatementFailsWhenTheWorkerStops()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        const QString heard = awaitTask(parkedStatementWhenTheWorkerStops(db));
+        DBHelper::initializeFactory();
+        QCOMPARE(heard, QStringLiteral("The database worker has stopped."));
+        QCOMPARE(awaitTask(dbHandle()).isOpen(), true);
     }
 
     // The change ticket moves when a job that may change the data is queued, and only then.
