@@ -121,8 +121,9 @@ AuthScreen::AuthScreen(bool autoRestore, AuthTab initialTab, std::optional<bool>
     : QWidget(parent), m_autoRestore(autoRestore), m_initialTab(initialTab), m_useZentaroAccount(useZentaroAccount)
 {
     setObjectName(QStringLiteral("AuthScreen"));
-    ZoriLook::applyTo(this);
-    setStyleSheet(styleSheet() + screenStyleSheet(ZoriLook::theme()));
+    const ZoriTheme &theme = ZoriLook::theme();
+    setPalette(theme.palette);
+    setAutoFillBackground(true);
     build();
     m_controller = new AuthScreenController(this, autoRestore, initialTab, useZentaroAccount, limits);
     connect(m_controller, &AuthScreenController::changed, this, &AuthScreen::render);
@@ -138,9 +139,16 @@ QString AuthScreen::initialTabText() const
 void AuthScreen::build()
 {
     m_pages = new QStackedWidget;
+    // The style sheet sits on the backdrop, not on the screen: a widget with a sheet of its own
+    // re-polishes its whole tree whenever it is given a parent, and the navigator gives the
+    // screen one after it is built.
+    m_styled = new ZoriBackdrop(m_pages);
+    const ZoriTheme &theme = ZoriLook::theme();
+    m_styled->setPalette(theme.palette);
+    m_styled->setStyleSheet(theme.styleSheet + screenStyleSheet(theme));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ZoriBackdrop(m_pages));
+    outer->addWidget(m_styled);
 
     m_waitingPage = buildWaitingPage();
     m_pages->addWidget(m_waitingPage);
@@ -542,7 +550,7 @@ void AuthScreen::openPlayerPairing()
 
 void AuthScreen::showZentaroPasswordHelp()
 {
-    auto *dialog = new QDialog(this);
+    auto *dialog = new QDialog(m_styled);
     dialog->setObjectName(QStringLiteral("centre-password-help"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Centre password help"));

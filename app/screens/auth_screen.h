@@ -84,6 +84,8 @@ private:
     std::optional<bool> m_useZentaroAccount;
     AuthScreenController *m_controller = nullptr;
 
+    // Holds the screen's style sheet; everything the screen shows or opens lies inside it.
+    QWidget *m_styled = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_waitingPage = nullptr;
     AuthWelcome *m_welcome = nullptr;

@@ -8,6 +8,9 @@
 #include <QStylePainter>
 #include <QVariantAnimation>
 
+#include <map>
+#include <tuple>
+
 namespace {
 // Glyphs are drawn on a 24-unit grid.
 void drawGlyph(QPainter &p, AuthGlyph glyph, const QColor &colour)
@@ -108,10 +111,17 @@ QPixmap AuthGlyphs::pixmap(AuthGlyph glyph, const QColor &colour, int size)
 
 QIcon AuthGlyphs::icon(AuthGlyph glyph, const QColor &colour, int size)
 {
+    // The screen asks for the same few icons on every change of its state (and both forms share
+    // most of them): each is drawn once and then shared. Pixmaps live on the GUI thread only.
+    static std::map<std::tuple<int, quint64, int>, QIcon> s_drawn;
+    const std::tuple<int, quint64, int> key(int(glyph), quint64(colour.rgba64()), size);
+    if (const auto found = s_drawn.find(key); found != s_drawn.end())
+        return found->second;
     QIcon icon(pixmap(glyph, colour, size));
     QColor dimmed = colour;
     dimmed.setAlphaF(0.4f);
     icon.addPixmap(pixmap(glyph, dimmed, size), QIcon::Disabled);
+    s_drawn.emplace(key, icon);
     return icon;
 }
 
