@@ -188,7 +188,7 @@ void AuthBusyButton::paintEvent(QPaintEvent *event)
 }
 
 AuthBanner::AuthBanner(const QString &textName, const QColor &colour, QWidget *parent)
-    : QFrame(parent), m_text(new QLabel)
+    : QFrame(parent), m_colour(colour), m_icon(new QLabel), m_text(new QLabel)
 {
     setObjectName(textName + QStringLiteral("-box"));
     QColor tint = colour;
@@ -201,22 +201,23 @@ AuthBanner::AuthBanner(const QString &textName, const QColor &colour, QWidget *p
                       .arg(tint.blue())
                       .arg(tint.alphaF())
                       .arg(colour.name()));
-    auto *icon = new QLabel;
-    icon->setPixmap(AuthGlyphs::pixmap(AuthGlyph::info, colour, 20));
-    icon->setAlignment(Qt::AlignTop);
+    m_icon->setAlignment(Qt::AlignTop);
     m_text->setObjectName(textName);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
     layout->addWidget(m_text, 1);
     hide();
 }
 
 void AuthBanner::setMessage(const std::optional<QString> &message)
 {
+    // Most banners are never shown: the icon is drawn the first time one is.
+    if (message && m_icon->pixmap().isNull())
+        m_icon->setPixmap(AuthGlyphs::pixmap(AuthGlyph::info, m_colour, 20));
     m_text->setText(message.value_or(QString()));
     setVisible(message.has_value());
 }
