@@ -7,6 +7,7 @@
 #include "core/app_entry.h"
 #include "core/kestrova_application.h"
 #include "platform/method_channel.h"
+#include "platform/secure_storage.h"
 
 namespace {
 KestrovaHost *s_running = nullptr;
@@ -40,6 +41,7 @@ void KestrovaHost::start()
 
 int runKestrovaHost(int argc, char **argv)
 {
+    SecureStorage::startSessionPreparation();
     StartupWarmup warmup;
     warmup.start();
     KestrovaApplication app(argc, argv);
@@ -49,5 +51,6 @@ int runKestrovaHost(int argc, char **argv)
     host.start();
     const int status = app.exec();
     warmup.finish();
+    SecureStorage::finishSessionPreparation();
     return status;
 }

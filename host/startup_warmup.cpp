@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLibrary>
 #include <QPainter>
+#include <QSqlDatabase>
 
 namespace {
 // Images the sign-in screen shows first.
@@ -24,6 +25,16 @@ void loadFontConfiguration()
     QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
     if (auto init = reinterpret_cast<InitFunction>(fontconfig.resolve("FcInit")))
         init();
+}
+
+// Loads the SQLite driver plug-in the database worker opens the file with.
+void loadSqlDriver()
+{
+    const QString name = QStringLiteral("startup-warmup");
+    {
+        QSqlDatabase driver = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void readyFontsAndImages()
@@ -81,12 +92,11 @@ void StartupWarmup::finish()
 
 void StartupWarmup::run()
 {
-    // The Secret Service library QtKeychain loads at its first read, which the start-up awaits.
-    QLibrary secretService(QStringLiteral("secret-1"), 0);
-    secretService.load();
     loadFontConfiguration();
 
     m_applicationReady.acquire();
-    if (!m_abandoned)
-        readyFontsAndImages();
+    if (m_abandoned)
+        return;
+    loadSqlDriver();
+    readyFontsAndImages();
 }

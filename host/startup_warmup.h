@@ -8,9 +8,9 @@
 
 // Loads, on a thread of its own while the start-up steps run and wait for the keychain and the
 // database, what the GUI thread would otherwise load while it builds and paints the first screen:
-// fontconfig's configuration, the keychain's platform library, the font database and the image
-// readers with their plug-ins. It only fills caches the process shares; nothing waits for it and
-// nothing it does is shown.
+// fontconfig's configuration, the SQLite driver, the font database and the image readers with
+// their plug-ins. It only fills caches the process shares; nothing waits for it and nothing it
+// does is shown.
 class StartupWarmup
 {
 public:

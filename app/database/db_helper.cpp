@@ -169,7 +169,7 @@ std::exception_ptr clearOpenError(const std::exception_ptr &failure, const QStri
 }
 } // namespace
 
-bool DBHelper::s_coreTablesLogged = false;
+std::atomic<bool> DBHelper::s_coreTablesLogged{false};
 
 DBHelper &DBHelper::instance()
 {
@@ -246,7 +246,23 @@ QCoro::Task<SqliteDatabase> DBHelper::initDB()
     co_return co_await recoverDamagedFile(path, *damage);
 }
 
+namespace {
+QCoro::Task<> keepOpened(QCoro::Task<SqliteDatabase> opening, std::shared_ptr<std::optional<SqliteDatabase>> into)
+{
+    into->emplace(co_await std::move(opening));
+}
+} // namespace
+
+// A new file awaits a hundred small statements before it is ready: they run on the database
+// worker in one go rather than each coming back to this thread.
 QCoro::Task<SqliteDatabase> DBHelper::openChecked(QString path)
+{
+    auto opened = std::make_shared<std::optional<SqliteDatabase>>();
+    co_await SqliteWorker::instance()->runOnWorker([this, path, opened] { return keepOpened(openAndBuild(path), opened); });
+    co_return std::move(**opened);
+}
+
+QCoro::Task<SqliteDatabase> DBHelper::openAndBuild(QString path)
 {
     const QFileInfo before(path);
     const bool newFile = !before.exists() || before.size() == 0;

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <atomic>
 #include <optional>
 
 // The local database cannot be used: a file from a newer build, a read-only file or folder, a
@@ -236,12 +237,14 @@ private:
 
     DBHelper() = default;
 
-    static bool s_coreTablesLogged;
+    static std::atomic<bool> s_coreTablesLogged;
 
     QCoro::Task<SqliteDatabase> initDB();
     QString resolveDatabasePath() const;
     // Opens `path` and checks it (version, integrity, a write), then runs the schema steps.
     QCoro::Task<SqliteDatabase> openChecked(QString path);
+    // The open and its checks and table steps; runs on the database worker.
+    QCoro::Task<SqliteDatabase> openAndBuild(QString path);
     // Moves the damaged file aside, opens a new one and carries the unsent outbox rows over.
     QCoro::Task<SqliteDatabase> recoverDamagedFile(QString path, QString reason);
     static QCoro::Task<int> pruneFinishedOutboxRows(SqliteExecutor db);

@@ -351,8 +351,7 @@ QCoro::Task<> DBHelper::ensureCoreTables(SqliteExecutor db)
     } catch (...) {
         // A file without a students table still gets its core tables.
     }
-    if (!s_coreTablesLogged) {
-        s_coreTablesLogged = true;
+    if (!s_coreTablesLogged.exchange(true)) {
         qCInfo(lcDatabase).noquote() << "[db] ensured tables: sync_queue, student_settings, identity_auth_state";
     }
 }

@@ -2,6 +2,8 @@
 
 #include "core/logging.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -130,12 +132,51 @@ quint64 SqliteWorker::changeTicket()
 void SqliteWorker::enqueue(Job job)
 {
     // Queued and counted in one step: the ticket always counts exactly the jobs queued so far.
-    const std::lock_guard<std::mutex> lock(s_changeTicketMutex);
-    const bool mayChange = job.mayChange;
+    std::unique_lock<std::mutex> lock(s_changeTicketMutex);
+    if (job.mayChange)
+        ++s_changeTicket;
+    if (QThread::currentThread() == thread()) {
+        // Only a body of runOnWorker() posts from here: its statement runs now, or is parked
+        // behind another caller's transaction exactly as a queued one would be.
+        lock.unlock();
+        submit(std::move(job));
+        return;
+    }
     QMetaObject::invokeMethod(this, [this, job = std::move(job)]() mutable { submit(std::move(job)); },
                               Qt::QueuedConnection);
-    if (mayChange)
-        ++s_changeTicket;
+}
+
+QCoro::Task<> SqliteWorker::runBody(std::function<QCoro::Task<>()> body, std::shared_ptr<JobPromise<void>> job)
+{
+    try {
+        co_await body();
+    } catch (...) {
+        job->promise.setException(std::current_exception());
+    }
+    job->promise.finish();
+    job->finished = true;
+}
+
+QFuture<void> SqliteWorker::runOnWorker(std::function<QCoro::Task<>()> body)
+{
+    auto job = std::make_shared<JobPromise<void>>();
+    QFuture<void> future = job->promise.future();
+    job->promise.start();
+    enqueue(Job{0,
+                [job, body = std::move(body)](std::exception_ptr error) mutable {
+                    if (error) {
+                        job->promise.setException(error);
+                        job->promise.finish();
+                        job->finished = true;
+                        return;
+                    }
+                    // Runs until the body first waits; should it wait for something, it goes on
+                    // from this thread's event loop. A body that never ends (the worker stopped
+                    // under it) still answers its caller: the job's promise then reports the stop.
+                    runBody(std::move(body), std::move(job));
+                },
+                true});
+    return future;
 }
 
 void SqliteWorker::submit(Job job)

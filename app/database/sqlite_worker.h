@@ -21,6 +21,11 @@
 #include <type_traits>
 #include <unordered_map>
 
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
 class QSqlError;
 class QThread;
 
@@ -102,6 +107,13 @@ public:
     QFuture<void> commit(quint64 connection, quint64 transaction);
     QFuture<void> rollback(quint64 connection, quint64 transaction);
 
+    // Runs `body` on the worker thread, queued like any other job. The statements the body awaits
+    // from there run at once inside it, with no trip back to a waiting thread for each, so a body
+    // that awaits many small statements (a schema build) costs what its SQL costs. The body uses
+    // only what is safe on another thread: database fronts, values it was given, logging. No other
+    // job runs while the body runs; while it waits, they do.
+    QFuture<void> runOnWorker(std::function<QCoro::Task<void>()> body);
+
     // A number that moves whenever a job that may change the data is queued, from any thread (a
     // statement other than a SELECT, a batch holding one, a transaction step, an open or a close).
     // A read queued when it had some value saw every change queued before; while the number keeps
@@ -169,6 +181,7 @@ private:
     }
 
     void enqueue(Job job);
+    static QCoro::Task<void> runBody(std::function<QCoro::Task<void>()> body, std::shared_ptr<JobPromise<void>> job);
     // Worker thread only:
     void submit(Job job);
     void runJob(Job &job);

@@ -1,14 +1,149 @@
 #include "platform/secure_storage.h"
 
 #include "core/app_config.h"
+#include "core/async.h"
 #include "core/logging.h"
 
+#include <QFuture>
+#include <QLibrary>
 #include <QMetaObject>
+#include <QMutex>
+#include <QPromise>
+#include <QThread>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
+
 namespace {
+// Opens the Secret Service session QtKeychain's calls use. The Secret Service library keeps one
+// shared service object per process, with its session: once it is open, a lookup goes straight to
+// its search. The library is loaded by name and nothing of it is needed to build.
+class SessionPreparation
+{
+public:
+    static SessionPreparation &instance()
+    {
+        static SessionPreparation s_preparation;
+        return s_preparation;
+    }
+
+    void start()
+    {
+        const QMutexLocker locker(&m_lock);
+        if (m_thread)
+            return;
+        m_promise.start();
+        m_done = m_promise.future();
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->setObjectName(QStringLiteral("keychain-session"));
+        m_thread->start();
+    }
+
+    void finish()
+    {
+        QThread *thread = nullptr;
+        {
+            const QMutexLocker locker(&m_lock);
+            m_finishing = true;
+            if (m_cancellable)
+                m_cancel(m_cancellable);
+            thread = m_thread.get();
+        }
+        if (thread)
+            thread->wait();
+    }
+
+    // Finished (or never started) once the session is open or its opening gave up.
+    QFuture<void> done() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_done;
+    }
+
+private:
+    void run()
+    {
+        openSession();
+        m_promise.finish();
+    }
+
+    void openSession()
+    {
+        using GetServiceSync = void *(*)(int flags, void *cancellable, void **error);
+        using NewCancellable = void *(*)();
+        using Release = void (*)(void *);
+        // SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS: the lookups then find the
+        // collections' objects ready as well.
+        constexpr int kPrepareFlags = (1 << 1) | (1 << 2);
+
+        QLibrary secret(QStringLiteral("secret-1"), 0);
+        QLibrary gio(QStringLiteral("gio-2.0"), 0);
+        QLibrary gobject(QStringLiteral("gobject-2.0"), 0);
+        QLibrary glib(QStringLiteral("glib-2.0"), 0);
+        const auto getService = reinterpret_cast<GetServiceSync>(secret.resolve("secret_service_get_sync"));
+        const auto newCancellable = reinterpret_cast<NewCancellable>(gio.resolve("g_cancellable_new"));
+        const auto cancel = reinterpret_cast<Release>(gio.resolve("g_cancellable_cancel"));
+        const auto unref = reinterpret_cast<Release>(gobject.resolve("g_object_unref"));
+        const auto freeError = reinterpret_cast<Release>(glib.resolve("g_error_free"));
+        if (!getService || !newCancellable || !cancel || !unref || !freeError)
+            return;
+
+        void *cancellable = newCancellable();
+        {
+            const QMutexLocker locker(&m_lock);
+            if (m_finishing) {
+                unref(cancellable);
+                return;
+            }
+            m_cancellable = cancellable;
+            m_cancel = cancel;
+        }
+        void *error = nullptr;
+        void *service = getService(kPrepareFlags, cancellable, &error);
+        {
+            const QMutexLocker locker(&m_lock);
+            m_cancellable = nullptr;
+        }
+        unref(cancellable);
+        if (error)
+            freeError(error); // the keychain's own calls report what is wrong
+        if (service)
+            unref(service); // the library keeps its shared instance
+    }
+
+    mutable QMutex m_lock;
+    std::unique_ptr<QThread> m_thread;
+    QPromise<void> m_promise;
+    QFuture<void> m_done;
+    bool m_finishing = false;
+    void *m_cancellable = nullptr;
+    void (*m_cancel)(void *) = nullptr;
+};
+
+// A keychain call made while the session is being opened waits for it, so that it does not open
+// a second one of its own; a preparation that takes longer than this is no longer waited for.
+constexpr std::chrono::milliseconds kSessionPreparationLimit{3000};
+
+QCoro::Task<> sessionPrepared(QFuture<void> done)
+{
+    co_await done;
+}
+
+QCoro::Task<> awaitSessionPreparation()
+{
+    const QFuture<void> done = SessionPreparation::instance().done();
+    if (done.isFinished() || done.isCanceled())
+        co_return;
+    try {
+        co_await withTimeLimit(sessionPrepared(done), kSessionPreparationLimit, QStringLiteral("keychain session"));
+    } catch (const TimeoutException &) {
+        qCWarning(lcPlatform).noquote() << "⚠️ [secure-storage] The keychain session is slow to open; going on without waiting";
+    }
+}
+
 // Holds a keychain job while a coroutine awaits it. A job whose coroutine is gone before it
 // finishes deletes itself when it does, so the platform's callback never meets a freed job.
 class JobHolder
@@ -47,6 +182,7 @@ struct JobOutcome
 QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
 {
     JobHolder holder(job);
+    co_await awaitSessionPreparation();
     // Started from the event loop: a job may report inside start(), before anyone listens.
     QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
     co_await qCoro(job, &QKeychain::Job::finished);
@@ -131,6 +267,16 @@ std::shared_ptr<SecureStoreBackend> SecureStorage::defaultBackend()
     if (!slot)
         slot = std::make_shared<QtKeychainBackend>();
     return slot;
+}
+
+void SecureStorage::startSessionPreparation()
+{
+    SessionPreparation::instance().start();
+}
+
+void SecureStorage::finishSessionPreparation()
+{
+    SessionPreparation::instance().finish();
 }
 
 void SecureStorage::setDefaultBackendForTesting(std::shared_ptr<SecureStoreBackend> backend)

@@ -49,6 +49,15 @@ public:
     static std::shared_ptr<SecureStoreBackend> defaultBackend();
     static void setDefaultBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
 
+    // The platform keychain's first use connects to it and opens an encrypted session (the Secret
+    // Service on Linux: tens of milliseconds the start-up would wait for). This starts that on a
+    // thread of its own, at once, before anything needs it; the platform keychain's reads and
+    // writes wait for it to end (at most a few seconds) and then find the session open. Call it
+    // as early as the program can, and finishSessionPreparation() before the program ends.
+    static void startSessionPreparation();
+    // Ends the preparation (cancelling a call that still waits for an answer) and joins its thread.
+    static void finishSessionPreparation();
+
 private:
     std::shared_ptr<SecureStoreBackend> m_backend;
 };

@@ -15,9 +15,11 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 
 #include <iterator>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
@@ -182,6 +184,40 @@ QCoro::Task<QStringList> parkedWhileTransactionOpen(SqliteDatabase db)
     }(db, events);
     co_await std::move(txn);
     co_await std::move(outside);
+    co_return *events;
+}
+
+// A body run on the worker: where its statements resume, and what it saw of a transaction that
+// was open when it was queued.
+QCoro::Task<> workerBody(SqliteDatabase db, std::shared_ptr<QStringList> events)
+{
+    co_await db.transaction([events](SqliteTransaction tx) -> QCoro::Task<> {
+        co_await tx.execute(QStringLiteral("INSERT INTO t VALUES ('worker')"));
+        events->append(QStringLiteral("on worker: %1").arg(QThread::currentThread() == SqliteWorker::instance()->thread()));
+    });
+    const auto rows = co_await db.rawQuery(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    for (const QVariantMap &row : rows)
+        events->append(row.value(QStringLiteral("v")).toString());
+    co_await db.execute(QStringLiteral("INSERT INTO missing VALUES (1)"));
+    events->append(QStringLiteral("not reached"));
+}
+
+QCoro::Task<QStringList> runBodyOnWorker(SqliteDatabase db)
+{
+    auto events = std::make_shared<QStringList>();
+    co_await db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    // Queued while the caller's transaction is open: the body starts only after it commits.
+    auto txn = db.transaction([](SqliteTransaction tx) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(20ms);
+        co_await tx.execute(QStringLiteral("INSERT INTO t VALUES ('caller')"));
+    });
+    QFuture<void> body = SqliteWorker::instance()->runOnWorker([db, events] { return workerBody(db, events); });
+    co_await std::move(txn);
+    try {
+        co_await body;
+    } catch (const SqliteException &e) {
+        events->append(QStringLiteral("error: ") + e.sqliteMessage());
+    }
     co_return *events;
 }
 
@@ -355,6 +391,17 @@ private Q_SLOTS:
         const SqliteDatabase db = awaitTask(dbHandle());
         QCOMPARE(awaitTask(parkedWhileTransactionOpen(db)),
                  (QStringList{QStringLiteral("body:end"), QStringLiteral("outside:1")}));
+    }
+
+    void bodiesRunOnTheWorkerInQueueOrder()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        QCOMPARE(awaitTask(runBodyOnWorker(db)),
+                 (QStringList{QStringLiteral("on worker: 1"), QStringLiteral("caller"), QStringLiteral("worker"),
+                              QStringLiteral("error: no such table: missing")}));
+        // The worker takes other callers' statements again.
+        QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM t"))).first().value(QStringLiteral("n")).toInt(), 2);
     }
 
     // The change ticket moves when a job that may change the data is queued, and only then.

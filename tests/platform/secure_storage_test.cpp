@@ -121,6 +121,20 @@ private Q_SLOTS:
         }
     }
 
+    // The session opened ahead on its own thread serves the calls made while it opens and after.
+    void preparedSessionServesTheKeychain()
+    {
+        const SecureStorage storage;
+        const QString key = QStringLiteral("prepared-session");
+        SecureStorage::startSessionPreparation();
+        QCOMPARE(awaitTask(storage.read(key)), std::nullopt);
+        awaitTask(storage.write(key, QStringLiteral("value")));
+        QCOMPARE(readNow(key), std::optional<QString>(QStringLiteral("value")));
+        SecureStorage::finishSessionPreparation();
+        awaitTask(storage.remove(key));
+        QCOMPARE(readNow(key), std::nullopt);
+    }
+
     void servicesKeepTheirOwnValues()
     {
         const QString key = QStringLiteral("shared-key");
@@ -184,6 +198,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(storage.remove(QStringLiteral("auth_token"))));
         QCOMPARE(backend->calls, 3);
         QVERIFY(!log.messages().join(u'\n').contains(QStringLiteral("s3cret-value")));
+        SecureStorage::finishSessionPreparation();
     }
 
     void defaultBackendCanBeSwapped()
@@ -224,6 +239,8 @@ private Q_SLOTS:
     {
         if (!qEnvironmentVariableIsSet(kChildVariable))
             QSKIP("runs in the child of noSecretServiceReadsAsNoValue");
+        // Opening the session ahead fails at once without a bus, and the calls then fail as before.
+        SecureStorage::startSessionPreparation();
         const SecureStorage storage;
         LogCapture log;
         QCOMPARE(awaitTask(storage.read(QStringLiteral("auth_token"))), std::nullopt);
