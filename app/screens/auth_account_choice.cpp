@@ -74,6 +74,16 @@ public:
     // Long titles are elided, so narrow cards stay within the page.
     QSize minimumSizeHint() const override { return QSize(AuthAccountChoice::kPictureSize * 4, sizeHint().height()); }
 
+    // The menu is made when it is first opened: most sign-ins never open it.
+    void showPopup() override
+    {
+        if (!m_menuDressed) {
+            m_menuDressed = true;
+            dressMenu();
+        }
+        QComboBox::showPopup();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -97,6 +107,26 @@ protected:
         AuthAccountChoice::paintLabel(painter, QRect(field.left(), top, field.width(), AuthAccountChoice::labelHeight()),
                                       currentData().toBool(), font(), theme.text, theme.mutedText);
     }
+
+private:
+    void dressMenu()
+    {
+        setItemDelegate(new AccountLabelDelegate(this));
+        const ZoriTheme &theme = ZoriLook::theme();
+        QAbstractItemView *menu = view();
+        menu->setObjectName(QStringLiteral("login-account-menu"));
+        // The menu's frame and the space around its rows in the page's dark sheet colour.
+        const QString sheet = theme.sheet.name();
+        menu->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: none; outline: 0; }")
+                                .arg(sheet, theme.text.name()));
+        if (QWidget *frame = menu->parentWidget()) {
+            frame->setObjectName(QStringLiteral("login-account-menu-frame"));
+            frame->setStyleSheet(QStringLiteral("#login-account-menu-frame { background: %1; border: 1px solid %2; }")
+                                     .arg(sheet, theme.cardBorder.name()));
+        }
+    }
+
+    bool m_menuDressed = false;
 };
 } // namespace
 
@@ -118,21 +148,6 @@ AuthAccountChoice::AuthAccountChoice(QWidget *parent)
 
     m_dropdown->setObjectName(QStringLiteral("login-account-dropdown"));
     m_dropdown->setToolTip(QStringLiteral("Choose your account or Vuvivovo Dered"));
-    m_dropdown->setItemDelegate(new AccountLabelDelegate(m_dropdown));
-    {
-        const ZoriTheme &theme = ZoriLook::theme();
-        QAbstractItemView *menu = m_dropdown->view();
-        menu->setObjectName(QStringLiteral("login-account-menu"));
-        // The menu's frame and the space around its rows in the page's dark sheet colour.
-        const QString sheet = theme.sheet.name();
-        menu->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: none; outline: 0; }")
-                                .arg(sheet, theme.text.name()));
-        if (QWidget *frame = menu->parentWidget()) {
-            frame->setObjectName(QStringLiteral("login-account-menu-frame"));
-            frame->setStyleSheet(QStringLiteral("#login-account-menu-frame { background: %1; border: 1px solid %2; }")
-                                     .arg(sheet, theme.cardBorder.name()));
-        }
-    }
     m_dropdown->addItem(kFamilyTitle, false);
     m_dropdown->addItem(kCentreTitle, true);
     m_dropdown->setAccessibleDescription(QStringLiteral("Choose your account or Vuvivovo Dered"));

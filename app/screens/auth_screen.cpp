@@ -121,8 +121,9 @@ AuthScreen::AuthScreen(bool autoRestore, AuthTab initialTab, std::optional<bool>
     : QWidget(parent), m_autoRestore(autoRestore), m_initialTab(initialTab), m_useZentaroAccount(useZentaroAccount)
 {
     setObjectName(QStringLiteral("AuthScreen"));
-    ZoriLook::applyTo(this);
-    setStyleSheet(styleSheet() + screenStyleSheet(ZoriLook::theme()));
+    const ZoriTheme &theme = ZoriLook::theme();
+    setPalette(theme.palette);
+    setAutoFillBackground(true);
     build();
     m_controller = new AuthScreenController(this, autoRestore, initialTab, useZentaroAccount, limits);
     connect(m_controller, &AuthScreenController::changed, this, &AuthScreen::render);
@@ -138,9 +139,16 @@ QString AuthScreen::initialTabText() const
 void AuthScreen::build()
 {
     m_pages = new QStackedWidget;
+    // The style sheet sits on the backdrop, not on the screen: a widget with a sheet of its own
+    // re-polishes its whole tree whenever it is given a parent, and the navigator gives the
+    // screen one after it is built.
+    m_styled = new ZoriBackdrop(m_pages);
+    const ZoriTheme &theme = ZoriLook::theme();
+    m_styled->setPalette(theme.palette);
+    m_styled->setStyleSheet(theme.styleSheet + screenStyleSheet(theme));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ZoriBackdrop(m_pages));
+    outer->addWidget(m_styled);
 
     m_waitingPage = buildWaitingPage();
     m_pages->addWidget(m_waitingPage);
@@ -189,7 +197,6 @@ QWidget *AuthScreen::buildCard()
     m_resetButton = new QPushButton(QStringLiteral("Reset saved sign-in"));
     m_resetButton->setObjectName(QStringLiteral("reset-saved-sign-in"));
     m_resetButton->setFlat(true);
-    m_resetButton->setIcon(AuthGlyphs::icon(AuthGlyph::restart, ZoriLook::theme().accent));
     connect(m_resetButton, &QPushButton::clicked, this, [this] { m_controller->resetSavedSignIn(); });
     card->addWidget(m_infoBanner);
     card->addWidget(m_errorBanner);
@@ -294,24 +301,24 @@ QWidget *AuthScreen::buildRegisterForm()
     m_registerGoogle = socialGoogleButton(QStringLiteral("register-google"));
     layout->addWidget(m_registerGoogle);
     m_franchiseButton = outlinedButton(QStringLiteral("register-via-franchise"), QStringLiteral("Register via nearest franchise"),
-                                       AuthGlyph::location);
+                                       AuthGlyph::location, true);
     connect(m_franchiseButton, &QPushButton::clicked, this, [this] { m_controller->registerViaNearestFranchise(); });
     layout->addWidget(m_franchiseButton);
     layout->addWidget(dividerLabel(QStringLiteral("register-divider"), QStringLiteral("or register with email")));
 
-    m_registerEmail = textField(QStringLiteral("register-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true);
+    m_registerEmail = textField(QStringLiteral("register-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true, true);
     layout->addWidget(labelled(QStringLiteral("Email"), m_registerEmail));
-    m_displayName = textField(QStringLiteral("register-display-name"), QStringLiteral("e.g. Sam"), AuthGlyph::person, false);
+    m_displayName = textField(QStringLiteral("register-display-name"), QStringLiteral("e.g. Sam"), AuthGlyph::person, false, true);
     layout->addWidget(labelled(QStringLiteral("Display name (optional)"), m_displayName));
 
-    m_registerPassword = textField(QStringLiteral("register-password"), kHiddenHint, AuthGlyph::lock, false);
+    m_registerPassword = textField(QStringLiteral("register-password"), kHiddenHint, AuthGlyph::lock, false, true);
     m_registerShowPassword = eyeButton(m_registerPassword, QStringLiteral("register-show-password"));
     connect(m_registerShowPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
     auto *passwordBlock = labelled(QStringLiteral("Password"), m_registerPassword);
     passwordBlock->layout()->addWidget(mutedLabel(QStringLiteral("Minimum 8 characters"), QStringLiteral("register-password-rule")));
     layout->addWidget(passwordBlock);
 
-    m_confirmPassword = textField(QStringLiteral("register-confirm-password"), kHiddenHint, AuthGlyph::verified, false);
+    m_confirmPassword = textField(QStringLiteral("register-confirm-password"), kHiddenHint, AuthGlyph::verified, false, true);
     m_showConfirmPassword = eyeButton(m_confirmPassword, QStringLiteral("register-show-confirm-password"));
     connect(m_showConfirmPassword, &QAction::triggered, this, [this] { m_controller->toggleShowConfirmPassword(); });
     layout->addWidget(labelled(QStringLiteral("Confirm password"), m_confirmPassword));
@@ -327,13 +334,14 @@ QWidget *AuthScreen::buildRegisterForm()
     return form;
 }
 
-QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email)
+QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email, bool onRegisterForm)
 {
     auto *field = new QLineEdit;
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setMaxLength(kMaxEmailLength);
-    field->addAction(AuthGlyphs::icon(glyph, ZoriLook::theme().mutedText), QLineEdit::LeadingPosition);
+    QAction *leading = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    drawIcon(onRegisterForm, [leading, glyph] { leading->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().mutedText)); });
     Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     if (email)
         hints |= Qt::ImhEmailCharactersOnly;
@@ -391,13 +399,21 @@ AuthBusyButton *AuthScreen::socialGoogleButton(const QString &name)
     return button;
 }
 
-QPushButton *AuthScreen::outlinedButton(const QString &name, const QString &text, AuthGlyph glyph)
+QPushButton *AuthScreen::outlinedButton(const QString &name, const QString &text, AuthGlyph glyph, bool onRegisterForm)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(name);
     button->setProperty("authOutlined", true);
-    button->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().text));
+    drawIcon(onRegisterForm, [button, glyph] { button->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().text)); });
     return button;
+}
+
+void AuthScreen::drawIcon(bool onRegisterForm, std::function<void()> draw)
+{
+    if (onRegisterForm)
+        m_registerFormIcons.push_back(std::move(draw));
+    else
+        draw();
 }
 
 QLabel *AuthScreen::dividerLabel(const QString &name, const QString &text)
@@ -426,6 +442,8 @@ void AuthScreen::render()
 
     m_infoBanner->setMessage(state.info);
     m_errorBanner->setMessage(state.error);
+    if (state.error && m_resetButton->icon().isNull())
+        m_resetButton->setIcon(AuthGlyphs::icon(AuthGlyph::restart, ZoriLook::theme().accent));
     m_resetButton->setVisible(state.error.has_value());
     const bool waiting = state.loading && state.loginPhase.has_value();
     m_waitingBanner->setMessage(waiting ? std::optional<QString>(waitingText(*state.loginPhase)) : std::nullopt);
@@ -459,6 +477,11 @@ void AuthScreen::render()
 
 void AuthScreen::showForm(QWidget *form)
 {
+    if (form == m_registerForm) {
+        for (const std::function<void()> &draw : m_registerFormIcons)
+            draw();
+        m_registerFormIcons.clear();
+    }
     QWidget *current = m_forms->currentWidget();
     if (current == form)
         return;
@@ -542,7 +565,7 @@ void AuthScreen::openPlayerPairing()
 
 void AuthScreen::showZentaroPasswordHelp()
 {
-    auto *dialog = new QDialog(this);
+    auto *dialog = new QDialog(m_styled);
     dialog->setObjectName(QStringLiteral("centre-password-help"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Centre password help"));

@@ -6,7 +6,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 enum class AuthGlyph;
 class AuthAccountChoice;
@@ -63,11 +65,13 @@ private:
     QWidget *buildRegisterForm();
 
     // Building blocks.
-    QLineEdit *textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email);
+    QLineEdit *textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email, bool onRegisterForm = false);
     QAction *eyeButton(QLineEdit *field, const QString &name);
     AuthBusyButton *primaryButton(const QString &name, const QString &text);
     AuthBusyButton *socialGoogleButton(const QString &name);
-    QPushButton *outlinedButton(const QString &name, const QString &text, AuthGlyph glyph);
+    QPushButton *outlinedButton(const QString &name, const QString &text, AuthGlyph glyph, bool onRegisterForm = false);
+    // Icons of the registration form are drawn when it is first shown; the others at once.
+    void drawIcon(bool onRegisterForm, std::function<void()> draw);
     QLabel *dividerLabel(const QString &name, const QString &text);
     static QWidget *labelled(const QString &label, QWidget *field);
 
@@ -84,6 +88,8 @@ private:
     std::optional<bool> m_useZentaroAccount;
     AuthScreenController *m_controller = nullptr;
 
+    // Holds the screen's style sheet; everything the screen shows or opens lies inside it.
+    QWidget *m_styled = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_waitingPage = nullptr;
     AuthWelcome *m_welcome = nullptr;
@@ -111,6 +117,7 @@ private:
     QPushButton *m_studentButton = nullptr;
 
     QWidget *m_registerForm = nullptr;
+    std::vector<std::function<void()>> m_registerFormIcons;
     AuthBusyButton *m_registerGoogle = nullptr;
     QPushButton *m_franchiseButton = nullptr;
     QLineEdit *m_registerEmail = nullptr;

@@ -8,6 +8,9 @@
 #include <QStylePainter>
 #include <QVariantAnimation>
 
+#include <map>
+#include <tuple>
+
 namespace {
 // Glyphs are drawn on a 24-unit grid.
 void drawGlyph(QPainter &p, AuthGlyph glyph, const QColor &colour)
@@ -108,10 +111,17 @@ QPixmap AuthGlyphs::pixmap(AuthGlyph glyph, const QColor &colour, int size)
 
 QIcon AuthGlyphs::icon(AuthGlyph glyph, const QColor &colour, int size)
 {
+    // The screen asks for the same few icons on every change of its state (and both forms share
+    // most of them): each is drawn once and then shared. Pixmaps live on the GUI thread only.
+    static std::map<std::tuple<int, quint64, int>, QIcon> s_drawn;
+    const std::tuple<int, quint64, int> key(int(glyph), quint64(colour.rgba64()), size);
+    if (const auto found = s_drawn.find(key); found != s_drawn.end())
+        return found->second;
     QIcon icon(pixmap(glyph, colour, size));
     QColor dimmed = colour;
     dimmed.setAlphaF(0.4f);
     icon.addPixmap(pixmap(glyph, dimmed, size), QIcon::Disabled);
+    s_drawn.emplace(key, icon);
     return icon;
 }
 
@@ -178,7 +188,7 @@ void AuthBusyButton::paintEvent(QPaintEvent *event)
 }
 
 AuthBanner::AuthBanner(const QString &textName, const QColor &colour, QWidget *parent)
-    : QFrame(parent), m_text(new QLabel)
+    : QFrame(parent), m_colour(colour), m_icon(new QLabel), m_text(new QLabel)
 {
     setObjectName(textName + QStringLiteral("-box"));
     QColor tint = colour;
@@ -191,22 +201,23 @@ AuthBanner::AuthBanner(const QString &textName, const QColor &colour, QWidget *p
                       .arg(tint.blue())
                       .arg(tint.alphaF())
                       .arg(colour.name()));
-    auto *icon = new QLabel;
-    icon->setPixmap(AuthGlyphs::pixmap(AuthGlyph::info, colour, 20));
-    icon->setAlignment(Qt::AlignTop);
+    m_icon->setAlignment(Qt::AlignTop);
     m_text->setObjectName(textName);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
     layout->addWidget(m_text, 1);
     hide();
 }
 
 void AuthBanner::setMessage(const std::optional<QString> &message)
 {
+    // Most banners are never shown: the icon is drawn the first time one is.
+    if (message && m_icon->pixmap().isNull())
+        m_icon->setPixmap(AuthGlyphs::pixmap(AuthGlyph::info, m_colour, 20));
     m_text->setText(message.value_or(QString()));
     setVisible(message.has_value());
 }

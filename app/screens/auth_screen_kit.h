@@ -59,5 +59,7 @@ public:
     QString message() const;
 
 private:
+    QColor m_colour;
+    QLabel *m_icon;
     QLabel *m_text;
 };

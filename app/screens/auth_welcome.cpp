@@ -123,16 +123,23 @@ QWidget *AuthWelcome::buildBrandColumn()
 void AuthWelcome::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrange(event->size().width());
+    if (arrange(event->size().width())) {
+        // The scroll area sized the page before this rearrangement; have it size the page again
+        // by the new layout's needs. (The first arrangement, made while the page is built, has
+        // nothing to redo: a layout pass there would polish the whole page before it joins its
+        // styled parent, and again after.)
+        m_grid->activate();
+        m_scroll->setWidgetResizable(true);
+    }
 }
 
-void AuthWelcome::arrange(int width)
+bool AuthWelcome::arrange(int width)
 {
     const bool wide = width >= kWideFrom;
     const bool tight = width < kNarrowUnder;
     const int mode = (wide ? 1 : 0) | (tight ? 2 : 0);
     if (mode == m_arrangedFor)
-        return;
+        return false;
     m_arrangedFor = mode;
     m_wide = wide;
 
@@ -170,10 +177,7 @@ void AuthWelcome::arrange(int width)
     // Beside the brand column the card keeps its full width; stacked, it takes what the page has.
     const int available = width - 2 * pageMargin - kScrollBarAllowance;
     m_card->setMinimumWidth(std::max(0, std::min(kCardMaxWidth, wide ? width / 2 : available)));
-    // The scroll area sized the page before this rearrangement; have it size the page again by
-    // the new layout's needs.
-    m_grid->activate();
-    m_scroll->setWidgetResizable(true);
+    return true;
 }
 
 #include "moc_auth_welcome.cpp"

@@ -33,7 +33,8 @@ protected:
 
 private:
     QWidget *buildBrandColumn();
-    void arrange(int width);
+    // Whether the arrangement changed.
+    bool arrange(int width);
 
     QWidget *m_child;
     QScrollArea *m_scroll = nullptr;

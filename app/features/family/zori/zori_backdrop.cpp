@@ -18,33 +18,19 @@ ZoriBackdrop::ZoriBackdrop(QWidget *child, QWidget *parent) : QWidget(parent), m
         layout->addWidget(m_child);
 }
 
-const QPixmap &ZoriBackdrop::gradientFor(const QSize &size)
-{
-    const qreal ratio = devicePixelRatioF();
-    if (m_gradient.deviceIndependentSize().toSize() == size && qFuzzyCompare(m_gradient.devicePixelRatio(), ratio))
-        return m_gradient;
-    m_gradient = QPixmap(size * ratio);
-    m_gradient.setDevicePixelRatio(ratio);
-    const ZoriTheme &theme = ZoriLook::theme();
-    QLinearGradient gradient(QPointF(0, 0), QPointF(size.width(), size.height()));
-    gradient.setColorAt(0.0, theme.backdropStart);
-    gradient.setColorAt(0.5, theme.backdropMiddle);
-    gradient.setColorAt(1.0, theme.backdropEnd);
-    QPainter painter(&m_gradient);
-    painter.fillRect(QRect(QPoint(0, 0), size), gradient);
-    return m_gradient;
-}
-
 void ZoriBackdrop::paintEvent(QPaintEvent *event)
 {
     if (width() <= 0 || height() <= 0)
         return;
+    // Filled straight into the exposed area: a kept full-size copy costs a window-sized buffer,
+    // and filling it once is slower than the first frame it serves.
+    const ZoriTheme &theme = ZoriLook::theme();
+    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    gradient.setColorAt(0.0, theme.backdropStart);
+    gradient.setColorAt(0.5, theme.backdropMiddle);
+    gradient.setColorAt(1.0, theme.backdropEnd);
     QPainter painter(this);
-    const QRect area = event->rect();
-    const QPixmap &gradient = gradientFor(size());
-    const qreal ratio = gradient.devicePixelRatio();
-    painter.drawPixmap(QRectF(area), gradient,
-                       QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    painter.fillRect(event->rect(), gradient);
 }
 
 #include "moc_zori_backdrop.cpp"

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 // The family backdrop: a fixed dark three-colour diagonal gradient behind one child that fills it.
-// The gradient is drawn once per size and kept.
 class ZoriBackdrop : public QWidget
 {
     Q_OBJECT
@@ -17,8 +15,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const QPixmap &gradientFor(const QSize &size);
-
     QWidget *m_child;
-    QPixmap m_gradient;
 };
