@@ -7,7 +7,7 @@
 #include "fake_rewards_service.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
-#include "test_environment.h"
+#include "service_bench_main.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
 #include "core/app_config.h"
@@ -15,9 +15,6 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <memory>
 #include <optional>
@@ -109,13 +106,5 @@ BENCHMARK(BM_TrackedPassRefreshingEveryPlayer)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    TestEnvironment environment("bench_arcade_cloud_sync");
-    QCoreApplication app(argc, argv);
-    environment.afterApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gSyncBench.reset();
-    return 0;
+    return bench_main::runServiceBenchmarks("bench_arcade_cloud_sync", argc, argv, [] { gSyncBench.reset(); });
 }

@@ -2,14 +2,11 @@
 // history is read at every finish to pick out the session's own rows.
 #include "bench_loop.h"
 #include "database_fixture.h"
-#include "test_environment.h"
+#include "service_bench_main.h"
 
 #include "database/db_helper.h"
 #include "features/play/lesson_completion_records.h"
 #include "features/play/lesson_scoring.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <optional>
 
@@ -64,13 +61,5 @@ BENCHMARK(BM_ScoreSessionWithHistory)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    TestEnvironment environment("bench_lesson_scoring");
-    QCoreApplication app(argc, argv);
-    environment.afterApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gScoringDatabase.reset();
-    return 0;
+    return bench_main::runServiceBenchmarks("bench_lesson_scoring", argc, argv, [] { gScoringDatabase.reset(); });
 }

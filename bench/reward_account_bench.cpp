@@ -4,15 +4,12 @@
 #include "bench_loop.h"
 #include "database_fixture.h"
 #include "reward_docs.h"
-#include "test_environment.h"
+#include "service_bench_main.h"
 
 #include "database/db_helper.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "utils/exact_json.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <memory>
 #include <optional>
@@ -128,13 +125,5 @@ BENCHMARK(BM_ReadLearnerBesideHeldUploads)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    TestEnvironment environment("bench_reward_account");
-    QCoreApplication app(argc, argv);
-    environment.afterApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBenchDatabase.reset();
-    return 0;
+    return bench_main::runServiceBenchmarks("bench_reward_account", argc, argv, [] { gBenchDatabase.reset(); });
 }

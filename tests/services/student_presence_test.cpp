@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "fake_backend.h"
-#include "quiet_session_reports.h"
+#include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -13,7 +13,6 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "platform/secure_storage.h"
 #include "services/student_presence.h"
@@ -115,21 +114,7 @@ private Q_SLOTS:
         m_cloud.reset();
         m_unhandled.clear();
         ErrorZone::setHandler([this](std::exception_ptr) { m_unhandled << QStringLiteral("error"); });
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        awaitTask(m_secure.write(TokenStore::kNodeTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
-
-        m_manager = std::make_unique<SessionManager>(SessionStorage());
-        AppSession session;
-        session.userId = QStringLiteral("u1");
-        session.signedIn = true;
-        session.activeTenantId = QStringLiteral("t1");
-        session.centreId = QStringLiteral("c1");
-        awaitTask(m_manager->applyGatewaySession(session, std::nullopt));
-        SessionRuntime::bind(m_manager.get());
+        m_manager = signInCentreTestSession(m_secure);
         QVERIFY(currentSyncScope().has_value());
     }
 

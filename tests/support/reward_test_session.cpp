@@ -8,6 +8,7 @@
 #include "core/auth/token_store.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
+#include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/rewards/reward_account_store.h"
@@ -30,4 +31,24 @@ void startRewardTestSession(SecureStorage &secure)
     options.rewardRecovery = []() -> QCoro::Task<> { co_return; };
     NodeSyncService::resetForTesting(std::move(options));
     RewardAccountStore::instance().resetForTesting();
+}
+
+std::unique_ptr<SessionManager> signInCentreTestSession(SecureStorage &secure)
+{
+    SessionScopeChanges::resetForTesting();
+    SessionRuntime::resetForTesting();
+    KestrovaSessionAuth::resetForTesting();
+    setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
+    awaitTask(secure.remove(TokenStore::kMainTokenKey));
+    awaitTask(secure.write(TokenStore::kNodeTokenKey,
+                           identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
+    auto manager = std::make_unique<SessionManager>(SessionStorage());
+    AppSession session;
+    session.userId = QStringLiteral("u1");
+    session.signedIn = true;
+    session.activeTenantId = QStringLiteral("t1");
+    session.centreId = QStringLiteral("c1");
+    awaitTask(manager->applyGatewaySession(session, std::nullopt));
+    SessionRuntime::bind(manager.get());
+    return manager;
 }

@@ -1,20 +1,17 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
-#include "quiet_session_reports.h"
+#include "reward_test_session.h"
 #include "silent_audio.h"
 #include "test_environment.h"
-#include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "utils/exact_json.h"
 #include "features/gamification/progress_changes.h"
@@ -166,21 +163,7 @@ private Q_SLOTS:
         m_fake.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        awaitTask(m_secure.write(TokenStore::kNodeTokenKey,
-                                 identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
-        m_manager = std::make_unique<SessionManager>(SessionStorage());
-        AppSession session;
-        session.userId = QStringLiteral("u1");
-        session.signedIn = true;
-        session.activeTenantId = QStringLiteral("t1");
-        session.centreId = QStringLiteral("c1");
-        awaitTask(m_manager->applyGatewaySession(session, std::nullopt));
-        SessionRuntime::bind(m_manager.get());
+        m_manager = signInCentreTestSession(m_secure);
         resetPlayProgressProviderForTests();
         RewardAccountStore::instance().resetForTesting();
         LessonRewardJournal::instance().resetForTesting();

@@ -1,19 +1,16 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
-#include "quiet_session_reports.h"
+#include "reward_test_session.h"
 #include "test_environment.h"
-#include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "database/db_helper.h"
 #include "features/play/state/lesson_progress_steps.h"
@@ -148,21 +145,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        awaitTask(m_secure.write(TokenStore::kNodeTokenKey,
-                                 identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
-        m_manager = std::make_unique<SessionManager>(SessionStorage());
-        AppSession session;
-        session.userId = QStringLiteral("u1");
-        session.signedIn = true;
-        session.activeTenantId = QStringLiteral("t1");
-        session.centreId = QStringLiteral("c1");
-        awaitTask(m_manager->applyGatewaySession(session, std::nullopt));
-        SessionRuntime::bind(m_manager.get());
+        m_manager = signInCentreTestSession(m_secure);
         QVERIFY(currentSyncScope().has_value());
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_prefsFiles)));
         m_nav = std::make_unique<Navigator>(appRoutes());
