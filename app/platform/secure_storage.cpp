@@ -72,23 +72,36 @@ private:
 
     void openSession()
     {
-        using GetServiceSync = void *(*)(int flags, void *cancellable, void **error);
+        using GetBackend = void (*)(int flags, void *cancellable, void (*callback)(void *, void *, void *), void *data);
+        using GetBackendFinish = void *(*)(void *result, void **error);
         using NewCancellable = void *(*)();
+        using NewContext = void *(*)();
+        using Iterate = int (*)(void *context, int mayBlock);
         using Release = void (*)(void *);
-        // SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS: the lookups then find the
-        // collections' objects ready as well.
+        // SECRET_BACKEND_OPEN_SESSION | SECRET_BACKEND_LOAD_COLLECTIONS: the lookups then find the
+        // session and the collections' objects ready.
         constexpr int kPrepareFlags = (1 << 1) | (1 << 2);
 
         QLibrary secret(QStringLiteral("secret-1"), 0);
         QLibrary gio(QStringLiteral("gio-2.0"), 0);
         QLibrary gobject(QStringLiteral("gobject-2.0"), 0);
         QLibrary glib(QStringLiteral("glib-2.0"), 0);
-        const auto getService = reinterpret_cast<GetServiceSync>(secret.resolve("secret_service_get_sync"));
+        // The password calls go through the library's shared backend object, not through the
+        // service object its service calls share: preparing the latter would leave the first
+        // lookup to open a second session of its own.
+        const auto getBackend = reinterpret_cast<GetBackend>(secret.resolve("secret_backend_get"));
+        const auto getBackendFinish = reinterpret_cast<GetBackendFinish>(secret.resolve("secret_backend_get_finish"));
         const auto newCancellable = reinterpret_cast<NewCancellable>(gio.resolve("g_cancellable_new"));
         const auto cancel = reinterpret_cast<Release>(gio.resolve("g_cancellable_cancel"));
         const auto unref = reinterpret_cast<Release>(gobject.resolve("g_object_unref"));
+        const auto newContext = reinterpret_cast<NewContext>(glib.resolve("g_main_context_new"));
+        const auto pushContext = reinterpret_cast<Release>(glib.resolve("g_main_context_push_thread_default"));
+        const auto popContext = reinterpret_cast<Release>(glib.resolve("g_main_context_pop_thread_default"));
+        const auto unrefContext = reinterpret_cast<Release>(glib.resolve("g_main_context_unref"));
+        const auto iterate = reinterpret_cast<Iterate>(glib.resolve("g_main_context_iteration"));
         const auto freeError = reinterpret_cast<Release>(glib.resolve("g_error_free"));
-        if (!getService || !newCancellable || !cancel || !unref || !freeError)
+        if (!getBackend || !getBackendFinish || !newCancellable || !cancel || !unref || !newContext || !pushContext
+            || !popContext || !unrefContext || !iterate || !freeError)
             return;
 
         void *cancellable = newCancellable();
@@ -101,17 +114,38 @@ private:
             m_cancellable = cancellable;
             m_cancel = cancel;
         }
-        void *error = nullptr;
-        void *service = getService(kPrepareFlags, cancellable, &error);
+
+        // The backend is only offered asynchronously: its answer is awaited on a context of this
+        // thread's own. A cancelled preparation is answered too, with an error.
+        struct Answer
+        {
+            GetBackendFinish finish;
+            bool done = false;
+            void *backend = nullptr;
+            void *error = nullptr;
+        } answer{getBackendFinish};
+        const auto answered = [](void *, void *result, void *data) {
+            auto *to = static_cast<Answer *>(data);
+            to->backend = to->finish(result, &to->error);
+            to->done = true;
+        };
+        void *context = newContext();
+        pushContext(context);
+        getBackend(kPrepareFlags, cancellable, answered, &answer);
+        while (!answer.done)
+            iterate(context, 1);
+        popContext(context);
+        unrefContext(context);
+        // The library keeps only a weak hold on its shared backend: this reference keeps it for
+        // the whole run, so that every lookup finds the prepared one.
+        m_backend = answer.backend;
+        if (answer.error)
+            freeError(answer.error); // the keychain's own calls report what is wrong
         {
             const QMutexLocker locker(&m_lock);
             m_cancellable = nullptr;
         }
         unref(cancellable);
-        if (error)
-            freeError(error); // the keychain's own calls report what is wrong
-        if (service)
-            unref(service); // the library keeps its shared instance
     }
 
     mutable QMutex m_lock;
@@ -121,6 +155,7 @@ private:
     bool m_finishing = false;
     void *m_cancellable = nullptr;
     void (*m_cancel)(void *) = nullptr;
+    void *m_backend = nullptr; // held for the whole run
 };
 
 // A keychain call made while the session is being opened waits for it, so that it does not open

@@ -152,6 +152,12 @@ void AuthScreen::build()
 
     m_waitingPage = buildWaitingPage();
     m_pages->addWidget(m_waitingPage);
+}
+
+void AuthScreen::ensureWelcome()
+{
+    if (m_welcome)
+        return;
     m_welcome = new AuthWelcome(buildCard());
     m_pages->addWidget(m_welcome);
 }
@@ -429,6 +435,13 @@ QLabel *AuthScreen::dividerLabel(const QString &name, const QString &text)
 void AuthScreen::render()
 {
     const AuthScreenState &state = m_controller->state();
+    // The welcome page is built when it first shows: a screen that opens on the check of a saved
+    // sign-in shows only the waiting page until then.
+    if (state.restoring && !m_welcome) {
+        m_pages->setCurrentWidget(m_waitingPage);
+        return;
+    }
+    ensureWelcome();
     m_pages->setCurrentWidget(state.restoring ? m_waitingPage : static_cast<QWidget *>(m_welcome));
 
     const bool login = state.tab == AuthTab::login;

@@ -43,6 +43,7 @@ public:
     std::optional<bool> useZentaroAccount() const { return m_useZentaroAccount; }
 
     AuthScreenController &controller() const { return *m_controller; }
+    // Absent until the screen first leaves its waiting page.
     AuthWelcome *welcome() const { return m_welcome; }
 
     static const QString kCentreAccountTitle;
@@ -58,6 +59,7 @@ private:
     QVariant useZentaroAccountValue() const { return m_useZentaroAccount ? QVariant(*m_useZentaroAccount) : QVariant(); }
 
     void build();
+    void ensureWelcome();
     QWidget *buildWaitingPage();
     QWidget *buildCard();
     QWidget *buildSegmentedControl();

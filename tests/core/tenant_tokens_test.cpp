@@ -46,6 +46,26 @@ public:
     }
 };
 
+// The real keychain, counting the deletes asked of it.
+class DeleteCountingBackend final : public SecureStoreBackend
+{
+public:
+    int deletes = 0;
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString service, QString key, QString value) override
+    {
+        co_await SecureStorage::defaultBackend()->write(service, key, value);
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        ++deletes;
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
 QCoro::Task<QList<int>> twoRequests(std::shared_ptr<HttpClient> client)
 {
     QCoro::Task<HttpResponse> first = client->get(QStringLiteral("/protected"));
@@ -286,6 +306,20 @@ private Q_SLOTS:
             QVERIFY(!raw(TokenStorage::kRefreshTokenKey));
             QVERIFY(!raw(TokenStorage::kExpiresAtKey));
         }
+    }
+
+    void emptyStoreReadsAbsentWithoutDeleting()
+    {
+        auto counting = std::make_shared<DeleteCountingBackend>();
+        const TokenStorage storage(counting, m_prefs.get());
+        QVERIFY(!awaitTask(storage.readTokens()));
+        QCOMPARE(counting->deletes, 0);
+
+        // One entry left behind still clears all three.
+        awaitTask(m_secure.write(TokenStorage::kRefreshTokenKey, QStringLiteral("r")));
+        QVERIFY(!awaitTask(storage.readTokens()));
+        QCOMPARE(counting->deletes, 3);
+        QVERIFY(!raw(TokenStorage::kRefreshTokenKey));
     }
 
     void lockedDeviceReadsNothingAndKeepsThePair()

@@ -206,10 +206,11 @@ private Q_SLOTS:
         LogCapture log;
 
         h.open(true, std::nullopt, limits);
-        // Until the restore ends only the waiting page shows.
+        // Until the restore ends only the waiting page shows; the form is built when it first shows.
         QTest::qWait(100);
         QVERIFY(h.screen->findChild<QWidget *>(QStringLiteral("auth-waiting-page"))->isVisibleTo(h.screen));
-        QVERIFY(!h.screen->findChild<QWidget *>(QStringLiteral("login-form"))->isVisibleTo(h.screen));
+        QVERIFY(!h.screen->welcome());
+        QVERIFY(!h.screen->findChild<QWidget *>(QStringLiteral("login-form")));
         QTRY_VERIFY_WITH_TIMEOUT(h.settled(), 5000);
 
         QCOMPARE(h.topPage(), "AuthScreen:" + StartupRecovery::kTimeoutMessage);

@@ -106,6 +106,10 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
         }
     }
 
+    // No entry at all leaves nothing to clear: skipping the three deletes saves as many keychain
+    // round trips on every start without a saved sign-in.
+    if (!access && !refresh && !expiry)
+        co_return std::nullopt;
     if (!access || !refresh || !expiry) {
         co_await self.clear();
         co_return std::nullopt;
