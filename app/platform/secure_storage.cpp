@@ -78,9 +78,9 @@ private:
         using NewContext = void *(*)();
         using Iterate = int (*)(void *context, int mayBlock);
         using Release = void (*)(void *);
-        // SECRET_BACKEND_OPEN_SESSION | SECRET_BACKEND_LOAD_COLLECTIONS: the lookups then find the
-        // session and the collections' objects ready.
-        constexpr int kPrepareFlags = (1 << 1) | (1 << 2);
+        // SECRET_BACKEND_OPEN_SESSION: the lookups then find the session ready. They never need
+        // the collections' objects, so those are not loaded.
+        constexpr int kPrepareFlags = 1 << 1;
 
         QLibrary secret(QStringLiteral("secret-1"), 0);
         QLibrary gio(QStringLiteral("gio-2.0"), 0);
