@@ -10,7 +10,7 @@
 #include <QSqlDatabase>
 
 namespace {
-// Images the sign-in screen shows first.
+// Images the sign-in form shows as soon as the check of a saved sign-in ends.
 constexpr const char *kSignInImages[] = {
     ":/assets/images/login_brand.png",
     ":/assets/images/icons/sparkle.svg",
