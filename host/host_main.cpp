@@ -4,10 +4,10 @@
 #include "main_host_window.h"
 #include "startup_warmup.h"
 
-#include "core/app_entry.h"
 #include "core/kestrova_application.h"
 #include "platform/method_channel.h"
 #include "platform/secure_storage.h"
+#include "startup/app_entry.h"
 
 namespace {
 KestrovaHost *s_running = nullptr;

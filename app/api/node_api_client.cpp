@@ -13,7 +13,7 @@
 #include <QJsonDocument>
 
 namespace {
-const QString kJson = QStringLiteral("application/json");
+const QString kJsonMediaType = QStringLiteral("application/json");
 } // namespace
 
 const QString NodeApiInterceptor::kSessionMissing = QStringLiteral("App session missing.");
@@ -33,7 +33,7 @@ NodeApiClient::NodeApiClient(Options options) : m_tokenStore(options.tokenStore.
     base.connectTimeout = options.connectTimeout;
     base.sendTimeout = options.sendTimeout;
     base.receiveTimeout = options.receiveTimeout;
-    base.headers = HttpHeaders{{QStringLiteral("Accept"), kJson}, {QStringLiteral("Content-Type"), kJson}};
+    base.headers = HttpHeaders{{QStringLiteral("Accept"), kJsonMediaType}, {QStringLiteral("Content-Type"), kJsonMediaType}};
     m_httpClient = std::make_unique<HttpClient>(std::move(base), m_network.get());
     std::function<QString()> deviceId = options.deviceId ? std::move(options.deviceId)
                                                          : std::function<QString()>([] { return DeviceIdService::getDeviceId(); });
@@ -68,11 +68,11 @@ QCoro::Task<HttpResponse> NodeApiClient::sendJson(QByteArray method, QString pat
     HttpRequestOptions request;
     request.method = std::move(method);
     request.path = std::move(path);
-    request.headers = HttpHeaders{{QStringLiteral("Accept"), kJson}, {QStringLiteral("Content-Type"), kJson}};
+    request.headers = HttpHeaders{{QStringLiteral("Accept"), kJsonMediaType}, {QStringLiteral("Content-Type"), kJsonMediaType}};
     request.responseType = HttpResponseType::json;
     if (body) {
         request.data = json::compact(*body);
-        request.contentType = kJson;
+        request.contentType = kJsonMediaType;
     }
     return m_httpClient->fetch(std::move(request));
 }

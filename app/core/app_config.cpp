@@ -1,7 +1,6 @@
 #include "core/app_config.h"
 
 #include "core/app_config_defaults.h"
-#include "core/identity/identity_host_store.h"
 
 #include <QCoreApplication>
 
@@ -83,11 +82,4 @@ void AppConfig::setForTesting(const Values &values)
 void AppConfig::resetForTesting()
 {
     current() = buildDefaults();
-}
-
-QString kIdentityBaseUrl()
-{
-    if (const std::optional<QString> override = IdentityHostStore::honouredOverride())
-        return *override;
-    return AppConfig::cloudApiOrigin();
 }

@@ -60,7 +60,3 @@ public:
     static void resetForTesting();
     static Values buildDefaults();
 };
-
-// Base address of the identity calls of the cloud API: the saved override when it is honoured
-// (see IdentityHostStore), else the cloud API origin.
-QString kIdentityBaseUrl();

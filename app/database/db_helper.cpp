@@ -1,4 +1,5 @@
 #include "database/db_helper.h"
+#include "database/database_hooks.h"
 #include "database/db_values.h"
 
 #include "core/app_exception.h"
@@ -6,7 +7,6 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "database/sqlite_worker.h"
-#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -462,7 +462,7 @@ QCoro::Task<> DBHelper::purgeFranchiseScopedCache(QStringList franchiseIds, DbWr
             auto deletes = db.transaction([placeholders, args](SqliteTransaction txn) -> QCoro::Task<> {
                 const QString where = QStringLiteral(" WHERE franchise_id IN (") + placeholders + QLatin1Char(')');
                 co_await txn.execute(QStringLiteral("DELETE FROM schedule") + where, args);
-                co_await WeeklyRosterCache::ensure(txn);
+                co_await DatabaseHooks::instance().ensureRosterTables(txn);
                 co_await txn.execute(QStringLiteral("DELETE FROM schedule_weekly_days") + where, args);
                 co_await txn.execute(QStringLiteral("DELETE FROM catchup_requests") + where, args);
                 co_await txn.execute(QStringLiteral("DELETE FROM students") + where, args);

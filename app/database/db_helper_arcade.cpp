@@ -4,16 +4,11 @@
 #include "database/db_helper.h"
 #include "database/db_values.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
 #include "core/app_exception.h"
-#include "features/gamification/progress_changes.h"
-#include "features/gamification/rewards/arcade_progress_changes.h"
-#include "features/gamification/rewards/reward_account_store.h"
+#include "database/database_hooks.h"
 #include "utils/json_read.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QUuid>
 
 #include <algorithm>
@@ -43,28 +38,6 @@ qint64 wordsOfRound(const QString &gameId, const QVariantMap &metrics)
         || gameId == QLatin1String("rocket_engine"))
         return isTrue(metrics.value(QStringLiteral("won"))) ? 1 : 0;
     return 0;
-}
-
-ArcadeCloudOperation progressOperation(const QString &gameId, const QVariantList &changes)
-{
-    ArcadeCloudOperation operation;
-    operation.entries = {{QStringLiteral("type"), QStringLiteral("progress")},
-                         {QStringLiteral("gameId"), gameId},
-                         {QStringLiteral("changes"), QJsonArray::fromVariantList(changes)}};
-    return operation;
-}
-
-ArcadeCloudOperation roundOperation(const QString &gameId, const QString &eventId, int xp, const QVariantMap &metrics,
-                                    const QVariantList &changes)
-{
-    ArcadeCloudOperation operation;
-    operation.entries = {{QStringLiteral("type"), QStringLiteral("round")},
-                         {QStringLiteral("gameId"), gameId},
-                         {QStringLiteral("eventId"), eventId},
-                         {QStringLiteral("xp"), xp},
-                         {QStringLiteral("metrics"), QJsonObject::fromVariantMap(metrics)},
-                         {QStringLiteral("changes"), QJsonArray::fromVariantList(changes)}};
-    return operation;
 }
 
 QCoro::Task<QVariantMap> storedDocument(SqliteExecutor db, QString studentSlug, QString gameId)
@@ -180,17 +153,14 @@ QCoro::Task<> DBHelper::writeGameProgressChange(SqliteTransaction txn, QString s
         // The held-marker check runs only when no account row is cached.
         bool onRewardsAccount = !accounts.isEmpty();
         if (!onRewardsAccount)
-            onRewardsAccount = co_await RewardAccountStore::hasHeldXpMarker(txn, studentSlug);
+            onRewardsAccount = co_await DatabaseHooks::instance().hasHeldXpMarker(txn, studentSlug);
         if (onRewardsAccount)
             throw StateError(QStringLiteral("This learner uses the new rewards account. Legacy cosmetic changes are paused."));
     }
     const QVariantMap before = co_await storedDocument(txn, studentSlug, gameId);
     const QVariantMap after = change(before);
-    if (gameId != kCosmetics) {
-        const QVariantList changes = arcadeProgressChanges(before, after);
-        if (!changes.isEmpty())
-            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, progressOperation(gameId, changes));
-    }
+    if (gameId != kCosmetics)
+        co_await DatabaseHooks::instance().queueArcadeProgress(txn, studentSlug, gameId, before, after);
     co_await writeDocument(txn, studentSlug, gameId, after);
 }
 
@@ -198,14 +168,14 @@ QCoro::Task<> DBHelper::updateGameProgress(QString studentSlug, QString gameId, 
 {
     SqliteDatabase db = co_await database();
     co_await ensureGameProgressTable(db);
-    co_await RewardAccountStore::ensureTables(db);
+    co_await DatabaseHooks::instance().ensureRewardAccountTables(db);
 
     // A plain transaction, no write lock: callers that hold the lock may call this as it is.
     auto writes = db.transaction([studentSlug, gameId, change](SqliteTransaction txn) -> QCoro::Task<> {
         co_await writeGameProgressChange(txn, studentSlug, gameId, change);
     });
     co_await std::move(writes);
-    ProgressChanges::notify(studentSlug);
+    DatabaseHooks::instance().progressChanged(studentSlug);
 }
 
 QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
@@ -284,8 +254,7 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
 
             const QVariantMap before = co_await storedDocument(txn, slug, gameId);
             QVariantMap after = change(before);
-            co_await ArcadeCloudDatabase::queueArcadeCloud(
-                txn, slug, roundOperation(gameId, event, xp, metrics, arcadeProgressChanges(before, after)));
+            co_await DatabaseHooks::instance().queueArcadeRound(txn, slug, gameId, event, xp, metrics, before, after);
             after.insert(QStringLiteral("last_played"), awardedAt);
             after.insert(QStringLiteral("last_metrics"), metrics);
             co_await writeDocument(txn, slug, gameId, after);
@@ -293,6 +262,6 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
         });
     const StudentGameXpAwardResult result = co_await std::move(record);
     if (result.applied)
-        ProgressChanges::notify(slug);
+        DatabaseHooks::instance().progressChanged(slug);
     co_return result;
 }

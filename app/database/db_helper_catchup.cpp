@@ -7,9 +7,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
-#include "features/gamification/progress_changes.h"
-#include "features/gamification/rewards/reward_account_store.h"
+#include "database/database_hooks.h"
 #include "utils/json_read.h"
 
 #include <QJsonDocument>
@@ -219,9 +217,9 @@ QCoro::Task<> DBHelper::upsertSelectedFile(QString feature, QString fileName, QS
     co_await ensureSelectedFilesTable(db);
     if (hangman) {
         co_await ensureGameProgressTable(db);
-        co_await RewardAccountStore::ensureTables(db);
+        co_await DatabaseHooks::instance().ensureRewardAccountTables(db);
     }
-    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    const std::optional<QString> scope = co_await DatabaseHooks::instance().currentSyncScope();
     const QString now = localTimestamp();
     QVariantMap row;
     row.insert(QStringLiteral("student_slug"), studentSlug);
@@ -259,7 +257,7 @@ QCoro::Task<> DBHelper::upsertSelectedFile(QString feature, QString fileName, QS
     });
     co_await std::move(writes);
     if (hangman)
-        ProgressChanges::notify(studentSlug);
+        DatabaseHooks::instance().progressChanged(studentSlug);
 }
 
 QCoro::Task<std::optional<QVariantMap>> DBHelper::getSelectedFile(QString feature, QString studentSlug)

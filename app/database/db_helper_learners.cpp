@@ -8,10 +8,9 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
 #include "core/values/dropdown_safe.h"
+#include "database/database_hooks.h"
 #include "database/online_patch.h"
-#include "features/student_sync/centre_roster_repository.h"
 #include "utils/json_read.h"
 
 #include <QDateTime>
@@ -90,12 +89,12 @@ qint64 storedIdOf(const QVariant &value)
 
 QCoro::Task<> syncRoster(QString slug, QString franchiseId)
 {
-    co_await CentreRosterRepository::instance().syncStudentBySlug(slug, franchiseId);
+    co_await DatabaseHooks::instance().syncRosterStudent(slug, franchiseId);
 }
 
 QCoro::Task<> deactivateInRoster(QString slug)
 {
-    co_await CentreRosterRepository::instance().deactivateStudent(slug);
+    co_await DatabaseHooks::instance().deactivateRosterStudent(slug);
 }
 
 } // namespace
@@ -306,7 +305,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
     }
     const QString franchiseText = textOf(fields.value(QStringLiteral("franchise_id"))).trimmed();
     const QString rosterCentre = franchiseText == kNoCentre ? QString() : franchiseText;
-    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    const std::optional<QString> scope = co_await DatabaseHooks::instance().currentSyncScope();
 
     // The learner row, its settings snapshot and the snapshot's outbox row commit together.
     struct Written

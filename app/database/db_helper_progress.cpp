@@ -4,8 +4,7 @@
 #include "database/db_helper.h"
 #include "database/db_values.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
-#include "features/gamification/progress_changes.h"
+#include "database/database_hooks.h"
 #include "utils/json_read.h"
 
 #include <QUuid>
@@ -94,7 +93,7 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
 {
     SqliteDatabase db = co_await database();
     co_await ensureGamificationTables(db);
-    co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
+    co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     if (!progress.contains(dbvalues::kStudentSlugColumn))
         throw ArgumentError(QStringLiteral("student_slug required in progress payload"));
     const QString slug = textOf(progress.value(dbvalues::kStudentSlugColumn)).trimmed();
@@ -116,11 +115,11 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
         }
         const qint64 lessonXp = asInt(merged.value(kXpLesson));
         if (lessonXp > asInt(base.value(kXpLesson)))
-            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lessonXp));
+            co_await DatabaseHooks::instance().queueArcadeLessonSummary(txn, slug, lessonXp);
         co_await txn.insert(kProgress, normalizeStudentProgress(merged), ConflictAlgorithm::Replace);
     });
     co_await std::move(writes);
-    ProgressChanges::notify(slug);
+    DatabaseHooks::instance().progressChanged(slug);
 }
 
 QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int xp, QString sessionId,
@@ -135,7 +134,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
     SqliteDatabase db = co_await database();
     co_await ensureGamificationTables(db);
     co_await ensureResultsLessonXpColumns(db);
-    co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
+    co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
 
     const QString session = sessionId.trimmed();
     QVariantMap completion;
@@ -199,7 +198,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
             progress.insert(kXpTotal, after);
             progress.insert(kXpToday, today);
             progress.insert(kXpLesson, lesson + xp);
-            co_await ArcadeCloudDatabase::queueArcadeCloud(txn, slug, ArcadeCloudOperation::lessonSummary(lesson + xp));
+            co_await DatabaseHooks::instance().queueArcadeLessonSummary(txn, slug, lesson + xp);
             co_await txn.insert(kProgress, progress, ConflictAlgorithm::Replace);
             co_return LessonCompletionAwardResult{true, xp, before, after, today};
         });
@@ -259,7 +258,7 @@ QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code)
         co_return;
     SqliteDatabase db = co_await database();
     co_await ensureGamificationTables(db);
-    co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
+    co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     QVariantMap row;
     row.insert(QStringLiteral("id"), newId());
     row.insert(dbvalues::kStudentSlugColumn, studentSlug);
@@ -269,8 +268,8 @@ QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code)
     auto writes = db.transaction([row, studentSlug, code](SqliteTransaction txn) -> QCoro::Task<> {
         // The unique index keeps a row that appeared since the check; the unlock is still announced.
         co_await txn.insert(QStringLiteral("student_achievements"), row, ConflictAlgorithm::Ignore);
-        co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::achievements({code}));
+        co_await DatabaseHooks::instance().queueArcadeAchievements(txn, studentSlug, {code});
     });
     co_await std::move(writes);
-    ProgressChanges::notify(studentSlug);
+    DatabaseHooks::instance().progressChanged(studentSlug);
 }

@@ -6,8 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "features/student_sync/student_report_card_sync_repository.h"
-#include "features/student_sync/student_results_cloud_repository.h"
+#include "database/database_hooks.h"
 #include "utils/json_read.h"
 
 #include <QJsonDocument>
@@ -90,7 +89,7 @@ std::optional<double> scoreOf(const QVariant &value)
 QCoro::Task<> refreshReportCard(QString studentSlug)
 {
     try {
-        co_await StudentReportCardSyncRepository::instance().refreshSnapshotFromRemote(studentSlug);
+        co_await DatabaseHooks::instance().refreshReportCardSnapshot(studentSlug);
     } catch (...) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("[db] report card refresh failed slug=%1: %2")
                                                .arg(studentSlug, describeError(std::current_exception()));
@@ -100,7 +99,7 @@ QCoro::Task<> refreshReportCard(QString studentSlug)
 QCoro::Task<> copyResultToCloud(QVariantMap row, QString studentSlug)
 {
     try {
-        co_await StudentResultsCloudRepository::instance().syncResult(row);
+        co_await DatabaseHooks::instance().copyResultToCloud(row);
     } catch (...) {
         // The repository reports failure as false; one that throws still never reaches the writer.
         qCWarning(lcDatabase).noquote() << QStringLiteral("[db] result cloud copy failed slug=%1: %2")

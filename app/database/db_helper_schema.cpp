@@ -4,10 +4,8 @@
 
 #include "database/db_helper.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
 #include "core/logging.h"
-#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
-#include "features/affiliated/institution_dashboard/services/catchup_storage.h"
+#include "database/database_hooks.h"
 
 namespace {
 // Column lists are named locals: GCC 12 miscompiles a braced list that lives across a co_await.
@@ -472,7 +470,7 @@ QCoro::Task<> DBHelper::ensureAvatarColumn(SqliteExecutor db)
 QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
 {
     // Runs before the table may exist; its booking column then follows at the next open.
-    co_await WeeklyRosterCache::ensure(db);
+    co_await DatabaseHooks::instance().ensureRosterTables(db);
     try {
         const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS schedule ("
                                          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -524,7 +522,7 @@ QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
                                   QStringLiteral("TEXT"));
         });
         co_await std::move(steps);
-        co_await ensureCatchupTargetIndex(db);
+        co_await DatabaseHooks::instance().ensureCatchupTargetIndex(db);
     } catch (...) {
     }
 }
@@ -754,7 +752,7 @@ QCoro::Task<> DBHelper::ensureStoryCompletionsTable(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
 {
-    co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
+    co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS arcade_game_progress ("
                             "student_slug TEXT NOT NULL, "
                             "game_id TEXT NOT NULL, "

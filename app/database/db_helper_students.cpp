@@ -6,17 +6,16 @@
 #include "database/db_values.h"
 
 #include "core/app_exception.h"
+#include "core/assets/student_asset_utils.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
 #include "core/values/dropdown_safe.h"
+#include "core/values/lesson_sections.h"
+#include "database/database_hooks.h"
 #include "database/story_slugs.h"
-#include "features/play/lesson_sections.h"
-#include "features/student_sync/centre_roster_repository.h"
 #include "utils/json_read.h"
-#include "utils/student_asset_utils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,7 +64,7 @@ QString listText(const QStringList &items)
 QCoro::Task<> syncRosterAfterReturn(QString slug)
 {
     co_await yieldToEventLoop();
-    co_await CentreRosterRepository::instance().syncStudentBySlug(slug);
+    co_await DatabaseHooks::instance().syncRosterStudent(slug, QString());
 }
 
 } // namespace
@@ -311,7 +310,7 @@ QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap
         co_return 0;
     }
 
-    const std::optional<QString> scope = mirrorSettings ? co_await resolveCurrentSyncScope() : std::nullopt;
+    const std::optional<QString> scope = mirrorSettings ? co_await DatabaseHooks::instance().currentSyncScope() : std::nullopt;
     // The change, its settings snapshot and the snapshot's outbox row commit together.
     auto update = db.transaction<int>([slug, kept, mirrorSettings, scope](SqliteTransaction txn) -> QCoro::Task<int> {
         const int count = co_await txn.update(dbvalues::kStudentsTable, kept, QStringLiteral("slug = ?"), {slug});
@@ -428,7 +427,7 @@ QCoro::Task<> DBHelper::updateStudentOnlineStoryLevel(QString level, QString slu
     fields.insert(kOnlineStory, story);
     fields.insert(kOnlineStoryLabel, story);
     SqliteDatabase db = co_await database();
-    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    const std::optional<QString> scope = co_await DatabaseHooks::instance().currentSyncScope();
     auto update = db.transaction([slug, fields, scope](SqliteTransaction txn) -> QCoro::Task<> {
         co_await txn.update(dbvalues::kStudentsTable, fields, QStringLiteral("slug = ?"), {slug});
         co_await mirrorStudentSettingsIn(txn, slug, fields, scope);

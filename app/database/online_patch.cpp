@@ -1,8 +1,8 @@
 #include "database/online_patch.h"
 
+#include "core/values/lesson_sections.h"
 #include "database/db_values.h"
 #include "database/story_slugs.h"
-#include "features/play/lesson_sections.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>

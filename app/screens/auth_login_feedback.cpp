@@ -20,7 +20,7 @@ const QString kTooManyAttempts = QStringLiteral("Too many attempts. Please wait 
 
 // The error's own text and, for a transport error, the network's failure text and its causes:
 // a TLS failure is only named there.
-QString fullText(const std::exception_ptr &error)
+QString errorChainText(const std::exception_ptr &error)
 {
     QStringList parts{describeError(error)};
     std::exception_ptr current = error;
@@ -42,7 +42,7 @@ QString fullText(const std::exception_ptr &error)
 
 bool namesSecureChannel(const std::exception_ptr &error)
 {
-    const QString text = fullText(error);
+    const QString text = errorChainText(error);
     for (const char *word : {"handshake", "certificate", "tls", "secure channel"}) {
         if (text.contains(QLatin1String(word)))
             return true;

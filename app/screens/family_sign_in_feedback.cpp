@@ -2,8 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/auth/token_store.h"
-#include "core/startup_recovery.h"
 #include "core/identity/identity_types.h"
+#include "core/session/startup_recovery.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/google_sign_in.h"
 #include "platform/http_types.h"

@@ -3,7 +3,6 @@
 #include "api/gateway_api_client.h"
 #include "api/gateway_client.h"
 #include "core/app_exception.h"
-#include "core/startup_recovery.h"
 #include "core/async.h"
 #include "core/auth/device_id_service.h"
 #include "core/auth/sign_in_attempt.h"
@@ -15,11 +14,12 @@
 #include "core/logging.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
+#include "core/session/startup_recovery.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/google_sign_in.h"
 #include "screens/auth_login_feedback.h"
 #include "screens/family_sign_in_feedback.h"
-#include "services/gateway_session_bootstrap.h"
+#include "screens/gateway_session_bootstrap.h"
 #include "utils/json_read.h"
 
 #include <QJsonValue>

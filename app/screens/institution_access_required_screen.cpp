@@ -1,13 +1,13 @@
 #include "screens/institution_access_required_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/local_session_cleanup.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "features/family/zori/zori_look.h"
 #include "screens/message_page_frame.h"
+#include "ui/app_nav.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "screens/post_login_error_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/local_session_cleanup.h"
 #include "features/family/zori/zori_look.h"
 #include "screens/auth_screen_kit.h"
 #include "screens/message_page_frame.h"
+#include "ui/app_nav.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "screens/post_login_router.h"
 
 #include "core/error_zone.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "features/family/zori/zori_look.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "screens/message_page_frame.h"
 #include "screens/post_login_router_controller.h"
 #include "screens/username_pick_screen.h"
+#include "ui/app_nav.h"
 
 #include <QLabel>
 #include <QProgressBar>

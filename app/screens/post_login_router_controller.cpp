@@ -1,13 +1,13 @@
 #include "screens/post_login_router_controller.h"
 
 #include "core/app_exception.h"
-#include "core/startup_recovery.h"
 #include "core/async.h"
 #include "core/identity/identity_api.h"
 #include "core/logging.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/local_session_cleanup.h"
+#include "core/session/startup_recovery.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,15 +1,15 @@
 #include "screens/route_after_auth.h"
 
 #include "core/logging.h"
-#include "core/root_scope.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/local_session_cleanup.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_notifier.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_storage.h"
 #include "screens/institution_access_required_screen.h"
+#include "ui/app_nav.h"
 #include "utils/json_read.h"
 
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "services/arcade_audio_service.h"
 
 #include "core/app_exception.h"
+#include "core/assets/arcade_audio_player.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/assets/media_cache_file.h"
 #include "core/logging.h"
-#include "services/arcade_audio_player.h"
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "sync/node_sync_service.h"
 
+#include "sync/node_sync_hooks.h"
 #include "sync/outbox_payload.h"
 
 #include "api/node_backend_api.h"
@@ -13,8 +14,6 @@
 #include "core/session/sync_scope.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
-#include "features/gamification/rewards/lesson_reward_coordinator.h"
-#include "features/gamification/rewards/reward_account_store.h"
 #include "utils/json_read.h"
 #include "utils/uri_component.h"
 
@@ -115,12 +114,6 @@ bool isEarlierSameWeekday(const QString &rowDay, const QString &day)
     const QDate earlier = QDate::fromString(rowDay, Qt::ISODate);
     const QDate later = QDate::fromString(day, Qt::ISODate);
     return earlier.isValid() && later.isValid() && earlier < later && earlier.dayOfWeek() == later.dayOfWeek();
-}
-
-QCoro::Task<> recoverLessonRewards()
-{
-    LessonRewardCoordinator coordinator;
-    co_await coordinator.recoverPending();
 }
 
 QCoro::Task<> ignoringFailure(QCoro::Task<> task, QString label)
@@ -472,7 +465,7 @@ QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint
 
 void NodeSyncService::startRewardRecovery()
 {
-    QCoro::Task<> recovery = m_options.rewardRecovery ? m_options.rewardRecovery() : recoverLessonRewards();
+    QCoro::Task<> recovery = m_options.rewardRecovery ? m_options.rewardRecovery() : NodeSyncHooks::instance().recoverLessonRewards();
     ErrorZone::launch(ignoringFailure(std::move(recovery), QStringLiteral("lesson reward recovery")));
 }
 
@@ -875,8 +868,7 @@ QCoro::Task<> NodeSyncService::holdXp(QString id)
 QCoro::Task<> NodeSyncService::recordRewardsUpgrade(QString learner, std::optional<QString> scope)
 {
     try {
-        if (const std::optional<QString> key = RewardAccountStore::scopeKeyFromSyncScope(scope))
-            co_await RewardAccountStore::instance().markUpgradeRequired(learner, *key);
+        co_await NodeSyncHooks::instance().markRewardsUpgradeRequired(learner, scope);
     } catch (...) {
         qCDebug(lcSync).noquote() << "[cloud-sync] reward upgrade retained in the XP queue; cache update unavailable";
     }

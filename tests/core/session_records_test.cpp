@@ -4,16 +4,16 @@
 
 #include "core/auth/token_store.h"
 #include "core/clock.h"
-#include "core/root_scope.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/app_session.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_notifier.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/session_storage.h"
+#include "core/values/lesson_sections.h"
 #include "features/gamification/progress_changes.h"
-#include "features/play/lesson_sections.h"
 #include "platform/preferences.h"
 
 #include <QDir>

@@ -3,14 +3,14 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
+#include "core/session/shared_phone_vault.h"
 #include "features/family/player_reconnect_screen.h"
 #include "features/family/shared_phone_boundary.h"
-#include "features/family/shared_phone_vault.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "startup/app_routes.h"
 
 #include <QFile>
 #include <QLabel>

@@ -14,18 +14,18 @@
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_logout.h"
-#include "core/session/kestrova_session_boundary.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/local_session_cleanup.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/session_storage.h"
+#include "core/session/shared_phone_vault.h"
 #include "core/tenant/active_tenant_store.h"
-#include "features/family/shared_phone_vault.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "startup/kestrova_session_boundary.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -6,18 +6,15 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_config.h"
-#include "core/app_entry.h"
 #include "core/auth/token_store.h"
 #include "core/error_zone.h"
+#include "core/identity/identity_host_store.h"
 #include "core/kestrova_application.h"
-#include "core/my_app.h"
-#include "core/session/kestrova_session_boundary.h"
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
-#include "core/startup_locked_page.h"
+#include "core/session/shared_phone_vault.h"
 #include "database/db_helper.h"
 #include "features/family/shared_phone_session.h"
-#include "features/family/shared_phone_vault.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"
@@ -26,6 +23,10 @@
 #include "platform/http_types.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "startup/app_entry.h"
+#include "startup/kestrova_session_boundary.h"
+#include "startup/my_app.h"
+#include "startup/startup_locked_page.h"
 
 #include <QDir>
 #include <QFile>

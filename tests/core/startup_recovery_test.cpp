@@ -3,7 +3,7 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
-#include "core/startup_recovery.h"
+#include "core/session/startup_recovery.h"
 #include "platform/http_types.h"
 
 #include <QCoreApplication>

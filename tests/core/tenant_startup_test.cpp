@@ -4,22 +4,22 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/app_entry.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/token_storage.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/my_app.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
-#include "core/session/kestrova_session_boundary.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "startup/app_entry.h"
+#include "startup/kestrova_session_boundary.h"
+#include "startup/my_app.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -13,7 +13,7 @@
 #include "core/auth/jwt_claim_validator.h"
 #include "core/auth/token_storage.h"
 #include "core/clock.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -7,11 +7,10 @@
 
 #include "core/app_config.h"
 #include "core/auth/token_store.h"
-#include "core/root_scope.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/device_token_service.h"
 #include "core/session/kestrova_session_auth.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/session_storage.h"
@@ -21,6 +20,7 @@
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "screens/auth_screen.h"
+#include "startup/app_routes.h"
 #include "sync/node_sync_service.h"
 
 #include <QJsonArray>

@@ -12,7 +12,6 @@
 #include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
@@ -20,14 +19,15 @@
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/session_storage.h"
-#include "core/startup_recovery.h"
+#include "core/session/startup_recovery.h"
 #include "core/tenant/active_tenant_store.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "screens/gateway_session_bootstrap.h"
 #include "screens/post_login_error_screen.h"
-#include "services/gateway_session_bootstrap.h"
+#include "startup/app_routes.h"
 
 #include <QColor>
 #include <QJsonArray>

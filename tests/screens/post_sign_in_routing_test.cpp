@@ -7,11 +7,10 @@
 #include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/root_scope.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_notifier.h"
 #include "core/session/session_runtime.h"
@@ -27,6 +26,7 @@
 #include "screens/post_login_router.h"
 #include "screens/route_after_auth.h"
 #include "screens/username_pick_screen.h"
+#include "startup/app_routes.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/arcade_audio_player.h"
+#include "core/assets/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 
 #include <QByteArray>

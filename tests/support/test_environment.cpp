@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/error_zone.h"
 #include "secure_storage_wipe.h"
+#include "startup/app_bindings.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -44,6 +45,7 @@ void TestEnvironment::afterApplication()
     values.secureStorageService = QStringLiteral("Kestrova-test-") + s_testName;
     AppConfig::setForTesting(values);
     wipeSecureStorageService(values.secureStorageService);
+    installAppBindings();
 }
 
 QString TestEnvironment::testName()

@@ -2,7 +2,7 @@
 #include "log_capture.h"
 
 #include "core/assets/asset_manifest_cache.h"
-#include "utils/student_asset_utils.h"
+#include "core/assets/student_asset_utils.h"
 
 #include "test_environment.h"
 

@@ -1,11 +1,11 @@
 #include "await_task.h"
 
 #include "core/assets/asset_manifest_cache.h"
+#include "core/assets/student_asset_utils.h"
 #include "database/story_slugs.h"
 #include "features/spelling/utils/word_loader.h"
 #include "features/stories/bgp_parser.h"
 #include "features/stories/bgp_question.h"
-#include "utils/student_asset_utils.h"
 
 #include "test_environment.h"
 

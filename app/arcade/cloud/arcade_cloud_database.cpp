@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QUuid>
 
@@ -201,6 +202,24 @@ ArcadeCloudOperation ArcadeCloudOperation::achievements(const QStringList &codes
 {
     return {{{QStringLiteral("type"), QStringLiteral("achievements")},
              {QStringLiteral("codes"), QJsonArray::fromStringList(codes)}}};
+}
+
+ArcadeCloudOperation ArcadeCloudOperation::progress(const QString &gameId, const QVariantList &changes)
+{
+    return {{{QStringLiteral("type"), QStringLiteral("progress")},
+             {QStringLiteral("gameId"), gameId},
+             {QStringLiteral("changes"), QJsonArray::fromVariantList(changes)}}};
+}
+
+ArcadeCloudOperation ArcadeCloudOperation::round(const QString &gameId, const QString &eventId, int xp,
+                                                 const QVariantMap &metrics, const QVariantList &changes)
+{
+    return {{{QStringLiteral("type"), QStringLiteral("round")},
+             {QStringLiteral("gameId"), gameId},
+             {QStringLiteral("eventId"), eventId},
+             {QStringLiteral("xp"), xp},
+             {QStringLiteral("metrics"), QJsonObject::fromVariantMap(metrics)},
+             {QStringLiteral("changes"), QJsonArray::fromVariantList(changes)}}};
 }
 
 ArcadeCloudOperation ArcadeCloudOperation::import(const OrderedJsonObject &snapshot)

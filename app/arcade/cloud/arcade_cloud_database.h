@@ -22,6 +22,11 @@ struct ArcadeCloudOperation
 
     static ArcadeCloudOperation lessonSummary(qint64 lessonXp);
     static ArcadeCloudOperation achievements(const QStringList &codes);
+    // A game progress document's changes (see arcadeProgressChanges).
+    static ArcadeCloudOperation progress(const QString &gameId, const QVariantList &changes);
+    // One awarded game round with the changes it made to the game's progress document.
+    static ArcadeCloudOperation round(const QString &gameId, const QString &eventId, int xp, const QVariantMap &metrics,
+                                      const QVariantList &changes);
     // The whole player, queued once when it is first bound (see ArcadeCloudDatabase::arcadeSnapshot).
     static ArcadeCloudOperation import(const OrderedJsonObject &snapshot);
     // A parent's edit of a personal player: "nickname", "avatar", "language" and, when present,

@@ -3,7 +3,7 @@
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 

@@ -6,7 +6,7 @@
 #include "core/logging.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 

@@ -103,6 +103,13 @@ void IdentityHostStore::resetForTesting()
     state() = HostState();
 }
 
+QString kIdentityBaseUrl()
+{
+    if (const std::optional<QString> override = IdentityHostStore::honouredOverride())
+        return *override;
+    return AppConfig::cloudApiOrigin();
+}
+
 QString kIdentityOrigin()
 {
     QString base = kIdentityBaseUrl().trimmed();

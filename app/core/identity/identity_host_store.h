@@ -27,5 +27,9 @@ public:
     static void resetForTesting();
 };
 
+// Base address of the identity calls of the cloud API: the saved override when it is honoured,
+// else the cloud API origin.
+QString kIdentityBaseUrl();
+
 // kIdentityBaseUrl() trimmed, without a trailing "/v1".
 QString kIdentityOrigin();

@@ -5,7 +5,7 @@
 #include "core/auth/token_store.h"
 #include "core/logging.h"
 #include "core/session/player_credential.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 

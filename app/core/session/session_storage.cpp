@@ -1,6 +1,6 @@
 #include "core/session/session_storage.h"
 
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/preferences.h"
 
 #include <QJsonArray>

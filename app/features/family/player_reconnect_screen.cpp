@@ -1,9 +1,9 @@
 #include "features/family/player_reconnect_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "features/family/player_pairing_screen.h"
+#include "ui/app_nav.h"
 
 #include <QLabel>
 #include <QPushButton>

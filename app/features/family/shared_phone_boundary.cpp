@@ -1,11 +1,11 @@
 #include "features/family/shared_phone_boundary.h"
 
 #include "core/error_zone.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/local_session_cleanup.h"
 #include "core/session/session_scope_changes.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
+#include "ui/app_nav.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "core/session/session_scope_changes.h"
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/preferences.h"
 

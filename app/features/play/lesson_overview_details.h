@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/play/lesson_sections.h"
+#include "core/values/lesson_sections.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/play/lesson_settings.h"
 
-#include "features/play/lesson_sections.h"
+#include "core/values/lesson_sections.h"
 #include "utils/json_read.h"
 
 #include <QJsonValue>

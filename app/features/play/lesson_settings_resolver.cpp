@@ -2,11 +2,11 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
+#include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "database/story_slugs.h"
 #include "features/play/home_lesson_playback.h"
 #include "features/play/lesson_player_state.h"
-#include "features/play/lesson_sections.h"
 #include "features/play/lesson_settings.h"
 #include "features/stories/centre_story_repo.h"
 #include "utils/json_read.h"

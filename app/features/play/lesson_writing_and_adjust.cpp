@@ -1,19 +1,19 @@
 #include "features/play/lesson_writing_and_adjust.h"
 
+#include "core/assets/student_asset_utils.h"
 #include "core/clock.h"
 #include "core/logging.h"
+#include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "features/play/lesson_player_state.h"
 #include "features/play/lesson_section_launches.h"
 #include "features/play/lesson_section_start.h"
-#include "features/play/lesson_sections.h"
 #include "features/play/lesson_writing_dialogs.h"
 #include "features/play/presentation/flash_speed_adjuster.h"
 #include "features/play/state/lesson_progress_steps.h"
 #include "features/play/state/play_progress_controller.h"
 #include "features/spelling/utils/word_loader.h"
 #include "features/stories/story_file_loader.h"
-#include "utils/student_asset_utils.h"
 
 #include <QPointer>
 #include <QRegularExpression>

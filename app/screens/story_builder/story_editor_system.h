@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/student_asset_utils.h"
+#include "core/assets/student_asset_utils.h"
 
 #include <QByteArray>
 #include <QList>

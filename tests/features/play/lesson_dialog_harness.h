@@ -8,9 +8,11 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
+#include "core/assets/arcade_audio_player.h"
 #include "core/assets/asset_manifest_cache.h"
-#include "core/kestrova_application.h"
+#include "core/assets/student_asset_utils.h"
 #include "core/error_zone.h"
+#include "core/kestrova_application.h"
 #include "core/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
@@ -20,9 +22,7 @@
 #include "features/play/state/play_progress_controller.h"
 #include "features/play/vadu_zizovu_controller.h"
 #include "platform/preferences.h"
-#include "services/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
-#include "utils/student_asset_utils.h"
 
 #include <QApplication>
 #include <QDialog>

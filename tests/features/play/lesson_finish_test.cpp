@@ -10,18 +10,19 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
+#include "core/assets/arcade_audio_player.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
+#include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/lesson_section_start.h"
-#include "features/play/lesson_sections.h"
 #include "features/play/presentation/lesson_celebration.h"
 #include "features/play/state/lesson_progress_steps.h"
 #include "features/play/state/play_progress_controller.h"
@@ -31,7 +32,6 @@
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
-#include "services/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 
 #include <QJsonObject>

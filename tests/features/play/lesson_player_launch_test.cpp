@@ -5,8 +5,8 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
+#include "core/assets/arcade_audio_player.h"
 #include "core/error_zone.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
@@ -20,9 +20,9 @@
 #include "games/common/game_audio_controller.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
-#include "services/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 #include "services/student_presence.h"
+#include "startup/app_routes.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -9,10 +9,9 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
-#include "services/arcade_audio_player.h"
-#include "services/arcade_audio_service.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
+#include "core/assets/arcade_audio_player.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
@@ -20,8 +19,8 @@
 #include "core/session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/lesson_scoring.h"
 #include "features/play/state/lesson_progress_steps.h"
 #include "features/play/state/play_progress_controller.h"
@@ -31,6 +30,7 @@
 #include "platform/firebase/firebase_firestore_codec.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
+#include "services/arcade_audio_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

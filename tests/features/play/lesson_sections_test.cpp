@@ -2,9 +2,9 @@
 #include "test_environment.h"
 #include "test_metatypes.h"
 
+#include "core/values/lesson_sections.h"
 #include "features/play/home_lesson_playback.h"
 #include "features/play/home_lesson_snapshot.h"
-#include "features/play/lesson_sections.h"
 #include "features/play/lesson_settings.h"
 
 #include <QJsonArray>

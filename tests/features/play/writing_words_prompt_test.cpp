@@ -1,11 +1,11 @@
 #include "lesson_dialog_harness.h"
 #include "log_capture.h"
 
+#include "core/values/lesson_sections.h"
 #include "features/play/lesson_writing_and_adjust.h"
 #include "features/play/lesson_writing_dialogs.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
-#include "features/play/lesson_sections.h"
 
 #include <QFile>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "app_contract/kestrova_firestore_store.h"
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"
+#include "core/assets/student_asset_utils.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
@@ -15,7 +16,6 @@
 #include "screens/story_builder/story_editor_screen.h"
 #include "screens/story_builder/story_editor_screen_state.h"
 #include "ui/overlay_sheet.h"
-#include "utils/student_asset_utils.h"
 
 #include <QClipboard>
 #include <QComboBox>

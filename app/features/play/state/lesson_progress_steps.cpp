@@ -2,8 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
+#include "core/values/lesson_sections.h"
 #include "features/play/lesson_player_state.h"
-#include "features/play/lesson_sections.h"
 #include "features/play/state/play_progress_controller.h"
 #include "platform/preferences.h"
 #include "utils/json_read.h"

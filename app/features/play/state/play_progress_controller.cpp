@@ -1,6 +1,6 @@
 #include "features/play/state/play_progress_controller.h"
 
-#include "features/play/lesson_sections.h"
+#include "core/values/lesson_sections.h"
 
 #include <QHash>
 #include <QJsonObject>

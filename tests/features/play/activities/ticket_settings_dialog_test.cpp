@@ -4,6 +4,7 @@
 #include "test_environment.h"
 #include "ticket_harness.h"
 
+#include "core/assets/arcade_audio_player.h"
 #include "core/assets/asset_manifest_cache.h"
 #include "database/db_helper.h"
 #include "features/play/activities/ticket_settings_dialog.h"
@@ -13,7 +14,6 @@
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
-#include "services/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 #include "ui/reduced_motion.h"
 

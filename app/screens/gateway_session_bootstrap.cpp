@@ -1,4 +1,4 @@
-#include "services/gateway_session_bootstrap.h"
+#include "screens/gateway_session_bootstrap.h"
 
 #include "api/gateway_client.h"
 #include "core/app_exception.h"
@@ -7,7 +7,6 @@
 #include "core/auth/token_store.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
@@ -15,10 +14,11 @@
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
 #include "core/session/session_storage.h"
-#include "core/startup_recovery.h"
+#include "core/session/startup_recovery.h"
 #include "core/tenant/active_tenant_store.h"
 #include "screens/post_login_error_screen.h"
 #include "screens/route_after_auth.h"
+#include "ui/app_nav.h"
 #include "utils/json_read.h"
 
 #include <QCoreApplication>

@@ -1,28 +1,25 @@
-#include "core/app_entry.h"
+#include "startup/app_entry.h"
 
 #include "api/api_exceptions.h"
 #include "arcade/platform/content_pack_integration_scope.h"
 #include "core/app_config.h"
-#include "core/async.h"
 #include "core/assets/media_engine.h"
+#include "core/async.h"
 #include "core/auth/auth_api.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_interceptor.h"
 #include "core/auth/token_storage.h"
 #include "core/error_zone.h"
 #include "core/identity/identity_api.h"
+#include "core/identity/identity_host_store.h"
 #include "core/logging.h"
-#include "core/my_app.h"
-#include "core/root_scope.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/affiliation_store.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/kestrova_session_boundary.h"
 #include "core/session/device_token_service.h"
+#include "core/session/kestrova_session_auth.h"
 #include "core/session/local_session_cleanup.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_scope_changes.h"
-#include "core/startup_locked_page.h"
 #include "database/db_helper.h"
 #include "features/family/shared_phone_session.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
@@ -31,6 +28,11 @@
 #include "platform/http_client.h"
 #include "platform/http_types.h"
 #include "platform/method_channel.h"
+#include "startup/app_bindings.h"
+#include "startup/kestrova_session_boundary.h"
+#include "startup/my_app.h"
+#include "startup/startup_locked_page.h"
+#include "ui/app_nav.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -359,6 +361,7 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 
 void kestrovaAppMain(QMainWindow *window, MethodChannelBus *channels)
 {
+    installAppBindings();
     MethodChannelBus::setCurrent(channels);
     ErrorZone::setHandler(&handleGlobalError);
     ErrorZone::launch(runEntry(QPointer<QMainWindow>(window)));

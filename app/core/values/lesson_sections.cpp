@@ -1,4 +1,4 @@
-#include "features/play/lesson_sections.h"
+#include "core/values/lesson_sections.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

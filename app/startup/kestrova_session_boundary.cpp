@@ -1,11 +1,11 @@
-#include "core/session/kestrova_session_boundary.h"
+#include "startup/kestrova_session_boundary.h"
 
 #include "core/logging.h"
-#include "core/root_scope.h"
-#include "core/routing/app_nav.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
+#include "core/session/root_scope.h"
 #include "core/session/session_notifier.h"
+#include "ui/app_nav.h"
 
 #include <QMetaObject>
 #include <QVBoxLayout>

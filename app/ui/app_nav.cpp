@@ -1,16 +1,26 @@
-#include "core/routing/app_nav.h"
+#include "ui/app_nav.h"
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/session/kestrova_session_auth.h"
-#include "features/family/player_reconnect_screen.h"
 
 #include <QVariantMap>
 
 namespace {
 const QString kApiLogin = QStringLiteral("/apiLogin");
+
+std::function<QWidget *()> &playerReconnectPage()
+{
+    static std::function<QWidget *()> s_make;
+    return s_make;
+}
 } // namespace
+
+void AppNav::setPlayerReconnectPage(std::function<QWidget *()> make)
+{
+    playerReconnectPage() = std::move(make);
+}
 
 void AppNav::toPublicHome(QWidget *context)
 {
@@ -51,8 +61,8 @@ void AppNav::toApiLoginGlobal(NavigatorKey &navigatorKey)
     Navigator *navigator = navigatorKey.navigator();
     if (!navigator)
         return;
-    if (KestrovaSessionAuth::instance().endedSessionWasPlayer())
-        navigator->replaceAll(new PlayerReconnectScreen());
+    if (KestrovaSessionAuth::instance().endedSessionWasPlayer() && playerReconnectPage())
+        navigator->replaceAll(playerReconnectPage()());
     else
         navigator->replaceAllNamed(kApiLogin);
 }

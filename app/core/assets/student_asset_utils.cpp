@@ -1,4 +1,4 @@
-#include "utils/student_asset_utils.h"
+#include "core/assets/student_asset_utils.h"
 
 #include "core/app_exception.h"
 #include "core/assets/asset_manifest_cache.h"

@@ -1,4 +1,4 @@
-#include "core/root_scope.h"
+#include "core/session/root_scope.h"
 
 #include "api/api_client.h"
 #include "api/auth_api.h"

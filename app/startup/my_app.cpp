@@ -1,9 +1,9 @@
-#include "core/my_app.h"
+#include "startup/my_app.h"
 
 #include "arcade/platform/content_pack_integration_scope.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "features/family/shared_phone_boundary.h"
+#include "startup/app_routes.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/ui_capabilities.h"
 

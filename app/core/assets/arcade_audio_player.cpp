@@ -1,4 +1,4 @@
-#include "services/arcade_audio_player.h"
+#include "core/assets/arcade_audio_player.h"
 
 #include "core/assets/media_backend.h"
 

@@ -1,4 +1,4 @@
-#include "core/routing/app_routes.h"
+#include "startup/app_routes.h"
 
 #include "arcade/platform/arcade_screen.h"
 #include "core/routing/route_message_page.h"

@@ -1,4 +1,4 @@
-#include "features/family/shared_phone_vault.h"
+#include "core/session/shared_phone_vault.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class NavigatorKey;
@@ -22,6 +23,9 @@ struct ParentDashboardMove
 class AppNav
 {
 public:
+    // Makes the page that lets a child's player sign in again; the app's start-up sets it.
+    static void setPlayerReconnectPage(std::function<QWidget *()> make);
+
     static void toPublicHome(QWidget *context);
     static void toParentDashboard(QWidget *context, bool showAffiliationCard, ParentDashboardMove move = {});
     static void toInstitutionDashboard(QWidget *context, const QString &franchiseId, const QString &franchiseName);

@@ -1,4 +1,4 @@
-#include "core/startup_locked_page.h"
+#include "startup/startup_locked_page.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/startup_recovery.h"
+#include "core/session/startup_recovery.h"
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"

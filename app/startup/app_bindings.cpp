@@ -1,0 +1,90 @@
+#include "startup/app_bindings.h"
+
+#include "arcade/cloud/arcade_cloud_database.h"
+#include "core/session/sync_scope.h"
+#include "database/database_hooks.h"
+#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "features/affiliated/institution_dashboard/services/catchup_storage.h"
+#include "features/family/player_reconnect_screen.h"
+#include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/arcade_progress_changes.h"
+#include "features/gamification/rewards/lesson_reward_coordinator.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/student_sync/centre_roster_repository.h"
+#include "features/student_sync/student_report_card_sync_repository.h"
+#include "features/student_sync/student_results_cloud_repository.h"
+#include "sync/node_sync_hooks.h"
+#include "ui/app_nav.h"
+
+namespace {
+QCoro::Task<> queueArcadeProgress(SqliteTransaction txn, QString studentSlug, QString gameId, QVariantMap before,
+                                  QVariantMap after)
+{
+    const QVariantList changes = arcadeProgressChanges(before, after);
+    if (!changes.isEmpty())
+        co_await ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::progress(gameId, changes));
+}
+
+QCoro::Task<> queueArcadeRound(SqliteTransaction txn, QString studentSlug, QString gameId, QString eventId, int xp,
+                               QVariantMap metrics, QVariantMap before, QVariantMap after)
+{
+    co_await ArcadeCloudDatabase::queueArcadeCloud(
+        txn, studentSlug, ArcadeCloudOperation::round(gameId, eventId, xp, metrics, arcadeProgressChanges(before, after)));
+}
+
+QCoro::Task<> recoverLessonRewards()
+{
+    LessonRewardCoordinator coordinator;
+    co_await coordinator.recoverPending();
+}
+
+QCoro::Task<> markRewardsUpgradeRequired(QString learner, std::optional<QString> syncScope)
+{
+    if (const std::optional<QString> key = RewardAccountStore::scopeKeyFromSyncScope(syncScope))
+        co_await RewardAccountStore::instance().markUpgradeRequired(learner, *key);
+}
+
+void bindDatabase()
+{
+    DatabaseHooks &hooks = DatabaseHooks::instance();
+    hooks.ensureRosterTables = [](SqliteExecutor db) { return WeeklyRosterCache::ensure(db); };
+    hooks.ensureCatchupTargetIndex = [](SqliteDatabase db) { return ensureCatchupTargetIndex(db); };
+    hooks.ensureArcadeCloudTables = [](SqliteExecutor db) { return ArcadeCloudDatabase::ensureArcadeCloudTables(db); };
+    hooks.ensureRewardAccountTables = [](SqliteExecutor db) { return RewardAccountStore::ensureTables(db); };
+    hooks.hasHeldXpMarker = [](SqliteTransaction txn, QString studentSlug) {
+        return RewardAccountStore::hasHeldXpMarker(txn, studentSlug);
+    };
+    hooks.queueArcadeLessonSummary = [](SqliteTransaction txn, QString studentSlug, qint64 lessonXp) {
+        return ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::lessonSummary(lessonXp));
+    };
+    hooks.queueArcadeAchievements = [](SqliteTransaction txn, QString studentSlug, QStringList codes) {
+        return ArcadeCloudDatabase::queueArcadeCloud(txn, studentSlug, ArcadeCloudOperation::achievements(codes));
+    };
+    hooks.queueArcadeProgress = &queueArcadeProgress;
+    hooks.queueArcadeRound = &queueArcadeRound;
+    hooks.progressChanged = [](QString studentSlug) { ProgressChanges::notify(studentSlug); };
+    // The repositories are looked up at each call, so a test's replacement instance is used.
+    hooks.syncRosterStudent = [](QString studentSlug, QString franchiseId) {
+        return CentreRosterRepository::instance().syncStudentBySlug(studentSlug, franchiseId);
+    };
+    hooks.deactivateRosterStudent = [](QString studentSlug) {
+        return CentreRosterRepository::instance().deactivateStudent(studentSlug);
+    };
+    hooks.refreshReportCardSnapshot = [](QString studentSlug) {
+        return StudentReportCardSyncRepository::instance().refreshSnapshotFromRemote(studentSlug);
+    };
+    hooks.copyResultToCloud = [](QVariantMap row) { return StudentResultsCloudRepository::instance().syncResult(row); };
+    hooks.currentSyncScope = [] { return resolveCurrentSyncScope(); };
+}
+} // namespace
+
+void installAppBindings()
+{
+    bindDatabase();
+
+    NodeSyncHooks &sync = NodeSyncHooks::instance();
+    sync.recoverLessonRewards = &recoverLessonRewards;
+    sync.markRewardsUpgradeRequired = &markRewardsUpgradeRequired;
+
+    AppNav::setPlayerReconnectPage([]() -> QWidget * { return new PlayerReconnectScreen(); });
+}
