@@ -4,6 +4,7 @@
 #   tools/dev.sh test       install what is missing, build, run the whole test suite
 #   tools/dev.sh test-asan  the same with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   tools/dev.sh build      install what is missing and build only
+#   tools/dev.sh layers     install what is missing and check that the app's includes follow its layers
 # Extra CMake options can be passed in KESTROVA_CMAKE_ARGS (for example -DKESTROVA_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,13 +66,17 @@ case "${1:-}" in
     build build
     exec tools/run-tests.sh build
     ;;
+  layers)
+    ensure_packages
+    exec python3 tools/check-layers.py
+    ;;
   test-asan)
     ensure_packages
     build build-asan -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF -DKESTROVA_BUILD_FUZZ=OFF
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 exec tools/run-tests.sh build-asan
     ;;
   *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
