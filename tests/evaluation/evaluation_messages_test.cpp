@@ -171,18 +171,31 @@ private slots:
 
         const QVariant none;
         const QString id = QStringLiteral("0123456789abcdef");
-        QTest::newRow("stored name wins") << id << "Ana" << QVariant(QStringLiteral("Ana — Evaluation 01/01/2026 10:00:00 · 01234567")) << QVariant(QStringLiteral("2026-03-05T09:07:03")) << QStringLiteral("Ana — Evaluation 01/01/2026 10:00:00 · 01234567");
-        QTest::newRow("local start as written") << id << " Ana Lee " << none << QVariant(QStringLiteral("2026-03-05T09:07:03")) << QStringLiteral("Ana Lee — Evaluation 05/03/2026 09:07:03 · 01234567");
-        QTest::newRow("fractions of a second") << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T09:07:03.456")) << QStringLiteral("Ana — Evaluation 05/03/2026 09:07:03 · 01234567");
-        QTest::newRow("offset shown in UTC") << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T09:07:03+02:00")) << QStringLiteral("Ana — Evaluation 05/03/2026 07:07:03 · 01234567");
-        QTest::newRow("UTC across midnight") << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T01:00:00+02:00")) << QStringLiteral("Ana — Evaluation 04/03/2026 23:00:00 · 01234567");
-        QTest::newRow("unparsable start") << id << "Ana" << none << QVariant(QStringLiteral("yesterday")) << QStringLiteral("Ana Evaluation 01234567");
-        QTest::newRow("empty stored name") << id << "Ana" << QVariant(QStringLiteral("")) << none << QStringLiteral("Ana Evaluation 01234567");
+        const QVariant at9073(QStringLiteral("2026-03-05T09:07:03"));
+        const QString dated = QStringLiteral(" — Evaluation 05/03/2026 09:07:03 · ");
+        const QString stored = QStringLiteral("Ana — Evaluation 01/01/2026 10:00:00 · 01234567");
+        QTest::newRow("stored name wins") << id << "Ana" << QVariant(stored) << at9073 << stored;
+        QTest::newRow("local start as written") << id << " Ana Lee " << none << at9073
+                                                << QStringLiteral("Ana Lee") + dated + QStringLiteral("01234567");
+        QTest::newRow("fractions of a second") << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T09:07:03.456"))
+                                               << QStringLiteral("Ana") + dated + QStringLiteral("01234567");
+        QTest::newRow("offset shown in UTC")
+            << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T09:07:03+02:00"))
+            << QStringLiteral("Ana — Evaluation 05/03/2026 07:07:03 · 01234567");
+        QTest::newRow("UTC across midnight")
+            << id << "Ana" << none << QVariant(QStringLiteral("2026-03-05T01:00:00+02:00"))
+            << QStringLiteral("Ana — Evaluation 04/03/2026 23:00:00 · 01234567");
+        QTest::newRow("unparsable start") << id << "Ana" << none << QVariant(QStringLiteral("yesterday"))
+                                          << QStringLiteral("Ana Evaluation 01234567");
+        QTest::newRow("empty stored name") << id << "Ana" << QVariant(QString()) << none
+                                           << QStringLiteral("Ana Evaluation 01234567");
         QTest::newRow("blank name") << id << "   " << none << none << QStringLiteral("s-7 Evaluation 01234567");
         QTest::newRow("id of 8") << "abcdefgh" << "Ana" << none << none << QStringLiteral("Ana Evaluation abcdefgh");
         QTest::newRow("id of 9") << "abcdefghi" << "Ana" << none << none << QStringLiteral("Ana Evaluation abcdefgh");
-        QTest::newRow("dated id of 8") << "abcdefgh" << "Ana" << none << QVariant(QStringLiteral("2026-03-05T09:07:03")) << QStringLiteral("Ana — Evaluation 05/03/2026 09:07:03 · abcdefgh");
-        QTest::newRow("dated blank name") << "abcdefghi" << "" << none << QVariant(QStringLiteral("2026-03-05T09:07:03")) << QStringLiteral("Student s-7 — Evaluation 05/03/2026 09:07:03 · abcdefgh");
+        QTest::newRow("dated id of 8") << "abcdefgh" << "Ana" << none << at9073
+                                       << QStringLiteral("Ana") + dated + QStringLiteral("abcdefgh");
+        QTest::newRow("dated blank name") << "abcdefghi" << "" << none << at9073
+                                          << QStringLiteral("Student s-7") + dated + QStringLiteral("abcdefgh");
     }
 
     void submissionNames()
