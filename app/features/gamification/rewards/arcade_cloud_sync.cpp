@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "core/session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
