@@ -286,10 +286,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&charts));
         QChart *plot = chartIn(chartBlock(charts, "readingSpeedChart"));
         QLineSeries *line = seriesNamed(plot, QStringLiteral("Lesson result")).first();
-        // Anywhere near the second point names the second lesson.
-        emit line->hovered(QPointF(2.2, 86), true);
+        auto *view = chartBlock(charts, "readingSpeedChart")->findChild<QChartView *>();
+        const QPoint onPoint = view->mapFromScene(plot->mapToScene(plot->mapToPosition(QPointF(2, 85), line)));
+        QTest::mouseMove(view->viewport(), onPoint);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Lesson 2\n85 WPM"));
-        emit line->hovered(QPointF(2.2, 86), false);
+        QTest::mouseMove(view->viewport(), QPoint(2, 2));
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
