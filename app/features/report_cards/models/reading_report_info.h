@@ -68,10 +68,10 @@ public:
     // Runs of consecutive lessons that have a value, as (lesson number, value) points.
     const QList<QList<QPointF>> &segments() const { return m_segments; }
 
+private:
     // The lesson's value for this chart's metric.
     std::optional<qint64> valueOf(const ReadingReportLesson &lesson) const;
 
-private:
     ReadingReportProgress m_progress;
     ReadingReportMetric m_metric;
     std::optional<qint64> m_tested;
