@@ -29,6 +29,7 @@
 #include "rocket_run/rr_main_menu_screen.h"
 #include "rocket_run/rr_results_screen.h"
 #include "screens/auth_screen.h"
+#include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "utils/json_read.h"
 
 #include <QJsonObject>
@@ -161,6 +162,7 @@ QWidget *play(const RouteSettings &settings)
 
 RouteTable appRoutes()
 {
+    AcceptedInstitutionDashboard::registerAsDashboardBody();
     RouteTable routes;
     routes.insert(QStringLiteral("/apiLogin"), authScreen(AuthTab::login, std::nullopt));
     for (const char *name : {"/landing", "/parentAuth", "/homeLogin"})
