@@ -7,6 +7,7 @@
 #include "core/error_zone.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
+#include "core/session/affiliation_store.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
@@ -33,6 +34,8 @@ InstitutionDashboardFixture::InstitutionDashboardFixture(InstitutionDashboardOpt
     awaitTask(DBHelper::instance().database());
     m_side = std::make_unique<SideConnection>(m_database->databasePath());
     m_session = signInCentreTestSession(m_secure);
+    // Centre staff send through the outbox.
+    awaitTask(AffiliationStore().setAffiliated(true));
     NodeSyncService::resetForTesting();
     SyncQueueStore::resetForTesting();
     DashboardViewModeController::resetForTesting();
@@ -41,7 +44,8 @@ InstitutionDashboardFixture::InstitutionDashboardFixture(InstitutionDashboardOpt
     AcceptedInstitutionDashboard::registerAsDashboardBody(m_options);
     m_navigator->resize(1000, 760);
     m_navigator->show();
-    QTest::qWaitForWindowExposed(m_navigator.get());
+    if (!QTest::qWaitForWindowExposed(m_navigator.get()))
+        qWarning("the dashboard fixture's navigator was not exposed");
 }
 
 InstitutionDashboardFixture::~InstitutionDashboardFixture()
@@ -57,6 +61,7 @@ InstitutionDashboardFixture::~InstitutionDashboardFixture()
     SessionRuntime::resetForTesting();
     m_session.reset();
     m_side.reset();
+    awaitTask(AffiliationStore().clear());
     m_database.reset();
     setKestrovaSessionReportsForTesting(nullptr);
     KestrovaSessionAuth::resetForTesting();
@@ -68,17 +73,27 @@ InstitutionDashboardFixture::~InstitutionDashboardFixture()
 
 InstitutionDashboardOptions InstitutionDashboardFixture::shortOptions()
 {
-    return InstitutionDashboardOptions();
+    InstitutionDashboardOptions options;
+    options.clockPeriod = std::chrono::milliseconds(30);
+    options.outboxPeriod = std::chrono::milliseconds(60);
+    options.activityPeriod = std::chrono::milliseconds(45);
+    return options;
+}
+
+void InstitutionDashboardFixture::push(const QVariant &arguments)
+{
+    AcceptedInstitutionDashboard::registerAsDashboardBody(m_options);
+    ErrorZone::launch(m_navigator->pushNamed(QStringLiteral("/institutionDashboard"), arguments));
 }
 
 AcceptedInstitutionDashboard *InstitutionDashboardFixture::open(const QVariant &arguments)
 {
-    ErrorZone::launch(m_navigator->pushNamed(QStringLiteral("/institutionDashboard"), arguments));
+    push(arguments);
     AcceptedInstitutionDashboard *dashboard = this->dashboard();
     if (!dashboard)
         return nullptr;
     QDeadlineTimer deadline(5000);
-    while (!dashboard->isVisible() && !deadline.hasExpired())
+    while (!(dashboard->isVisible() && dashboard->hasReadRouteArguments()) && !deadline.hasExpired())
         QTest::qWait(5);
     return dashboard;
 }

@@ -37,11 +37,14 @@ public:
     SecureStorage &secure() { return m_secure; }
     SideConnection &side() { return *m_side; }
     Navigator &navigator() { return *m_navigator; }
-    const InstitutionDashboardOptions &options() const { return m_options; }
+    // What the next open() builds its dashboard with.
+    InstitutionDashboardOptions &options() { return m_options; }
 
     // Pushes "/institutionDashboard" with `arguments` (an invalid QVariant: no argument map) and
-    // returns its dashboard once it has been shown; null when none was built.
+    // returns its dashboard once it has been shown and has read its route; null when none was built.
     AcceptedInstitutionDashboard *open(const QVariant &arguments = QVariant());
+    // Pushes the page and returns at once, before the first frame.
+    void push(const QVariant &arguments = QVariant());
     // The dashboard of the top page, or null.
     AcceptedInstitutionDashboard *dashboard() const;
     InstitutionDashboardState *state() const;

@@ -255,6 +255,18 @@ void AcceptedInstitutionDashboard::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    m_state->followNavigator();
+    // The first page of a navigator is shown while it is being added, before the navigator
+    // knows its route.
+    if (m_state->isMounted())
+        readRouteArguments();
+    else
+        QMetaObject::invokeMethod(this, &AcceptedInstitutionDashboard::readRouteArguments, Qt::QueuedConnection);
+}
+
+void AcceptedInstitutionDashboard::readRouteArguments()
+{
+    m_routeArgumentsRead = true;
     m_state->didChangeDependencies();
 }
 

@@ -39,6 +39,10 @@ public:
     QWidget *classicBackground() const { return m_classicBackground; }
     QWidget *watermark() const { return m_watermark; }
 
+    // The route's arguments were read (on the first show, or just after when the page was shown
+    // before its navigator held it).
+    bool hasReadRouteArguments() const { return m_routeArgumentsRead; }
+
     // The Upload Stories body: what it is for and a button that runs `open`, carrying `anchor`.
     static QWidget *buildReportCardTab(std::function<void()> open, const CoachmarkTarget &anchor);
 
@@ -49,6 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void readRouteArguments();
     void render();
     void applyMode(DashboardViewMode mode);
 
@@ -57,6 +62,7 @@ private:
     QString m_franchiseAvatar;
     InstitutionDashboardState *m_state;
     bool m_shownOnce = false;
+    bool m_routeArgumentsRead = false;
 
     DashboardViewScope *m_scope = nullptr;
     ZoraluneBackdrop *m_backdrop = nullptr;

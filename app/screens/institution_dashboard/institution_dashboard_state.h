@@ -20,6 +20,7 @@
 class GatewayStudentRepository;
 class InstitutionDashboardFacade;
 class NodeApiClient;
+class QTimer;
 class QWidget;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
@@ -70,17 +71,44 @@ public:
 
     // The page still lies in its navigator's stack.
     bool isMounted() const;
+    // Mounted, its page on top of its navigator, and the application active (or its state not
+    // yet known). Background refreshes run only while this holds.
+    bool dashboardVisible() const;
+    // The selected roster day is today, and today is a weekday.
+    bool isViewingToday() const;
+    static bool isSameCalendarDay(const QDateTime &a, const QDateTime &b);
+    bool isDisposed() const { return m_disposed; }
+
+    // Starts the dashboard: its bindings, the first data load after the first frame, and the
+    // three timers. Run once, by the constructor.
+    void initState();
+    // Stops every timer and binding; queued work finds the state disposed and does nothing.
+    // Runs when the page closes, and at the latest with the destructor.
+    void dispose();
 
     // Takes the centre from the route's arguments; run when the page is first shown.
     void didChangeDependencies();
+    // Disposes the state as soon as the navigator holding the page lets it go; run when the page
+    // is first shown.
+    void followNavigator();
     // Shows that tab's body at once.
     void selectTab(int index);
     // A short plain message; nothing once the page is closed.
     void showDashboardSnackBar(const QString &text);
     void openStoryBuilder();
 
-    // The first load of the dashboard's data; runs once unless forced.
+    // The first load of the dashboard's data; runs once unless forced, and one at a time.
+    // A failing step ends it silently, leaving it to be tried again by a forced call.
     QCoro::Task<> ensureInitialDashboardDataLoaded(bool force = false);
+    // Reconciles the centre's learners with the cloud roster; a failure is only logged.
+    QCoro::Task<> syncStudentsAfterLogin();
+
+    QTimer *clockTimer() const { return m_clockTimer; }
+    QTimer *outboxTimer() const { return m_outboxTimer; }
+    QTimer *activityTimer() const { return m_activityTimer; }
+
+public Q_SLOTS:
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     // "Mon, 05/01/2026": the English weekday's short name, then the date as dd/MM/yyyy.
     static QString dayLabel(const QDateTime &day);
@@ -88,6 +116,8 @@ public:
 Q_SIGNALS:
     // Something the page shows changed.
     void changed();
+    // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
+    void rosterClockChanged();
 
 private:
     QWidget *pageWidget() const;
@@ -97,10 +127,41 @@ private:
     void afterFrame(std::function<void()> callback);
     QCoro::Task<> lookUpCentre(QString id);
 
+    void clockTick();
+    void outboxTick();
+    void activityTick();
+    void notePeriodicStep(const QString &step);
+
+    // Centre activity and notifications.
+    void listenToInstitutionNotificationsOpened();
+    void createPushInboxBinding();
+    QCoro::Task<> refreshCentreActivity();
+    // The centre's learners.
+    void resetStudentsTab();
+    QCoro::Task<> seedStudentsFromLocalCache();
+    void bindRosterStudentsStream();
+    QCoro::Task<> loadStudentsByFranchise();
+    // The roster day and its timing.
+    void queueInitialTimetableLoad();
+    void bindScheduleDayStream();
+    void buildDaySlots(const QDateTime &day);
+    QCoro::Task<> seedFromKestrovaContract();
+    QCoro::Task<> loadRoster(bool refreshCatchups, bool refreshFromCloud, bool background = false);
+    QCoro::Task<> refreshAuthoritativeRosterIfDue();
+    QCoro::Task<> refreshTimetableProfilesIfDue();
+    QCoro::Task<> refreshLiveRosterSignals();
+    // The day's catch-ups.
+    QCoro::Task<> loadCatchups();
+    // Tours and first-use onboarding.
+    void initTourControllerIfNeeded();
+    void startOnboardingIfNeeded();
+
     QPointer<QObject> m_page;
     InstitutionDashboardOptions m_options;
 
     QString m_viewFranchiseId;
+    QString m_viewFranchiseName;
+    QString m_viewFranchiseAvatar;
     QString m_franchiseId;
     QString m_centreName = QStringLiteral("Center");
     QString m_centreAvatar;
@@ -109,6 +170,13 @@ private:
     std::optional<QString> m_lookedUpFranchiseId;
     bool m_initialDataLoading = false;
     bool m_initialDataLoaded = false;
+    bool m_disposed = false;
+    std::optional<Qt::ApplicationState> m_lifecycleState;
+    QMetaObject::Connection m_lifecycleConnection;
+    QMetaObject::Connection m_navigatorConnection;
+    QTimer *m_clockTimer = nullptr;
+    QTimer *m_outboxTimer = nullptr;
+    QTimer *m_activityTimer = nullptr;
 
     std::unique_ptr<InstitutionDashboardFacade> m_facade;
     std::unique_ptr<GatewayStudentRepository> m_studentsSource;
