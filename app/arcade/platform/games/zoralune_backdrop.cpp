@@ -30,7 +30,6 @@ ZoraluneBackdrop::ZoraluneBackdrop(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zoraluneBackdrop"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QString());
 }
 
 void ZoraluneBackdrop::paintEvent(QPaintEvent *)
