@@ -13,6 +13,7 @@
 #include "features/student_sync/centre_roster_repository.h"
 #include "features/student_sync/student_report_card_sync_repository.h"
 #include "features/student_sync/student_results_cloud_repository.h"
+#include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "sync/node_sync_hooks.h"
 #include "ui/app_nav.h"
 
@@ -87,4 +88,5 @@ void installAppBindings()
     sync.markRewardsUpgradeRequired = &markRewardsUpgradeRequired;
 
     AppNav::setPlayerReconnectPage([]() -> QWidget * { return new PlayerReconnectScreen(); });
+    AcceptedInstitutionDashboard::registerAsDashboardBody();
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/auth/token_store.h"
+#include "core/storage/stores/roster_store.h"
+#include "core/storage/stores/student_store.h"
+#include "core/storage/stores/sync_queue_store.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class DBHelper;
+class RosterWatch;
+
+// The centre dashboard's service layer, one per dashboard: learners, roster rows, catch-ups and
+// the outbox, reached through the shared stores. Making one does no I/O. The forwarding operations
+// hand their arguments to one store unchanged and pass its result and its failure on.
+class InstitutionDashboardFacade
+{
+public:
+    // Each collaborator not handed in is made here over the shared services.
+    explicit InstitutionDashboardFacade(std::optional<StudentStore> studentStore = std::nullopt,
+                                        std::optional<RosterStore> rosterStore = std::nullopt,
+                                        std::optional<SyncQueueStore> syncQueueStore = std::nullopt,
+                                        DBHelper *db = nullptr, std::optional<TokenStore> tokenStore = std::nullopt);
+
+    // The first local centre row whose slug, franchise_id or id is `id`; none when there is none
+    // or it cannot be read (logged).
+    QCoro::Task<std::optional<QVariantMap>> getFranchiseById(QString id);
+
+    QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString centreId);
+    QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList slugs);
+    QCoro::Task<std::optional<QVariantMap>> getStudentByNumber(QString key);
+    QCoro::Task<> syncStudentsForFranchise(QString centreId);
+    QCoro::Task<> deleteStudentBySlug(QString slug);
+    // The centre's learner rows now and as they change; the caller owns the watch.
+    std::unique_ptr<RosterWatch> watchStudentsForFranchise(QString centreId);
+
+    QCoro::Task<QList<QVariantMap>> getCatchupsForDay(QString centreId, QString day);
+    QCoro::Task<QList<QVariantMap>> getDoAtHomeAssignmentsForFranchise(QString centreId);
+
+    // True when the operation reached the node API at once, false while it stays queued.
+    QCoro::Task<bool> sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload);
+    // Asks the outbox to send what is pending now (throttled across the process).
+    QCoro::Task<> drainPending();
+
+    // Tells the node API that the catch-up assignment was removed; an id of "." or ".." is
+    // refused before any request.
+    QCoro::Task<> removeCatchupAssignment(QString assignmentId);
+
+    StudentStore &studentStore() { return m_studentStore; }
+    RosterStore &rosterStore() { return m_rosterStore; }
+    SyncQueueStore &syncQueueStore() { return m_syncQueueStore; }
+    const TokenStore &tokenStore() const { return m_tokenStore; }
+
+private:
+    StudentStore m_studentStore;
+    RosterStore m_rosterStore;
+    SyncQueueStore m_syncQueueStore;
+    DBHelper &m_db;
+    TokenStore m_tokenStore;
+};

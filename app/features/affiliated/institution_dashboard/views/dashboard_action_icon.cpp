@@ -1,0 +1,99 @@
+#include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
+
+#include "features/shared/dashboard/dashboard_view_scope.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+constexpr int kActionIconGap = 6;
+constexpr int kActionIconLabelHeight = 20;
+constexpr int kActionIconWidth = 104;
+constexpr int kActionIconGlyph = 32;
+} // namespace
+
+DashboardActionIcon::DashboardActionIcon(DashboardIcon icon, const QString &label, std::function<void()> onTap,
+                                         bool selected, CoachmarkTarget anchor, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_onTap(std::move(onTap))
+    , m_selected(selected)
+    , m_anchor(std::move(anchor))
+    , m_label(new QLabel(label, this))
+{
+    setObjectName(QStringLiteral("dashboardActionIcon"));
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    m_label->setObjectName(QStringLiteral("dashboardActionIconLabel"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setGeometry(0, kTileSide + kActionIconGap, kActionIconWidth, kActionIconLabelHeight);
+    if (m_anchor)
+        m_anchor->attach(this);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
+    setFixedSize(sizeHint());
+    applyLook();
+}
+
+QSize DashboardActionIcon::sizeHint() const
+{
+    return {kActionIconWidth, kTileSide + kActionIconGap + kActionIconLabelHeight};
+}
+
+void DashboardActionIcon::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    applyLook();
+}
+
+QColor DashboardActionIcon::accentColour() const
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    return palette.isClassic() ? palette.textStrong : QColor(0x67, 0x3A, 0xB7);
+}
+
+void DashboardActionIcon::applyLook()
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    QFont font = m_label->font();
+    font.setBold(m_selected);
+    m_label->setFont(font);
+    QPalette labelPalette = m_label->palette();
+    labelPalette.setColor(QPalette::WindowText, m_selected ? accentColour() : palette.text);
+    m_label->setPalette(labelPalette);
+    update();
+}
+
+void DashboardActionIcon::paintEvent(QPaintEvent *)
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile((width() - kTileSide) / 2.0, 0.5, kTileSide - 1, kTileSide - 1);
+    const QColor accent = accentColour();
+    if (m_selected) {
+        QColor shadow(0, 0, 0, 40);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shadow);
+        painter.drawRoundedRect(tile.translated(0, 3), 16, 16);
+    }
+    painter.setBrush(m_selected ? palette.surfaceFor(accent, 0.18) : palette.tile);
+    painter.setPen(QPen(m_selected ? accent : palette.border, m_selected ? 2.0 : 1.0));
+    painter.drawRoundedRect(tile, 16, 16);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette.accent, 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 18, 18);
+    }
+    const QIcon icon = dashboardIcon(m_icon, m_selected ? accent : palette.text);
+    const QRect glyph(int(tile.center().x()) - kActionIconGlyph / 2, int(tile.center().y()) - kActionIconGlyph / 2,
+                      kActionIconGlyph, kActionIconGlyph);
+    icon.paint(&painter, glyph);
+}

@@ -1,0 +1,140 @@
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
+
+#include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+struct HeaderTab
+{
+    DashboardIcon icon;
+    const char *label;
+};
+
+constexpr HeaderTab kHeaderTabs[InstitutionDashboardHeader::kTabCount] = {
+    {DashboardIcon::schedule, "Roster"},
+    {DashboardIcon::people, "Students"},
+    {DashboardIcon::assignmentTurnedIn, "Catch up"},
+    {DashboardIcon::assessment, "Report Card"},
+    {DashboardIcon::assignment, "Upload Stories"},
+};
+} // namespace
+
+InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *parent)
+    : QWidget(parent)
+    , m_title(new QLabel(titleFor(fields.centreName), this))
+    , m_day(new QLabel(fields.dayLabel, this))
+{
+    setObjectName(QStringLiteral("institutionDashboardHeader"));
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    m_day->setObjectName(QStringLiteral("dashboardDayLabel"));
+    // The centre name comes from data.
+    m_title->setTextFormat(Qt::PlainText);
+    m_day->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+
+    QFont titleFont(QStringLiteral("Kids"));
+    titleFont.setPixelSize(32);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    QFont dayFont = m_day->font();
+    dayFont.setPixelSize(16);
+    dayFont.setWeight(QFont::DemiBold);
+    m_day->setFont(dayFont);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addSpacing(4);
+    layout->addWidget(m_day);
+    layout->addSpacing(24);
+
+    auto *tabs = new QHBoxLayout();
+    tabs->setSpacing(16);
+    tabs->addStretch(1);
+    for (int index = 0; index < kTabCount; ++index) {
+        const CoachmarkTarget anchor = index < fields.tabAnchors.size() ? fields.tabAnchors.at(index) : CoachmarkTarget();
+        auto onTabSelected = fields.onTabSelected;
+        auto *button = new DashboardActionIcon(
+            kHeaderTabs[index].icon, QString::fromLatin1(kHeaderTabs[index].label),
+            [onTabSelected, index] {
+                if (onTabSelected)
+                    onTabSelected(index);
+            },
+            index == fields.selectedTab, anchor, this);
+        m_tabButtons.append(button);
+        tabs->addWidget(button);
+        tabs->addStretch(1);
+    }
+    layout->addLayout(tabs);
+    layout->addSpacing(24);
+    followScope();
+}
+
+QString InstitutionDashboardHeader::titleFor(const QString &centreName)
+{
+    return QStringLiteral("Welcome, ") + centreName + QStringLiteral(" Centre");
+}
+
+void InstitutionDashboardHeader::setCentreName(const QString &centreName)
+{
+    m_title->setText(titleFor(centreName));
+}
+
+void InstitutionDashboardHeader::setDayLabel(const QString &dayLabel)
+{
+    m_day->setText(dayLabel);
+}
+
+void InstitutionDashboardHeader::setSelectedTab(int index)
+{
+    for (int i = 0; i < m_tabButtons.size(); ++i)
+        m_tabButtons.at(i)->setSelected(i == index);
+}
+
+bool InstitutionDashboardHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        followScope();
+    return QWidget::event(event);
+}
+
+void InstitutionDashboardHeader::followScope()
+{
+    DashboardViewScope *scope = DashboardViewScope::nearest(this);
+    if (scope == m_scope)
+        return;
+    if (m_scope)
+        disconnect(m_scope, nullptr, this, nullptr);
+    m_scope = scope;
+    if (m_scope)
+        connect(m_scope, &DashboardViewScope::modeChanged, this, &InstitutionDashboardHeader::applyLook);
+    applyLook();
+}
+
+void InstitutionDashboardHeader::applyLook()
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    for (QLabel *label : {m_title, m_day}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, label == m_title ? palette.textStrong : palette.text);
+        label->setPalette(colours);
+    }
+    if (palette.isClassic()) {
+        m_title->setGraphicsEffect(nullptr);
+    } else if (!m_title->graphicsEffect()) {
+        auto *shadow = new QGraphicsDropShadowEffect(m_title);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        m_title->setGraphicsEffect(shadow);
+    }
+    for (DashboardActionIcon *button : std::as_const(m_tabButtons))
+        button->applyLook();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/support/coachmark_runner.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DashboardActionIcon;
+class DashboardViewScope;
+class QLabel;
+
+// The top of the centre dashboard: the greeting, the roster day and the five tab buttons. It
+// scrolls away with the page; the dashboard hands it new values when they change.
+class InstitutionDashboardHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kTabCount = 5;
+
+    struct Fields
+    {
+        QString centreName;
+        QString dayLabel;
+        int selectedTab = 0;
+        // Runs with the index of the pressed tab button.
+        std::function<void(int)> onTabSelected;
+        // One per tab button, in tab order.
+        QList<CoachmarkTarget> tabAnchors;
+    };
+
+    explicit InstitutionDashboardHeader(Fields fields, QWidget *parent = nullptr);
+
+    static QString titleFor(const QString &centreName);
+
+    void setCentreName(const QString &centreName);
+    void setDayLabel(const QString &dayLabel);
+    void setSelectedTab(int index);
+
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *dayLabel() const { return m_day; }
+    const QList<DashboardActionIcon *> &tabButtons() const { return m_tabButtons; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void followScope();
+    void applyLook();
+
+    QPointer<DashboardViewScope> m_scope;
+    QLabel *m_title;
+    QLabel *m_day;
+    QList<DashboardActionIcon *> m_tabButtons;
+};

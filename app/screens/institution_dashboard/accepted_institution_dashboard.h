@@ -1,0 +1,76 @@
+#pragma once
+
+#include "features/support/coachmark_runner.h"
+#include "screens/institution_dashboard/institution_dashboard_options.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class DashboardViewScope;
+class InstitutionDashboardHeader;
+class InstitutionDashboardState;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class ZoraluneBackdrop;
+enum class DashboardViewMode;
+
+// The centre dashboard's page: the background of the current look, the header above the five tab
+// bodies, all drawn from one InstitutionDashboardState.
+class AcceptedInstitutionDashboard : public QWidget
+{
+    Q_OBJECT
+public:
+    AcceptedInstitutionDashboard(QString franchiseId, QString franchiseName, QString franchiseAvatar,
+                                 InstitutionDashboardOptions options = {}, QWidget *parent = nullptr);
+    ~AcceptedInstitutionDashboard() override;
+
+    const QString &franchiseId() const { return m_franchiseId; }
+    const QString &franchiseName() const { return m_franchiseName; }
+    const QString &franchiseAvatar() const { return m_franchiseAvatar; }
+
+    InstitutionDashboardState *state() const { return m_state; }
+    DashboardViewScope *viewScope() const { return m_scope; }
+    InstitutionDashboardHeader *header() const { return m_header; }
+    QStackedWidget *tabBodies() const { return m_bodies; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    ZoraluneBackdrop *backdrop() const { return m_backdrop; }
+    QWidget *classicBackground() const { return m_classicBackground; }
+    QWidget *watermark() const { return m_watermark; }
+
+    // The route's arguments were read (on the first show, or just after when the page was shown
+    // before its navigator held it).
+    bool hasReadRouteArguments() const { return m_routeArgumentsRead; }
+
+    // The Upload Stories body: what it is for and a button that runs `open`, carrying `anchor`.
+    static QWidget *buildReportCardTab(std::function<void()> open, const CoachmarkTarget &anchor);
+
+    // The "/institutionDashboard" route's page holds this dashboard from now on, built with `options`.
+    static void registerAsDashboardBody(InstitutionDashboardOptions options = {});
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void readRouteArguments();
+    void render();
+    void applyMode(DashboardViewMode mode);
+
+    QString m_franchiseId;
+    QString m_franchiseName;
+    QString m_franchiseAvatar;
+    InstitutionDashboardState *m_state;
+    bool m_shownOnce = false;
+    bool m_routeArgumentsRead = false;
+
+    DashboardViewScope *m_scope = nullptr;
+    ZoraluneBackdrop *m_backdrop = nullptr;
+    QWidget *m_classicBackground = nullptr;
+    QWidget *m_watermark = nullptr;
+    QWidget *m_cornerBadge = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    InstitutionDashboardHeader *m_header = nullptr;
+    QStackedWidget *m_bodies = nullptr;
+    QLabel *m_storiesText = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+// The durations of the centre dashboard's work, with the values it runs with by default; tests
+// pass short ones.
+struct InstitutionDashboardOptions
+{
+    // The roster clock and the due roster and timetable refreshes.
+    std::chrono::milliseconds clockPeriod{3000};
+    // The outbox drain.
+    std::chrono::milliseconds outboxPeriod{30000};
+    // Centre notifications and learner presence.
+    std::chrono::milliseconds activityPeriod{15000};
+
+    // Tests: awaited by the first data load before its first step.
+    std::function<QCoro::Task<>()> beforeInitialLoad;
+    // Tests: told the name of each periodic step as a timer starts it.
+    std::function<void(const QString &step)> periodicStepStarted;
+};

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/network/reference_refresh_policy.h"
+#include "onboarding/dashboard_tour_targets.h"
+#include "screens/institution_dashboard/institution_dashboard_options.h"
+#include "sync/serial_work.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GatewayStudentRepository;
+class InstitutionDashboardFacade;
+class NodeApiClient;
+class QTimer;
+class QWidget;
+
+// Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
+// and operations here, and the page only draws it and forwards input. It lives as a child of the
+// page and is released with it, together with the services it made.
+class InstitutionDashboardState : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kTabCount = 5;
+    enum Tab
+    {
+        rosterTab = 0,
+        studentsTab = 1,
+        catchupTab = 2,
+        reportCardTab = 3,
+        uploadStoriesTab = 4,
+    };
+
+    // `page` is the dashboard's page, which owns the state.
+    InstitutionDashboardState(QString franchiseId, QString franchiseName, QString franchiseAvatar,
+                              InstitutionDashboardOptions options, QWidget *page);
+    ~InstitutionDashboardState() override;
+
+    // The centre as last taken from the view or the route arguments.
+    const QString &franchiseId() const { return m_franchiseId; }
+    // The centre id the page was built with.
+    const QString &viewFranchiseId() const { return m_viewFranchiseId; }
+    const QString &centreName() const { return m_centreName; }
+    const QString &centreAvatar() const { return m_centreAvatar; }
+    int selectedTab() const { return m_selectedTab; }
+    const QDateTime &selectedDay() const { return m_selectedDay; }
+    const std::optional<QString> &lookedUpFranchiseId() const { return m_lookedUpFranchiseId; }
+    bool initialDataLoading() const { return m_initialDataLoading; }
+    bool initialDataLoaded() const { return m_initialDataLoaded; }
+    const InstitutionDashboardOptions &options() const { return m_options; }
+
+    InstitutionDashboardFacade &facade() { return *m_facade; }
+    GatewayStudentRepository &studentsSource() { return *m_studentsSource; }
+    NodeApiClient &nodeApi() { return *m_nodeApi; }
+    SerialWork &rosterSaveQueue() { return m_rosterSaveQueue; }
+    ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
+
+    const DashboardTourTargets &tourTargets() const { return m_tourTargets; }
+    // One per tab, in tab order.
+    const QList<CoachmarkTarget> &tabButtonTargets() const { return m_tabButtonTargets; }
+    const QList<CoachmarkTarget> &tabBodyTargets() const { return m_tabBodyTargets; }
+
+    // The page still lies in its navigator's stack.
+    bool isMounted() const;
+    // Mounted, its page on top of its navigator, and the application active (or its state not
+    // yet known). Background refreshes run only while this holds.
+    bool dashboardVisible() const;
+    // The selected roster day is today, and today is a weekday.
+    bool isViewingToday() const;
+    static bool isSameCalendarDay(const QDateTime &a, const QDateTime &b);
+    bool isDisposed() const { return m_disposed; }
+
+    // Starts the dashboard: its bindings, the first data load after the first frame, and the
+    // three timers. Run once, by the constructor.
+    void initState();
+    // Stops every timer and binding; queued work finds the state disposed and does nothing.
+    // Runs when the page closes, and at the latest with the destructor.
+    void dispose();
+
+    // Takes the centre from the route's arguments; run when the page is first shown.
+    void didChangeDependencies();
+    // Disposes the state as soon as the navigator holding the page lets it go; run when the page
+    // is first shown.
+    void followNavigator();
+    // Shows that tab's body at once.
+    void selectTab(int index);
+    // A short plain message; nothing once the page is closed.
+    void showDashboardSnackBar(const QString &text);
+    void openStoryBuilder();
+
+    // The first load of the dashboard's data; runs once unless forced, and one at a time.
+    // A failing step ends it silently, leaving it to be tried again by a forced call.
+    QCoro::Task<> ensureInitialDashboardDataLoaded(bool force = false);
+    // Reconciles the centre's learners with the cloud roster; a failure is only logged.
+    QCoro::Task<> syncStudentsAfterLogin();
+
+    QTimer *clockTimer() const { return m_clockTimer; }
+    QTimer *outboxTimer() const { return m_outboxTimer; }
+    QTimer *activityTimer() const { return m_activityTimer; }
+
+public Q_SLOTS:
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+
+    // "Mon, 05/01/2026": the English weekday's short name, then the date as dd/MM/yyyy.
+    static QString dayLabel(const QDateTime &day);
+
+Q_SIGNALS:
+    // Something the page shows changed.
+    void changed();
+    // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
+    void rosterClockChanged();
+
+private:
+    QWidget *pageWidget() const;
+    // The page as its navigator holds it.
+    QWidget *routePage() const;
+    // Runs `callback` after the current frame, in registration order, while the state lives.
+    void afterFrame(std::function<void()> callback);
+    QCoro::Task<> lookUpCentre(QString id);
+
+    void clockTick();
+    void outboxTick();
+    void activityTick();
+    void notePeriodicStep(const QString &step);
+
+    // Centre activity and notifications.
+    void listenToInstitutionNotificationsOpened();
+    void createPushInboxBinding();
+    QCoro::Task<> refreshCentreActivity();
+    // The centre's learners.
+    void resetStudentsTab();
+    QCoro::Task<> seedStudentsFromLocalCache();
+    void bindRosterStudentsStream();
+    QCoro::Task<> loadStudentsByFranchise();
+    // The roster day and its timing.
+    void queueInitialTimetableLoad();
+    void bindScheduleDayStream();
+    void buildDaySlots(const QDateTime &day);
+    QCoro::Task<> seedFromKestrovaContract();
+    QCoro::Task<> loadRoster(bool refreshCatchups, bool refreshFromCloud, bool background = false);
+    QCoro::Task<> refreshAuthoritativeRosterIfDue();
+    QCoro::Task<> refreshTimetableProfilesIfDue();
+    QCoro::Task<> refreshLiveRosterSignals();
+    // The day's catch-ups.
+    QCoro::Task<> loadCatchups();
+    // Tours and first-use onboarding.
+    void initTourControllerIfNeeded();
+    void startOnboardingIfNeeded();
+
+    QPointer<QObject> m_page;
+    InstitutionDashboardOptions m_options;
+
+    QString m_viewFranchiseId;
+    QString m_viewFranchiseName;
+    QString m_viewFranchiseAvatar;
+    QString m_franchiseId;
+    QString m_centreName = QStringLiteral("Center");
+    QString m_centreAvatar;
+    int m_selectedTab = rosterTab;
+    QDateTime m_selectedDay;
+    std::optional<QString> m_lookedUpFranchiseId;
+    bool m_initialDataLoading = false;
+    bool m_initialDataLoaded = false;
+    bool m_disposed = false;
+    std::optional<Qt::ApplicationState> m_lifecycleState;
+    QMetaObject::Connection m_lifecycleConnection;
+    QMetaObject::Connection m_navigatorConnection;
+    QTimer *m_clockTimer = nullptr;
+    QTimer *m_outboxTimer = nullptr;
+    QTimer *m_activityTimer = nullptr;
+
+    std::unique_ptr<InstitutionDashboardFacade> m_facade;
+    std::unique_ptr<GatewayStudentRepository> m_studentsSource;
+    std::unique_ptr<NodeApiClient> m_nodeApi;
+    SerialWork m_rosterSaveQueue;
+    ReferenceRefreshPolicy m_timetableRefreshPolicy{&Clock::now};
+
+    DashboardTourTargets m_tourTargets;
+    QList<CoachmarkTarget> m_tabButtonTargets;
+    QList<CoachmarkTarget> m_tabBodyTargets;
+};
