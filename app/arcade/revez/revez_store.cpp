@@ -5,6 +5,7 @@
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "screens/arcade_xp_store.h"
 
 const QString RevezStore::kGuestKey = QStringLiteral("arcade_guest");
 const QString RevezStore::kSignInToChangeAvatarText = QStringLiteral("Sign in to change your online avatar.");
@@ -29,6 +30,35 @@ QString RevezStore::accountNotice(const RevezWallet &wallet)
                               "Shopping never spends XP.");
     return QStringLiteral("Your new rewards account is ready to view. Store purchases and changing your look are not "
                           "available yet; your collection is safe.");
+}
+
+QCoro::Task<qint64> RevezStore::localEarnings(QVariantMap record)
+{
+    const QString key = m_playerKey;
+    DBHelper &db = DBHelper::instance();
+    if (key == kGuestKey) {
+        qint64 earned = 0;
+        for (const char *game : {"memory_match", "hangman", "spelling_bee"}) {
+            const QVariantMap progress = co_await db.getGameProgress(key, QLatin1String(game));
+            earned += RevezWallet::recordNumber(progress.value(QStringLiteral("total_xp")));
+        }
+        co_return earned;
+    }
+    const qint64 lessonEarned = RevezWallet::recordNumber(record.value(QStringLiteral("lessonEarned")));
+    co_return lessonEarned + co_await ArcadeXpStore::getTotal(key);
+}
+
+QCoro::Task<RevezWallet> RevezStore::read()
+{
+    const QString key = m_playerKey;
+    if (const auto state = co_await RewardAccountStore::instance().read(key))
+        co_return RevezWallet::fromRewardAccount(*state);
+    const QVariantMap record = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    const qint64 earned = co_await localEarnings(record);
+    // The account may have been stored while the record was read.
+    if (const auto state = co_await RewardAccountStore::instance().read(key))
+        co_return RevezWallet::fromRewardAccount(*state);
+    co_return RevezWallet::fromData(earned, record);
 }
 
 QCoro::Task<RevezWallet> RevezStore::readAppearance()
@@ -66,14 +96,14 @@ QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
         if (!item)
             throw StateError(QStringLiteral("No element"));
         co_await ArcadeCloudService::instance().selectRewardCosmetic(key, itemId, true, item->price * 1000);
-        co_return co_await readAppearance();
+        co_return co_await read();
     }
 
     co_await requireLocalWorld();
     const ArcadeCosmetic item = cosmeticById(itemId);
     if (key != kGuestKey && co_await ArcadeCloudService::instance().hasOnlineAccount()) {
         co_await ArcadeCloudService::instance().selectCosmetic(key, itemId, true);
-        co_return co_await readAppearance();
+        co_return co_await read();
     }
     if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
         throw StateError(kSignInToChangeAvatarText);
@@ -87,5 +117,5 @@ QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
         changed.insert(QStringLiteral("equipped"), equipped);
         return changed;
     });
-    co_return co_await readAppearance();
+    co_return co_await read();
 }

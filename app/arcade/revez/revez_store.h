@@ -3,6 +3,7 @@
 #include "arcade/revez/revez_wallet.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,9 @@ public:
 
     const QString &playerKey() const { return m_playerKey; }
 
+    // The player's whole wallet: the reward account's, else the local record's with the Revez the
+    // player earned on this device.
+    QCoro::Task<RevezWallet> read();
     // The wallet for showing a look: the reward account's, else the local record's (no earnings).
     QCoro::Task<RevezWallet> readAppearance();
     // Wears an owned item; the wallet afterwards. Refusals: ArcadeCloudException (426) on a
@@ -32,6 +36,8 @@ public:
 
 private:
     QCoro::Task<> requireLocalWorld();
+    // Whole Revez earned by a local-record player whose cosmetics record is `record`.
+    QCoro::Task<qint64> localEarnings(QVariantMap record);
 
     QString m_playerKey;
 };

@@ -2,6 +2,16 @@
 
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/revez_text.h"
+#include "utils/json_read.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kUnavailableAmount = QStringLiteral("\u2014");
+} // namespace
 
 RevezWallet RevezWallet::fromRewardAccount(const RewardAccountState &state)
 {
@@ -74,6 +84,54 @@ ArcadeCosmetic RevezWallet::selected(CosmeticKind kind) const
         }
     }
     return defaultCosmetic(kind);
+}
+
+qint64 RevezWallet::spentUnits() const
+{
+    if (spentRevezUnits)
+        return *spentRevezUnits;
+    qint64 units = 0;
+    for (const QVariant &details : purchases) {
+        if (details.typeId() == QMetaType::QVariantMap)
+            units += recordNumber(details.toMap().value(QStringLiteral("price"))) * 1000;
+    }
+    return units;
+}
+
+qint64 RevezWallet::earnedUnits() const
+{
+    return earnedRevezUnits ? *earnedRevezUnits : legacyEarned * 1000;
+}
+
+qint64 RevezWallet::balanceUnits() const
+{
+    if (balanceRevezUnits)
+        return *balanceRevezUnits;
+    return std::max<qint64>(earnedUnits() - spentUnits(), 0);
+}
+
+QString RevezWallet::formattedBalance() const
+{
+    return unavailable ? kUnavailableAmount : formatUnits(balanceUnits());
+}
+
+QString RevezWallet::formattedSpent() const
+{
+    return unavailable ? kUnavailableAmount : formatUnits(spentUnits());
+}
+
+QString RevezWallet::formattedEarned() const
+{
+    return unavailable ? kUnavailableAmount : formatUnits(earnedUnits());
+}
+
+qint64 RevezWallet::recordNumber(const QVariant &value)
+{
+    bool ok = false;
+    const double number = QLocale::c().toDouble(textOf(value).trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return 0;
+    return qint64(std::clamp(std::trunc(number), 0.0, 9007199254740992.0));
 }
 
 QString RevezWallet::formatUnits(qint64 units)

@@ -43,5 +43,19 @@ struct RevezWallet
     // The worn item of the kind, or the kind's free default when the worn one cannot be worn.
     ArcadeCosmetic selected(CosmeticKind kind) const;
 
+    // Spent, earned and left, in units; the balance never goes below 0.
+    qint64 spentUnits() const;
+    qint64 earnedUnits() const;
+    qint64 balanceUnits() const;
+    // Whole Revez left.
+    qint64 balance() const { return balanceUnits() / 1000; }
+    // The amounts as text; "—" while the wallet is unavailable.
+    QString formattedBalance() const;
+    QString formattedSpent() const;
+    QString formattedEarned() const;
+
     static QString formatUnits(qint64 units);
+    // A number of the local cosmetics record: its text parsed, the fraction dropped, clamped to
+    // 0 .. 2^53; anything that is not a number gives 0.
+    static qint64 recordNumber(const QVariant &value);
 };
