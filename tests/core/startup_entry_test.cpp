@@ -14,6 +14,7 @@
 #include "core/session/kestrova_session_boundary.h"
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
+#include "core/startup_gate.h"
 #include "core/startup_locked_page.h"
 #include "database/db_helper.h"
 #include "features/family/shared_phone_session.h"
@@ -103,9 +104,11 @@ private:
         return m_window.get();
     }
 
+    // The view tree shows while the saved tokens are read; the rest of the start-up follows the
+    // gate that their end opens.
     void waitForStartup()
     {
-        QTRY_VERIFY(app() || lockedPage());
+        QTRY_VERIFY((app() && StartupGate::current().isOpen()) || lockedPage());
     }
 
     // The app sits inside the session boundary, the window's central widget.
@@ -383,7 +386,7 @@ private Q_SLOTS:
         QTRY_VERIFY(app());
         QCOMPARE(app()->navigator()->topSettings().name, QStringLiteral("/apiLogin"));
         QVERIFY(!awaitTask(FirebaseAuth::instance().currentUser()).has_value());
-        QVERIFY(ArcadeCloudService::instance().isStarted());
+        QTRY_VERIFY(ArcadeCloudService::instance().isStarted());
     }
 
     void isolationSetsTheProtectedReturnFlag_data()

@@ -1,5 +1,6 @@
 #include "core/session/session_storage.h"
 
+#include "core/startup_gate.h"
 #include "features/family/shared_phone_vault.h"
 #include "platform/preferences.h"
 
@@ -57,6 +58,7 @@ const QStringList &SessionStorage::keys()
 QCoro::Task<SessionData> SessionStorage::read() const
 {
     Preferences &prefs = *m_prefsInstance;
+    co_await StartupGate::passed();
     if (SharedPhoneVault(&prefs).locked())
         co_return SessionData::signedOut();
 
