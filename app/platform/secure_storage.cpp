@@ -4,18 +4,20 @@
 #include "core/async.h"
 #include "core/logging.h"
 
-#include <QFuture>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLibrary>
 #include <QMetaObject>
 #include <QMutex>
-#include <QPromise>
 #include <QThread>
+#include <QWaitCondition>
 
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
+#include <coroutine>
+#include <vector>
 
 namespace {
 // Opens the Secret Service session QtKeychain's calls use. The Secret Service library keeps one
@@ -35,8 +37,7 @@ public:
         const QMutexLocker locker(&m_lock);
         if (m_thread)
             return;
-        m_promise.start();
-        m_done = m_promise.future();
+        m_ended = false;
         m_thread.reset(QThread::create([this] { run(); }));
         m_thread->setObjectName(QStringLiteral("keychain-session"));
         m_thread->start();
@@ -56,18 +57,25 @@ public:
             thread->wait();
     }
 
-    // Finished (or never started) once the session is open or its opening gave up.
-    QFuture<void> done() const
+    // Waits until the session is open or its opening gave up (at once when it never started);
+    // false when `deadline` came first.
+    bool waitUntilEnded(QDeadlineTimer deadline) const
     {
-        const QMutexLocker locker(&m_lock);
-        return m_done;
+        QMutexLocker locker(&m_lock);
+        while (!m_ended) {
+            if (!m_endedChanged.wait(&m_lock, deadline))
+                return m_ended;
+        }
+        return true;
     }
 
 private:
     void run()
     {
         openSession();
-        m_promise.finish();
+        const QMutexLocker locker(&m_lock);
+        m_ended = true;
+        m_endedChanged.wakeAll();
     }
 
     void openSession()
@@ -149,9 +157,9 @@ private:
     }
 
     mutable QMutex m_lock;
+    mutable QWaitCondition m_endedChanged;
     std::unique_ptr<QThread> m_thread;
-    QPromise<void> m_promise;
-    QFuture<void> m_done;
+    bool m_ended = true;
     bool m_finishing = false;
     void *m_cancellable = nullptr;
     void (*m_cancel)(void *) = nullptr;
@@ -162,51 +170,6 @@ private:
 // a second one of its own; a preparation that takes longer than this is no longer waited for.
 constexpr std::chrono::milliseconds kSessionPreparationLimit{3000};
 
-QCoro::Task<> sessionPrepared(QFuture<void> done)
-{
-    co_await done;
-}
-
-QCoro::Task<> awaitSessionPreparation()
-{
-    const QFuture<void> done = SessionPreparation::instance().done();
-    if (done.isFinished() || done.isCanceled())
-        co_return;
-    try {
-        co_await withTimeLimit(sessionPrepared(done), kSessionPreparationLimit, QStringLiteral("keychain session"));
-    } catch (const TimeoutException &) {
-        qCWarning(lcPlatform).noquote() << "⚠️ [secure-storage] The keychain session is slow to open; going on without waiting";
-    }
-}
-
-// Holds a keychain job while a coroutine awaits it. A job whose coroutine is gone before it
-// finishes deletes itself when it does, so the platform's callback never meets a freed job.
-class JobHolder
-{
-public:
-    explicit JobHolder(QKeychain::Job *job) : m_job(job)
-    {
-        m_job->setAutoDelete(false);
-        m_job->setInsecureFallback(false);
-    }
-    ~JobHolder()
-    {
-        if (m_finished)
-            m_job->deleteLater();
-        else
-            m_job->setAutoDelete(true);
-    }
-    JobHolder(const JobHolder &) = delete;
-    JobHolder &operator=(const JobHolder &) = delete;
-
-    QKeychain::Job *job() const { return m_job; }
-    void setFinished() { m_finished = true; }
-
-private:
-    QKeychain::Job *m_job;
-    bool m_finished = false;
-};
-
 struct JobOutcome
 {
     QKeychain::Error error = QKeychain::NoError;
@@ -214,19 +177,195 @@ struct JobOutcome
     QString text;
 };
 
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
+struct KeychainCall
 {
-    JobHolder holder(job);
-    co_await awaitSessionPreparation();
-    // Started from the event loop: a job may report inside start(), before anyone listens.
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-    co_await qCoro(job, &QKeychain::Job::finished);
-    holder.setFinished();
-    JobOutcome outcome{job->error(), job->errorString(), {}};
-    if (const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
-        outcome.text = read->textData();
-    co_return outcome;
-}
+    enum class Kind { read, write, remove };
+    Kind kind = Kind::read;
+    QString service;
+    QString key;
+    QString value;
+};
+
+// Calls run one after another on the keychain thread; the caller's coroutine resumes once, when
+// the last has answered, the first that failed (a missing entry is no failure) or the keychain
+// closed.
+struct KeychainBatch
+{
+    std::vector<KeychainCall> calls;
+    std::vector<JobOutcome> outcomes;
+    bool closed = false;
+    std::coroutine_handle<> waiter;
+    QObject *resumeOn = nullptr;
+};
+
+// The keychain's calls and the Secret Service's answers run on a thread of their own, so the
+// thread that asks (the GUI thread above all) spends no time on the bus, the key exchange or the
+// decryption. Every keychain job runs there: QtKeychain runs one job at a time, through an
+// executor that lives on the thread of the first job.
+class KeychainThread
+{
+public:
+    static KeychainThread &instance()
+    {
+        static KeychainThread s_thread;
+        return s_thread;
+    }
+
+    void run(std::shared_ptr<KeychainBatch> batch)
+    {
+        QObject *context = nullptr;
+        {
+            const QMutexLocker locker(&m_lock);
+            if (!m_closed && !m_context)
+                startLocked();
+            context = m_closed ? nullptr : m_context;
+        }
+        if (!context) {
+            batch->closed = true;
+            answer(std::move(batch));
+            return;
+        }
+        QMetaObject::invokeMethod(context, [this, batch] { next(batch); }, Qt::QueuedConnection);
+    }
+
+    // From the quit on, no further call starts: the ones still waiting are answered as closed.
+    void close()
+    {
+        const QMutexLocker locker(&m_lock);
+        m_closed = true;
+    }
+
+    void stop()
+    {
+        QThread *thread = nullptr;
+        {
+            const QMutexLocker locker(&m_lock);
+            m_closed = true;
+            thread = m_thread.get();
+        }
+        if (thread) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+
+private:
+    void startLocked()
+    {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("keychain"));
+        m_context = new QObject;
+        m_context->moveToThread(m_thread.get());
+        QObject::connect(m_thread.get(), &QThread::finished, m_context, &QObject::deleteLater);
+        m_thread->start();
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { instance().close(); }, Qt::DirectConnection);
+            qAddPostRoutine([] { instance().stop(); });
+        }
+    }
+
+    bool closed()
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_closed;
+    }
+
+    void waitForSession()
+    {
+        if (m_sessionWaitOver)
+            return;
+        if (!m_sessionDeadline)
+            m_sessionDeadline = QDeadlineTimer(kSessionPreparationLimit);
+        if (SessionPreparation::instance().waitUntilEnded(*m_sessionDeadline))
+            return;
+        m_sessionWaitOver = true;
+        qCWarning(lcPlatform).noquote() << "⚠️ [secure-storage] The keychain session is slow to open; going on without waiting";
+    }
+
+    // On the keychain thread: starts the batch's next call, or answers it.
+    void next(std::shared_ptr<KeychainBatch> batch)
+    {
+        const std::size_t index = batch->outcomes.size();
+        const bool failed = index > 0 && batch->outcomes.back().error != QKeychain::NoError
+            && batch->outcomes.back().error != QKeychain::EntryNotFound;
+        if (index == batch->calls.size() || failed) {
+            answer(std::move(batch));
+            return;
+        }
+        if (closed()) {
+            batch->closed = true;
+            answer(std::move(batch));
+            return;
+        }
+        waitForSession();
+        const KeychainCall &call = batch->calls[index];
+        QKeychain::Job *job = nullptr;
+        switch (call.kind) {
+        case KeychainCall::Kind::read:
+            job = new QKeychain::ReadPasswordJob(call.service);
+            break;
+        case KeychainCall::Kind::write: {
+            auto *write = new QKeychain::WritePasswordJob(call.service);
+            write->setTextData(call.value);
+            job = write;
+            break;
+        }
+        case KeychainCall::Kind::remove:
+            job = new QKeychain::DeletePasswordJob(call.service);
+            break;
+        }
+        job->setKey(call.key);
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, job, [this, batch, job] {
+            JobOutcome outcome{job->error(), job->errorString(), {}};
+            if (const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+                outcome.text = read->textData();
+            job->deleteLater();
+            batch->outcomes.push_back(std::move(outcome));
+            next(batch);
+        });
+        job->start();
+    }
+
+    // One posted call resumes the caller on its own thread.
+    static void answer(std::shared_ptr<KeychainBatch> batch)
+    {
+        QObject *target = batch->resumeOn;
+        QMetaObject::invokeMethod(target, [batch] { batch->waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+    QMutex m_lock;
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_context = nullptr;
+    bool m_closed = false;
+    // Keychain thread only.
+    std::optional<QDeadlineTimer> m_sessionDeadline;
+    bool m_sessionWaitOver = false;
+};
+
+// Awaits a batch run on the keychain thread.
+class KeychainAwaiter
+{
+public:
+    explicit KeychainAwaiter(std::vector<KeychainCall> calls) : m_batch(std::make_shared<KeychainBatch>())
+    {
+        m_batch->calls = std::move(calls);
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_batch->waiter = handle;
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        m_batch->resumeOn = dispatcher ? static_cast<QObject *>(dispatcher) : QCoreApplication::instance();
+        KeychainThread::instance().run(m_batch);
+    }
+    std::shared_ptr<KeychainBatch> await_resume() const noexcept { return m_batch; }
+
+private:
+    std::shared_ptr<KeychainBatch> m_batch;
+};
 
 QString errorName(QKeychain::Error error)
 {
@@ -249,37 +388,70 @@ SecureStorageException platformError(const QString &operation, const QString &ke
                                       .arg(operation, key, errorName(outcome.error), outcome.errorString));
 }
 
+SecureStorageException closedError(const QString &operation, const QString &key)
+{
+    return SecureStorageException(QStringLiteral("Secure storage %1 of \"%2\" failed: NoBackendAvailable (the program is quitting)")
+                                      .arg(operation, key));
+}
+
+// The outcome of the single call of a batch, or the error it reads as.
+JobOutcome onlyOutcome(const KeychainBatch &batch, const QString &operation, const QString &key)
+{
+    if (batch.closed || batch.outcomes.empty())
+        throw closedError(operation, key);
+    return batch.outcomes.front();
+}
+
+KeychainCall keychainCall(KeychainCall::Kind kind, const QString &service, const QString &key, const QString &value = {})
+{
+    return KeychainCall{kind, service, key, value};
+}
+
 // The platform keychain through QtKeychain (Secret Service on Linux, Keychain on macOS).
 class QtKeychainBackend final : public SecureStoreBackend
 {
 public:
     QCoro::Task<std::optional<QString>> read(QString service, QString key) override
     {
-        auto *job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(key);
-        const JobOutcome outcome = co_await runJob(job);
-        if (outcome.error == QKeychain::NoError)
-            co_return outcome.text;
-        if (outcome.error == QKeychain::EntryNotFound)
-            co_return std::nullopt;
-        throw platformError(QStringLiteral("read"), key, outcome);
+        std::vector<std::optional<QString>> values = co_await readAll(service, {key});
+        co_return values.front();
+    }
+
+    QCoro::Task<std::vector<std::optional<QString>>> readAll(QString service, QStringList keys) override
+    {
+        std::vector<KeychainCall> calls;
+        for (const QString &key : keys)
+            calls.push_back(keychainCall(KeychainCall::Kind::read, service, key));
+        const std::shared_ptr<KeychainBatch> batch = co_await KeychainAwaiter(std::move(calls));
+        std::vector<std::optional<QString>> values;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (std::size_t(i) >= batch->outcomes.size())
+                throw closedError(QStringLiteral("read"), keys[i]);
+            const JobOutcome &outcome = batch->outcomes[std::size_t(i)];
+            if (outcome.error == QKeychain::NoError)
+                values.emplace_back(outcome.text);
+            else if (outcome.error == QKeychain::EntryNotFound)
+                values.emplace_back(std::nullopt);
+            else
+                throw platformError(QStringLiteral("read"), keys[i], outcome);
+        }
+        co_return values;
     }
 
     QCoro::Task<> write(QString service, QString key, QString value) override
     {
-        auto *job = new QKeychain::WritePasswordJob(service);
-        job->setKey(key);
-        job->setTextData(value);
-        const JobOutcome outcome = co_await runJob(job);
+        const std::shared_ptr<KeychainBatch> batch =
+            co_await KeychainAwaiter({keychainCall(KeychainCall::Kind::write, service, key, value)});
+        const JobOutcome outcome = onlyOutcome(*batch, QStringLiteral("write"), key);
         if (outcome.error != QKeychain::NoError)
             throw platformError(QStringLiteral("write"), key, outcome);
     }
 
     QCoro::Task<> remove(QString service, QString key) override
     {
-        auto *job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(key);
-        const JobOutcome outcome = co_await runJob(job);
+        const std::shared_ptr<KeychainBatch> batch =
+            co_await KeychainAwaiter({keychainCall(KeychainCall::Kind::remove, service, key)});
+        const JobOutcome outcome = onlyOutcome(*batch, QStringLiteral("delete"), key);
         if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
             throw platformError(QStringLiteral("delete"), key, outcome);
     }
@@ -291,6 +463,14 @@ std::shared_ptr<SecureStoreBackend> &defaultBackendSlot()
     return s_backend;
 }
 } // namespace
+
+QCoro::Task<std::vector<std::optional<QString>>> SecureStoreBackend::readAll(QString service, QStringList keys)
+{
+    std::vector<std::optional<QString>> values;
+    for (const QString &key : keys)
+        values.push_back(co_await read(service, key));
+    co_return values;
+}
 
 SecureStorage::SecureStorage() = default;
 

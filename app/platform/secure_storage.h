@@ -3,11 +3,13 @@
 #include "core/app_exception.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A secure value could not be written or deleted.
 class SecureStorageException : public AppException
@@ -24,6 +26,9 @@ public:
     virtual ~SecureStoreBackend() = default;
     // Absent when there is no value. Throws SecureStorageException on a platform error.
     virtual QCoro::Task<std::optional<QString>> read(QString service, QString key) = 0;
+    // The keys' values in order, read one after another; the first platform error is thrown. The
+    // platform keychain answers them together.
+    virtual QCoro::Task<std::vector<std::optional<QString>>> readAll(QString service, QStringList keys);
     virtual QCoro::Task<> write(QString service, QString key, QString value) = 0;
     // Deleting a missing key is not an error.
     virtual QCoro::Task<> remove(QString service, QString key) = 0;
@@ -54,6 +59,9 @@ public:
     // thread of its own, at once, before anything needs it; the platform keychain's reads and
     // writes wait for it to end (at most a few seconds) and then find the session open. Call it
     // as early as the program can, and finishSessionPreparation() before the program ends.
+    // The platform keychain's calls themselves run on a keychain thread of their own, and each
+    // call (or readAll) resumes its caller with one posted call. From the application's quit on,
+    // no further call starts; those still waiting fail as "NoBackendAvailable".
     static void startSessionPreparation();
     // Ends the preparation (cancelling a call that still waits for an answer) and joins its thread.
     static void finishSessionPreparation();

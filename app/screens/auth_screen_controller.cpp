@@ -18,6 +18,7 @@
 #include "core/session/session_notifier.h"
 #include "core/session/session_storage.h"
 #include "core/session/startup_recovery.h"
+#include "core/startup_gate.h"
 #include "database/db_helper.h"
 #include "features/family/player_mode_screen.h"
 #include "platform/package_info.h"
@@ -161,8 +162,12 @@ AuthScreenController::AuthScreenController(QWidget *page, bool autoRestore, Auth
 QCoro::Task<> AuthScreenController::open(bool autoRestore, std::optional<bool> preset)
 {
     QPointer<AuthScreenController> self(this);
-    // The page takes its place in the navigator first.
+    // The page takes its place in the navigator first; at start-up it shows its waiting page
+    // while the saved tokens are still being restored, and reads nothing before they are.
     co_await yieldToEventLoop();
+    if (!self)
+        co_return;
+    co_await StartupGate::passed();
     if (!self)
         co_return;
     Preferences &preferences = Preferences::instance();

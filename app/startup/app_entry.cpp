@@ -20,6 +20,8 @@
 #include "core/session/local_session_cleanup.h"
 #include "core/session/root_scope.h"
 #include "core/session/session_scope_changes.h"
+#include "core/startup_gate.h"
+#include "core/timer_factory.h"
 #include "database/db_helper.h"
 #include "features/family/shared_phone_session.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
@@ -39,6 +41,7 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <memory>
@@ -64,9 +67,22 @@ std::unique_ptr<TenantAuthStack> &tenantAuthStack()
     return s_stack;
 }
 
+TimerFactory *&startupTimers()
+{
+    static TimerFactory *s_timers = nullptr;
+    return s_timers;
+}
+
+// One step of the token restore, waited for at most its limit; the step itself runs on.
 QCoro::Task<> restoreStep(QCoro::Task<> step, QString label)
 {
-    co_await withTimeLimit(std::move(step), kTokenRestoreLimit, std::move(label));
+    TimerFactory &timers = startupTimers() ? *startupTimers() : TimerFactory::system();
+    SharedResult<> result;
+    const TimerHandle limit = timers.singleShot(kTokenRestoreLimit, [result, label]() mutable {
+        result.fail(std::make_exception_ptr(TimeoutException(label)));
+    });
+    feedSharedResult<void>(std::move(step), result);
+    co_await result;
 }
 
 // Restores the stored tenant pair; a failure clears it and tries once more. Should the clearing or
@@ -240,6 +256,39 @@ void showLockedPage(QMainWindow *window, StartupLockedPage *page)
     window->setCentralWidget(page);
 }
 
+// Steps 10 to 12; their end, whatever it is, opens `gate`.
+QCoro::Task<> restoreSession(QPointer<QMainWindow> window, QPointer<AuthController> controller,
+                             std::shared_ptr<TokenStorage> tokenStorage, SharedResult<SqliteDatabase> opening,
+                             std::shared_ptr<StartupGate> gate)
+{
+    StartupOutcome outcome;
+    const auto openGate = qScopeGuard([gate, &outcome] { gate->open(outcome); });
+
+    // 10.
+    co_await restoreTenantTokens(controller, std::move(tokenStorage));
+    if (!window || !controller)
+        co_return;
+
+    // The session checks need the local data; the view tree's side reports a database that
+    // cannot be used.
+    try {
+        co_await opening;
+    } catch (...) {
+        co_return;
+    }
+    if (!window || !controller)
+        co_return;
+
+    // 11.
+    watchAuthenticationLoss(controller);
+
+    // 12.
+    LocalSessionCleanup::installAsSessionCleanup();
+    KestrovaSessionAuth::instance().requireStartupValidation();
+    outcome = StartupOutcome{true, controller->isAuthenticated()};
+    qCDebug(lcStartup).noquote() << "STARTUP: saved tokens restored";
+}
+
 QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 {
     // 1.
@@ -300,23 +349,38 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     const std::shared_ptr<TokenStorage> tokenStorage = stack->storage;
     tenantAuthStack() = std::move(stack);
 
-    // 10.
-    co_await restoreTenantTokens(controller, tokenStorage);
+    // 10.-12. run from here while the view tree is built and painted: the tokens come from the
+    // keychain, which answers in tens of milliseconds, and the first page does not need them.
+    // Readers of the tokens or the session await the gate their end opens.
+    const std::shared_ptr<StartupGate> gate = StartupGate::shutForNewRun();
+    ErrorZone::launch(restoreSession(window, controller, tokenStorage, opening, gate));
+
+    // 13.
+    std::shared_ptr<ContentPackAppBinding> binding = co_await normalContentPackBinding();
     if (!window)
         co_return;
 
-    // The open begun at step 5 (it has usually finished while the tokens were read).
+    // 14. One root scope per run, released with the view tree it serves. The tree is built at
+    // once and shown once the database is known to be usable.
+    auto *scope = new RootScope();
+    auto *app = new MyApp(std::move(binding));
+    QObject::connect(app, &QObject::destroyed, QCoreApplication::instance(), [scope] { delete scope; });
+    QPointer<QWidget> viewTree = new KestrovaSessionBoundary(appNavigatorKey(), app);
+
+    // The open begun at step 5 (it has usually finished by now).
     std::exception_ptr databaseFailure;
     try {
         co_await opening;
     } catch (...) {
         databaseFailure = std::current_exception();
     }
-    if (databaseFailure) {
-        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the local database cannot be used:" << describeError(databaseFailure);
-        if (window)
+    if (!window || databaseFailure) {
+        delete viewTree.data();
+        if (window) {
+            qCWarning(lcStartup).noquote() << "⚠️ STARTUP: the local database cannot be used:" << describeError(databaseFailure);
             showLockedPage(window, new StartupLockedPage(QStringLiteral("⚠️"), StartupLockedPage::kDatabaseTitle,
                                                          databaseFailureMessage(databaseFailure)));
+        }
         co_return;
     }
     const std::optional<DatabaseRecovery> recovery = DBHelper::takeRecoveryNotice();
@@ -325,31 +389,17 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
                                                          "%2; %3 unsent changes were carried over")
                                               .arg(recovery->reason, recovery->movedTo)
                                               .arg(recovery->carriedRows);
-    if (!window)
+    if (!viewTree)
         co_return;
-
-    // 11.
-    watchAuthenticationLoss(controller);
-
-    // 12.
-    LocalSessionCleanup::installAsSessionCleanup();
-    KestrovaSessionAuth::instance().requireStartupValidation();
-
-    // 13.
-    std::shared_ptr<ContentPackAppBinding> binding = co_await normalContentPackBinding();
-    if (!window)
-        co_return;
-
-    // 14. One root scope per run, released with the view tree it serves.
-    auto *scope = new RootScope();
-    auto *app = new MyApp(std::move(binding));
-    QObject::connect(app, &QObject::destroyed, QCoreApplication::instance(), [scope] { delete scope; });
-    QWidget *viewTree = new KestrovaSessionBoundary(appNavigatorKey(), app);
     window->setWindowTitle(app->windowTitle());
     window->setCentralWidget(viewTree);
     qCDebug(lcStartup).noquote() << "STARTUP: app view attached";
     if (recovery)
         app->navigator()->showSnackBar(localDataResetNotice(*recovery), kLocalDataResetNotice);
+
+    const StartupOutcome outcome = co_await gate->opened();
+    if (!window || !outcome.completed)
+        co_return;
 
     // 15.
     ArcadeCloudService::instance().start();
@@ -358,6 +408,11 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     DeviceTokenService::instance().start();
 }
 } // namespace
+
+void setStartupTimersForTesting(TimerFactory *timers)
+{
+    startupTimers() = timers;
+}
 
 void kestrovaAppMain(QMainWindow *window, MethodChannelBus *channels)
 {

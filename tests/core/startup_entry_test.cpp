@@ -13,6 +13,7 @@
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/shared_phone_vault.h"
+#include "core/startup_gate.h"
 #include "database/db_helper.h"
 #include "features/family/shared_phone_session.h"
 #include "features/gamification/progress_changes.h"
@@ -26,6 +27,7 @@
 #include "startup/app_entry.h"
 #include "startup/kestrova_session_boundary.h"
 #include "startup/my_app.h"
+#include "startup/startup_locked_page.h"
 #include "startup/startup_locked_page.h"
 
 #include <QDir>
@@ -104,9 +106,11 @@ private:
         return m_window.get();
     }
 
+    // The view tree shows while the saved tokens are read; the rest of the start-up follows the
+    // gate that their end opens.
     void waitForStartup()
     {
-        QTRY_VERIFY(app() || lockedPage());
+        QTRY_VERIFY((app() && StartupGate::current().isOpen()) || lockedPage());
     }
 
     // The app sits inside the session boundary, the window's central widget.
@@ -384,7 +388,7 @@ private Q_SLOTS:
         QTRY_VERIFY(app());
         QCOMPARE(app()->navigator()->topSettings().name, QStringLiteral("/apiLogin"));
         QVERIFY(!awaitTask(FirebaseAuth::instance().currentUser()).has_value());
-        QVERIFY(ArcadeCloudService::instance().isStarted());
+        QTRY_VERIFY(ArcadeCloudService::instance().isStarted());
     }
 
     void isolationSetsTheProtectedReturnFlag_data()

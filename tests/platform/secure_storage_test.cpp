@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const char kChildVariable[] = "KESTROVA_SECURE_STORAGE_CHILD";
@@ -233,6 +234,43 @@ private Q_SLOTS:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("PASS   : SecureStorageTest::childWithoutSecretService()")),
                  qPrintable(output));
+    }
+
+    // From the application's quit on, no keychain call starts: reads find nothing, writes fail.
+    void callsAfterTheQuitStartNothing()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("the child run covers this case itself");
+        // The quit closes the keychain for the rest of the process, so a child runs it.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), testRelaunchArguments() << QStringLiteral("childAfterTheQuit"));
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : SecureStorageTest::childAfterTheQuit()")), qPrintable(output));
+    }
+
+    void childAfterTheQuit()
+    {
+        if (!qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("runs in the child of callsAfterTheQuitStartNothing");
+        const SecureStorage storage;
+        const QString key = QStringLiteral("written-before-the-quit");
+        awaitTask(storage.write(key, QStringLiteral("value")));
+        QCOMPARE(readNow(key), std::optional<QString>(QStringLiteral("value")));
+
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+
+        LogCapture log;
+        QCOMPARE(readNow(key), std::nullopt);
+        QVERIFY2(log.contains(QStringLiteral("NoBackendAvailable (the program is quitting)")),
+                 qPrintable(log.messages().join(u'\n')));
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(storage.write(key, QStringLiteral("other"))));
     }
 
     void childWithoutSecretService()

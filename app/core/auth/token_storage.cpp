@@ -85,9 +85,12 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
     std::exception_ptr failure;
     std::optional<QString> access, refresh, expiry;
     try {
-        access = co_await store->read(service, kAccessTokenKey);
-        refresh = co_await store->read(service, kRefreshTokenKey);
-        expiry = co_await store->read(service, kExpiresAtKey);
+        // One trip to the keychain for the three.
+        const std::vector<std::optional<QString>> values =
+            co_await store->readAll(service, {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey});
+        access = values.at(0);
+        refresh = values.at(1);
+        expiry = values.at(2);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -7,6 +7,7 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_scope_changes.h"
 #include "core/session/shared_phone_vault.h"
+#include "core/startup_gate.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 
@@ -174,6 +175,7 @@ QCoro::Task<std::optional<QString>> TokenStore::readSecureValue(QString key, QSt
     // Taken before the first wait: this front may be gone when the platform answers.
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
+    co_await StartupGate::passed();
     try {
         co_return nonEmpty(co_await store->read(service, key));
     } catch (const SecureStorageException &error) {
@@ -224,6 +226,7 @@ QCoro::Task<> TokenStore::deleteOf(TokenStore self, QString key, QString label)
 
 QCoro::Task<std::optional<QString>> TokenStore::readGuarded(TokenStore self, QString key, QString label)
 {
+    co_await StartupGate::passed();
     if (self.barrierRaised())
         co_return std::nullopt;
     if (self.childLocked())

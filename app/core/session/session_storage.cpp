@@ -1,6 +1,7 @@
 #include "core/session/session_storage.h"
 
 #include "core/session/shared_phone_vault.h"
+#include "core/startup_gate.h"
 #include "platform/preferences.h"
 
 #include <QJsonArray>
@@ -57,6 +58,7 @@ const QStringList &SessionStorage::keys()
 QCoro::Task<SessionData> SessionStorage::read() const
 {
     Preferences &prefs = *m_prefsInstance;
+    co_await StartupGate::passed();
     if (SharedPhoneVault(&prefs).locked())
         co_return SessionData::signedOut();
 
