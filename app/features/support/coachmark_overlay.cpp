@@ -265,6 +265,20 @@ void CoachmarkOverlay::relayout()
     update();
 }
 
+void CoachmarkOverlay::relayoutSoon()
+{
+    if (m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relayoutPending = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
+}
+
 void CoachmarkOverlay::finish(CoachmarkResult result)
 {
     if (m_done)
@@ -284,6 +298,13 @@ bool CoachmarkOverlay::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget->window() != window())
         return false;
     const bool inside = widget == this || isAncestorOf(widget);
+    // Content that loads late or scrolls moves the target after the overlay was placed: the
+    // spotlight follows it.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !inside && m_step.targetKey) {
+        if (QWidget *target = m_step.targetKey->widget(); target && (widget == target || widget->isAncestorOf(target)))
+            relayoutSoon();
+        return false;
+    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:

@@ -82,6 +82,8 @@ protected:
 
 private:
     void relayout();
+    // Places the spotlight again on the next turn of the event loop, once per batch of moves.
+    void relayoutSoon();
     void finish(CoachmarkResult result);
 
     CoachmarkStep m_step;
@@ -89,4 +91,5 @@ private:
     QWidget *m_highlight = nullptr;
     CoachmarkPlacement m_placement;
     bool m_done = false;
+    bool m_relayoutPending = false;
 };

@@ -541,10 +541,11 @@ private Q_SLOTS:
         QTest::mouseClick(cards.at(2), Qt::LeftButton);
         CoachmarkOverlay *overlay = nullptr;
         QTRY_VERIFY((overlay = m_nav->window()->findChild<CoachmarkOverlay *>()) != nullptr);
-        QVERIFY(overlay->target().has_value());
+        // The page may still settle (late content, scrolling): the spotlight follows the card.
         const LessonStepCard *card = view->card(LessonSection::spelling);
-        const QRectF expected(card->mapTo(card->window(), QPointF(0, 0)), QSizeF(card->size()));
-        QVERIFY(overlay->target()->intersects(expected));
+        QTRY_VERIFY(overlay->target().has_value()
+                    && overlay->target()->intersects(
+                        QRectF(card->mapTo(card->window(), QPointF(0, 0)), QSizeF(card->size()))));
         QTest::keyClick(overlay, Qt::Key_Escape);
         QTRY_VERIFY(!m_nav->window()->findChild<CoachmarkOverlay *>());
     }

@@ -295,6 +295,30 @@ private Q_SLOTS:
         QTRY_VERIFY(m_window->findChildren<CoachmarkOverlay *>().isEmpty());
     }
 
+    // Content above the target that arrives late moves it: the spotlight follows, and stays on it.
+    void spotlightFollowsAMovedTarget()
+    {
+        SharedResult<bool> result;
+        feedSharedResult<bool>(CoachmarkRunner::runSequence(m_screen, twoSteps().mid(1)), result);
+        QPointer<CoachmarkOverlay> overlay = overlayAfter(nullptr);
+        QVERIFY(overlay);
+        const auto spotlit = [&] {
+            return overlay->target()
+                   && overlay->target()->toRect() == QRect(m_second->mapTo(m_window.get(), QPoint()), m_second->size());
+        };
+        QVERIFY(spotlit());
+        const QPoint before = m_second->mapTo(m_window.get(), QPoint());
+
+        auto *late = new QLabel(QStringLiteral("late content"));
+        late->setFixedHeight(120);
+        static_cast<QVBoxLayout *>(m_screen->layout())->insertWidget(0, late);
+        QTRY_VERIFY(m_second->mapTo(m_window.get(), QPoint()) != before);
+        QTRY_VERIFY(spotlit());
+
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_VERIFY(result.isDone());
+    }
+
     void targetBelowTheFoldIsScrolledIntoView_data()
     {
         QTest::addColumn<bool>("reduced");
