@@ -3,56 +3,7 @@
 #include "core/app_exception.h"
 #include "database/sqlite_worker.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QPointer>
-
-#include <coroutine>
-
 namespace {
-// Awaits a worker job's future with one event posted to the awaiting thread when the job ends.
-// (A QFutureWatcher costs a watcher object, several posted call-out events and a deferred delete
-// per statement.) The coroutine always resumes from that thread's event loop, never inline.
-template<typename T>
-class WorkerJobAwaiter
-{
-public:
-    explicit WorkerJobAwaiter(QFuture<T> future) : m_future(std::move(future)) {}
-
-    bool await_ready() const { return m_future.isFinished(); }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QObject *here = QAbstractEventDispatcher::instance() ? static_cast<QObject *>(QAbstractEventDispatcher::instance())
-                                                             : static_cast<QObject *>(QCoreApplication::instance());
-        const auto resume = [handle, target = QPointer<QObject>(here)] {
-            if (target)
-                QMetaObject::invokeMethod(target.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        // Runs on the thread that finishes the job, also when it ends with an error; a job
-        // cancelled without an error reaches the second handler.
-        m_future.then(QtFuture::Launch::Sync, [resume](const QFuture<T> &) { resume(); })
-            .onCanceled([resume] { resume(); });
-    }
-
-    T await_resume()
-    {
-        if constexpr (std::is_void_v<T>)
-            m_future.waitForFinished();
-        else
-            return m_future.result();
-    }
-
-private:
-    QFuture<T> m_future;
-};
-
-template<typename T>
-WorkerJobAwaiter<T> workerJob(QFuture<T> future)
-{
-    return WorkerJobAwaiter<T>(std::move(future));
-}
-
 SqliteWorker *requireWorker()
 {
     if (SqliteWorker *worker = SqliteWorker::instance())
@@ -66,7 +17,7 @@ QCoro::Task<SqliteStatementResult> runStatement(std::shared_ptr<SqliteConnection
     if (!connection)
         throw StateError(QStringLiteral("The database handle is closed."));
     SqliteWorker *worker = requireWorker();
-    co_return co_await workerJob(worker->statement(connection->id, transaction, std::move(sql), std::move(args)));
+    co_return co_await worker->statement(connection->id, transaction, std::move(sql), std::move(args));
 }
 
 QCoro::Task<QList<QVariantMap>> rowsOf(QCoro::Task<SqliteStatementResult> statement)
@@ -173,7 +124,7 @@ QCoro::Task<> runBatch(std::shared_ptr<SqliteConnectionState> connection, quint6
     if (!connection)
         throw StateError(QStringLiteral("The database handle is closed."));
     SqliteWorker *worker = requireWorker();
-    co_await workerJob(worker->statements(connection->id, transaction, std::move(statements)));
+    co_await worker->statements(connection->id, transaction, std::move(statements));
 }
 
 QCoro::Task<QList<qint64>> runInserts(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction,
@@ -182,7 +133,7 @@ QCoro::Task<QList<qint64>> runInserts(std::shared_ptr<SqliteConnectionState> con
     if (!connection)
         throw StateError(QStringLiteral("The database handle is closed."));
     SqliteWorker *worker = requireWorker();
-    const QList<SqliteStatementResult> results = co_await workerJob(worker->statements(connection->id, transaction, std::move(statements)));
+    const QList<SqliteStatementResult> results = co_await worker->statements(connection->id, transaction, std::move(statements));
     QList<qint64> ids;
     ids.reserve(results.size());
     for (const SqliteStatementResult &result : results)
@@ -288,7 +239,7 @@ SqliteDatabase::SqliteDatabase(std::shared_ptr<SqliteConnectionState> connection
 QCoro::Task<SqliteDatabase> SqliteDatabase::open(QString path, int busyTimeoutMs)
 {
     SqliteWorker *worker = requireWorker();
-    std::shared_ptr<SqliteConnectionState> state = co_await workerJob(worker->open(std::move(path), busyTimeoutMs));
+    std::shared_ptr<SqliteConnectionState> state = co_await worker->open(std::move(path), busyTimeoutMs);
     co_return SqliteDatabase(std::move(state));
 }
 
@@ -313,7 +264,7 @@ QCoro::Task<> SqliteDatabase::close() const
         SqliteWorker *worker = SqliteWorker::instance();
         if (!connection || !worker)
             co_return;
-        co_await workerJob(worker->close(connection->id));
+        co_await worker->close(connection->id);
     }(m_connection);
 }
 
@@ -323,7 +274,7 @@ QCoro::Task<quint64> SqliteDatabase::beginTransaction(std::shared_ptr<SqliteConn
     if (!connection)
         throw StateError(QStringLiteral("The database handle is closed."));
     SqliteWorker *worker = requireWorker();
-    co_return co_await workerJob(worker->begin(connection->id, mode));
+    co_return co_await worker->begin(connection->id, mode);
 }
 
 QCoro::Task<> SqliteDatabase::endTransaction(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction,
@@ -331,7 +282,7 @@ QCoro::Task<> SqliteDatabase::endTransaction(std::shared_ptr<SqliteConnectionSta
 {
     SqliteWorker *worker = requireWorker();
     if (commit)
-        co_await workerJob(worker->commit(connection->id, transaction));
+        co_await worker->commit(connection->id, transaction);
     else
-        co_await workerJob(worker->rollback(connection->id, transaction));
+        co_await worker->rollback(connection->id, transaction);
 }

@@ -129,6 +129,33 @@ quint64 SqliteWorker::changeTicket()
     return s_changeTicket;
 }
 
+bool SqliteJobCompletion::isDone() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_done;
+}
+
+void SqliteJobCompletion::finish()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = true;
+    if (m_handle && m_target) {
+        const std::coroutine_handle<> handle = std::exchange(m_handle, {});
+        QMetaObject::invokeMethod(m_target.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void SqliteJobCompletion::resumeWhenDone(std::coroutine_handle<> handle, QObject *target)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_done) {
+        QMetaObject::invokeMethod(target, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_handle = handle;
+    m_target = target;
+}
+
 void SqliteWorker::enqueue(Job job)
 {
     // Queued and counted in one step: the ticket always counts exactly the jobs queued so far.
@@ -153,21 +180,19 @@ QCoro::Task<> SqliteWorker::runBody(std::function<QCoro::Task<>()> body, std::sh
     } catch (...) {
         job->promise.setException(std::current_exception());
     }
-    job->promise.finish();
-    job->finished = true;
+    job->end();
 }
 
-QFuture<void> SqliteWorker::runOnWorker(std::function<QCoro::Task<>()> body)
+SqliteWorkerJob<void> SqliteWorker::runOnWorker(std::function<QCoro::Task<>()> body)
 {
     auto job = std::make_shared<JobPromise<void>>();
-    QFuture<void> future = job->promise.future();
+    SqliteWorkerJob<void> handle = job->job();
     job->promise.start();
     enqueue(Job{0,
                 [job, body = std::move(body)](std::exception_ptr error) mutable {
                     if (error) {
                         job->promise.setException(error);
-                        job->promise.finish();
-                        job->finished = true;
+                        job->end();
                         return;
                     }
                     // Runs until the body first waits; should it wait for something, it goes on
@@ -176,7 +201,7 @@ QFuture<void> SqliteWorker::runOnWorker(std::function<QCoro::Task<>()> body)
                     runBody(std::move(body), std::move(job));
                 },
                 true});
-    return future;
+    return handle;
 }
 
 void SqliteWorker::submit(Job job)
@@ -397,7 +422,7 @@ void SqliteWorker::closeCurrent()
     }
 }
 
-QFuture<std::shared_ptr<SqliteConnectionState>> SqliteWorker::open(QString path, int busyTimeoutMs)
+SqliteWorkerJob<std::shared_ptr<SqliteConnectionState>> SqliteWorker::open(QString path, int busyTimeoutMs)
 {
     return post<std::shared_ptr<SqliteConnectionState>>(0, [this, path, busyTimeoutMs] {
         if (m_current && m_current->open.load() && m_current->path == path)
@@ -421,7 +446,7 @@ QFuture<std::shared_ptr<SqliteConnectionState>> SqliteWorker::open(QString path,
     });
 }
 
-QFuture<void> SqliteWorker::close(quint64 connection)
+SqliteWorkerJob<void> SqliteWorker::close(quint64 connection)
 {
     return post<void>(0, [this, connection] {
         if (m_current && (connection == 0 || m_current->id == connection))
@@ -429,7 +454,7 @@ QFuture<void> SqliteWorker::close(quint64 connection)
     });
 }
 
-QFuture<QList<QVariantMap>> SqliteWorker::quarantine(QString path, QString aside, QString sql)
+SqliteWorkerJob<QList<QVariantMap>> SqliteWorker::quarantine(QString path, QString aside, QString sql)
 {
     return post<QList<QVariantMap>>(0, [this, path, aside, sql] {
         if (m_current && m_current->path == path)
@@ -476,7 +501,7 @@ QList<QVariantMap> SqliteWorker::readWhatRemains(const QString &path, const QStr
     return rows;
 }
 
-QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,
+SqliteWorkerJob<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,
                                                        QVariantList args)
 {
     const bool mayChange = !readsOnly(sql);
@@ -489,7 +514,7 @@ QFuture<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint
         mayChange);
 }
 
-QFuture<QList<SqliteStatementResult>> SqliteWorker::statements(quint64 connection, quint64 transaction,
+SqliteWorkerJob<QList<SqliteStatementResult>> SqliteWorker::statements(quint64 connection, quint64 transaction,
                                                                 QList<SqliteBatchStatement> statements)
 {
     return post<QList<SqliteStatementResult>>(transaction, [this, connection, statements = std::move(statements)] {
@@ -502,7 +527,7 @@ QFuture<QList<SqliteStatementResult>> SqliteWorker::statements(quint64 connectio
     });
 }
 
-QFuture<quint64> SqliteWorker::begin(quint64 connection, SqliteTransactionMode mode)
+SqliteWorkerJob<quint64> SqliteWorker::begin(quint64 connection, SqliteTransactionMode mode)
 {
     return post<quint64>(0, [this, connection, mode] {
         connectionFor(connection);
@@ -512,7 +537,7 @@ QFuture<quint64> SqliteWorker::begin(quint64 connection, SqliteTransactionMode m
     });
 }
 
-QFuture<void> SqliteWorker::commit(quint64 connection, quint64 transaction)
+SqliteWorkerJob<void> SqliteWorker::commit(quint64 connection, quint64 transaction)
 {
     return post<void>(transaction, [this, connection] {
         try {
@@ -533,7 +558,7 @@ QFuture<void> SqliteWorker::commit(quint64 connection, quint64 transaction)
     });
 }
 
-QFuture<void> SqliteWorker::rollback(quint64 connection, quint64 transaction)
+SqliteWorkerJob<void> SqliteWorker::rollback(quint64 connection, quint64 transaction)
 {
     return post<void>(transaction, [this, connection] {
         m_activeTransaction = 0;

@@ -3,8 +3,11 @@
 #include "core/app_exception.h"
 #include "database/sqlite_database.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,6 +15,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <coroutine>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -72,6 +76,71 @@ struct SqliteBatchStatement
     QVariantList args;
 };
 
+// Tells the one coroutine that awaits a worker job, on that coroutine's own thread, that the job
+// has ended. The worker reports it after the job's promise has finished; nothing is attached to
+// the job's future from another thread while the worker may be finishing it.
+class SqliteJobCompletion
+{
+public:
+    bool isDone() const;
+    // Worker side: the job's promise has finished (or the job was dropped unrun).
+    void finish();
+    // The awaiting side: resumes `handle` from the event loop of `target`'s thread once the job has
+    // ended, also when it already has (never inline).
+    void resumeWhenDone(std::coroutine_handle<> handle, QObject *target);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_done = false;
+    std::coroutine_handle<> m_handle;
+    QPointer<QObject> m_target;
+};
+
+// A job posted to the worker: its future, and the completion an awaiting coroutine resumes on.
+// `co_await` it (one awaiter per job), or take its future.
+template<typename T>
+class SqliteWorkerJob
+{
+public:
+    SqliteWorkerJob(QFuture<T> future, std::shared_ptr<SqliteJobCompletion> completion)
+        : m_future(std::move(future)), m_completion(std::move(completion))
+    {
+    }
+
+    operator QFuture<T>() const { return m_future; }
+    QFuture<T> future() const { return m_future; }
+
+    class Awaiter
+    {
+    public:
+        explicit Awaiter(SqliteWorkerJob job) : m_job(std::move(job)) {}
+        bool await_ready() const { return m_job.m_completion->isDone(); }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            QObject *here = QAbstractEventDispatcher::instance()
+                                ? static_cast<QObject *>(QAbstractEventDispatcher::instance())
+                                : static_cast<QObject *>(QCoreApplication::instance());
+            m_job.m_completion->resumeWhenDone(handle, here);
+        }
+        T await_resume()
+        {
+            if constexpr (std::is_void_v<T>)
+                m_job.m_future.waitForFinished();
+            else
+                return m_job.m_future.result();
+        }
+
+    private:
+        SqliteWorkerJob m_job;
+    };
+
+    Awaiter operator co_await() const { return Awaiter(*this); }
+
+private:
+    QFuture<T> m_future;
+    std::shared_ptr<SqliteJobCompletion> m_completion;
+};
+
 // Owns the only SQLite connection of the process on a dedicated thread. Every call posts a job to
 // that thread and returns a future the caller awaits. While a transaction is open, jobs of other
 // callers are parked in order until it commits or rolls back.
@@ -87,32 +156,32 @@ public:
 
     // Opens `path` (creating it when absent). Opening the path that is already open returns that
     // same connection; any other path replaces it.
-    QFuture<std::shared_ptr<SqliteConnectionState>> open(QString path, int busyTimeoutMs);
+    SqliteWorkerJob<std::shared_ptr<SqliteConnectionState>> open(QString path, int busyTimeoutMs);
     // Closes `connection` if it is the open one; 0 closes whatever is open.
-    QFuture<void> close(quint64 connection);
+    SqliteWorkerJob<void> close(quint64 connection);
     // Moves the file at `path` and its journal files to `aside` (closing it first when it is the
     // open one), then answers the rows of `sql` that can still be read from the moved copy, which
     // is opened read-only and left as it is. Fails only when the file cannot be moved.
-    QFuture<QList<QVariantMap>> quarantine(QString path, QString aside, QString sql);
+    SqliteWorkerJob<QList<QVariantMap>> quarantine(QString path, QString aside, QString sql);
 
     // Runs one statement with bound values, inside transaction `transaction` (0: none).
-    QFuture<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
+    SqliteWorkerJob<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
                                              QVariantList args);
     // Runs `statements` in order in one job, inside transaction `transaction` (0: none, each then
     // commits on its own). The first failing statement ends the batch with its error; the
     // statements before it stay applied, as if they had been awaited one by one.
-    QFuture<QList<SqliteStatementResult>> statements(quint64 connection, quint64 transaction,
+    SqliteWorkerJob<QList<SqliteStatementResult>> statements(quint64 connection, quint64 transaction,
                                                      QList<SqliteBatchStatement> statements);
-    QFuture<quint64> begin(quint64 connection, SqliteTransactionMode mode);
-    QFuture<void> commit(quint64 connection, quint64 transaction);
-    QFuture<void> rollback(quint64 connection, quint64 transaction);
+    SqliteWorkerJob<quint64> begin(quint64 connection, SqliteTransactionMode mode);
+    SqliteWorkerJob<void> commit(quint64 connection, quint64 transaction);
+    SqliteWorkerJob<void> rollback(quint64 connection, quint64 transaction);
 
     // Runs `body` on the worker thread, queued like any other job. The statements the body awaits
     // from there run at once inside it, with no trip back to a waiting thread for each, so a body
     // that awaits many small statements (a schema build) costs what its SQL costs. The body uses
     // only what is safe on another thread: database fronts, values it was given, logging. No other
     // job runs while the body runs; while it waits, they do.
-    QFuture<void> runOnWorker(std::function<QCoro::Task<void>()> body);
+    SqliteWorkerJob<void> runOnWorker(std::function<QCoro::Task<void>()> body);
 
     // A number that moves whenever a job that may change the data is queued, from any thread (a
     // statement other than a SELECT, a batch holding one, a transaction step, an open or a close).
@@ -142,12 +211,21 @@ private:
     struct JobPromise
     {
         QPromise<T> promise;
+        std::shared_ptr<SqliteJobCompletion> completion = std::make_shared<SqliteJobCompletion>();
         bool finished = false;
+        // Finishes the promise, then tells the awaiting coroutine.
+        void end()
+        {
+            promise.finish();
+            finished = true;
+            completion->finish();
+        }
+        SqliteWorkerJob<T> job() { return SqliteWorkerJob<T>(promise.future(), completion); }
         ~JobPromise()
         {
             if (!finished) {
                 promise.setException(std::make_exception_ptr(StateError(QStringLiteral("The database worker has stopped."))));
-                promise.finish();
+                end();
             }
         }
     };
@@ -156,10 +234,10 @@ private:
     ~SqliteWorker() override;
 
     template<typename T, typename Fn>
-    QFuture<T> post(quint64 transaction, Fn fn, bool mayChange = true)
+    SqliteWorkerJob<T> post(quint64 transaction, Fn fn, bool mayChange = true)
     {
         auto job = std::make_shared<JobPromise<T>>();
-        QFuture<T> future = job->promise.future();
+        SqliteWorkerJob<T> handle = job->job();
         job->promise.start();
         Job queued{transaction, [job, fn = std::move(fn)](std::exception_ptr error) mutable {
                        try {
@@ -172,12 +250,11 @@ private:
                        } catch (...) {
                            job->promise.setException(std::current_exception());
                        }
-                       job->promise.finish();
-                       job->finished = true;
+                       job->end();
                    },
                    mayChange};
         enqueue(std::move(queued));
-        return future;
+        return handle;
     }
 
     void enqueue(Job job);
