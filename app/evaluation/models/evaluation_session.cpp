@@ -299,6 +299,11 @@ QStringList basicSkillsUnassessedFields(const EvaluationSession &session)
     return fields;
 }
 
+bool isBasicSkillsNotTestedNote(const QString &line)
+{
+    return line == kSpeedNote || line == kComprehensionNote;
+}
+
 QString basicSkillsFeedback(const EvaluationSession &session, const QString &feedback)
 {
     QStringList lines = feedback.trimmed().split(QLatin1Char('\n'));

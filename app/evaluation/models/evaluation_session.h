@@ -146,3 +146,5 @@ struct EvaluationSession
 QStringList basicSkillsUnassessedFields(const EvaluationSession &session);
 // The feedback with the standard "not tested" notes for those fields at its end, once each.
 QString basicSkillsFeedback(const EvaluationSession &session, const QString &feedback);
+// Whether a feedback line is exactly one of those standard notes.
+bool isBasicSkillsNotTestedNote(const QString &line);

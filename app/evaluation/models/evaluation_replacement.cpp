@@ -1,0 +1,11 @@
+#include "evaluation/models/evaluation_replacement.h"
+
+QJsonObject EvaluationReplacement::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("evaluationSlug"), evaluationSlug},
+        {QStringLiteral("expectedFingerprint"), expectedFingerprint},
+        {QStringLiteral("confirmationId"), confirmationId},
+        {QStringLiteral("confirmed"), true},
+    };
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The Zentaro evaluation that staff chose to overwrite with an assessment, with the fingerprint of
+// the preview they confirmed and an id that is new for every confirmation.
+struct EvaluationReplacement
+{
+    QString evaluationSlug;
+    QString expectedFingerprint;
+    QString confirmationId;
+
+    // The request's "replacement" object; "confirmed" is always true.
+    QJsonObject toJson() const;
+
+    bool operator==(const EvaluationReplacement &) const = default;
+};

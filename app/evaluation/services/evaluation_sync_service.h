@@ -1,0 +1,61 @@
+#pragma once
+
+#include "evaluation/models/evaluation_replacement.h"
+#include "evaluation/models/evaluation_session.h"
+#include "evaluation/services/evaluation_local_db.h"
+
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class EvaluationRemoteApi;
+
+// What staff read after a failed publish: the action message by status and code, then one line
+// for each field the service or the checks named.
+QString evaluationSyncFailureMessage(std::exception_ptr error, bool af = false);
+
+// Publishes an assessment and keeps its sync state on the device: "syncing" is saved before the
+// request, "synced" or "failed" after it, so the assessment survives any failure. Each instance
+// keeps its own failure messages; an assessment is sent by at most one call at a time in the
+// whole process.
+class EvaluationSyncService
+{
+public:
+    static const QString kExplicitReplacementKey;
+    static const QString kSubmissionNameKey;
+    static const QString kReplacementRequired;
+
+    // A new store over the shared database and a new remote API when none is given.
+    explicit EvaluationSyncService(EvaluationLocalDb *store = nullptr,
+                                   std::shared_ptr<EvaluationRemoteApi> remoteApi = nullptr);
+    ~EvaluationSyncService();
+
+    // Publishes at once; returns the assessment with its new sync state, or the handed one
+    // unchanged when nothing was sent (account change, refusal, a send already under way).
+    QCoro::Task<EvaluationSession> queueForSync(EvaluationSession session);
+    QCoro::Task<EvaluationSession> updateExisting(EvaluationSession session, EvaluationReplacement replacement);
+
+    // The failure recorded for the assessment, while the session is the one it was recorded in.
+    std::optional<QString> failureFor(const QString &sessionId) const;
+
+private:
+    struct State
+    {
+        explicit State(EvaluationLocalDb store, std::shared_ptr<EvaluationRemoteApi> api)
+            : store(std::move(store)), remoteApi(std::move(api)) {}
+        EvaluationLocalDb store;
+        std::shared_ptr<EvaluationRemoteApi> remoteApi;
+        QHash<QString, std::pair<int, QString>> failures;
+    };
+
+    static QCoro::Task<EvaluationSession> sync(std::shared_ptr<State> state, EvaluationSession session,
+                                               std::optional<EvaluationReplacement> replacement);
+
+    std::shared_ptr<State> m_state;
+};
