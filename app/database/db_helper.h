@@ -71,8 +71,8 @@ public:
     // The last recovery from a damaged file, once; none when there was none since the last call.
     static std::optional<DatabaseRecovery> takeRecoveryNotice();
 
-    // Deletes outbox rows that were sent ("done") or replaced ("superseded") and have not changed
-    // for 30 days. The number deleted.
+    // Deletes outbox rows that were replaced ("superseded") and have not changed for 30 days; sent
+    // rows are kept for good. The number deleted.
     QCoro::Task<int> pruneFinishedOutboxRows();
     static constexpr qint64 kFinishedOutboxRetentionMs = qint64(30) * 24 * 60 * 60 * 1000;
 

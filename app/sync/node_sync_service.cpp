@@ -170,6 +170,8 @@ void NodeSyncService::reset(Options options)
     m_sentMarks.clear();
     m_storingMarks.clear();
     ++m_marksEpoch;
+    m_refusedReleasedAtStart = false;
+    m_refusedReleaseRevision = 0;
 }
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
@@ -178,6 +180,19 @@ QCoro::Task<SqliteDatabase> NodeSyncService::database()
     if (db.connectionId() != m_seenConnection) {
         co_await DBHelper::instance().ensureTablesExist(db);
         m_seenConnection = db.connectionId();
+        if (!m_refusedReleasedAtStart) {
+            // The start gives every refused row its chance again. One statement: callers may hold
+            // the write lock here.
+            m_refusedReleasedAtStart = true;
+            m_refusedReleaseRevision = SessionScopeChanges::revision();
+            const int released = co_await db.update(kTable,
+                                                    {{QStringLiteral("status"), QStringLiteral("pending")},
+                                                     {QStringLiteral("next_attempt_at"), QVariant()},
+                                                     {QStringLiteral("updated_at"), Clock::nowMs()}},
+                                                    QStringLiteral("status = 'refused'"));
+            if (released > 0)
+                qCInfo(lcSync).noquote() << QStringLiteral("[cloud-sync] %1 refused rows are tried again").arg(released);
+        }
     }
     co_return db;
 }
@@ -293,8 +308,8 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                                                    held](SqliteTransaction txn) -> QCoro::Task<> {
                 if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
                     const QList<QVariantMap> older = co_await txn.rawQuery(
-                        QStringLiteral("SELECT id, payload_json FROM sync_queue "
-                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed')"),
+                        QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
+                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'refused')"),
                         {op, entityId});
                     const QJsonValue newStamp = outbox_payload::stampOf(payload);
                     for (const QVariantMap &row : older) {
@@ -302,7 +317,12 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                         if (!rowPayload)
                             continue;
                         const QJsonValue stamp = outbox_payload::stampOf(*rowPayload);
-                        if (stamp.isNull() && op == kScheduleSyncDay) {
+                        if (row.value(QStringLiteral("status")).toString() == QLatin1String("refused")) {
+                            // Sent after the newer row, it would undo it; it is kept, but never sent.
+                            if (stamp == newStamp || (stamp.isNull() && op == kScheduleSyncDay))
+                                co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
+                                                     {row.value(QStringLiteral("id"))});
+                        } else if (stamp.isNull() && op == kScheduleSyncDay) {
                             co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
                                                  {row.value(QStringLiteral("id"))});
                         } else if (stamp == newStamp) {
@@ -420,7 +440,7 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
         co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("superseded")}, {QStringLiteral("last_error"), outcome.code}});
     } else if (outcome.refused) {
         co_await updateRow(id, refusedValues(outcome, attempts));
-        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        logRefused(op, outcome);
         co_return false;
     } else {
         co_await updateRow(id, retryValues(outcome, attempts));
@@ -513,6 +533,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     const std::optional<Credential> credential = co_await apiIfAvailable();
     if (!credential)
         co_return;
+    co_await releaseRefusedAfterSignIn(*scope);
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT id, op, entity_id, payload_json, next_attempt_at FROM sync_queue "
@@ -558,6 +579,54 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         if (result == DrainResult::retry && fileChoice)
             waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
     }
+}
+
+QCoro::Task<> NodeSyncService::releaseRefusedAfterSignIn(QString scope)
+{
+    const int revision = SessionScopeChanges::revision();
+    if (revision == m_refusedReleaseRevision)
+        co_return;
+    m_refusedReleaseRevision = revision;
+    QCoro::Task<> work = withDbWriteLock([this, scope](DbWriteScope) -> QCoro::Task<> {
+        SqliteDatabase db = co_await database();
+        const QList<QVariantMap> rows = co_await db.rawQuery(
+            QStringLiteral("SELECT id, last_error, payload_json FROM sync_queue WHERE status = 'refused'"));
+        QList<QVariantList> released;
+        const qint64 now = Clock::nowMs();
+        for (const QVariantMap &row : rows) {
+            const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+            // Only an upgraded app can get another answer to a 426.
+            if (payload && outbox_payload::stampedWith(*payload, scope) && column(row, "last_error") != QLatin1String("HTTP_426"))
+                released.append(QVariantList{now, row.value(QStringLiteral("id"))});
+        }
+        if (released.isEmpty())
+            co_return;
+        QCoro::Task<> update = db.transaction([released](SqliteTransaction txn) -> QCoro::Task<> {
+            co_await txn.executeAll(QStringLiteral("UPDATE sync_queue SET status = 'pending', next_attempt_at = NULL, "
+                                                   "updated_at = ? WHERE id = ? AND status = 'refused'"),
+                                    released);
+        });
+        co_await std::move(update);
+        qCInfo(lcSync).noquote() << QStringLiteral("[cloud-sync] %1 refused rows are tried again").arg(released.size());
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<int> NodeSyncService::refusedCount()
+{
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    if (!scope)
+        co_return 0;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows =
+        co_await db.rawQuery(QStringLiteral("SELECT payload_json FROM sync_queue WHERE status = 'refused'"));
+    int count = 0;
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && outbox_payload::stampedWith(*payload, scope))
+            ++count;
+    }
+    co_return count;
 }
 
 NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id, QString scope)
@@ -658,7 +727,7 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     }
     if (outcome.refused) {
         co_await updateRow(id, refusedValues(outcome, attempts));
-        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        logRefused(op, outcome);
         co_return DrainResult::settled;
     }
     QVariantMap values = retryValues(outcome, attempts);
@@ -714,6 +783,7 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
             outcome.unreachable = true;
             return outcome;
         }
+        outcome.status = status;
         outcome.code = QStringLiteral("HTTP_") + QString::number(status);
         const QJsonObject body = outbox_payload::mapOf(error.response()->json());
         outcome.upgradeRequired = op == kXpAdd && status == 426 && body.value(QStringLiteral("code")) == QJsonValue(kUpgradeRequired);
@@ -754,6 +824,14 @@ QVariantMap NodeSyncService::refusedValues(const RowOutcome &outcome, qint64 att
             {QStringLiteral("last_error"), outcome.code},
             {QStringLiteral("updated_at"), Clock::nowMs()},
             {QStringLiteral("next_attempt_at"), QVariant()}};
+}
+
+void NodeSyncService::logRefused(const QString &op, const RowOutcome &outcome)
+{
+    // Operation and status only: payloads hold learners' data.
+    const QString when = outcome.status == 426 ? QStringLiteral("the next start") : QStringLiteral("the next start or sign-in");
+    qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 status=%2 (kept; tried again after %3)")
+                                       .arg(op, QString::number(outcome.status), when);
 }
 
 QCoro::Task<bool> NodeSyncService::olderFileChoiceWaits(QString learner, QString scope, qint64 createdAt)

@@ -75,9 +75,13 @@ struct NodeSyncServiceOptions
 // Every send carries the row id as "Idempotency-Key", so a row sent again after a crash between the
 // server's answer and the local "done" can be recognised. A row the server failed is not sent again
 // before its `next_attempt_at` (growing back-off), and drains pass over it without counting it, so
-// newer rows go out. A row the server refuses for good (a 4xx other than 401, 408, 409 and 429) becomes
-// "refused": kept with its error for inspection, never sent again, never deleted. Within a drain a
-// learner's settings never overtake that learner's older file choice that is still waiting.
+// newer rows go out. A row the server refuses (a 4xx other than 401, 408, 409 and 429) becomes
+// "refused": kept whole with its error and attempts, and passed over by drains so it never holds
+// the others back. Refused rows become sendable again, in their original order, when the app
+// starts (the service first opens the database) and, for the scope that drains, after each sign-in
+// or account change; a 426 (the app must be upgraded) only at the next start. Nothing unsent is
+// ever deleted. Within a
+// drain a learner's settings never overtake that learner's older file choice that is still waiting.
 class NodeSyncService : public QObject
 {
     Q_OBJECT
@@ -114,6 +118,8 @@ public:
     // this revision time in this scope.
     QCoro::Task<bool> hasScopedSettingsRevision(std::optional<QString> scope, QJsonObject settings, QString studentSlug,
                                                 qint64 revisionMs);
+    // Rows of the current scope the server refused, waiting for the next start or sign-in.
+    QCoro::Task<int> refusedCount();
 
 Q_SIGNALS:
     void syncActivityChanged(SyncActivity activity);
@@ -143,6 +149,8 @@ private:
         bool refused = false;
         // No answer at all.
         bool unreachable = false;
+        // The answer's status; 0 without an answer.
+        int status = 0;
         QString code;
     };
 
@@ -165,6 +173,9 @@ private:
 
     QCoro::Task<> runDrain(int limit, SharedResult<> running, quint64 generation);
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
+    // Makes the scope's refused rows (but those answered 426) sendable again when the session
+    // changed since they last had their chance.
+    QCoro::Task<> releaseRefusedAfterSignIn(QString scope);
     // Whether a drain's scope still holds; `revision` is the session revision it was last seen at.
     static QCoro::Task<bool> drainScopeHolds(QString scope, std::shared_ptr<int> revision);
     // What a drain reads of a row before sending it: the row if still sendable and, for an XP
@@ -204,6 +215,7 @@ private:
     // The failure's bookkeeping for a row that stays sendable: attempts, code, next attempt time.
     QVariantMap retryValues(const RowOutcome &outcome, qint64 attempts) const;
     QVariantMap refusedValues(const RowOutcome &outcome, qint64 attempts) const;
+    static void logRefused(const QString &op, const RowOutcome &outcome);
 
     QCoro::Task<bool> hasHeldXp(std::optional<QString> scope, QString learner);
     QCoro::Task<> holdXp(QString id);
@@ -237,4 +249,8 @@ private:
     // Ids of marks being stored now.
     QSet<QString> m_storingMarks;
     quint64 m_marksEpoch = 0;
+    // Whether this start's chance for refused rows was given, and the session revision of the last
+    // such chance.
+    bool m_refusedReleasedAtStart = false;
+    int m_refusedReleaseRevision = 0;
 };

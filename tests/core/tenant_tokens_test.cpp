@@ -66,6 +66,30 @@ public:
     }
 };
 
+// The real keychain, except that the write numbered `refuseWrite` (from 1) is refused.
+class NthWriteRefusingBackend final : public SecureStoreBackend
+{
+public:
+    int refuseWrite = 2;
+    int writes = 0;
+    int deletes = 0;
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString service, QString key, QString value) override
+    {
+        if (++writes == refuseWrite)
+            throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (refused)").arg(key));
+        co_await SecureStorage::defaultBackend()->write(service, key, value);
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        ++deletes;
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
 QCoro::Task<QList<int>> twoRequests(std::shared_ptr<HttpClient> client)
 {
     QCoro::Task<HttpResponse> first = client->get(QStringLiteral("/protected"));
@@ -347,6 +371,46 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(storage.readTokens()));
         QVERIFY(log.contains(QStringLiteral("Secure storage read unavailable:")));
         QVERIFY(raw(TokenStorage::kAccessTokenKey)); // nothing cleared
+    }
+
+    // The pair is replaced key by key in place: a write refused part-way leaves a pair that still
+    // reads, with the renewed refresh token, and the failure reaches the caller.
+    void refusedWriteLeavesAUsablePair_data()
+    {
+        QTest::addColumn<int>("refuseWrite");
+        QTest::addColumn<bool>("newRefresh");
+        QTest::addColumn<bool>("newAccess");
+        QTest::newRow("refresh token refused") << 1 << false << false;
+        QTest::newRow("access token refused") << 2 << true << false;
+        QTest::newRow("expiry refused") << 3 << true << true;
+    }
+    void refusedWriteLeavesAUsablePair()
+    {
+        QFETCH(int, refuseWrite);
+        QFETCH(bool, newRefresh);
+        QFETCH(bool, newAccess);
+        const AuthTokens old = pair(3600);
+        awaitTask(m_storage->writeTokens(old));
+        const AuthTokens renewed{token(7200), QStringLiteral("refresh-2"), Clock::nowUtc().addSecs(7200)};
+        auto refusing = std::make_shared<NthWriteRefusingBackend>();
+        refusing->refuseWrite = refuseWrite;
+        const TokenStorage storage(refusing, m_prefs.get());
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(storage.writeTokens(renewed)));
+        QVERIFY(log.contains(QStringLiteral("Secure storage write failed: AccessDenied")));
+        QCOMPARE(refusing->deletes, 0);
+
+        const std::optional<AuthTokens> read = awaitTask(m_storage->readTokens());
+        QVERIFY(read);
+        QCOMPARE(read->refreshToken, newRefresh ? renewed.refreshToken : old.refreshToken);
+        QCOMPARE(read->accessToken, newAccess ? renewed.accessToken : old.accessToken);
+        QCOMPARE(read->expiresAt, old.expiresAt);
+
+        // The controller holds the valid pair for this run and tells its caller what the storage did.
+        AuthController controller(AuthConfig::dev(), std::make_shared<TokenStorage>(refusing, m_prefs.get()));
+        refusing->writes = 0;
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(controller.setTokens(renewed)));
+        QCOMPARE(controller.tokens()->accessToken, renewed.accessToken);
     }
 
     // --- controller ---------------------------------------------------------------------------

@@ -47,9 +47,17 @@ QCoro::Task<> AuthController::setTokens(AuthTokens tokens)
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
     m_tokens = tokens;
-    co_await storage->writeTokens(tokens);
+    std::exception_ptr failure;
+    try {
+        co_await storage->writeTokens(tokens);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // This run holds the new pair whatever the storage did.
     if (self)
         Q_EMIT changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AuthController::signOut()

@@ -26,6 +26,7 @@ public:
     // Loads the stored pair unless one is held; an expired stored pair is deleted.
     QCoro::Task<> initFromStorage();
     // Validates the access token first: on failure nothing changes and the error reaches the caller.
+    // A valid pair is held for this run; a failure to store it then reaches the caller.
     QCoro::Task<> setTokens(AuthTokens tokens);
     QCoro::Task<> signOut();
     // Start-up gave up restoring: no pair, loading finished, listeners told.

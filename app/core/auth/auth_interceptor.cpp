@@ -3,6 +3,7 @@
 #include "core/auth/auth_api.h"
 #include "core/auth/auth_controller.h"
 #include "core/logging.h"
+#include "platform/secure_storage.h"
 
 namespace {
 const QString kSkipToken = QStringLiteral("auth_skip_token");
@@ -69,8 +70,14 @@ QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::runRefresh(std::shared_p
                                                                    QPointer<AuthController> controller, AuthTokens pair)
 {
     AuthTokens fresh = co_await api->refresh(pair.refreshToken);
-    if (controller)
-        co_await controller->setTokens(fresh);
+    if (controller) {
+        try {
+            co_await controller->setTokens(fresh);
+        } catch (const SecureStorageException &) {
+            // Held for this run; the stored pair stays usable and the next start renews it.
+            qCWarning(lcStartup).noquote() << "[auth] The renewed tokens could not be stored";
+        }
+    }
     co_return fresh;
 }
 

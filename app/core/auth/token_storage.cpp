@@ -128,22 +128,31 @@ QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
 {
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
+    // Each key is replaced in place, never deleted first. The refresh token goes first: it is
+    // what keeps the session renewable once the service has rotated it. The access token
+    // follows, so a failed write leaves a usable pair whatever point it stops at.
     const std::pair<QString, QString> entries[] = {
-        {kAccessTokenKey, tokens.accessToken},
         {kRefreshTokenKey, tokens.refreshToken},
+        {kAccessTokenKey, tokens.accessToken},
         {kExpiresAtKey, tokens.expiresAt.toUTC().toString(Qt::ISODateWithMs)},
     };
     std::exception_ptr failure;
     try {
-        for (const auto &[key, value] : entries) {
-            co_await store->remove(service, key);
+        for (const auto &[key, value] : entries)
             co_await store->write(service, key, value);
-        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        logOrRethrow(failure, QStringLiteral("write"));
+    if (!failure)
+        co_return;
+    QString detail;
+    const Failure kind = classify(failure, &detail);
+    if (kind != Failure::none)
+        qCWarning(lcStartup).noquote() << QStringLiteral("Secure storage write %1:")
+                                              .arg(kind == Failure::unavailable ? QStringLiteral("unavailable")
+                                                                                : QStringLiteral("failed"))
+                                       << detail;
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> TokenStorage::clear() const
