@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -144,7 +145,11 @@ void IntNotifier::setValue(int value)
 NodeSyncService &NodeSyncService::instance()
 {
     // Lives to the end of the process: detached sends may still resume on it.
-    static NodeSyncService *s_instance = new NodeSyncService();
+    static NodeSyncService *s_instance = [] {
+        auto *service = new NodeSyncService();
+        SqliteWorker::addBeforeStopHook([service] { service->storeSentMarksBeforeStop(); });
+        return service;
+    }();
     return *s_instance;
 }
 
@@ -170,6 +175,9 @@ void NodeSyncService::reset(Options options)
     m_sentMarks.clear();
     m_storingMarks.clear();
     ++m_marksEpoch;
+    if (m_markTimer)
+        m_markTimer->stop();
+    m_markFailure = nullptr;
     m_refusedReleasedAtStart = false;
     m_refusedReleaseRevision = 0;
 }
@@ -466,6 +474,7 @@ QCoro::Task<> NodeSyncService::drainPending(int limit)
 QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint64 generation)
 {
     std::exception_ptr failure;
+    m_markFailure = nullptr;
     try {
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         co_await drainLoop(limit, scope);
@@ -475,12 +484,15 @@ QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint
     // The rows this drain sent are marked before it is over, however it ended.
     try {
         co_await flushSentMarks();
+        if (!failure && m_markFailure)
+            failure = std::exchange(m_markFailure, nullptr);
         if (!failure)
             co_await pruneIfDue();
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    m_markFailure = nullptr;
     if (m_drainGeneration == generation)
         m_drain.reset();
     startRewardRecovery();
@@ -542,6 +554,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     int attempted = 0;
     // Learners whose file choice this drain leaves unsent: their settings wait behind it.
     QSet<QString> waitingFileChoices;
+    int timeoutsInARow = 0;
     std::optional<RowReadAhead> next;
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const QVariantMap &row = rows.at(index);
@@ -576,8 +589,15 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
             ++attempted;
-        if (result == DrainResult::retry && fileChoice)
+        if ((result == DrainResult::retry || result == DrainResult::timedOut) && fileChoice)
             waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
+        if (result == DrainResult::timedOut) {
+            // Requests that hang keep every row behind them waiting: the next drain sends those.
+            if (++timeoutsInARow >= m_options.timeoutsPerDrain)
+                break;
+        } else if (result != DrainResult::skipped) {
+            timeoutsInARow = 0;
+        }
     }
 }
 
@@ -709,6 +729,8 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
         noteSent(id);
         if (m_sentMarks.size() >= kSentMarkGroup)
             co_await flushSentMarks();
+        if (m_markFailure)
+            std::rethrow_exception(std::exchange(m_markFailure, nullptr));
         co_await lessonChanged(op, scope);
         co_return DrainResult::sent;
     }
@@ -733,7 +755,7 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     QVariantMap values = retryValues(outcome, attempts);
     values.insert(QStringLiteral("status"), QStringLiteral("pending"));
     co_await updateRow(id, values);
-    co_return DrainResult::retry;
+    co_return outcome.timedOut ? DrainResult::timedOut : DrainResult::retry;
 }
 
 // ---- Executing an operation ----
@@ -780,7 +802,8 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
         const int status = error.statusCode();
         if (!error.response() || status <= 0) {
             outcome.code = QStringLiteral("NETWORK_UNAVAILABLE");
-            outcome.unreachable = true;
+            outcome.timedOut = error.kind() == HttpErrorKind::receiveTimeout;
+            outcome.unreachable = !outcome.timedOut;
             return outcome;
         }
         outcome.status = status;
@@ -806,7 +829,7 @@ QVariantMap NodeSyncService::retryValues(const RowOutcome &outcome, qint64 attem
                        {QStringLiteral("last_error"), outcome.code},
                        {QStringLiteral("updated_at"), now},
                        {QStringLiteral("next_attempt_at"), QVariant()}};
-    // No answer at all says nothing about the row: it is due again at the next drain.
+    // Not reaching the server says nothing about the row: it is due again at the next drain.
     if (outcome.unreachable)
         return values;
     const qint64 cap = m_options.retryDelayMax.count();
@@ -980,6 +1003,47 @@ QCoro::Task<> NodeSyncService::updateRow(QString id, QVariantMap values)
 void NodeSyncService::noteSent(const QString &id)
 {
     m_sentMarks.append({id, Clock::nowMs()});
+    if (!m_markTimer) {
+        m_markTimer = new QTimer(this);
+        m_markTimer->setSingleShot(true);
+        connect(m_markTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(flushSentMarksOnTimer()); });
+    }
+    if (!m_markTimer->isActive()) {
+        m_markTimer->setInterval(m_options.markInterval);
+        m_markTimer->start();
+    }
+}
+
+QCoro::Task<> NodeSyncService::flushSentMarksOnTimer()
+{
+    const quint64 epoch = m_marksEpoch;
+    try {
+        co_await flushSentMarks();
+    } catch (...) {
+        if (epoch == m_marksEpoch && m_drain)
+            m_markFailure = std::current_exception();
+        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] sent rows not marked yet: ")
+                                           + describeError(std::current_exception());
+    }
+}
+
+void NodeSyncService::storeSentMarksBeforeStop()
+{
+    if (m_markTimer)
+        m_markTimer->stop();
+    if (m_seenConnection == 0 || (m_sentMarks.isEmpty() && m_storingMarks.isEmpty()))
+        return;
+    // Posted as one job that commits once; it runs before the worker stops.
+    QList<SqliteBatchStatement> batch{{QStringLiteral("BEGIN IMMEDIATE"), {}}};
+    const QString mark = QStringLiteral("UPDATE sync_queue SET status = 'done', updated_at = ? WHERE id = ? AND status <> 'done'");
+    for (const auto &[id, sentAt] : std::as_const(m_sentMarks))
+        batch.append({mark, {sentAt, id}});
+    for (const QString &id : std::as_const(m_storingMarks))
+        batch.append({mark, {Clock::nowMs(), id}});
+    batch.append({QStringLiteral("COMMIT"), {}});
+    m_sentMarks.clear();
+    if (SqliteWorker *worker = SqliteWorker::instance())
+        worker->statements(m_seenConnection, 0, batch);
 }
 
 QCoro::Task<> NodeSyncService::flushSentMarks(DbWriteScope lock)

@@ -20,6 +20,7 @@
 #include <optional>
 
 class NodeBackendApi;
+class QTimer;
 
 // An integer that tells its listeners when it changes.
 class IntNotifier : public QObject
@@ -60,12 +61,18 @@ struct NodeSyncServiceOptions
     NodeApiClientOptions client;
     // Started without waiting after every drain; by default the lesson reward recovery.
     std::function<QCoro::Task<>()> rewardRecovery;
-    // A row the server failed waits this long before it is sent again, doubling with each further
-    // failure up to `retryDelayMax`; a failure without any answer (offline) is due at the next drain.
+    // A row the server failed, or whose request got no answer in time, waits this long before it
+    // is sent again, doubling with each further failure up to `retryDelayMax`; a failure to reach
+    // the server at all (offline) is due at the next drain.
     std::chrono::milliseconds retryDelay{30000};
     std::chrono::milliseconds retryDelayMax{std::chrono::minutes(30)};
     // How often drains delete finished rows past their keeping time.
     std::chrono::milliseconds pruneInterval{std::chrono::hours(24)};
+    // A drain ends after this many requests in a row got no answer in time; the rows behind go
+    // with the next drain.
+    int timeoutsPerDrain = 2;
+    // The longest a sent row's "done" mark waits in memory while a drain runs.
+    std::chrono::milliseconds markInterval{1000};
 };
 
 // The offline outbox: every write for the node API becomes a row of `sync_queue` stamped with the
@@ -132,9 +139,9 @@ private:
         // The row being sent; its id goes out as "Idempotency-Key" on every write request.
         std::shared_ptr<QString> rowId;
     };
-    // What a drain did with a row: passed over (not counted), sent, failed and due again later,
-    // or failed for good (refused, replaced or held).
-    enum class DrainResult { skipped, sent, retry, settled };
+    // What a drain did with a row: passed over (not counted), sent, failed and due again later
+    // (its request got no answer in time: timedOut), or failed for good (refused, replaced or held).
+    enum class DrainResult { skipped, sent, retry, timedOut, settled };
     struct EnqueueResult
     {
         bool hasOlderFileSelection = false;
@@ -147,8 +154,10 @@ private:
         bool replaced = false;
         // Refused for good: sending it again cannot succeed.
         bool refused = false;
-        // No answer at all.
+        // No answer at all, and none was waited for (no connection).
         bool unreachable = false;
+        // The request went out and no answer came in time: the row may be what hangs the server.
+        bool timedOut = false;
         // The answer's status; 0 without an answer.
         int status = 0;
         QString code;
@@ -222,10 +231,14 @@ private:
     QCoro::Task<> recordRewardsUpgrade(QString learner, std::optional<QString> scope);
     QCoro::Task<> lessonChanged(QString op, std::optional<QString> scope);
     QCoro::Task<> updateRow(QString id, QVariantMap values);
-    // A drain's sent rows become "done" in groups, one commit each: a crash before the commit
+    // A drain's sent rows become "done" in groups, one commit each, at the latest a mark interval
+    // after the first of a group was sent, and when the app quits: a crash before the commit
     // leaves them pending, and they go out again under the same idempotency key.
     void noteSent(const QString &id);
     QCoro::Task<> flushSentMarks(DbWriteScope lock = {});
+    QCoro::Task<> flushSentMarksOnTimer();
+    // Posts the marks not yet stored to the database worker as it stops.
+    void storeSentMarksBeforeStop();
     // The row's status as this service knows it: "done" once sent, even before the mark is stored.
     QString statusOf(const QVariantMap &row) const;
     QCoro::Task<std::optional<QVariantMap>> readRow(QString id, bool sendableOnly);
@@ -249,6 +262,9 @@ private:
     // Ids of marks being stored now.
     QSet<QString> m_storingMarks;
     quint64 m_marksEpoch = 0;
+    QTimer *m_markTimer = nullptr;
+    // A timed store of marks that failed; the running drain ends with it.
+    std::exception_ptr m_markFailure;
     // Whether this start's chance for refused rows was given, and the session revision of the last
     // such chance.
     bool m_refusedReleasedAtStart = false;

@@ -12,6 +12,9 @@
 #include "core/auth/auth_interceptor.h"
 #include "core/auth/jwt_claim_validator.h"
 #include "core/auth/token_storage.h"
+#include "core/auth/token_store.h"
+#include "core/async.h"
+#include "core/error_zone.h"
 #include "core/clock.h"
 #include "features/family/shared_phone_vault.h"
 #include "platform/http_client.h"
@@ -501,6 +504,42 @@ private Q_SLOTS:
                 QCOMPARE(request.json().toObject().value("refresh_token").toString(), QStringLiteral("refresh-1"));
             }
         }
+    }
+
+    // A renewal answered after the user signed out never brings the session back: it is
+    // cancelled, an answer that still comes is dropped, and nothing is stored for the next start.
+    void renewalAnsweredAfterSignOutIsDropped()
+    {
+        m_backend.overrideRoute("GET", QStringLiteral("/api/open"), FakeReply::json(QJsonObject{{"ok", true}}));
+        awaitTask(m_controller->setTokens(pair(60)));
+        SharedResult<HttpResponse> request;
+        ErrorZone::launch(feedSharedResult(m_client->get(QStringLiteral("/open")), request));
+        QTRY_COMPARE(m_refreshes, 1);
+        // The sign-out clean-up raises the barrier and signs the controller out.
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, true);
+        awaitTask(m_controller->signOut());
+        QTRY_VERIFY(request.isDone());
+        QVERIFY(!m_backend.lastRequest().hasHeader("Authorization"));
+        QVERIFY(!m_controller->tokens());
+        for (const QString &key : {TokenStorage::kAccessTokenKey, TokenStorage::kRefreshTokenKey, TokenStorage::kExpiresAtKey})
+            QVERIFY(!raw(key));
+
+        // An answer of a renewal begun before the sign-out is not kept.
+        const quint64 before = m_controller->generation();
+        awaitTask(m_controller->signOut());
+        QVERIFY(!awaitTask(m_controller->storeRenewed(pair(3600), before, QStringLiteral("refresh-1"))));
+        QVERIFY(!m_controller->tokens());
+
+        // While signed out the storage neither takes a pair nor gives one: the next start signs in.
+        awaitTask(m_storage->writeTokens(pair(3600)));
+        QVERIFY(!raw(TokenStorage::kAccessTokenKey));
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, false);
+        awaitTask(m_storage->writeTokens(pair(3600)));
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, true);
+        AuthController next(AuthConfig::dev(), m_storage);
+        awaitTask(next.initFromStorage());
+        QVERIFY(!next.isAuthenticated());
+        QVERIFY(raw(TokenStorage::kAccessTokenKey));
     }
 
     void concurrent401sShareOneRefresh()

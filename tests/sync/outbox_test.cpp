@@ -615,6 +615,33 @@ private Q_SLOTS:
         QCOMPARE(keys, QStringList(3, failing));
     }
 
+    // Rows whose requests hang back off like failed answers, and a drain gives up after two
+    // time-outs in a row, so a good row behind them is sent by the next drain.
+    void hangingRowsWaitTheirTurn()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        m_options.client.receiveTimeout = 300ms;
+        NodeSyncService::resetForTesting(m_options);
+        QStringList hanging;
+        for (int i = 0; i < 3; ++i)
+            hanging << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        const QString good = insertScoped(QStringLiteral("NOTIFICATION_SEND"), QStringLiteral("n1"), {{"title", "Hi"}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::hang());
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/xp/add"}));
+        for (const QString &id : hanging.mid(0, 2)) {
+            QCOMPARE(row(id).value("last_error").toString(), QStringLiteral("NETWORK_UNAVAILABLE"));
+            QCOMPARE(row(id).value("next_attempt_at").toLongLong(), Clock::nowMs() + 30000);
+        }
+        QCOMPARE(row(good).value("status").toString(), QStringLiteral("pending"));
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/xp/add", "/xp/add", "/notifications/send"}));
+        QCOMPARE(row(good).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(row(hanging.last()).value("attempts").toInt(), 1);
+    }
+
     void settingsDoNotOvertakeAWaitingFileChoice()
     {
         Clock::setNow(QDateTime::currentDateTime());
@@ -861,6 +888,9 @@ private Q_SLOTS:
 
     void sentRowsStayPendingUntilTheirDoneMarkIsStored()
     {
+        // Only the group of 64 stores marks here.
+        m_options.markInterval = std::chrono::hours(1);
+        NodeSyncService::resetForTesting(m_options);
         QStringList ids;
         for (int i = 0; i < 70; ++i)
             ids << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
@@ -886,6 +916,40 @@ private Q_SLOTS:
             keys << QString::fromLatin1(request.header("Idempotency-Key"));
         QCOMPARE(keys.mid(0, 64), firstKeys);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'")).toInt(), 70);
+    }
+
+    // Rows a drain delivered are marked while it runs, at the latest a mark interval after they
+    // were sent, and when the app quits: a crash then sends only a few of them again.
+    void deliveredRowsAreMarkedPromptly()
+    {
+        m_options.markInterval = 100ms;
+        NodeSyncService::resetForTesting(m_options);
+        for (int i = 0; i < 12; ++i)
+            insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::json(QJsonObject{{"ok", true}}).after(150ms));
+        const QString doneCount = QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'");
+
+        SharedResult<> drain;
+        ErrorZone::launch(feedSharedResult(outbox().drainPending(), drain));
+        QTRY_VERIFY(m_side->value(doneCount).toInt() >= 1);
+        QVERIFY(!drain.isDone());
+        QTRY_VERIFY(drain.isDone());
+        QCOMPARE(m_side->value(doneCount).toInt(), 12);
+
+        // At quit the marks still in memory are stored before the database worker stops.
+        m_options.markInterval = std::chrono::hours(1);
+        NodeSyncService::resetForTesting(m_options);
+        QVERIFY(m_side->exec(QStringLiteral("UPDATE sync_queue SET status = 'pending'")));
+        m_cloud.reset();
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::json(QJsonObject{{"ok", true}}).after(150ms));
+        SharedResult<> second;
+        ErrorZone::launch(feedSharedResult(outbox().drainPending(), second));
+        QTRY_VERIFY(m_cloud.requests().size() >= 3);
+        QCOMPARE(m_side->value(doneCount).toInt(), 0);
+        SqliteWorker::runBeforeStopHooks();
+        QTRY_VERIFY(m_side->value(doneCount).toInt() >= 2);
+        QTRY_VERIFY(second.isDone());
+        QCOMPARE(m_side->value(doneCount).toInt(), 12);
     }
 
     // While a row is sent the next one is read ahead; a change queued on the database meanwhile

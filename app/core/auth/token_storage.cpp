@@ -1,6 +1,7 @@
 #include "core/auth/token_storage.h"
 
 #include "core/app_config.h"
+#include "core/auth/token_store.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "features/family/shared_phone_vault.h"
@@ -80,6 +81,10 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
     if (SharedPhoneVault(&preferences, SecureStorage(self.m_backend)).locked())
         co_return std::nullopt;
 
+    // Signed out: nothing is restored until the next sign-in lifts the barrier.
+    if (preferences.getBool(TokenStore::kReauthenticationRequiredKey).value_or(false))
+        co_return std::nullopt;
+
     const std::shared_ptr<SecureStoreBackend> store = self.backend();
     const QString service = AppConfig::secureStorageService();
     std::exception_ptr failure;
@@ -126,6 +131,11 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
 
 QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
 {
+    const Preferences &preferences = m_preferences ? *m_preferences : Preferences::instance();
+    if (preferences.getBool(TokenStore::kReauthenticationRequiredKey).value_or(false)) {
+        qCInfo(lcStartup).noquote() << "Secure storage write skipped: signed out";
+        co_return;
+    }
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
     // Each key is replaced in place, never deleted first. The refresh token goes first: it is
