@@ -319,6 +319,18 @@ private Q_SLOTS:
         QVERIFY(!stored(learner.isEmpty() ? kRarLearner : learner));
     }
 
+    // A learner id is always one path segment: "/" stays inside it, and a dot segment, which the
+    // transport would resolve to the parent route, is refused before anything is sent.
+    void learnerIdIsOnePathSegment()
+    {
+        QCOMPARE(rewardPlayerPath(QStringLiteral("a/b?c")), QStringLiteral("/students/a%2Fb%3Fc"));
+        for (const QString &id : {QStringLiteral(".."), QStringLiteral(".")}) {
+            QVERIFY_THROWS_EXCEPTION(ArgumentError, rewardPlayerPath(id));
+            QVERIFY(!awaitTask(cloud().refreshRewardAccount(id)));
+        }
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards")), 0);
+    }
+
     void answerForAnotherLearnerReadsAsTheUpgrade()
     {
         m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
