@@ -143,10 +143,13 @@ public:
     QCoro::Task<> saveStudentProgress(QVariantMap progress);
     // Records a finished lesson's XP once per session, with its "lesson_done" row, in one
     // transaction. Sends no change notice: the caller saves the rest of the progress afterwards.
+    // With `xpUpload`, the "XP_ADD" outbox row of a recorded award is queued in the same
+    // transaction (its id in the result), so no award is ever kept without its upload.
     QCoro::Task<LessonCompletionAwardResult> recordLessonCompletionXp(int xp, QString sessionId,
                                                                       std::optional<QString> story, QString studentSlug,
                                                                       QString dayKey, double score, double linesPerMinute,
-                                                                      double wordsPerMinute);
+                                                                      double wordsPerMinute,
+                                                                      std::optional<OutboxStamp> xpUpload = std::nullopt);
 
     QCoro::Task<> upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress = 0,
                                    bool completed = false);
@@ -297,8 +300,9 @@ private:
                                                                             QString franchiseId);
     // Writes a pending outbox row stamped with `scope`, inside the transaction of the change it
     // carries; its failure fails that transaction.
-    static QCoro::Task<> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
-                                   QVariantMap payload, std::optional<QString> scope);
+    // The new row's id.
+    static QCoro::Task<QString> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
+                                          QVariantMap payload, std::optional<QString> scope);
 
     // ---- Learner lesson settings (db_helper_students.cpp) ----
 public:

@@ -21,6 +21,14 @@ struct LessonCompletionAwardResult
     qint64 previousXpTotal = 0;
     qint64 xpTotal = 0;
     qint64 xpToday = 0;
+    // The "XP_ADD" outbox row queued with the award; empty when none was.
+    QString xpUploadRowId;
+};
+
+// The sync scope an outbox row queued by the database is stamped with.
+struct OutboxStamp
+{
+    std::optional<QString> scope;
 };
 
 // What recording a finished game's XP did. A default value is "not applied".

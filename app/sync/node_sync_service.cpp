@@ -361,6 +361,13 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
 
 // ---- Sending ----
 
+QCoro::Task<bool> NodeSyncService::sendQueuedRow(QString id, std::optional<QString> scope)
+{
+    QCoro::Task<bool> send = m_drain ? sendAfterDrain(*m_drain, id, scope)
+                                     : m_sendChain.run([this, id, scope] { return sendQueued(id, scope, false); });
+    co_return co_await std::move(send);
+}
+
 QCoro::Task<bool> NodeSyncService::sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope)
 {
     try {

@@ -105,6 +105,9 @@ public:
     // `waitForSync` one while sending, reaches the caller.
     QCoro::Task<bool> sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload,
                                   bool waitForSync = true);
+    // Sends a row the database queued itself (inside the transaction of the change it carries),
+    // as sendOrQueue sends a row it queued; answers whether it was sent and confirmed.
+    QCoro::Task<bool> sendQueuedRow(QString id, std::optional<QString> scope);
     // Sends up to `limit` rows of the current scope, oldest first. While a drain runs, callers
     // share it (their limit is unused).
     QCoro::Task<> drainPending(int limit = 50);
