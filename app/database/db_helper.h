@@ -100,7 +100,10 @@ public:
     QCoro::Task<int> deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types);
     // The report rows of a finished lesson replace the session's rows of their types in one
     // transaction; rows of other types (the "lesson_done" row) stay. Blank ids: nothing happens.
-    QCoro::Task<> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug);
+    // With `queue`, that outbox row is queued in the same transaction; its id is the answer (empty
+    // when nothing was written).
+    QCoro::Task<QString> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
+                                                        std::optional<OutboxRowRequest> queue = std::nullopt);
     // Sets the lesson history columns of the session's "lesson_done" rows and copies those rows
     // to the cloud again. Blank ids or no metadata value: nothing happens.
     QCoro::Task<> updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug);

@@ -3,6 +3,9 @@
 #include "core/app_exception.h"
 
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 // One activity type of one lesson session, summed over the session's rows of that type.
 struct LessonSectionScore
@@ -28,6 +31,16 @@ struct LessonCompletionAwardResult
 // The sync scope an outbox row queued by the database is stamped with.
 struct OutboxStamp
 {
+    std::optional<QString> scope;
+};
+
+// An outbox row to queue inside the transaction of the change it reports.
+struct OutboxRowRequest
+{
+    QString entityId;
+    QString entityType;
+    QString op;
+    QVariantMap payload;
     std::optional<QString> scope;
 };
 
