@@ -2,6 +2,9 @@
 // one by NodeSyncService to a fake node backend on 127.0.0.1 that accepts every send, with the
 // stored tokens in the platform's secure storage and the rows in a real database file. Prints the
 // rows sent per second.
+//
+// With --history N: the outbox's own queries over N sent rows kept for good (a busy centre sends
+// about 40,000 a year), against the same queries over an empty history. Prints milliseconds.
 #include "bench_loop.h"
 #include "bench_stats.h"
 #include "database_fixture.h"
@@ -21,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -134,10 +139,163 @@ ProcessUsage processUsage()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_outbox [--operations N] [--runs N] [--memory-keychain] [--synchronous-off]\n"
+    std::fprintf(stderr, "usage: bench_outbox [--operations N] [--runs N] [--memory-keychain] [--synchronous-off] [--history N]\n"
                          "  --memory-keychain  secure values in memory instead of the platform keychain\n"
-                         "  --synchronous-off  database commits do not wait for the disk\n");
+                         "  --synchronous-off  database commits do not wait for the disk\n"
+                         "  --history N        time the outbox's queries over N sent rows instead of draining\n");
     return 2;
+}
+
+// One sent row of a centre's year: lesson completions, XP, home task completions, settings saves
+// and timetable days, as the outbox keeps them once they are done.
+QVariantMap historyRow(int i, const QString &scope)
+{
+    const QString learner = QStringLiteral("learner-%1").arg(i % 120);
+    QString op;
+    QString entityId = learner;
+    QJsonObject payload;
+    switch (i % 5) {
+    case 0:
+        op = QStringLiteral("LESSON_COMPLETED");
+        entityId = learner + QStringLiteral(":session-%1").arg(i);
+        payload = {{"studentSlug", learner},
+                   {"sessionId", QStringLiteral("session-%1").arg(i)},
+                   {"result", QJsonObject{{"score", i % 100}, {"story", "THE_RED_KITE"}, {"sections", QJsonArray{"eyes", "reading", "spelling", "ticket"}},
+                                          {"readingWpm", 92}, {"accuracy", 87}, {"durationSeconds", 1260}}}};
+        break;
+    case 1:
+        op = QStringLiteral("XP_ADD");
+        payload = {{"studentSlug", learner}, {"sessionId", QStringLiteral("session-%1").arg(i - 1)}, {"xp", 40}, {"reason", "lesson_complete"}};
+        break;
+    case 2:
+        op = QStringLiteral("CATCHUP_COMPLETE");
+        entityId = QStringLiteral("assignment-%1").arg(i);
+        payload = {{"assignmentId", entityId}, {"result", QJsonObject{{"studentSlug", learner}, {"target", "home"}, {"durationSeconds", 900}}}};
+        break;
+    case 3:
+        op = QStringLiteral("SAVE_STUDENT_SETTINGS");
+        payload = {{"level", i % 13}, {"story", "THE_RED_KITE"}, {"lessonSections", QJsonArray{"eyes", "reading", "spelling"}},
+                   {"narrationEnabled", true}, {"_settingsUpdatedAtMs", qint64(1700000000000) + i}};
+        break;
+    default:
+        op = QStringLiteral("SCHEDULE_SYNC_DAY");
+        entityId = QStringLiteral("bench-centre|2026-%1|room-1").arg(i % 365);
+        payload = {{"day", QStringLiteral("2025-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
+                   {"franchiseId", "bench-centre"}, {"teachingSpaceSlug", "room-1"},
+                   {"rows", QJsonArray{QJsonObject{{"slot", "08:00"}, {"studentSlug", learner}}}}};
+    }
+    payload.insert(QStringLiteral("_syncScope"), scope);
+    const qint64 at = 1700000000000 + qint64(i) * 60000;
+    return {{QStringLiteral("id"), QStringLiteral("history-%1").arg(i)},
+            {QStringLiteral("entity_type"), QStringLiteral("student")},
+            {QStringLiteral("entity_id"), entityId},
+            {QStringLiteral("op"), op},
+            {QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+            {QStringLiteral("status"), QStringLiteral("done")},
+            {QStringLiteral("created_at"), at},
+            {QStringLiteral("updated_at"), at},
+            {QStringLiteral("attempts"), 0}};
+}
+
+QCoro::Task<> fillHistory(SqliteDatabase db, int count, QString scope)
+{
+    co_await db.execute(QStringLiteral("DELETE FROM sync_queue"));
+    QList<QVariantMap> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(historyRow(i, scope));
+    co_await db.transaction([rows](SqliteTransaction transaction) -> QCoro::Task<> {
+        co_await transaction.insertAll(QStringLiteral("sync_queue"), rows);
+    });
+}
+
+// Median milliseconds of `runs` calls of `call`.
+template<typename Call>
+double medianMs(int runs, Call call)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return bench_stats::median(times);
+}
+
+int runHistoryBench(int historyRows, int runs)
+{
+    SecureStorage::setDefaultBackendForTesting(std::make_shared<MemorySecureStore>());
+    FakeBackend cloud;
+    cloud.route("", QStringLiteral("/v1/app/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+    AppConfig::Values config = AppConfig::values();
+    config.cloudApiOrigin = cloud.baseUrl().toString();
+    AppConfig::setForTesting(config);
+    DatabaseFixture fixture;
+    SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    bench_loop::run(TokenStore().saveToken(identityJwt(QStringLiteral("bench-user"), QStringLiteral("bench-tenant"),
+                                                        QStringLiteral("bench-centre"))));
+    bench_loop::run(AffiliationStore().setAffiliated(true));
+    const std::optional<QString> scope = bench_loop::run(resolveCurrentSyncScope());
+    if (!scope)
+        throw std::runtime_error("no sync scope for the stored token");
+    NodeSyncService::Options options;
+    options.rewardRecovery = [] { return noRecovery(); };
+    NodeSyncService::resetForTesting(options);
+    NodeSyncService &outbox = NodeSyncService::instance();
+
+    QSet<QString> twentyTasks;
+    for (int i = 0; i < 20; ++i)
+        twentyTasks.insert(QStringLiteral("assignment-%1").arg(5 * i * 97 + 2));
+    const QJsonObject settings{{"level", 3}, {"story", "THE_RED_KITE"}, {"lessonSections", QJsonArray{"eyes", "reading", "spelling"}},
+                               {"narrationEnabled", true}};
+
+    std::printf("bench_outbox --history: the outbox's queries over sent rows kept for good; median of %d calls each, "
+                "in milliseconds\nload average at start: %s\n\n",
+                runs, qPrintable(bench_stats::loadAverage()));
+    std::printf("%-52s %12s %12s\n", "query", "0 rows", QStringLiteral("%1 rows").arg(historyRows).toUtf8().constData());
+    struct Line
+    {
+        const char *name;
+        double empty = 0;
+        double full = 0;
+    };
+    std::vector<Line> lines{{"homeLessonSubmission (one home task)"},
+                            {"homeLessonSubmissions (20 home tasks)"},
+                            {"hasScopedSettingsRevision"},
+                            {"hasPendingSchedule"},
+                            {"drainPending (nothing left to send)"},
+                            {"sendOrQueue SAVE_STUDENT_SETTINGS (offline, queued)"}};
+    for (const int size : {0, historyRows}) {
+        bench_loop::run(fillHistory(db, size, *scope));
+        bench_loop::run(db.execute(QStringLiteral("ANALYZE")));
+        const auto record = [&](size_t line, double ms) { (size == 0 ? lines[line].empty : lines[line].full) = ms; };
+        record(0, medianMs(runs, [&] { bench_loop::run(outbox.homeLessonSubmission(QStringLiteral("assignment-%1").arg(size / 2 / 5 * 5 + 2))); }));
+        record(1, medianMs(runs, [&] { bench_loop::run(outbox.homeLessonSubmissions(twentyTasks)); }));
+        record(2, medianMs(runs, [&] {
+                   bench_loop::run(outbox.hasScopedSettingsRevision(*scope, settings, QStringLiteral("learner-3"), 1700000000003));
+               }));
+        record(3, medianMs(runs, [&] { bench_loop::run(outbox.hasPendingSchedule(QStringLiteral("2025-06-09"), QStringLiteral("bench-centre"))); }));
+        record(4, medianMs(runs, [&] { bench_loop::run(outbox.drainPending(50)); }));
+        // The backend is closed for this one: the row stays queued and the next call replaces it.
+        AppConfig::Values closed = config;
+        closed.cloudApiOrigin = FakeBackend::refusedUrl().toString();
+        AppConfig::setForTesting(closed);
+        record(5, medianMs(runs, [&] {
+                   bench_loop::run(outbox.sendOrQueue(QStringLiteral("learner-7"), QStringLiteral("student"),
+                                                      QStringLiteral("SAVE_STUDENT_SETTINGS"), settings, false));
+               }));
+        AppConfig::setForTesting(config);
+    }
+    for (const Line &line : lines)
+        std::printf("%-52s %12.2f %12.2f\n", line.name, line.empty, line.full);
+    const QList<QVariantMap> size = bench_loop::run(db.rawQuery(QStringLiteral("PRAGMA page_count")));
+    const QList<QVariantMap> pageSize = bench_loop::run(db.rawQuery(QStringLiteral("PRAGMA page_size")));
+    std::printf("\ndatabase file with %d sent rows: %.1f MB\n", historyRows,
+                size.value(0).value(QStringLiteral("page_count")).toDouble() * pageSize.value(0).value(QStringLiteral("page_size")).toDouble()
+                    / 1e6);
+    std::printf("load average at end: %s\n", qPrintable(bench_stats::loadAverage()));
+    return 0;
 }
 
 int runBench(int operations, int runs, bool memoryKeychain, bool synchronousOff)
@@ -234,6 +392,7 @@ int main(int argc, char **argv)
     int runs = kDefaultRuns;
     bool memoryKeychain = false;
     bool synchronousOff = false;
+    int history = 0;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--operations" && i + 1 < argc)
@@ -244,6 +403,8 @@ int main(int argc, char **argv)
             memoryKeychain = true;
         else if (arg == "--synchronous-off")
             synchronousOff = true;
+        else if (arg == "--history" && i + 1 < argc)
+            history = QByteArray(argv[++i]).toInt();
         else
             return usage();
     }
@@ -257,7 +418,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
     int status = 1;
     try {
-        status = runBench(operations, runs, memoryKeychain, synchronousOff);
+        status = history > 0 ? runHistoryBench(history, runs) : runBench(operations, runs, memoryKeychain, synchronousOff);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_outbox: %s\n", error.what());
     } catch (...) {

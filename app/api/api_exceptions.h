@@ -46,7 +46,8 @@ public:
 class GatewayHttpException : public AppException
 {
 public:
-    static constexpr int kBodyPreviewLength = 300;
+    // Characters of the server's error line in the text form, a cut's "..." included.
+    static constexpr int kBodyPreviewLength = 200;
 
     GatewayHttpException(int statusCode, QString method, QString path, QString body);
 
@@ -54,7 +55,7 @@ public:
     const QString &method() const { return m_method; }
     // As the caller asked for it.
     const QString &path() const { return m_path; }
-    // The whole body; the text form shows only its start.
+    // The whole body; the text form shows only the first line of its error message.
     const QString &body() const { return m_body; }
 
     QString toString() const override;

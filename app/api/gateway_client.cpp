@@ -280,7 +280,7 @@ QCoro::Task<std::optional<GatewayStudentSettingsSnapshot>> GatewayClient::loadSe
     if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
         co_return std::nullopt;
     try {
-        const QJsonObject answer = co_await fetchJson(setup, QStringLiteral("/app/student-settings/") + encodeUriComponent(trimmed));
+        const QJsonObject answer = co_await fetchJson(setup, QStringLiteral("/app/student-settings/") + encodePathSegment(trimmed));
         const QJsonValue settings = answer.value(QLatin1String("settings"));
         if (!settings.isObject())
             co_return std::nullopt;

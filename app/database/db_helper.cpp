@@ -82,9 +82,10 @@ struct WriteCheckPassed
 {
 };
 
-// The outbox rows worth carrying from a damaged file: every row not yet finished.
+// The outbox rows worth carrying from a damaged file: every row not yet finished (refused rows
+// are sent again later).
 constexpr const char *kUnsentOutboxRowsSql =
-    "SELECT * FROM sync_queue WHERE status IS NULL OR status NOT IN ('done', 'superseded', 'refused')";
+    "SELECT * FROM sync_queue WHERE status IS NULL OR status NOT IN ('done', 'superseded')";
 constexpr const char *kCarriedOutboxColumns[] = {"id",         "entity_type", "entity_id", "op",       "payload_json",
                                                  "status",     "created_at",  "updated_at", "attempts", "last_error"};
 
@@ -385,11 +386,11 @@ QCoro::Task<int> DBHelper::pruneFinishedOutboxRows()
 
 QCoro::Task<int> DBHelper::pruneFinishedOutboxRows(SqliteExecutor db)
 {
-    const int pruned = co_await db.remove(QStringLiteral("sync_queue"),
-                                          QStringLiteral("status IN ('done', 'superseded') AND updated_at < ?"),
+    // Sent rows stay: the home lesson and settings queries read them.
+    const int pruned = co_await db.remove(QStringLiteral("sync_queue"), QStringLiteral("status = 'superseded' AND updated_at < ?"),
                                           {Clock::nowMs() - kFinishedOutboxRetentionMs});
     if (pruned > 0)
-        qCInfo(lcDatabase).noquote() << QStringLiteral("[db] pruned %1 finished outbox rows older than 30 days").arg(pruned);
+        qCInfo(lcDatabase).noquote() << QStringLiteral("[db] pruned %1 superseded outbox rows older than 30 days").arg(pruned);
     co_return pruned;
 }
 

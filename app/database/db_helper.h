@@ -71,8 +71,8 @@ public:
     // The last recovery from a damaged file, once; none when there was none since the last call.
     static std::optional<DatabaseRecovery> takeRecoveryNotice();
 
-    // Deletes outbox rows that were sent ("done") or replaced ("superseded") and have not changed
-    // for 30 days. The number deleted.
+    // Deletes outbox rows that were replaced ("superseded") and have not changed for 30 days; sent
+    // rows are kept for good. The number deleted.
     QCoro::Task<int> pruneFinishedOutboxRows();
     static constexpr qint64 kFinishedOutboxRetentionMs = qint64(30) * 24 * 60 * 60 * 1000;
 
@@ -100,7 +100,10 @@ public:
     QCoro::Task<int> deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types);
     // The report rows of a finished lesson replace the session's rows of their types in one
     // transaction; rows of other types (the "lesson_done" row) stay. Blank ids: nothing happens.
-    QCoro::Task<> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug);
+    // With `queue`, that outbox row is queued in the same transaction; its id is the answer (empty
+    // when nothing was written).
+    QCoro::Task<QString> replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
+                                                        std::optional<OutboxRowRequest> queue = std::nullopt);
     // Sets the lesson history columns of the session's "lesson_done" rows and copies those rows
     // to the cloud again. Blank ids or no metadata value: nothing happens.
     QCoro::Task<> updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug);
@@ -143,10 +146,13 @@ public:
     QCoro::Task<> saveStudentProgress(QVariantMap progress);
     // Records a finished lesson's XP once per session, with its "lesson_done" row, in one
     // transaction. Sends no change notice: the caller saves the rest of the progress afterwards.
+    // With `xpUpload`, the "XP_ADD" outbox row of a recorded award is queued in the same
+    // transaction (its id in the result), so no award is ever kept without its upload.
     QCoro::Task<LessonCompletionAwardResult> recordLessonCompletionXp(int xp, QString sessionId,
                                                                       std::optional<QString> story, QString studentSlug,
                                                                       QString dayKey, double score, double linesPerMinute,
-                                                                      double wordsPerMinute);
+                                                                      double wordsPerMinute,
+                                                                      std::optional<OutboxStamp> xpUpload = std::nullopt);
 
     QCoro::Task<> upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress = 0,
                                    bool completed = false);
@@ -297,8 +303,9 @@ private:
                                                                             QString franchiseId);
     // Writes a pending outbox row stamped with `scope`, inside the transaction of the change it
     // carries; its failure fails that transaction.
-    static QCoro::Task<> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
-                                   QVariantMap payload, std::optional<QString> scope);
+    // The new row's id.
+    static QCoro::Task<QString> queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op,
+                                          QVariantMap payload, std::optional<QString> scope);
 
     // ---- Learner lesson settings (db_helper_students.cpp) ----
 public:

@@ -271,14 +271,15 @@ QCoro::Task<std::optional<QVariantMap>> DBHelper::getSelectedFile(QString featur
     co_return rows.first();
 }
 
-QCoro::Task<> DBHelper::queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op, QVariantMap payload,
+QCoro::Task<QString> DBHelper::queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op, QVariantMap payload,
                                   std::optional<QString> scope)
 {
     QJsonObject body = QJsonObject::fromVariantMap(payload);
     body.insert(QStringLiteral("_syncScope"), scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null));
     const qint64 now = Clock::nowMs();
     QVariantMap row;
-    row.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.insert(QStringLiteral("id"), id);
     row.insert(QStringLiteral("entity_type"), entityType);
     row.insert(QStringLiteral("entity_id"), entityId);
     row.insert(QStringLiteral("op"), op);
@@ -294,4 +295,5 @@ QCoro::Task<> DBHelper::queueSync(SqliteExecutor db, QString entityId, QString e
         qCWarning(lcDatabase).noquote() << QStringLiteral("[sync] queue insert failed: ") + describeError(std::current_exception());
         throw;
     }
+    co_return id;
 }

@@ -126,7 +126,8 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
                                                                             std::optional<QString> story,
                                                                             QString studentSlug, QString dayKey,
                                                                             double score, double linesPerMinute,
-                                                                            double wordsPerMinute)
+                                                                            double wordsPerMinute,
+                                                                            std::optional<OutboxStamp> xpUpload)
 {
     const QString slug = studentSlug.trimmed();
     if (slug.isEmpty())
@@ -154,7 +155,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
     completion.insert(QStringLiteral("xp_awarded"), xp);
 
     auto record = db.transaction<LessonCompletionAwardResult>(
-        [slug, session, dayKey, xp, completion](SqliteTransaction txn) -> QCoro::Task<LessonCompletionAwardResult> {
+        [slug, session, dayKey, xp, completion, xpUpload](SqliteTransaction txn) -> QCoro::Task<LessonCompletionAwardResult> {
             const std::optional<QVariantMap> stored = co_await storedProgress(txn, slug);
             QVariantMap working;
             if (stored) {
@@ -183,7 +184,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
             if (existing) {
                 const qint64 recorded = asInt(existing->value(QStringLiteral("xp_awarded")));
                 if (recorded > 0)
-                    co_return LessonCompletionAwardResult{false, recorded, before, before, today};
+                    co_return LessonCompletionAwardResult{false, recorded, before, before, today, {}};
             }
 
             const qint64 after = before + xp;
@@ -200,7 +201,16 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
             progress.insert(kXpLesson, lesson + xp);
             co_await DatabaseHooks::instance().queueArcadeLessonSummary(txn, slug, lesson + xp);
             co_await txn.insert(kProgress, progress, ConflictAlgorithm::Replace);
-            co_return LessonCompletionAwardResult{true, xp, before, after, today};
+            LessonCompletionAwardResult result{true, xp, before, after, today, {}};
+            if (xpUpload && xp != 0) {
+                const QVariantMap payload{{QStringLiteral("studentSlug"), slug},
+                                          {QStringLiteral("xp"), xp},
+                                          {QStringLiteral("reason"), QStringLiteral("lesson_complete")},
+                                          {QStringLiteral("sessionId"), session}};
+                result.xpUploadRowId = co_await queueSync(txn, slug, QStringLiteral("student"), QStringLiteral("XP_ADD"), payload,
+                                                          xpUpload->scope);
+            }
+            co_return result;
         });
     co_return co_await std::move(record);
 }

@@ -226,12 +226,13 @@ QCoro::Task<int> DBHelper::deleteResultsForSessionTypes(QString sessionId, QStri
     co_return co_await deleteSessionTypes(db, sessionId, studentSlug, types);
 }
 
-QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug)
+QCoro::Task<QString> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
+                                                              std::optional<OutboxRowRequest> queue)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
     if (slug.isEmpty() || session.isEmpty() || rows.isEmpty())
-        co_return;
+        co_return QString();
 
     QList<QVariantMap> copies;
     QList<QVariantMap> prepared;
@@ -248,14 +249,18 @@ QCoro::Task<> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, 
     }
 
     SqliteDatabase db = co_await database();
-    auto writes = db.transaction([prepared, session, slug, types](SqliteTransaction txn) -> QCoro::Task<> {
+    auto queued = std::make_shared<QString>();
+    auto writes = db.transaction([prepared, session, slug, types, queue, queued](SqliteTransaction txn) -> QCoro::Task<> {
         co_await deleteSessionTypes(txn, session, slug, types);
         co_await txn.insertAll(kResults, prepared);
+        if (queue)
+            *queued = co_await queueSync(txn, queue->entityId, queue->entityType, queue->op, queue->payload, queue->scope);
     });
     co_await std::move(writes);
 
     for (qsizetype i = 0; i < copies.size(); ++i)
         syncInsertedResult(cloudRow(copies.at(i), prepared.at(i)));
+    co_return *queued;
 }
 
 QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug)

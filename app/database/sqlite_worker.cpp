@@ -96,10 +96,37 @@ SqliteWorker *SqliteWorker::instance()
     return s_worker;
 }
 
+namespace {
+std::vector<std::function<void()>> &beforeStopHooks()
+{
+    static auto *s_hooks = new std::vector<std::function<void()>>();
+    return *s_hooks;
+}
+} // namespace
+
+void SqliteWorker::addBeforeStopHook(std::function<void()> hook)
+{
+    beforeStopHooks().push_back(std::move(hook));
+}
+
+void SqliteWorker::runBeforeStopHooks()
+{
+    if (!s_worker)
+        return;
+    for (const std::function<void()> &hook : beforeStopHooks()) {
+        try {
+            hook();
+        } catch (...) {
+            // What a hook could not post is what a crash would have lost.
+        }
+    }
+}
+
 void SqliteWorker::stop()
 {
     if (!s_worker)
         return;
+    runBeforeStopHooks();
     SqliteWorker *worker = s_worker;
     QThread *thread = s_thread;
     s_worker = nullptr;

@@ -151,8 +151,14 @@ public:
     // Starts the worker thread once; later calls return the running worker.
     static SqliteWorker *start();
     static SqliteWorker *instance();
-    // Runs every job posted so far, closes the connection and joins the thread.
+    // Runs the hooks added below, then every job posted so far, closes the connection and joins
+    // the thread.
     static void stop();
+    // Work that must reach the file when the app quits: a hook posts its statements (it cannot
+    // await them) and they run before the worker stops. Hooks run on the thread that stops the
+    // worker, once per stop.
+    static void addBeforeStopHook(std::function<void()> hook);
+    static void runBeforeStopHooks();
 
     // Opens `path` (creating it when absent). Opening the path that is already open returns that
     // same connection; any other path replaces it.

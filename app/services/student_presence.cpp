@@ -41,7 +41,7 @@ QCoro::Task<> postPresenceReport(std::shared_ptr<NodeApiClient> client, std::sha
                            {QStringLiteral("active"), active},
                            {QStringLiteral("activity"), activity}};
     try {
-        co_await client->postJson(QStringLiteral("/students/%1/presence").arg(encodeUriComponent(slug)), body);
+        co_await client->postJson(QStringLiteral("/students/%1/presence").arg(encodePathSegment(slug)), body);
     } catch (const std::exception &error) {
         qCDebug(lcSync).noquote() << "[presence] report dropped:" << error.what();
     } catch (...) {

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +138,11 @@ void IntNotifier::setValue(int value)
 NodeSyncService &NodeSyncService::instance()
 {
     // Lives to the end of the process: detached sends may still resume on it.
-    static NodeSyncService *s_instance = new NodeSyncService();
+    static NodeSyncService *s_instance = [] {
+        auto *service = new NodeSyncService();
+        SqliteWorker::addBeforeStopHook([service] { service->storeSentMarksBeforeStop(); });
+        return service;
+    }();
     return *s_instance;
 }
 
@@ -163,6 +168,11 @@ void NodeSyncService::reset(Options options)
     m_sentMarks.clear();
     m_storingMarks.clear();
     ++m_marksEpoch;
+    if (m_markTimer)
+        m_markTimer->stop();
+    m_markFailure = nullptr;
+    m_refusedReleasedAtStart = false;
+    m_refusedReleaseRevision = 0;
 }
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
@@ -171,6 +181,19 @@ QCoro::Task<SqliteDatabase> NodeSyncService::database()
     if (db.connectionId() != m_seenConnection) {
         co_await DBHelper::instance().ensureTablesExist(db);
         m_seenConnection = db.connectionId();
+        if (!m_refusedReleasedAtStart) {
+            // The start gives every refused row its chance again. One statement: callers may hold
+            // the write lock here.
+            m_refusedReleasedAtStart = true;
+            m_refusedReleaseRevision = SessionScopeChanges::revision();
+            const int released = co_await db.update(kTable,
+                                                    {{QStringLiteral("status"), QStringLiteral("pending")},
+                                                     {QStringLiteral("next_attempt_at"), QVariant()},
+                                                     {QStringLiteral("updated_at"), Clock::nowMs()}},
+                                                    QStringLiteral("status = 'refused'"));
+            if (released > 0)
+                qCInfo(lcSync).noquote() << QStringLiteral("[cloud-sync] %1 refused rows are tried again").arg(released);
+        }
     }
     co_return db;
 }
@@ -286,8 +309,8 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                                                    held](SqliteTransaction txn) -> QCoro::Task<> {
                 if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
                     const QList<QVariantMap> older = co_await txn.rawQuery(
-                        QStringLiteral("SELECT id, payload_json FROM sync_queue "
-                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed')"),
+                        QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
+                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'refused')"),
                         {op, entityId});
                     const QJsonValue newStamp = outbox_payload::stampOf(payload);
                     for (const QVariantMap &row : older) {
@@ -295,7 +318,12 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                         if (!rowPayload)
                             continue;
                         const QJsonValue stamp = outbox_payload::stampOf(*rowPayload);
-                        if (stamp.isNull() && op == kScheduleSyncDay) {
+                        if (row.value(QStringLiteral("status")).toString() == QLatin1String("refused")) {
+                            // Sent after the newer row, it would undo it; it is kept, but never sent.
+                            if (stamp == newStamp || (stamp.isNull() && op == kScheduleSyncDay))
+                                co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
+                                                     {row.value(QStringLiteral("id"))});
+                        } else if (stamp.isNull() && op == kScheduleSyncDay) {
                             co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
                                                  {row.value(QStringLiteral("id"))});
                         } else if (stamp == newStamp) {
@@ -325,6 +353,13 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
 }
 
 // ---- Sending ----
+
+QCoro::Task<bool> NodeSyncService::sendQueuedRow(QString id, std::optional<QString> scope)
+{
+    QCoro::Task<bool> send = m_drain ? sendAfterDrain(*m_drain, id, scope)
+                                     : m_sendChain.run([this, id, scope] { return sendQueued(id, scope, false); });
+    co_return co_await std::move(send);
+}
 
 QCoro::Task<bool> NodeSyncService::sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope)
 {
@@ -413,7 +448,7 @@ QCoro::Task<bool> NodeSyncService::sendQueued(QString id, std::optional<QString>
         co_await updateRow(id, {{QStringLiteral("status"), QStringLiteral("superseded")}, {QStringLiteral("last_error"), outcome.code}});
     } else if (outcome.refused) {
         co_await updateRow(id, refusedValues(outcome, attempts));
-        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        logRefused(op, outcome);
         co_return false;
     } else {
         co_await updateRow(id, retryValues(outcome, attempts));
@@ -439,6 +474,7 @@ QCoro::Task<> NodeSyncService::drainPending(int limit)
 QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint64 generation)
 {
     std::exception_ptr failure;
+    m_markFailure = nullptr;
     try {
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         co_await drainLoop(limit, scope);
@@ -448,12 +484,15 @@ QCoro::Task<> NodeSyncService::runDrain(int limit, SharedResult<> running, quint
     // The rows this drain sent are marked before it is over, however it ended.
     try {
         co_await flushSentMarks();
+        if (!failure && m_markFailure)
+            failure = std::exchange(m_markFailure, nullptr);
         if (!failure)
             co_await pruneIfDue();
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    m_markFailure = nullptr;
     if (m_drainGeneration == generation)
         m_drain.reset();
     startRewardRecovery();
@@ -506,6 +545,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     const std::optional<Credential> credential = co_await apiIfAvailable();
     if (!credential)
         co_return;
+    co_await releaseRefusedAfterSignIn(*scope);
     SqliteDatabase db = co_await database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT id, op, entity_id, payload_json, next_attempt_at FROM sync_queue "
@@ -514,6 +554,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
     int attempted = 0;
     // Learners whose file choice this drain leaves unsent: their settings wait behind it.
     QSet<QString> waitingFileChoices;
+    int timeoutsInARow = 0;
     std::optional<RowReadAhead> next;
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const QVariantMap &row = rows.at(index);
@@ -548,9 +589,64 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         const DrainResult result = co_await std::move(task);
         if (result != DrainResult::skipped)
             ++attempted;
-        if (result == DrainResult::retry && fileChoice)
+        if ((result == DrainResult::retry || result == DrainResult::timedOut) && fileChoice)
             waitingFileChoices.insert(fileChoiceLearner(*payload, entityId));
+        if (result == DrainResult::timedOut) {
+            // Requests that hang keep every row behind them waiting: the next drain sends those.
+            if (++timeoutsInARow >= m_options.timeoutsPerDrain)
+                break;
+        } else if (result != DrainResult::skipped) {
+            timeoutsInARow = 0;
+        }
     }
+}
+
+QCoro::Task<> NodeSyncService::releaseRefusedAfterSignIn(QString scope)
+{
+    const int revision = SessionScopeChanges::revision();
+    if (revision == m_refusedReleaseRevision)
+        co_return;
+    m_refusedReleaseRevision = revision;
+    QCoro::Task<> work = withDbWriteLock([this, scope](DbWriteScope) -> QCoro::Task<> {
+        SqliteDatabase db = co_await database();
+        const QList<QVariantMap> rows = co_await db.rawQuery(
+            QStringLiteral("SELECT id, last_error, payload_json FROM sync_queue WHERE status = 'refused'"));
+        QList<QVariantList> released;
+        const qint64 now = Clock::nowMs();
+        for (const QVariantMap &row : rows) {
+            const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+            // Only an upgraded app can get another answer to a 426.
+            if (payload && outbox_payload::stampedWith(*payload, scope) && column(row, "last_error") != QLatin1String("HTTP_426"))
+                released.append(QVariantList{now, row.value(QStringLiteral("id"))});
+        }
+        if (released.isEmpty())
+            co_return;
+        QCoro::Task<> update = db.transaction([released](SqliteTransaction txn) -> QCoro::Task<> {
+            co_await txn.executeAll(QStringLiteral("UPDATE sync_queue SET status = 'pending', next_attempt_at = NULL, "
+                                                   "updated_at = ? WHERE id = ? AND status = 'refused'"),
+                                    released);
+        });
+        co_await std::move(update);
+        qCInfo(lcSync).noquote() << QStringLiteral("[cloud-sync] %1 refused rows are tried again").arg(released.size());
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<int> NodeSyncService::refusedCount()
+{
+    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
+    if (!scope)
+        co_return 0;
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows =
+        co_await db.rawQuery(QStringLiteral("SELECT payload_json FROM sync_queue WHERE status = 'refused'"));
+    int count = 0;
+    for (const QVariantMap &row : rows) {
+        const std::optional<QJsonObject> payload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+        if (payload && outbox_payload::stampedWith(*payload, scope))
+            ++count;
+    }
+    co_return count;
 }
 
 NodeSyncService::RowReadAhead NodeSyncService::readAhead(NodeSyncService *service, QString id, QString scope)
@@ -633,6 +729,8 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
         noteSent(id);
         if (m_sentMarks.size() >= kSentMarkGroup)
             co_await flushSentMarks();
+        if (m_markFailure)
+            std::rethrow_exception(std::exchange(m_markFailure, nullptr));
         co_await lessonChanged(op, scope);
         co_return DrainResult::sent;
     }
@@ -651,13 +749,13 @@ QCoro::Task<NodeSyncService::DrainResult> NodeSyncService::drainRow(Credential c
     }
     if (outcome.refused) {
         co_await updateRow(id, refusedValues(outcome, attempts));
-        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 reason=%2 (kept, not sent again)").arg(op, outcome.code);
+        logRefused(op, outcome);
         co_return DrainResult::settled;
     }
     QVariantMap values = retryValues(outcome, attempts);
     values.insert(QStringLiteral("status"), QStringLiteral("pending"));
     co_await updateRow(id, values);
-    co_return DrainResult::retry;
+    co_return outcome.timedOut ? DrainResult::timedOut : DrainResult::retry;
 }
 
 // ---- Executing an operation ----
@@ -704,9 +802,11 @@ NodeSyncService::RowOutcome NodeSyncService::classify(const QString &op, std::ex
         const int status = error.statusCode();
         if (!error.response() || status <= 0) {
             outcome.code = QStringLiteral("NETWORK_UNAVAILABLE");
-            outcome.unreachable = true;
+            outcome.timedOut = error.kind() == HttpErrorKind::receiveTimeout;
+            outcome.unreachable = !outcome.timedOut;
             return outcome;
         }
+        outcome.status = status;
         outcome.code = QStringLiteral("HTTP_") + QString::number(status);
         const QJsonObject body = outbox_payload::mapOf(error.response()->json());
         outcome.upgradeRequired = op == kXpAdd && status == 426 && body.value(QStringLiteral("code")) == QJsonValue(kUpgradeRequired);
@@ -729,7 +829,7 @@ QVariantMap NodeSyncService::retryValues(const RowOutcome &outcome, qint64 attem
                        {QStringLiteral("last_error"), outcome.code},
                        {QStringLiteral("updated_at"), now},
                        {QStringLiteral("next_attempt_at"), QVariant()}};
-    // No answer at all says nothing about the row: it is due again at the next drain.
+    // Not reaching the server says nothing about the row: it is due again at the next drain.
     if (outcome.unreachable)
         return values;
     const qint64 cap = m_options.retryDelayMax.count();
@@ -747,6 +847,14 @@ QVariantMap NodeSyncService::refusedValues(const RowOutcome &outcome, qint64 att
             {QStringLiteral("last_error"), outcome.code},
             {QStringLiteral("updated_at"), Clock::nowMs()},
             {QStringLiteral("next_attempt_at"), QVariant()}};
+}
+
+void NodeSyncService::logRefused(const QString &op, const RowOutcome &outcome)
+{
+    // Operation and status only: payloads hold learners' data.
+    const QString when = outcome.status == 426 ? QStringLiteral("the next start") : QStringLiteral("the next start or sign-in");
+    qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] refused op=%1 status=%2 (kept; tried again after %3)")
+                                       .arg(op, QString::number(outcome.status), when);
 }
 
 QCoro::Task<bool> NodeSyncService::olderFileChoiceWaits(QString learner, QString scope, qint64 createdAt)
@@ -894,6 +1002,47 @@ QCoro::Task<> NodeSyncService::updateRow(QString id, QVariantMap values)
 void NodeSyncService::noteSent(const QString &id)
 {
     m_sentMarks.append({id, Clock::nowMs()});
+    if (!m_markTimer) {
+        m_markTimer = new QTimer(this);
+        m_markTimer->setSingleShot(true);
+        connect(m_markTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(flushSentMarksOnTimer()); });
+    }
+    if (!m_markTimer->isActive()) {
+        m_markTimer->setInterval(m_options.markInterval);
+        m_markTimer->start();
+    }
+}
+
+QCoro::Task<> NodeSyncService::flushSentMarksOnTimer()
+{
+    const quint64 epoch = m_marksEpoch;
+    try {
+        co_await flushSentMarks();
+    } catch (...) {
+        if (epoch == m_marksEpoch && m_drain)
+            m_markFailure = std::current_exception();
+        qCWarning(lcSync).noquote() << QStringLiteral("[cloud-sync] sent rows not marked yet: ")
+                                           + describeError(std::current_exception());
+    }
+}
+
+void NodeSyncService::storeSentMarksBeforeStop()
+{
+    if (m_markTimer)
+        m_markTimer->stop();
+    if (m_seenConnection == 0 || (m_sentMarks.isEmpty() && m_storingMarks.isEmpty()))
+        return;
+    // Posted as one job that commits once; it runs before the worker stops.
+    QList<SqliteBatchStatement> batch{{QStringLiteral("BEGIN IMMEDIATE"), {}}};
+    const QString mark = QStringLiteral("UPDATE sync_queue SET status = 'done', updated_at = ? WHERE id = ? AND status <> 'done'");
+    for (const auto &[id, sentAt] : std::as_const(m_sentMarks))
+        batch.append({mark, {sentAt, id}});
+    for (const QString &id : std::as_const(m_storingMarks))
+        batch.append({mark, {Clock::nowMs(), id}});
+    batch.append({QStringLiteral("COMMIT"), {}});
+    m_sentMarks.clear();
+    if (SqliteWorker *worker = SqliteWorker::instance())
+        worker->statements(m_seenConnection, 0, batch);
 }
 
 QCoro::Task<> NodeSyncService::flushSentMarks(DbWriteScope lock)

@@ -20,6 +20,7 @@
 #include <optional>
 
 class NodeBackendApi;
+class QTimer;
 
 // An integer that tells its listeners when it changes.
 class IntNotifier : public QObject
@@ -60,12 +61,18 @@ struct NodeSyncServiceOptions
     NodeApiClientOptions client;
     // Started without waiting after every drain; by default the lesson reward recovery.
     std::function<QCoro::Task<>()> rewardRecovery;
-    // A row the server failed waits this long before it is sent again, doubling with each further
-    // failure up to `retryDelayMax`; a failure without any answer (offline) is due at the next drain.
+    // A row the server failed, or whose request got no answer in time, waits this long before it
+    // is sent again, doubling with each further failure up to `retryDelayMax`; a failure to reach
+    // the server at all (offline) is due at the next drain.
     std::chrono::milliseconds retryDelay{30000};
     std::chrono::milliseconds retryDelayMax{std::chrono::minutes(30)};
     // How often drains delete finished rows past their keeping time.
     std::chrono::milliseconds pruneInterval{std::chrono::hours(24)};
+    // A drain ends after this many requests in a row got no answer in time; the rows behind go
+    // with the next drain.
+    int timeoutsPerDrain = 2;
+    // The longest a sent row's "done" mark waits in memory while a drain runs.
+    std::chrono::milliseconds markInterval{1000};
 };
 
 // The offline outbox: every write for the node API becomes a row of `sync_queue` stamped with the
@@ -75,9 +82,13 @@ struct NodeSyncServiceOptions
 // Every send carries the row id as "Idempotency-Key", so a row sent again after a crash between the
 // server's answer and the local "done" can be recognised. A row the server failed is not sent again
 // before its `next_attempt_at` (growing back-off), and drains pass over it without counting it, so
-// newer rows go out. A row the server refuses for good (a 4xx other than 401, 408, 409 and 429) becomes
-// "refused": kept with its error for inspection, never sent again, never deleted. Within a drain a
-// learner's settings never overtake that learner's older file choice that is still waiting.
+// newer rows go out. A row the server refuses (a 4xx other than 401, 408, 409 and 429) becomes
+// "refused": kept whole with its error and attempts, and passed over by drains so it never holds
+// the others back. Refused rows become sendable again, in their original order, when the app
+// starts (the service first opens the database) and, for the scope that drains, after each sign-in
+// or account change; a 426 (the app must be upgraded) only at the next start. Nothing unsent is
+// ever deleted. Within a
+// drain a learner's settings never overtake that learner's older file choice that is still waiting.
 class NodeSyncService : public QObject
 {
     Q_OBJECT
@@ -94,6 +105,9 @@ public:
     // `waitForSync` one while sending, reaches the caller.
     QCoro::Task<bool> sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload,
                                   bool waitForSync = true);
+    // Sends a row the database queued itself (inside the transaction of the change it carries),
+    // as sendOrQueue sends a row it queued; answers whether it was sent and confirmed.
+    QCoro::Task<bool> sendQueuedRow(QString id, std::optional<QString> scope);
     // Sends up to `limit` rows of the current scope, oldest first. While a drain runs, callers
     // share it (their limit is unused).
     QCoro::Task<> drainPending(int limit = 50);
@@ -114,6 +128,8 @@ public:
     // this revision time in this scope.
     QCoro::Task<bool> hasScopedSettingsRevision(std::optional<QString> scope, QJsonObject settings, QString studentSlug,
                                                 qint64 revisionMs);
+    // Rows of the current scope the server refused, waiting for the next start or sign-in.
+    QCoro::Task<int> refusedCount();
 
 Q_SIGNALS:
     void syncActivityChanged(SyncActivity activity);
@@ -126,9 +142,9 @@ private:
         // The row being sent; its id goes out as "Idempotency-Key" on every write request.
         std::shared_ptr<QString> rowId;
     };
-    // What a drain did with a row: passed over (not counted), sent, failed and due again later,
-    // or failed for good (refused, replaced or held).
-    enum class DrainResult { skipped, sent, retry, settled };
+    // What a drain did with a row: passed over (not counted), sent, failed and due again later
+    // (its request got no answer in time: timedOut), or failed for good (refused, replaced or held).
+    enum class DrainResult { skipped, sent, retry, timedOut, settled };
     struct EnqueueResult
     {
         bool hasOlderFileSelection = false;
@@ -141,8 +157,12 @@ private:
         bool replaced = false;
         // Refused for good: sending it again cannot succeed.
         bool refused = false;
-        // No answer at all.
+        // No answer at all, and none was waited for (no connection).
         bool unreachable = false;
+        // The request went out and no answer came in time: the row may be what hangs the server.
+        bool timedOut = false;
+        // The answer's status; 0 without an answer.
+        int status = 0;
         QString code;
     };
 
@@ -165,6 +185,9 @@ private:
 
     QCoro::Task<> runDrain(int limit, SharedResult<> running, quint64 generation);
     QCoro::Task<> drainLoop(int limit, std::optional<QString> scope);
+    // Makes the scope's refused rows (but those answered 426) sendable again when the session
+    // changed since they last had their chance.
+    QCoro::Task<> releaseRefusedAfterSignIn(QString scope);
     // Whether a drain's scope still holds; `revision` is the session revision it was last seen at.
     static QCoro::Task<bool> drainScopeHolds(QString scope, std::shared_ptr<int> revision);
     // What a drain reads of a row before sending it: the row if still sendable and, for an XP
@@ -204,16 +227,21 @@ private:
     // The failure's bookkeeping for a row that stays sendable: attempts, code, next attempt time.
     QVariantMap retryValues(const RowOutcome &outcome, qint64 attempts) const;
     QVariantMap refusedValues(const RowOutcome &outcome, qint64 attempts) const;
+    static void logRefused(const QString &op, const RowOutcome &outcome);
 
     QCoro::Task<bool> hasHeldXp(std::optional<QString> scope, QString learner);
     QCoro::Task<> holdXp(QString id);
     QCoro::Task<> recordRewardsUpgrade(QString learner, std::optional<QString> scope);
     QCoro::Task<> lessonChanged(QString op, std::optional<QString> scope);
     QCoro::Task<> updateRow(QString id, QVariantMap values);
-    // A drain's sent rows become "done" in groups, one commit each: a crash before the commit
+    // A drain's sent rows become "done" in groups, one commit each, at the latest a mark interval
+    // after the first of a group was sent, and when the app quits: a crash before the commit
     // leaves them pending, and they go out again under the same idempotency key.
     void noteSent(const QString &id);
     QCoro::Task<> flushSentMarks(DbWriteScope lock = {});
+    QCoro::Task<> flushSentMarksOnTimer();
+    // Posts the marks not yet stored to the database worker as it stops.
+    void storeSentMarksBeforeStop();
     // The row's status as this service knows it: "done" once sent, even before the mark is stored.
     QString statusOf(const QVariantMap &row) const;
     QCoro::Task<std::optional<QVariantMap>> readRow(QString id, bool sendableOnly);
@@ -237,4 +265,11 @@ private:
     // Ids of marks being stored now.
     QSet<QString> m_storingMarks;
     quint64 m_marksEpoch = 0;
+    QTimer *m_markTimer = nullptr;
+    // A timed store of marks that failed; the running drain ends with it.
+    std::exception_ptr m_markFailure;
+    // Whether this start's chance for refused rows was given, and the session revision of the last
+    // such chance.
+    bool m_refusedReleasedAtStart = false;
+    int m_refusedReleaseRevision = 0;
 };

@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "fake_backend.h"
+#include "log_capture.h"
 #include "recording_session_reports.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
@@ -12,11 +13,15 @@
 #include "api/kestrova_session_interceptor.h"
 #include "api/offline_pilot_http.h"
 #include "core/app_config.h"
+#include "core/app_exception.h"
+#include "core/logging.h"
 #include "core/async.h"
 #include "platform/http_client.h"
 #include "platform/plain_http_client.h"
 #include "utils/uri_component.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -399,21 +404,45 @@ private Q_SLOTS:
 
     // --- error types --------------------------------------------------------------------------
 
+    // The text form is what gets logged: the status and the first line of the server's error
+    // message, at most 200 characters, never the whole body.
     void gatewayErrorText_data()
     {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<QString>("shownBody");
-        QTest::newRow("300") << 300 << QString(300, QLatin1Char('b'));
-        QTest::newRow("301") << 301 << QString(300, QLatin1Char('b')) + QStringLiteral("...");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("200") << QString(200, QLatin1Char('b')) << QString(200, QLatin1Char('b'));
+        QTest::newRow("201") << QString(201, QLatin1Char('b')) << QString(197, QLatin1Char('b')) + QStringLiteral("...");
+        QTest::newRow("first line only") << QStringLiteral(" Bad request\r\nstudent: Ana Smith") << QStringLiteral("Bad request");
+        QTest::newRow("JSON message") << QStringLiteral(R"({"message":"Learner not found","student":{"name":"Ana"}})")
+                                      << QStringLiteral("Learner not found");
+        QTest::newRow("JSON error") << QStringLiteral(R"({"error":"forbidden"})") << QStringLiteral("forbidden");
+        QTest::newRow("empty") << QString() << QString();
     }
 
     void gatewayErrorText()
     {
-        QFETCH(int, length);
-        QFETCH(QString, shownBody);
-        const GatewayHttpException error(502, QStringLiteral("GET"), QStringLiteral("learners"), QString(length, QLatin1Char('b')));
-        QCOMPARE(error.toString(), QStringLiteral("GatewayHttpException(502 GET learners): ") + shownBody);
-        QCOMPARE(error.body().size(), length);
+        QFETCH(QString, body);
+        QFETCH(QString, shown);
+        const GatewayHttpException error(502, QStringLiteral("GET"), QStringLiteral("learners"), body);
+        QCOMPARE(error.toString(), QStringLiteral("GatewayHttpException(502 GET learners): ") + shown);
+        QCOMPARE(error.body(), body);
+    }
+
+    void gatewayErrorOfALargeBodyLogsItsStart()
+    {
+        QJsonArray learners;
+        while (QJsonDocument(learners).toJson(QJsonDocument::Compact).size() < 4096)
+            learners.append(QJsonObject{{"name", QStringLiteral("Learner %1").arg(learners.size())}, {"birthDate", "2016-04-01"},
+                                        {"guardian", "+27 82 555 0101"}});
+        const QString body = QString::fromUtf8(QJsonDocument(QJsonObject{{"students", learners}}).toJson(QJsonDocument::Compact));
+        const GatewayHttpException error(500, QStringLiteral("GET"), QStringLiteral("/app/students"), body);
+        const QString prefix = QStringLiteral("GatewayHttpException(500 GET /app/students): ");
+        QVERIFY(error.toString().startsWith(prefix));
+        QCOMPARE(error.toString().size() - prefix.size(), 200);
+        LogCapture log;
+        qCWarning(lcSync).noquote() << describeError(std::make_exception_ptr(error));
+        QCOMPARE(log.count(prefix), 1);
+        QVERIFY(!log.contains(QStringLiteral("Learner 10")));
     }
 
     void errorTypes()

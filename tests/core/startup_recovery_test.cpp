@@ -150,19 +150,19 @@ private Q_SLOTS:
     void gatewayTextShowsTheStartOfTheBody_data()
     {
         QTest::addColumn<int>("length");
-        QTest::addColumn<QString>("tail");
-        QTest::newRow("300") << 300 << QString();
-        QTest::newRow("301") << 301 << QStringLiteral("...");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("200") << 200 << QString(200, QLatin1Char('b'));
+        QTest::newRow("201") << 201 << QString(197, QLatin1Char('b')) + QStringLiteral("...");
         QTest::newRow("empty") << 0 << QString();
     }
 
     void gatewayTextShowsTheStartOfTheBody()
     {
         QFETCH(int, length);
-        QFETCH(QString, tail);
+        QFETCH(QString, shown);
         const QString body = QString(length, QLatin1Char('b'));
         const GatewayHttpException e(502, QStringLiteral("PATCH"), QStringLiteral("/v1/learners/a%20b"), body);
-        QCOMPARE(e.toString(), QStringLiteral("GatewayHttpException(502 PATCH /v1/learners/a%20b): ") + body.left(300) + tail);
+        QCOMPARE(e.toString(), QStringLiteral("GatewayHttpException(502 PATCH /v1/learners/a%20b): ") + shown);
         QCOMPARE(e.body(), body);
         QCOMPARE(e.statusCode(), 502);
     }

@@ -12,6 +12,9 @@
 #include "core/auth/auth_interceptor.h"
 #include "core/auth/jwt_claim_validator.h"
 #include "core/auth/token_storage.h"
+#include "core/auth/token_store.h"
+#include "core/async.h"
+#include "core/error_zone.h"
 #include "core/clock.h"
 #include "core/session/shared_phone_vault.h"
 #include "platform/http_client.h"
@@ -57,6 +60,30 @@ public:
     }
     QCoro::Task<> write(QString service, QString key, QString value) override
     {
+        co_await SecureStorage::defaultBackend()->write(service, key, value);
+    }
+    QCoro::Task<> remove(QString service, QString key) override
+    {
+        ++deletes;
+        co_await SecureStorage::defaultBackend()->remove(service, key);
+    }
+};
+
+// The real keychain, except that the write numbered `refuseWrite` (from 1) is refused.
+class NthWriteRefusingBackend final : public SecureStoreBackend
+{
+public:
+    int refuseWrite = 2;
+    int writes = 0;
+    int deletes = 0;
+    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
+    {
+        co_return co_await SecureStorage::defaultBackend()->read(service, key);
+    }
+    QCoro::Task<> write(QString service, QString key, QString value) override
+    {
+        if (++writes == refuseWrite)
+            throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (refused)").arg(key));
         co_await SecureStorage::defaultBackend()->write(service, key, value);
     }
     QCoro::Task<> remove(QString service, QString key) override
@@ -349,6 +376,46 @@ private Q_SLOTS:
         QVERIFY(raw(TokenStorage::kAccessTokenKey)); // nothing cleared
     }
 
+    // The pair is replaced key by key in place: a write refused part-way leaves a pair that still
+    // reads, with the renewed refresh token, and the failure reaches the caller.
+    void refusedWriteLeavesAUsablePair_data()
+    {
+        QTest::addColumn<int>("refuseWrite");
+        QTest::addColumn<bool>("newRefresh");
+        QTest::addColumn<bool>("newAccess");
+        QTest::newRow("refresh token refused") << 1 << false << false;
+        QTest::newRow("access token refused") << 2 << true << false;
+        QTest::newRow("expiry refused") << 3 << true << true;
+    }
+    void refusedWriteLeavesAUsablePair()
+    {
+        QFETCH(int, refuseWrite);
+        QFETCH(bool, newRefresh);
+        QFETCH(bool, newAccess);
+        const AuthTokens old = pair(3600);
+        awaitTask(m_storage->writeTokens(old));
+        const AuthTokens renewed{token(7200), QStringLiteral("refresh-2"), Clock::nowUtc().addSecs(7200)};
+        auto refusing = std::make_shared<NthWriteRefusingBackend>();
+        refusing->refuseWrite = refuseWrite;
+        const TokenStorage storage(refusing, m_prefs.get());
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(storage.writeTokens(renewed)));
+        QVERIFY(log.contains(QStringLiteral("Secure storage write failed: AccessDenied")));
+        QCOMPARE(refusing->deletes, 0);
+
+        const std::optional<AuthTokens> read = awaitTask(m_storage->readTokens());
+        QVERIFY(read);
+        QCOMPARE(read->refreshToken, newRefresh ? renewed.refreshToken : old.refreshToken);
+        QCOMPARE(read->accessToken, newAccess ? renewed.accessToken : old.accessToken);
+        QCOMPARE(read->expiresAt, old.expiresAt);
+
+        // The controller holds the valid pair for this run and tells its caller what the storage did.
+        AuthController controller(AuthConfig::dev(), std::make_shared<TokenStorage>(refusing, m_prefs.get()));
+        refusing->writes = 0;
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, awaitTask(controller.setTokens(renewed)));
+        QCOMPARE(controller.tokens()->accessToken, renewed.accessToken);
+    }
+
     // --- controller ---------------------------------------------------------------------------
 
     void controllerLifecycle()
@@ -437,6 +504,42 @@ private Q_SLOTS:
                 QCOMPARE(request.json().toObject().value("refresh_token").toString(), QStringLiteral("refresh-1"));
             }
         }
+    }
+
+    // A renewal answered after the user signed out never brings the session back: it is
+    // cancelled, an answer that still comes is dropped, and nothing is stored for the next start.
+    void renewalAnsweredAfterSignOutIsDropped()
+    {
+        m_backend.overrideRoute("GET", QStringLiteral("/api/open"), FakeReply::json(QJsonObject{{"ok", true}}));
+        awaitTask(m_controller->setTokens(pair(60)));
+        SharedResult<HttpResponse> request;
+        ErrorZone::launch(feedSharedResult(m_client->get(QStringLiteral("/open")), request));
+        QTRY_COMPARE(m_refreshes, 1);
+        // The sign-out clean-up raises the barrier and signs the controller out.
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, true);
+        awaitTask(m_controller->signOut());
+        QTRY_VERIFY(request.isDone());
+        QVERIFY(!m_backend.lastRequest().hasHeader("Authorization"));
+        QVERIFY(!m_controller->tokens());
+        for (const QString &key : {TokenStorage::kAccessTokenKey, TokenStorage::kRefreshTokenKey, TokenStorage::kExpiresAtKey})
+            QVERIFY(!raw(key));
+
+        // An answer of a renewal begun before the sign-out is not kept.
+        const quint64 before = m_controller->generation();
+        awaitTask(m_controller->signOut());
+        QVERIFY(!awaitTask(m_controller->storeRenewed(pair(3600), before, QStringLiteral("refresh-1"))));
+        QVERIFY(!m_controller->tokens());
+
+        // While signed out the storage neither takes a pair nor gives one: the next start signs in.
+        awaitTask(m_storage->writeTokens(pair(3600)));
+        QVERIFY(!raw(TokenStorage::kAccessTokenKey));
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, false);
+        awaitTask(m_storage->writeTokens(pair(3600)));
+        m_prefs->setBool(TokenStore::kReauthenticationRequiredKey, true);
+        AuthController next(AuthConfig::dev(), m_storage);
+        awaitTask(next.initFromStorage());
+        QVERIFY(!next.isAuthenticated());
+        QVERIFY(raw(TokenStorage::kAccessTokenKey));
     }
 
     void concurrent401sShareOneRefresh()

@@ -313,7 +313,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QStringList>("carried");
 
-        const QStringList unsent{"p1", "p2", "p3"};
+        // Refused rows are unsent too: they are tried again later.
+        const QStringList unsent{"p1", "p2", "p3", "r1"};
         QTest::newRow("garbage in the middle") << "garbage" << unsent;
         QTest::newRow("cut short") << "truncated" << unsent;
         QTest::newRow("not a database") << "header" << QStringList{};

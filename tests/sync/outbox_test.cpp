@@ -98,6 +98,7 @@ private:
     std::unique_ptr<DatabaseFixture> m_fixture;
     std::unique_ptr<SideConnection> m_side;
     qint64 m_nextCreatedAt = 1000;
+    NodeSyncService::Options m_options;
 
     void signIn(const QString &token) { awaitTask(TokenStore().saveToken(token)); }
     void setAffiliated(bool value) { awaitTask(AffiliationStore().setAffiliated(value)); }
@@ -151,6 +152,15 @@ private:
         return paths;
     }
 
+    // A new service and a new database handle over the same file: what the next start finds.
+    void restartOutbox()
+    {
+        NodeSyncService::resetForTesting(m_options);
+        m_side.reset();
+        awaitTask(DBHelper::resetForTesting());
+        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
+    }
+
     void useOrigin(const QString &origin)
     {
         AppConfig::Values values = m_savedConfig;
@@ -183,11 +193,11 @@ private Q_SLOTS:
         setAffiliated(true);
         RewardAccountStore::instance().resetForTesting();
         s_recoveries = 0;
-        NodeSyncService::Options options;
-        options.client.deviceId = [] { return QStringLiteral("device-1"); };
-        options.client.receiveTimeout = 2s;
-        options.rewardRecovery = [] { return countRecovery(); };
-        NodeSyncService::resetForTesting(std::move(options));
+        m_options = {};
+        m_options.client.deviceId = [] { return QStringLiteral("device-1"); };
+        m_options.client.receiveTimeout = 2s;
+        m_options.rewardRecovery = [] { return countRecovery(); };
+        NodeSyncService::resetForTesting(m_options);
     }
 
     void cleanup()
@@ -372,6 +382,12 @@ private Q_SLOTS:
                                                 << 1 << SyncReachability::rejected;
         QTest::newRow("not found is refused") << "NOTIFICATION_SEND" << 404 << QByteArray("{}") << "refused" << "HTTP_404" << 1
                                               << SyncReachability::rejected;
+        QTest::newRow("forbidden lesson is refused") << "LESSON_COMPLETED" << 403 << QByteArray("{}") << "refused" << "HTTP_403"
+                                                     << 1 << SyncReachability::rejected;
+        QTest::newRow("unprocessable is refused") << "CATCHUP_COMPLETE" << 422 << QByteArray("{}") << "refused" << "HTTP_422" << 1
+                                                  << SyncReachability::rejected;
+        QTest::newRow("upgrade needed on any operation is refused")
+            << "SAVE_STUDENT_SETTINGS" << 426 << QByteArray("{}") << "refused" << "HTTP_426" << 1 << SyncReachability::rejected;
         QTest::newRow("unauthorised stays sendable") << "XP_ADD" << 401 << QByteArray("{}") << "pending" << "HTTP_401" << 1
                                                      << SyncReachability::rejected;
         QTest::newRow("request time-out stays sendable") << "XP_ADD" << 408 << QByteArray("{}") << "pending" << "HTTP_408" << 1
@@ -439,9 +455,102 @@ private Q_SLOTS:
         QCOMPARE(stored.value("attempts").toInt(), final ? attempts : 2 * attempts);
         QCOMPARE(int(outbox().reachability()), int(reachability));
         const QString queued = QStringLiteral("[cloud-sync] queued op=%1 reason=%2").arg(op, lastError);
-        const QString refused = QStringLiteral("[cloud-sync] refused op=%1 reason=%2").arg(op, lastError);
+        const QString refused = QStringLiteral("[cloud-sync] refused op=%1 status=%2 (kept").arg(op, QString::number(status));
         QCOMPARE(log.count(queued), rowStatus == QLatin1String("rewards_held") || rowStatus == QLatin1String("refused") ? 0 : 1);
         QCOMPARE(log.count(refused), rowStatus == QLatin1String("refused") ? 1 : 0);
+        // Kept whole: what was queued is what is sent again later.
+        const QJsonObject kept = object(stored.value("payload_json").toByteArray());
+        QCOMPARE(kept.value("studentSlug").toString(), QStringLiteral("ana"));
+        QCOMPARE(kept.value("xp").toInt(), 5);
+    }
+
+    // Refused rows are passed over by drains, and have their chance again, in the order they were
+    // queued, when the app starts and after a sign-in; a 426 (an app upgrade answers it) only at
+    // the next start.
+    void refusedRowsAreSentAgainAfterARestartOrSignIn()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        const QString lesson = insertScoped(QStringLiteral("LESSON_COMPLETED"), QStringLiteral("ana:s1"),
+                                            {{"studentSlug", "ana"}, {"sessionId", "s1"}, {"result", QJsonObject{{"score", 80}}}},
+                                            kCentreScope);
+        const QString notice = insertScoped(QStringLiteral("NOTIFICATION_SEND"), QStringLiteral("n1"), {{"title", "Hi"}}, kCentreScope);
+        const QString queuedPayload = row(lesson).value("payload_json").toString();
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/students/ana/lesson-completions"),
+                              FakeReply::json(QJsonObject{{"error", "forbidden"}}, 403));
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/notifications/send"), FakeReply::json(QJsonObject(), 426));
+        awaitTask(outbox().drainPending());
+        QCOMPARE(row(lesson).value("status").toString(), QStringLiteral("refused"));
+        QCOMPARE(row(notice).value("last_error").toString(), QStringLiteral("HTTP_426"));
+        QCOMPARE(awaitTask(outbox().refusedCount()), 2);
+
+        // Passed over: the backend now accepts everything, but only the new row goes out.
+        m_cloud.reset();
+        const QString later = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 3}}, kCentreScope);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), QStringList{"/xp/add"});
+        QCOMPARE(row(later).value("status").toString(), QStringLiteral("done"));
+
+        // A sign-in: the lesson goes, the row that needs an upgraded app waits.
+        m_cloud.reset();
+        SessionScopeChanges::sessionChanged(true);
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), QStringList{"/students/ana/lesson-completions"});
+        const QVariantMap sent = row(lesson);
+        QCOMPARE(sent.value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(sent.value("attempts").toInt(), 1);
+        QCOMPARE(sent.value("payload_json").toString(), queuedPayload);
+        QCOMPARE(row(notice).value("status").toString(), QStringLiteral("refused"));
+        QCOMPARE(awaitTask(outbox().refusedCount()), 1);
+
+        // The next start.
+        m_cloud.reset();
+        restartOutbox();
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), QStringList{"/notifications/send"});
+        QCOMPARE(row(notice).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(awaitTask(outbox().refusedCount()), 0);
+    }
+
+    // After a start the refused rows go in their queued order, among the rows queued after them,
+    // and a row refused again waits for the next chance.
+    void releasedRowsKeepTheirOrder()
+    {
+        const QString first = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 1}}, kCentreScope,
+                                           QStringLiteral("refused"));
+        const QString middle = insertScoped(QStringLiteral("NOTIFICATION_SEND"), QStringLiteral("n1"), {{"title", "Hi"}}, kCentreScope);
+        const QString last = insertScoped(QStringLiteral("SAVE_SELECTED_FILE"), QStringLiteral("ana:spelling"),
+                                          {{"studentSlug", "ana"}, {"feature", "spelling"}, {"fileName", "S1.SPL"}}, kCentreScope,
+                                          QStringLiteral("refused"));
+        const QString otherScope = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ben"), {{"xp", 1}}, kOtherScope,
+                                                QStringLiteral("refused"));
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/sync/selected-file"), FakeReply::json(QJsonObject(), 404));
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/notifications/send", "/sync/selected-file"}));
+        QCOMPARE(row(first).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(row(middle).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(row(last).value("status").toString(), QStringLiteral("refused"));
+        // Sendable again, but only while its own scope is current.
+        QCOMPARE(row(otherScope).value("status").toString(), QStringLiteral("pending"));
+        awaitTask(outbox().drainPending());
+        QCOMPARE(m_cloud.requests().size(), 3);
+    }
+
+    // A newer settings write replaces a refused one of the same learner and scope: the older one,
+    // sent later, would undo it. It is kept, never deleted.
+    void newerSettingsSupersedeARefusedOne()
+    {
+        const QString other = insertScoped(QStringLiteral("SAVE_STUDENT_SETTINGS"), QStringLiteral("ana"), {{"level", 4}},
+                                           kOtherScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/*"), FakeReply::json(QJsonObject(), 422));
+        QVERIFY(!queue(QStringLiteral("ana"), QStringLiteral("SAVE_STUDENT_SETTINGS"), {{"level", 2}}));
+        const QString refused = lastId(QStringLiteral("SAVE_STUDENT_SETTINGS"));
+        QCOMPARE(row(refused).value("status").toString(), QStringLiteral("refused"));
+
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/*"), FakeReply::json(QJsonObject(), 503));
+        QVERIFY(!queue(QStringLiteral("ana"), QStringLiteral("SAVE_STUDENT_SETTINGS"), {{"level", 3}}));
+        QCOMPARE(row(refused).value("status").toString(), QStringLiteral("superseded"));
+        QCOMPARE(row(other).value("status").toString(), QStringLiteral("pending"));
+        QCOMPARE(rows(QStringLiteral("SAVE_STUDENT_SETTINGS")).size(), 3);
     }
 
     // A row that can never succeed is kept, never sent again, and no longer holds the rest up.
@@ -462,7 +571,7 @@ private Q_SLOTS:
         QCOMPARE(sentPaths().mid(50), QStringList{"/students/ana/lesson-completions"});
         QCOMPARE(row(lesson).value("status").toString(), QStringLiteral("done"));
 
-        // Kept for inspection with their error, and never sent again.
+        // Kept with their error, and not sent again before the next start or sign-in.
         awaitTask(outbox().drainPending(50));
         QCOMPARE(m_cloud.requests().size(), 51);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD' AND status = 'refused' "
@@ -504,6 +613,33 @@ private Q_SLOTS:
                 keys << QString::fromLatin1(request.header("Idempotency-Key"));
         }
         QCOMPARE(keys, QStringList(3, failing));
+    }
+
+    // Rows whose requests hang back off like failed answers, and a drain gives up after two
+    // time-outs in a row, so a good row behind them is sent by the next drain.
+    void hangingRowsWaitTheirTurn()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        m_options.client.receiveTimeout = 300ms;
+        NodeSyncService::resetForTesting(m_options);
+        QStringList hanging;
+        for (int i = 0; i < 3; ++i)
+            hanging << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        const QString good = insertScoped(QStringLiteral("NOTIFICATION_SEND"), QStringLiteral("n1"), {{"title", "Hi"}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::hang());
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/xp/add"}));
+        for (const QString &id : hanging.mid(0, 2)) {
+            QCOMPARE(row(id).value("last_error").toString(), QStringLiteral("NETWORK_UNAVAILABLE"));
+            QCOMPARE(row(id).value("next_attempt_at").toLongLong(), Clock::nowMs() + 30000);
+        }
+        QCOMPARE(row(good).value("status").toString(), QStringLiteral("pending"));
+
+        awaitTask(outbox().drainPending());
+        QCOMPARE(sentPaths(), (QStringList{"/xp/add", "/xp/add", "/xp/add", "/notifications/send"}));
+        QCOMPARE(row(good).value("status").toString(), QStringLiteral("done"));
+        QCOMPARE(row(hanging.last()).value("attempts").toInt(), 1);
     }
 
     void settingsDoNotOvertakeAWaitingFileChoice()
@@ -752,6 +888,9 @@ private Q_SLOTS:
 
     void sentRowsStayPendingUntilTheirDoneMarkIsStored()
     {
+        // Only the group of 64 stores marks here.
+        m_options.markInterval = std::chrono::hours(1);
+        NodeSyncService::resetForTesting(m_options);
         QStringList ids;
         for (int i = 0; i < 70; ++i)
             ids << insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
@@ -777,6 +916,40 @@ private Q_SLOTS:
             keys << QString::fromLatin1(request.header("Idempotency-Key"));
         QCOMPARE(keys.mid(0, 64), firstKeys);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'")).toInt(), 70);
+    }
+
+    // Rows a drain delivered are marked while it runs, at the latest a mark interval after they
+    // were sent, and when the app quits: a crash then sends only a few of them again.
+    void deliveredRowsAreMarkedPromptly()
+    {
+        m_options.markInterval = 100ms;
+        NodeSyncService::resetForTesting(m_options);
+        for (int i = 0; i < 12; ++i)
+            insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", i}}, kCentreScope);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::json(QJsonObject{{"ok", true}}).after(150ms));
+        const QString doneCount = QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'done'");
+
+        SharedResult<> drain;
+        ErrorZone::launch(feedSharedResult(outbox().drainPending(), drain));
+        QTRY_VERIFY(m_side->value(doneCount).toInt() >= 1);
+        QVERIFY(!drain.isDone());
+        QTRY_VERIFY(drain.isDone());
+        QCOMPARE(m_side->value(doneCount).toInt(), 12);
+
+        // At quit the marks still in memory are stored before the database worker stops.
+        m_options.markInterval = std::chrono::hours(1);
+        NodeSyncService::resetForTesting(m_options);
+        QVERIFY(m_side->exec(QStringLiteral("UPDATE sync_queue SET status = 'pending'")));
+        m_cloud.reset();
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), FakeReply::json(QJsonObject{{"ok", true}}).after(150ms));
+        SharedResult<> second;
+        ErrorZone::launch(feedSharedResult(outbox().drainPending(), second));
+        QTRY_VERIFY(m_cloud.requests().size() >= 3);
+        QCOMPARE(m_side->value(doneCount).toInt(), 0);
+        SqliteWorker::runBeforeStopHooks();
+        QTRY_VERIFY(m_side->value(doneCount).toInt() >= 2);
+        QTRY_VERIFY(second.isDone());
+        QCOMPARE(m_side->value(doneCount).toInt(), 12);
     }
 
     // While a row is sent the next one is read ahead; a change queued on the database meanwhile
@@ -925,19 +1098,25 @@ private Q_SLOTS:
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
     }
 
-    void finishedRowsArePrunedAfter30Days()
+    // Only replaced rows are pruned: sent rows answer the home lesson and settings queries.
+    void supersededRowsArePrunedAfter30Days()
     {
         Clock::setNow(QDateTime::currentDateTime());
         constexpr qint64 day = qint64(24) * 60 * 60 * 1000;
-        const auto aged = [this](const QString &status, int days) {
-            const QString id = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", days}}, kOtherScope, status);
+        const auto aged = [this](const QString &op, const QString &entityId, const QString &scope, const QString &status, int days) {
+            const QString id = insertScoped(op, entityId, {{"xp", days}}, scope, status);
             [&] { QVERIFY(m_side->exec(QStringLiteral("UPDATE sync_queue SET updated_at = ? WHERE id = ?"),
                                        {Clock::nowMs() - days * day, id})); }();
             return id;
         };
-        const QStringList pruned{aged(QStringLiteral("done"), 31), aged(QStringLiteral("superseded"), 31)};
-        const QStringList kept{aged(QStringLiteral("done"), 29), aged(QStringLiteral("refused"), 90),
-                               aged(QStringLiteral("pending"), 90), aged(QStringLiteral("rewards_held"), 90)};
+        const auto xp = [&aged](const QString &status, int days) {
+            return aged(QStringLiteral("XP_ADD"), QStringLiteral("ana"), kOtherScope, status, days);
+        };
+        const QString pruned = xp(QStringLiteral("superseded"), 31);
+        const QString homeTask = aged(QStringLiteral("CATCHUP_COMPLETE"), QStringLiteral("as1"), kCentreScope, QStringLiteral("done"), 31);
+        const QString recentlyReplaced = xp(QStringLiteral("superseded"), 29);
+        const QStringList kept{homeTask, recentlyReplaced, xp(QStringLiteral("done"), 400), xp(QStringLiteral("refused"), 90),
+                               xp(QStringLiteral("pending"), 90), xp(QStringLiteral("rewards_held"), 90)};
 
         // At the next open.
         m_side.reset();
@@ -948,13 +1127,16 @@ private Q_SLOTS:
         for (const QVariantMap &stored : rows())
             remaining << stored.value("id").toString();
         QCOMPARE(remaining, kept);
+        QVERIFY(row(pruned).isEmpty());
+        QCOMPARE(awaitTask(outbox().homeLessonSubmission(QStringLiteral("as1"))), std::optional<QString>(QStringLiteral("submitted")));
 
         // And by drains, once a day, in a long run.
         awaitTask(outbox().drainPending());
         Clock::advance(2 * day);
         awaitTask(outbox().drainPending());
-        QCOMPARE(rows().size(), 3);
-        QVERIFY(row(kept.first()).isEmpty());
+        QCOMPARE(rows().size(), kept.size() - 1);
+        QVERIFY(row(recentlyReplaced).isEmpty());
+        QCOMPARE(row(homeTask).value("status").toString(), QStringLiteral("done"));
     }
 
     // --- queries ------------------------------------------------------------------------------
@@ -1046,11 +1228,7 @@ private Q_SLOTS:
         setAffiliated(false);
         QVERIFY(!queue(QStringLiteral("ana:s1"), QStringLiteral("LESSON_COMPLETED"), {{"studentSlug", "ana"}}));
 
-        // A new service and a new handle over the same file.
-        NodeSyncService::resetForTesting();
-        m_side.reset();
-        awaitTask(DBHelper::resetForTesting());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
+        restartOutbox();
         QCOMPARE(rows().size(), 1);
         setAffiliated(true);
 

@@ -14,7 +14,7 @@ AuthApi::AuthApi(std::weak_ptr<HttpClient> client, JwtClaimValidator validator)
 {
 }
 
-QCoro::Task<AuthTokens> AuthApi::refresh(QString refreshToken) const
+QCoro::Task<AuthTokens> AuthApi::refresh(QString refreshToken, std::optional<HttpCancelToken> cancel) const
 {
     const std::shared_ptr<HttpClient> client = m_client.lock();
     if (!client)
@@ -22,6 +22,7 @@ QCoro::Task<AuthTokens> AuthApi::refresh(QString refreshToken) const
     const JwtClaimValidator validator = m_validator;
     HttpRequestOptions options;
     options.extra.insert(QStringLiteral("auth_skip_token"), true);
+    options.cancelToken = cancel;
     const HttpResponse response = co_await client->post(
         QStringLiteral("/auth/token/refresh"), QJsonObject{{QStringLiteral("refresh_token"), refreshToken}}, options);
     const QJsonValue body = response.json();

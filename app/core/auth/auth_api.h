@@ -2,12 +2,14 @@
 
 #include "core/auth/jwt_claim_validator.h"
 #include "core/auth/token_storage.h"
+#include "platform/http_types.h"
 
 #include <QJsonObject>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class HttpClient;
 
@@ -22,7 +24,7 @@ public:
     AuthApi(std::weak_ptr<HttpClient> client, JwtClaimValidator validator);
 
     // POST "/auth/token/refresh"; the new access token is validated before it is returned.
-    QCoro::Task<AuthTokens> refresh(QString refreshToken) const;
+    QCoro::Task<AuthTokens> refresh(QString refreshToken, std::optional<HttpCancelToken> cancel = std::nullopt) const;
 
 private:
     friend class ::TenantTokensTest;

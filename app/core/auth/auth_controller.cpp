@@ -47,15 +47,48 @@ QCoro::Task<> AuthController::setTokens(AuthTokens tokens)
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
     m_tokens = tokens;
-    co_await storage->writeTokens(tokens);
+    ++m_generation;
+    std::exception_ptr failure;
+    try {
+        co_await storage->writeTokens(tokens);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // This run holds the new pair whatever the storage did.
     if (self)
         Q_EMIT changed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> AuthController::storeRenewed(AuthTokens tokens, quint64 generation, QString startedFrom)
+{
+    if (generation != m_generation || (m_tokens && m_tokens->refreshToken != startedFrom))
+        co_return false;
+    co_await setTokens(std::move(tokens));
+    co_return true;
+}
+
+int AuthController::renewalStarted(HttpCancelToken cancel)
+{
+    const int key = ++m_nextRenewal;
+    m_renewals.insert(key, std::move(cancel));
+    return key;
+}
+
+void AuthController::renewalEnded(int key)
+{
+    m_renewals.remove(key);
 }
 
 QCoro::Task<> AuthController::signOut()
 {
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
+    ++m_generation;
+    const QHash<int, HttpCancelToken> renewals = std::exchange(m_renewals, {});
+    for (HttpCancelToken cancel : renewals)
+        cancel.cancel(QStringLiteral("signed out"));
     m_tokens.reset();
     co_await storage->clear();
     if (self)

@@ -3,6 +3,9 @@
 #include "core/auth/jwt_claim_validator.h"
 #include "core/auth/token_storage.h"
 
+#include "platform/http_types.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -26,8 +29,20 @@ public:
     // Loads the stored pair unless one is held; an expired stored pair is deleted.
     QCoro::Task<> initFromStorage();
     // Validates the access token first: on failure nothing changes and the error reaches the caller.
+    // A valid pair is held for this run; a failure to store it then reaches the caller.
     QCoro::Task<> setTokens(AuthTokens tokens);
+    // Ends the session: the pair goes, the session generation moves and a renewal in flight is
+    // cancelled.
     QCoro::Task<> signOut();
+
+    // Moves with every sign-out and every new pair.
+    quint64 generation() const { return m_generation; }
+    // A renewal that started at `generation` from the refresh token `startedFrom` stores its pair
+    // only while both still hold (a sign-out or another pair came meanwhile: false, nothing kept).
+    QCoro::Task<bool> storeRenewed(AuthTokens tokens, quint64 generation, QString startedFrom);
+    // A renewal request in flight, cancelled by a sign-out; the key ends it.
+    int renewalStarted(HttpCancelToken cancel);
+    void renewalEnded(int key);
     // Start-up gave up restoring: no pair, loading finished, listeners told.
     void abandonRestore();
 
@@ -44,6 +59,9 @@ private:
     JwtClaimValidator m_validator;
     std::optional<AuthTokens> m_tokens;
     bool m_loading = true;
+    quint64 m_generation = 0;
+    QHash<int, HttpCancelToken> m_renewals;
+    int m_nextRenewal = 0;
 
     static QPointer<AuthController> s_current;
 };

@@ -3,6 +3,7 @@
 #include "core/auth/auth_api.h"
 #include "core/auth/auth_controller.h"
 #include "core/logging.h"
+#include "platform/secure_storage.h"
 
 namespace {
 const QString kSkipToken = QStringLiteral("auth_skip_token");
@@ -46,6 +47,10 @@ QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::getValidToken()
     if (pair->willExpireSoon(kRefreshMargin)) {
         if (std::optional<AuthTokens> fresh = co_await refreshTokens(pair))
             co_return fresh;
+        // The renewal was dropped because the session changed: send what is held now, if anything.
+        pair = m_controller ? m_controller->tokens() : std::nullopt;
+        if (!pair)
+            pair = co_await m_storage->readTokens();
     }
     co_return pair;
 }
@@ -68,9 +73,37 @@ QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::refreshTokens(std::optio
 QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::runRefresh(std::shared_ptr<auth::AuthApi> api,
                                                                    QPointer<AuthController> controller, AuthTokens pair)
 {
-    AuthTokens fresh = co_await api->refresh(pair.refreshToken);
+    // The renewal belongs to the session it started in: a sign-out meanwhile cancels it, and an
+    // answer that still arrives is dropped, so a signed-out device never holds a pair again.
+    const quint64 generation = controller ? controller->generation() : 0;
+    HttpCancelToken cancel;
+    const int renewal = controller ? controller->renewalStarted(cancel) : 0;
+    std::exception_ptr failure;
+    std::optional<AuthTokens> fresh;
+    try {
+        fresh = co_await api->refresh(pair.refreshToken, cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (controller)
-        co_await controller->setTokens(fresh);
+        controller->renewalEnded(renewal);
+    if (cancel.isCancelled())
+        co_return std::nullopt;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!controller)
+        co_return fresh;
+    bool kept = true;
+    try {
+        kept = co_await controller->storeRenewed(*fresh, generation, pair.refreshToken);
+    } catch (const SecureStorageException &) {
+        // Held for this run; the stored pair stays usable and the next start renews it.
+        qCWarning(lcStartup).noquote() << "[auth] The renewed tokens could not be stored";
+    }
+    if (!kept) {
+        qCInfo(lcStartup).noquote() << "[auth] A renewal answered after the session changed was dropped";
+        co_return std::nullopt;
+    }
     co_return fresh;
 }
 

@@ -1,6 +1,7 @@
 #include "core/auth/token_storage.h"
 
 #include "core/app_config.h"
+#include "core/auth/token_store.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/session/shared_phone_vault.h"
@@ -80,6 +81,10 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
     if (SharedPhoneVault(&preferences, SecureStorage(self.m_backend)).locked())
         co_return std::nullopt;
 
+    // Signed out: nothing is restored until the next sign-in lifts the barrier.
+    if (preferences.getBool(TokenStore::kReauthenticationRequiredKey).value_or(false))
+        co_return std::nullopt;
+
     const std::shared_ptr<SecureStoreBackend> store = self.backend();
     const QString service = AppConfig::secureStorageService();
     std::exception_ptr failure;
@@ -129,24 +134,38 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
 
 QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
 {
+    const Preferences &preferences = m_preferences ? *m_preferences : Preferences::instance();
+    if (preferences.getBool(TokenStore::kReauthenticationRequiredKey).value_or(false)) {
+        qCInfo(lcStartup).noquote() << "Secure storage write skipped: signed out";
+        co_return;
+    }
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
+    // Each key is replaced in place, never deleted first. The refresh token goes first: it is
+    // what keeps the session renewable once the service has rotated it. The access token
+    // follows, so a failed write leaves a usable pair whatever point it stops at.
     const std::pair<QString, QString> entries[] = {
-        {kAccessTokenKey, tokens.accessToken},
         {kRefreshTokenKey, tokens.refreshToken},
+        {kAccessTokenKey, tokens.accessToken},
         {kExpiresAtKey, tokens.expiresAt.toUTC().toString(Qt::ISODateWithMs)},
     };
     std::exception_ptr failure;
     try {
-        for (const auto &[key, value] : entries) {
-            co_await store->remove(service, key);
+        for (const auto &[key, value] : entries)
             co_await store->write(service, key, value);
-        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        logOrRethrow(failure, QStringLiteral("write"));
+    if (!failure)
+        co_return;
+    QString detail;
+    const Failure kind = classify(failure, &detail);
+    if (kind != Failure::none)
+        qCWarning(lcStartup).noquote() << QStringLiteral("Secure storage write %1:")
+                                              .arg(kind == Failure::unavailable ? QStringLiteral("unavailable")
+                                                                                : QStringLiteral("failed"))
+                                       << detail;
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> TokenStorage::clear() const

@@ -25,8 +25,8 @@ struct AuthTokens
     bool willExpireSoon(std::chrono::seconds margin) const;
 };
 
-// The tenant token pair in secure storage; holds nothing in memory. Platform errors are logged
-// and never reach the caller.
+// The tenant token pair in secure storage; holds nothing in memory. Platform errors of reads and
+// clears are logged and never reach the caller; a failed write is logged and reaches it.
 class TokenStorage
 {
 public:
@@ -39,6 +39,8 @@ public:
     // Absent while Kid Mode locks the device (storage untouched). A missing key, an unreadable
     // expiry or a blank token deletes the whole pair.
     QCoro::Task<std::optional<AuthTokens>> readTokens() const;
+    // Replaces each key in place (the refresh token first, the access token after it); a failure
+    // stops there and reaches the caller, leaving a pair that still reads.
     QCoro::Task<> writeTokens(AuthTokens tokens) const;
     QCoro::Task<> clear() const;
 

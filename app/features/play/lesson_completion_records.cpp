@@ -367,14 +367,15 @@ QJsonObject LessonCompletionRecords::homeTaskCompletionPayload(const QVariantMap
                        {QStringLiteral("result"), result}};
 }
 
-QCoro::Task<> LessonCompletionRecords::persistCompletionReportRowsLocally(bool includeLessonRow,
-                                                                         QList<QVariantMap> rows, QString sessionId,
-                                                                         QString studentSlug)
+QCoro::Task<QString> LessonCompletionRecords::persistCompletionReportRowsLocally(bool includeLessonRow,
+                                                                                QList<QVariantMap> rows, QString sessionId,
+                                                                                QString studentSlug,
+                                                                                std::optional<OutboxRowRequest> queue)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
     if (slug.isEmpty() || session.isEmpty() || rows.isEmpty())
-        co_return;
+        co_return QString();
     QList<QVariantMap> toWrite;
     for (const QVariantMap &row : std::as_const(rows)) {
         const QString type = StudentResultMetrics::typeOf(row);
@@ -382,11 +383,13 @@ QCoro::Task<> LessonCompletionRecords::persistCompletionReportRowsLocally(bool i
             continue;
         toWrite.append(row);
     }
+    QString queued;
     if (!toWrite.isEmpty())
-        co_await DBHelper::instance().replaceLessonCompletionResults(toWrite, session, slug);
+        queued = co_await DBHelper::instance().replaceLessonCompletionResults(toWrite, session, slug, queue);
     // The lesson row of the XP record keeps its XP and takes the lesson's metadata.
     if (!includeLessonRow)
         co_await DBHelper::instance().updateLessonHistoryMetadata(rows.first(), session, slug);
+    co_return queued;
 }
 
 QCoro::Task<bool> LessonCompletionRecords::submitDoAtHomeCompletion(QVariantMap record)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/db_records.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -97,9 +99,12 @@ public:
     // The "CATCHUP_COMPLETE" payload, timed now.
     QJsonObject homeTaskCompletionPayload(const QVariantMap &record) const;
 
-    // Stores the rows of the session; failures reach the caller.
-    static QCoro::Task<> persistCompletionReportRowsLocally(bool includeLessonRow, QList<QVariantMap> rows,
-                                                            QString sessionId, QString studentSlug);
+    // Stores the rows of the session; failures reach the caller. With `queue`, that outbox row is
+    // queued in the transaction that writes the rows; its id is the answer (empty when no row was
+    // written, and then nothing was queued).
+    static QCoro::Task<QString> persistCompletionReportRowsLocally(bool includeLessonRow, QList<QVariantMap> rows,
+                                                                   QString sessionId, QString studentSlug,
+                                                                   std::optional<OutboxRowRequest> queue = std::nullopt);
     // Whether the home task's completion reached the backend; never throws.
     QCoro::Task<bool> submitDoAtHomeCompletion(QVariantMap record);
     // Marks the learner's latest do-at-home request completed; never throws.

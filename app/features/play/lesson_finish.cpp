@@ -6,6 +6,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/routing/navigator.h"
+#include "core/session/sync_scope.h"
 #include "core/values/lesson_sections.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/lesson_finish_failure.h"
@@ -270,9 +271,24 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
         }
     }
     const LessonCompletion completion = records.complete(figures, reportRows);
+    const QString homeTaskId = state.homeTaskId.value_or(QString()).trimmed();
+    const bool reportsLesson = homeTaskId.isEmpty() && !slug.isEmpty() && !sessionId.isEmpty();
+    // The lesson's completion is queued in the transaction that writes its results, so no result
+    // is ever kept that the backend never hears of; a failure of that write ends the finish.
+    std::optional<QString> completionScope;
+    QString queuedCompletion;
     if (!slug.isEmpty() && !sessionId.isEmpty() && !completion.reportRows.isEmpty()) {
-        co_await LessonCompletionRecords::persistCompletionReportRowsLocally(hasAccount || !allDone, completion.reportRows,
-                                                                            sessionId, slug);
+        std::optional<OutboxRowRequest> queue;
+        if (reportsLesson) {
+            completionScope = co_await resolveCurrentSyncScope();
+            if (!self)
+                co_return;
+            queue = OutboxRowRequest{slug + QLatin1Char(':') + sessionId, QStringLiteral("lesson"), QStringLiteral("LESSON_COMPLETED"),
+                                     LessonCompletionRecords::lessonCompletedPayload(slug, sessionId, completion.record).toVariantMap(),
+                                     completionScope};
+        }
+        queuedCompletion = co_await LessonCompletionRecords::persistCompletionReportRowsLocally(
+            hasAccount || !allDone, completion.reportRows, sessionId, slug, queue);
         if (!self)
             co_return;
     }
@@ -286,12 +302,14 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
     if (!self)
         co_return;
     state.doAtHomeSubmitted = sendingState.doAtHomeSubmitted;
-    const QString homeTaskId = state.homeTaskId.value_or(QString()).trimmed();
-    if (homeTaskId.isEmpty() && !slug.isEmpty() && !sessionId.isEmpty()) {
+    if (reportsLesson) {
         try {
-            synced = co_await NodeSyncService::instance().sendOrQueue(
-                slug + QLatin1Char(':') + sessionId, QStringLiteral("lesson"), QStringLiteral("LESSON_COMPLETED"),
-                LessonCompletionRecords::lessonCompletedPayload(slug, sessionId, completion.record), true);
+            if (!queuedCompletion.isEmpty())
+                synced = co_await NodeSyncService::instance().sendQueuedRow(queuedCompletion, completionScope);
+            else
+                synced = co_await NodeSyncService::instance().sendOrQueue(
+                    slug + QLatin1Char(':') + sessionId, QStringLiteral("lesson"), QStringLiteral("LESSON_COMPLETED"),
+                    LessonCompletionRecords::lessonCompletedPayload(slug, sessionId, completion.record), true);
         } catch (...) {
             qCWarning(lcPlay).noquote() << QStringLiteral("Lesson activity could not be saved: ")
                     + describeError(std::current_exception());

@@ -469,7 +469,8 @@ void LessonOverviewView::rebuildHeader()
                                            m_model.doneCount, m_model.total, m_scroll->widget());
     header->setObjectName(QStringLiteral("lessonJourneyHeader"));
     if (m_header) {
-        m_content->replaceWidget(m_header, header);
+        // The layout hands back the item that held the old header; it is ours to delete.
+        delete m_content->replaceWidget(m_header, header);
         m_header->hide();
         m_header->deleteLater();
     } else {

@@ -13,6 +13,7 @@
 #include "features/play/state/play_progress_controller.h"
 #include "features/play/vadu_zizovu_controller.h"
 #include "models/student_result_metrics.h"
+#include "core/session/sync_scope.h"
 #include "sync/node_sync_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
@@ -204,10 +205,16 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
 
     const QString awardSessionId = sessionId.isEmpty() ? inputs.progressSessionId : sessionId;
     const LessonPlayerState &state = started;
-    LessonCompletionAwardResult award{false, 0, previousTotal, previousTotal, 0};
-    if (!hasAccount && inputs.allDone)
+    LessonCompletionAwardResult award{false, 0, previousTotal, previousTotal, 0, {}};
+    // The award and its upload to the backend are written together: a crash between them would
+    // keep XP the backend never hears of.
+    std::optional<QString> uploadScope;
+    if (!hasAccount && inputs.allDone) {
+        uploadScope = co_await resolveCurrentSyncScope();
         award = co_await db.recordLessonCompletionXp(lessonXp, awardSessionId, state.story, slug, inputs.dateText,
-                                                     accuracy, double(state.perceptReadingWpm), double(state.readingWpm));
+                                                     accuracy, double(state.perceptReadingWpm), double(state.readingWpm),
+                                                     OutboxStamp{uploadScope});
+    }
     const bool recorded = award.recorded;
     if (recorded)
         row = co_await db.getOrCreateStudentProgress(slug);
@@ -306,11 +313,8 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
 
     // The backend and the cloud hear of a recorded award.
     if (recorded && award.xpAwarded != 0) {
-        co_await NodeSyncService::instance().sendOrQueue(slug, QStringLiteral("student"), QStringLiteral("XP_ADD"),
-                                                         QJsonObject{{QStringLiteral("studentSlug"), slug},
-                                                                     {QStringLiteral("xp"), award.xpAwarded},
-                                                                     {QStringLiteral("reason"), QStringLiteral("lesson_complete")},
-                                                                     {QStringLiteral("sessionId"), awardSessionId}});
+        if (!award.xpUploadRowId.isEmpty())
+            co_await NodeSyncService::instance().sendQueuedRow(award.xpUploadRowId, uploadScope);
         co_await mirrorLessonXpToFirestore(int(award.xpAwarded), previousAccuracy, sessionId, slug, accuracy);
     }
 

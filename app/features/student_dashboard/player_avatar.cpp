@@ -135,7 +135,8 @@ void PlayerAvatar::redraw()
 {
     auto *portrait = new PlayerPortrait(m_wallet, m_avatar, m_name, m_size, QColor::fromRgba(kFrameColor), this);
     if (m_portrait) {
-        layout()->replaceWidget(m_portrait, portrait);
+        // The layout hands back the item that held the old portrait; it is ours to delete.
+        delete layout()->replaceWidget(m_portrait, portrait);
         delete m_portrait;
     } else {
         layout()->addWidget(portrait);

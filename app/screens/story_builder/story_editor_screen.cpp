@@ -168,6 +168,34 @@ void StoryEditorScreen::build()
     m_loadingIndicator->setMaximumWidth(160);
     root->addWidget(m_loadingIndicator, 1, Qt::AlignCenter);
 
+    m_loadFailure = new QWidget;
+    m_loadFailure->setObjectName(QStringLiteral("loadFailure"));
+    auto *failure = new QVBoxLayout(m_loadFailure);
+    m_loadFailureText = new QLabel;
+    m_loadFailureText->setObjectName(QStringLiteral("loadFailureText"));
+    m_loadFailureText->setTextFormat(Qt::PlainText);
+    m_loadFailureText->setWordWrap(true);
+    m_loadFailureText->setAlignment(Qt::AlignCenter);
+    failure->addStretch(1);
+    failure->addWidget(m_loadFailureText);
+    auto *failureButtons = new QHBoxLayout;
+    auto *failureBack = new QPushButton(QStringLiteral("Back"));
+    failureBack->setObjectName(QStringLiteral("loadFailureBackButton"));
+    auto *retry = new QPushButton(QStringLiteral("Try again"));
+    retry->setObjectName(QStringLiteral("tryAgainButton"));
+    failureButtons->addStretch(1);
+    failureButtons->addWidget(failureBack);
+    failureButtons->addWidget(retry);
+    failureButtons->addStretch(1);
+    failure->addLayout(failureButtons);
+    failure->addStretch(1);
+    root->addWidget(m_loadFailure, 1);
+    connect(failureBack, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    connect(retry, &QPushButton::clicked, m_state, &StoryEditorScreenState::retryLoad);
+
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
 
@@ -333,7 +361,9 @@ void StoryEditorScreen::render()
     m_title->setText(s.isEditingExistingStory() ? QStringLiteral("Edit Story") : QStringLiteral("Create Story"));
 
     m_loadingIndicator->setVisible(s.isLoading());
-    m_form->setVisible(!s.isLoading());
+    m_loadFailure->setVisible(!s.isLoading() && s.loadFailed());
+    m_loadFailureText->setText(s.loadFailureText());
+    m_form->setVisible(!s.isLoading() && !s.loadFailed());
 
     m_storyInfoBox->setVisible(s.isEditingExistingStory());
     m_builtInStatus->setVisible(!s.isEditingExistingStory() && s.isBuiltInSelectionMode());
@@ -363,7 +393,7 @@ void StoryEditorScreen::render()
     setStoryEditorError(m_storyError, s.storyTextError());
 
     m_saveButton->setText(s.isSaving() ? QStringLiteral("Saving...") : QStringLiteral("Save Story"));
-    m_saveButton->setEnabled(!s.isSaving());
+    m_saveButton->setEnabled(s.canSave());
     m_saveSpinner->setVisible(s.isSaving());
 }
 

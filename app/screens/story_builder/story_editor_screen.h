@@ -65,6 +65,8 @@ private:
     QToolButton *m_backButton = nullptr;
     QToolButton *m_helpButton = nullptr;
     QProgressBar *m_loadingIndicator = nullptr;
+    QWidget *m_loadFailure = nullptr;
+    QLabel *m_loadFailureText = nullptr;
     QScrollArea *m_form = nullptr;
 
     QLabel *m_storyInfoBox = nullptr;

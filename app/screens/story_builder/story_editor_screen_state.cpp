@@ -256,35 +256,56 @@ bool StoryEditorScreenState::validateForm()
 
 QCoro::Task<> StoryEditorScreenState::loadExisting()
 {
-    if (!m_meta)
+    if (!m_meta || m_isLoading)
         co_return;
     m_isLoading = true;
+    m_loadFailure.reset();
     Q_EMIT changed();
 
     QPointer<StoryEditorScreenState> self(this);
+    std::optional<CentreStoryLoad> loaded;
+    std::optional<QString> failure;
     try {
-        const std::optional<CentreStoryLoad> loaded =
-            co_await repo().loadStory(m_franchiseId, m_language, m_level, m_meta->slug);
-        if (self && mounted() && loaded) {
-            m_language = normalizeLanguage(loaded->meta.language);
-            m_level = loaded->meta.level;
-            m_grade = loaded->meta.grade;
-            m_storyText = loaded->storyText;
-            m_spellingText = loaded->spellingWords.join(u'\n');
-            m_changeSummary = loaded->meta.changeSummary;
-            m_loadedChangeSummary = m_changeSummary;
-            m_isBuiltInOverride = loaded->meta.isBuiltInOverride;
-            m_sourceStorySlug = loaded->meta.sourceStorySlug;
-            m_questions = loaded->questions;
-            Q_EMIT draftReplaced();
-        }
+        loaded = co_await repo().loadStory(m_franchiseId, m_language, m_level, m_meta->slug);
+        if (!loaded)
+            failure = QStringLiteral("its files could not be read");
+    } catch (const AppException &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
     } catch (...) {
-        // The editor keeps what the metadata gave.
+        failure = QStringLiteral("unknown error");
     }
     if (!self || !mounted())
         co_return;
+    if (failure) {
+        m_loadFailure = failure->trimmed().isEmpty() ? QStringLiteral("unknown error") : *failure;
+    } else {
+        m_language = normalizeLanguage(loaded->meta.language);
+        m_level = loaded->meta.level;
+        m_grade = loaded->meta.grade;
+        m_storyText = loaded->storyText;
+        m_spellingText = loaded->spellingWords.join(u'\n');
+        m_changeSummary = loaded->meta.changeSummary;
+        m_loadedChangeSummary = m_changeSummary;
+        m_isBuiltInOverride = loaded->meta.isBuiltInOverride;
+        m_sourceStorySlug = loaded->meta.sourceStorySlug;
+        m_questions = loaded->questions;
+        Q_EMIT draftReplaced();
+    }
     m_isLoading = false;
     Q_EMIT changed();
+}
+
+QString StoryEditorScreenState::loadFailureText() const
+{
+    return m_loadFailure ? QStringLiteral("This story could not be loaded: ") + *m_loadFailure : QString();
+}
+
+void StoryEditorScreenState::retryLoad()
+{
+    if (m_loadFailure)
+        ErrorZone::launch(loadExisting(), this);
 }
 
 QString StoryEditorScreenState::newStorySlug() const
@@ -311,7 +332,7 @@ QCoro::Task<bool> StoryEditorScreenState::slugIsTaken(QString slug) const
 
 QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
 {
-    if (m_isImporting || m_isSaving)
+    if (m_isImporting || m_isSaving || m_isLoading || m_loadFailure)
         co_return;
     const bool formValid = validateForm();
     Q_EMIT changed();

@@ -69,6 +69,14 @@ public:
     bool isSaving() const { return m_isSaving; }
     bool isImporting() const { return m_isImporting; }
     bool isLoading() const { return m_isLoading; }
+    // Set while the saved story could not be loaded: the form is not shown and nothing saves, so
+    // the stored story is never replaced by an empty draft.
+    bool loadFailed() const { return m_loadFailure.has_value(); }
+    // "This story could not be loaded: <reason>"; empty while none failed.
+    QString loadFailureText() const;
+    bool canSave() const { return !m_isSaving && !m_loadFailure && !m_isLoading; }
+    // Loads the saved story again after a failed load.
+    void retryLoad();
     bool isLoadingBuiltIns() const { return m_isLoadingBuiltIns; }
     bool isBuiltInOverride() const { return m_isBuiltInOverride; }
     const std::optional<QString> &sourceStorySlug() const { return m_sourceStorySlug; }
@@ -175,6 +183,7 @@ private:
     bool m_isSaving = false;
     bool m_isImporting = false;
     bool m_isLoading = false;
+    std::optional<QString> m_loadFailure;
     bool m_isLoadingBuiltIns = false;
     bool m_isBuiltInOverride = false;
     std::optional<QString> m_sourceStorySlug;

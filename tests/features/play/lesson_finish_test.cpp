@@ -499,6 +499,25 @@ private Q_SLOTS:
         QVERIFY(lessonCompletions().isEmpty());
     }
 
+    // The lesson's results and its completion row commit together: when the row cannot be
+    // queued, no result is kept either, and the finish says so as a storage failure.
+    void resultsAreNeverKeptWithoutTheirCompletionRow()
+    {
+        VaduZizovuController &player = openPlayer({QStringLiteral("eye_kinetics"), QStringLiteral("reading")});
+        markDone({"eye_kinetics"});
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_completion BEFORE INSERT ON sync_queue "
+                                            "WHEN NEW.op = 'LESSON_COMPLETED' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        awaitTask(player.finish());
+
+        QVERIFY(m_nav->snackBarMessage().endsWith(QStringLiteral("(LESSON_STORAGE_RESULTS)")));
+        QCOMPARE(lessonFinishStageName(player.state().finishStage), QStringLiteral("results"));
+        QVERIFY(playerOpen());
+        QVERIFY(progressKept());
+        QCOMPARE(resultRows(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'LESSON_COMPLETED'")).toInt(), 0);
+        QVERIFY(lessonCompletions().isEmpty());
+    }
+
     void failedScoringStillReportsTheLesson()
     {
         // The learner's progress row cannot be created, so the scoring fails.

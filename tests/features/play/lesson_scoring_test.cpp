@@ -424,6 +424,27 @@ private Q_SLOTS:
         QCOMPARE(m_firestore.commitsApplied(), 1);
     }
 
+    // The award and its upload commit together: when the upload row cannot be written, no XP is
+    // kept that the backend would never hear of, and the failure reaches the finish.
+    void awardIsNeverKeptWithoutItsUpload()
+    {
+        seedSession(kScoringSession, {{QStringLiteral("spelling"), 20, 17}}, QStringLiteral("2025-03-05 14:00:00"));
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_upload BEFORE INSERT ON sync_queue WHEN NEW.op = 'XP_ADD' "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+        const LscRun failed = score(inputs());
+        QVERIFY2(failed.error.contains(QStringLiteral("refused by the test")), qPrintable(failed.error));
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM results WHERE type = 'lesson_done'")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD'")).toInt(), 0);
+        QCOMPARE(storedProgress().value(QStringLiteral("xp_total")).toLongLong(), 0);
+
+        QVERIFY(m_side->exec(QStringLiteral("DROP TRIGGER refuse_upload")));
+        const LscRun run = score(inputs());
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QCOMPARE(run.outcome.xpEarned, 40);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD'")).toInt(), 1);
+        QTRY_COMPARE(xpUploads(), 1);
+    }
+
     void unsentUploadStaysQueued()
     {
         m_cloud.overrideRoute("POST", kScoringXpPath, FakeReply::empty(503));
@@ -516,9 +537,11 @@ private Q_SLOTS:
         QCOMPARE(run.outcome.xpEarned, 7);
         QCOMPARE(run.outcome.newTotalXp, 40);
         QCOMPARE(run.outcome.bonusRows.size(), 3);
-        // The award written before the failure stays; nothing is uploaded or mirrored.
+        // The award written before the failure stays with its upload queued beside it, for a
+        // later drain; nothing is sent or mirrored now.
         QCOMPARE(storedProgress().value(QStringLiteral("xp_total")).toLongLong(), 40);
-        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD'")).toInt(), 0);
+        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'XP_ADD' AND status = 'pending'")).toInt(), 1);
+        QCOMPARE(xpUploads(), 0);
         QCOMPARE(m_firestore.transactionsBegun(), 0);
     }
 

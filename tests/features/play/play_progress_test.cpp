@@ -302,6 +302,37 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // Two lessons of one learner and selection in one run, launched as the player launches them:
+    // the session id is set and saved, then the saved progress loaded. The second starts clean;
+    // reopening the same lesson keeps its progress.
+    void newSessionIdStartsTheLessonClean()
+    {
+        Preferences prefs(freshPrefsPath());
+        LessonPlayerState state = learner(QStringLiteral("kid"));
+        LessonProgressSteps steps(state, prefs);
+        const auto launch = [&steps](const QString &sessionId) {
+            steps.progressCtrl()->setSessionId(sessionId);
+            awaitTask(steps.saveProgress());
+            awaitTask(steps.loadProgress());
+        };
+        launch(QStringLiteral("s-1"));
+        steps.progressCtrl()->markDone(1);
+        steps.progressCtrl()->markDone(4);
+        steps.progressCtrl()->setPracticeSpellingMs(900);
+        awaitTask(steps.saveProgress());
+
+        launch(QStringLiteral("s-1"));
+        QCOMPARE(steps.progressRead().done(), flagsAt({1, 4}));
+
+        launch(QStringLiteral("s-2"));
+        QCOMPARE(steps.sessionId(), QStringLiteral("s-2"));
+        QCOMPARE(steps.progressRead().done(), flagsAt({}));
+        // The learner's launch choices are not the lesson's progress.
+        QCOMPARE(steps.progressRead().practiceSpellingMs(), std::optional<qint64>(900));
+        QCOMPARE(objectOf(*prefs.getString(steps.progressKey())).value(QStringLiteral("sessionId")).toString(),
+                 QStringLiteral("s-2"));
+    }
+
     void restoredLaunchChoices_data()
     {
         QTest::addColumn<QString>("saved");

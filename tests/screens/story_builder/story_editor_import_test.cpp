@@ -509,9 +509,17 @@ private Q_SLOTS:
         meta.slug = QStringLiteral("LATE");
         meta.language = QStringLiteral("English");
         meta.level = QStringLiteral("1");
+        meta.createdAt = QDateTime::currentDateTime();
+        meta.updatedAt = meta.createdAt;
         meta.isBuiltInOverride = true;
         meta.sourceStorySlug = QStringLiteral("source");
-        push(meta, true);
+        CentreStorySaveAudit audit;
+        audit.isBuiltInOverride = true;
+        audit.sourceStorySlug = meta.sourceStorySlug;
+        awaitTask(m_repo->saveStory(audit, BgpWriter::build({}), kImportTestCentre, meta, {}, {}, QStringLiteral("Late text.")));
+        const QList<CentreStoryMeta> listed = awaitTask(m_repo->listStories(kImportTestCentre, QStringLiteral("English"), QStringLiteral("1")));
+        QCOMPARE(listed.size(), 1);
+        push(listed.first(), true);
         QTRY_COMPARE(m_listings.size(), 1);
         QVERIFY(state()->isLoadingBuiltIns());
         QVERIFY(importTestChild<QWidget>(m_screen, QStringLiteral("builtInLoading"))->isVisible());

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -441,25 +442,71 @@ private Q_SLOTS:
         QCOMPARE(second.value(QStringLiteral("review_status")).toString(), QStringLiteral("needs_super_review"));
     }
 
-    void missingSavedStoryKeepsMetadata()
+    // A saved story the editor cannot load is never overwritten by an empty form: the editor says
+    // so and offers only Back and Try again.
+    void failedLoadNeverSavesOverTheStory_data()
     {
+        QTest::addColumn<bool>("filesExist");
+        QTest::newRow("unreadable details") << true;
+        QTest::newRow("no files") << false;
+    }
+    void failedLoadNeverSavesOverTheStory()
+    {
+        QFETCH(bool, filesExist);
         CentreStoryMeta meta;
         meta.slug = QStringLiteral("CENTRE_12_L5_GONE");
         meta.name = QStringLiteral("Gone");
-        meta.language = QStringLiteral("afrikaans");
+        meta.language = QStringLiteral("English");
         meta.level = QStringLiteral("5");
-        meta.grade = QStringLiteral("R");
-        meta.changeSummary = QStringLiteral("Created story CENTRE_12_L5_GONE.");
+        const QString base = levelFolder(QStringLiteral("EN"), QStringLiteral("5"));
+        const QString details = base + QStringLiteral("/CENTRE_12_L5_GONE.JSON");
+        QByteArray goodDetails;
+        QMap<QString, QByteArray> stored;
+        if (filesExist) {
+            meta = savedStory(meta.slug, meta.name, meta.language, meta.level);
+            goodDetails = editorTestRead(details);
+            QFile file(details);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{ not json");
+            file.close();
+            for (const QString &name : QDir(base).entryList(QDir::Files))
+                stored.insert(name, editorTestRead(base + u'/' + name));
+        }
+
         StoryEditorScreen *screen = pushScreen(QStringLiteral("English"), QStringLiteral("1"), meta);
-        QVERIFY(editorTestWidget<QScrollArea>(screen, "storyEditorForm")->isVisible());
-        QVERIFY(!editorTestWidget<QWidget>(screen, "loadingIndicator")->isVisible());
-        QCOMPARE(editorTestWidget<QLabel>(screen, "storyInfoBox")->text(),
-                 QStringLiteral("Story: Gone\nLanguage: Afrikaans  \u2022  Level: 5"));
-        QCOMPARE(editorTestWidget<QLineEdit>(screen, "gradeField")->text(), QStringLiteral("R"));
-        QCOMPARE(editorTestWidget<QPlainTextEdit>(screen, "noteField")->toPlainText(), meta.changeSummary);
-        QVERIFY(editorTestWidget<QPlainTextEdit>(screen, "storyTextField")->toPlainText().isEmpty());
-        QVERIFY(screen->state()->questions().isEmpty());
-        QVERIFY(m_navigator->snackBarMessage().isEmpty());
+        QVERIFY(editorTestWidget<QWidget>(screen, "loadFailure")->isVisible());
+        QCOMPARE(editorTestWidget<QLabel>(screen, "loadFailureText")->text(),
+                 QStringLiteral("This story could not be loaded: its files could not be read"));
+        QVERIFY(!editorTestWidget<QScrollArea>(screen, "storyEditorForm")->isVisible());
+        QVERIFY(editorTestWidget<QPushButton>(screen, "tryAgainButton")->isVisible());
+        QVERIFY(editorTestWidget<QPushButton>(screen, "loadFailureBackButton")->isVisible());
+        QVERIFY(!editorTestWidget<QPushButton>(screen, "saveButton")->isEnabled());
+
+        // Not even a save started another way writes anything.
+        awaitTask(screen->state()->saveStory(true));
+        QVERIFY(m_dialogs->preSaveShown.isEmpty());
+        QVERIFY(!m_pageResult.isDone());
+        QMap<QString, QByteArray> after;
+        for (const QString &name : QDir(base).entryList(QDir::Files))
+            after.insert(name, editorTestRead(base + u'/' + name));
+        QCOMPARE(after, stored);
+
+        if (!filesExist) {
+            QTest::mouseClick(editorTestWidget<QPushButton>(screen, "loadFailureBackButton"), Qt::LeftButton);
+            QTRY_VERIFY(m_pageResult.isDone());
+            QVERIFY(!m_pageResult.get().isValid());
+            return;
+        }
+        // Readable again: Try again loads it and the editor works as usual.
+        QFile file(details);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(goodDetails);
+        file.close();
+        QTest::mouseClick(editorTestWidget<QPushButton>(screen, "tryAgainButton"), Qt::LeftButton);
+        QTRY_VERIFY(editorTestWidget<QScrollArea>(screen, "storyEditorForm")->isVisible());
+        QVERIFY(!editorTestWidget<QWidget>(screen, "loadFailure")->isVisible());
+        QCOMPARE(editorTestWidget<QPlainTextEdit>(screen, "storyTextField")->toPlainText(), QStringLiteral("An old story."));
+        QVERIFY(editorTestWidget<QPushButton>(screen, "saveButton")->isEnabled());
     }
 
     void failingSaveKeepsDraft()

@@ -1,6 +1,8 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
+#include "core/app_exception.h"
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/performance/app_performance.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
@@ -9,6 +11,7 @@
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/word_reward_coordinator.h"
 #include "features/gamification/rewards/word_reward_journal.h"
+#include "platform/http_types.h"
 
 #include <QPointer>
 
@@ -23,6 +26,42 @@ const QString ArcadeCloudService::kRefreshFailedText
 namespace {
 
 const QString kAcrUpgradeCode = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
+
+// The moved-scheme failure when the service itself answered that the learner moved (status 426
+// or its upgrade code), as opposed to an answer that did not verify.
+class AcrUpgradeAnswered : public ArcadeCloudException
+{
+public:
+    AcrUpgradeAnswered() : ArcadeCloudException(ArcadeCloudService::kMovedSchemeText, 426, kAcrUpgradeCode) {}
+};
+
+bool acrUpgradeAnswered(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ArcadeCloudException &error) {
+        return error.statusCode() == 426 || error.code() == kAcrUpgradeCode;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The service could not be reached or could not answer now: no connection, no answer in time,
+// or a server error. That says nothing about the learner's account.
+bool acrUnreachable(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ArcadeCloudException &error) {
+        return error.statusCode().value_or(0) >= 500 && error.code() != kAcrUpgradeCode;
+    } catch (const HttpException &error) {
+        return !error.response() || error.statusCode() >= 500;
+    } catch (const TimeoutException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QCoro::Task<> acrRequireSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account)
 {
@@ -70,18 +109,23 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccount(ArcadeCloudSession se
     QPointer<ArcadeCloudService> self(this);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(session);
     m_accountState.retrySet.removeAll(learner);
-    bool failed = false;
+    std::exception_ptr failure;
     QString accountId;
     try {
         accountId = co_await syncRewardAccountSteps(session, learner, scopeKey, recoverPending);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
-    if (!failed)
+    if (!failure)
         co_return accountId;
-    if (co_await ArcadeCloudService::stillSignedIn(self, session))
-        throw ArcadeCloudException(kMovedSchemeText, 426, kAcrUpgradeCode);
-    throw ArcadeCloudException(kAccountChangedRefresh);
+    if (!co_await ArcadeCloudService::stillSignedIn(self, session))
+        throw ArcadeCloudException(kAccountChangedRefresh);
+    // Offline is not a move to the new scheme: the caller reports it as the ordinary failure.
+    if (acrUnreachable(failure))
+        std::rethrow_exception(failure);
+    if (acrUpgradeAnswered(failure))
+        throw AcrUpgradeAnswered();
+    throw ArcadeCloudException(kMovedSchemeText, 426, kAcrUpgradeCode);
 }
 
 QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSession session, QString learner,
@@ -162,11 +206,6 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(Q
     std::exception_ptr failure;
     std::optional<QString> accountId;
     try {
-        RewardAccountStore &store = RewardAccountStore::instance();
-        if (!co_await store.read(learner, scopeKey))
-            co_await store.markUpgradeRequired(learner, scopeKey);
-        if (!self)
-            co_return std::nullopt;
         accountId = co_await syncRewardAccount(*current, learner, false);
     } catch (...) {
         failure = std::current_exception();
@@ -175,15 +214,38 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(Q
         co_return accountId;
     if (!co_await ArcadeCloudService::stillSignedIn(self, *current))
         co_return std::nullopt;
+    if (acrUnreachable(failure)) {
+        // The learner's last known account and status stand; a rewarded section goes the offline way.
+        m_failureTexts.insert(learner, kRefreshFailedText);
+        if (!m_statuses.contains(learner))
+            status(learner, ArcadeSyncStatus::pending);
+        co_return std::nullopt;
+    }
     QString text = kRefreshFailedText;
     ArcadeSyncStatus next = ArcadeSyncStatus::pending;
+    bool answeredUpgrade = false;
     try {
         std::rethrow_exception(failure);
+    } catch (const AcrUpgradeAnswered &error) {
+        text = error.message();
+        next = ArcadeSyncStatus::upgradeRequired;
+        answeredUpgrade = true;
     } catch (const ArcadeCloudException &error) {
         text = error.message();
         if (error.code() == kAcrUpgradeCode)
             next = ArcadeSyncStatus::upgradeRequired;
     } catch (...) {
+    }
+    if (answeredUpgrade) {
+        // Recorded only once the service itself said so.
+        try {
+            co_await RewardAccountStore::instance().markUpgradeRequired(learner, scopeKey);
+        } catch (...) {
+            qCWarning(lcRewards).noquote() << QStringLiteral("[arcade] upgrade marker not stored: ")
+                                                  + describeError(std::current_exception());
+        }
+        if (!self || !co_await ArcadeCloudService::stillSignedIn(self, *current))
+            co_return std::nullopt;
     }
     m_failureTexts.insert(learner, text);
     status(learner, next);

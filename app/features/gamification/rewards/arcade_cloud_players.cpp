@@ -124,7 +124,7 @@ QCoro::Task<> ArcadeCloudService::deletePlayer(QString playerKey)
     if (!cloudId || cloudId->isEmpty() || !current)
         throw ArcadeCloudException(kConnectToDeleteText);
     const QVariantMap operation{{QStringLiteral("id"), acpUuid()}, {QStringLiteral("type"), QStringLiteral("delete")}};
-    co_await request(*current, QStringLiteral("/players/") + encodeUriComponent(*cloudId) + QStringLiteral("/sync"),
+    co_await request(*current, QStringLiteral("/players/") + encodePathSegment(*cloudId) + QStringLiteral("/sync"),
                      QVariantMap{{QStringLiteral("operations"), QVariantList{operation}}});
 }
 

@@ -25,5 +25,5 @@ bool isHomeRewardPlayer(const QString &playerKey)
 QString rewardPlayerPath(const QString &playerKey)
 {
     const QString base = isHomeRewardPlayer(playerKey) ? QStringLiteral("/home-players-v1/") : QStringLiteral("/students/");
-    return base + encodeUriComponent(playerKey);
+    return base + encodePathSegment(playerKey);
 }

@@ -46,9 +46,9 @@ QCoro::Task<std::optional<QVariantMap>> ArcadeCloudService::lessonReward(QString
         co_return std::nullopt;
     if (!cloud->sameAccount(co_await session()))
         co_return std::nullopt;
-    const QVariantMap answer = co_await request(*cloud, QStringLiteral("/players/") + encodeUriComponent(*playerId)
+    const QVariantMap answer = co_await request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
                                                             + QStringLiteral("/lesson-rewards/")
-                                                            + encodeUriComponent(lessonSessionId));
+                                                            + encodePathSegment(lessonSessionId));
     co_return arcade_cloud_rules::echoedMap(answer, QStringLiteral("receipt"));
 }
 
@@ -181,7 +181,7 @@ QCoro::Task<> ArcadeCloudService::selectCosmetic(QString learner, QString itemId
     std::exception_ptr failure;
     bool conflict = false;
     try {
-        answer = co_await request(*cloud, QStringLiteral("/players/") + encodeUriComponent(*playerId)
+        answer = co_await request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
                                               + QStringLiteral("/cosmetics"),
                                   QVariantMap{{QStringLiteral("itemId"), itemId}, {QStringLiteral("equipOnly"), equipOnly}});
     } catch (const ArcadeCloudException &error) {

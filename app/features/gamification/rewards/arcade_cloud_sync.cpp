@@ -46,7 +46,7 @@ bool acsIsPersonal(const QString &playerKey)
 // The cloud path of a cloud player: its id is one encoded segment, whatever the service sent.
 QString acsPlayerPath(const QString &cloudId)
 {
-    return QStringLiteral("/players/") + encodeUriComponent(cloudId);
+    return QStringLiteral("/players/") + encodePathSegment(cloudId);
 }
 
 struct AcsFailure

@@ -40,7 +40,12 @@ void PlayProgressController::setSessionId(const QString &sessionId)
 {
     if (sessionId.isEmpty())
         return;
-    replace(m_state.copyWith({.sessionId = sessionId}));
+    if (sessionId.trimmed() == m_state.sessionId().trimmed()) {
+        replace(m_state.copyWith({.sessionId = sessionId}));
+        return;
+    }
+    // Another lesson: the done flags of the last one have no results under this id.
+    replace(m_state.copyWith({.done = QList<bool>(PlayProgressState::kSlotCount, false), .sessionId = sessionId}));
 }
 
 void PlayProgressController::markDone(int progressIndex)

@@ -25,7 +25,8 @@ public:
     // The saved record; a new session id stands in for a blank one. Throws FormatException for
     // a record whose "done" is no list, leaving the held record as it was.
     void hydrateFromPrefs(const QJsonObject &json);
-    // An empty id is ignored.
+    // An empty id is ignored. Another id starts a new lesson: no section done; the same id (a
+    // reopened lesson) keeps the progress.
     void setSessionId(const QString &sessionId);
     // A slot outside 0..8 is ignored.
     void markDone(int progressIndex);

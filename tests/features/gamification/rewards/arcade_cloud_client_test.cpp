@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTest::newRow("trailing newline") << "home_" + hex64 + "\n" << false << "/students/home_" + hex64 + "%0A"
                                           << "tenant:t1";
         QTest::newRow("other prefix") << "house_" + hex64 << false << "/students/house_" + hex64 << "tenant:t1";
-        QTest::newRow("personal") << "arcade_player:7" << false << "/students/arcade_player%3A7" << "parent:u1";
+        QTest::newRow("personal") << "arcade_player:7" << false << "/students/arcade_player:7" << "parent:u1";
         QTest::newRow("learner slug") << "amy-b" << false << "/students/amy-b" << "tenant:t1";
         QTest::newRow("slash and query") << "a/b?c" << false << "/students/a%2Fb%3Fc" << "tenant:t1";
     }
@@ -389,7 +389,7 @@ private Q_SLOTS:
                                     body));
         const FakeRequest post = m_cloud.lastRequest();
         QCOMPARE(post.method, QByteArray("POST"));
-        QCOMPARE(post.rawPath, QByteArray("/v1/app/arcade/students/arcade_player%3A3/rewards/commands"));
+        QCOMPARE(post.rawPath, QByteArray("/v1/app/arcade/students/arcade_player:3/rewards/commands"));
         QCOMPARE(post.header("Authorization"), QByteArray("Bearer ") + session.token.toUtf8());
         QVERIFY(post.header("Content-Type").startsWith("application/json"));
         const std::optional<QVariant> parsed = ExactJson::parse(post.body);

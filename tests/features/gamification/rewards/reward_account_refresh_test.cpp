@@ -1,6 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
+#include "fake_backend.h"
 #include "fake_rewards_service.h"
 #include "mission_docs.h"
 #include "quiet_session_reports.h"
@@ -203,39 +204,96 @@ private Q_SLOTS:
         Clock::reset();
     }
 
-    void refreshOfALearnerWithoutState_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("service fails") << 500;
-        QTest::newRow("service answers") << 200;
-    }
     void refreshOfALearnerWithoutState()
     {
-        QFETCH(int, answer);
         m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
-        if (answer != 200)
-            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(answer));
-        QVERIFY(!awaitTask(RewardAccountStore::instance().isBlocked(kRarLearner)));
         cloud().accountSyncState().retrySet << kRarLearner;
 
         const std::optional<QString> accountId = awaitTask(cloud().refreshRewardAccount(kRarLearner));
         QCOMPARE(accountRequests(), 1);
         QVERIFY(!cloud().accountSyncState().retrySet.contains(kRarLearner));
-        // The move is recorded before the service is asked, whatever it answers.
-        QVERIFY(awaitTask(RewardAccountStore::instance().isBlocked(kRarLearner)));
-        const QString refreshKey = ArcadeCloudService::refreshKey(rarSession(), kRarLearner);
-        if (answer == 200) {
-            QVERIFY(accountId);
-            QCOMPARE(stored()->snapshot->accountId(), *accountId);
-            QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::rewardsReady);
-            QVERIFY(!cloud().failureTexts().contains(kRarLearner));
-            QCOMPARE(cloud().accountSyncState().lastRefresh.value(refreshKey), Clock::now());
+        QVERIFY(accountId);
+        QCOMPARE(stored()->snapshot->accountId(), *accountId);
+        QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::rewardsReady);
+        QVERIFY(!cloud().failureTexts().contains(kRarLearner));
+        QCOMPARE(cloud().accountSyncState().lastRefresh.value(ArcadeCloudService::refreshKey(rarSession(), kRarLearner)),
+                 Clock::now());
+    }
+
+    // Only the service saying so moves a learner to the upgrade; not reaching it keeps what was
+    // known, so rewarded sections go the offline way.
+    void refreshFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("hadAccount");
+        QTest::addColumn<bool>("marked"); // a new learner gets the upgrade marker
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status"); // ArcadeSyncStatus; -1: none recorded
+
+        const QString offline = ArcadeCloudService::kRefreshFailedText;
+        const QString moved = ArcadeCloudService::kMovedSchemeText;
+        const int ready = int(ArcadeSyncStatus::rewardsReady);
+        const int pending = int(ArcadeSyncStatus::pending);
+        const int upgrade = int(ArcadeSyncStatus::upgradeRequired);
+        QTest::newRow("time-out, new learner") << "hang" << false << false << offline << pending;
+        QTest::newRow("time-out, known learner") << "hang" << true << false << offline << ready;
+        QTest::newRow("connection refused") << "refused" << false << false << offline << pending;
+        QTest::newRow("service unavailable") << "503" << false << false << offline << pending;
+        QTest::newRow("service unavailable, known learner") << "503" << true << false << offline << ready;
+        QTest::newRow("upgrade required") << "426" << false << true << moved << upgrade;
+        QTest::newRow("upgrade code, known learner") << "code" << true << true << moved << upgrade;
+        QTest::newRow("answer that does not verify") << "other learner" << false << false << moved << upgrade;
+    }
+    void refreshFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, hadAccount);
+        QFETCH(bool, marked);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        std::optional<QString> knownAccount;
+        if (hadAccount) {
+            storeAccount();
+            knownAccount = awaitTask(cloud().refreshRewardAccount(kRarLearner));
+            QVERIFY(knownAccount);
+        }
+        // What the account cache holds of the learner when the service is asked: nothing new.
+        const QString cached = QStringLiteral("SELECT COUNT(*) FROM rewards_account_cache WHERE student_slug = 'amy'");
+        const int cachedBefore = m_side->value(cached).toInt();
+        auto cachedWhenAsked = std::make_shared<std::optional<int>>();
+        SideConnection *side = m_side.get();
+        m_fake.beforeAnswer([cachedWhenAsked, side, cached](const FakeRequest &request) {
+            if (request.path.endsWith(QLatin1String("/rewards")))
+                *cachedWhenAsked = side->value(cached).toInt();
+        });
+        std::optional<AppConfigOverride> unreachable;
+        if (failure == QLatin1String("hang"))
+            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::hang());
+        else if (failure == QLatin1String("refused"))
+            unreachable.emplace(FakeBackend::refusedUrl().toString());
+        else if (failure == QLatin1String("503"))
+            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(503));
+        else if (failure == QLatin1String("426"))
+            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(426));
+        else if (failure == QLatin1String("code"))
+            m_fake.failRoute(QStringLiteral("/rewards"), FakeRewardsService::refusal(409, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        else
+            m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
+
+        QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
+        unreachable.reset();
+        if (failure != QLatin1String("refused"))
+            QCOMPARE(*cachedWhenAsked, std::optional<int>(cachedBefore));
+        QCOMPARE(cloud().failureTexts().value(kRarLearner), text);
+        QCOMPARE(int(cloud().statuses().value(kRarLearner)), status);
+        if (knownAccount) {
+            QCOMPARE(stored()->snapshot->accountId(), *knownAccount);
         } else {
-            QVERIFY(!accountId);
-            QVERIFY(!stored()->snapshot);
-            QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::upgradeRequired);
-            QCOMPARE(cloud().failureTexts().value(kRarLearner), ArcadeCloudService::kMovedSchemeText);
-            QVERIFY(!cloud().accountSyncState().lastRefresh.contains(refreshKey));
+            QCOMPARE(stored().has_value(), marked);
+            // Without a marker a rewarded section goes the offline way, not to the practice offer.
+            QCOMPARE(awaitTask(RewardAccountStore::instance().isBlocked(kRarLearner)), marked);
+            if (marked)
+                QVERIFY(!stored()->snapshot);
         }
     }
 
@@ -261,6 +319,18 @@ private Q_SLOTS:
         QVERIFY(!stored(learner.isEmpty() ? kRarLearner : learner));
     }
 
+    // A learner id is always one path segment: "/" stays inside it, and a dot segment, which the
+    // transport would resolve to the parent route, is refused before anything is sent.
+    void learnerIdIsOnePathSegment()
+    {
+        QCOMPARE(rewardPlayerPath(QStringLiteral("a/b?c")), QStringLiteral("/students/a%2Fb%3Fc"));
+        for (const QString &id : {QStringLiteral(".."), QStringLiteral(".")}) {
+            QVERIFY_THROWS_EXCEPTION(ArgumentError, rewardPlayerPath(id));
+            QVERIFY(!awaitTask(cloud().refreshRewardAccount(id)));
+        }
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards")), 0);
+    }
+
     void answerForAnotherLearnerReadsAsTheUpgrade()
     {
         m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
@@ -270,7 +340,8 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
         QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::upgradeRequired);
-        QVERIFY(!stored()->snapshot);
+        // Not the service's word: nothing is marked.
+        QVERIFY(!stored());
     }
 
     void accountSwitchDuringTheRequest()
@@ -290,8 +361,7 @@ private Q_SLOTS:
         SessionScopeChanges::endCredentialChange();
         QCOMPARE(accountRequests(), 2);
         QVERIFY(nothingRecorded());
-        // Only the marker written before the request is kept.
-        QVERIFY(!stored()->snapshot);
+        QVERIFY(!stored());
     }
 
     void syncSettlesOpenRounds_data()

@@ -443,7 +443,8 @@ private slots:
         QCOMPARE(c.redoRound(), redo);
         QCOMPARE(c.rideItems().size(), ticketCount);
         QCOMPARE(c.practiceRide(), rideNumber == 2);
-        QCOMPARE(rows().size(), typed.size() == 6 ? 1 : 0);
+        // The result row is written in the background.
+        QTRY_COMPARE(rows().size(), typed.size() == 6 ? 1 : 0);
     }
 
     void newGroup_data()
