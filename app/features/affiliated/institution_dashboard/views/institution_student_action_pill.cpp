@@ -359,7 +359,7 @@ InstitutionStudentActionPill::InstitutionStudentActionPill(Options options, QWid
         layout->setContentsMargins(0, 0, 0, 0);
         m_workspaceRow = new InstitutionWorkspaceRow(std::move(row), this);
         layout->addWidget(m_workspaceRow);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     } else {
         buildPill();
     }
@@ -401,7 +401,7 @@ void InstitutionStudentActionPill::buildPill()
 {
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 12, 16, 12 + kSpaceBelow);
@@ -627,7 +627,7 @@ InstitutionWorkspaceRow::InstitutionWorkspaceRow(Options options, QWidget *paren
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("institutionWorkspaceRow"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_identityPart = new QWidget(this);
     auto *identityRow = new QHBoxLayout(m_identityPart);
