@@ -138,8 +138,6 @@ public:
                                               const QString &tooltip, int size = 44, int iconSize = 22);
     static DashboardChip *buildChip(const QString &label, const QColor &colour, bool dense = true);
 
-    // The status chip a pill with these options shows, or null for a blank label.
-    static DashboardChip *statusChipFor(const Options &options);
 
     const Options &options() const { return m_options; }
     bool isSelected() const { return m_options.selected; }
@@ -158,7 +156,7 @@ public:
     PlayerAvatar *avatarView() const;
     PlayerIdentity *identityView() const;
 
-    // The card's current fill at its centre line, border colour and border width.
+    // The border the card shows now (mid-animation too); none in the workspace layout.
     QColor cardBorderColour() const;
     qreal cardBorderWidth() const;
 
@@ -178,6 +176,8 @@ private:
         qreal shadowDepth = 3;
     };
 
+    // Never dense; null for a blank label.
+    static DashboardChip *statusChipFor(const Options &options);
     void buildPill();
     void arrange(int width);
     void followScope();
