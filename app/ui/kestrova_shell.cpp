@@ -3,13 +3,13 @@
 #include "core/routing/navigator.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_look.h"
+#include "ui/clamped_label.h"
 #include "ui/kestrova_language_picker.h"
 #include "ui/text_scale.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,61 +17,6 @@
 #include <cmath>
 
 namespace {
-// A label that shows at most `maxLines` wrapped lines, the last one elided.
-class ClampedLabel : public QLabel
-{
-public:
-    ClampedLabel(QString text, int maxLines, QWidget *parent)
-        : QLabel(parent), m_full(std::move(text)), m_maxLines(maxLines)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(m_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        clamp();
-    }
-
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            clamp();
-    }
-
-private:
-    void clamp()
-    {
-        const int width = contentsRect().width();
-        if (width <= 0)
-            return;
-        const QFontMetrics metrics(font());
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (int(lines.size()) == m_maxLines - 1) {
-                const QString rest = m_full.mid(line.textStart()).simplified();
-                lines << metrics.elidedText(rest, Qt::ElideRight, width);
-                break;
-            }
-            lines << m_full.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        const QString shown = lines.join(QLatin1Char('\n'));
-        if (shown != text())
-            setText(shown);
-    }
-
-    QString m_full;
-    int m_maxLines;
-};
-
 // Centres its one child, at most `maxWidth` wide and as high as itself.
 class CentredColumn : public QWidget
 {

@@ -4,9 +4,11 @@
 #include "core/assets/asset_manifest_cache.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QMutex>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -50,6 +52,17 @@ QImage StoreAssetImage::decodeAsset(const QString &artwork, int decodeWidth)
 {
     if (!artwork.startsWith(QLatin1String("assets/")))
         return {};
+    // Lists show the same few small pictures (avatars, frames) many times over; the bundle never
+    // changes while the app runs, so each size is decoded once. Large backdrops are not kept.
+    static QMutex s_cacheLock;
+    static QCache<QPair<QString, int>, QImage> s_decoded(kDecodedCacheKiB);
+    const bool cacheable = decodeWidth > 0 && decodeWidth <= kCachedDecodeWidth;
+    const QPair<QString, int> key(artwork, decodeWidth);
+    if (cacheable) {
+        const QMutexLocker locked(&s_cacheLock);
+        if (const QImage *hit = s_decoded.object(key))
+            return *hit;
+    }
     QByteArray bytes;
     try {
         bytes = AssetManifestCache::loadAsset(artwork);
@@ -61,7 +74,12 @@ QImage StoreAssetImage::decodeAsset(const QString &artwork, int decodeWidth)
     const QSize full = reader.size();
     if (full.isValid() && full.width() > decodeWidth && decodeWidth > 0)
         reader.setScaledSize(QSize(decodeWidth, std::max(1, int(std::ceil(qreal(full.height()) * decodeWidth / full.width())))));
-    return reader.read();
+    const QImage image = reader.read();
+    if (cacheable && !image.isNull()) {
+        const QMutexLocker locked(&s_cacheLock);
+        s_decoded.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    }
+    return image;
 }
 
 void StoreAssetImage::drawFitted(QPainter &painter, const QRectF &box, const QImage &image, ArtworkFit fit)

@@ -27,6 +27,9 @@ public:
     bool showsFallback() const { return m_image.isNull(); }
     QImage image() const { return m_image; }
 
+    static constexpr int kCachedDecodeWidth = 512;
+    static constexpr int kDecodedCacheKiB = 16 * 1024;
+
     // A built-in picture decoded `decodeWidth` pixels wide (aspect kept; never wider than the
     // picture); null for a text outside the bundle or a picture that does not decode.
     static QImage decodeAsset(const QString &artwork, int decodeWidth);

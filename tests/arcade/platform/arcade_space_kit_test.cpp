@@ -282,6 +282,17 @@ private Q_SLOTS:
         QCOMPARE(StoreAssetImage::decodeWidthFor(0, 1), 512);
         QCOMPARE(StoreAssetImage::decodeWidthFor(40.2, 2), 81);
         QCOMPARE(StoreAssetImage::decodeWidthFor(4000, 1), 2048);
+
+        // Small decodes are kept per picture and width; a list of avatars decodes each once.
+        const QString garden = QStringLiteral("assets/images/arcade/space_garden.png");
+        const QImage first = StoreAssetImage::decodeAsset(garden, 112);
+        const QImage again = StoreAssetImage::decodeAsset(garden, 112);
+        const QImage wider = StoreAssetImage::decodeAsset(garden, 136);
+        QCOMPARE(first.width(), 112);
+        QCOMPARE(again.cacheKey(), first.cacheKey());
+        QCOMPARE(wider.width(), 136);
+        QVERIFY(StoreAssetImage::decodeAsset(garden, 1024).cacheKey()
+                != StoreAssetImage::decodeAsset(garden, 1024).cacheKey());
     }
 };
 
