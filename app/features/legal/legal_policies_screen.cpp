@@ -29,7 +29,8 @@ LegalPolicyLink::LegalPolicyLink(LegalPolicy policy, LegalLinkLauncher launcher,
     : QPushButton(parent), m_policy(std::move(policy)), m_launcher(std::move(launcher))
 {
     setObjectName(QStringLiteral("legalPolicyLink"));
-    setText(m_policy.title);
+    // A button reads "&" as the mark of its shortcut letter.
+    setText(QString(m_policy.title).replace(QLatin1Char('&'), QLatin1String("&&")));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setIcon(dashboardIcon(DashboardIcon::openInNew, palette().color(QPalette::ButtonText)));

@@ -69,7 +69,8 @@ private Q_SLOTS:
         const QList<LegalPolicyLink *> links = screen->links();
         QCOMPARE(links.size(), expected.size());
         for (int i = 0; i < links.size(); ++i) {
-            QCOMPARE(links.at(i)->text(), expected.at(i).first);
+            QCOMPARE(links.at(i)->policy().title, expected.at(i).first);
+            QCOMPARE(links.at(i)->text().replace(QStringLiteral("&&"), QStringLiteral("&")), expected.at(i).first);
             QCOMPARE(links.at(i)->policy().url, QStringLiteral("https://policies.example.org") + expected.at(i).second);
             QVERIFY(!links.at(i)->icon().isNull());
         }

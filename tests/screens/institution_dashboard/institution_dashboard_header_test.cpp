@@ -3,6 +3,7 @@
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
 
+#include "arcade/arcade_leaderboard_screen.h"
 #include "core/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
@@ -12,9 +13,11 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_settings_sheet.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/legal/legal_policies_screen.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/student_dashboard/zoralune_rewards_guide.h"
 #include "platform/preferences.h"
 #include "screens/desktop_updates_screen.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -44,13 +47,18 @@ void pressInSheet(DashboardSettingsSheet *sheet, QWidget *target)
     QTest::mouseClick(target, Qt::LeftButton);
 }
 
-QDialog *openCentreBadgeDialog()
+QDialog *openDialogNamed(const QString &name)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("EditFranchiseDialog") && widget->isVisible())
-            return static_cast<QDialog *>(widget);
+        if (widget->objectName() == name && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
     }
     return nullptr;
+}
+
+QDialog *openCentreBadgeDialog()
+{
+    return openDialogNamed(QStringLiteral("EditFranchiseDialog"));
 }
 } // namespace
 
@@ -265,20 +273,24 @@ private Q_SLOTS:
     void settingsEntriesCloseTheSheetThenOpenTheirPage_data()
     {
         QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("page");
-        QTest::newRow("about and updates") << "settingsAboutUpdates" << "DesktopUpdatesScreen";
-        QTest::newRow("legal and policies") << "settingsLegal" << "LegalPoliciesScreen";
+        QTest::newRow("about and updates") << "settingsAboutUpdates" << "About & updates" << "DesktopUpdatesScreen";
+        QTest::newRow("legal and policies") << "settingsLegal" << "Legal & Policies" << "LegalPoliciesScreen";
     }
 
     void settingsEntriesCloseTheSheetThenOpenTheirPage()
     {
         QFETCH(QString, entry);
+        QFETCH(QString, label);
         QFETCH(QString, page);
         AcceptedInstitutionDashboard *dashboard = openDashboard();
         QVERIFY(dashboard);
         DashboardSettingsSheet *sheet = openSettings(dashboard);
         QVERIFY(sheet);
-        pressInSheet(sheet, sheet->findChild<QPushButton *>(entry));
+        auto *button = sheet->findChild<QPushButton *>(entry);
+        QCOMPARE(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")), label);
+        pressInSheet(sheet, button);
         QVERIFY(OverlaySheet::openOver(dashboard).isEmpty());
         QCOMPARE(fixture().navigator().depth(), 2);
         QCOMPARE(fixture().navigator().topPage()->objectName(), page);
@@ -288,11 +300,23 @@ private Q_SLOTS:
     {
         AcceptedInstitutionDashboard *dashboard = openDashboard();
         QVERIFY(dashboard);
-        QCOMPARE(dashboard->header()->rewardsGuideButton()->text(), QStringLiteral("XP & Revez guide"));
+        // Shown with a single "&": a doubled one is how a button shows it.
+        QCOMPARE(dashboard->header()->rewardsGuideButton()->text(), QStringLiteral("XP && Revez guide"));
         QCOMPARE(dashboard->header()->leaderboardButton()->text(), QStringLiteral("Centre leaderboard"));
+        QTest::mouseClick(dashboard->header()->rewardsGuideButton(), Qt::LeftButton);
+        QTRY_VERIFY(openDialogNamed(QStringLiteral("rewardsGuideDialog")));
+        QPointer<QDialog> guide(openDialogNamed(QStringLiteral("rewardsGuideDialog")));
+        QVERIFY(guide->findChild<ZoraluneRewardsGuide *>()->forCentre());
+        guide->reject();
+        QTRY_VERIFY(!guide);
+        QCOMPARE(fixture().navigator().depth(), 1);
+
         QTest::mouseClick(dashboard->header()->leaderboardButton(), Qt::LeftButton);
         QCOMPARE(fixture().navigator().depth(), 2);
-        QVERIFY(fixture().navigator().topPage()->inherits("ArcadeLeaderboardScreen"));
+        auto *board = qobject_cast<ArcadeLeaderboardScreen *>(fixture().navigator().topPage());
+        QVERIFY(board);
+        QVERIFY(board->controller().settings().centreMode);
+        QCOMPARE(board->controller().settings().learnerKey, QString());
     }
 
     void logOutSignsOutAndOpensSignIn()

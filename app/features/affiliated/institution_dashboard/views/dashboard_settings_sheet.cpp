@@ -16,7 +16,8 @@
 namespace {
 QPushButton *settingsEntry(DashboardIcon icon, const QString &label, const QString &name, QWidget *parent)
 {
-    auto *button = new QPushButton(label, parent);
+    // A button reads "&" as the mark of its shortcut letter.
+    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -30,7 +30,8 @@ constexpr HeaderTab kHeaderTabs[InstitutionDashboardHeader::kTabCount] = {
 QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const QColor &tint,
                                std::function<void()> action, QWidget *parent)
 {
-    auto *button = new QPushButton(label, parent);
+    // A button reads "&" as the mark of its shortcut letter.
+    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("tint", tint);
     button->setProperty("dashboardIcon", int(icon));
