@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -230,6 +231,52 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator().depth(), 1);
     }
 
+    void confirmAnswersYesOnlyForItsOkButton_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("ok") << "ok" << true;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+
+    void confirmAnswersYesOnlyForItsOkButton()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, answer);
+        AcceptedInstitutionDashboard *dashboard = openDashboard();
+        QVERIFY(dashboard);
+        auto dialogs = std::make_shared<WidgetInstitutionDashboardDialogs>(dashboard);
+        auto result = std::make_shared<std::optional<bool>>();
+        ErrorZone::launch(
+            [](std::shared_ptr<WidgetInstitutionDashboardDialogs> held,
+               std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+                *out = co_await held->confirm(QStringLiteral("Remove <b>learner</b>?"), QStringLiteral("It cannot be undone."),
+                                              QStringLiteral("Keep"), QStringLiteral("Remove"));
+            }(dialogs, result));
+        QTRY_VERIFY(openDialogNamed(QStringLiteral("dashboardConfirm")));
+        auto *box = qobject_cast<QMessageBox *>(openDialogNamed(QStringLiteral("dashboardConfirm")));
+        QVERIFY(box);
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(box->text(), QStringLiteral("It cannot be undone."));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QStringList labels;
+        for (QAbstractButton *button : box->buttons())
+            labels.append(button->text());
+        labels.sort();
+        QCOMPARE(labels, QStringList({"Keep", "Remove"}));
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == (how == QLatin1String("ok") ? QLatin1String("Remove") : QLatin1String("Keep")))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE(**result, answer);
+    }
+
     void classicRedrawsSheetAndPageAtOnceAndSavesOnce()
     {
         AcceptedInstitutionDashboard *dashboard = openDashboard();
@@ -243,8 +290,15 @@ private Q_SLOTS:
         QCOMPARE(overlay->title(), QStringLiteral("Settings"));
         QCOMPARE(overlay->heightFraction(), 0.34);
         QVERIFY(overlay->dragHandle());
-        overlay->dragToHeightFraction(0.9);
+        // Dragging the handle: up past the upper limit, then down to 30 % of the window.
+        QWidget *handle = overlay->dragHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        QTest::mouseMove(handle, handle->mapFrom(overlay, QPoint(overlay->width() / 2, overlay->height() / 5)));
         QCOMPARE(overlay->heightFraction(), 0.48);
+        QTest::mouseMove(handle, handle->mapFrom(overlay, QPoint(overlay->width() / 2, overlay->height() * 7 / 10)));
+        QVERIFY(std::abs(overlay->heightFraction() - 0.3) < 0.01);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+        QCOMPARE(overlay->panel()->height(), int(overlay->height() * overlay->heightFraction() + 0.5));
         overlay->dragToHeightFraction(0.1);
         QCOMPARE(overlay->heightFraction(), 0.24);
         QVERIFY(sheet->colourfulSegment()->isChecked());
