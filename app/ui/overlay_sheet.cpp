@@ -20,6 +20,50 @@ constexpr int kSheetMinHeight = 240;
 constexpr int kPopupWidth = 400;
 constexpr int kPopupHeight = 560;
 constexpr int kPopupMargin = 16;
+constexpr int kDragHandleWidth = 42;
+constexpr int kDragHandleThickness = 4;
+constexpr int kDragHandleZone = 16;
+
+// The bar at the top of a resizable sheet; dragging it sets the sheet's height to the distance
+// from the pointer to the bottom of the host.
+class OverlaySheetDragHandle : public QWidget
+{
+public:
+    OverlaySheetDragHandle(OverlaySheet *sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet)
+    {
+        setObjectName(QStringLiteral("overlay-sheet-drag-handle"));
+        setFixedHeight(kDragHandleZone);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor bar = palette().color(QPalette::WindowText);
+        bar.setAlphaF(0.3);
+        painter.setBrush(bar);
+        painter.drawRoundedRect(QRectF((width() - kDragHandleWidth) / 2.0, (height() - kDragHandleThickness) / 2.0,
+                                       kDragHandleWidth, kDragHandleThickness),
+                                kDragHandleThickness / 2.0, kDragHandleThickness / 2.0);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QWidget *host = m_sheet->parentWidget();
+        if (!(event->buttons() & Qt::LeftButton) || !host || host->height() <= 0)
+            return;
+        const int y = host->mapFromGlobal(event->globalPosition().toPoint()).y();
+        m_sheet->dragToHeightFraction(double(host->height() - y) / host->height());
+    }
+
+private:
+    OverlaySheet *m_sheet;
+};
 } // namespace
 
 OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title)
@@ -129,13 +173,35 @@ void OverlaySheet::place()
     if (m_kind == Kind::bottomSheet) {
         const int width = std::min(area.width(), kSheetMaxWidth);
         const int wanted = std::max(m_panel->sizeHint().height(), kSheetMinHeight);
-        const int height = std::min(wanted, area.height() * 9 / 10);
+        const int height = m_heightFraction > 0 ? int(area.height() * m_heightFraction + 0.5)
+                                                : std::min(wanted, area.height() * 9 / 10);
         m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
     } else {
         const int width = std::min(kPopupWidth, std::max(0, area.width() - 2 * kPopupMargin));
         const int height = std::min(kPopupHeight, std::max(0, area.height() - 2 * kPopupMargin));
         m_panel->setGeometry(area.right() + 1 - kPopupMargin - width, area.bottom() + 1 - kPopupMargin - height, width, height);
     }
+}
+
+void OverlaySheet::setHeightFraction(double initial, double minimum, double maximum)
+{
+    m_minimumFraction = std::clamp(minimum, 0.0, 1.0);
+    m_maximumFraction = std::clamp(maximum, m_minimumFraction, 1.0);
+    m_heightFraction = std::clamp(initial, m_minimumFraction, m_maximumFraction);
+    if (!m_dragHandle) {
+        m_dragHandle = new OverlaySheetDragHandle(this, m_panel);
+        if (auto *layout = qobject_cast<QVBoxLayout *>(m_panel->layout()))
+            layout->insertWidget(0, m_dragHandle);
+    }
+    place();
+}
+
+void OverlaySheet::dragToHeightFraction(double fraction)
+{
+    if (m_heightFraction <= 0)
+        return;
+    m_heightFraction = std::clamp(fraction, m_minimumFraction, m_maximumFraction);
+    place();
 }
 
 bool OverlaySheet::eventFilter(QObject *watched, QEvent *event)

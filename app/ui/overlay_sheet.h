@@ -23,6 +23,15 @@ public:
     QWidget *content() const { return m_content; }
     QFrame *panel() const { return m_panel; }
 
+    // A bottom sheet of a share of the host's height: it opens at `initial` (0..1) and a drag
+    // handle at its top resizes it between `minimum` and `maximum`.
+    void setHeightFraction(double initial, double minimum, double maximum);
+    double heightFraction() const { return m_heightFraction; }
+    // Resizes a sheet with a height fraction, kept within its limits.
+    void dragToHeightFraction(double fraction);
+    // The drag handle, or null while the sheet has no height fraction.
+    QWidget *dragHandle() const { return m_dragHandle; }
+
     // The sheets open over the pages that `widget` lies in, newest last.
     static QList<OverlaySheet *> openOver(const QWidget *widget);
 
@@ -49,4 +58,8 @@ private:
     QWidget *m_content;
     QFrame *m_panel;
     bool m_dismissed = false;
+    double m_heightFraction = 0;
+    double m_minimumFraction = 0;
+    double m_maximumFraction = 0;
+    QWidget *m_dragHandle = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
+#include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
@@ -161,6 +162,22 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     fields.selectedTab = m_state->selectedTab();
     fields.onTabSelected = [state = m_state](int index) { state->selectTab(index); };
     fields.tabAnchors = m_state->tabButtonTargets();
+    QPointer<InstitutionDashboardState> held(m_state);
+    const auto onState = [held](void (InstitutionDashboardState::*operation)()) {
+        return [held, operation] {
+            if (held)
+                (held.data()->*operation)();
+        };
+    };
+    BigFranchiseAvatar::Actions badgeActions;
+    // The centre's notifications sheet is wired in with the centre activity.
+    badgeActions.settings = onState(&InstitutionDashboardState::openSettingsSheet);
+    badgeActions.editCentre = onState(&InstitutionDashboardState::openEditFranchiseDialog);
+    badgeActions.badge = onState(&InstitutionDashboardState::openEditFranchiseDialog);
+    m_badge = new BigFranchiseAvatar(std::move(badgeActions));
+    fields.badge = m_badge;
+    fields.onRewardsGuide = onState(&InstitutionDashboardState::openRewardsGuide);
+    fields.onLeaderboard = onState(&InstitutionDashboardState::openCentreLeaderboard);
     m_header = new InstitutionDashboardHeader(std::move(fields), content);
     column->addWidget(m_header);
 
@@ -275,6 +292,7 @@ void AcceptedInstitutionDashboard::render()
     m_header->setCentreName(m_state->centreName());
     m_header->setDayLabel(InstitutionDashboardState::dayLabel(m_state->selectedDay()));
     m_header->setSelectedTab(m_state->selectedTab());
+    m_badge->setShowNotificationDot(m_state->newCentreNotificationCount() > 0);
     m_bodies->setCurrentIndex(m_state->selectedTab());
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BigFranchiseAvatar;
 class DashboardViewScope;
 class InstitutionDashboardHeader;
 class InstitutionDashboardState;
@@ -33,6 +34,7 @@ public:
     InstitutionDashboardState *state() const { return m_state; }
     DashboardViewScope *viewScope() const { return m_scope; }
     InstitutionDashboardHeader *header() const { return m_header; }
+    BigFranchiseAvatar *centreBadge() const { return m_badge; }
     QStackedWidget *tabBodies() const { return m_bodies; }
     QScrollArea *scrollArea() const { return m_scroll; }
     ZoraluneBackdrop *backdrop() const { return m_backdrop; }
@@ -71,6 +73,7 @@ private:
     QWidget *m_cornerBadge = nullptr;
     QScrollArea *m_scroll = nullptr;
     InstitutionDashboardHeader *m_header = nullptr;
+    BigFranchiseAvatar *m_badge = nullptr;
     QStackedWidget *m_bodies = nullptr;
     QLabel *m_storiesText = nullptr;
 };

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+
+class InstitutionDashboardDialogs;
 
 // The durations of the centre dashboard's work, with the values it runs with by default; tests
 // pass short ones.
@@ -20,6 +23,8 @@ struct InstitutionDashboardOptions
 
     // Tests: awaited by the first data load before its first step.
     std::function<QCoro::Task<>()> beforeInitialLoad;
+    // The dashboard's dialogs; none: the real ones over the page.
+    std::shared_ptr<InstitutionDashboardDialogs> dialogs;
     // Tests: told the name of each periodic step as a timer starts it.
     std::function<void(const QString &step)> periodicStepStarted;
 };

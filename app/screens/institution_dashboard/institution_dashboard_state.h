@@ -18,6 +18,7 @@
 #include <optional>
 
 class GatewayStudentRepository;
+class InstitutionDashboardDialogs;
 class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
@@ -103,6 +104,20 @@ public:
     // Reconciles the centre's learners with the cloud roster; a failure is only logged.
     QCoro::Task<> syncStudentsAfterLogin();
 
+    // Header, settings and sign-out.
+    int newCentreNotificationCount() const { return m_newCentreNotificationCount; }
+    // Redraws the page: the Notifications action shows its dot while the count is above 0.
+    void setNewCentreNotificationCount(int count);
+    bool signingOut() const { return m_signingOut; }
+    InstitutionDashboardDialogs &dialogs();
+    void openRewardsGuide();
+    void openCentreLeaderboard();
+    void openEditFranchiseDialog();
+    void openSettingsSheet();
+    // Signs the centre account out and opens sign-in; at once when a sign-out is running. A
+    // failure clears the running mark and reaches the caller.
+    QCoro::Task<> logoutInstitution();
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -183,6 +198,10 @@ private:
     std::unique_ptr<NodeApiClient> m_nodeApi;
     SerialWork m_rosterSaveQueue;
     ReferenceRefreshPolicy m_timetableRefreshPolicy{&Clock::now};
+
+    int m_newCentreNotificationCount = 0;
+    bool m_signingOut = false;
+    std::shared_ptr<InstitutionDashboardDialogs> m_dialogs;
 
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;

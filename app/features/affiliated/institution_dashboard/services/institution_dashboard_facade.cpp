@@ -2,6 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
+#include "core/session/local_session_cleanup.h"
 #include "database/db_helper.h"
 #include "features/student_sync/centre_roster_repository.h"
 
@@ -25,6 +26,20 @@ InstitutionDashboardFacade::InstitutionDashboardFacade(std::optional<StudentStor
     , m_db(db ? *db : DBHelper::instance())
     , m_tokenStore(facadeMemberOr(std::move(tokenStore)))
 {
+}
+
+QCoro::Task<> InstitutionDashboardFacade::clearLocalAuthSession()
+{
+    const std::function<QCoro::Task<>()> cleanup = m_sessionCleanup;
+    if (cleanup)
+        co_await cleanup();
+    else
+        co_await LocalSessionCleanup::clear();
+}
+
+void InstitutionDashboardFacade::setSessionCleanup(std::function<QCoro::Task<>()> cleanup)
+{
+    m_sessionCleanup = std::move(cleanup);
 }
 
 QCoro::Task<std::optional<QVariantMap>> InstitutionDashboardFacade::getFranchiseById(QString id)

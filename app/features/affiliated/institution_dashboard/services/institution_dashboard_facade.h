@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,13 @@ public:
     // refused before any request.
     QCoro::Task<> removeCatchupAssignment(QString assignmentId);
 
+    // The local sign-out: the gateway is told within 5 s (failures ignored), then the local session
+    // and identity tokens are cleared, all in one signing-out credential change. A failed clean-up
+    // reaches the caller after the change has ended.
+    QCoro::Task<> clearLocalAuthSession();
+    // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
+    void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
+
     StudentStore &studentStore() { return m_studentStore; }
     RosterStore &rosterStore() { return m_rosterStore; }
     SyncQueueStore &syncQueueStore() { return m_syncQueueStore; }
@@ -66,4 +74,5 @@ private:
     SyncQueueStore m_syncQueueStore;
     DBHelper &m_db;
     TokenStore m_tokenStore;
+    std::function<QCoro::Task<>()> m_sessionCleanup;
 };

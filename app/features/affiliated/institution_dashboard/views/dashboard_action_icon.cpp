@@ -1,9 +1,11 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/reduced_motion.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace {
 constexpr int kActionIconGap = 6;
@@ -20,7 +22,15 @@ DashboardActionIcon::DashboardActionIcon(DashboardIcon icon, const QString &labe
     , m_selected(selected)
     , m_anchor(std::move(anchor))
     , m_label(new QLabel(label, this))
+    , m_progress(selected ? 1.0 : 0.0)
+    , m_animation(new QVariantAnimation(this))
 {
+    m_animation->setDuration(kSelectionAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_progress = value.toReal();
+        update();
+    });
     setObjectName(QStringLiteral("dashboardActionIcon"));
     setText(label);
     setCursor(Qt::PointingHandCursor);
@@ -50,6 +60,15 @@ void DashboardActionIcon::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    m_animation->stop();
+    const qreal target = m_selected ? 1.0 : 0.0;
+    if (ReducedMotion::enabled()) {
+        m_progress = target;
+    } else {
+        m_animation->setStartValue(m_progress);
+        m_animation->setEndValue(target);
+        m_animation->start();
+    }
     applyLook();
 }
 
@@ -78,21 +97,27 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile((width() - kTileSide) / 2.0, 0.5, kTileSide - 1, kTileSide - 1);
     const QColor accent = accentColour();
-    if (m_selected) {
-        QColor shadow(0, 0, 0, 40);
+    const qreal t = m_progress;
+    const auto blend = [t](const QColor &from, const QColor &to) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                                float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+    };
+    if (t > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(shadow);
-        painter.drawRoundedRect(tile.translated(0, 3), 16, 16);
+        painter.setBrush(QColor(0, 0, 0, int(40 * t)));
+        painter.drawRoundedRect(tile.translated(0, 3 * t), 16, 16);
     }
-    painter.setBrush(m_selected ? palette.surfaceFor(accent, 0.18) : palette.tile);
-    painter.setPen(QPen(m_selected ? accent : palette.border, m_selected ? 2.0 : 1.0));
+    painter.setBrush(blend(palette.tile, palette.surfaceFor(accent, 0.18)));
+    painter.setPen(QPen(blend(palette.border, accent), 1.0 + t));
     painter.drawRoundedRect(tile, 16, 16);
     if (hasFocus()) {
         painter.setPen(QPen(palette.accent, 1.5, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 18, 18);
     }
-    const QIcon icon = dashboardIcon(m_icon, m_selected ? accent : palette.text);
+    const QIcon icon = dashboardIcon(m_icon, blend(palette.text, accent));
     const QRect glyph(int(tile.center().x()) - kActionIconGlyph / 2, int(tile.center().y()) - kActionIconGlyph / 2,
                       kActionIconGlyph, kActionIconGlyph);
     icon.paint(&painter, glyph);

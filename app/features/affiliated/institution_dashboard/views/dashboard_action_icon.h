@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QVariantAnimation;
 
 // One tab button of the centre dashboard's header: a 60 × 60 tile holding the icon, with the label
 // under it. A press anywhere on it runs its action. It carries its tour anchor.
@@ -16,6 +17,7 @@ class DashboardActionIcon : public QAbstractButton
     Q_OBJECT
 public:
     static constexpr int kTileSide = 60;
+    static constexpr int kSelectionAnimationMs = 200;
 
     DashboardActionIcon(DashboardIcon icon, const QString &label, std::function<void()> onTap, bool selected,
                         CoachmarkTarget anchor, QWidget *parent = nullptr);
@@ -24,6 +26,10 @@ public:
     void setSelected(bool selected);
     QLabel *labelWidget() const { return m_label; }
     const CoachmarkTarget &anchor() const { return m_anchor; }
+    // How far the tile's look has moved towards selected (1) or not (0).
+    qreal selectionProgress() const { return m_progress; }
+    // Runs while the look changes; at once (no animation) when motion is reduced.
+    QVariantAnimation *selectionAnimation() const { return m_animation; }
 
     // Follows the look of the nearest dashboard scope.
     void applyLook();
@@ -41,4 +47,6 @@ private:
     bool m_selected;
     CoachmarkTarget m_anchor;
     QLabel *m_label;
+    qreal m_progress;
+    QVariantAnimation *m_animation;
 };

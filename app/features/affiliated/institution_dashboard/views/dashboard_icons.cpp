@@ -61,6 +61,99 @@ void drawDashboardIcon(QPainter &p, DashboardIcon icon)
                                  QPointF(19, 35)}));
         p.drawLine(QPointF(27, 15), QPointF(33, 21));
         break;
+    case DashboardIcon::notifications: {
+        QPainterPath bell;
+        bell.moveTo(12, 34);
+        bell.lineTo(36, 34);
+        bell.cubicTo(33, 30, 33, 27, 33, 22);
+        bell.cubicTo(33, 16, 29, 12, 24, 12);
+        bell.cubicTo(19, 12, 15, 16, 15, 22);
+        bell.cubicTo(15, 27, 15, 30, 12, 34);
+        p.drawPath(bell);
+        p.drawArc(QRectF(20, 34, 8, 6), 180 * 16, 180 * 16);
+        p.drawArc(QRectF(6, 12, 10, 14), 100 * 16, 70 * 16);
+        p.drawArc(QRectF(32, 12, 10, 14), 10 * 16, 70 * 16);
+        break;
+    }
+    case DashboardIcon::tune:
+        for (int row = 0; row < 3; ++row) {
+            const qreal y = 14 + row * 10;
+            const qreal knob = row == 1 ? 30 : 18;
+            p.drawLine(QPointF(10, y), QPointF(38, y));
+            p.drawEllipse(QPointF(knob, y), 3, 3);
+        }
+        break;
+    case DashboardIcon::autoFix:
+        p.drawLine(QPointF(12, 38), QPointF(32, 18));
+        p.drawLine(QPointF(29, 15), QPointF(35, 21));
+        p.drawLine(QPointF(14, 10), QPointF(14, 18));
+        p.drawLine(QPointF(10, 14), QPointF(18, 14));
+        p.drawLine(QPointF(36, 30), QPointF(36, 38));
+        p.drawLine(QPointF(32, 34), QPointF(40, 34));
+        break;
+    case DashboardIcon::autoAwesome: {
+        QPainterPath star;
+        star.moveTo(20, 10);
+        star.quadTo(22, 22, 32, 24);
+        star.quadTo(22, 26, 20, 38);
+        star.quadTo(18, 26, 8, 24);
+        star.quadTo(18, 22, 20, 10);
+        p.drawPath(star);
+        p.drawLine(QPointF(35, 8), QPointF(35, 16));
+        p.drawLine(QPointF(31, 12), QPointF(39, 12));
+        break;
+    }
+    case DashboardIcon::trophy:
+        p.drawLine(QPointF(15, 10), QPointF(33, 10));
+        p.drawArc(QRectF(15, 0, 18, 30), 180 * 16, 180 * 16);
+        p.drawArc(QRectF(8, 12, 10, 10), 90 * 16, 180 * 16);
+        p.drawArc(QRectF(30, 12, 10, 10), 270 * 16, 180 * 16);
+        p.drawLine(QPointF(24, 30), QPointF(24, 36));
+        p.drawLine(QPointF(16, 38), QPointF(32, 38));
+        break;
+    case DashboardIcon::systemUpdate:
+        p.drawRoundedRect(QRectF(14, 6, 20, 36), 3, 3);
+        p.drawLine(QPointF(24, 14), QPointF(24, 30));
+        p.drawPolyline(QPolygonF({QPointF(18, 24), QPointF(24, 30), QPointF(30, 24)}));
+        break;
+    case DashboardIcon::policy: {
+        QPainterPath shield;
+        shield.moveTo(24, 6);
+        shield.lineTo(38, 12);
+        shield.cubicTo(38, 26, 33, 36, 24, 42);
+        shield.cubicTo(15, 36, 10, 26, 10, 12);
+        shield.closeSubpath();
+        p.drawPath(shield);
+        p.drawEllipse(QPointF(23, 22), 5, 5);
+        p.drawLine(QPointF(27, 26), QPointF(31, 30));
+        break;
+    }
+    case DashboardIcon::palette:
+        p.drawEllipse(QPointF(24, 24), 16, 16);
+        p.drawEllipse(QPointF(17, 20), 2, 2);
+        p.drawEllipse(QPointF(24, 15), 2, 2);
+        p.drawEllipse(QPointF(31, 20), 2, 2);
+        p.drawEllipse(QPointF(28, 31), 3, 3);
+        break;
+    case DashboardIcon::contrast: {
+        p.drawEllipse(QPointF(24, 24), 16, 16);
+        QPainterPath half;
+        half.moveTo(24, 8);
+        half.arcTo(QRectF(8, 8, 32, 32), 90, 180);
+        half.closeSubpath();
+        p.fillPath(half, p.pen().color());
+        break;
+    }
+    case DashboardIcon::logout:
+        p.drawPolyline(QPolygonF({QPointF(22, 10), QPointF(10, 10), QPointF(10, 38), QPointF(22, 38)}));
+        p.drawLine(QPointF(18, 24), QPointF(38, 24));
+        p.drawPolyline(QPolygonF({QPointF(31, 17), QPointF(38, 24), QPointF(31, 31)}));
+        break;
+    case DashboardIcon::openInNew:
+        p.drawPolyline(QPolygonF({QPointF(22, 10), QPointF(10, 10), QPointF(10, 38), QPointF(38, 38), QPointF(38, 26)}));
+        p.drawLine(QPointF(22, 26), QPointF(38, 10));
+        p.drawPolyline(QPolygonF({QPointF(28, 10), QPointF(38, 10), QPointF(38, 20)}));
+        break;
     }
 }
 } // namespace

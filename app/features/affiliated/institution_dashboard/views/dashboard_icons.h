@@ -13,6 +13,17 @@ enum class DashboardIcon
     assignment,
     stories,
     edit,
+    notifications,
+    tune,
+    autoFix,
+    autoAwesome,
+    trophy,
+    systemUpdate,
+    policy,
+    palette,
+    contrast,
+    logout,
+    openInNew,
 };
 
 QIcon dashboardIcon(DashboardIcon icon, const QColor &colour);

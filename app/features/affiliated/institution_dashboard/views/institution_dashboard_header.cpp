@@ -1,12 +1,14 @@
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
+#include "features/play/presentation/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,13 +25,36 @@ constexpr HeaderTab kHeaderTabs[InstitutionDashboardHeader::kTabCount] = {
     {DashboardIcon::assessment, "Report Card"},
     {DashboardIcon::assignment, "Upload Stories"},
 };
+
+// A tonal button of the header: its icon and label on a 20 % wash of its tint.
+QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const QColor &tint,
+                               std::function<void()> action, QWidget *parent)
+{
+    // A button reads "&" as the mark of its shortcut letter.
+    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("tint", tint);
+    button->setProperty("dashboardIcon", int(icon));
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
 } // namespace
 
 InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *parent)
     : QWidget(parent)
     , m_title(new QLabel(titleFor(fields.centreName), this))
     , m_day(new QLabel(fields.dayLabel, this))
+    , m_badge(fields.badge)
+    , m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, QStringLiteral("XP & Revez guide"),
+                                       QColor(0x9A, 0x78, 0xF0), fields.onRewardsGuide, this))
+    , m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
+                                      QColor(0xFF, 0xC8, 0x57), fields.onLeaderboard, this))
 {
+    m_rewardsGuide->setObjectName(QStringLiteral("rewardsGuideButton"));
+    m_leaderboard->setObjectName(QStringLiteral("centreLeaderboardButton"));
     setObjectName(QStringLiteral("institutionDashboardHeader"));
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_day->setObjectName(QStringLiteral("dashboardDayLabel"));
@@ -38,10 +63,7 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     m_day->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
 
-    QFont titleFont(QStringLiteral("Kids"));
-    titleFont.setPixelSize(32);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(LessonFonts::font(QStringLiteral("Kids"), 32, QFont::Bold, this));
     QFont dayFont = m_day->font();
     dayFont.setPixelSize(16);
     dayFont.setWeight(QFont::DemiBold);
@@ -50,9 +72,30 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(0);
-    layout->addWidget(m_title);
-    layout->addSpacing(4);
-    layout->addWidget(m_day);
+    auto *greeting = new QVBoxLayout();
+    greeting->setSpacing(0);
+    greeting->addStretch(1);
+    greeting->addWidget(m_title);
+    greeting->addSpacing(4);
+    greeting->addWidget(m_day);
+    greeting->addStretch(1);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(0);
+    if (m_badge) {
+        m_badge->setParent(this);
+        top->addWidget(m_badge, 0, Qt::AlignTop);
+        top->addSpacing(24);
+    }
+    top->addLayout(greeting, 1);
+    layout->addLayout(top);
+    layout->addSpacing(20);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    buttons->addWidget(m_rewardsGuide);
+    buttons->addWidget(m_leaderboard);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     layout->addSpacing(24);
 
     auto *tabs = new QHBoxLayout();
@@ -137,4 +180,13 @@ void InstitutionDashboardHeader::applyLook()
     }
     for (DashboardActionIcon *button : std::as_const(m_tabButtons))
         button->applyLook();
+    for (QPushButton *button : {m_rewardsGuide, m_leaderboard}) {
+        const QColor tint = button->property("tint").value<QColor>();
+        const QString wash = QStringLiteral("rgba(%1, %2, %3, 51)").arg(tint.red()).arg(tint.green()).arg(tint.blue());
+        const QColor text = palette.textStrong;
+        button->setIcon(dashboardIcon(DashboardIcon(button->property("dashboardIcon").toInt()), text));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                                             " padding: 8px 16px; font-weight: 600; }")
+                                  .arg(wash, text.name()));
+    }
 }

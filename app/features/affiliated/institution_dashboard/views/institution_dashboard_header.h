@@ -11,9 +11,11 @@
 class DashboardActionIcon;
 class DashboardViewScope;
 class QLabel;
+class QPushButton;
 
-// The top of the centre dashboard: the greeting, the roster day and the five tab buttons. It
-// scrolls away with the page; the dashboard hands it new values when they change.
+// The top of the centre dashboard: the centre badge beside the greeting and the roster day, the
+// rewards guide and centre leaderboard buttons, and the five tab buttons. It scrolls away with the
+// page; the dashboard hands it new values when they change.
 class InstitutionDashboardHeader : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
         std::function<void(int)> onTabSelected;
         // One per tab button, in tab order.
         QList<CoachmarkTarget> tabAnchors;
+        // The centre badge beside the greeting; the header takes it over. None: no badge.
+        QWidget *badge = nullptr;
+        std::function<void()> onRewardsGuide;
+        std::function<void()> onLeaderboard;
     };
 
     explicit InstitutionDashboardHeader(Fields fields, QWidget *parent = nullptr);
@@ -41,6 +47,9 @@ public:
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *dayLabel() const { return m_day; }
+    QWidget *badge() const { return m_badge; }
+    QPushButton *rewardsGuideButton() const { return m_rewardsGuide; }
+    QPushButton *leaderboardButton() const { return m_leaderboard; }
     const QList<DashboardActionIcon *> &tabButtons() const { return m_tabButtons; }
 
 protected:
@@ -53,5 +62,8 @@ private:
     QPointer<DashboardViewScope> m_scope;
     QLabel *m_title;
     QLabel *m_day;
+    QWidget *m_badge;
+    QPushButton *m_rewardsGuide;
+    QPushButton *m_leaderboard;
     QList<DashboardActionIcon *> m_tabButtons;
 };

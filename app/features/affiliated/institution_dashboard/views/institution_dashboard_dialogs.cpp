@@ -1,0 +1,150 @@
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+
+#include "core/async.h"
+#include "ui/reduced_motion.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCentreBadgePictureSide = 200;
+constexpr int kCentreBadgeFadeMs = 180;
+
+// Covers the dashboard's window with a dimmed layer and shows the badge card in its middle; a
+// click on the dimmed layer closes it, a click on the card does not.
+class EditFranchiseDialog : public QDialog
+{
+public:
+    explicit EditFranchiseDialog(QWidget *parent)
+        : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), m_card(new QWidget(this))
+    {
+        setObjectName(QStringLiteral("EditFranchiseDialog"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowModality(Qt::WindowModal);
+        setWindowTitle(QStringLiteral("Centre badge"));
+
+        m_card->setObjectName(QStringLiteral("centreBadgeCard"));
+        m_card->setAttribute(Qt::WA_StyledBackground);
+        m_card->setStyleSheet(QStringLiteral("#centreBadgeCard { background: white; border-radius: 20px; }"));
+        auto *title = new QLabel(QStringLiteral("Centre badge"), m_card);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        title->setTextFormat(Qt::PlainText);
+        QFont titleFont = title->font();
+        titleFont.setBold(true);
+        titleFont.setPixelSize(20);
+        title->setFont(titleFont);
+        auto *picture = new QLabel(m_card);
+        picture->setObjectName(QStringLiteral("centreBadgePicture"));
+        picture->setFixedSize(kCentreBadgePictureSide, kCentreBadgePictureSide);
+        picture->setAlignment(Qt::AlignCenter);
+        const QPixmap badge(QStringLiteral(":/assets/images/centre_badge.png"));
+        if (!badge.isNull())
+            picture->setPixmap(badge.scaled(kCentreBadgePictureSide, kCentreBadgePictureSide, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation));
+        auto *close = new QPushButton(QStringLiteral("Close"), m_card);
+        close->setObjectName(QStringLiteral("centreBadgeClose"));
+        close->setAutoDefault(false);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+        auto *column = new QVBoxLayout(m_card);
+        column->setContentsMargins(24, 20, 24, 16);
+        column->setSpacing(16);
+        column->addWidget(title);
+        column->addWidget(picture, 0, Qt::AlignHCenter);
+        column->addWidget(close, 0, Qt::AlignRight);
+        m_card->adjustSize();
+
+        if (parentWidget())
+            setGeometry(QRect(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size()));
+        else
+            resize(m_card->sizeHint() + QSize(48, 48));
+    }
+
+    QWidget *card() const { return m_card; }
+
+    void fadeIn()
+    {
+        if (ReducedMotion::enabled())
+            return;
+        setWindowOpacity(0.0);
+        auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+        fade->setDuration(kCentreBadgeFadeMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QSize size = m_card->sizeHint();
+        m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_card->geometry().contains(event->position().toPoint()))
+            reject();
+        else
+            QDialog::mousePressEvent(event);
+    }
+
+private:
+    QWidget *m_card;
+};
+
+// Opens `dialog` and completes with its result; a dialog destroyed unanswered counts as rejected.
+QCoro::Task<int> runDashboardDialog(QDialog *dialog)
+{
+    SharedResult<int> result;
+    QObject::connect(dialog, &QDialog::finished, dialog, [result](int code) mutable { result.complete(code); });
+    QObject::connect(dialog, &QObject::destroyed, dialog, [result]() mutable { result.complete(int(QDialog::Rejected)); });
+    dialog->open();
+    co_return co_await result;
+}
+} // namespace
+
+WidgetInstitutionDashboardDialogs::WidgetInstitutionDashboardDialogs(QWidget *parent) : m_parent(parent) {}
+
+QCoro::Task<> WidgetInstitutionDashboardDialogs::showCentreBadge()
+{
+    if (!m_parent)
+        co_return;
+    auto *dialog = new EditFranchiseDialog(m_parent);
+    dialog->fadeIn();
+    co_await runDashboardDialog(dialog);
+}
+
+QCoro::Task<bool> WidgetInstitutionDashboardDialogs::confirm(QString title, QString text, QString cancelLabel,
+                                                             QString okLabel)
+{
+    if (!m_parent)
+        co_return false;
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent->window());
+    box->setObjectName(QStringLiteral("dashboardConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(cancelLabel, QMessageBox::RejectRole);
+    QPushButton *ok = box->addButton(okLabel, QMessageBox::AcceptRole);
+    SharedResult<bool> answer;
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [answer, ok](QAbstractButton *button) mutable { answer.complete(button == ok); });
+    QObject::connect(box, &QDialog::finished, box, [answer](int) mutable { answer.complete(false); });
+    QObject::connect(box, &QObject::destroyed, box, [answer]() mutable { answer.complete(false); });
+    box->open();
+    co_return co_await answer;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// The centre dashboard's dialogs, behind one seam so the dashboard can be driven without real
+// windows.
+class InstitutionDashboardDialogs
+{
+public:
+    virtual ~InstitutionDashboardDialogs() = default;
+
+    // "Centre badge": the badge picture and "Close"; completes when it has closed.
+    virtual QCoro::Task<> showCentreBadge() = 0;
+    // A question with two answers: true only for `okLabel`; any other way of closing answers no.
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) = 0;
+};
+
+// The real dialogs over `parent`'s window, each opened with open() and awaited through its end,
+// so the event loop keeps running.
+class WidgetInstitutionDashboardDialogs : public InstitutionDashboardDialogs
+{
+public:
+    explicit WidgetInstitutionDashboardDialogs(QWidget *parent);
+
+    QCoro::Task<> showCentreBadge() override;
+    QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
