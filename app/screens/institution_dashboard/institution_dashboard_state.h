@@ -3,12 +3,14 @@
 #include "core/network/reference_refresh_policy.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
+#include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "sync/serial_work.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterWatch;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -103,6 +106,24 @@ public:
     // Reconciles the centre's learners with the cloud roster; a failure is only logged.
     QCoro::Task<> syncStudentsAfterLogin();
 
+    // ---- The centre's learners ----
+    // The holders the Students tab and the other learner lists watch.
+    InstitutionStudentsProviders &studentsProviders() { return *m_studentsProviders; }
+    // The learners as last applied; the published list holds the same rows.
+    const StudentRows &students() const { return m_students; }
+    const CatchupTargets &catchupTargets() const { return m_catchupTargets; }
+    bool rosterRefreshQueued() const { return m_rosterRefreshQueued; }
+    // Change the Students tab's search text or filter mode now, or with `defer` after the current
+    // frame; nothing once the dashboard is gone or when the value is unchanged.
+    void setInstitutionStudentsSearchQuery(const QString &text, bool defer = false);
+    void setInstitutionStudentFilterMode(const QString &mode, bool defer = false);
+    // The search box's text, at once.
+    void filterStudents(const QString &text);
+    // The signed-in user's slug, cleaned as cleanSlug() does.
+    QString currentUserSlug() const;
+    // Reloads the roster shortly after learners arrived, so its slots name them; one at a time.
+    void queueRosterRefreshAfterStudents();
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -141,6 +162,10 @@ private:
     QCoro::Task<> seedStudentsFromLocalCache();
     void bindRosterStudentsStream();
     QCoro::Task<> loadStudentsByFranchise();
+    QString cleanSlug(const QString &text) const;
+    // Publishes `rows` (the same row objects) to the Students tab and ends the loading state.
+    void publishStudents(const StudentRows &rows);
+    QCoro::Task<> reloadRosterAfterStudents();
     // The roster day and its timing.
     void queueInitialTimetableLoad();
     void bindScheduleDayStream();
@@ -183,6 +208,19 @@ private:
     std::unique_ptr<NodeApiClient> m_nodeApi;
     SerialWork m_rosterSaveQueue;
     ReferenceRefreshPolicy m_timetableRefreshPolicy{&Clock::now};
+
+    // The centre's learners.
+    InstitutionStudentsProviders *m_studentsProviders = nullptr;
+    StudentRows m_students;
+    QSet<QString> m_apiStudentSlugs;
+    QSet<QString> m_homeLessonEligibleSlugs;
+    bool m_guardianView = false;
+    std::optional<QString> m_guardianSelectedSlug;
+    std::optional<QString> m_studentsNotice;
+    int m_studentsLoadGeneration = 0;
+    bool m_rosterRefreshQueued = false;
+    std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
+    CatchupTargets m_catchupTargets;
 
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;
