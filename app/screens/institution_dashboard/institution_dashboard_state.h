@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/reference_refresh_policy.h"
+#include "core/session/session_data.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -123,6 +124,26 @@ public:
     QString currentUserSlug() const;
     // Reloads the roster shortly after learners arrived, so its slots name them; one at a time.
     void queueRosterRefreshAfterStudents();
+    const QSet<QString> &apiStudentSlugs() const { return m_apiStudentSlugs; }
+    const QSet<QString> &homeLessonEligibleSlugs() const { return m_homeLessonEligibleSlugs; }
+    bool guardianView() const { return m_guardianView; }
+    const std::optional<QString> &guardianSelectedSlug() const { return m_guardianSelectedSlug; }
+    const std::optional<QString> &studentsNotice() const { return m_studentsNotice; }
+    // The main learner load: the backend's learners merged with the rows on this device, with
+    // stored rows as the fallback; only the newest of overlapping loads applies.
+    QCoro::Task<> loadStudentsByFranchise();
+    // The main load, then the cloud roster reconciled and its rows applied; with `showFeedback`
+    // a short confirmation. A failure after the main load reaches the caller.
+    QCoro::Task<> refreshStudentsByFranchise(bool refreshCatchups = false, bool showFeedback = false);
+
+    // Row rules shared by the learner lists.
+    // `second` over `first`, except that blank lesson-profile values of `second` keep `first`'s.
+    static QVariantMap mergeStudentRows(const QVariantMap &first, const QVariantMap &second);
+    static std::optional<bool> guardianSelectionFlag(const QVariantMap &row, const QString &slug);
+    static std::optional<QString> guardianSelectedSlugFromRow(const QVariantMap &row);
+    static std::optional<bool> coerceBool(const QVariant &value);
+    // "slug", else "student_slug", else "studentNumber", trimmed; empty when none.
+    static QString studentSlug(const QVariantMap &row);
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -161,7 +182,26 @@ private:
     void resetStudentsTab();
     QCoro::Task<> seedStudentsFromLocalCache();
     void bindRosterStudentsStream();
-    QCoro::Task<> loadStudentsByFranchise();
+    struct GuardianFields
+    {
+        bool guardianView = false;
+        std::optional<QString> selectedSlug;
+        std::optional<QString> notice;
+    };
+    // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
+    // the notice.
+    void applyStudents(const StudentRows &rows, std::optional<GuardianFields> fields);
+    // After applying: the slots take the learners, and their tags follow.
+    void followUpRosterAfterStudents();
+    QCoro::Task<> loadStudentsFromLocal(SessionData session);
+    QCoro::Task<> loadStudentsFromFranchiseCache(QString centreId);
+    QCoro::Task<> refreshHomeLessonEligibility(int generation);
+    void applyRosterStudents(const QList<QVariantMap> &streamed);
+    void applySharedRosterRows(const QList<QVariantMap> &rows);
+    // Roster members filled in with the roster day.
+    bool hydrateSlotAssignmentsWithStudents();
+    void updateStudentScheduledTags();
+    std::optional<QString> computeFirstRosterSlug();
     QString cleanSlug(const QString &text) const;
     // Publishes `rows` (the same row objects) to the Students tab and ends the loading state.
     void publishStudents(const StudentRows &rows);
@@ -221,6 +261,7 @@ private:
     bool m_rosterRefreshQueued = false;
     std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
     CatchupTargets m_catchupTargets;
+    std::optional<QString> m_firstRosterSlug;
 
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;
