@@ -139,6 +139,11 @@ public:
     // Row rules shared by the learner lists.
     // `second` over `first`, except that blank lesson-profile values of `second` keep `first`'s.
     static QVariantMap mergeStudentRows(const QVariantMap &first, const QVariantMap &second);
+    // The stored rows in their order, each merged with its backend record (by lower-cased slug),
+    // then the backend records no stored row answered, in backend order; without stored rows,
+    // the backend records alone. `backend` pairs each record with its slug.
+    static QList<QVariantMap> combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
+                                                 const QList<QVariantMap> &stored);
     static std::optional<bool> guardianSelectionFlag(const QVariantMap &row, const QString &slug);
     static std::optional<QString> guardianSelectedSlugFromRow(const QVariantMap &row);
     static std::optional<bool> coerceBool(const QVariant &value);

@@ -87,28 +87,6 @@ struct StudentIndex
     bool isEmpty() const { return order.isEmpty(); }
 };
 
-QList<QVariantMap> combineStudents(const StudentIndex &index, const QList<QVariantMap> &stored)
-{
-    QList<QVariantMap> list;
-    if (stored.isEmpty()) {
-        for (const QString &key : index.order)
-            list.append(index.rows.value(key));
-        return list;
-    }
-    QSet<QString> noted;
-    for (const QVariantMap &row : stored) {
-        const QString key = matchKeyOf(row);
-        noted.insert(key);
-        const auto found = index.rows.constFind(key);
-        list.append(found != index.rows.constEnd() ? InstitutionDashboardState::mergeStudentRows(row, *found) : row);
-    }
-    for (const QString &key : index.order) {
-        if (!noted.contains(key))
-            list.append(index.rows.value(key));
-    }
-    return list;
-}
-
 void sortStudentsByName(QList<QVariantMap> &rows)
 {
     auto nameOf = [](const QVariantMap &row) {
@@ -129,6 +107,35 @@ void warnInstitution(const QString &line)
     qCWarning(lcInstitution).noquote() << line;
 }
 } // namespace
+
+QList<QVariantMap> InstitutionDashboardState::combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
+                                                                 const QList<QVariantMap> &stored)
+{
+    StudentIndex index;
+    for (const auto &[slug, row] : backend) {
+        const QString key = slug.trimmed().toLower();
+        if (!key.isEmpty())
+            index.put(key, row);
+    }
+    QList<QVariantMap> list;
+    if (stored.isEmpty()) {
+        for (const QString &key : index.order)
+            list.append(index.rows.value(key));
+        return list;
+    }
+    QSet<QString> noted;
+    for (const QVariantMap &row : stored) {
+        const QString key = matchKeyOf(row);
+        noted.insert(key);
+        const auto found = index.rows.constFind(key);
+        list.append(found != index.rows.constEnd() ? InstitutionDashboardState::mergeStudentRows(row, *found) : row);
+    }
+    for (const QString &key : index.order) {
+        if (!noted.contains(key))
+            list.append(index.rows.value(key));
+    }
+    return list;
+}
 
 QString InstitutionDashboardState::studentSlug(const QVariantMap &row)
 {
@@ -410,7 +417,7 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             co_return;
         logInstitution(QStringLiteral("💾 Institution dashboard upserted %1/%1 students").arg(backend.size()));
 
-        StudentIndex index;
+        QList<std::pair<QString, QVariantMap>> indexed;
         QStringList backendSlugs;
         std::optional<QString> chosen;
         for (const StudentDto &dto : backend) {
@@ -424,15 +431,15 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             }
             if (slug.isEmpty())
                 continue;
-            index.put(slug.toLower(), raw);
+            indexed.append({slug, raw});
             backendSlugs.append(dto.slug);
         }
         QList<QVariantMap> list;
-        if (!index.isEmpty()) {
+        if (!indexed.isEmpty()) {
             const QList<QVariantMap> stored = co_await m_facade->getStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
-            list = combineStudents(index, stored);
+            list = combineStudentRows(indexed, stored);
         }
         if (!guardian && list.isEmpty()) {
             QStringList centres;
