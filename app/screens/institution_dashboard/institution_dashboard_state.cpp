@@ -110,8 +110,9 @@ void InstitutionDashboardState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    // The inbox notice, the push-tap binding and the learner and roster day streams are released
-    // here as their owners add them.
+    // The inbox notice, the push-tap binding and the roster day stream are released here as their
+    // owners add them.
+    m_rosterStudentsSubscription.reset();
     if (m_activityTimer)
         m_activityTimer->stop();
     if (m_clockTimer)

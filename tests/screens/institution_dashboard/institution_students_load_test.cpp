@@ -277,6 +277,20 @@ private Q_SLOTS:
         QVERIFY(m_roster->watch);
         Q_EMIT m_roster->watch->changed({loadRow({{"slug", "cat"}, {"name", "Cat"}})});
         QCOMPARE(slugsOf(state->students()), QStringList{"cat"});
+
+        // With backend learners, an empty event keeps only their current rows.
+        serveLearners({"amy"});
+        m_roster->slugRows = {loadRow({{"slug", "amy"}, {"name", "amy"}})};
+        awaitTask(state->loadStudentsByFranchise());
+        QCOMPARE(slugsOf(state->students()), QStringList{"amy"});
+        Q_EMIT m_roster->watch->changed({loadRow({{"slug", "dan"}, {"name", "Dan"}})});
+        QCOMPARE(slugsOf(state->students()), (QStringList{"amy", "dan"}));
+        Q_EMIT m_roster->watch->changed({});
+        QCOMPARE(slugsOf(state->students()), QStringList{"amy"});
+
+        // Closing the dashboard drops the watch.
+        fixture().navigator().replaceAll(new QWidget());
+        QTRY_VERIFY(!m_roster->watch);
     }
 
     void refreshConfirmsAfterTheReconciliation()
