@@ -8,6 +8,7 @@
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "features/student_sync/centre_roster_repository.h"
+#include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
@@ -103,6 +104,7 @@ class InstitutionStudentsLoadTest : public QObject
 
     std::unique_ptr<InstitutionDashboardFixture> m_fixture;
     std::unique_ptr<ScriptedRosterRepository> m_roster;
+    std::optional<QString> m_savedRole;
 
     InstitutionDashboardFixture &fixture() { return *m_fixture; }
 
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void init()
     {
         m_roster = std::make_unique<ScriptedRosterRepository>();
+        m_savedRole = Preferences::instance().getString(QStringLiteral("session_role"));
         CentreRosterRepository::setInstanceForTesting(m_roster.get());
         m_fixture = std::make_unique<InstitutionDashboardFixture>();
         fixture().options().rosterReloadAfterStudents = [] { return noRosterReload(); };
@@ -132,6 +135,10 @@ private Q_SLOTS:
     void cleanup()
     {
         m_fixture.reset();
+        if (m_savedRole)
+            Preferences::instance().setString(QStringLiteral("session_role"), *m_savedRole);
+        else
+            Preferences::instance().remove(QStringLiteral("session_role"));
         CentreRosterRepository::setInstanceForTesting(nullptr);
         m_roster.reset();
     }
@@ -217,6 +224,43 @@ private Q_SLOTS:
         QTRY_COMPARE(state->apiStudentSlugs(), QSet<QString>{"old-1"});
         QCOMPARE(slugsOf(state->students()), QStringList{"new-1"});
         QVERIFY(!state->studentsNotice());
+    }
+
+    void guardianSelection_data()
+    {
+        QTest::addColumn<QJsonArray>("learners");
+        QTest::addColumn<QString>("chosen");
+        const QJsonObject a{{"slug", "kid-1"}, {"online_selected", "yes"}};
+        const QJsonObject b{{"slug", "kid-3"}, {"selected_student_slug", "kid-2"}};
+        QTest::newRow("flagged beats named") << QJsonArray{a, b} << "kid-1";
+        QTest::newRow("named without a flag") << QJsonArray{QJsonObject{{"slug", "kid-1"}}, b} << "kid-2";
+        QTest::newRow("two flagged: the later")
+            << QJsonArray{a, QJsonObject{{"slug", "kid-4"}, {"guardian_selected_online", true}}} << "kid-4";
+        QTest::newRow("y names the row itself")
+            << QJsonArray{QJsonObject{{"student_slug", "kid-9"}, {"selected_online_student", "y"}}} << "kid-9";
+    }
+
+    void guardianSelection()
+    {
+        QFETCH(QJsonArray, learners);
+        QFETCH(QString, chosen);
+        serveLearners({});
+        InstitutionDashboardState *state = openSettled();
+        QVERIFY(state);
+        Preferences::instance().setString(QStringLiteral("session_role"), QStringLiteral("Guardian"));
+        fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(learners));
+        LogCapture log;
+        awaitTask(state->loadStudentsByFranchise());
+        QVERIFY(state->guardianView());
+        QCOMPARE(state->guardianSelectedSlug(), std::optional<QString>(chosen));
+        QVERIFY(log.contains(QStringLiteral("🎯 Guardian selected student: ") + chosen));
+        QVERIFY(!state->studentsNotice());
+
+        // No learners for the guardian: an empty list with the notice.
+        serveLearners({});
+        awaitTask(state->loadStudentsByFranchise());
+        QVERIFY(state->students().isEmpty());
+        QCOMPARE(state->studentsNotice(), std::optional<QString>(QStringLiteral("No students linked to this guardian account online yet.")));
     }
 
     void emptyBackendFallsBackToTheCentresRows()
