@@ -5,6 +5,7 @@
 #include "fake_backend.h"
 #include "test_jwt.h"
 
+#include "core/error_zone.h"
 #include "core/app_config.h"
 #include "core/auth/token_store.h"
 #include "core/routing/navigator.h"
@@ -88,6 +89,9 @@ public:
     void cleanup()
     {
         navigator.reset();
+        // A centre dashboard opened by a case loads its learners in the background: that work ends
+        // here, before the singletons it reads are reset.
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         scope.reset();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();

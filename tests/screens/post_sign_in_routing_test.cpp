@@ -191,6 +191,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_navigator.reset();
+        // A centre dashboard opened by a case loads its learners in the background: that work ends
+        // here, before the singletons it reads are reset.
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         SessionRuntime::resetForTesting();
         m_manager.reset();
         KestrovaSessionAuth::resetForTesting();

@@ -21,10 +21,15 @@ struct InstitutionDashboardOptions
     // Centre notifications and learner presence.
     std::chrono::milliseconds activityPeriod{15000};
 
+    // How long the roster reload that follows newly applied learners waits after the frame.
+    std::chrono::milliseconds rosterRefreshDelay{120};
+
     // Tests: awaited by the first data load before its first step.
     std::function<QCoro::Task<>()> beforeInitialLoad;
     // The dashboard's dialogs; none: the real ones over the page.
     std::shared_ptr<InstitutionDashboardDialogs> dialogs;
     // Tests: told the name of each periodic step as a timer starts it.
     std::function<void(const QString &step)> periodicStepStarted;
+    // Tests: runs in place of the roster reload that follows newly applied learners.
+    std::function<QCoro::Task<>()> rosterReloadAfterStudents;
 };

@@ -7,6 +7,7 @@
 #include "core/routing/navigator.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "features/student_sync/centre_roster_repository.h"
 #include "repositories/gateway_student_repository.h"
 #include "screens/story_builder/story_builder_screen.h"
 #include "utils/json_read.h"
@@ -53,6 +54,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
         m_tabButtonTargets.append(CoachmarkTargetKey::create(QString::fromLatin1(name) + QStringLiteral("Button")));
         m_tabBodyTargets.append(CoachmarkTargetKey::create(QString::fromLatin1(name) + QStringLiteral("Body")));
     }
+    m_studentsProviders = new InstitutionStudentsProviders(this);
     initState();
 }
 
@@ -108,8 +110,9 @@ void InstitutionDashboardState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    // The inbox notice, the push-tap binding and the learner and roster day streams are released
-    // here as their owners add them.
+    // The inbox notice, the push-tap binding and the roster day stream are released here as their
+    // owners add them.
+    m_rosterStudentsSubscription.reset();
     if (m_activityTimer)
         m_activityTimer->stop();
     if (m_clockTimer)

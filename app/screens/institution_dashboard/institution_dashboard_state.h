@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/network/reference_refresh_policy.h"
+#include "core/session/session_data.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
+#include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "sync/serial_work.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +26,7 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterWatch;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -118,6 +122,49 @@ public:
     // failure clears the running mark and reaches the caller.
     QCoro::Task<> logoutInstitution();
 
+    // ---- The centre's learners ----
+    // The holders the Students tab and the other learner lists watch.
+    InstitutionStudentsProviders &studentsProviders() { return *m_studentsProviders; }
+    // The learners as last applied; the published list holds the same rows.
+    const StudentRows &students() const { return m_students; }
+    const CatchupTargets &catchupTargets() const { return m_catchupTargets; }
+    bool rosterRefreshQueued() const { return m_rosterRefreshQueued; }
+    // Change the Students tab's search text or filter mode now, or with `defer` after the current
+    // frame; nothing once the dashboard is gone or when the value is unchanged.
+    void setInstitutionStudentsSearchQuery(const QString &text, bool defer = false);
+    void setInstitutionStudentFilterMode(const QString &mode, bool defer = false);
+    // The search box's text, at once.
+    void filterStudents(const QString &text);
+    // The signed-in user's slug, cleaned as cleanSlug() does.
+    QString currentUserSlug() const;
+    // Reloads the roster shortly after learners arrived, so its slots name them; one at a time.
+    void queueRosterRefreshAfterStudents();
+    const QSet<QString> &apiStudentSlugs() const { return m_apiStudentSlugs; }
+    const QSet<QString> &homeLessonEligibleSlugs() const { return m_homeLessonEligibleSlugs; }
+    bool guardianView() const { return m_guardianView; }
+    const std::optional<QString> &guardianSelectedSlug() const { return m_guardianSelectedSlug; }
+    const std::optional<QString> &studentsNotice() const { return m_studentsNotice; }
+    // The main learner load: the backend's learners merged with the rows on this device, with
+    // stored rows as the fallback; only the newest of overlapping loads applies.
+    QCoro::Task<> loadStudentsByFranchise();
+    // The main load, then the cloud roster reconciled and its rows applied; with `showFeedback`
+    // a short confirmation. A failure after the main load reaches the caller.
+    QCoro::Task<> refreshStudentsByFranchise(bool refreshCatchups = false, bool showFeedback = false);
+
+    // Row rules shared by the learner lists.
+    // `second` over `first`, except that blank lesson-profile values of `second` keep `first`'s.
+    static QVariantMap mergeStudentRows(const QVariantMap &first, const QVariantMap &second);
+    // The stored rows in their order, each merged with its backend record (by lower-cased slug),
+    // then the backend records no stored row answered, in backend order; without stored rows,
+    // the backend records alone. `backend` pairs each record with its slug.
+    static QList<QVariantMap> combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
+                                                 const QList<QVariantMap> &stored);
+    static std::optional<bool> guardianSelectionFlag(const QVariantMap &row, const QString &slug);
+    static std::optional<QString> guardianSelectedSlugFromRow(const QVariantMap &row);
+    static std::optional<bool> coerceBool(const QVariant &value);
+    // "slug", else "student_slug", else "studentNumber", trimmed; empty when none.
+    static QString studentSlug(const QVariantMap &row);
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -155,7 +202,30 @@ private:
     void resetStudentsTab();
     QCoro::Task<> seedStudentsFromLocalCache();
     void bindRosterStudentsStream();
-    QCoro::Task<> loadStudentsByFranchise();
+    struct GuardianFields
+    {
+        bool guardianView = false;
+        std::optional<QString> selectedSlug;
+        std::optional<QString> notice;
+    };
+    // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
+    // the notice.
+    void applyStudents(const StudentRows &rows, std::optional<GuardianFields> fields);
+    // After applying: the slots take the learners, and their tags follow.
+    void followUpRosterAfterStudents();
+    QCoro::Task<> loadStudentsFromLocal(SessionData session);
+    QCoro::Task<> loadStudentsFromFranchiseCache(QString centreId);
+    QCoro::Task<> refreshHomeLessonEligibility(int generation);
+    void applyRosterStudents(const QList<QVariantMap> &streamed);
+    void applySharedRosterRows(const QList<QVariantMap> &rows);
+    // Roster members filled in with the roster day.
+    bool hydrateSlotAssignmentsWithStudents();
+    void updateStudentScheduledTags();
+    std::optional<QString> computeFirstRosterSlug();
+    QString cleanSlug(const QString &text) const;
+    // Publishes `rows` (the same row objects) to the Students tab and ends the loading state.
+    void publishStudents(const StudentRows &rows);
+    QCoro::Task<> reloadRosterAfterStudents();
     // The roster day and its timing.
     void queueInitialTimetableLoad();
     void bindScheduleDayStream();
@@ -202,6 +272,19 @@ private:
     int m_newCentreNotificationCount = 0;
     bool m_signingOut = false;
     std::shared_ptr<InstitutionDashboardDialogs> m_dialogs;
+    // The centre's learners.
+    InstitutionStudentsProviders *m_studentsProviders = nullptr;
+    StudentRows m_students;
+    QSet<QString> m_apiStudentSlugs;
+    QSet<QString> m_homeLessonEligibleSlugs;
+    bool m_guardianView = false;
+    std::optional<QString> m_guardianSelectedSlug;
+    std::optional<QString> m_studentsNotice;
+    int m_studentsLoadGeneration = 0;
+    bool m_rosterRefreshQueued = false;
+    std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
+    CatchupTargets m_catchupTargets;
+    std::optional<QString> m_firstRosterSlug;
 
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;
