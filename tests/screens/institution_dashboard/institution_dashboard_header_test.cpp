@@ -392,7 +392,13 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator().depth(), 1);
 
         QCOMPARE(fixture().backend().requestCount("POST", kGatewayLogout), 1);
-        QCOMPARE(fixture().backend().lastRequest().header("Authorization"), ("Bearer " + *nodeToken).toUtf8());
+        // The dashboard's own loads may answer after the sign-out: look at the sign-out itself.
+        QByteArray authorization;
+        for (const FakeRequest &request : fixture().backend().requests()) {
+            if (request.method == "POST" && request.path == kGatewayLogout)
+                authorization = request.header("Authorization");
+        }
+        QCOMPARE(authorization, ("Bearer " + *nodeToken).toUtf8());
         QCOMPARE(awaitTask(fixture().secure().read(TokenStore::kNodeTokenKey)), std::optional<QString>());
         QVERIFY(!state || state->isDisposed());
         QVERIFY(!clock || !clock->isActive());
