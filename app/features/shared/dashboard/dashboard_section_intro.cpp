@@ -246,15 +246,8 @@ bool DashboardSectionIntro::event(QEvent *event)
 
 void DashboardSectionIntro::followScope()
 {
-    DashboardViewScope *scope = DashboardViewScope::nearest(this);
-    if (scope == m_scope)
-        return;
-    if (m_scope)
-        disconnect(m_scope, nullptr, this, nullptr);
-    m_scope = scope;
-    if (m_scope)
-        connect(m_scope, &DashboardViewScope::modeChanged, this, &DashboardSectionIntro::applyLook);
-    applyLook();
+    if (DashboardViewScope::follow(this, m_scope, [this] { applyLook(); }))
+        applyLook();
 }
 
 void DashboardSectionIntro::applyLook()

@@ -35,6 +35,19 @@ DashboardViewScope *DashboardViewScope::nearest(const QWidget *widget)
     return nullptr;
 }
 
+bool DashboardViewScope::follow(QWidget *widget, QPointer<DashboardViewScope> &current, std::function<void()> restyle)
+{
+    DashboardViewScope *scope = nearest(widget);
+    if (scope == current)
+        return false;
+    if (current)
+        disconnect(current, nullptr, widget, nullptr);
+    current = scope;
+    if (current)
+        connect(current, &DashboardViewScope::modeChanged, widget, [restyle = std::move(restyle)] { restyle(); });
+    return true;
+}
+
 DashboardViewScope::Look DashboardViewScope::of(const QWidget *widget)
 {
     if (const DashboardViewScope *scope = nearest(widget))

@@ -2,7 +2,10 @@
 
 #include "features/shared/dashboard/dashboard_palette.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 // Hands the widgets below it a dashboard look: a mode and the palette of that mode. When the
 // mode changes, everything below repaints and modeChanged tells widgets that need more.
@@ -29,6 +32,10 @@ public:
     // The look of the nearest scope; outside any, the colourful look.
     static Look of(const QWidget *widget);
     static const DashboardPalette &paletteOf(const QWidget *widget);
+    // For a widget that restyles itself on a mode change (called when it is shown or moved to
+    // another parent): points `current` at the nearest scope of `widget` and calls `restyle` on
+    // that scope's mode changes instead of the old one's. True when the scope changed.
+    static bool follow(QWidget *widget, QPointer<DashboardViewScope> &current, std::function<void()> restyle);
 
 Q_SIGNALS:
     void modeChanged(DashboardViewMode mode);

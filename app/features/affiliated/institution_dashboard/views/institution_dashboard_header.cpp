@@ -150,15 +150,8 @@ bool InstitutionDashboardHeader::event(QEvent *event)
 
 void InstitutionDashboardHeader::followScope()
 {
-    DashboardViewScope *scope = DashboardViewScope::nearest(this);
-    if (scope == m_scope)
-        return;
-    if (m_scope)
-        disconnect(m_scope, nullptr, this, nullptr);
-    m_scope = scope;
-    if (m_scope)
-        connect(m_scope, &DashboardViewScope::modeChanged, this, &InstitutionDashboardHeader::applyLook);
-    applyLook();
+    if (DashboardViewScope::follow(this, m_scope, [this] { applyLook(); }))
+        applyLook();
 }
 
 void InstitutionDashboardHeader::applyLook()

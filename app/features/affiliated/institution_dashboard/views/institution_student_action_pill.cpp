@@ -505,14 +505,7 @@ void InstitutionStudentActionPill::resizeEvent(QResizeEvent *event)
 
 void InstitutionStudentActionPill::followScope()
 {
-    DashboardViewScope *scope = DashboardViewScope::nearest(this);
-    if (scope != m_scope) {
-        if (m_scope)
-            disconnect(m_scope, nullptr, this, nullptr);
-        m_scope = scope;
-        if (m_scope)
-            connect(m_scope, &DashboardViewScope::modeChanged, this, &InstitutionStudentActionPill::applyLook);
-    }
+    DashboardViewScope::follow(this, m_scope, [this] { applyLook(); });
     applyLook();
 }
 
@@ -775,14 +768,7 @@ void InstitutionWorkspaceRow::resizeEvent(QResizeEvent *event)
 
 void InstitutionWorkspaceRow::followScope()
 {
-    DashboardViewScope *scope = DashboardViewScope::nearest(this);
-    if (scope != m_scope) {
-        if (m_scope)
-            disconnect(m_scope, nullptr, this, nullptr);
-        m_scope = scope;
-        if (m_scope)
-            connect(m_scope, &DashboardViewScope::modeChanged, this, &InstitutionWorkspaceRow::applyLook);
-    }
+    DashboardViewScope::follow(this, m_scope, [this] { applyLook(); });
     applyLook();
 }
 
