@@ -391,6 +391,34 @@ private Q_SLOTS:
         QCOMPARE(pill->cardBorderWidth(), 1.1);
     }
 
+    // Moving the actions below grows the card over the animation time, at once under reduced motion.
+    void arrangementChangeAnimatesTheHeight()
+    {
+        ReducedMotion::setForTesting(false);
+        InstitutionStudentActionPill *pill = nullptr;
+        auto scope = shownPill(annOptions(4, m_clicks), 500, &pill);
+        QVERIFY(QTest::qWaitForWindowExposed(scope.get()));
+        QTRY_VERIFY(!pill->isCompact());
+        const int sideBySide = pill->height();
+
+        scope->resize(420, 240);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(pill->isCompact());
+        const int compact = pill->sizeHint().height();
+        QVERIFY(compact > sideBySide);
+        QVERIFY(pill->isResizing());
+        QCOMPARE(pill->height(), sideBySide);
+        QTRY_VERIFY(!pill->isResizing());
+        QTRY_COMPARE(pill->height(), compact);
+
+        ReducedMotion::setForTesting(true);
+        scope->resize(500, 240);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!pill->isCompact());
+        QVERIFY(!pill->isResizing());
+        QTRY_COMPARE(pill->height(), sideBySide);
+    }
+
     void actionsKeyPointsAtGroup()
     {
         for (const bool workspace : {false, true}) {

@@ -463,6 +463,7 @@ void InstitutionStudentActionPill::arrange(int width)
     const bool compact = m_options.actions.size() >= kCompactActionCount || width < kCompactBelowWidth;
     if (m_arranged && compact == m_compact)
         return;
+    const int before = m_arranged ? height() : 0;
     m_arranged = true;
     m_compact = compact;
     m_rowLayout->removeWidget(m_actionsGroup);
@@ -473,6 +474,40 @@ void InstitutionStudentActionPill::arrange(int width)
         m_rowLayout->addWidget(m_actionsGroup, 0, Qt::AlignVCenter);
     // Placed now, not on the next pass of the event loop, so no frame shows the old arrangement.
     layout()->activate();
+    moveHeightFrom(before);
+}
+
+bool InstitutionStudentActionPill::isResizing() const
+{
+    return m_heightAnimation && m_heightAnimation->state() == QAbstractAnimation::Running;
+}
+
+void InstitutionStudentActionPill::moveHeightFrom(int before)
+{
+    const int after = sizeHint().height();
+    if (before <= 0 || before == after || !isVisible() || ReducedMotion::enabled()) {
+        if (isResizing())
+            m_heightAnimation->stop();
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    if (!m_heightAnimation) {
+        m_heightAnimation = new QVariantAnimation(this);
+        m_heightAnimation->setDuration(kAnimationMs);
+        m_heightAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setFixedHeight(value.toInt()); });
+        // At the end the size policy sizes the card again, so later content changes still fit.
+        connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] {
+            setMinimumHeight(0);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+        });
+    }
+    m_heightAnimation->stop();
+    m_heightAnimation->setStartValue(before);
+    m_heightAnimation->setEndValue(after);
+    m_heightAnimation->start();
 }
 
 void InstitutionStudentActionPill::setSelected(bool selected)

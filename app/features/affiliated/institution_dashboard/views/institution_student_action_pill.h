@@ -148,6 +148,8 @@ public:
     InstitutionWorkspaceRow *workspaceRow() const { return m_workspaceRow; }
     // The pill's parts; null in the workspace layout or when not shown.
     bool isCompact() const { return m_compact; }
+    // True while the card grows or shrinks to a new arrangement.
+    bool isResizing() const;
     QWidget *actionsGroup() const { return m_actionsGroup; }
     PillSelectionToggle *selectionToggle() const { return m_selectionToggle; }
     DashboardChip *statusChip() const { return m_statusChip; }
@@ -185,6 +187,8 @@ private:
     Look targetLook() const;
     Look shownLook() const;
     void moveLookTo(const Look &target);
+    // From `before` to the natural height of the arrangement just made, over the animation time.
+    void moveHeightFrom(int before);
 
     Options m_options;
     QPointer<DashboardViewScope> m_scope;
@@ -205,6 +209,7 @@ private:
     qreal m_progress = 1;
     bool m_lookKnown = false;
     QVariantAnimation *m_animation = nullptr;
+    QVariantAnimation *m_heightAnimation = nullptr;
 };
 
 // The wide learner row of the report and catch-up workspaces. Its arrangement follows the width it
