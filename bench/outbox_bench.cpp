@@ -47,6 +47,22 @@ QCoro::Task<> noRecovery()
     co_return;
 }
 
+// A sync_queue row as the outbox writes it: the payload stamped with `scope`, the times given.
+QVariantMap outboxRow(const QString &id, const QString &entityId, const QString &op, QJsonObject payload,
+                      const QString &scope, const QString &status, qint64 at)
+{
+    payload.insert(QStringLiteral("_syncScope"), scope);
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("entity_type"), QStringLiteral("student")},
+            {QStringLiteral("entity_id"), entityId},
+            {QStringLiteral("op"), op},
+            {QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("created_at"), at},
+            {QStringLiteral("updated_at"), at},
+            {QStringLiteral("attempts"), 0}};
+}
+
 // One backlog row as the outbox itself writes it, stamped with `scope`. A mix of the operations
 // a centre queues while offline.
 QVariantMap backlogRow(int i, const QString &scope)
@@ -72,17 +88,8 @@ QVariantMap backlogRow(int i, const QString &scope)
         payload = {{"studentSlug", learner}, {"studentId", i}, {"fromScheduleId", 7}, {"fromSlot", "08:00"},
                    {"toScheduleId", 9}, {"toSlot", "09:00"}};
     }
-    payload.insert(QStringLiteral("_syncScope"), scope);
-    const qint64 createdAt = 1700000000000 + i;
-    return {{QStringLiteral("id"), QStringLiteral("bench-%1").arg(i)},
-            {QStringLiteral("entity_type"), QStringLiteral("student")},
-            {QStringLiteral("entity_id"), learner},
-            {QStringLiteral("op"), op},
-            {QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
-            {QStringLiteral("status"), QStringLiteral("pending")},
-            {QStringLiteral("created_at"), createdAt},
-            {QStringLiteral("updated_at"), createdAt},
-            {QStringLiteral("attempts"), 0}};
+    return outboxRow(QStringLiteral("bench-%1").arg(i), learner, op, payload, scope, QStringLiteral("pending"),
+                     1700000000000 + i);
 }
 
 QCoro::Task<> insertBacklogRows(SqliteTransaction transaction, int count, QString scope)
@@ -184,17 +191,8 @@ QVariantMap historyRow(int i, const QString &scope)
                    {"franchiseId", "bench-centre"}, {"teachingSpaceSlug", "room-1"},
                    {"rows", QJsonArray{QJsonObject{{"slot", "08:00"}, {"studentSlug", learner}}}}};
     }
-    payload.insert(QStringLiteral("_syncScope"), scope);
-    const qint64 at = 1700000000000 + qint64(i) * 60000;
-    return {{QStringLiteral("id"), QStringLiteral("history-%1").arg(i)},
-            {QStringLiteral("entity_type"), QStringLiteral("student")},
-            {QStringLiteral("entity_id"), entityId},
-            {QStringLiteral("op"), op},
-            {QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
-            {QStringLiteral("status"), QStringLiteral("done")},
-            {QStringLiteral("created_at"), at},
-            {QStringLiteral("updated_at"), at},
-            {QStringLiteral("attempts"), 0}};
+    return outboxRow(QStringLiteral("history-%1").arg(i), entityId, op, payload, scope, QStringLiteral("done"),
+                     1700000000000 + qint64(i) * 60000);
 }
 
 QCoro::Task<> fillHistory(SqliteDatabase db, int count, QString scope)
