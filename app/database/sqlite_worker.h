@@ -97,7 +97,7 @@ private:
 };
 
 // A job posted to the worker: its future, and the completion an awaiting coroutine resumes on.
-// `co_await` it (one awaiter per job), or take its future.
+// `co_await` it (one awaiter per job), or convert it to its future.
 template<typename T>
 class SqliteWorkerJob
 {
@@ -108,7 +108,6 @@ public:
     }
 
     operator QFuture<T>() const { return m_future; }
-    QFuture<T> future() const { return m_future; }
 
     class Awaiter
     {
