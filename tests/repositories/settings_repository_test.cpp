@@ -51,11 +51,11 @@ public:
     QList<std::optional<QVariantMap>> firestoreRows;
 
     std::optional<QString> resolveSettingsDocumentPath(QString, std::optional<QVariantMap>) override { return path; }
-    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override { co_return gateway; }
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override { co_return std::optional(gateway); }
     QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadFirestoreSnapshot(QString, std::optional<QVariantMap> row) override
     {
         firestoreRows << row;
-        co_return firestore;
+        co_return std::optional(firestore);
     }
 };
 
@@ -74,7 +74,7 @@ protected:
     {
         if (fail)
             throw StateError(QStringLiteral("permission denied"));
-        co_return document;
+        co_return std::optional(document);
     }
 };
 

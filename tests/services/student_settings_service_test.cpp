@@ -52,7 +52,7 @@ public:
     {
         firestoreSlugs << slug;
         firestoreRows << row;
-        co_return firestore;
+        co_return std::optional(firestore);
     }
 };
 

@@ -40,7 +40,7 @@ public:
         calls.append(QStringLiteral("bySlugs ") + slugs.join(QLatin1Char(',')));
         if (slugsFail)
             throw StateError(QStringLiteral("slug read failed"));
-        co_return slugRows;
+        co_return QList(slugRows);
     }
     QCoro::Task<QList<QVariantMap>> loadRoster(QString centreId) override
     {
