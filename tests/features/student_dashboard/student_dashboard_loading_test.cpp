@@ -47,7 +47,8 @@ public:
         if (gate)
             co_await *gate;
         ++finished;
-        co_return rows;
+        // A copy: returning the member itself would move it out.
+        co_return QList<QVariantMap>(rows);
     }
 };
 
@@ -86,10 +87,13 @@ public:
     {
         return QStringLiteral("tenants/t1/students/ana/settings/main");
     }
-    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override { co_return gateway; }
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override
+    {
+        co_return std::optional<StudentSettingsCloudSnapshot>(gateway);
+    }
     QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadFirestoreSnapshot(QString, std::optional<QVariantMap>) override
     {
-        co_return firestore;
+        co_return std::optional<StudentSettingsCloudSnapshot>(firestore);
     }
 };
 
