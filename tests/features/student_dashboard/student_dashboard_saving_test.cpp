@@ -41,11 +41,17 @@ const QString kSaveSlug = QStringLiteral("ana");
 class QuietSettingsCloud : public StudentSettingsCloudRepository
 {
 public:
+    std::optional<StudentSettingsCloudSnapshot> gateway;
+    std::optional<StudentSettingsCloudSnapshot> firestore;
+
     std::optional<QString> resolveSettingsDocumentPath(QString, std::optional<QVariantMap>) override { return std::nullopt; }
-    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString) override
+    {
+        co_return std::optional<StudentSettingsCloudSnapshot>(gateway);
+    }
     QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadFirestoreSnapshot(QString, std::optional<QVariantMap>) override
     {
-        co_return std::nullopt;
+        co_return std::optional<StudentSettingsCloudSnapshot>(firestore);
     }
 };
 
@@ -156,6 +162,8 @@ private Q_SLOTS:
         options.client.receiveTimeout = 2s;
         options.rewardRecovery = []() -> QCoro::Task<> { co_return; };
         NodeSyncService::resetForTesting(std::move(options));
+        m_settingsCloud.gateway.reset();
+        m_settingsCloud.firestore.reset();
         StudentSettingsCloudRepository::setInstanceForTesting(&m_settingsCloud);
         StudentResultsCloudRepository::setInstanceForTesting(&m_results);
         StudentCloudMigrationService::setInstanceForTesting(&m_migration);
@@ -355,6 +363,30 @@ private Q_SLOTS:
         settle();
         QCOMPARE(c->state().settingsSource, "local");
         QCOMPARE(c->state().selectedTxt, std::optional<QString>("ant.txt"));
+    }
+
+    // The sync status of an unconfirmed save stays until the cloud document holds settings.
+    void failureReasonClearedByTheCloudDocument()
+    {
+        insertStudent();
+        auto c = built(handedOver());
+        QVERIFY(awaitTask(c->saveSettingsQuick("Ana")));
+        settle();
+        const std::optional<QString> retry(SettingsRepository::kRetryMessage);
+        QCOMPARE(c->state().settingsCloudFailureReason, retry);
+
+        const qint64 later = QDateTime::currentMSecsSinceEpoch() + 60000;
+        m_settingsCloud.gateway = StudentSettingsCloudSnapshot{{{"level", "5"}}, later};
+        awaitTask(c->refreshDashboardSync());
+        QCOMPARE(c->state().settingsSource, "gateway");
+        QCOMPARE(c->state().settingsCloudFailureReason, retry);
+
+        m_settingsCloud.gateway.reset();
+        m_settingsCloud.firestore = StudentSettingsCloudSnapshot{{{"level", "6"}}, later + 1};
+        awaitTask(c->refreshDashboardSync());
+        QCOMPARE(c->state().settingsSource, "firestore");
+        QVERIFY(!c->state().settingsCloudFailureReason);
+        QCOMPARE(c->state().selectedLevel, "6");
     }
 
     void failedWriteIsNoSave()
