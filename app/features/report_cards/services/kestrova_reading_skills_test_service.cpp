@@ -11,17 +11,6 @@ namespace {
 
 const QString kDash = QStringLiteral("--");
 
-const QStringList &skillsLegendLines()
-{
-    static const QStringList lines{
-        QStringLiteral("4  Uitsonderlike prestasie / Exceptional performance"),
-        QStringLiteral("3  Voldoende prestasie / Adequate performance"),
-        QStringLiteral("2  Gedeeltelik bereik / Partially achieved"),
-        QStringLiteral("1  Nie bereik nie / Not achieved"),
-    };
-    return lines;
-}
-
 const QString &afrikaansDiscussion()
 {
     static const QString text = QStringList{
@@ -111,7 +100,7 @@ KestrovaReadingSkillsTestService::build(std::optional<QString> centreName, QMap<
     ReportPdfPanel legend;
     legend.items.append({QStringLiteral("Beskrywing van Assessering / Description of Assessment"), fonts.boldFont(12),
                          report_pdf_colors::kText, 0, 0, Qt::AlignLeft, 8});
-    for (const QString &line : skillsLegendLines())
+    for (const QString &line : report_pdf::legendLines())
         legend.items.append({line, fonts.body(10.5), report_pdf_colors::kText, 0, 0, Qt::AlignLeft, 4});
     document.panel(legend);
     document.space(18);

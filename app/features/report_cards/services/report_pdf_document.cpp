@@ -7,6 +7,7 @@
 #include "features/report_cards/services/kestrova_reading_report_service.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -207,6 +208,20 @@ void ReportPdfDocument::drawBox(const QRectF &box, const QColor &fill, const QCo
         m_painter.drawRoundedRect(shape, radius, radius);
     else
         m_painter.drawRect(shape);
+    m_painter.restore();
+}
+
+double ReportPdfDocument::textWidth(const QString &text, const QFont &font) const
+{
+    return QFontMetricsF(font, m_writer.get()).horizontalAdvance(text);
+}
+
+void ReportPdfDocument::drawTextAt(QPointF topLeft, const QString &text, const QFont &font, const QColor &color)
+{
+    m_painter.save();
+    m_painter.setFont(font);
+    m_painter.setPen(color);
+    m_painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font, m_writer.get()).ascent()), text);
     m_painter.restore();
 }
 
@@ -421,6 +436,17 @@ QString report_pdf::fileName(const QString &studentName, const std::optional<QSt
     segments << kind;
     segments.removeAll(QString());
     return segments.join(QLatin1Char('_')) + QStringLiteral(".pdf");
+}
+
+const QStringList &report_pdf::legendLines()
+{
+    static const QStringList lines{
+        QStringLiteral("4  Uitsonderlike prestasie / Exceptional performance"),
+        QStringLiteral("3  Voldoende prestasie / Adequate performance"),
+        QStringLiteral("2  Gedeeltelik bereik / Partially achieved"),
+        QStringLiteral("1  Nie bereik nie / Not achieved"),
+    };
+    return lines;
 }
 
 std::optional<QImage> report_pdf::loadAssetImage(const QString &assetPath)

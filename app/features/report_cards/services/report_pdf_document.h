@@ -168,6 +168,9 @@ public:
         return layoutText(QList<ReportPdfText>{item}, width);
     }
     void drawBox(const QRectF &box, const QColor &fill, const QColor &border, double radius, double borderWidth = 1);
+    double textWidth(const QString &text, const QFont &font) const;
+    // One line of text with its top left at `topLeft`.
+    void drawTextAt(QPointF topLeft, const QString &text, const QFont &font, const QColor &color);
 
     // Blocks drawn at the cursor, which moves below them.
     void text(const ReportPdfText &item);
@@ -202,6 +205,8 @@ QString metaLine(const std::optional<QString> &term, std::optional<int> year, co
 // The learner's name, "term-<term>" and the year as file-name segments before `kind` and ".pdf".
 QString fileName(const QString &studentName, const std::optional<QString> &term, std::optional<int> year,
                  const QString &kind);
+// The four lines of the points legend, "4  Uitsonderlike prestasie / Exceptional performance" to 1.
+const QStringList &legendLines();
 // A built-in picture; none for any path outside the compiled-in assets or a picture that does not
 // decode.
 std::optional<QImage> loadAssetImage(const QString &assetPath);
