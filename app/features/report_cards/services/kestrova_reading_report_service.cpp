@@ -4,7 +4,6 @@
 #include "features/student_dashboard/player_portrait.h"
 #include "utils/json_read.h"
 
-#include <QPainterPath>
 #include <QRegularExpression>
 
 #include <cmath>
