@@ -102,6 +102,8 @@ public:
 
     std::optional<int> testedReadingSpeed() const;
     std::optional<int> testedComprehension() const;
+    // readingLevelUsed, else infoTestLevel.
+    std::optional<int> testedLevel() const;
     std::optional<int> currentReadingSpeed() const;
     std::optional<int> currentComprehension() const;
     std::optional<int> currentLevel() const;
@@ -126,8 +128,6 @@ public:
     static std::optional<int> parseCurrent(const QString &text, std::optional<double> max = std::nullopt);
 
 private:
-    std::optional<int> testedLevel() const;
-
     EvaluationSession m_assessment;
     std::optional<ReadingReportProgress> m_progress;
     bool m_useTestedWhenCurrentMissing;

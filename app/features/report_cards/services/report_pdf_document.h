@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPdfWriter;
+class QTextLayout;
+
+// The asset keys of the three fonts a report document is drawn with.
+struct ReportPdfFontFiles
+{
+    QString display = QStringLiteral("assets/fonts/Kids.ttf");
+    QString regular = QStringLiteral("assets/fonts/Sen/Sen-Regular.ttf");
+    QString bold = QStringLiteral("assets/fonts/Sen/Sen-Bold.ttf");
+};
+
+// The font families of a report document, registered once per process.
+struct ReportPdfFonts
+{
+    QString display;
+    QString regular;
+    QString bold;
+
+    // Throws AppException naming the first font that did not load.
+    static ReportPdfFonts load(const ReportPdfFontFiles &files);
+
+    QFont displayFont(double points) const;
+    QFont body(double points) const;
+    QFont boldFont(double points) const;
+};
+
+// The colours both report documents share.
+namespace report_pdf_colors {
+inline const QColor kPurple{0x5D, 0x49, 0xA7};
+inline const QColor kGreen{0x1C, 0x6E, 0x45};
+inline const QColor kGrey{0x61, 0x61, 0x61};
+inline const QColor kLightPanel{0xF8, 0xFA, 0xFC};
+inline const QColor kLine{0xD6, 0xE0, 0xEA};
+inline const QColor kHeaderRow{0xE2, 0xE8, 0xF0};
+inline const QColor kText{0x21, 0x21, 0x21};
+} // namespace report_pdf_colors
+
+// One paragraph run of a panel: text with its look. Line breaks in the text start new lines.
+struct ReportPdfText
+{
+    QString text;
+    QFont font;
+    QColor color = report_pdf_colors::kText;
+    double spaceBefore = 0;
+    double lineSpacing = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    double spaceAfter = 0;
+};
+
+// A rounded, bordered box holding paragraphs.
+struct ReportPdfPanel
+{
+    QList<ReportPdfText> items;
+    QColor fill = report_pdf_colors::kLightPanel;
+    QColor border = report_pdf_colors::kLine;
+    double radius = 16;
+    double padding = 14;
+};
+
+// A bordered table: the first row is the header row (bold, shaded); columns share the width by
+// `ratios`.
+struct ReportPdfTable
+{
+    QList<double> ratios;
+    QList<QStringList> rows;
+    double fontSize = 10;
+    double paddingX = 8;
+    double paddingY = 8;
+    double borderWidth = 0.75;
+};
+
+// What the header of a report document shows.
+struct ReportPdfHeader
+{
+    std::optional<QImage> logo;
+    std::optional<QImage> avatar;
+    QString centreName;
+    QString heading;
+    QString meta;
+    QString studentName;
+    QString initials;
+};
+
+// Wrapped text measured for a width: the laid-out lines and their offsets from the top.
+class ReportPdfTextBlock
+{
+public:
+    struct Line
+    {
+        const QTextLayout *layout;
+        int index;
+        double top;
+        double height;
+        QColor color;
+    };
+
+    ReportPdfTextBlock();
+    ReportPdfTextBlock(ReportPdfTextBlock &&) noexcept;
+    ReportPdfTextBlock &operator=(ReportPdfTextBlock &&) noexcept;
+    ~ReportPdfTextBlock();
+
+    const std::vector<Line> &lines() const { return m_lines; }
+    double height() const { return m_height; }
+    // Draws lines [from, to) with their tops shifted up by the top of line `from`.
+    void draw(QPainter &painter, QPointF topLeft, size_t from, size_t to) const;
+    void draw(QPainter &painter, QPointF topLeft) const { draw(painter, topLeft, 0, m_lines.size()); }
+
+private:
+    friend class ReportPdfDocument;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    std::vector<Line> m_lines;
+    double m_height = 0;
+};
+
+// An A4 PDF drawn into memory, one unit a point, with a 28-point margin and a cursor that runs
+// down the page: blocks that do not fit start a new page.
+class ReportPdfDocument
+{
+public:
+    static constexpr double kMargin = 28;
+
+    // Throws AppException when the writer cannot be opened.
+    ReportPdfDocument(ReportPdfFonts fonts, const QString &title);
+    ~ReportPdfDocument();
+    ReportPdfDocument(const ReportPdfDocument &) = delete;
+    ReportPdfDocument &operator=(const ReportPdfDocument &) = delete;
+
+    const ReportPdfFonts &fonts() const { return m_fonts; }
+    QPainter &painter() { return m_painter; }
+    QRectF page() const { return m_page; }
+    double left() const { return kMargin; }
+    double contentWidth() const { return m_page.width() - 2 * kMargin; }
+    double top() const { return kMargin; }
+    double bottom() const { return m_page.height() - kMargin; }
+    double cursor() const { return m_y; }
+    double room() const { return bottom() - m_y; }
+    bool atPageTop() const { return m_y <= top(); }
+    int pageCount() const { return m_pages; }
+
+    // Vertical space between blocks; none at the top of a page.
+    void space(double points);
+    // Starts a new page unless a block `height` tall fits below the cursor (or the page is empty).
+    void keepRoom(double height);
+    void newPage();
+    // Moves the cursor below a block drawn at it.
+    void advance(double height) { m_y += height; }
+
+    ReportPdfTextBlock layoutText(const QList<ReportPdfText> &items, double width) const;
+    ReportPdfTextBlock layoutText(const ReportPdfText &item, double width) const
+    {
+        return layoutText(QList<ReportPdfText>{item}, width);
+    }
+    void drawBox(const QRectF &box, const QColor &fill, const QColor &border, double radius, double borderWidth = 1);
+    double textWidth(const QString &text, const QFont &font) const;
+    // One line of text with its top left at `topLeft`.
+    void drawTextAt(QPointF topLeft, const QString &text, const QFont &font, const QColor &color);
+
+    // Blocks drawn at the cursor, which moves below them.
+    void text(const ReportPdfText &item);
+    void header(const ReportPdfHeader &header);
+    void table(const ReportPdfTable &table);
+    // A panel moves to a new page when it does not fit; with `mayBreak` it is split between
+    // lines instead, so long texts flow on.
+    void panel(const ReportPdfPanel &panel, bool mayBreak = false);
+
+    // Ends the document; throws AppException when the writer failed.
+    QByteArray finish();
+
+private:
+    ReportPdfFonts m_fonts;
+    QBuffer m_buffer;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+    QRectF m_page;
+    double m_y = kMargin;
+    int m_pages = 1;
+};
+
+// Text rules both report documents follow.
+namespace report_pdf {
+// "S" without a name; else the first letters of the first one or two words, upper-cased.
+QString initials(const QString &name);
+// The title without a leading "Kestrova" (else `fallback`), then " for Term <term>" and the year.
+QString heading(const QString &title, const std::optional<QString> &term, std::optional<int> year,
+                const QString &fallback);
+// "Term <term>", the year and the date, joined with " • ".
+QString metaLine(const std::optional<QString> &term, std::optional<int> year, const QString &date);
+// The learner's name, "term-<term>" and the year as file-name segments before `kind` and ".pdf".
+QString fileName(const QString &studentName, const std::optional<QString> &term, std::optional<int> year,
+                 const QString &kind);
+// The four lines of the points legend, "4  Uitsonderlike prestasie / Exceptional performance" to 1.
+const QStringList &legendLines();
+// A built-in picture; none for any path outside the compiled-in assets or a picture that does not
+// decode.
+std::optional<QImage> loadAssetImage(const QString &assetPath);
+} // namespace report_pdf
