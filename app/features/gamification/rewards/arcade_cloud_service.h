@@ -296,6 +296,14 @@ private:
     // change, any other failure passes unchanged.
     QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
 
+    // The steps every issued game round (word round, memory board, mission) shares with the
+    // rewards service; arcade_cloud_issued_rounds.h holds the three.
+    struct IssuedRoundStart;
+    struct IssuedRound;
+    struct IssuedRoundClaim;
+    QCoro::Task<IssuedRound> startIssuedRound(IssuedRoundStart start);
+    QCoro::Task<> claimIssuedRound(IssuedRoundClaim claim);
+
     Timing m_timing;
     std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
     // Owner key → the choice ("kind:itemId") being sent and its result.

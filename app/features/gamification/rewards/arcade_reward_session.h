@@ -1,8 +1,7 @@
 #pragma once
 
 #include "arcade/platform/games/arcade_mission_trial.h"
-#include "features/gamification/rewards/issued_reward_session.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/gamification/rewards/issued_round_document.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +11,7 @@
 // The device's verified copy of one space mission the rewards service issued: eight trials for
 // exactly the asked selection. Immutable; made only by parse(), from a start answer or from its own
 // toJson() form.
-class ArcadeRewardSession : public IssuedRewardSession
+class ArcadeRewardSession : public IssuedRoundDocument
 {
 public:
     static constexpr int kTrialCount = 8;
@@ -25,32 +24,21 @@ public:
     static ArcadeRewardSession parse(const QVariantMap &answer, const RewardAccountSnapshot &account,
                                      const QString &ownerScope, const QVariantMap &selection, const QString &requestId);
 
-    QString id() const override;
-    QString ownerScope() const override { return m_ownerScope; }
     int maximumMoves() const override { return kTrialCount; }
-    // The document with "ownerScope" set to the owner scope.
-    QVariantMap toJson() const override;
 
-    QString policyFingerprint() const;
     // Fresh copies of the issued trial maps, in issued order.
     QList<QVariantMap> trials() const;
     // The trials as the mission screen plays them; the trial reader's TypeError passes unchanged for
     // a field the checks leave open.
     QList<ArcadeMissionTrial> issuedTrials() const;
 
-    // The document without "ownerScope".
-    const QVariantMap &document() const { return m_document; }
-
 private:
     ArcadeRewardSession(QVariantMap document, QString ownerScope)
-        : m_document(std::move(document)), m_ownerScope(std::move(ownerScope)) {}
-
-    QVariantMap m_document;
-    QString m_ownerScope;
+        : IssuedRoundDocument(std::move(document), std::move(ownerScope)) {}
 };
 
 // The verified answer to finishing a mission: the receipt and the updated reward account.
-class ArcadeRewardResult
+class ArcadeRewardResult : public IssuedRoundResult
 {
 public:
     // Throws FormatException "The mission reward receipt could not be verified.", or the account's
@@ -58,16 +46,9 @@ public:
     static ArcadeRewardResult parse(const QVariantMap &answer, const RewardAccountSnapshot &account,
                                     const ArcadeRewardSession &session, const QString &playerId);
 
-    const RewardAccountSnapshot &account() const { return m_account; }
-    QVariantMap receipt() const { return m_receipt; }
-    qint64 xp() const;
-    qint64 revezUnits() const;
-    QString reason() const;
+    const RewardAccountSnapshot &account() const { return rewardAccount(); }
 
 private:
     ArcadeRewardResult(RewardAccountSnapshot account, QVariantMap receipt)
-        : m_account(std::move(account)), m_receipt(std::move(receipt)) {}
-
-    RewardAccountSnapshot m_account;
-    QVariantMap m_receipt;
+        : IssuedRoundResult(std::move(account), std::move(receipt)) {}
 };

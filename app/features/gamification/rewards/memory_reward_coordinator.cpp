@@ -4,6 +4,7 @@
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
+#include "features/gamification/rewards/issued_round_coordinator.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/reward_recovery_queue.h"
 #include "features/gamification/rewards/word_reward_journal.h"
@@ -105,64 +106,54 @@ QCoro::Task<MemoryRewardResult> MemoryRewardCoordinator::finish(MemoryRewardSess
 QCoro::Task<> MemoryRewardCoordinator::recover()
 {
     const MemoryRewardCoordinator self = *this;
-    std::optional<QString> ownerScope;
     try {
-        ownerScope = co_await self.m_state->scope();
-    } catch (...) {
-        co_return;
-    }
-    const int revision = SessionScopeChanges::revision();
-    if (!ownerScope || !SessionScopeChanges::steady())
-        co_return;
-    try {
-        const QString scope = *ownerScope;
-        co_await RewardRecoveryQueue::run(
-            QStringLiteral("memory"), scope, [self, scope, revision] { return recoveryPass(self, scope, revision); },
-            revision, self.m_state->player, *self.m_state->cloud);
+        co_await issued_rounds::recover(issued_rounds::RecoveryPass{
+            .kind = QStringLiteral("memory"),
+            .measured = false,
+            .player = m_state->player,
+            .scope = m_state->scope,
+            .cloud = m_state->cloud,
+            .journal = m_state->journal,
+            .send = [self](QVariantMap row, QVariantMap saved, QString ownerScope, int revision) {
+                return sendAgain(self, std::move(row), std::move(saved), std::move(ownerScope), revision);
+            },
+        });
     } catch (...) {
         // A pass ends quietly; its boards stay open for the next one.
     }
 }
 
-QCoro::Task<> MemoryRewardCoordinator::recoveryPass(MemoryRewardCoordinator self, QString ownerScope, int revision)
+QCoro::Task<issued_rounds::RowOutcome> MemoryRewardCoordinator::sendAgain(MemoryRewardCoordinator self, QVariantMap row,
+                                                                          QVariantMap saved, QString ownerScope,
+                                                                          int revision)
 {
     const std::shared_ptr<State> state = self.m_state;
-    const QList<QVariantMap> rows = co_await state->journal->pending(ownerScope, state->player);
-    for (const QVariantMap &row : rows) {
-        co_await self.check(ownerScope, revision);
-        // A board this device can no longer verify or replay stays open without holding up the
-        // boards behind it.
-        std::optional<MemoryRewardSession> session;
-        QVariantList turns;
-        try {
-            const QVariantMap saved = mrcDecode(row.value(QStringLiteral("session"))).toMap();
-            session = co_await state->cloud->startMemoryRewards(
-                state->player, arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("arcadeStage"))),
-                saved.value(QStringLiteral("cardMode")).toString(),
-                saved.value(QStringLiteral("challengeVersion")).typeId() == QMetaType::QString
-                    ? std::optional<QString>(saved.value(QStringLiteral("challengeVersion")).toString())
-                    : std::nullopt,
-                int(saved.value(QStringLiteral("level")).toLongLong()),
-                arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("nativeContent"))),
-                int(saved.value(QStringLiteral("board")).toList().size() / 2), ownerScope,
-                row.value(QStringLiteral("session_id")).toString(), saved);
-        } catch (...) {
-            continue;
-        }
-        co_await self.check(ownerScope, revision);
-        try {
-            const QVariant decoded = mrcDecode(row.value(QStringLiteral("moves")));
-            if (decoded.typeId() != QMetaType::QVariantList)
-                throw FormatException(QStringLiteral("Invalid saved move."));
-            turns = mrcTurnsOf(MemoryMoveHistory(session->board(), decoded.toList()));
-        } catch (...) {
-            continue;
-        }
-        try {
-            co_await self.finish(*session, turns);
-        } catch (const ArcadeCloudException &error) {
-            if (!mrcGivesUp(error))
-                throw;
-        }
+    // Re-verifies the journalled board against the present account; nothing is sent.
+    const MemoryRewardSession session = co_await state->cloud->startMemoryRewards(
+        state->player, arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("arcadeStage"))),
+        saved.value(QStringLiteral("cardMode")).toString(),
+        saved.value(QStringLiteral("challengeVersion")).typeId() == QMetaType::QString
+            ? std::optional<QString>(saved.value(QStringLiteral("challengeVersion")).toString())
+            : std::nullopt,
+        int(saved.value(QStringLiteral("level")).toLongLong()),
+        arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("nativeContent"))),
+        int(saved.value(QStringLiteral("board")).toList().size() / 2), ownerScope,
+        row.value(QStringLiteral("session_id")).toString(), saved);
+    co_await self.check(ownerScope, revision);
+    const QVariant decoded = mrcDecode(row.value(QStringLiteral("moves")));
+    if (decoded.typeId() != QMetaType::QVariantList)
+        throw FormatException(QStringLiteral("Invalid saved move."));
+    // Turns that no longer solve the board are refused here, before any claim.
+    const MemoryMoveHistory history(session.board(), decoded.toList());
+    if (history.matchedCards().size() < history.board().size())
+        throw StateError(kUnfinishedBoard);
+    try {
+        co_await self.finish(session, mrcTurnsOf(history));
+    } catch (const ArcadeCloudException &error) {
+        if (!mrcGivesUp(error))
+            co_return issued_rounds::RowOutcome::pending;
+    } catch (...) {
+        co_return issued_rounds::RowOutcome::pending;
     }
+    co_return issued_rounds::RowOutcome::done;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/gamification/rewards/issued_round_coordinator.h"
 #include "features/gamification/rewards/memory_reward_session.h"
 
 #include <QString>
@@ -64,7 +65,10 @@ private:
     // StateError kAccountChanged unless the sign-in is steady, the revision is `revision` and the
     // scope function yields `ownerScope`.
     QCoro::Task<> check(QString ownerScope, int revision) const;
-    static QCoro::Task<> recoveryPass(MemoryRewardCoordinator self, QString ownerScope, int revision);
+    // Sends a journalled board again: a board this device can no longer verify or replay fails
+    // before its claim; a claim that stays unconfirmed is pending.
+    static QCoro::Task<issued_rounds::RowOutcome> sendAgain(MemoryRewardCoordinator self, QVariantMap row, QVariantMap saved,
+                                                            QString ownerScope, int revision);
 
     std::shared_ptr<State> m_state;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "features/gamification/rewards/issued_reward_session.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/gamification/rewards/issued_round_document.h"
 #include "features/memory/memory_timed_challenge.h"
 
 #include <QList>
@@ -13,7 +12,7 @@
 
 // The device's verified copy of one memory board the rewards service issued. Immutable; made only
 // by parse(), from a start answer or from its own toJson() form.
-class MemoryRewardSession : public IssuedRewardSession
+class MemoryRewardSession : public IssuedRoundDocument
 {
 public:
     static constexpr int kMaximumMoves = 4096;
@@ -25,31 +24,21 @@ public:
                                      const std::optional<QString> &challengeVersion, int level, const QString &ownerScope,
                                      int pairs, const QString &requestId);
 
-    QString id() const override;
-    QString ownerScope() const override { return m_ownerScope; }
     int maximumMoves() const override { return kMaximumMoves; }
-    // The document with "ownerScope" set to the owner scope.
-    QVariantMap toJson() const override;
 
-    QString policyFingerprint() const;
     QList<int> board() const;
     // None when the document's symbols is not a list.
     std::optional<QStringList> symbols() const;
     // None on an untimed board; a refused step or phase throws the challenge's own ArgumentError.
     std::optional<MemoryTimedChallenge> challenge() const;
 
-    const QVariantMap &document() const { return m_document; }
-
 private:
     MemoryRewardSession(QVariantMap document, QString ownerScope)
-        : m_document(std::move(document)), m_ownerScope(std::move(ownerScope)) {}
-
-    QVariantMap m_document;
-    QString m_ownerScope;
+        : IssuedRoundDocument(std::move(document), std::move(ownerScope)) {}
 };
 
 // The verified answer to finishing a memory board: the receipt and the updated reward account.
-class MemoryRewardResult
+class MemoryRewardResult : public IssuedRoundResult
 {
 public:
     // FormatException "The Memory reward receipt could not be verified.", or the account's own
@@ -59,18 +48,11 @@ public:
 
     // The play time the service confirmed on a timed board.
     std::optional<qint64> elapsedMs() const { return m_elapsedMs; }
-    const RewardAccountSnapshot &account() const { return m_account; }
-    QVariantMap receipt() const { return m_receipt; }
-
-    qint64 xp() const;
-    qint64 revezUnits() const;
-    QString reason() const;
+    const RewardAccountSnapshot &account() const { return rewardAccount(); }
 
 private:
     MemoryRewardResult(std::optional<qint64> elapsedMs, RewardAccountSnapshot account, QVariantMap receipt)
-        : m_elapsedMs(elapsedMs), m_account(std::move(account)), m_receipt(std::move(receipt)) {}
+        : IssuedRoundResult(std::move(account), std::move(receipt)), m_elapsedMs(elapsedMs) {}
 
     std::optional<qint64> m_elapsedMs;
-    RewardAccountSnapshot m_account;
-    QVariantMap m_receipt;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "features/gamification/rewards/issued_reward_session.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/gamification/rewards/issued_round_document.h"
 
 #include <QString>
 #include <QVariantList>
@@ -9,7 +8,7 @@
 
 // A verified word round of the spelling bee or the word mystery, issued by the rewards service. It
 // exists only in verified form.
-class WordRewardSession : public IssuedRewardSession
+class WordRewardSession : public IssuedRoundDocument
 {
 public:
     // Verifies the service's (or the journal's stored) document against the learner's account, the
@@ -18,19 +17,13 @@ public:
     static WordRewardSession parse(const QVariantMap &document, const RewardAccountSnapshot &account,
                                    const QString &ownerScope, const QVariantMap &selection, const QString &requestId);
 
-    QString id() const override;
-    QString ownerScope() const override { return m_ownerScope; }
     // The bee: one move per issued word; the mystery: 860 for a ten-word stage, else 86.
     int maximumMoves() const override;
-    QVariantMap toJson() const override;
 
-    // The document without "ownerScope".
-    const QVariantMap &document() const { return m_document; }
     // "bee" or "diraziru".
     QString game() const;
     bool diraziruStage() const;
     QVariantList words() const;
-    QString policyFingerprint() const;
 
     // The finish request's evidence from the journalled moves in play order. A stage round throws
     // FormatException "Invalid stage evidence" for a malformed or out-of-order move and StateError
@@ -41,15 +34,12 @@ public:
 
 private:
     WordRewardSession(QVariantMap document, QString ownerScope)
-        : m_document(std::move(document)), m_ownerScope(std::move(ownerScope)) {}
-
-    QVariantMap m_document;
-    QString m_ownerScope;
+        : IssuedRoundDocument(std::move(document), std::move(ownerScope)) {}
 };
 
 // The verified answer to a word round's finish: the learner's account after the award and the
 // receipt, kept whole.
-class WordRewardResult
+class WordRewardResult : public IssuedRoundResult
 {
 public:
     // Throws FormatException "The word reward receipt could not be verified.", or the account's own
@@ -57,16 +47,7 @@ public:
     static WordRewardResult parse(const QVariantMap &answer, const RewardAccountSnapshot &priorAccount,
                                   const WordRewardSession &session, const QString &player);
 
-    const RewardAccountSnapshot &rewardAccount() const { return m_account; }
-    const QVariantMap &receipt() const { return m_receipt; }
-    qint64 xp() const;
-    qint64 revezUnits() const;
-    QString reason() const;
-
 private:
     WordRewardResult(RewardAccountSnapshot account, QVariantMap receipt)
-        : m_account(std::move(account)), m_receipt(std::move(receipt)) {}
-
-    RewardAccountSnapshot m_account;
-    QVariantMap m_receipt;
+        : IssuedRoundResult(std::move(account), std::move(receipt)) {}
 };
