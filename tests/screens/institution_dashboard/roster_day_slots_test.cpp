@@ -142,7 +142,7 @@ private slots:
         built = ExactRosterLayout::build({}, kSlotsDay, 45, {booked});
         QCOMPARE(layoutLabels(built), QStringList{"09:00@09:50/"});
         QVERIFY(built.exactSlots.first()->fromZentaro());
-        QCOMPARE(built.exactSlots.first()->durationMs(), qint64(50 * 60 * 1000));
+        QCOMPARE(built.exactSlots.first()->duration(), std::chrono::milliseconds(std::chrono::minutes(50)));
 
         QVariantMap local = slotRow("09:00", "kid-c", "b");
         local.insert("_rosterSessionSlug", "b");

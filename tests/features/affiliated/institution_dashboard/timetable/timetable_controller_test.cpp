@@ -188,8 +188,7 @@ private slots:
     {
         answer("GET", QStringLiteral("/v1/app/timetable/profiles"),
                QJsonObject{{"items", QJsonArray{controllerProfile("a")}}});
-        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/teaching-space/list"),
-                              FakeReply::json(QJsonArray{controllerSpaceRow("r1")}).after(300ms));
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/teaching-space/list"), FakeReply::hang());
         auto controller = makeController();
         SharedResult<> loading;
         ErrorZone::launch(feedSharedResult(controller->loadInitial(), loading));
@@ -198,8 +197,12 @@ private slots:
         QVERIFY(!awaitTask(controller->refreshProfilesFromCloud()));
         QVERIFY(!awaitTask(controller->refreshTeachingSpacesAndSessionsFromCloud()));
         QCOMPARE(m_cloud.requests().size(), before);
+        // The held list fails over to its (empty) cache and the load ends.
+        m_cloud.reset();
         QTRY_VERIFY(loading.isDone());
-        QCOMPARE(controller->state().activeTeachingSpaceSlug, std::optional<QString>("r1"));
+        QVERIFY(controller->initialLoadCompleted());
+        answer("GET", QStringLiteral("/v1/app/timetable/profiles"),
+               QJsonObject{{"items", QJsonArray{controllerProfile("a")}}});
 
         // The repository keeps a stored active id; only the controller's own cache write replaces it.
         TimetableRepository probe(m_prefs.get());
@@ -213,8 +216,9 @@ private slots:
         QCOMPARE(controller->state().profiles.size(), 2);
         QCOMPARE(awaitTask(probe.loadCachedActiveProfileId(kControllerFranchise)), std::optional<QString>("a"));
 
-        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/teaching-space/list"),
-                              FakeReply::json(QJsonArray{controllerSpaceRow("r1")}));
+        answer("GET", QStringLiteral("/v1/app/teaching-space/list"), QJsonArray{controllerSpaceRow("r1")});
+        QVERIFY(awaitTask(controller->refreshTeachingSpacesAndSessionsFromCloud()));
+        QCOMPARE(controller->state().activeTeachingSpaceSlug, std::optional<QString>("r1"));
         QVERIFY(!awaitTask(controller->refreshTeachingSpacesAndSessionsFromCloud()));
         answer("GET", QStringLiteral("/v1/app/teaching-space/list"),
                QJsonArray{controllerSpaceRow("r1"), controllerSpaceRow("r2")});
@@ -230,7 +234,7 @@ private slots:
     {
         Clock::setNow(QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
         m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/timetable/profiles"),
-                              FakeReply::json(QJsonObject{{"items", QJsonArray{controllerProfile("node1")}}}).after(300ms));
+                              FakeReply::json(QJsonObject{{"items", QJsonArray{controllerProfile("node1")}}}).after(1500ms));
         auto controller = makeController();
         SharedResult<> loading;
         ErrorZone::launch(feedSharedResult(controller->loadInitial(), loading));

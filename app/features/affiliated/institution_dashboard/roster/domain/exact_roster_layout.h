@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,7 @@ struct ExactRosterSlot
     std::optional<QVariantMap> booking;
     QList<QVariantMap> rows;
 
-    qint64 durationMs() const { return start.msecsTo(end); }
+    std::chrono::milliseconds duration() const { return std::chrono::milliseconds(start.msecsTo(end)); }
     bool fromZentaro() const;
 };
 
