@@ -78,7 +78,7 @@ void InstitutionDashboardState::initState()
     bindScheduleDayStream();
     // The Students tab's search box and the tab view are the page's widgets; the state keeps the
     // selected tab.
-    buildDaySlots(m_selectedDay);
+    m_slots = buildDaySlots(m_selectedDay);
 
     m_clockTimer = new QTimer(this);
     m_clockTimer->setInterval(m_options.clockPeriod);

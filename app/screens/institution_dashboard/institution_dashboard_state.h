@@ -2,17 +2,22 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "core/session/session_data.h"
+#include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
+#include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
+#include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "sync/serial_work.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -165,6 +170,23 @@ public:
     // "slug", else "student_slug", else "studentNumber", trimmed; empty when none.
     static QString studentSlug(const QVariantMap &row);
 
+    // ---- The roster day and its timing ----
+    const QString &rosterStartTime() const { return m_rosterStartTime; }
+    qint64 rosterSlotLengthMinutes() const { return m_rosterSlotLength; }
+    const QList<QDateTime> &daySlots() const { return m_slots; }
+    const QList<ExactRosterSlotPtr> &exactSlots() const { return m_exactSlots; }
+    int unplacedRowCount() const { return m_unplacedRowCount; }
+    const RosterSlotAssignments &slotAssignments() const { return m_slotAssignments; }
+    const RosterViewCache &rosterViewCache() const { return m_rosterViewCache; }
+    // The centre's timetable controller, watched from the first call on while the state lives;
+    // null until the signed-in identity is known.
+    InstitutionTimetableController *timetableController();
+    // The timetable state of the dashboard's centre; the initial state while there is none.
+    InstitutionTimetableState timetableState() const;
+    // The slot starts of a day: the profile's timing, or without one the current roster timing
+    // with the breaks of the current roster timing profile.
+    QList<QDateTime> buildDaySlots(const QDateTime &day, const std::optional<TimetableProfile> &timingProfile = std::nullopt) const;
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -229,7 +251,22 @@ private:
     // The roster day and its timing.
     void queueInitialTimetableLoad();
     void bindScheduleDayStream();
-    void buildDaySlots(const QDateTime &day);
+    QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
+                                                        const std::optional<TimetableProfile> &profile) const;
+    QString normalizeRosterStartTime(const QString &text) const;
+    QString effectiveRosterStartTime(const std::optional<TimetableProfile> &profile) const;
+    qint64 effectiveRosterSlotLength(const std::optional<TimetableProfile> &profile) const;
+    static std::optional<TimetableProfile> rosterTimingProfile(const InstitutionTimetableState &state);
+    static bool isRosterProfileId(const QString &profileId);
+    QString slotTimeString(int index) const;
+    static QString rosterSlotSessionAssignmentKey(const QDateTime &day, const QString &slot);
+    QString selectedDayIso() const;
+    static QString isoDate(const QDateTime &day);
+    QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
+    QString activeScheduleTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
+    QString rosterCacheKeyFor(const QDateTime &day) const;
+    void cacheCurrentRosterAssignments();
+    bool slotAssignmentsContainFallbackNames() const;
     QCoro::Task<> seedFromKestrovaContract();
     QCoro::Task<> loadRoster(bool refreshCatchups, bool refreshFromCloud, bool background = false);
     QCoro::Task<> refreshAuthoritativeRosterIfDue();
@@ -289,4 +326,22 @@ private:
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;
     QList<CoachmarkTarget> m_tabBodyTargets;
+
+    // The roster day and its timing.
+    QString m_rosterStartTime = QStringLiteral("07:30");
+    qint64 m_rosterSlotLength = 45;
+    QList<QDateTime> m_slots;
+    QList<ExactRosterSlotPtr> m_exactSlots;
+    int m_unplacedRowCount = 0;
+    RosterSlotAssignments m_slotAssignments;
+    QHash<QString, int> m_studentSlotIndex;
+    bool m_rosterSelectionMode = false;
+    // In the order selected.
+    QStringList m_rosterSelection;
+    RosterViewCache m_rosterViewCache;
+    QSet<QString> m_scannedRosterProfileIds;
+    bool m_timetableRefreshing = false;
+    int m_dayStreamGeneration = 0;
+    bool m_initialTimetableLoadQueued = false;
+    TimetableControllerHandle m_timetableHandle;
 };

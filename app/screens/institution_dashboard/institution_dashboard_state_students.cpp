@@ -258,7 +258,13 @@ void InstitutionDashboardState::followUpRosterAfterStudents()
 
 bool InstitutionDashboardState::hydrateSlotAssignmentsWithStudents()
 {
-    return false;
+    QList<QVariantMap> rows;
+    rows.reserve(m_students.size());
+    for (const StudentRow &row : std::as_const(m_students)) {
+        if (row)
+            rows.append(*row);
+    }
+    return hydrateRosterAssignments(m_slotAssignments, rows);
 }
 
 void InstitutionDashboardState::updateStudentScheduledTags() {}
