@@ -46,6 +46,50 @@ QString chartText(AppLanguage language, const QString &english, const QString &a
     return language == AppLanguage::af ? afrikaans : english;
 }
 
+void keepFieldText(QLineEdit *field, const QString &stored)
+{
+    if (field->text() == stored)
+        return;
+    field->setText(stored);
+    field->setCursorPosition(int(stored.size()));
+}
+
+ChoiceChipRow::ChoiceChipRow(const QStringList &objectNames, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int index = 0; index < objectNames.size(); ++index) {
+        auto *chip = new QPushButton(this);
+        chip->setObjectName(objectNames.at(index));
+        chip->setCheckable(true);
+        chip->setMinimumSize(56, 36);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { border: 1px solid #B8C0CC; border-radius: 18px; background: white; padding: 4px 14px; }"
+            " QPushButton:checked { background: #2F6FE4; color: white; border-color: #1F4FB0; }"));
+        connect(chip, &QPushButton::clicked, this, [this, index] {
+            setSelected(m_selected);
+            Q_EMIT chosen(index);
+        });
+        row->addWidget(chip);
+        m_chips.append(chip);
+    }
+    row->addStretch(1);
+}
+
+void ChoiceChipRow::setLabels(const QStringList &labels)
+{
+    for (int index = 0; index < m_chips.size(); ++index)
+        m_chips.at(index)->setText(labels.value(index));
+}
+
+void ChoiceChipRow::setSelected(int index)
+{
+    m_selected = index;
+    for (int n = 0; n < m_chips.size(); ++n)
+        m_chips.at(n)->setChecked(n == index);
+}
+
 // --- score chips ---------------------------------------------------------------------------------
 
 ChartAScorePicker::ChartAScorePicker(int position, int count, int places, QWidget *parent) : QWidget(parent)
@@ -387,11 +431,7 @@ void ManualTotalField::setValues(AppLanguage language, std::optional<int> total,
                      + QStringLiteral(" / ") + QString::number(maximum));
     if (!total && m_zeroWhenAbsent)
         total = 0;
-    const QString text = total ? QString::number(*total) : QString();
-    if (m_field->text() != text) {
-        m_field->setText(text);
-        m_field->setCursorPosition(int(text.size()));
-    }
+    keepFieldText(m_field, total ? QString::number(*total) : QString());
 }
 
 Footer::Footer(bool zeroWhenAbsent, QWidget *parent)

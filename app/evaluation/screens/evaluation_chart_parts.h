@@ -22,6 +22,28 @@ class QVBoxLayout;
 namespace detail {
 
 QString chartText(AppLanguage language, const QString &english, const QString &afrikaans);
+// Gives `field` the stored text, cursor at the end, unless it already holds it (typing stays undisturbed).
+void keepFieldText(QLineEdit *field, const QString &stored);
+
+// Choice chips with one label each; the selected one is whatever the page is given. A tap reports
+// the chip's index, also on the selected chip.
+class ChoiceChipRow : public QWidget
+{
+    Q_OBJECT
+public:
+    ChoiceChipRow(const QStringList &objectNames, QWidget *parent = nullptr);
+    void setLabels(const QStringList &labels);
+    // -1 selects none.
+    void setSelected(int index);
+    QPushButton *chip(int index) const { return m_chips.value(index); }
+
+Q_SIGNALS:
+    void chosen(int index);
+
+private:
+    QList<QPushButton *> m_chips;
+    int m_selected = -1;
+};
 
 // A row of score chips 0..`count - 1`, `places` places wide (the places past `count` stay empty).
 // Choosing a chip reports its value, also when it is the selected one.
