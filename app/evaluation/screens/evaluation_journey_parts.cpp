@@ -10,6 +10,8 @@
 #include <QDialogButtonBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -190,6 +192,80 @@ void JourneyNavButton::setAction(std::function<void()> action)
 void JourneyNavButton::setLabel(const QString &label)
 {
     setText(label);
+}
+
+// --- confirmation ---------------------------------------------------------------------------------
+
+JourneyConfirmDialog::JourneyConfirmDialog(QWidget *parent, const QString &title, const QString &text,
+                                           const QString &cancelLabel, const QString &confirmLabel,
+                                           bool dismissibleOutside)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_card(new QFrame(this))
+    , m_dismissibleOutside(dismissibleOutside)
+{
+    setObjectName(QStringLiteral("journeyConfirmDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title);
+    m_card->setObjectName(QStringLiteral("dialogCard"));
+    m_card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: white; border-radius: 18px; }"));
+    m_card->setMaximumWidth(520);
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(22, 20, 22, 18);
+    column->setSpacing(12);
+    auto *heading = new QLabel(title, m_card);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    auto *body = new QLabel(text, m_card);
+    body->setObjectName(QStringLiteral("dialogText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    auto *buttons = new QHBoxLayout();
+    auto *cancel = new QPushButton(cancelLabel, m_card);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
+    auto *confirm = new QPushButton(confirmLabel, m_card);
+    confirm->setObjectName(QStringLiteral("dialogConfirm"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #1F2A37; color: white; border-radius: 10px; padding: 8px 16px; }"));
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addWidget(heading);
+    column->addWidget(body);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    if (parentWidget())
+        setGeometry(QRect(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size()));
+    else
+        resize(560, 360);
+}
+
+void JourneyConfirmDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int cardWidth = std::min(m_card->maximumWidth(), std::max(width() - 48, 200));
+    const int forWidth = m_card->heightForWidth(cardWidth);
+    const int cardHeight = forWidth > 0 ? forWidth : m_card->sizeHint().height();
+    m_card->setGeometry((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
+}
+
+void JourneyConfirmDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+void JourneyConfirmDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (m_dismissibleOutside && !m_card->geometry().contains(event->position().toPoint()))
+        reject();
+    else
+        QDialog::mousePressEvent(event);
 }
 
 // --- dialogs and help ----------------------------------------------------------------------------

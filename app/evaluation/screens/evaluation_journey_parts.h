@@ -4,6 +4,7 @@
 #include "features/support/yarla_help_actions.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class PlayerPortrait;
-class QDialog;
 class QHBoxLayout;
 class YarlaAssistantOverlay;
 
@@ -78,6 +78,26 @@ public:
 private:
     std::function<void()> m_action;
     bool m_light;
+};
+
+// A question over the whole window: a card with the title, the text, a quiet and an emphasised
+// button. Escape answers with the quiet one; a click beside the card too, when `dismissibleOutside`.
+class JourneyConfirmDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    JourneyConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &cancelLabel,
+                         const QString &confirmLabel, bool dismissibleOutside);
+    QWidget *card() const { return m_card; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QFrame *m_card;
+    bool m_dismissibleOutside;
 };
 
 // Opens `dialog` (window-modal, never a nested loop) and completes with its result; a dialog
