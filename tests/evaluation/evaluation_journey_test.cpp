@@ -10,6 +10,7 @@
 #include "evaluation/providers/evaluation_notifier.h"
 #include "evaluation/providers/evaluation_providers.h"
 #include "evaluation/screens/evaluation_results_screen.h"
+#include "evaluation/screens/grade_reading_section.h"
 #include "evaluation/services/evaluation_local_db.h"
 #include "startup/app_routes.h"
 #include "ui/app_nav.h"
@@ -17,7 +18,9 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -365,6 +368,33 @@ private Q_SLOTS:
         screen->didChangeAppLifecycleState(Qt::ApplicationHidden);
         QVERIFY(journeyIdle());
         QCOMPARE(storedPage(id), 0);
+    }
+
+    void gradeReadingCard()
+    {
+        const EvaluationSession untested = EvaluationSession::initial(QStringLiteral("r-1"), kJourneyLearner, 4, QString(),
+                                                                      AppLanguage::en);
+        GradeReadingSection card(untested, false, QStringLiteral("Start Test"), QStringLiteral("note"));
+        card.show();
+        QCOMPARE(journeyText(card, "readingTitle"), QStringLiteral("Grade Reading + Comprehension Test"));
+        QCOMPARE(journeyText(card, "metricWpm"), QStringLiteral("-"));
+        QCOMPARE(journeyText(card, "metricLevel"), QStringLiteral("-"));
+        QVERIFY(!card.findChild<QLabel *>(QStringLiteral("basicSkillsNote"))->isVisible());
+        QSignalSpy start(&card, &GradeReadingSection::startRequested);
+        QTest::mouseClick(journeyButton(card, "startReadingTest"), Qt::LeftButton);
+        QCOMPARE(start.count(), 1);
+
+        const EvaluationSession tested = untested.copyWith({.path = EvaluationPath::basicSkills,
+                                                            .gradedReadingSpeed = 72,
+                                                            .comprehensionScore = 80,
+                                                            .readingLevelUsed = 3});
+        card.setValues(tested, true, QStringLiteral("Start Test"), QStringLiteral("note"));
+        QCOMPARE(journeyText(card, "metricWpm"), QStringLiteral("72.0"));
+        QCOMPARE(journeyText(card, "metricComprehension"), QStringLiteral("80.0"));
+        QCOMPARE(journeyText(card, "metricLevel"), QStringLiteral("3.0"));
+        QVERIFY(card.findChild<QLabel *>(QStringLiteral("basicSkillsNote"))->isVisible());
+        QVERIFY(!journeyButton(card, "startReadingTest")->isEnabled());
+        QVERIFY(card.findChild<QProgressBar *>(QStringLiteral("readingSpinner"))->isVisible());
     }
 
     void toEvaluateOpensTheJourney()

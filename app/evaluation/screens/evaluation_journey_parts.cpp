@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,6 +30,20 @@ QString tint(const QColor &colour)
     QColor light = colour;
     light.setAlphaF(0.12);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(light.red()).arg(light.green()).arg(light.blue()).arg(light.alphaF());
+}
+
+// An open book, drawn, so it shows whatever symbol fonts the system has.
+QPixmap bookSymbol(const QColor &colour)
+{
+    QPixmap pixmap(22, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.6));
+    painter.setBrush(colour.lighter(170));
+    painter.drawPolygon(QPolygonF({QPointF(11, 4), QPointF(2, 2), QPointF(2, 15), QPointF(11, 17)}));
+    painter.drawPolygon(QPolygonF({QPointF(11, 4), QPointF(20, 2), QPointF(20, 15), QPointF(11, 17)}));
+    return pixmap;
 }
 
 struct JourneyTip
@@ -152,7 +168,10 @@ void PathIndicatorBanner::setSession(const EvaluationSession &session)
     const bool scientific = session.path == EvaluationPath::scientific;
     m_colour = scientific ? kScientificTeal : kBasicSkillsOrange;
     // A flask for the scientific path, a book for basic skills.
-    m_icon->setText(scientific ? QStringLiteral("\u2697") : QStringLiteral("\U0001F4D6"));
+    if (scientific)
+        m_icon->setText(QStringLiteral("\u2697"));
+    else
+        m_icon->setPixmap(bookSymbol(m_colour));
     m_text->setText(scientific ? QStringLiteral("Scientific evaluation path activated")
                                : QStringLiteral("Basic Skills pathway activated"));
     setStyleSheet(QStringLiteral("QFrame#pathBanner { background: %1; border-radius: 12px; } QFrame#pathBanner QLabel { color: %2; }")

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -25,6 +27,26 @@ QLabel *plainLabel(const QString &objectName, QWidget *parent)
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A stopwatch: solid while the countdown runs, an outline otherwise.
+QPixmap timerSymbol(bool filled, const QColor &colour)
+{
+    constexpr int kSize = 20;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, 2);
+    painter.setPen(pen);
+    painter.setBrush(filled ? QBrush(colour) : Qt::NoBrush);
+    const QRectF face(3, 5, 14, 14);
+    painter.drawEllipse(face);
+    painter.drawLine(QPointF(8, 2), QPointF(12, 2));
+    painter.drawLine(QPointF(10, 2), QPointF(10, 5));
+    painter.setPen(QPen(filled ? QColor(Qt::white) : colour, 2));
+    painter.drawLine(face.center(), face.center() + QPointF(0, -4));
+    return pixmap;
 }
 
 } // namespace
@@ -214,7 +236,7 @@ void EvaluationSectionScreen::redraw()
 {
     const QString title = m_language == AppLanguage::af ? m_definition.labelAf : m_definition.labelEn;
     m_title->setText(title);
-    m_statusMark->setText(m_data.completed ? QStringLiteral("\u2714") : QStringLiteral("\u23F3"));
+    m_statusMark->setText(m_data.completed ? QStringLiteral("\u2714") : QStringLiteral("\u25F7"));
     m_statusMark->setAccessibleName(m_data.completed ? QStringLiteral("completed") : QStringLiteral("pending"));
     m_statusMark->setStyleSheet(m_data.completed ? QStringLiteral("color: #2E7D32; font-size: 20px;")
                                                  : QStringLiteral("color: #EF6C00; font-size: 20px;"));
@@ -247,7 +269,7 @@ void EvaluationSectionScreen::redrawCountdown()
         QStringLiteral("QFrame#countdownCard { background: %1; border: 1px solid %2; border-radius: 14px; }"
                        " QFrame#countdownCard QLabel { color: %3; }")
             .arg(background, border, text));
-    m_timerSymbol->setText(m_running ? QStringLiteral("\u23F1") : QStringLiteral("\u23F2"));
+    m_timerSymbol->setPixmap(timerSymbol(m_running, QColor(text)));
     m_timerSymbol->setProperty("filled", m_running);
     m_timerHeading->setText(t(QStringLiteral("One Minute Timer"), QStringLiteral("Een Minuut Tydhouer")));
     QFont numberFont = m_seconds->font();
