@@ -76,6 +76,10 @@ QString EvaluationLinearScreenController::liveBand(const EvaluationSession &sess
 
 QCoro::Task<> EvaluationLinearScreenController::initializeJourney()
 {
+    // "Retry" pressed while a restore runs starts no second one.
+    if (m_restoring || !m_initializing)
+        co_return;
+    m_restoring = true;
     const QPointer<EvaluationLinearScreenController> self(this);
     EvaluationNotifier *notifier = m_notifier.get();
     try {
@@ -94,6 +98,7 @@ QCoro::Task<> EvaluationLinearScreenController::initializeJourney()
             co_return;
         self->m_currentPage = std::clamp(stored, 0, kPageCount - 1);
         self->m_initializing = false;
+        self->m_restoring = false;
         self->m_restoreError.reset();
         Q_EMIT self->changed();
         Q_EMIT self->jumpRequested(self->m_currentPage);
@@ -103,6 +108,7 @@ QCoro::Task<> EvaluationLinearScreenController::initializeJourney()
         if (!self)
             co_return;
         self->m_restoreError = kRestoreFailed;
+        self->m_restoring = false;
         Q_EMIT self->changed();
     }
 }

@@ -83,6 +83,7 @@ private:
     std::optional<QVariantMap> m_studentRow;
     int m_currentPage = 0;
     bool m_initializing = true;
+    bool m_restoring = false;
     std::optional<QString> m_restoreError;
     bool m_readingTestRunning = false;
     bool m_allowPop = false;

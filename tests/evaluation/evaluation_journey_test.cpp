@@ -220,6 +220,7 @@ private Q_SLOTS:
         QCOMPARE(journeyText(*screen, "restoreError"), failed);
         QVERIFY(!Navigator::blocksBack(screen));
         QTest::mouseClick(journeyButton(*screen, "restoreRetry"), Qt::LeftButton);
+        QTest::mouseClick(journeyButton(*screen, "restoreRetry"), Qt::LeftButton);
         QVERIFY(journeyIdle());
         QCOMPARE(journeyText(*screen, "restoreError"), failed);
         QVERIFY(screen->controller()->initializing());
