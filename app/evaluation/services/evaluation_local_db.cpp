@@ -191,14 +191,23 @@ QCoro::Task<SqliteDatabase> EvaluationLocalDb::database()
 
 QCoro::Task<> EvaluationLocalDb::ensureTable(SqliteDatabase db)
 {
-    co_await db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS evaluation_journey_progress "
-                                       "(sessionId TEXT PRIMARY KEY, page INTEGER NOT NULL)"));
-    co_await db.execute(createEvaluationsSql());
-    co_await db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_evaluations_studentId ON evaluations(studentId)"));
-    co_await db.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_evaluations_lastUpdated ON evaluations(lastUpdated DESC)"));
+    // Every save runs this check: the creation steps go in one trip to the database worker, and only
+    // the columns an older table lacks are added (adding one that exists fails and is ignored anyway).
+    co_await db.executeEach({
+        QStringLiteral("CREATE TABLE IF NOT EXISTS evaluation_journey_progress "
+                       "(sessionId TEXT PRIMARY KEY, page INTEGER NOT NULL)"),
+        createEvaluationsSql(),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_evaluations_studentId ON evaluations(studentId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_evaluations_lastUpdated ON evaluations(lastUpdated DESC)"),
+    });
+    QStringList present;
+    try {
+        present = co_await db.tableColumns(kEvaluations);
+    } catch (const std::exception &) {
+        // Unknown: try every later column, as a fresh check would.
+    }
     for (const EvaluationColumn &column : kEvaluationColumns) {
-        if (!column.later)
+        if (!column.later || present.contains(QLatin1String(column.name)))
             continue;
         try {
             co_await db.execute(QStringLiteral("ALTER TABLE evaluations ADD COLUMN %1 %2")
