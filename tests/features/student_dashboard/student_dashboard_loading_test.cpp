@@ -253,8 +253,11 @@ private Q_SLOTS:
 
         settle();
         QCOMPARE(loadIds(c->state().results), (QStringList{"cloud-1", "remote:h1", "local-1"}));
-        QCOMPARE(m_migration.reconciled, QStringList{kLoadSlug});
-        QCOMPARE(m_snapshots.snapshots, 1);
+        // The build's results load and the record refresh's each schedule a cloud refresh; the second
+        // joins the first only while it is still pending, so a slow machine may see two.
+        QVERIFY(!m_migration.reconciled.isEmpty());
+        QCOMPARE(QSet<QString>(m_migration.reconciled.cbegin(), m_migration.reconciled.cend()), QSet<QString>{kLoadSlug});
+        QCOMPARE(m_snapshots.snapshots, m_migration.reconciled.size());
         const FakeRequest home = m_backend.requests().constLast();
         QCOMPARE(home.query.queryItemValue("status"), "completed");
     }
