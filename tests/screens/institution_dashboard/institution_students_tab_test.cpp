@@ -432,31 +432,29 @@ private Q_SLOTS:
         QCOMPARE(m_roster->looked, QStringList{"ghost"});
         QCOMPARE(fixture().navigator().depth(), 1);
 
-        // A known learner: the learner's dashboard in its centre-staff mode.
+        // A known learner: the learner's dashboard in its centre-staff mode. Closing it with no
+        // refreshes nothing.
         dashboard->state()->studentsProviders().institutionStudentsSourceProvider().setValue(dashboard->state()->students());
         QTRY_COMPARE(shownNames(panel), QStringList{"Alice"});
-        QTRY_COMPARE(m_roster->looked.size(), 1);
+        const int loads = fixture().backend().requestCount("GET", kLearnersPath);
         QTest::mouseClick(actionOf(panel->tileAt(0), QStringLiteral("Dashboard")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<StudentDashboard *>(fixture().navigator().topPage()));
         auto *learner = qobject_cast<StudentDashboard *>(fixture().navigator().topPage());
         QVERIFY(learner->openedFromCentre());
         QCOMPARE(learner->studentData().value("slug").toString(), QStringLiteral("kid-a"));
-
-        // Closing with yes refreshes the learners.
-        const int loads = fixture().backend().requestCount("GET", kLearnersPath);
-        learner->closeWithResult(true);
-        QTRY_COMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads + 1);
-        QCOMPARE(fixture().navigator().depth(), 1);
-
-        // Closing with no refreshes nothing.
-        QTRY_VERIFY(panel->tileAt(0));
-        QTest::mouseClick(actionOf(panel->tileAt(0), QStringLiteral("Dashboard")), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<StudentDashboard *>(fixture().navigator().topPage()));
         // The open action waits for the page; once it has ended nothing more follows.
         const int whileOpen = ErrorZone::running();
-        qobject_cast<StudentDashboard *>(fixture().navigator().topPage())->closeWithResult(false);
+        learner->closeWithResult(false);
         QTRY_VERIFY(ErrorZone::running() < whileOpen);
-        QCOMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads + 1);
+        QCOMPARE(fixture().navigator().depth(), 1);
+        QCOMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads);
+
+        // Closing with yes refreshes the learners.
+        QTest::mouseClick(actionOf(panel->tileAt(0), QStringLiteral("Dashboard")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<StudentDashboard *>(fixture().navigator().topPage()));
+        qobject_cast<StudentDashboard *>(fixture().navigator().topPage())->closeWithResult(true);
+        QTRY_COMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads + 1);
+        QCOMPARE(fixture().navigator().depth(), 1);
     }
 
     void ticketOpensTheTicketRoute()
