@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ struct StudentEvaluation
 
     bool operator==(const StudentEvaluation &) const = default;
 };
+
+Q_DECLARE_METATYPE(StudentEvaluation)
 
 // A learner's evaluations with the learner's grade and slug in the service.
 struct EvaluationIndex
