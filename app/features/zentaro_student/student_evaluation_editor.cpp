@@ -302,7 +302,7 @@ void StudentEvaluationEditor::arrangeColumns()
         for (const QString &key : keys)
             grid->removeWidget(m_fields.value(key).box);
         for (int index = 0; index < keys.size(); ++index)
-            grid->addWidget(m_fields.value(keys.at(index)).box, index / columns, index % columns);
+            grid->addWidget(m_fields.value(keys.at(index)).box, index / columns, index % columns, Qt::AlignTop);
         for (int col = 0; col < 2; ++col)
             grid->setColumnStretch(col, col < columns ? 1 : 0);
     }
