@@ -1,5 +1,7 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -207,13 +209,21 @@ void drawDashboardIcon(QPainter &p, DashboardIcon icon)
 
 QIcon dashboardIcon(DashboardIcon icon, const QColor &colour)
 {
-    QPixmap pixmap(kDashboardIconSide, kDashboardIconSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    drawDashboardIcon(painter, icon);
-    painter.end();
-    return QIcon(pixmap);
+    // Long lists draw the same few icons on every row: each is painted once per colour. Kept as
+    // images, which may outlive the application object, unlike pixmaps.
+    static QHash<QPair<int, QRgb>, QImage> s_drawn;
+    const QPair<int, QRgb> key(int(icon), colour.rgba());
+    auto found = s_drawn.constFind(key);
+    if (found == s_drawn.constEnd()) {
+        QImage image(kDashboardIconSide, kDashboardIconSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        drawDashboardIcon(painter, icon);
+        painter.end();
+        found = s_drawn.insert(key, image);
+    }
+    return QIcon(QPixmap::fromImage(*found));
 }
