@@ -137,10 +137,11 @@ private Q_SLOTS:
 
         QTest::newRow("/studentDashboard studentData")
             << "/studentDashboard" << QVariant(map(R"({"studentData":{"slug":"kid-1"},"other":1})")) << "StudentDashboard"
-            << QVariantMap{{"studentData", QVariant(QJsonObject{{"slug", "kid-1"}})}};
+            << QVariantMap{{"studentData", QVariant(QJsonObject{{"slug", "kid-1"}})}, {"openedFromCentre", false}};
         QTest::newRow("/studentDashboard whole map") << "/studentDashboard" << QVariant(map(R"({"slug":"kid-2"})"))
                                                      << "StudentDashboard"
-                                                     << QVariantMap{{"studentData", QVariant(QJsonObject{{"slug", "kid-2"}})}};
+                                                     << QVariantMap{{"studentData", QVariant(QJsonObject{{"slug", "kid-2"}})},
+                                                                    {"openedFromCentre", false}};
 
         QTest::newRow("/evaluate without grade") << "/evaluate" << QVariant(map(R"({"studentId":"kid-1"})")) << "EvaluationLinearScreen"
                                                  << QVariantMap{{"studentId", "kid-1"}, {"grade", 1}};
