@@ -1,0 +1,174 @@
+#include "features/report_cards/models/report_generation.h"
+
+#include "evaluation/models/evaluation_session.h"
+#include "platform/http_types.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+struct NodeFailureCode
+{
+    const char *code;
+    const char *sentence;
+};
+
+// The codes the node API sends in an error body.
+constexpr NodeFailureCode kNodeFailureCodes[] = {
+    {"NO_LINKED_PARENT",
+     "No linked parent. Link this learner to the parent account, then share again. The report is still saved."},
+    {"REPORT_CHANGED", "The report changed. Refresh and review the latest PDF."},
+    {"REPORT_NOT_READY", "Open View & Edit and Submit this report to mark it Ready."},
+    {"REPORT_FILE_REQUIRED", "No current PDF. Generate and save this report first."},
+    {"ZENTARO_NOT_READY", "This evaluation could not be confirmed in Zentaro. Refresh evaluations."},
+    {"EVALUATION_NOT_FOUND", "The source evaluation is no longer available for this student."},
+    {"ZENTARO_SIGN_IN_REQUIRED", "The Centre Zentaro login must be renewed."},
+};
+
+// The error answer's body as a JSON object: strict UTF-8, then JSON; anything else is no body.
+std::optional<QJsonObject> errorBody(const HttpException &error)
+{
+    if (!error.response())
+        return std::nullopt;
+    const QByteArray &bytes = error.response()->body;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+ReportActionFailure httpFailure(const HttpException &error, const QString &prefix)
+{
+    if (const std::optional<QJsonObject> body = errorBody(error)) {
+        const QJsonValue code = body->value(QStringLiteral("code"));
+        if (code.isString()) {
+            for (const NodeFailureCode &known : kNodeFailureCodes) {
+                if (code.toString() == QLatin1String(known.code))
+                    return ReportActionFailure(code.toString(), prefix + QString::fromUtf8(known.sentence),
+                                               code.toString() == QLatin1String("REPORT_NOT_READY"));
+            }
+        }
+    }
+    switch (const int status = error.statusCode()) {
+    case 401:
+        return ReportActionFailure(QStringLiteral("SESSION_EXPIRED"),
+                                   QStringLiteral("Sign in again. This request was not authorized."));
+    case 403:
+        return ReportActionFailure(QStringLiteral("ACCESS_DENIED"),
+                                   prefix + QStringLiteral("Access denied for this Centre/student."));
+    case 404:
+        return ReportActionFailure(QStringLiteral("NOT_FOUND"),
+                                   prefix + QStringLiteral("Student, evaluation or report not found. Refresh before retrying."));
+    case 422:
+        return ReportActionFailure(QStringLiteral("INVALID_REPORT"),
+                                   prefix + QStringLiteral("The report data was rejected. Open the report and check its fields."));
+    case 0:
+        return ReportActionFailure(
+            QStringLiteral("REPORT_NETWORK_UNCONFIRMED"),
+            prefix + QStringLiteral("Connection failed. The result is unconfirmed; refresh saved reports before retrying."));
+    default:
+        return ReportActionFailure(
+            QStringLiteral("REPORT_HTTP_%1").arg(status),
+            prefix + QStringLiteral("Server returned HTTP %1. Refresh saved reports before retrying.").arg(status));
+    }
+}
+
+QString optionalText(const std::optional<int> &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+} // namespace
+
+QString reportTypeText(ManagedReportType type)
+{
+    switch (type) {
+    case ManagedReportType::evaluation:
+        return QStringLiteral("evaluation-report");
+    case ManagedReportType::reading:
+        return QStringLiteral("reading-report");
+    case ManagedReportType::skills:
+        break;
+    }
+    return QStringLiteral("reading-skills-test");
+}
+
+QString reportTypeLabel(ManagedReportType type)
+{
+    switch (type) {
+    case ManagedReportType::evaluation:
+        return QStringLiteral("Evaluation Report");
+    case ManagedReportType::reading:
+        return QStringLiteral("Reading Report");
+    case ManagedReportType::skills:
+        break;
+    }
+    return QStringLiteral("Reading Skills Test");
+}
+
+ReportStudent::ReportStudent(QString key, QString name, std::optional<QString> avatar, std::optional<QString> birthDate,
+                             std::optional<QString> centreName, std::optional<QString> grade,
+                             const QStringList &aliases, std::optional<int> currentLevel)
+    : key(std::move(key)), name(std::move(name)), avatar(std::move(avatar)), birthDate(std::move(birthDate)),
+      centreName(std::move(centreName)), grade(std::move(grade)), currentLevel(currentLevel)
+{
+    for (const QString &alias : aliases) {
+        if (!this->aliases.contains(alias))
+            this->aliases.append(alias);
+    }
+    if (!this->aliases.contains(this->key))
+        this->aliases.append(this->key);
+}
+
+ReportActionFailure::ReportActionFailure(QString code, QString message, bool skipped, bool cancelled)
+    : AppException(std::move(message)), m_code(std::move(code)), m_skipped(skipped), m_cancelled(cancelled)
+{
+}
+
+QMap<QString, QString> reportFields(const EvaluationSession &session)
+{
+    QMap<QString, QString> fields;
+    fields.insert(QStringLiteral("feedback"), session.infoFeedback);
+    fields.insert(QStringLiteral("current_wpm"), optionalText(session.infoCurrentReadingSpeed));
+    // std::round rounds halves away from zero.
+    fields.insert(QStringLiteral("current_comprehension"),
+                  session.infoCurrentComprehension
+                      ? QString::number(static_cast<qint64>(std::round(*session.infoCurrentComprehension)))
+                      : QString());
+    fields.insert(QStringLiteral("test_level"),
+                  optionalText(session.infoTestLevel ? session.infoTestLevel : session.readingLevelUsed));
+    fields.insert(QStringLiteral("current_level"), optionalText(session.infoCurrentLevel));
+    fields.insert(QStringLiteral("classes"), optionalText(session.infoNoClasses));
+    for (auto extra = session.infoExtras.cbegin(); extra != session.infoExtras.cend(); ++extra)
+        fields.insert(extra.key(), extra.value());
+    return fields;
+}
+
+ReportActionFailure reportFailure(const std::exception_ptr &error, const std::optional<QString> &stage)
+{
+    const QString prefix = stage ? *stage + QStringLiteral(": ") : QString();
+    if (!error)
+        return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"),
+                                   prefix + QStringLiteral("The action could not be confirmed. Refresh saved reports before retrying."));
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReportActionFailure &failure) {
+        return failure;
+    } catch (const StateError &state) {
+        return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"), prefix + state.message());
+    } catch (const HttpException &http) {
+        return httpFailure(http, prefix);
+    } catch (...) {
+    }
+    return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"),
+                               prefix + QStringLiteral("The action could not be confirmed. Refresh saved reports before retrying."));
+}
