@@ -1,7 +1,11 @@
 #include "features/report_cards/models/report_generation.h"
 
+#include "database/db_values.h"
 #include "evaluation/models/evaluation_session.h"
+#include "features/report_cards/models/reading_report_info.h"
+#include "features/report_cards/models/report_card_record.h"
 #include "platform/http_types.h"
+#include "utils/json_read.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +131,31 @@ ReportStudent::ReportStudent(QString key, QString name, std::optional<QString> a
     }
     if (!this->aliases.contains(this->key))
         this->aliases.append(this->key);
+}
+
+ReportStudent ReportStudent::fromRow(const QVariantMap &row)
+{
+    const auto text = [&row](const char *key) -> std::optional<QString> {
+        const QVariant value = row.value(QLatin1String(key));
+        return dbvalues::isNone(value) ? std::nullopt : std::optional<QString>(textOf(value));
+    };
+    QStringList aliases;
+    for (const char *key : {"slug", "studentNumber", "externalSlug", "zentaroStudentSlug"}) {
+        const QString alias = text(key).value_or(QString());
+        if (!alias.isEmpty())
+            aliases << alias;
+    }
+    std::optional<int> level;
+    if (const std::optional<qint64> parsed = ReadingReportProgress::parseLevel(row.value(QStringLiteral("online_level"))))
+        level = static_cast<int>(*parsed);
+    return ReportStudent(text("slug").value_or(text("studentNumber").value_or(QString())),
+                         text("name").value_or(QStringLiteral("Student")), text("avatar"), text("dateOfBirth"),
+                         text("centreName"), text("grade"), aliases, level);
+}
+
+bool ReportStudent::owns(const ReportCardRecord &card) const
+{
+    return aliases.contains(card.studentSlug) || aliases.contains(card.studentId);
 }
 
 ReportActionFailure::ReportActionFailure(QString code, QString message, bool skipped, bool cancelled)

@@ -6,12 +6,14 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <array>
 #include <exception>
 #include <optional>
 
 struct EvaluationSession;
+struct ReportCardRecord;
 
 // The report types staff generate, in this order.
 enum class ManagedReportType { evaluation, reading, skills };
@@ -42,6 +44,11 @@ struct ReportStudent
     ReportStudent(QString key, QString name, std::optional<QString> avatar, std::optional<QString> birthDate,
                   std::optional<QString> centreName, std::optional<QString> grade, const QStringList &aliases = {},
                   std::optional<int> currentLevel = std::nullopt);
+
+    // From a learner row: the slug (else the student number) as key, every known id as an alias.
+    static ReportStudent fromRow(const QVariantMap &row);
+    // The card names this learner by its slug or id.
+    bool owns(const ReportCardRecord &card) const;
 
     friend bool operator==(const ReportStudent &, const ReportStudent &) = default;
 };
