@@ -62,7 +62,8 @@ QCoro::Task<> CentreRosterRepository::syncStudentBySlug(QString studentSlug, QSt
         error = describeError(std::current_exception());
     }
     qCWarning(lcStudentSync).noquote() << QStringLiteral("[centre.roster] sync failed tenant=%1 centre=%2 slug=%3: %4")
-                                              .arg(scope ? scope->tenantId : QString(), scope ? scope->centreId : franchiseId,
+                                              .arg(scope ? scope->tenantId().value_or(QString()) : QString(),
+                                                   scope ? scope->centreId.value_or(QString()) : franchiseId,
                                                    slug, error);
 }
 
@@ -83,7 +84,8 @@ QCoro::Task<> CentreRosterRepository::deactivateStudent(QString studentSlug)
         error = describeError(std::current_exception());
     }
     qCWarning(lcStudentSync).noquote() << QStringLiteral("[centre.roster] deactivate failed tenant=%1 centre=%2 slug=%3: %4")
-                                              .arg(scope ? scope->tenantId : QString(), scope ? scope->centreId : QString(),
+                                              .arg(scope ? scope->tenantId().value_or(QString()) : QString(),
+                                                   scope ? scope->centreId.value_or(QString()) : QString(),
                                                    slug, error);
 }
 

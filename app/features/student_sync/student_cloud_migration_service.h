@@ -18,9 +18,10 @@ public:
     // lists without waiting for them; completes at once.
     virtual QCoro::Task<> reconcileSessionStudents();
 
+    // Brings one learner's cloud results in step with the saved result rows. The cloud side is
+    // filled in by the learner cloud mirror; until then there is nothing to move.
+    virtual QCoro::Task<> reconcileStudent(QString studentSlug);
+
 protected:
     StudentCloudMigrationService() = default;
-
-    // The cloud side, filled in by the learner cloud mirror; until then there is nothing to move.
-    virtual QCoro::Task<> reconcileStudent(QString studentSlug);
 };

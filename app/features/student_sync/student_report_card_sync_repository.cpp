@@ -50,3 +50,33 @@ QCoro::Task<> StudentReportCardSyncRepository::rebuildSnapshot(StudentCloudScope
 {
     co_return;
 }
+
+QCoro::Task<> StudentReportCardSyncRepository::refreshSnapshotFromRows(QList<QVariantMap> rows, QString studentSlug,
+                                                                       bool rethrowErrors)
+{
+    const QString slug = studentSlug.trimmed();
+    std::optional<StudentCloudScope> scope;
+    if (!slug.isEmpty())
+        scope = co_await cloudScope(slug);
+    if (!scope) {
+        if (rethrowErrors)
+            throw StateError(QStringLiteral("Student scope unavailable"));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await saveSnapshotFromRows(*scope, std::move(rows));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qCWarning(lcStudentSync).noquote()
+        << QStringLiteral("[student.cloud.reportCard] save snapshot failed slug=%1: %2").arg(slug, describeError(failure));
+    if (rethrowErrors)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> StudentReportCardSyncRepository::saveSnapshotFromRows(StudentCloudScope, QList<QVariantMap>)
+{
+    co_return;
+}

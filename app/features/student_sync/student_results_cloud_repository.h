@@ -2,6 +2,7 @@
 
 #include "features/student_sync/student_cloud_scope.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -9,7 +10,10 @@
 
 #include <optional>
 
-// Copies learners' saved result rows to their cloud results. One instance per process.
+struct FirestoreDocument;
+
+// Copies learners' saved result rows to their cloud results and reads them back. One instance
+// per process.
 class StudentResultsCloudRepository
 {
 public:
@@ -22,6 +26,16 @@ public:
     // Writes one result row (result columns plus any keys of the caller). True when written;
     // false without a learner id, without a cloud scope or when the write failed. Never throws.
     virtual QCoro::Task<bool> syncResult(QVariantMap row);
+
+    // The learner's result rows from the cloud, newest first. Without a scope, or on any failure:
+    // an empty list, or with `throwOnError` the error ("Student cloud session unavailable" without
+    // a scope). This client keeps no local copy, so both modes ask the server.
+    virtual QCoro::Task<QList<QVariantMap>> loadRemoteResults(QString studentSlug, bool throwOnError = false);
+
+    // A result document as a result row: its stored row when it has one, else the fixed keys.
+    static QVariantMap rowFromSnapshot(const FirestoreDocument &document);
+    // Milliseconds since the epoch of the row's first present date; 0 when it does not parse.
+    static qint64 dateSortKey(const QVariantMap &row);
 
 protected:
     StudentResultsCloudRepository() = default;

@@ -27,6 +27,7 @@ public:
     virtual ~StudentSettingsCloudRepository() = default;
 
     // The learner's settings document path, or none when no cloud scope resolves for the learner.
+    // Resolved from the session (and the row) alone: the cloud identity is not read here.
     virtual std::optional<QString> resolveSettingsDocumentPath(QString studentSlug, std::optional<QVariantMap> studentRow);
     // The gateway's snapshot when its settings map is not empty.
     virtual QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadGatewaySnapshot(QString studentSlug);
@@ -35,13 +36,19 @@ public:
     virtual QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadFirestoreSnapshot(
         QString studentSlug, std::optional<QVariantMap> studentRow = std::nullopt);
 
+    // The newer of the gateway's and the settings document's snapshots (equal times: the
+    // document's); a failed document read is logged and gives the gateway's.
+    virtual QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> loadSnapshot(QString studentSlug);
+    // The settings map of loadSnapshot, or none.
+    QCoro::Task<std::optional<QVariantMap>> load(QString studentSlug);
+
     // A settings document's fields as a snapshot: time from "updatedAtMs", else the "updatedAt"
-    // time stamp, else 0.
+    // time stamp, else 0. None when "settings" is not a map.
     static std::optional<StudentSettingsCloudSnapshot> snapshotFromDocument(const QVariantMap &document);
 
 protected:
     StudentSettingsCloudRepository() = default;
 
-    // The cloud side, filled in by the learner cloud mirror; until then no document is read.
+    // The document's fields, or none when it does not exist; read failures reach the caller.
     virtual QCoro::Task<std::optional<QVariantMap>> readSettingsDocument(QString documentPath);
 };
