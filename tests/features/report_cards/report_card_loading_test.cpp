@@ -1,14 +1,21 @@
 #include "await_task.h"
+#include "database_fixture.h"
+#include "fake_firebase.h"
+#include "fake_firestore.h"
 #include "fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
 #include "core/app_config.h"
+#include "core/error_zone.h"
 #include "core/auth/token_store.h"
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
+#include "database/db_helper.h"
+#include "platform/firebase/firebase_auth.h"
+#include "platform/firebase/firebase_firestore.h"
 #include "features/report_cards/services/report_card_providers.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "platform/preferences.h"
@@ -19,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -104,6 +112,8 @@ class ReportCardLoadingTest : public QObject
     Q_OBJECT
 private:
     FakeBackend m_cloud;
+    FakeFirebase m_firebase{m_cloud};
+    FakeFirestore m_firestore{m_cloud};
     AppConfig::Values m_savedConfig;
     SecureStorage m_secure;
     std::unique_ptr<SessionManager> m_manager;
@@ -125,14 +135,21 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_savedConfig = AppConfig::values(); }
+    void initTestCase()
+    {
+        m_savedConfig = AppConfig::values();
+        QVERIFY(FakeFirestore::writeFirebaseConfig());
+    }
 
     void init()
     {
+        m_cloud.reset();
+        m_firebase.clear();
+        m_firestore.clear();
         AppConfig::Values values = m_savedConfig;
         values.cloudApiOrigin = m_cloud.baseUrl().toString();
-        AppConfig::setForTesting(values);
-        m_cloud.reset();
+        m_firestore.connectApp(values, m_cloud);
+        awaitTask(m_secure.remove(FirebaseAuth::kCurrentUserKey));
         m_cloud.overrideRoute("GET", kLoadingCardsRoute, loadingCardsReply({"c1", "c2"}));
         m_manager = signInCentreTestSession(m_secure);
         Preferences::instance().clear();
@@ -140,6 +157,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        FirebaseFirestore::resetForTesting();
         SessionRuntime::resetForTesting();
         m_manager.reset();
         KestrovaSessionAuth::resetForTesting();
@@ -293,6 +312,48 @@ private Q_SLOTS:
         QCOMPARE(*Preferences::instance().getString(cache.key(QStringLiteral("cloud-results"))), cloudText);
         QCOMPARE(cache.rows(QStringLiteral("home-results")).value(0).value("session_id").toString(),
                  QStringLiteral("s-home"));
+    }
+
+    void providersReadThisDeviceTheCloudAndHomeLessons()
+    {
+        DatabaseFixture fixture;
+        awaitTask(DBHelper::instance().insertResult({{"student_slug", "kid-a"}, {"session_id", "s-home"},
+                                                     {"type", "reading"}, {"story", "Local story"}, {"total_questions", 5}, {"correct_answers", 4}, {"score", 80},
+                                                     {"date_taken", "2026-03-01T09:00:00"}}));
+        m_firestore.failUnder({"tenants", "t1", "students", "kid-a", "results"}, FakeFirestore::Failure::unavailable);
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/catchup-assignments"),
+                              FakeReply::json(QJsonArray{QJsonObject{{"id", "as-1"},
+                                                                     {"studentSlug", "kid-a"},
+                                                                     {"status", "completed"},
+                                                                     {"result", QJsonObject{{"sessionId", "s-home"},
+                                                                                            {"completedAt", "2026-03-01T10:00:00Z"}}}}}));
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/student-settings/kid-a"),
+                              FakeReply::json(QJsonObject{{"settings", QJsonObject{{"language", "en"}, {"readingWpm", 120}}},
+                                                          {"updatedAtMs", 5}}));
+
+        auto results = reportCardResultsProvider().watch(QStringLiteral("kid-a"));
+        QVERIFY(QTest::qWaitFor([&] { return results->value().hasValue() && !results->value().value().fromCache; }, 20000));
+        const ReportCardResults &merged = results->value().value();
+        QVERIFY(merged.refreshFailed);
+        QVERIFY(!merged.localFailed);
+        const auto local = std::find_if(merged.value.cbegin(), merged.value.cend(), [](const QVariantMap &row) {
+            return row.value("story").toString() == QStringLiteral("Local story");
+        });
+        QVERIFY(local != merged.value.cend());
+        QVERIFY(local->value("_on_this_device").toBool());
+        QVERIFY(local->contains("remote_assignment_id"));
+        QVERIFY(!cacheNow().rows(QStringLiteral("home-results")).isEmpty());
+        QCOMPARE(cacheNow().read(QStringLiteral("cloud-results")), std::nullopt);
+        for (const QVariantMap &row : cacheNow().rows(QStringLiteral("home-results")))
+            QVERIFY(!row.contains("_on_this_device"));
+
+        auto student = reportCardStudentProvider().watch(QStringLiteral("kid-a"));
+        QVERIFY(QTest::qWaitFor([&] { return student->value().hasValue() && student->value().value().contains("online_language"); }, 20000));
+        QCOMPARE(student->value().value().value("online_reading_speed"), QVariant(QStringLiteral("120")));
+        QCOMPARE(student->value().value().value("slug").toString(), QStringLiteral("kid-a"));
+        QVERIFY(&reportCardXpProvider() == &studentGameSummaryProvider());
+        results.reset();
+        student.reset();
     }
 
     void localRowsThatFailOrHang()

@@ -3,6 +3,9 @@
 #include "database/db_helper.h"
 #include "database/db_values.h"
 #include "features/report_cards/services/report_card_repository.h"
+#include "features/student_sync/student_home_results.h"
+#include "features/student_sync/student_results_cloud_repository.h"
+#include "features/student_sync/student_settings_cloud_repository.h"
 #include "models/student_result_metrics.h"
 #include "utils/json_read.h"
 
@@ -72,7 +75,47 @@ QString deviceRowKey(const QVariantMap &row)
            + QChar(0x1f) + textOf(row.value(kSessionId)) + QChar(0x1f) + textOf(row.value(QStringLiteral("type")));
 }
 
+QCoro::Task<QVariantMap> studentStream(QString slug, ReportCardEmit<QVariantMap> publish)
+{
+    QVariantMap shown;
+    ReportCardEmit<QVariantMap> remember = [&shown, publish](const QVariantMap &student) {
+        shown = student;
+        return publish(student);
+    };
+    const std::optional<QVariantMap> updated = co_await loadReportCardStudent(
+        slug, remember, [](QString key) { return StudentSettingsCloudRepository::instance().load(key); });
+    co_return updated.value_or(shown);
+}
+
 } // namespace
+
+ReportCardResultSources standardReportCardResultSources()
+{
+    return ReportCardResultSources{
+        [](QString slug) { return DBHelper::instance().getAllResultsBySlug(slug); },
+        [](QString slug) { return StudentResultsCloudRepository::instance().loadRemoteResults(slug, true); },
+        [](QString slug) { return loadCompletedHomeResults(slug, true); },
+    };
+}
+
+ReportCardStreamFamily<ReportCardResults> &reportCardResultsProvider()
+{
+    static ReportCardStreamFamily<ReportCardResults> family([](QString slug, ReportCardEmit<ReportCardResults> publish) {
+        return loadReportCardResults(std::move(slug), std::move(publish), standardReportCardResultSources());
+    });
+    return family;
+}
+
+ReportCardStreamFamily<QVariantMap> &reportCardStudentProvider()
+{
+    static ReportCardStreamFamily<QVariantMap> family(&studentStream);
+    return family;
+}
+
+AutoDisposeFamily<QString, StudentGameSummary> &reportCardXpProvider()
+{
+    return studentGameSummaryProvider();
+}
 
 QCoro::Task<SharedReportCards> loadSharedReportCards(QString slug, ReportCardEmit<SharedReportCards> publish,
                                                      std::shared_ptr<ReportCardRepository> repository,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auto_dispose_family.h"
+#include "features/gamification/student_game_summary.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/services/report_card_cache.h"
 
@@ -100,6 +101,11 @@ QCoro::Task<ReportCardResults> loadReportCardResults(QString slug, ReportCardEmi
                                                      ReportCardResultSources sources,
                                                      std::chrono::milliseconds limit = kReportCardLoadLimit);
 
+// This device's database, the cloud documents and the completed home lessons, each failing rather
+// than answering empty.
+ReportCardResultSources standardReportCardResultSources();
+ReportCardStreamFamily<ReportCardResults> &reportCardResultsProvider();
+
 // Local, cloud and home rows as one list, newest first, one row per result; rows of a session
 // that a completed home lesson names take its assignment and fill their missing lesson values
 // from it. A row that matches one of `local` by "id", "student_slug", "session_id" and "type" is
@@ -116,3 +122,7 @@ QCoro::Task<std::optional<QVariantMap>> loadReportCardStudent(QString slug, Repo
                                                               std::chrono::milliseconds limit = kReportCardLoadLimit);
 // The learner object with the cloud settings applied (present keys only, null included).
 QVariantMap applyStudentSettings(QVariantMap student, const QVariantMap &settings);
+ReportCardStreamFamily<QVariantMap> &reportCardStudentProvider();
+
+// The learner's XP and game summary: the student dashboard's family itself.
+AutoDisposeFamily<QString, StudentGameSummary> &reportCardXpProvider();
