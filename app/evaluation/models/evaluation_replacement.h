@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/zentaro_student/zentaro_student_records.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -15,4 +17,12 @@ struct EvaluationReplacement
     QJsonObject toJson() const;
 
     bool operator==(const EvaluationReplacement &) const = default;
+};
+
+// An evaluation of the school-management service as it would be replaced, with the service's
+// fingerprint of its current state (passed back unchanged, never shown).
+struct EvaluationReplacementPreview
+{
+    StudentEvaluation item;
+    QString replacementFingerprint;
 };

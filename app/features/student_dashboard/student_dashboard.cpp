@@ -1,9 +1,17 @@
 #include "features/student_dashboard/student_dashboard.h"
 
-StudentDashboard::StudentDashboard(QJsonObject studentData, QWidget *parent)
-    : QWidget(parent), m_studentData(std::move(studentData))
+#include "core/routing/navigator.h"
+
+StudentDashboard::StudentDashboard(QJsonObject studentData, bool openedFromCentre, QWidget *parent)
+    : QWidget(parent), m_studentData(std::move(studentData)), m_openedFromCentre(openedFromCentre)
 {
     setObjectName(QStringLiteral("StudentDashboard"));
+}
+
+void StudentDashboard::closeWithResult(bool changed)
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pop(changed);
 }
 
 #include "moc_student_dashboard.cpp"

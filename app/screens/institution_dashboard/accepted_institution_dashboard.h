@@ -11,7 +11,9 @@ class BigFranchiseAvatar;
 class DashboardViewScope;
 class InstitutionDashboardHeader;
 class InstitutionDashboardState;
+class InstitutionStudentsPanel;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class ZoraluneBackdrop;
@@ -41,6 +43,13 @@ public:
     QWidget *classicBackground() const { return m_classicBackground; }
     QWidget *watermark() const { return m_watermark; }
 
+    // The Students tab: its body, the scroll area of its list and its search box.
+    InstitutionStudentsPanel *studentsPanel() const { return m_studentsPanel; }
+    QScrollArea *studentsScroll() const;
+    QLineEdit *studentsSearchField() const;
+    // The tile of the row at `index` of the list the Students tab shows.
+    QWidget *buildStudentTile(int index);
+
     // The route's arguments were read (on the first show, or just after when the page was shown
     // before its navigator held it).
     bool hasReadRouteArguments() const { return m_routeArgumentsRead; }
@@ -58,6 +67,11 @@ private:
     void readRouteArguments();
     void render();
     void applyMode(DashboardViewMode mode);
+    QWidget *buildStudentsTab();
+    // Shows the learners, the loading state, the notice and the search text the state holds now.
+    void refreshStudentsTab();
+    // Everything a tile shows that may change while its row stays in the list.
+    QByteArray studentTileSignature(int index) const;
 
     QString m_franchiseId;
     QString m_franchiseName;
@@ -76,4 +90,5 @@ private:
     BigFranchiseAvatar *m_badge = nullptr;
     QStackedWidget *m_bodies = nullptr;
     QLabel *m_storiesText = nullptr;
+    InstitutionStudentsPanel *m_studentsPanel = nullptr;
 };

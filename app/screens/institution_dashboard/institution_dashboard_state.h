@@ -8,6 +8,7 @@
 #include "sync/serial_work.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -165,6 +166,20 @@ public:
     // "slug", else "student_slug", else "studentNumber", trimmed; empty when none.
     static QString studentSlug(const QVariantMap &row);
 
+    // The learners' presence entries as last read; empty until the centre activity fills it.
+    const QJsonArray &presenceItems() const { return m_presenceItems; }
+
+    // The learner actions of the Students tab and the boards.
+    // Opens the learner's dashboard in its centre-staff mode and, when it closes with yes,
+    // refreshes the learners. Nothing for an empty slug; stops when `context` (the control that
+    // asked, the page when none) has gone by the time the learner is read.
+    QCoro::Task<> openStudentDashboardBySlug(QString slug, QPointer<QWidget> context = {});
+    // Asks, then deletes the learner of `row` and reloads the learners. A row without a slug
+    // deletes nothing. A failed deletion reaches the caller and reloads nothing.
+    QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
+    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row);
+    QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -285,6 +300,7 @@ private:
     std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
     CatchupTargets m_catchupTargets;
     std::optional<QString> m_firstRosterSlug;
+    QJsonArray m_presenceItems;
 
     DashboardTourTargets m_tourTargets;
     QList<CoachmarkTarget> m_tabButtonTargets;

@@ -154,6 +154,53 @@ void drawDashboardIcon(QPainter &p, DashboardIcon icon)
         p.drawLine(QPointF(22, 26), QPointF(38, 10));
         p.drawPolyline(QPolygonF({QPointF(28, 10), QPointF(38, 10), QPointF(38, 20)}));
         break;
+    case DashboardIcon::dashboard:
+        p.drawRoundedRect(QRectF(9, 9, 13, 17), 2, 2);
+        p.drawRoundedRect(QRectF(26, 9, 13, 10), 2, 2);
+        p.drawRoundedRect(QRectF(9, 30, 13, 9), 2, 2);
+        p.drawRoundedRect(QRectF(26, 23, 13, 16), 2, 2);
+        break;
+    case DashboardIcon::factCheck:
+        p.drawRoundedRect(QRectF(7, 10, 34, 28), 3, 3);
+        p.drawLine(QPointF(13, 19), QPointF(22, 19));
+        p.drawLine(QPointF(13, 26), QPointF(22, 26));
+        p.drawPolyline(QPolygonF({QPointF(26, 25), QPointF(29, 29), QPointF(36, 20)}));
+        break;
+    case DashboardIcon::deleteBin:
+        p.drawLine(QPointF(10, 14), QPointF(38, 14));
+        p.drawPolyline(QPolygonF({QPointF(19, 14), QPointF(20, 9), QPointF(28, 9), QPointF(29, 14)}));
+        p.drawPolyline(QPolygonF({QPointF(13, 14), QPointF(15, 39), QPointF(33, 39), QPointF(35, 14)}));
+        p.drawLine(QPointF(21, 20), QPointF(21, 33));
+        p.drawLine(QPointF(27, 20), QPointF(27, 33));
+        break;
+    case DashboardIcon::playCircle:
+        p.drawEllipse(QPointF(24, 24), 16, 16);
+        p.drawPolygon(QPolygonF({QPointF(20, 16), QPointF(32, 24), QPointF(20, 32)}));
+        break;
+    case DashboardIcon::ticket: {
+        QPainterPath stub;
+        stub.moveTo(6, 14);
+        stub.lineTo(42, 14);
+        stub.lineTo(42, 20);
+        stub.arcTo(QRectF(38, 20, 8, 8), 90, 180);
+        stub.lineTo(42, 34);
+        stub.lineTo(6, 34);
+        stub.lineTo(6, 28);
+        stub.arcTo(QRectF(2, 20, 8, 8), 270, 180);
+        stub.closeSubpath();
+        p.drawPath(stub);
+        p.drawLine(QPointF(30, 17), QPointF(30, 31));
+        break;
+    }
+    case DashboardIcon::refresh:
+        p.drawArc(QRectF(10, 10, 28, 28), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(30, 8), QPointF(32, 13), QPointF(27, 15)}));
+        break;
+    case DashboardIcon::info:
+        p.drawEllipse(QPointF(24, 24), 16, 16);
+        p.drawLine(QPointF(24, 22), QPointF(24, 32));
+        p.drawPoint(QPointF(24, 16));
+        break;
     }
 }
 } // namespace

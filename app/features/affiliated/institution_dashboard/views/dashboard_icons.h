@@ -24,6 +24,13 @@ enum class DashboardIcon
     contrast,
     logout,
     openInNew,
+    dashboard,
+    factCheck,
+    deleteBin,
+    playCircle,
+    ticket,
+    refresh,
+    info,
 };
 
 QIcon dashboardIcon(DashboardIcon icon, const QColor &colour);

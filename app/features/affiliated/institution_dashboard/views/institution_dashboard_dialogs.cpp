@@ -138,6 +138,8 @@ QCoro::Task<bool> WidgetInstitutionDashboardDialogs::confirm(QString title, QStr
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
+    // A long name must not push the box past the window.
+    box->setMaximumSize(m_parent->window()->size() * 0.9);
     box->addButton(cancelLabel, QMessageBox::RejectRole);
     QPushButton *ok = box->addButton(okLabel, QMessageBox::AcceptRole);
     SharedResult<bool> answer;

@@ -1,0 +1,108 @@
+// One keystroke in the Students tab's search box with 2,000 learners: the filter runs, the list
+// takes the new rows and the tiles in view are built, laid out and shown.
+#include "features/affiliated/institution_dashboard/institution_student_texts.h"
+#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "features/affiliated/institution_dashboard/views/institution_student_list_tile.h"
+#include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/student_dashboard/player_avatar.h"
+#include "features/student_dashboard/player_identity.h"
+#include "screens/institution_dashboard/institution_dashboard_students_providers.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLearners = 2000;
+
+QCoro::Task<RevezWallet> tabBenchNoLook(QString)
+{
+    co_return RevezWallet();
+}
+
+QCoro::Task<PlayerHonours> tabBenchNoHonours(QString)
+{
+    co_return PlayerHonours();
+}
+
+QWidget *tabBenchTile(const QVariantMap &row)
+{
+    const QIcon icon = dashboardIcon(DashboardIcon::dashboard, Qt::white);
+    QList<QWidget *> actions;
+    for (const char *tip : {"Dashboard", "Evaluate", "Delete", "Play"})
+        actions.append(studentListActionButton(QColor(0x3F, 0x51, 0xB5), icon, [] {}, QString::fromLatin1(tip)));
+    auto *tile = new InstitutionStudentListTile(studentTileId(row), row.value(QStringLiteral("name")).toString(), std::nullopt,
+                                                false, studentTileDetails(studentTileDetailsLine(row)),
+                                                studentTileActionRow(actions));
+    tile->avatarView()->setLoaderForTesting(tabBenchNoLook);
+    tile->identityView()->setLoaderForTesting(tabBenchNoHonours);
+    return new InstitutionStudentTileCard(tile);
+}
+
+void BM_StudentsSearchKeystroke(benchmark::State &state)
+{
+    InstitutionStudentsProviders providers;
+    StudentRows rows;
+    for (int index = 0; index < kLearners; ++index) {
+        rows.append(std::make_shared<QVariantMap>(QVariantMap{
+            {QStringLiteral("slug"), QStringLiteral("kid-%1").arg(index)},
+            {QStringLiteral("name"), QStringLiteral("Learner %1").arg(index, 4, 10, QLatin1Char('0'))},
+            {QStringLiteral("online_level"), QStringLiteral("Grade %1").arg(1 + index % 7)},
+            {QStringLiteral("readingWpm"), 80 + index % 60}}));
+    }
+    providers.institutionStudentsSourceProvider().setValue(rows);
+
+    InstitutionStudentsPanel *panel = nullptr;
+    InstitutionStudentsPanel::Options options;
+    options.itemBuilder = [&panel](int index) { return tabBenchTile(*panel->students().at(index)); };
+    options.itemSignature = [&panel](int index) {
+        return QByteArray::number(quintptr(panel->students().at(index).get())) + (index == 0 ? "|first" : "");
+    };
+    options.onSearchChanged = [&providers](const QString &text) {
+        providers.institutionStudentsSearchQueryProvider().setValue(text);
+    };
+    panel = new InstitutionStudentsPanel(std::move(options));
+    const auto show = [&] {
+        panel->setStudents(providers.institutionFilteredStudentsProvider().value(), false, std::nullopt);
+    };
+    QObject::connect(&providers.institutionFilteredStudentsProvider(), &InstitutionStudentsHolder::changed, panel, show);
+    auto scope = std::make_unique<DashboardViewScope>(DashboardViewMode::colourful, DashboardPalette::colourful(), panel);
+    scope->resize(1000, 900);
+    scope->show();
+    show();
+    QCoreApplication::sendPostedEvents();
+
+    // Each keystroke moves between two queries whose first matches differ, so tiles are built.
+    const QStringList queries{QStringLiteral("learner 1"), QStringLiteral("learner 12")};
+    int turn = 0;
+    for (auto _ : state) {
+        const QString &query = queries.at(turn++ % 2);
+        panel->searchField()->setText(query);
+        Q_EMIT panel->searchField()->textEdited(query);
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(panel->column()->builtWidgets().size());
+    }
+}
+BENCHMARK(BM_StudentsSearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment("bench_students_tab");
+    QApplication app(argc, argv);
+    environment.afterApplication();
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
