@@ -11,6 +11,8 @@
 #include "core/session/session_runtime.h"
 #include "evaluation/models/evaluation_session.h"
 #include "features/report_cards/models/report_generation.h"
+#include "features/report_cards/services/report_card_repository.h"
+#include "features/report_cards/services/report_management_service.h"
 #include "platform/secure_storage.h"
 
 #include <QJsonDocument>
@@ -71,6 +73,14 @@ private Q_SLOTS:
         AppConfig::setForTesting(m_savedConfig);
     }
 
+    void serviceHoldsItsCollaborators()
+    {
+        const ReportManagementService service;
+        QCOMPARE(service.repository().client().httpClient().options().baseUrl, NodeApiClient::baseUrl());
+        QVERIFY(&reportGeneratorServiceProvider() == &reportGeneratorServiceProvider());
+        QVERIFY(&reportGeneratorServiceProvider().files() == &reportGeneratorServiceProvider().files());
+    }
+
     void reportTypesInOrder()
     {
         QStringList texts, labels;
@@ -80,6 +90,48 @@ private Q_SLOTS:
         }
         QCOMPARE(texts, (QStringList{"evaluation-report", "reading-report", "reading-skills-test"}));
         QCOMPARE(labels, (QStringList{"Evaluation Report", "Reading Report", "Reading Skills Test"}));
+    }
+
+    void generationProblems_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("source"); // none, local, remote, both
+        QTest::addColumn<QString>("missingTotal");
+        QTest::addColumn<QString>("problem");
+
+        const QString grade = "This evaluation needs a recorded grade and language before generating a Kestrova report.";
+        const QString scores =
+            "Complete the four reading-skills scores in the evaluation first. Missing scores will not be filled with zero.";
+        QTest::newRow("no source") << int(ManagedReportType::reading) << "none" << "" << "Choose an evaluation first.";
+        QTest::newRow("evaluation from a local assessment")
+            << int(ManagedReportType::evaluation) << "local" << "" << "Choose a Zentaro evaluation.";
+        QTest::newRow("evaluation") << int(ManagedReportType::evaluation) << "remote" << "" << "";
+        QTest::newRow("reading from an evaluation alone") << int(ManagedReportType::reading) << "remote" << "" << grade;
+        QTest::newRow("reading") << int(ManagedReportType::reading) << "both" << "auditory" << "";
+        QTest::newRow("skills without auditory") << int(ManagedReportType::skills) << "local" << "auditory" << scores;
+        QTest::newRow("skills with four zeros") << int(ManagedReportType::skills) << "local" << "" << "";
+    }
+
+    void generationProblems()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, source);
+        QFETCH(QString, missingTotal);
+        QFETCH(QString, problem);
+        std::optional<ReportSource> chosen;
+        if (source != "none") {
+            chosen = ReportSource{};
+            if (source != "remote") {
+                EvaluationSession assessment = EvaluationSession::initial("a1", "kid", 3);
+                assessment.formPerceptionTotal = assessment.sequenceTotal = assessment.spacialRelationsTotal = 0;
+                if (missingTotal != "auditory")
+                    assessment.auditoryTotal = 0;
+                chosen->assessment = assessment;
+            }
+            if (source != "local")
+                chosen->evaluation = StudentEvaluation{"e1", "First", {}, {}, 3, std::nullopt};
+        }
+        QCOMPARE(generationProblem(ManagedReportType(type), chosen).value_or(QString()), problem);
     }
 
     void reportStudentAliases()
@@ -203,6 +255,16 @@ private Q_SLOTS:
                                                         QStringLiteral("Generate Reading Skills Test"));
         QCOMPARE(state.code(), QStringLiteral("REPORT_ACTION_FAILED"));
         QCOMPARE(state.message(), QStringLiteral("Generate Reading Skills Test: Pick one."));
+
+        const ReportActionFailure coded = reportFailure(
+            std::make_exception_ptr(StudentApiFailure("Evaluations could not be reached.", 503, QStringLiteral("ZENTARO_DOWN"))),
+            QStringLiteral("Load Zentaro evaluations"));
+        QCOMPARE(coded.code(), QStringLiteral("ZENTARO_DOWN"));
+        QCOMPARE(coded.message(), QStringLiteral("Load Zentaro evaluations: Evaluations could not be reached."));
+        const ReportActionFailure uncoded =
+            reportFailure(std::make_exception_ptr(StudentApiFailure("Sign in again to continue.")));
+        QCOMPARE(uncoded.code(), QStringLiteral("EVALUATION_UNAVAILABLE"));
+        QCOMPARE(uncoded.message(), QStringLiteral("Sign in again to continue."));
 
         const ReportActionFailure plain = reportFailure(std::make_exception_ptr(std::runtime_error("boom")));
         QCOMPARE(plain.code(), QStringLiteral("REPORT_ACTION_FAILED"));

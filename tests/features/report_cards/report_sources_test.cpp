@@ -1,10 +1,26 @@
+#include "await_task.h"
+#include "database_fixture.h"
+#include "fake_backend.h"
+#include "reward_test_session.h"
 #include "test_environment.h"
+
+#include "core/app_config.h"
+#include "core/session/kestrova_session_auth.h"
+#include "core/session/session_manager.h"
+#include "core/session/session_runtime.h"
+#include "database/db_helper.h"
+#include "evaluation/services/evaluation_local_db.h"
+#include "features/report_cards/services/report_management_service.h"
+#include "platform/secure_storage.h"
 
 #include "evaluation/models/evaluation_session.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_sources.h"
 
+#include <QJsonArray>
 #include <QTest>
+
+#include <ctime>
 
 #include <functional>
 
@@ -40,6 +56,35 @@ QString idOf(const std::optional<ReportCardRecord> &card)
     return card ? card->id : QStringLiteral("<none>");
 }
 
+StudentEvaluation evaluationWith(const QString &slug, const QJsonObject &fields, std::optional<int> grade = 3,
+                                 const QStringList &unassessed = {})
+{
+    return StudentEvaluation{slug, "Evaluation " + slug, fields, unassessed, grade, std::nullopt};
+}
+
+EvaluationSession localAssessment(const QString &id, const std::optional<QString> &linkedTo)
+{
+    EvaluationSession session = EvaluationSession::initial(id, "kid-a", 3, "Ana");
+    session.remoteEvaluationSlug = linkedTo;
+    return session;
+}
+
+ReportSource localSource(const EvaluationSession &assessment)
+{
+    ReportSource source;
+    source.assessment = assessment;
+    source.evaluationName = assessment.id;
+    return source;
+}
+
+QStringList keysOf(const QList<ReportSource> &sources)
+{
+    QStringList keys;
+    for (const ReportSource &source : sources)
+        keys << source.key();
+    return keys;
+}
+
 const ReportStudent kStudent(QStringLiteral("kid-a"), QStringLiteral("Ana"), std::nullopt, std::nullopt, std::nullopt,
                              std::nullopt, QStringList{QStringLiteral("S-17")});
 
@@ -48,7 +93,178 @@ const ReportStudent kStudent(QStringLiteral("kid-a"), QStringLiteral("Ana"), std
 class ReportSourcesTest : public QObject
 {
     Q_OBJECT
+private:
+    FakeBackend m_cloud;
+    AppConfig::Values m_savedConfig;
+    SecureStorage m_secure;
+    std::unique_ptr<SessionManager> m_manager;
+
+    int evaluationRequests() const
+    {
+        int count = 0;
+        for (const FakeRequest &request : m_cloud.requests())
+            count += request.path.endsWith(QLatin1String("/zentaro-evaluations")) ? 1 : 0;
+        return count;
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Local times below are South African.
+        qputenv("TZ", "Africa/Johannesburg");
+        tzset();
+        m_savedConfig = AppConfig::values();
+        AppConfig::Values values = m_savedConfig;
+        values.cloudApiOrigin = m_cloud.baseUrl().toString();
+        AppConfig::setForTesting(values);
+        m_manager = signInCentreTestSession(m_secure);
+    }
+
+    void cleanupTestCase()
+    {
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        KestrovaSessionAuth::resetForTesting();
+        AppConfig::setForTesting(m_savedConfig);
+    }
+
+    void init() { m_cloud.reset(); }
+
+    void sourcesFromEvaluations()
+    {
+        const ReportStudent student = kStudent;
+        const ReportSource english = ReportSource::fromZentaro(
+            evaluationWith("e1", {{"language", "english"}, {"speed_reading", "0"}, {"comprehension", 72},
+                                  {"sequence", "7.5"}, {"auditory", "-1"}, {"form_perception", "12.0"},
+                                  {"spacial_relations", 4}, {"eye_hand_ear", "Right"}, {"wilkins_test", true},
+                                  {"cross_dominance", QJsonValue::Null}, {"spelling_grade", "3"}},
+                           std::nullopt, {"speed_reading"}),
+            student, "z-9", 4);
+        QCOMPARE(english.key(), QStringLiteral("remote:e1"));
+        QVERIFY(english.synced);
+        QCOMPARE(english.evaluationName, QStringLiteral("Evaluation e1"));
+        QVERIFY(english.assessment);
+        const EvaluationSession &derived = *english.assessment;
+        QCOMPARE(derived.id, QStringLiteral("e1"));
+        QCOMPARE(derived.studentId, QStringLiteral("kid-a"));
+        QCOMPARE(derived.grade, 4);
+        QCOMPARE(derived.language, AppLanguage::en);
+        QCOMPARE(derived.path, EvaluationPath::basicSkills);
+        QCOMPARE(derived.zentaroStudentSlug, std::optional<QString>("z-9"));
+        QCOMPARE(derived.remoteEvaluationSlug, std::optional<QString>("e1"));
+        QCOMPARE(derived.gradedReadingSpeed, std::nullopt);
+        QCOMPARE(derived.comprehensionScore, std::optional<double>(72));
+        QCOMPARE(derived.sequenceTotal, std::nullopt);
+        QCOMPARE(derived.auditoryTotal, std::nullopt);
+        QCOMPARE(derived.formPerceptionTotal, std::optional<int>(12));
+        QCOMPARE(derived.spacialRelationsTotal, std::optional<int>(4));
+        QCOMPARE(derived.spellingGrade, QStringLiteral("3"));
+        QCOMPARE(derived.infoFeedback,
+                 QStringLiteral("Kestrova Basic Skills: graded reading speed was not tested. Zentaro compatibility "
+                                "default: 0 (not a measured score).\neye hand ear: Right\nwilkins test: true"));
+
+        // "English" is not a language the reports know; no grade anywhere leaves no assessment.
+        QVERIFY(!ReportSource::fromZentaro(evaluationWith("e2", {{"language", "English"}}), student, "z-9", 4).assessment);
+        const ReportSource noGrade =
+            ReportSource::fromZentaro(evaluationWith("e3", {{"language", "afrikaans"}}, std::nullopt), student, "z-9",
+                                      std::nullopt);
+        QVERIFY(!noGrade.assessment);
+        QVERIFY(noGrade.synced);
+        QCOMPARE(noGrade.key(), QStringLiteral("remote:e3"));
+        const ReportSource afrikaans =
+            ReportSource::fromZentaro(evaluationWith("e4", {{"language", "afrikaans"}}, 0), student, "z-9", 5);
+        QCOMPARE(afrikaans.assessment->grade, 0);
+        QCOMPARE(afrikaans.assessment->language, AppLanguage::af);
+        QCOMPARE(afrikaans.assessment->path, EvaluationPath::scientific);
+    }
+
+    void mergesRemoteAndLocalSources()
+    {
+        const ReportSource remote = ReportSource::fromZentaro(
+            evaluationWith("e1", {{"language", "english"}, {"speed_reading", "0"}, {"comprehension", 60}}, 3,
+                           {"speed_reading"}),
+            kStudent,
+            "z-9", std::nullopt);
+        EvaluationSession linked = localAssessment("A", QStringLiteral("e1"));
+        linked.infoFeedback = QStringLiteral("Good");
+        linked.infoCurrentReadingSpeed = 90;
+        linked.infoExtras = {{"aim_level", "5"}};
+        EvaluationSession remoteValues = *remote.assessment;
+        const ReportSource unlinked = localSource(localAssessment("B", std::nullopt));
+        const ReportSource second = localSource(localAssessment("C", QStringLiteral("e1")));
+
+        const QList<ReportSource> merged = mergeReportSources({remote}, {localSource(linked), unlinked, second});
+        QCOMPARE(keysOf(merged), (QStringList{"remote:e1", "local:B"}));
+        const EvaluationSession &joined = *merged.first().assessment;
+        QCOMPARE(joined.infoFeedback,
+                 QStringLiteral("Good\nKestrova Basic Skills: graded reading speed was not tested. Zentaro compatibility "
+                                "default: 0 (not a measured score)."));
+        QCOMPARE(joined.infoCurrentReadingSpeed, std::optional<int>(90));
+        QCOMPARE(joined.infoExtras.value("aim_level"), QStringLiteral("5"));
+        QCOMPARE(merged.first().evaluationName, remote.evaluationName);
+        QVERIFY(merged.first().synced);
+
+        // An absent value on this device clears the remote one.
+        ReportSource remoteWithSpeed = remote;
+        remoteWithSpeed.assessment->infoCurrentComprehension = 70.0;
+        QCOMPARE(mergeReportSources({remoteWithSpeed}, {localSource(linked)}).first().assessment->infoCurrentComprehension,
+                 std::nullopt);
+
+        // Without a grade the evaluation has no assessment, and still hides its linked local one.
+        const ReportSource bare =
+            ReportSource::fromZentaro(evaluationWith("e1", {}, std::nullopt), kStudent, "z-9", std::nullopt);
+        const QList<ReportSource> hidden = mergeReportSources({bare}, {localSource(linked), unlinked});
+        QCOMPARE(keysOf(hidden), (QStringList{"remote:e1", "local:B"}));
+        QVERIFY(!hidden.first().assessment);
+    }
+
+    void sourcesFromTheService()
+    {
+        m_cloud.overrideRoute(
+            "GET", QStringLiteral("/v1/app/students/*"),
+            FakeReply::json(QJsonObject{
+                {"student", QJsonObject{{"grade", 5}, {"gradeLabel", "Grade 5"}, {"slug", "z-77"}}},
+                {"items", QJsonArray{QJsonObject{{"evaluationSlug", "e2"}, {"name", "Second"}, {"fields", QJsonObject{{"language", "english"}}}},
+                                     QJsonObject{{"evaluationSlug", "e1"}, {"name", "First"}, {"fields", QJsonObject{{"language", "afrikaans"}}}, {"grade", 2}}}}}));
+        const ReportManagementService service;
+        const QList<ReportSource> sources = awaitTask(service.sources(kStudent));
+        QCOMPARE(keysOf(sources), (QStringList{"remote:e2", "remote:e1"}));
+        QCOMPARE(sources.at(0).assessment->zentaroStudentSlug, std::optional<QString>("z-77"));
+        QCOMPARE(sources.at(0).assessment->grade, 5);
+        QCOMPARE(sources.at(1).assessment->grade, 2);
+        QCOMPARE(m_cloud.lastRequest().path, QStringLiteral("/v1/app/students/kid-a/zentaro-evaluations"));
+
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/students/*"), FakeReply::json(QJsonObject{}, 500));
+        QVERIFY_THROWS_EXCEPTION(StudentApiFailure, awaitTask(service.sources(kStudent)));
+
+        m_cloud.reset();
+        const ReportStudent slashed("a/b", "A", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(service.sources(slashed)));
+        QCOMPARE(m_cloud.lastRequest().rawPath, QByteArray("/v1/app/students/a%2Fb/zentaro-evaluations"));
+        const int before = evaluationRequests();
+        const ReportStudent dots("..", "A", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, awaitTask(service.sources(dots)));
+        QCOMPARE(evaluationRequests(), before);
+    }
+
+    void savedAssessmentsAsSources()
+    {
+        DatabaseFixture fixture;
+        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationSession named = EvaluationSession::initial("a1", "kid-a", 3, "Ana Smit");
+        named.lastUpdated = QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9, 700), Qt::UTC);
+        EvaluationSession unnamed = EvaluationSession::initial("a2", "kid-a", 3, "");
+        unnamed.lastUpdated = QDateTime(QDate(2026, 2, 1), QTime(22, 0), Qt::UTC);
+        awaitTask(store.saveSession(named));
+        awaitTask(store.saveSession(unnamed));
+
+        const QList<ReportSource> sources = awaitTask(ReportManagementService().localSources(kStudent));
+        QCOMPARE(keysOf(sources), (QStringList{"local:a1", "local:a2"}));
+        QCOMPARE(sources.at(0).evaluationName, QStringLiteral("Ana Smit \u00b7 2026-03-01 10:05:09"));
+        QCOMPARE(sources.at(1).evaluationName, QStringLiteral("Saved Kestrova assessment \u00b7 2026-02-02 00:00:00"));
+        QVERIFY(!sources.at(0).synced && !sources.at(0).evaluation);
+    }
+
     void studentFromRow_data()
     {
         QTest::addColumn<QVariantMap>("row");

@@ -86,6 +86,24 @@ ReportActionFailure httpFailure(const HttpException &error, const QString &prefi
     }
 }
 
+// A score of the evaluation: none when the field was not assessed, or when its text is not a
+// finite, non-negative whole number.
+std::optional<int> evaluationNumber(const StudentEvaluation &evaluation, const QString &field)
+{
+    if (evaluation.unassessedFields.contains(field))
+        return std::nullopt;
+    bool ok = false;
+    const double value = textOf(evaluation.fields.value(field)).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || value != std::floor(value) || value > 1e9)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<double> asReal(const std::optional<int> &value)
+{
+    return value ? std::optional<double>(*value) : std::nullopt;
+}
+
 QString optionalText(const std::optional<int> &value)
 {
     return value ? QString::number(*value) : QString();
@@ -158,6 +176,86 @@ bool ReportStudent::owns(const ReportCardRecord &card) const
     return aliases.contains(card.studentSlug) || aliases.contains(card.studentId);
 }
 
+QString ReportSource::key() const
+{
+    if (evaluation)
+        return QStringLiteral("remote:") + evaluation->evaluationSlug;
+    return QStringLiteral("local:") + (assessment ? assessment->id : QString());
+}
+
+ReportSource ReportSource::fromZentaro(const StudentEvaluation &evaluation, const ReportStudent &student,
+                                       const QString &zentaroStudentSlug, std::optional<int> listGrade)
+{
+    const std::optional<int> grade = evaluation.grade ? evaluation.grade : listGrade;
+    const QJsonValue languageValue = evaluation.fields.value(QStringLiteral("language"));
+    const QString language = languageValue.isString() ? languageValue.toString() : QString();
+
+    QStringList notes;
+    for (const QString &field : evaluation.unassessedFields) {
+        if (const std::optional<QString> note = basicSkillsNotTestedNote(field))
+            notes << *note;
+    }
+    for (const char *field : {"eye_hand_ear", "cross_dominance", "wilkins_test", "eye_muscle_movement"}) {
+        const QJsonValue value = evaluation.fields.value(QLatin1String(field));
+        if (!value.isUndefined() && !value.isNull())
+            notes << QString::fromLatin1(field).replace(QLatin1Char('_'), QLatin1Char(' ')) + QStringLiteral(": ")
+                         + textOf(value);
+    }
+
+    ReportSource source;
+    source.evaluationName = evaluation.name;
+    source.evaluation = evaluation;
+    source.synced = true;
+    if (!grade || (language != QLatin1String("english") && language != QLatin1String("afrikaans")))
+        return source;
+
+    const auto fieldText = [&evaluation](const char *field) {
+        const QJsonValue value = evaluation.fields.value(QLatin1String(field));
+        return value.isUndefined() ? QString() : textOf(value);
+    };
+    const auto number = [&evaluation](const char *field) { return evaluationNumber(evaluation, QLatin1String(field)); };
+    EvaluationSession::Changes changes;
+    changes.zentaroStudentSlug = zentaroStudentSlug;
+    changes.remoteEvaluationSlug = evaluation.evaluationSlug;
+    changes.path = evaluation.unassessedFields.isEmpty() ? EvaluationPath::scientific : EvaluationPath::basicSkills;
+    changes.oneMinuteReadingScore = number("one_minute_reading");
+    changes.gradedReadingSpeed = asReal(number("speed_reading"));
+    changes.comprehensionScore = asReal(number("comprehension"));
+    changes.formPerceptionTotal = number("form_perception");
+    changes.sequenceTotal = number("sequence");
+    changes.auditoryTotal = number("auditory");
+    changes.spacialRelationsTotal = number("spacial_relations");
+    changes.eyeMovementNote = fieldText("eye_muscle_movement");
+    changes.spellingGrade = fieldText("spelling_grade");
+    changes.spellingTerm = fieldText("spelling_term");
+    changes.infoFeedback = notes.join(QLatin1Char('\n'));
+    source.assessment = EvaluationSession::initial(evaluation.evaluationSlug, student.key, *grade, student.name,
+                                                   language == QLatin1String("afrikaans") ? AppLanguage::af
+                                                                                          : AppLanguage::en)
+                            .copyWith(changes);
+    return source;
+}
+
+std::optional<QString> generationProblem(ManagedReportType type, const std::optional<ReportSource> &source)
+{
+    if (!source)
+        return QStringLiteral("Choose an evaluation first.");
+    if (type == ManagedReportType::evaluation) {
+        if (!source->evaluation)
+            return QStringLiteral("Choose a Zentaro evaluation.");
+        return std::nullopt;
+    }
+    if (!source->assessment)
+        return QStringLiteral("This evaluation needs a recorded grade and language before generating a Kestrova report.");
+    const EvaluationSession &assessment = *source->assessment;
+    if (type == ManagedReportType::skills
+        && (!assessment.formPerceptionTotal || !assessment.sequenceTotal || !assessment.auditoryTotal
+            || !assessment.spacialRelationsTotal))
+        return QStringLiteral(
+            "Complete the four reading-skills scores in the evaluation first. Missing scores will not be filled with zero.");
+    return std::nullopt;
+}
+
 ReportActionFailure::ReportActionFailure(QString code, QString message, bool skipped, bool cancelled)
     : AppException(std::move(message)), m_code(std::move(code)), m_skipped(skipped), m_cancelled(cancelled)
 {
@@ -194,6 +292,8 @@ ReportActionFailure reportFailure(const std::exception_ptr &error, const std::op
         return failure;
     } catch (const StateError &state) {
         return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"), prefix + state.message());
+    } catch (const StudentApiFailure &api) {
+        return ReportActionFailure(api.code().value_or(QStringLiteral("EVALUATION_UNAVAILABLE")), prefix + api.message());
     } catch (const HttpException &http) {
         return httpFailure(http, prefix);
     } catch (...) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/app_exception.h"
+#include "evaluation/models/evaluation_session.h"
+#include "features/zentaro_student/zentaro_student_records.h"
 
 #include <QList>
 #include <QMap>
@@ -12,7 +14,6 @@
 #include <exception>
 #include <optional>
 
-struct EvaluationSession;
 struct ReportCardRecord;
 
 // The report types staff generate, in this order.
@@ -52,6 +53,30 @@ struct ReportStudent
 
     friend bool operator==(const ReportStudent &, const ReportStudent &) = default;
 };
+
+// The assessment a report is made from: an evaluation of the school-management service, an
+// assessment saved on this device, or both joined. It always has one of the two.
+struct ReportSource
+{
+    // What the report documents are built from; for an evaluation, derived from its fields (none
+    // without a usable grade and language).
+    std::optional<EvaluationSession> assessment;
+    QString evaluationName;
+    std::optional<StudentEvaluation> evaluation;
+    // Listed from the school-management service.
+    bool synced = false;
+
+    // "remote:<evaluation slug>", else "local:<assessment id>".
+    QString key() const;
+
+    static ReportSource fromZentaro(const StudentEvaluation &evaluation, const ReportStudent &student,
+                                    const QString &zentaroStudentSlug, std::optional<int> listGrade);
+
+    friend bool operator==(const ReportSource &, const ReportSource &) = default;
+};
+
+// Why a report of the type cannot be made from the source, or none when it can.
+std::optional<QString> generationProblem(ManagedReportType type, const std::optional<ReportSource> &source);
 
 // How every report action ends when it fails: a stable upper snake-case code and a sentence for
 // staff, usually led by the stage that failed.

@@ -35,6 +35,47 @@ std::optional<int> wholeNumber(const QMap<QString, QString> &fields, const QStri
 
 } // namespace
 
+QList<ReportSource> mergeReportSources(const QList<ReportSource> &remote, const QList<ReportSource> &local)
+{
+    const auto linkedSlug = [](const ReportSource &source) {
+        return source.assessment ? source.assessment->remoteEvaluationSlug : std::nullopt;
+    };
+    QList<ReportSource> merged;
+    QSet<QString> joined;
+    for (const ReportSource &source : remote) {
+        if (!source.evaluation) {
+            merged.append(source);
+            continue;
+        }
+        const QString slug = source.evaluation->evaluationSlug;
+        joined.insert(slug);
+        ReportSource entry = source;
+        const auto linked = std::find_if(local.cbegin(), local.cend(),
+                                         [&](const ReportSource &candidate) { return linkedSlug(candidate) == slug; });
+        if (linked != local.cend() && source.assessment && linked->assessment) {
+            const EvaluationSession &mine = *linked->assessment;
+            EvaluationSession::Changes changes;
+            changes.infoFeedback = basicSkillsFeedback(
+                *source.assessment, mine.infoFeedback.isEmpty() ? source.assessment->infoFeedback : mine.infoFeedback);
+            // As they stand on this device: an absent value clears the remote one.
+            changes.infoCurrentReadingSpeed = mine.infoCurrentReadingSpeed;
+            changes.infoCurrentComprehension = mine.infoCurrentComprehension;
+            changes.infoTestLevel = mine.infoTestLevel;
+            changes.infoCurrentLevel = mine.infoCurrentLevel;
+            changes.infoNoClasses = mine.infoNoClasses;
+            changes.infoExtras = mine.infoExtras;
+            entry.assessment = source.assessment->copyWith(changes);
+        }
+        merged.append(entry);
+    }
+    for (const ReportSource &source : local) {
+        const std::optional<QString> slug = linkedSlug(source);
+        if (!slug || !joined.contains(*slug))
+            merged.append(source);
+    }
+    return merged;
+}
+
 std::optional<QString> reportSourceKey(const ReportCardRecord &card)
 {
     if (card.sourceEvaluationSlug && !card.sourceEvaluationSlug->isEmpty())

@@ -15,6 +15,10 @@ struct ReportCardRecord;
 // The rules that pick a learner's report cards and carry staff's report fields into an
 // assessment. Pure: absent values make a filter not match.
 
+// One list of the remote sources (in order; a linked local assessment's report values joined into
+// the remote one) and the local sources linked to none of them.
+QList<ReportSource> mergeReportSources(const QList<ReportSource> &remote, const QList<ReportSource> &local);
+
 // "remote:<source evaluation slug>", else "local:<source session id>", else none.
 std::optional<QString> reportSourceKey(const ReportCardRecord &card);
 // When the card changed last: updated, else created, else 1 January 1970 00:00 local time.
