@@ -51,7 +51,7 @@ struct ReportCardSection
     bool fromCache = false;
     // The fresh load failed or timed out; `value` is the stored data.
     bool refreshFailed = false;
-    // The stored or local data could not be read; `value` is the placeholder or lacks that part.
+    // The stored or local data could not be read; `value` is the placeholder or lacks the local rows.
     bool localFailed = false;
 
     friend bool operator==(const ReportCardSection &, const ReportCardSection &) = default;
