@@ -316,3 +316,12 @@ QString basicSkillsFeedback(const EvaluationSession &session, const QString &fee
     lines.removeIf([](const QString &line) { return line.isEmpty(); });
     return lines.join(QLatin1Char('\n'));
 }
+
+std::optional<QString> basicSkillsNotTestedNote(const QString &field)
+{
+    if (field == QLatin1String("speed_reading"))
+        return kSpeedNote;
+    if (field == QLatin1String("comprehension"))
+        return kComprehensionNote;
+    return std::nullopt;
+}

@@ -148,3 +148,5 @@ QStringList basicSkillsUnassessedFields(const EvaluationSession &session);
 QString basicSkillsFeedback(const EvaluationSession &session, const QString &feedback);
 // Whether a feedback line is exactly one of those standard notes.
 bool isBasicSkillsNotTestedNote(const QString &line);
+// The standard "not tested" note of a report field ("speed_reading", "comprehension"), or none.
+std::optional<QString> basicSkillsNotTestedNote(const QString &field);

@@ -1,0 +1,92 @@
+#include "features/invoices/parent_invoice_repository.h"
+
+#include "api/node_api_client.h"
+#include "core/app_exception.h"
+#include "utils/json_read.h"
+#include "utils/uri_component.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// The value as text; "" for a missing key or null.
+QString invoiceText(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    return value.isUndefined() || value.isNull() ? QString() : textOf(value);
+}
+
+} // namespace
+
+ParentInvoice ParentInvoice::fromJson(const QJsonObject &json, const QString &studentSlug)
+{
+    ParentInvoice invoice;
+    invoice.studentSlug = studentSlug;
+    invoice.slug = invoiceText(json, QStringLiteral("slug"));
+    invoice.number = invoiceText(json, QStringLiteral("number")).trimmed();
+    invoice.status = invoiceText(json, QStringLiteral("status")).trimmed().toLower();
+    invoice.total = invoiceText(json, QStringLiteral("total")).trimmed();
+    invoice.balance = invoiceText(json, QStringLiteral("balance")).trimmed();
+    invoice.invoiceDate = invoiceText(json, QStringLiteral("invoice_date")).trimmed();
+    invoice.subTotal = invoiceText(json, QStringLiteral("sub_total")).trimmed();
+    invoice.taxTotal = invoiceText(json, QStringLiteral("tax_total")).trimmed();
+    const QJsonValue lines = json.value(QStringLiteral("line_items"));
+    if (lines.isArray()) {
+        for (const QJsonValue &line : lines.toArray()) {
+            if (!line.isObject())
+                continue;
+            const QJsonObject item = line.toObject();
+            const QJsonValue description = item.value(QStringLiteral("description"));
+            invoice.items.append(ParentInvoiceItem{
+                description.isUndefined() || description.isNull() ? QStringLiteral("Item") : textOf(description),
+                invoiceText(item, QStringLiteral("amount"))});
+        }
+    }
+    const QJsonValue shareVersion = json.value(QStringLiteral("shareVersion"));
+    if (!shareVersion.isUndefined() && !shareVersion.isNull())
+        invoice.shareVersion = textOf(shareVersion);
+    invoice.isUnread = json.value(QStringLiteral("isUnread")) == QJsonValue(true);
+    return invoice;
+}
+
+bool ParentInvoice::visibleToParent() const
+{
+    return status != QLatin1String("pending");
+}
+
+bool ParentInvoice::hasNewNotice() const
+{
+    const bool issued = status == QLatin1String("approved") || status == QLatin1String("partial")
+                        || status == QLatin1String("paid");
+    return isUnread && issued && shareVersion && !shareVersion->isEmpty();
+}
+
+ParentInvoiceRepository::ParentInvoiceRepository(std::shared_ptr<NodeApiClient> client)
+    : m_client(client ? std::move(client) : std::make_shared<NodeApiClient>())
+{
+}
+
+QCoro::Task<QList<ParentInvoice>> ParentInvoiceRepository::listForStudent(QString studentSlug) const
+{
+    const QString slug = studentSlug.trimmed();
+    // The call keeps the client alive should the repository go first.
+    const std::shared_ptr<NodeApiClient> client = m_client;
+    const QString path = QStringLiteral("/students/") + encodePathSegment(slug) + QStringLiteral("/invoices");
+    const HttpResponse response = co_await client->getJson(path);
+    const QJsonValue body = response.json();
+    const QJsonValue invoices = body.isObject() ? body.toObject().value(QStringLiteral("invoices")) : QJsonValue();
+    if (!invoices.isArray())
+        throw FormatException(QStringLiteral("Invalid invoice response"));
+    const QJsonValue answerSlug = body.toObject().value(QStringLiteral("student_slug"));
+    const QString owner = answerSlug.isUndefined() || answerSlug.isNull() ? slug : textOf(answerSlug).trimmed();
+
+    QList<ParentInvoice> visible;
+    for (const QJsonValue &entry : invoices.toArray()) {
+        if (!entry.isObject())
+            continue;
+        ParentInvoice invoice = ParentInvoice::fromJson(entry.toObject(), owner);
+        if (invoice.visibleToParent())
+            visible.append(std::move(invoice));
+    }
+    co_return visible;
+}

@@ -1,0 +1,195 @@
+#include "features/report_cards/services/report_card_file_service.h"
+
+#include "core/app_exception.h"
+#include "platform/desktop_files.h"
+#include "platform/share_sheet.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCacheFolder = QStringLiteral("REPORT_CARD_CACHE");
+// Far more copies than anyone keeps; stops the search should a folder report every name as taken.
+constexpr int kMaxSaveCounter = 100000;
+
+void ensureFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw AppException(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
+}
+
+QString numberedName(const QString &cleanName, int counter)
+{
+    if (counter < 2)
+        return cleanName;
+    const qsizetype dot = cleanName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? cleanName.left(dot) : cleanName;
+    const QString extension = dot > 0 ? cleanName.mid(dot) : QString();
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
+}
+
+// Writes the bytes to a temporary file in the folder and moves it to the first free name. The
+// move refuses an existing name, so a file that appears meanwhile is never overwritten.
+SavedReportCardFile saveIntoFolder(const QString &folder, const QString &cleanName, const QByteArray &bytes)
+{
+    ensureFolder(folder);
+    QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".report-card-XXXXXX.part")));
+    if (!temporary.open())
+        throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temporary.errorString()));
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
+        throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temporary.errorString()));
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ReadOther);
+    for (int counter = 1; counter <= kMaxSaveCounter; ++counter) {
+        const QString target = QDir(folder).filePath(numberedName(cleanName, counter));
+        if (QFileInfo::exists(target))
+            continue;
+        if (temporary.rename(target)) {
+            temporary.setAutoRemove(false);
+            return SavedReportCardFile{target, QFileInfo(target).fileName()};
+        }
+        if (!QFileInfo::exists(target))
+            throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), temporary.errorString()));
+    }
+    throw AppException(QStringLiteral("%1: no free file name for %2").arg(QDir::toNativeSeparators(folder), cleanName));
+}
+
+} // namespace
+
+QString ReportCardFileService::safeKey(const QString &text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                          || u == u'_' || u == u'-';
+        key.append(kept ? c : QLatin1Char('_'));
+    }
+    return key;
+}
+
+QString ReportCardFileService::cacheDirectory(const QString &learnerKey)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(QDir(documents).filePath(kCacheFolder)).filePath(safeKey(learnerKey));
+}
+
+QString ReportCardFileService::sanitizeFileName(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name) {
+        // Control characters too: the name comes from the server.
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+        cleaned.append(forbidden.contains(c) || control ? QLatin1Char('-') : c);
+    }
+    cleaned = cleaned.simplified();
+    if (cleaned.isEmpty())
+        return QStringLiteral("ReportCard.pdf");
+    if (!cleaned.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        cleaned += QStringLiteral(".pdf");
+    return cleaned;
+}
+
+QCoro::Task<SavedReportCardFile> ReportCardFileService::cacheDownloadedFile(ReportCardBinaryFile file, QString cardId,
+                                                                            QString learnerKey) const
+{
+    const QString folder = cacheDirectory(learnerKey);
+    ensureFolder(folder);
+    const QString path = QDir(folder).filePath(safeKey(cardId) + QLatin1Char('_') + sanitizeFileName(file.fileName));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit())
+        throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString()));
+    co_return SavedReportCardFile{path, QFileInfo(path).fileName()};
+}
+
+QCoro::Task<std::optional<SavedReportCardFile>> ReportCardFileService::loadCachedFile(QString cardId,
+                                                                                      QString learnerKey) const
+{
+    const QDir folder(cacheDirectory(learnerKey));
+    if (!folder.exists())
+        co_return std::nullopt;
+    const QString prefix = safeKey(cardId) + QLatin1Char('_');
+    std::optional<QFileInfo> newest;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(prefix) || entry.isSymLink() || !entry.isFile())
+            continue;
+        if (!newest || entry.lastModified() > newest->lastModified())
+            newest = entry;
+    }
+    if (!newest)
+        co_return std::nullopt;
+    co_return SavedReportCardFile{newest->absoluteFilePath(), newest->fileName()};
+}
+
+QCoro::Task<std::optional<QByteArray>> ReportCardFileService::loadCachedBytes(QString cardId, QString learnerKey) const
+{
+    const std::optional<SavedReportCardFile> cached = co_await loadCachedFile(cardId, learnerKey);
+    if (!cached)
+        co_return std::nullopt;
+    QFile file(cached->path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        co_return std::nullopt;
+    co_return bytes;
+}
+
+QCoro::Task<SavedReportCardFile> ReportCardFileService::saveDownloadedFile(ReportCardBinaryFile file) const
+{
+    const QString cleanName = sanitizeFileName(file.fileName);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        throw AppException(QStringLiteral("Unable to save report card PDF: this computer has no Documents folder"));
+    QStringList folders;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        folders << downloads;
+    if (!folders.contains(documents))
+        folders << documents;
+
+    QString lastError;
+    for (const QString &folder : folders) {
+        try {
+            co_return saveIntoFolder(folder, cleanName, file.bytes);
+        } catch (const AppException &error) {
+            lastError = error.message();
+        }
+    }
+    throw AppException(QStringLiteral("Unable to save report card PDF: ") + lastError);
+}
+
+QCoro::Task<> ReportCardFileService::openFile(QString path) const
+{
+    try {
+        co_await DesktopFiles::openFile(path);
+    } catch (const AppException &error) {
+        throw AppException(QStringLiteral("Could not open report card PDF: ") + error.message());
+    }
+}
+
+QCoro::Task<> ReportCardFileService::revealFile(QString path) const
+{
+    try {
+        co_await DesktopFiles::revealFile(path);
+    } catch (const AppException &error) {
+        throw AppException(QStringLiteral("Could not reveal report card PDF: ") + error.message());
+    }
+}
+
+QCoro::Task<> ReportCardFileService::shareFile(QString path, std::optional<QString> text, QWidget *parent) const
+{
+    co_await ShareSheet::shareFile(std::move(path), std::move(text), parent);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/report_cards/models/report_card_record.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QWidget;
+
+// A report card PDF written to or found on this computer.
+struct SavedReportCardFile
+{
+    QString path;
+    QString fileName;
+
+    friend bool operator==(const SavedReportCardFile &, const SavedReportCardFile &) = default;
+};
+
+// Report card PDFs on this computer: a per-learner cache under Documents from which a card opens
+// again offline, and copies saved where the user finds them, never over another file. Holds no
+// state; failures are AppExceptions whose message the screen shows.
+class ReportCardFileService
+{
+public:
+    QCoro::Task<SavedReportCardFile> cacheDownloadedFile(ReportCardBinaryFile file, QString cardId,
+                                                         QString learnerKey) const;
+    // The newest cached file of the card.
+    QCoro::Task<std::optional<SavedReportCardFile>> loadCachedFile(QString cardId, QString learnerKey) const;
+    QCoro::Task<std::optional<QByteArray>> loadCachedBytes(QString cardId, QString learnerKey) const;
+    // Into Downloads, else Documents, under the first free name.
+    QCoro::Task<SavedReportCardFile> saveDownloadedFile(ReportCardBinaryFile file) const;
+    QCoro::Task<> openFile(QString path) const;
+    QCoro::Task<> revealFile(QString path) const;
+    QCoro::Task<> shareFile(QString path, std::optional<QString> text = std::nullopt,
+                            QWidget *parent = nullptr) const;
+
+    // The learner's cache folder (not created).
+    static QString cacheDirectory(const QString &learnerKey);
+    static QString sanitizeFileName(const QString &name);
+    // Only ASCII letters, digits, "_" and "-"; every other character becomes "_".
+    static QString safeKey(const QString &text);
+};
