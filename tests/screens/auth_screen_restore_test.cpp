@@ -163,7 +163,11 @@ private Q_SLOTS:
 
         QCOMPARE(h.topPage(), page);
         QCOMPARE(log.contains(kCachedRouteLine), cachedRoute);
-        QCOMPARE(h.cloud.requestCount("GET", kProfilePath) > 0, bootstrapped);
+        // The dashboard, once open, refreshes the centre's profile through the same path, so the
+        // sign-in's own bootstrap is told by its log line.
+        QCOMPARE(log.contains(QStringLiteral("[post-login] bootstrap requested")), bootstrapped);
+        if (bootstrapped)
+            QVERIFY(h.cloud.requestCount("GET", kProfilePath) > 0);
         if (saved == QLatin1String("skip"))
             QVERIFY(!preferences.contains(TokenStore::kSkipAutoRestoreOnceKey));
         if (cachedRoute)
