@@ -38,22 +38,11 @@ DominanceEyeMovementSectionScreen::DominanceEyeMovementSectionScreen(
     std::optional<bool> crossDominance, QString note, QWidget *parent)
     : QWidget(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    QVBoxLayout *column = detail::scrollingPageColumn(this);
+    QWidget *content = column->parentWidget();
 
     m_title = observationLabel(QStringLiteral("pageTitle"), content);
-    QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    m_title->setFont(font);
+    detail::enlargePageTitle(m_title);
     column->addWidget(m_title);
 
     m_eye = new detail::ChoiceChipRow({QStringLiteral("eye_R"), QStringLiteral("eye_L")});
@@ -69,7 +58,6 @@ DominanceEyeMovementSectionScreen::DominanceEyeMovementSectionScreen(
     column->addWidget(card(QStringLiteral("crossCard"), &m_crossHeading, m_cross));
     column->addWidget(card(QStringLiteral("noteCard"), &m_noteHeading, m_note));
     column->addStretch(1);
-    scroll->setWidget(content);
 
     connect(m_eye, &detail::ChoiceChipRow::chosen, this, [this](int index) { Q_EMIT eyeChosen(kSides.at(index)); });
     connect(m_ear, &detail::ChoiceChipRow::chosen, this, [this](int index) { Q_EMIT earChosen(kSides.at(index)); });

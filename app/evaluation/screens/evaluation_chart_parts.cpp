@@ -467,11 +467,11 @@ void Footer::setValues(AppLanguage language, std::optional<int> total, int maxim
 
 // --- the frame -----------------------------------------------------------------------------------
 
-ChartPageFrame::ChartPageFrame(bool withLegend, bool zeroWhenAbsent, QWidget *parent) : QWidget(parent)
+QVBoxLayout *scrollingPageColumn(QWidget *page)
 {
-    auto *outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -479,12 +479,25 @@ ChartPageFrame::ChartPageFrame(bool withLegend, bool zeroWhenAbsent, QWidget *pa
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
+    scroll->setWidget(content);
+    return column;
+}
 
-    m_title = chartLabel(QStringLiteral("pageTitle"), content);
-    QFont font = m_title->font();
+void enlargePageTitle(QLabel *title)
+{
+    QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
-    m_title->setFont(font);
+    title->setFont(font);
+}
+
+ChartPageFrame::ChartPageFrame(bool withLegend, bool zeroWhenAbsent, QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *column = scrollingPageColumn(this);
+    QWidget *content = column->parentWidget();
+
+    m_title = chartLabel(QStringLiteral("pageTitle"), content);
+    enlargePageTitle(m_title);
     m_help = chartLabel(QStringLiteral("pageHelp"), content);
     m_help->setWordWrap(true);
     column->addWidget(m_title);
@@ -499,7 +512,6 @@ ChartPageFrame::ChartPageFrame(bool withLegend, bool zeroWhenAbsent, QWidget *pa
     m_footer = new Footer(zeroWhenAbsent, content);
     column->addWidget(m_footer);
     column->addStretch(1);
-    scroll->setWidget(content);
 }
 
 void ChartPageFrame::setTexts(AppLanguage language, const QString &title, const QString &help)

@@ -22,6 +22,11 @@ class QVBoxLayout;
 namespace detail {
 
 QString chartText(AppLanguage language, const QString &english, const QString &afrikaans);
+// The column of a page whose whole content scrolls (20 px margins, 12 px apart); the column's
+// widget is already the scroll area's content.
+QVBoxLayout *scrollingPageColumn(QWidget *page);
+// A page title: bold, 1.4 times the label's size.
+void enlargePageTitle(QLabel *title);
 // Gives `field` the stored text, cursor at the end, unless it already holds it (typing stays undisturbed).
 void keepFieldText(QLineEdit *field, const QString &stored);
 

@@ -42,21 +42,11 @@ SpellingSectionScreen::SpellingSectionScreen(AppLanguage language, QString spell
                                              std::optional<bool> wilkinsTest, QWidget *parent)
     : QWidget(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    QVBoxLayout *column = detail::scrollingPageColumn(this);
+    QWidget *content = column->parentWidget();
 
     m_title = spellingLabel(QStringLiteral("pageTitle"), true, content);
-    QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    m_title->setFont(font);
+    detail::enlargePageTitle(m_title);
     column->addWidget(m_title);
 
     m_gradeLabel = spellingLabel(QStringLiteral("spellingGradeLabel"), true, content);
@@ -71,7 +61,6 @@ SpellingSectionScreen::SpellingSectionScreen(AppLanguage language, QString spell
     column->addWidget(spellingCard(QStringLiteral("termCard"), m_termLabel, m_term, content));
     column->addWidget(spellingCard(QStringLiteral("wilkinsCard"), m_wilkinsLabel, m_wilkins, content));
     column->addStretch(1);
-    scroll->setWidget(content);
 
     connect(m_grade, &QLineEdit::textEdited, this, &SpellingSectionScreen::gradeChanged);
     connect(m_term, &QLineEdit::textEdited, this, &SpellingSectionScreen::termChanged);
