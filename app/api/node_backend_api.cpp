@@ -30,29 +30,30 @@ QVariantMap franchiseQuery(const QString &franchiseId)
     return query;
 }
 
-QJsonObject classSessionBody(const ClassSessionFields &fields)
+} // namespace
+
+QJsonObject ClassSessionFields::body() const
 {
     return QJsonObject{
-        {QStringLiteral("name"), fields.name},
-        {QStringLiteral("code"), fields.code},
-        {QStringLiteral("colour"), fields.colour},
-        {QStringLiteral("duration"), fields.duration},
-        {QStringLiteral("language"), fields.language},
-        {QStringLiteral("level_code"), fields.levelCode},
-        {QStringLiteral("teaching_space_slug"), fields.teachingSpaceSlug},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("colour"), colour},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("language"), language},
+        {QStringLiteral("level_code"), levelCode},
+        {QStringLiteral("teaching_space_slug"), teachingSpaceSlug},
     };
 }
 
-QJsonObject teachingSpaceBody(const TeachingSpaceFields &fields)
+QJsonObject TeachingSpaceFields::body() const
 {
     return QJsonObject{
-        {QStringLiteral("name"), fields.name},
-        {QStringLiteral("capacity"), fields.capacity},
-        {QStringLiteral("colour"), fields.colour},
-        {QStringLiteral("therapist_slug"), fields.therapistSlug},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("capacity"), capacity},
+        {QStringLiteral("colour"), colour},
+        {QStringLiteral("therapist_slug"), therapistSlug},
     };
 }
-} // namespace
 
 NodeBackendApi::NodeBackendApi(std::shared_ptr<NodeApiClient> client) : m_client(std::move(client)) {}
 
@@ -311,13 +312,13 @@ QCoro::Task<QJsonObject> NodeBackendApi::putTimetableProfile(QString franchiseId
 QCoro::Task<QJsonObject> NodeBackendApi::createClassSession(ClassSessionFields fields)
 {
     return sendForMap(m_client, "POST", QStringLiteral("/class-session/create"), franchiseQuery(fields.franchiseId),
-                      classSessionBody(fields));
+                      fields.body());
 }
 
 QCoro::Task<QJsonObject> NodeBackendApi::patchClassSession(QString classSessionSlug, ClassSessionFields fields)
 {
     co_return co_await sendForMap(m_client, "PATCH", QStringLiteral("/class-session/%1").arg(pathSegment(classSessionSlug)),
-                      franchiseQuery(fields.franchiseId), classSessionBody(fields));
+                      franchiseQuery(fields.franchiseId), fields.body());
 }
 
 QCoro::Task<QJsonObject> NodeBackendApi::deleteClassSession(QString classSessionSlug, QString franchiseId)
@@ -329,13 +330,13 @@ QCoro::Task<QJsonObject> NodeBackendApi::deleteClassSession(QString classSession
 QCoro::Task<QJsonObject> NodeBackendApi::createTeachingSpace(TeachingSpaceFields fields)
 {
     return sendForMap(m_client, "POST", QStringLiteral("/teaching-space/create"), franchiseQuery(fields.franchiseId),
-                      teachingSpaceBody(fields));
+                      fields.body());
 }
 
 QCoro::Task<QJsonObject> NodeBackendApi::patchTeachingSpace(QString teachingSpaceSlug, TeachingSpaceFields fields)
 {
     co_return co_await sendForMap(m_client, "PATCH", QStringLiteral("/teaching-space/%1").arg(pathSegment(teachingSpaceSlug)),
-                      franchiseQuery(fields.franchiseId), teachingSpaceBody(fields));
+                      franchiseQuery(fields.franchiseId), fields.body());
 }
 
 QCoro::Task<QJsonObject> NodeBackendApi::deleteTeachingSpace(QString franchiseId, QString teachingSpaceSlug)

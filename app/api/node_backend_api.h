@@ -34,6 +34,9 @@ struct ClassSessionFields
     QString levelCode;
     QString name;
     QString teachingSpaceSlug;
+
+    // The body the node API takes (the franchise goes in the query).
+    QJsonObject body() const;
 };
 
 // The fields of a teaching space as the timetable screens edit them; sent unchanged.
@@ -44,6 +47,9 @@ struct TeachingSpaceFields
     QString franchiseId;
     QString name;
     QString therapistSlug;
+
+    // The body the node API takes (the franchise goes in the query).
+    QJsonObject body() const;
 };
 
 // The typed operations of the node API. Holds nothing but its client; every failure is the

@@ -206,27 +206,16 @@ QString slugOfAnswer(const QJsonObject &answer, std::initializer_list<const char
 
 ClassSessionSummary classSessionOf(const QString &slug, const ClassSessionFields &fields)
 {
-    return ClassSessionSummary::fromJson(QJsonObject{
-        {QStringLiteral("slug"), slug},
-        {QStringLiteral("name"), fields.name},
-        {QStringLiteral("code"), fields.code},
-        {QStringLiteral("colour"), fields.colour},
-        {QStringLiteral("duration"), fields.duration},
-        {QStringLiteral("language"), fields.language},
-        {QStringLiteral("level_code"), fields.levelCode},
-        {QStringLiteral("teaching_space_slug"), fields.teachingSpaceSlug},
-    });
+    QJsonObject json = fields.body();
+    json.insert(QStringLiteral("slug"), slug);
+    return ClassSessionSummary::fromJson(json);
 }
 
 TeachingSpaceSummary teachingSpaceOf(const QString &slug, const TeachingSpaceFields &fields)
 {
-    return TeachingSpaceSummary::fromJson(QJsonObject{
-        {QStringLiteral("slug"), slug},
-        {QStringLiteral("name"), fields.name},
-        {QStringLiteral("capacity"), fields.capacity},
-        {QStringLiteral("colour"), fields.colour},
-        {QStringLiteral("therapist_slug"), fields.therapistSlug},
-    });
+    QJsonObject json = fields.body();
+    json.insert(QStringLiteral("slug"), slug);
+    return TeachingSpaceSummary::fromJson(json);
 }
 
 void logFailure(const char *what)
