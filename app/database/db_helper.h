@@ -5,6 +5,7 @@
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,8 @@ struct DatabaseRecovery
     QString movedTo;    // the damaged file's new path ("kestrova.db.corrupt-<time>")
     QString reason;     // what the check found
     int carriedRows = 0; // unsent outbox rows copied into the new file
+    QHash<QString, int> carriedByTable; // open rows of the other salvaged tables copied, by table
+    bool nothingRead = false;           // not a row of the damaged file could be read
 };
 
 // Who is signed in through the centre account sign-in, one record per persona.

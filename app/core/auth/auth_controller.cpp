@@ -24,14 +24,15 @@ QCoro::Task<> AuthController::initFromStorage()
 {
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
+    const quint64 serial = m_restoreSerial;
     if (!m_tokens) {
         const std::optional<AuthTokens> stored = co_await storage->readTokens();
-        if (!self)
+        if (!self || m_restoreSerial != serial)
             co_return;
         if (stored && stored->isExpired()) {
             m_tokens.reset();
             co_await storage->clear();
-            if (!self)
+            if (!self || m_restoreSerial != serial)
                 co_return;
         } else {
             m_tokens = stored;
