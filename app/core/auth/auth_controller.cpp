@@ -82,7 +82,7 @@ void AuthController::renewalEnded(int key)
     m_renewals.remove(key);
 }
 
-QCoro::Task<> AuthController::signOut()
+QCoro::Task<bool> AuthController::signOut()
 {
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
@@ -91,9 +91,10 @@ QCoro::Task<> AuthController::signOut()
     for (HttpCancelToken cancel : renewals)
         cancel.cancel(QStringLiteral("signed out"));
     m_tokens.reset();
-    co_await storage->clear();
+    const bool cleared = co_await storage->clearReporting();
     if (self)
         Q_EMIT changed();
+    co_return cleared;
 }
 
 void AuthController::abandonRestore()

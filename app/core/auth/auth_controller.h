@@ -32,8 +32,8 @@ public:
     // A valid pair is held for this run; a failure to store it then reaches the caller.
     QCoro::Task<> setTokens(AuthTokens tokens);
     // Ends the session: the pair goes, the session generation moves and a renewal in flight is
-    // cancelled.
-    QCoro::Task<> signOut();
+    // cancelled. False when the keychain refused to delete the stored pair.
+    QCoro::Task<bool> signOut();
 
     // Moves with every sign-out and every new pair.
     quint64 generation() const { return m_generation; }
