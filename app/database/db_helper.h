@@ -50,14 +50,14 @@ struct IdentityAuthState
 };
 
 // The one access object of the app's local SQLite file "kestrova.db": the shared handle, its
-// schema (version 14) and the row operations every feature uses. One instance per process.
+// schema (version 15) and the row operations every feature uses. One instance per process.
 // The learner upserts and settings saves, the identity save and the centre purge take the write
 // lock; the result, progress, quest, achievement, game progress, award, catch-up and file-choice
 // writes are plain transactions without it, so a caller holding the lock may call them as they are.
 class DBHelper
 {
 public:
-    static constexpr int kSchemaVersion = 14;
+    static constexpr int kSchemaVersion = 15;
 
     static DBHelper &instance();
 

@@ -181,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("upgraded");
         QTest::addColumn<bool>("created");   // franchises exists only when the creation step ran
         QTest::newRow("new file") << -1 << false << true;
-        QTest::newRow("version 14") << 14 << false << false;
+        QTest::newRow("current version") << DBHelper::kSchemaVersion << false << false;
+        QTest::newRow("previous version") << DBHelper::kSchemaVersion - 1 << true << false;
         QTest::newRow("version 9") << 9 << true << false;
     }
 
@@ -203,9 +204,10 @@ private Q_SLOTS:
         const auto syncMode = [](const QList<QVariantMap> &rows) { return rows.value(0).value(QStringLiteral("synchronous")); };
         const QString syncSql = QStringLiteral("PRAGMA synchronous");
         QCOMPARE(syncMode(awaitTask(db.rawQuery(syncSql))), syncMode(side.rows(syncSql)));
-        QCOMPARE(side.userVersion(), 14);
-        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version 14")), upgraded);
-        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=14").arg(version)), upgraded);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version %1").arg(DBHelper::kSchemaVersion)), upgraded);
+        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(version).arg(DBHelper::kSchemaVersion)),
+                 upgraded);
         QCOMPARE(hasTable(side, QStringLiteral("franchises")), created);
         // Upgrade step only: the parents columns.
         QCOMPARE(side.columns(QStringLiteral("parents")).contains(QStringLiteral("is_lead")), upgraded || created);
@@ -243,7 +245,7 @@ private Q_SLOTS:
              words("persona user_id roles_json franchise_slug guardian_slug student_slugs_json cloud_connected updated_at")},
             {QStringLiteral("results"),
              words("id student_slug story total_questions correct_answers score date_taken session_id reading_wpm wpm lpm "
-                   "type level lesson_context lesson_completed_at lesson_status lesson_sections_json xp_awarded")},
+                   "type level lesson_context lesson_completed_at lesson_status lesson_sections_json story_label xp_awarded")},
             {QStringLiteral("student_progress"),
              words("student_slug xp_total xp_today rank streak_days last_completed_date unlocked_level "
                    "unlocked_story_index last_story_slug xp_lesson_total xp_game_total")},
@@ -335,7 +337,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.rows(snapshotSql), before);
-        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
         QCOMPARE(log.count(QStringLiteral("[db] ensured tables: sync_queue, student_settings, identity_auth_state")), 1);
     }
 
@@ -356,7 +358,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
-        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
         QVERIFY(side.columns(QStringLiteral("students")).contains(QStringLiteral("avatar")));
         QVERIFY(log.contains(QStringLiteral("🆕 Added avatar column to students")));
         const QList<QVariantMap> rows =
@@ -368,6 +370,41 @@ private Q_SLOTS:
         QCOMPARE(rows[1].value(QStringLiteral("updated_at")).toLongLong(), 200);
         QVERIFY(!hasTable(side, QStringLiteral("uq_catchup")));
         QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+    }
+
+    // The file of the previous version keeps every row and gains the results' story label, which
+    // the writes then store (a label of blanks as none).
+    void previousVersionKeepsItsRowsAndGainsTheStoryLabel()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        for (int i = 0; i < 3; ++i)
+            statements << QStringLiteral("INSERT INTO results (student_slug, story, total_questions, correct_answers, score, "
+                                         "date_taken, type) VALUES ('ana', 'S%1', 4, 3, 75, '2025-01-0%1', 'reading')")
+                              .arg(i + 1);
+        writeOldFile(fixture.databasePath(), DBHelper::kSchemaVersion - 1, statements);
+
+        awaitTask(dbHandle());
+        {
+            SideConnection side(fixture.databasePath());
+            QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+            QVERIFY(side.columns(QStringLiteral("results")).contains(QStringLiteral("story_label")));
+            QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results WHERE story_label IS NULL")).toInt(), 3);
+        }
+
+        const auto row = [](const QString &story, const QVariant &label) {
+            return QVariantMap{{"student_slug", "ana"}, {"story", story}, {"total_questions", 1}, {"correct_answers", 1},
+                               {"score", 100}, {"type", "reading"}, {"story_label", label}};
+        };
+        awaitTask(db().insertResult(row(QStringLiteral("FOX"), QStringLiteral("The Fox"))));
+        awaitTask(db().insertResult(row(QStringLiteral("OWL"), QStringLiteral("   "))));
+        QVariantMap labels;
+        for (const QVariantMap &stored : awaitTask(db().getAllResultsBySlug(QStringLiteral("ana"))))
+            labels.insert(stored.value(QStringLiteral("story")).toString(), stored.value(QStringLiteral("story_label")));
+        QCOMPARE(labels.size(), 5);
+        QCOMPARE(labels.value(QStringLiteral("FOX")).toString(), QStringLiteral("The Fox"));
+        QVERIFY(!labels.value(QStringLiteral("OWL")).isValid());
+        QVERIFY(!labels.value(QStringLiteral("S1")).isValid());
     }
 
     void newerFileIsRefusedAndLeftAlone()
