@@ -7,6 +7,7 @@
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "utils/json_read.h"
+#include "utils/text_language.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -354,7 +355,7 @@ QCoro::Task<QVariantList> KestrovaFirestoreStore::loadCentreStoryOverrides(QStri
                                                                            QString level) const
 {
     try {
-        const QString languageFilter = language.trimmed().toLower();
+        const QString languageFilter = languageFilterKey(language);
         const QString levelFilter = level.trimmed();
         QStringList order;
         QHash<QString, QVariantMap> kept;
@@ -377,7 +378,7 @@ QCoro::Task<QVariantList> KestrovaFirestoreStore::loadCentreStoryOverrides(QStri
                     continue;
                 const QString ownLanguage = textOf(data.value(QStringLiteral("language"))).trimmed();
                 const QString ownLevel = textOf(data.value(QStringLiteral("level"))).trimmed();
-                if (!languageFilter.isEmpty() && ownLanguage.toLower() != languageFilter)
+                if (!languageFilter.isEmpty() && languageFilterKey(ownLanguage) != languageFilter)
                     continue;
                 if (!levelFilter.isEmpty() && ownLevel != levelFilter)
                     continue;

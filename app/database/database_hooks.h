@@ -30,6 +30,17 @@ struct DatabaseHooks
     // The reward account cache and its held operations.
     std::function<QCoro::Task<>(SqliteExecutor)> ensureRewardAccountTables;
 
+    // ---- Rows a damaged file hands on to the new one ----
+    // Besides the unsent outbox rows: the open rows (`keep`, an SQL condition over the table's
+    // columns) of tables other subsystems own, and how the table is made in the new file.
+    struct SalvagedTableRule
+    {
+        QString table;
+        QString keep;
+        std::function<QCoro::Task<>(SqliteExecutor)> ensureTable;
+    };
+    QList<SalvagedTableRule> salvagedTables;
+
     // ---- Inside the caller's transaction ----
     // Whether the outbox holds a held XP upload of the learner.
     std::function<QCoro::Task<bool>(SqliteTransaction, QString studentSlug)> hasHeldXpMarker;

@@ -84,8 +84,7 @@ struct WriteCheckPassed
 
 // The outbox rows worth carrying from a damaged file: every row not yet finished (refused rows
 // are sent again later).
-constexpr const char *kUnsentOutboxRowsSql =
-    "SELECT * FROM sync_queue WHERE status IS NULL OR status NOT IN ('done', 'superseded')";
+constexpr const char *kUnsentOutboxRows = "status IS NULL OR status NOT IN ('done', 'superseded')";
 constexpr const char *kCarriedOutboxColumns[] = {"id",         "entity_type", "entity_id", "op",       "payload_json",
                                                  "status",     "created_at",  "updated_at", "attempts", "last_error"};
 
@@ -326,9 +325,13 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
         aside = stamped + QLatin1Char('-') + QString::number(n);
     qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ %1 is damaged (%2); moving it aside to %3").arg(path, reason, aside);
 
-    QList<QVariantMap> unsent;
+    const QList<DatabaseHooks::SalvagedTableRule> rules = DatabaseHooks::instance().salvagedTables;
+    QList<SalvageRequest> requests{{QStringLiteral("sync_queue"), QString::fromLatin1(kUnsentOutboxRows)}};
+    for (const DatabaseHooks::SalvagedTableRule &rule : rules)
+        requests.append({rule.table, rule.keep});
+    QList<SalvagedTable> salvaged;
     try {
-        unsent = co_await worker->quarantine(path, aside, QString::fromLatin1(kUnsentOutboxRowsSql));
+        salvaged = co_await worker->quarantine(path, aside, requests);
     } catch (...) {
         throw DatabaseOpenException(
             QStringLiteral("The data on this device is damaged and Kestrova could not set it aside to start afresh: %1")
@@ -341,32 +344,78 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
     } catch (...) {
         std::rethrow_exception(clearOpenError(std::current_exception(), path));
     }
-    int carried = 0;
-    if (!unsent.isEmpty()) {
-        auto copy = db.transaction<int>([unsent](SqliteTransaction txn) -> QCoro::Task<int> {
-            QList<QVariantMap> carriedRows;
-            carriedRows.reserve(unsent.size());
-            for (const QVariantMap &row : unsent) {
-                QVariantMap values;
-                for (const char *column : kCarriedOutboxColumns) {
-                    const QString name = QString::fromLatin1(column);
-                    if (row.contains(name))
-                        values.insert(name, row.value(name));
+
+    DatabaseRecovery recovery{aside, reason, 0, {}, true};
+    int unsent = 0;
+    for (const SalvagedTable &table : std::as_const(salvaged)) {
+        if (table.found)
+            recovery.nothingRead = false;
+        if (table.skippedRanges > 0)
+            qCWarning(lcDatabase).noquote() << QStringLiteral("[db] %1 stretch(es) of %2 could not be read and were skipped")
+                                                   .arg(table.skippedRanges)
+                                                   .arg(table.table);
+        if (table.table == QLatin1String("sync_queue"))
+            unsent = int(table.rows.size());
+        if (table.rows.isEmpty())
+            continue;
+        std::function<QCoro::Task<>(SqliteExecutor)> ensureTable;
+        QStringList columns;
+        if (table.table == QLatin1String("sync_queue")) {
+            for (const char *column : kCarriedOutboxColumns)
+                columns.append(QString::fromLatin1(column));
+        } else {
+            for (const DatabaseHooks::SalvagedTableRule &rule : rules)
+                if (rule.table == table.table)
+                    ensureTable = rule.ensureTable;
+        }
+        try {
+            auto copy = db.transaction<int>([rows = table.rows, name = table.table, columns, ensureTable](
+                                                SqliteTransaction txn) -> QCoro::Task<int> {
+                if (ensureTable)
+                    co_await ensureTable(txn);
+                const QStringList present = co_await txn.tableColumns(name);
+                QList<QVariantMap> carriedRows;
+                carriedRows.reserve(rows.size());
+                for (const QVariantMap &row : rows) {
+                    QVariantMap values;
+                    for (auto it = row.cbegin(); it != row.cend(); ++it)
+                        if (present.contains(it.key()) && (columns.isEmpty() || columns.contains(it.key())))
+                            values.insert(it.key(), it.value());
+                    carriedRows.append(std::move(values));
                 }
-                carriedRows.append(std::move(values));
-            }
-            // A row missing a required value is skipped, not the whole copy.
-            const QList<qint64> ids = co_await txn.insertAll(QStringLiteral("sync_queue"), carriedRows, ConflictAlgorithm::Ignore);
-            co_return int(std::count_if(ids.cbegin(), ids.cend(), [](qint64 id) { return id > 0; }));
-        });
-        carried = co_await std::move(copy);
+                // A row missing a required value is skipped, not the whole copy.
+                const QList<qint64> ids = co_await txn.insertAll(name, carriedRows, ConflictAlgorithm::Ignore);
+                co_return int(std::count_if(ids.cbegin(), ids.cend(), [](qint64 id) { return id > 0; }));
+            });
+            const int carried = co_await std::move(copy);
+            if (table.table == QLatin1String("sync_queue"))
+                recovery.carriedRows = carried;
+            else
+                recovery.carriedByTable.insert(table.table, carried);
+        } catch (...) {
+            // One table that cannot be copied does not cost the others theirs.
+            qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ the readable rows of %1 could not be copied: %2")
+                                                   .arg(table.table, describeError(std::current_exception()));
+        }
     }
-    s_recovery = DatabaseRecovery{aside, reason, carried};
+    s_recovery = recovery;
+    if (recovery.nothingRead) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ local data was reset: a new %1 was created; nothing could be "
+                                                          "read from the damaged file, which is kept as it was at %2")
+                                               .arg(kDatabaseFile, aside);
+        co_return db;
+    }
+    QStringList others;
+    for (auto it = recovery.carriedByTable.cbegin(); it != recovery.carriedByTable.cend(); ++it)
+        others.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
+    others.sort();
     qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ local data was reset: a new %1 was created, %2 of %3 unsent "
-                                                      "outbox rows were carried over, the damaged file is kept at %4")
+                                                      "outbox rows were carried over%4, the damaged file is kept at %5")
                                            .arg(kDatabaseFile)
-                                           .arg(carried)
-                                           .arg(unsent.size())
+                                           .arg(recovery.carriedRows)
+                                           .arg(unsent)
+                                           .arg(others.isEmpty() ? QString()
+                                                                 : QStringLiteral(" (with open rows: %1)").arg(others.join(QStringLiteral(", "))))
                                            .arg(aside);
     co_return db;
 }

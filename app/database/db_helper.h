@@ -5,6 +5,7 @@
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,8 @@ struct DatabaseRecovery
     QString movedTo;    // the damaged file's new path ("kestrova.db.corrupt-<time>")
     QString reason;     // what the check found
     int carriedRows = 0; // unsent outbox rows copied into the new file
+    QHash<QString, int> carriedByTable; // open rows of the other salvaged tables copied, by table
+    bool nothingRead = false;           // not a row of the damaged file could be read
 };
 
 // Who is signed in through the centre account sign-in, one record per persona.
@@ -47,14 +50,14 @@ struct IdentityAuthState
 };
 
 // The one access object of the app's local SQLite file "kestrova.db": the shared handle, its
-// schema (version 14) and the row operations every feature uses. One instance per process.
+// schema (version 15) and the row operations every feature uses. One instance per process.
 // The learner upserts and settings saves, the identity save and the centre purge take the write
 // lock; the result, progress, quest, achievement, game progress, award, catch-up and file-choice
 // writes are plain transactions without it, so a caller holding the lock may call them as they are.
 class DBHelper
 {
 public:
-    static constexpr int kSchemaVersion = 14;
+    static constexpr int kSchemaVersion = 15;
 
     static DBHelper &instance();
 

@@ -28,7 +28,7 @@ const QStringList kStorableKeys = {
     QStringLiteral("date_taken"),     QStringLiteral("type"),          QStringLiteral("session_id"),
     QStringLiteral("reading_wpm"),    QStringLiteral("wpm"),           QStringLiteral("lpm"),
     QStringLiteral("xp_awarded"),     QStringLiteral("lesson_context"), QStringLiteral("lesson_completed_at"),
-    QStringLiteral("lesson_status"),  QStringLiteral("lesson_sections_json"),
+    QStringLiteral("lesson_status"),  QStringLiteral("lesson_sections_json"), QStringLiteral("story_label"),
 };
 
 const QStringList kLessonHistoryKeys = {QStringLiteral("lesson_context"), QStringLiteral("lesson_completed_at"),
@@ -149,6 +149,9 @@ QVariantMap DBHelper::prepareResult(const QVariantMap &row)
     }
     if (textOf(prepared.value(QStringLiteral("student_slug"))).isEmpty())
         throw ArgumentError(QStringLiteral("insertResult: missing student_slug"));
+    // A label of blanks is no label.
+    if (prepared.contains(QStringLiteral("story_label")) && textOf(prepared.value(QStringLiteral("story_label"))).trimmed().isEmpty())
+        prepared.remove(QStringLiteral("story_label"));
     if (textOf(prepared.value(QStringLiteral("type"))).isEmpty())
         prepared.insert(QStringLiteral("type"), QStringLiteral("unknown"));
     if (dbvalues::isNone(prepared.value(QStringLiteral("date_taken"))))

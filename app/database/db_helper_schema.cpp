@@ -552,6 +552,8 @@ QCoro::Task<> DBHelper::ensureResultsMetricsColumns(SqliteExecutor db)
             {QStringLiteral("lesson_completed_at"), QStringLiteral("TEXT")},
             {QStringLiteral("lesson_status"), QStringLiteral("TEXT")},
             {QStringLiteral("lesson_sections_json"), QStringLiteral("TEXT")},
+            // Version 15: the story's display label as the activity showed it.
+            {QStringLiteral("story_label"), QStringLiteral("TEXT")},
         };
         co_await ensureColumns(db, QStringLiteral("results"), columns);
     }

@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +24,6 @@
 
 namespace {
 const QString kConnectionName = QStringLiteral("kestrova-sqlite-worker");
-const QString kSalvageConnectionName = QStringLiteral("kestrova-sqlite-salvage");
 constexpr int kMaxSqlInMessage = 300;
 constexpr qsizetype kStatementCacheSize = 64;
 
@@ -481,9 +479,9 @@ SqliteWorkerJob<void> SqliteWorker::close(quint64 connection)
     });
 }
 
-SqliteWorkerJob<QList<QVariantMap>> SqliteWorker::quarantine(QString path, QString aside, QString sql)
+SqliteWorkerJob<QList<SalvagedTable>> SqliteWorker::quarantine(QString path, QString aside, QList<SalvageRequest> requests)
 {
-    return post<QList<QVariantMap>>(0, [this, path, aside, sql] {
+    return post<QList<SalvagedTable>>(0, [this, path, aside, requests] {
         if (m_current && m_current->path == path)
             closeCurrent();
         for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
@@ -492,40 +490,8 @@ SqliteWorkerJob<QList<QVariantMap>> SqliteWorker::quarantine(QString path, QStri
             if (QFileInfo::exists(from) && !QFile::rename(from, to))
                 throw StateError(QStringLiteral("Cannot move %1 to %2").arg(from, to));
         }
-        return readWhatRemains(aside, sql);
+        return SqliteSalvage::read(aside, requests);
     });
-}
-
-QList<QVariantMap> SqliteWorker::readWhatRemains(const QString &path, const QString &sql)
-{
-    QList<QVariantMap> rows;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSalvageConnectionName);
-        // Immutable: SQLite neither rolls back a journal nor takes a lock, so the copy stays as found.
-        copy.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
-        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        if (copy.open()) {
-            QSqlQuery query(copy);
-            query.setForwardOnly(true);
-            // A file cut short is refused outright unless SQLite is told to read the pages it has.
-            query.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-            if (query.exec(sql)) {
-                // Every row read before the first damaged page is kept.
-                while (query.next()) {
-                    const QSqlRecord record = query.record();
-                    QVariantMap row;
-                    for (int i = 0; i < record.count(); ++i)
-                        row.insert(record.fieldName(i), query.value(i).isNull() ? QVariant() : query.value(i));
-                    rows.append(std::move(row));
-                }
-            }
-            if (query.lastError().isValid())
-                qCWarning(lcDatabase).noquote() << "[db] reading the damaged copy stopped:" << query.lastError().text();
-        }
-        copy.close();
-    }
-    QSqlDatabase::removeDatabase(kSalvageConnectionName);
-    return rows;
 }
 
 SqliteWorkerJob<SqliteStatementResult> SqliteWorker::statement(quint64 connection, quint64 transaction, QString sql,

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "database/sqlite_database.h"
+#include "database/sqlite_salvage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -165,9 +166,9 @@ public:
     // Closes `connection` if it is the open one; 0 closes whatever is open.
     SqliteWorkerJob<void> close(quint64 connection);
     // Moves the file at `path` and its journal files to `aside` (closing it first when it is the
-    // open one), then answers the rows of `sql` that can still be read from the moved copy, which
-    // is opened read-only and left as it is. Fails only when the file cannot be moved.
-    SqliteWorkerJob<QList<QVariantMap>> quarantine(QString path, QString aside, QString sql);
+    // open one), then answers the requested rows that can still be read from the moved copy, which
+    // is left as it is (see SqliteSalvage). Fails only when the file cannot be moved.
+    SqliteWorkerJob<QList<SalvagedTable>> quarantine(QString path, QString aside, QList<SalvageRequest> requests);
 
     // Runs one statement with bound values, inside transaction `transaction` (0: none).
     SqliteWorkerJob<SqliteStatementResult> statement(quint64 connection, quint64 transaction, QString sql,
@@ -274,7 +275,6 @@ private:
     // The compiled statement of `sql` with `args` bound, from the cache when it holds one.
     QSqlQuery &prepared(const QString &sql, const QVariantList &args);
     void clearStatementCache();
-    static QList<QVariantMap> readWhatRemains(const QString &path, const QString &sql);
     void closeCurrent();
     void shutdown();
 

@@ -1,5 +1,7 @@
 #include "evaluation/evaluation_booking_screen.h"
 
+#include "ui/placeholder_page.h"
+
 EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QString franchiseId,
                                                  QString franchiseName, QWidget *parent)
     : QWidget(parent)
@@ -8,6 +10,7 @@ EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QS
     , m_franchiseName(std::move(franchiseName))
 {
     setObjectName(QStringLiteral("EvaluationBookingScreen"));
+    PlaceholderPage::frame(this, QStringLiteral("Evaluation booking"));
 }
 
 #include "moc_evaluation_booking_screen.cpp"

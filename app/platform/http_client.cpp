@@ -413,6 +413,12 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this](qint64, qint64) { dataArrived(); });
         QObject::connect(reply, &QNetworkReply::finished, context, [this] { finished(); });
+        // Qt stops inflating an answer past the safety threshold (set to the size limit) with an
+        // error but without finishing the reply, which would then wait for its idle time-out.
+        QObject::connect(reply, &QNetworkReply::errorOccurred, context, [this](QNetworkReply::NetworkError error) {
+            if (error == QNetworkReply::UnknownContentError && inflateLimitPassed())
+                failTooLarge();
+        });
         QObject::connect(reply, &QObject::destroyed, context, [this] {
             fail(HttpErrorKind::unknown, QStringLiteral("The network manager went away"));
         });
@@ -466,6 +472,16 @@ private:
     void failTooLarge()
     {
         fail(HttpErrorKind::unknown, QStringLiteral("The answer is larger than the limit of %1 bytes").arg(m_maxBytes));
+    }
+
+    // Qt's own words for an answer that inflated past the threshold: Qt 6.4 gives no reason,
+    // later versions say the output "exceeds the limits".
+    bool inflateLimitPassed() const
+    {
+        if (m_maxBytes <= 0 || !m_reply || m_reply->rawHeader("Content-Encoding").isEmpty())
+            return false;
+        const QString text = m_reply->errorString().trimmed();
+        return text.endsWith(QLatin1String("Decompression failed:")) || text.contains(QLatin1String("exceeds the limit"));
     }
 
     void checkDeclaredLength()
@@ -639,7 +655,7 @@ void applyDefaultLimits(HttpRequestOptions &request)
         request.sendTimeout = HttpDefaults::sendTimeout;
     if (!request.receiveTimeout)
         request.receiveTimeout = HttpDefaults::receiveTimeout;
-    if (!request.totalTimeout)
+    if (!request.totalTimeout || *request.totalTimeout <= std::chrono::milliseconds(0))
         request.totalTimeout = HttpDefaults::totalTimeout;
     if (!request.maxResponseBytes)
         request.maxResponseBytes = HttpDefaults::maxResponseBytes;
@@ -700,6 +716,9 @@ QCoro::Task<HttpResponse> sendOnce(QPointer<QNetworkAccessManager> network, Http
     // The shared manager must not carry one client's cookies into another's requests.
     wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt inflates a compressed answer up to its own threshold before a read can check the size.
+    if (const qint64 cap = request.maxResponseBytes.value_or(0); cap > 0)
+        wire.setDecompressedSafetyCheckThreshold(cap);
 
     auto exchange = std::make_shared<Exchange>(request, !body.isEmpty());
     QNetworkReply *reply = nullptr;
@@ -895,7 +914,8 @@ struct HttpClient::State
             request.sendTimeout = options.sendTimeout;
         if (!request.receiveTimeout)
             request.receiveTimeout = options.receiveTimeout;
-        if (!request.totalTimeout)
+        // Every request has a deadline: zero asks for the client's, as unset does.
+        if (!request.totalTimeout || *request.totalTimeout <= std::chrono::milliseconds(0))
             request.totalTimeout = options.totalTimeout;
         if (!request.maxResponseBytes)
             request.maxResponseBytes = options.maxResponseBytes;

@@ -107,7 +107,8 @@ struct HttpRequestOptions
     // Unset: not followed. When followed, a redirect to another origin goes out without
     // "Authorization", "Proxy-Authorization", "Cookie" and the body, and never from https to http.
     std::optional<bool> followRedirects;
-    // Unset: the client's, else HttpDefaults. Zero means no limit of that kind.
+    // Unset: the client's, else HttpDefaults. Zero means no limit of that kind, except for the
+    // whole request's deadline, where zero means the client's as unset does.
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;

@@ -9,6 +9,9 @@
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_progress_changes.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
+#include "features/gamification/rewards/lesson_reward_journal.h"
+#include "features/gamification/rewards/reward_command_store.h"
+#include "features/gamification/rewards/word_reward_journal.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/student_sync/centre_roster_repository.h"
 #include "features/student_sync/student_report_card_sync_repository.h"
@@ -76,6 +79,20 @@ void bindDatabase()
     };
     hooks.copyResultToCloud = [](QVariantMap row) { return StudentResultsCloudRepository::instance().syncResult(row); };
     hooks.currentSyncScope = [] { return resolveCurrentSyncScope(); };
+
+    // A child's earned rewards that are not yet settled survive a damaged file.
+    const auto lessonTables = [](SqliteExecutor db) { return LessonRewardJournal::ensureTables(db); };
+    hooks.salvagedTables = {
+        {QStringLiteral("rewards_lesson_journal"), QStringLiteral("settled = 0"), lessonTables},
+        {QStringLiteral("rewards_lesson_sections"), QStringLiteral("settled = 0"), lessonTables},
+        {QStringLiteral("rewards_command_journal"), QStringLiteral("status IN ('pending', 'received')"),
+         [](SqliteExecutor db) { return RewardCommandStore::ensureTable(db); }},
+    };
+    for (const WordRewardJournalKind kind : {WordRewardJournalKind{}, WordRewardJournalKind{false, true}, WordRewardJournalKind{true, false}}) {
+        const QString table = WordRewardJournal::tableOf(kind);
+        hooks.salvagedTables.append({table, QStringLiteral("complete = 1 AND settled = 0"),
+                                     [table](SqliteExecutor db) { return WordRewardJournal::ensureTable(db, table); }});
+    }
 }
 } // namespace
 

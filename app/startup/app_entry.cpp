@@ -73,13 +73,16 @@ TimerFactory *&startupTimers()
     return s_timers;
 }
 
-// One step of the token restore, waited for at most its limit; the step itself runs on.
-QCoro::Task<> restoreStep(QCoro::Task<> step, QString label)
+// One step of the token restore, waited for at most its limit. Past it `onAbandon` runs before
+// the waiter resumes, so the step's late answer is dropped rather than applied after start-up
+// went on without it.
+QCoro::Task<> restoreStep(QCoro::Task<> step, QString label, std::function<void()> onAbandon = {})
 {
     TimerFactory &timers = startupTimers() ? *startupTimers() : TimerFactory::system();
     SharedResult<> result;
-    const TimerHandle limit = timers.singleShot(kTokenRestoreLimit, [result, label]() mutable {
-        result.fail(std::make_exception_ptr(TimeoutException(label)));
+    const TimerHandle limit = timers.singleShot(kTokenRestoreLimit, [result, label, onAbandon]() mutable {
+        if (result.fail(std::make_exception_ptr(TimeoutException(label))) && onAbandon)
+            onAbandon();
     });
     feedSharedResult<void>(std::move(step), result);
     co_await result;
@@ -90,9 +93,13 @@ QCoro::Task<> restoreStep(QCoro::Task<> step, QString label)
 QCoro::Task<> restoreTenantTokens(AuthController *controller, std::shared_ptr<TokenStorage> storage)
 {
     const QPointer<AuthController> guard(controller);
+    const auto cancel = [guard] {
+        if (guard)
+            guard->cancelRestore();
+    };
     std::exception_ptr failure;
     try {
-        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"));
+        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"), cancel);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -102,7 +109,7 @@ QCoro::Task<> restoreTenantTokens(AuthController *controller, std::shared_ptr<To
         co_await restoreStep(storage->clear(), QStringLiteral("auth storage clear"));
         if (!guard)
             co_return;
-        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"));
+        co_await restoreStep(controller->initFromStorage(), QStringLiteral("auth storage restore"), cancel);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -305,8 +305,22 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                                              ? std::optional<QString>(payload.value(outbox_payload::kSyncScopeKey).toString())
                                              : std::nullopt,
                                          op, entityId);
-            QCoro::Task<> insert = db.transaction([id, now, entityId, entityType, op, payload,
-                                                   held](SqliteTransaction txn) -> QCoro::Task<> {
+            QCoro::Task<QString> insert = db.transaction<QString>([id, now, entityId, entityType, op, payload,
+                                                                    held](SqliteTransaction txn) -> QCoro::Task<QString> {
+                if (op == kCatchupComplete) {
+                    // The same assignment completed again before the first report was accepted:
+                    // the waiting row stands for both, under its own id and Idempotency-Key.
+                    const QList<QVariantMap> waiting = co_await txn.rawQuery(
+                        QStringLiteral("SELECT id, payload_json FROM sync_queue WHERE op = ? AND entity_id = ? "
+                                       "AND status IN ('pending', 'failed') ORDER BY created_at, id"),
+                        {op, entityId});
+                    const QJsonValue newStamp = outbox_payload::stampOf(payload);
+                    for (const QVariantMap &row : waiting) {
+                        const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+                        if (rowPayload && outbox_payload::stampOf(*rowPayload) == newStamp)
+                            co_return row.value(QStringLiteral("id")).toString();
+                    }
+                }
                 if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
                     const QList<QVariantMap> older = co_await txn.rawQuery(
                         QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
@@ -344,9 +358,9 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                 values.insert(QStringLiteral("created_at"), now);
                 values.insert(QStringLiteral("updated_at"), now);
                 co_await txn.insert(kTable, values);
+                co_return id;
             });
-            co_await std::move(insert);
-            co_return id;
+            co_return co_await std::move(insert);
         },
         lock);
     co_return co_await std::move(work);

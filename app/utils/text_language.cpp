@@ -11,6 +11,16 @@ QString normalizeLanguageCode(const QString &code)
     return lower;
 }
 
+QString languageFilterKey(const QString &language)
+{
+    const QString code = normalizeLanguageCode(language);
+    if (code == QLatin1String("af") || code.startsWith(QLatin1String("afr")))
+        return QStringLiteral("af");
+    if (code == QLatin1String("en") || code.startsWith(QLatin1String("eng")))
+        return QStringLiteral("en");
+    return language.trimmed().toLower();
+}
+
 TextLanguage textLanguageOf(const QString &code)
 {
     return normalizeLanguageCode(code) == QLatin1String("af") ? TextLanguage::afrikaans : TextLanguage::english;

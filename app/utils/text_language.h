@@ -8,6 +8,9 @@ enum class TextLanguage { english, afrikaans };
 
 // Lower-cased and cut at the first "-" or "_" ("AF-za" -> "af").
 QString normalizeLanguageCode(const QString &code);
+// A language as a filter compares it: "af", "AF-za", "Afr", "Afrikaans" -> "af"; "en", "Eng",
+// "English" -> "en"; any other text lower-cased and trimmed, as it stands.
+QString languageFilterKey(const QString &language);
 // "af" selects Afrikaans; anything else English.
 TextLanguage textLanguageOf(const QString &code);
 QString languageCode(TextLanguage language);

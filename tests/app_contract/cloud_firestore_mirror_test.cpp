@@ -312,7 +312,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QStringList>("slugs");
         QTest::newRow("no filter") << "" << "" << QStringList{"DOC-ID", "LOW", "STORY2", "EN1"};
+        // "AF", "af" and "Afrikaans" are one language; an unknown code matches only itself.
         QTest::newRow("language AF keeps af") << " AF " << "" << QStringList{"DOC-ID", "LOW", "STORY2"};
+        QTest::newRow("language Afrikaans") << "Afrikaans" << "" << QStringList{"DOC-ID", "LOW", "STORY2"};
+        QTest::newRow("language English") << "English" << "" << QStringList{"EN1"};
+        QTest::newRow("unknown language") << "xh" << "" << QStringList{};
         QTest::newRow("level 1 drops 01") << "" << "1" << QStringList{"LOW", "EN1"};
         QTest::newRow("both") << "af" << "01" << QStringList{"DOC-ID", "STORY2"};
     }
@@ -328,7 +332,7 @@ private Q_SLOTS:
         seed(franchisePath(kCentre, QStringLiteral("centre_stories"), QStringLiteral("b")),
              {{QStringLiteral("slug"), QStringLiteral("   ")}, {QStringLiteral("language"), QStringLiteral("af")}});
         seed(franchisePath(kCentre, QStringLiteral("centre_stories"), QStringLiteral("doc-id")),
-             {{QStringLiteral("language"), QStringLiteral("Af")}, {QStringLiteral("level"), QStringLiteral("01")}});
+             {{QStringLiteral("language"), QStringLiteral("Afrikaans")}, {QStringLiteral("level"), QStringLiteral("01")}});
         seed(franchisePath(kCentre, QStringLiteral("centre_stories"), QStringLiteral("d")),
              {{QStringLiteral("slug"), QStringLiteral("low")}, {QStringLiteral("language"), QStringLiteral("af")}, {QStringLiteral("level"), 1}});
         seed(franchisePath(kTenant, QStringLiteral("centre_stories"), QStringLiteral("e")),

@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "fake_backend.h"
+#include "log_capture.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -352,6 +353,44 @@ private Q_SLOTS:
         for (const QString &key : kCloudPreferences)
             QVERIFY2(!prefs.contains(key), qPrintable(key));
         QCOMPARE(m_manager->session().role, UserRole::guest);
+    }
+
+    // A keychain that refuses to delete a sign-in secret leaves a session on the device: the
+    // user is told so. Other steps' failures leave no secret behind and say nothing.
+    void refusedSecretDeleteIsReported_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("main token") << TokenStore::kMainTokenKey << true;
+        QTest::newRow("tenant tokens") << TokenStorage::kAccessTokenKey << true;
+        QTest::newRow("nothing refused") << QString() << false;
+    }
+
+    void refusedSecretDeleteIsReported()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, reported);
+        populate();
+        auto *navigator = new Navigator(loginRoutes(), QStringLiteral("/home"));
+        appNavigatorKey().attach(navigator);
+        QWidget host;
+        navigator->setParent(&host);
+        host.show();
+        SecureStorage::setDefaultBackendForTesting(
+            std::make_shared<FailingDeletes>(SecureStorage::defaultBackend(), QStringList{key}));
+        LogCapture log;
+
+        awaitTask(LocalSessionCleanup::clearAuthSession());
+        // The notice comes after the sign-out's own navigation, which the caller makes next.
+        navigator->replaceAllNamed(QStringLiteral("/apiLogin"));
+        if (reported) {
+            QTRY_COMPARE(navigator->snackBarMessage(), LocalSessionCleanup::kSessionMayRemainText);
+            QVERIFY(log.contains(QStringLiteral("sign-out incomplete")));
+        } else {
+            QVERIFY(!log.contains(QStringLiteral("sign-out incomplete")));
+            QCoreApplication::processEvents();
+            QCOMPARE(navigator->snackBarMessage(), QString());
+        }
     }
 
     void gatewayRejectionCleansUpOnceAndOpensLogin()

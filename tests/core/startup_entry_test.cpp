@@ -249,7 +249,7 @@ private Q_SLOTS:
             QSqlDatabase newer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer-build"));
             newer.setDatabaseName(databasePath());
             QVERIFY(newer.open());
-            QSqlQuery(newer).exec(QStringLiteral("PRAGMA user_version = 15"));
+            QSqlQuery(newer).exec(QStringLiteral("PRAGMA user_version = %1").arg(DBHelper::kSchemaVersion + 1));
             newer.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("newer-build"));

@@ -56,6 +56,7 @@ public:
     bool hang = false;
     std::optional<SharedResult<>> held;
     int reads = 0;
+    int expiryAnswers = 0;
     QStringList otherReads;
     QStringList readsBeforeTheGate;
 
@@ -71,7 +72,11 @@ public:
                 --failures;
                 throw std::runtime_error("keychain daemon crashed");
             }
-        } else if (key != TokenStorage::kRefreshTokenKey && key != TokenStorage::kExpiresAtKey) {
+        } else if (key == TokenStorage::kExpiresAtKey) {
+            std::optional<QString> value = co_await m_real->read(service, key);
+            ++expiryAnswers;
+            co_return value;
+        } else if (key != TokenStorage::kRefreshTokenKey) {
             otherReads.append(key);
             if (!StartupGate::current().isOpen())
                 readsBeforeTheGate.append(key);
@@ -288,6 +293,36 @@ private Q_SLOTS:
         QVERIFY(!AuthController::current()->isAuthenticated());
         QTRY_VERIFY(formShown());
         QVERIFY(seam->readsBeforeTheGate.isEmpty());
+    }
+
+    // Restores that answer after their limits passed count for nothing: start-up went on signed
+    // out, and a pair found late does not sign the user in behind the sign-in form.
+    void restoreAnsweredAfterItsLimitIsDropped()
+    {
+        using namespace std::chrono_literals;
+        storeValidPair();
+        ManualClock clock;
+        setStartupTimersForTesting(&clock);
+        auto seam = std::make_shared<TenantReadSeam>();
+        seam->held = SharedResult<>();
+        SecureStorage::setDefaultBackendForTesting(seam);
+        LogCapture log;
+        start();
+
+        QTRY_COMPARE(seam->reads, 1);
+        clock.advance(10000ms);
+        QTRY_COMPARE(seam->reads, 2);
+        clock.advance(10000ms);
+        QTRY_VERIFY(StartupGate::current().isOpen());
+        QVERIFY(!AuthController::current()->isAuthenticated());
+        QTRY_VERIFY(formShown());
+
+        storeValidPair();
+        seam->held->complete();
+        QTRY_COMPARE(seam->expiryAnswers, 2);
+        QVERIFY(!AuthController::current()->isAuthenticated());
+        QVERIFY(!AuthController::current()->tokens());
+        QVERIFY(formShown());
     }
 
     // A failed Kid Mode isolation ends the start-up before the token restore and the view tree.

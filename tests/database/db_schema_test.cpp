@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "arcade/cloud/arcade_cloud_database.h"
+#include "database/database_hooks.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
@@ -12,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -81,6 +85,82 @@ private:
     bool m_root;
 };
 
+QStringList column(SideConnection &side, const QString &sql)
+{
+    QStringList values;
+    for (const QVariantMap &row : side.rows(sql))
+        values << row.value(row.firstKey()).toString();
+    return values;
+}
+
+// The rows of the salvage test's reward journals: three open and two closed rows in each.
+struct JournalRows
+{
+    QString table;
+    QStringList inserts;
+    int open = 0;
+    QString key = QStringLiteral("session_id");
+};
+
+QList<JournalRows> journalFixture()
+{
+    QList<JournalRows> journals;
+    const auto add = [&](const QString &table, const QString &columns, const QString &open, const QString &closed) {
+        JournalRows journal{table, {}, 3};
+        for (int i = 0; i < 5; ++i) {
+            const bool isOpen = i < 3;
+            journal.inserts << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columns,
+                                        (isOpen ? open : closed).arg(QStringLiteral("'%1-%2'").arg(isOpen ? "open" : "closed").arg(i)));
+        }
+        journals.append(journal);
+    };
+    add(QStringLiteral("rewards_lesson_journal"), QStringLiteral("owner, slug, session_id, session, completion, settled"),
+        QStringLiteral("'o', 'ana', %1, '{}', '{}', 0"), QStringLiteral("'o', 'ana', %1, '{}', '{}', 1"));
+    add(QStringLiteral("rewards_lesson_sections"), QStringLiteral("owner, slug, session_id, module, receipt, settled"),
+        QStringLiteral("'o', 'ana', %1, 'reading', NULL, 0"), QStringLiteral("'o', 'ana', %1, 'reading', '{}', -1"));
+    for (const char *table : {"rewards_word_journal", "rewards_mission_journal", "rewards_memory_journal_v1"})
+        add(QString::fromLatin1(table), QStringLiteral("owner, slug, session_id, session, moves, complete, settled"),
+            QStringLiteral("'o', 'ana', %1, '{}', '[]', 1, 0"), QStringLiteral("'o', 'ana', %1, '{}', '[]', 0, 0"));
+    // Store commands: open while pending or received; a finished one is done.
+    JournalRows commands{QStringLiteral("rewards_command_journal"), {}, 3, QStringLiteral("event_id")};
+    const char *statuses[] = {"pending", "received", "pending", "done", "rejected"};
+    for (int i = 0; i < 5; ++i)
+        commands.inserts << QStringLiteral("INSERT INTO rewards_command_journal (owner_key, event_id, student_slug, command_json, "
+                                           "status) VALUES ('owner-%1', '%2-%1', 'ana', '{}', '%3')")
+                                .arg(i)
+                                .arg(i < 3 ? "open" : "closed")
+                                .arg(QLatin1String(statuses[i]));
+    journals.append(commands);
+    return journals;
+}
+
+// The values of `key` in the rows of `table` that match `open` and that a lookup by rowid can
+// read in the file at `path`, which is opened read-only and left as it is.
+QStringList readableOneByOne(const QString &path, const QString &table, const QString &key, const QString &open)
+{
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oracle"));
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            for (int rowid = 1; rowid <= 1000; ++rowid) {
+                query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ? AND (%3)").arg(key, table, open));
+                query.addBindValue(rowid);
+                if (query.exec() && query.next())
+                    values << query.value(0).toString();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("oracle"));
+    values.sort();
+    return values;
+}
+
 QCoro::Task<> ensureRosterTwiceAtOnceAndInTransaction(SqliteDatabase db)
 {
     auto first = WeeklyRosterCache::ensure(db);
@@ -101,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("upgraded");
         QTest::addColumn<bool>("created");   // franchises exists only when the creation step ran
         QTest::newRow("new file") << -1 << false << true;
-        QTest::newRow("version 14") << 14 << false << false;
+        QTest::newRow("current version") << DBHelper::kSchemaVersion << false << false;
+        QTest::newRow("previous version") << DBHelper::kSchemaVersion - 1 << true << false;
         QTest::newRow("version 9") << 9 << true << false;
     }
 
@@ -123,9 +204,10 @@ private Q_SLOTS:
         const auto syncMode = [](const QList<QVariantMap> &rows) { return rows.value(0).value(QStringLiteral("synchronous")); };
         const QString syncSql = QStringLiteral("PRAGMA synchronous");
         QCOMPARE(syncMode(awaitTask(db.rawQuery(syncSql))), syncMode(side.rows(syncSql)));
-        QCOMPARE(side.userVersion(), 14);
-        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version 14")), upgraded);
-        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=14").arg(version)), upgraded);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version %1").arg(DBHelper::kSchemaVersion)), upgraded);
+        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(version).arg(DBHelper::kSchemaVersion)),
+                 upgraded);
         QCOMPARE(hasTable(side, QStringLiteral("franchises")), created);
         // Upgrade step only: the parents columns.
         QCOMPARE(side.columns(QStringLiteral("parents")).contains(QStringLiteral("is_lead")), upgraded || created);
@@ -163,7 +245,7 @@ private Q_SLOTS:
              words("persona user_id roles_json franchise_slug guardian_slug student_slugs_json cloud_connected updated_at")},
             {QStringLiteral("results"),
              words("id student_slug story total_questions correct_answers score date_taken session_id reading_wpm wpm lpm "
-                   "type level lesson_context lesson_completed_at lesson_status lesson_sections_json xp_awarded")},
+                   "type level lesson_context lesson_completed_at lesson_status lesson_sections_json story_label xp_awarded")},
             {QStringLiteral("student_progress"),
              words("student_slug xp_total xp_today rank streak_days last_completed_date unlocked_level "
                    "unlocked_story_index last_story_slug xp_lesson_total xp_game_total")},
@@ -255,7 +337,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.rows(snapshotSql), before);
-        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
         QCOMPARE(log.count(QStringLiteral("[db] ensured tables: sync_queue, student_settings, identity_auth_state")), 1);
     }
 
@@ -276,7 +358,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
-        QCOMPARE(side.userVersion(), 14);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
         QVERIFY(side.columns(QStringLiteral("students")).contains(QStringLiteral("avatar")));
         QVERIFY(log.contains(QStringLiteral("🆕 Added avatar column to students")));
         const QList<QVariantMap> rows =
@@ -288,6 +370,41 @@ private Q_SLOTS:
         QCOMPARE(rows[1].value(QStringLiteral("updated_at")).toLongLong(), 200);
         QVERIFY(!hasTable(side, QStringLiteral("uq_catchup")));
         QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+    }
+
+    // The file of the previous version keeps every row and gains the results' story label, which
+    // the writes then store (a label of blanks as none).
+    void previousVersionKeepsItsRowsAndGainsTheStoryLabel()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        for (int i = 0; i < 3; ++i)
+            statements << QStringLiteral("INSERT INTO results (student_slug, story, total_questions, correct_answers, score, "
+                                         "date_taken, type) VALUES ('ana', 'S%1', 4, 3, 75, '2025-01-0%1', 'reading')")
+                              .arg(i + 1);
+        writeOldFile(fixture.databasePath(), DBHelper::kSchemaVersion - 1, statements);
+
+        awaitTask(dbHandle());
+        {
+            SideConnection side(fixture.databasePath());
+            QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+            QVERIFY(side.columns(QStringLiteral("results")).contains(QStringLiteral("story_label")));
+            QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results WHERE story_label IS NULL")).toInt(), 3);
+        }
+
+        const auto row = [](const QString &story, const QVariant &label) {
+            return QVariantMap{{"student_slug", "ana"}, {"story", story}, {"total_questions", 1}, {"correct_answers", 1},
+                               {"score", 100}, {"type", "reading"}, {"story_label", label}};
+        };
+        awaitTask(db().insertResult(row(QStringLiteral("FOX"), QStringLiteral("The Fox"))));
+        awaitTask(db().insertResult(row(QStringLiteral("OWL"), QStringLiteral("   "))));
+        QVariantMap labels;
+        for (const QVariantMap &stored : awaitTask(db().getAllResultsBySlug(QStringLiteral("ana"))))
+            labels.insert(stored.value(QStringLiteral("story")).toString(), stored.value(QStringLiteral("story_label")));
+        QCOMPARE(labels.size(), 5);
+        QCOMPARE(labels.value(QStringLiteral("FOX")).toString(), QStringLiteral("The Fox"));
+        QVERIFY(!labels.value(QStringLiteral("OWL")).isValid());
+        QVERIFY(!labels.value(QStringLiteral("S1")).isValid());
     }
 
     void newerFileIsRefusedAndLeftAlone()
@@ -308,52 +425,80 @@ private Q_SLOTS:
         QVERIFY(setAside(fixture.directory()).isEmpty());
     }
 
-    void damagedFileIsSetAsideAndItsUnsentRowsKept_data()
+    void damagedFileIsSetAsideAndItsOpenRowsKept_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<QStringList>("carried");
-
-        // Refused rows are unsent too: they are tried again later.
-        const QStringList unsent{"p1", "p2", "p3", "r1"};
-        QTest::newRow("garbage in the middle") << "garbage" << unsent;
-        QTest::newRow("cut short") << "truncated" << unsent;
-        QTest::newRow("not a database") << "header" << QStringList{};
+        QTest::newRow("8 KiB of garbage in the middle") << "garbage";
+        QTest::newRow("cut short") << "truncated";
+        QTest::newRow("damaged header") << "header";
+        QTest::newRow("garbage everywhere") << "everything";
     }
 
-    void damagedFileIsSetAsideAndItsUnsentRowsKept()
+    // Outbox rows spread over the whole file between bulky result rows, and the reward journals'
+    // open and closed rows. What is kept is compared with what a lookup of each single row can
+    // still read in the damaged copy: a damaged page costs its own rows and no more.
+    void damagedFileIsSetAsideAndItsOpenRowsKept()
     {
         QFETCH(QString, damage);
-        QFETCH(QStringList, carried);
         DatabaseFixture fixture;
-        awaitTask(dbHandle());
+        SqliteDatabase first = awaitTask(dbHandle());
+        for (const DatabaseHooks::SalvagedTableRule &rule : DatabaseHooks::instance().salvagedTables)
+            awaitTask(rule.ensureTable(first));
+        // Per table: the rows written, as (key, open).
+        const QList<JournalRows> journals = journalFixture();
         {
             SideConnection side(fixture.databasePath());
-            // The outbox rows first, so they sit in pages the damage below leaves alone.
-            const char *rows[][2] = {{"p1", "pending"}, {"p2", "failed"}, {"p3", "rewards_held"}, {"d1", "done"}, {"r1", "refused"}};
-            for (const auto &[id, status] : rows)
-                QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
-                                                 "created_at, updated_at, attempts) VALUES (?, 'student', 'ana', 'XP_ADD', '{}', ?, 1, 1, 0)"),
-                                  {QString::fromLatin1(id), QString::fromLatin1(status)}));
             QVERIFY(side.exec(QStringLiteral("BEGIN")));
-            for (int i = 0; i < 3000; ++i)
+            for (const JournalRows &journal : journals)
+                for (const QString &statement : journal.inserts)
+                    QVERIFY(side.exec(statement));
+            const QString padding(300, QLatin1Char('x'));
+            for (int i = 0; i < 1000; ++i) {
+                // Every fifth row was sent; a refused row is unsent too (it is tried again later).
+                const QString status = i % 5 == 4 ? QStringLiteral("done") : i % 7 == 3 ? QStringLiteral("refused") : QStringLiteral("pending");
+                QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                                 "created_at, updated_at, attempts) VALUES (?, 'student', 'ana', 'XP_ADD', ?, ?, 1, 1, 0)"),
+                                  {QStringLiteral("row-%1").arg(i, 4, 10, QLatin1Char('0')), padding, status}));
                 QVERIFY(side.exec(QStringLiteral("INSERT INTO results (student_slug, story, total_questions, correct_answers, "
                                                  "score, date_taken, type) VALUES ('ana', ?, 1, 1, 1, '2025-01-01', 'spelling')"),
-                                  {QString(200, QLatin1Char('a' + i % 26))}));
+                                  {QString(600, QLatin1Char('a' + i % 26))}));
+            }
             QVERIFY(side.exec(QStringLiteral("COMMIT")));
         }
         awaitTask(DBHelper::resetForTesting());
+        const QString undamaged = fixture.databasePath() + QStringLiteral(".before");
+        QVERIFY(QFile::copy(fixture.databasePath(), undamaged));
         {
             QFile file(fixture.databasePath());
             QVERIFY(file.open(QIODevice::ReadWrite));
             const qint64 size = file.size();
             if (damage == QLatin1String("truncated")) {
                 QVERIFY(file.resize(size / 2));
+            } else if (damage == QLatin1String("header")) {
+                file.write(QByteArray(100, char(0xDE)));
+            } else if (damage == QLatin1String("everything")) {
+                file.write(QByteArray(size, char(0xDE)));
             } else {
-                QVERIFY(file.seek(damage == QLatin1String("header") ? 0 : size * 6 / 10));
-                file.write(QByteArray(16 * 1024, char(0xDE)));
+                QVERIFY(file.seek(size * 6 / 10));
+                file.write(QByteArray(8 * 1024, char(0xDE)));
             }
         }
         const QByteArray damaged = fileBytes(fixture.databasePath());
+        // The oracle reads the damaged copy row by row; only the header case reads the file as it
+        // was, since a file without its header cannot be read row by row at all.
+        const QString oracle = damage == QLatin1String("header") ? undamaged : fixture.databasePath() + QStringLiteral(".oracle");
+        if (oracle != undamaged)
+            QVERIFY(QFile::copy(fixture.databasePath(), oracle));
+        const QStringList unsentReadable = damage == QLatin1String("everything")
+            ? QStringList{}
+            : readableOneByOne(oracle, QStringLiteral("sync_queue"), QStringLiteral("id"),
+                               QStringLiteral("status NOT IN ('done', 'superseded')"));
+        QHash<QString, QStringList> journalReadable;
+        for (const JournalRows &journal : journals)
+            journalReadable.insert(journal.table, damage == QLatin1String("everything")
+                                                      ? QStringList{}
+                                                      : readableOneByOne(oracle, journal.table, journal.key,
+                                                                         journal.key + QStringLiteral(" LIKE 'open%'")));
         LogCapture log;
 
         SqliteDatabase db = awaitTask(dbHandle());
@@ -362,23 +507,35 @@ private Q_SLOTS:
         const QStringList aside = setAside(fixture.directory());
         QCOMPARE(aside.size(), 1);
         QCOMPARE(fileBytes(QDir(fixture.directory()).filePath(aside.first())), damaged);
+        QVERIFY(!QFileInfo::exists(QDir(fixture.directory()).filePath(aside.first() + QStringLiteral("-salvage"))));
         const std::optional<DatabaseRecovery> notice = DBHelper::takeRecoveryNotice();
         QVERIFY(notice);
         QCOMPARE(notice->movedTo, QDir(fixture.directory()).filePath(aside.first()));
-        QCOMPARE(notice->carriedRows, carried.size());
+        QCOMPARE(notice->carriedRows, unsentReadable.size());
+        QCOMPARE(notice->nothingRead, damage == QLatin1String("everything"));
         QVERIFY(!DBHelper::takeRecoveryNotice());
         QVERIFY(log.contains(QStringLiteral("[db] ⚠️ local data was reset")));
+        QCOMPARE(log.contains(QStringLiteral("nothing could be read from the damaged file")), damage == QLatin1String("everything"));
 
-        // A sound new file with the unsent rows, which the handle writes to.
+        // A sound new file with the readable open rows, which the handle writes to.
         awaitTask(db.execute(QStringLiteral("INSERT INTO student_progress (student_slug) VALUES ('ana')")));
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(side.userVersion(), 14);
-        QStringList ids;
-        for (const QVariantMap &row : side.rows(QStringLiteral("SELECT id FROM sync_queue ORDER BY id")))
-            ids << row.value(QStringLiteral("id")).toString();
-        QCOMPARE(ids, carried);
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(column(side, QStringLiteral("SELECT id FROM sync_queue ORDER BY id")), unsentReadable);
         QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results")).toInt(), 0);
+        QStringList counts{QStringLiteral("sync_queue %1 of 800").arg(unsentReadable.size())};
+        for (const JournalRows &journal : journals) {
+            const QStringList kept = hasTable(side, journal.table)
+                ? column(side, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(journal.key, journal.table))
+                : QStringList{};
+            QCOMPARE(kept, journalReadable.value(journal.table));
+            if (damage != QLatin1String("everything"))
+                QVERIFY(!kept.isEmpty());
+            QCOMPARE(notice->carriedByTable.value(journal.table), kept.size());
+            counts << QStringLiteral("%1 %2 of %3").arg(journal.table).arg(kept.size()).arg(journal.open);
+        }
+        qInfo().noquote() << damage << "kept:" << counts.join(QStringLiteral(", "));
     }
 
     void unwritableFileIsFoundAtOpen_data()

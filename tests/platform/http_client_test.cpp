@@ -17,6 +17,7 @@
 #include <memory>
 
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace std::chrono_literals;
 
@@ -32,6 +33,33 @@ constexpr bool kHttpTestUnderAsan = false;
 #endif
 
 namespace {
+// `size` zero bytes as one gzip member, compressed a megabyte at a time (about a thousandth of
+// the size on the wire).
+QByteArray gzipOfZeros(qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (qint64 left = size; left >= 0; left -= zeros.size()) {
+        const bool last = left <= zeros.size();
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(std::min<qint64>(left, zeros.size()));
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk.constData(), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 template<typename T>
 std::optional<HttpException> failureOf(QCoro::Task<T> task, int timeoutMs = 10000)
 {
@@ -601,6 +629,19 @@ private Q_SLOTS:
         QCOMPARE(*seen->receiveTimeout, 15s);
         QCOMPARE(*seen->totalTimeout, 60s);
         QCOMPARE(*seen->maxResponseBytes, HttpDefaults::maxResponseBytes);
+
+        // A zero deadline asks for the client's, never for none.
+        HttpRequestOptions zero = HttpRequestOptions::plain("GET", QStringLiteral("http://127.0.0.1:9/x"), {});
+        zero.totalTimeout = 0ms;
+        awaitTask(PlainHttpClient().send(zero));
+        QCOMPARE(*seen->totalTimeout, 60s);
+        HttpBaseOptions fiveSeconds;
+        fiveSeconds.baseUrl = QStringLiteral("http://127.0.0.1:9");
+        fiveSeconds.totalTimeout = 5s;
+        HttpRequestOptions options;
+        options.totalTimeout = 0ms;
+        awaitTask(HttpClient(fiveSeconds).get(QStringLiteral("/x"), options));
+        QCOMPARE(*seen->totalTimeout, 5s);
     }
 
     // A flood ends at the size limit, whether the server declares its length or not, and the
@@ -640,6 +681,46 @@ private Q_SLOTS:
         if (!kHttpTestUnderAsan)
             QVERIFY2(rssPeak - rssBefore < 64 * 1024 * 1024, qPrintable(QString::number(rssPeak - rssBefore)));
         QVERIFY(detail::spinUntil([&] { return flood.idle(); }, 5000));
+    }
+
+    // An answer that inflates past the size limit ends at the limit, however small it was on the
+    // wire and however quickly it came.
+    void compressedAnswerEndsAtTheSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("inflated");
+        QTest::addColumn<qint64>("limit"); // 0: the default
+        QTest::newRow("1 GiB, default limit") << (qint64(1) << 30) << qint64(0);
+        QTest::newRow("1 GiB, the request's own limit") << (qint64(1) << 30) << qint64(100 * 1024);
+        QTest::newRow("1 MiB, within the limit") << qint64(1024 * 1024) << qint64(0);
+    }
+
+    void compressedAnswerEndsAtTheSizeLimit()
+    {
+        QFETCH(qint64, inflated);
+        QFETCH(qint64, limit);
+        const QByteArray gzip = gzipOfZeros(inflated);
+        QVERIFY(gzip.size() > 0 && gzip.size() < 4 * 1024 * 1024);
+        m_backend->route("GET", QStringLiteral("/zeros"), FakeReply::raw(gzip, "application/octet-stream").header("Content-Encoding", "gzip"));
+        HttpRequestOptions options;
+        options.receiveTimeout = 20s;
+        options.responseType = HttpResponseType::bytes;
+        if (limit > 0)
+            options.maxResponseBytes = limit;
+        QElapsedTimer clock;
+        clock.start();
+        HttpClient client = makeClient();
+        const auto failure = failureOf(client.get(QStringLiteral("/zeros"), options), 30000);
+        if (inflated <= HttpDefaults::maxResponseBytes) {
+            QVERIFY(!failure);
+            const HttpResponse answer = awaitTask(client.get(QStringLiteral("/zeros"), options));
+            QCOMPARE(answer.body, QByteArray(inflated, '\0'));
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+        QCOMPARE(failure->errorMessage(), QStringLiteral("The answer is larger than the limit of %1 bytes")
+                                               .arg(limit > 0 ? limit : HttpDefaults::maxResponseBytes));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void answerWithinItsOwnLimit_data()

@@ -615,6 +615,47 @@ private Q_SLOTS:
         QCOMPARE(keys, QStringList(3, failing));
     }
 
+    // A home lesson completed again while the first report waits for its retry: the waiting row
+    // stands for both, and every attempt carries its one key.
+    void repeatedHomeCompletionReusesTheWaitingRow()
+    {
+        Clock::setNow(QDateTime::currentDateTime());
+        const QString path = QStringLiteral("/v1/app/catchup-assignments/as1/completed");
+        auto failures = std::make_shared<int>(1);
+        m_cloud.overrideRoute("POST", path, [failures](const FakeRequest &) {
+            return FakeReply::json(QJsonObject(), --*failures >= 0 ? 503 : 200);
+        });
+        const QJsonObject payload{{"result", QJsonObject{{"target", "home"}}}};
+        QVERIFY(!queue(QStringLiteral("as1"), QStringLiteral("CATCHUP_COMPLETE"), payload, true, QStringLiteral("assignment")));
+        const QList<QVariantMap> first = rows(QStringLiteral("CATCHUP_COMPLETE"));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first.first().value("attempts").toInt(), 1);
+        QVERIFY(first.first().value("status").toString() != QLatin1String("done"));
+        const QString id = first.first().value("id").toString();
+
+        // Queued again, before the first is accepted: no second row.
+        queue(QStringLiteral("as1"), QStringLiteral("CATCHUP_COMPLETE"), payload, false, QStringLiteral("assignment"));
+        QCOMPARE(rows(QStringLiteral("CATCHUP_COMPLETE")).size(), 1);
+
+        Clock::advance(31000);
+        awaitTask(outbox().drainPending());
+        const QList<QVariantMap> after = rows(QStringLiteral("CATCHUP_COMPLETE"));
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.first().value("id").toString(), id);
+        QCOMPARE(after.first().value("status").toString(), QStringLiteral("done"));
+        QStringList keys;
+        for (const FakeRequest &request : m_cloud.requests()) {
+            if (request.path == path)
+                keys << QString::fromLatin1(request.header("Idempotency-Key"));
+        }
+        QVERIFY(keys.size() >= 2);
+        QCOMPARE(keys, QStringList(keys.size(), id));
+
+        // Once accepted, a later completion is a report of its own.
+        QVERIFY(queue(QStringLiteral("as1"), QStringLiteral("CATCHUP_COMPLETE"), payload, true, QStringLiteral("assignment")));
+        QCOMPARE(rows(QStringLiteral("CATCHUP_COMPLETE")).size(), 2);
+    }
+
     // Rows whose requests hang back off like failed answers, and a drain gives up after two
     // time-outs in a row, so a good row behind them is sent by the next drain.
     void hangingRowsWaitTheirTurn()

@@ -1,5 +1,7 @@
 #include "arcade/platform/arcade_screen.h"
 
+#include "ui/placeholder_page.h"
+
 QString arcadeTabText(ArcadeTab tab)
 {
     switch (tab) {
@@ -16,6 +18,8 @@ QString arcadeTabText(ArcadeTab tab)
 ArcadeScreen::ArcadeScreen(ArcadeTab initialTab, QWidget *parent) : QWidget(parent), m_initialTab(initialTab)
 {
     setObjectName(QStringLiteral("ArcadeScreen"));
+    if (isPlaceholder())
+        PlaceholderPage::frame(this, QStringLiteral("Arcade"));
 }
 
 #include "moc_arcade_screen.cpp"

@@ -18,6 +18,8 @@ public:
     explicit ArcadeScreen(ArcadeTab initialTab, QWidget *parent = nullptr);
 
     ArcadeTab initialTab() const { return m_initialTab; }
+    // Whether the hub is still the bare page frame; what leads into it stays locked until it is not.
+    static bool isPlaceholder() { return true; }
 
 private:
     QString initialTabText() const { return arcadeTabText(m_initialTab); }

@@ -24,14 +24,15 @@ QCoro::Task<> AuthController::initFromStorage()
 {
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
+    const quint64 serial = m_restoreSerial;
     if (!m_tokens) {
         const std::optional<AuthTokens> stored = co_await storage->readTokens();
-        if (!self)
+        if (!self || m_restoreSerial != serial)
             co_return;
         if (stored && stored->isExpired()) {
             m_tokens.reset();
             co_await storage->clear();
-            if (!self)
+            if (!self || m_restoreSerial != serial)
                 co_return;
         } else {
             m_tokens = stored;
@@ -81,7 +82,7 @@ void AuthController::renewalEnded(int key)
     m_renewals.remove(key);
 }
 
-QCoro::Task<> AuthController::signOut()
+QCoro::Task<bool> AuthController::signOut()
 {
     const QPointer<AuthController> self(this);
     const std::shared_ptr<TokenStorage> storage = m_storage;
@@ -90,9 +91,10 @@ QCoro::Task<> AuthController::signOut()
     for (HttpCancelToken cancel : renewals)
         cancel.cancel(QStringLiteral("signed out"));
     m_tokens.reset();
-    co_await storage->clear();
+    const bool cleared = co_await storage->clearReporting();
     if (self)
         Q_EMIT changed();
+    co_return cleared;
 }
 
 void AuthController::abandonRestore()

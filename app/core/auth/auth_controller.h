@@ -32,8 +32,8 @@ public:
     // A valid pair is held for this run; a failure to store it then reaches the caller.
     QCoro::Task<> setTokens(AuthTokens tokens);
     // Ends the session: the pair goes, the session generation moves and a renewal in flight is
-    // cancelled.
-    QCoro::Task<> signOut();
+    // cancelled. False when the keychain refused to delete the stored pair.
+    QCoro::Task<bool> signOut();
 
     // Moves with every sign-out and every new pair.
     quint64 generation() const { return m_generation; }
@@ -43,6 +43,8 @@ public:
     // A renewal request in flight, cancelled by a sign-out; the key ends it.
     int renewalStarted(HttpCancelToken cancel);
     void renewalEnded(int key);
+    // A restore that start-up stopped waiting for: its late answer counts for nothing.
+    void cancelRestore() { ++m_restoreSerial; }
     // Start-up gave up restoring: no pair, loading finished, listeners told.
     void abandonRestore();
 
@@ -60,6 +62,7 @@ private:
     std::optional<AuthTokens> m_tokens;
     bool m_loading = true;
     quint64 m_generation = 0;
+    quint64 m_restoreSerial = 0;
     QHash<int, HttpCancelToken> m_renewals;
     int m_nextRenewal = 0;
 

@@ -170,6 +170,11 @@ QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
 
 QCoro::Task<> TokenStorage::clear() const
 {
+    co_await clearReporting();
+}
+
+QCoro::Task<bool> TokenStorage::clearReporting() const
+{
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
     std::exception_ptr failure;
@@ -179,6 +184,9 @@ QCoro::Task<> TokenStorage::clear() const
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        logOrRethrow(failure, QStringLiteral("clear"));
+    if (!failure)
+        co_return true;
+    logOrRethrow(failure, QStringLiteral("clear"));
+    QString detail;
+    co_return classify(failure, &detail) != Failure::refused;
 }

@@ -43,6 +43,8 @@ public:
     // stops there and reaches the caller, leaving a pair that still reads.
     QCoro::Task<> writeTokens(AuthTokens tokens) const;
     QCoro::Task<> clear() const;
+    // clear(), answering false when the keychain refused a delete: the pair may still be stored.
+    QCoro::Task<bool> clearReporting() const;
 
 private:
     enum class Failure { none, unavailable, refused };

@@ -1,6 +1,7 @@
 #include "core/session/local_session_cleanup.h"
 
 #include "core/app_exception.h"
+#include "core/routing/navigator.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/token_store.h"
 #include "core/logging.h"
@@ -16,6 +17,7 @@
 #include "core/tenant/active_tenant_store.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/preferences.h"
+#include "platform/secure_storage.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -25,20 +27,38 @@
 namespace {
 
 // A failed step leaves its own data behind; the barrier raised first keeps any token unreadable.
-QCoro::Task<> attempt(QCoro::Task<> step, const char *label)
+// False when the step failed.
+QCoro::Task<bool> attempt(QCoro::Task<> step, const char *label)
 {
     try {
         co_await std::move(step);
+        co_return true;
     } catch (...) {
         qCWarning(lcStartup).noquote() << "⚠️ [session] sign-out step failed:" << label
                                        << describeError(std::current_exception());
     }
+    co_return false;
 }
 
 QCoro::Task<> signOutTenantController()
 {
-    if (QPointer<AuthController> controller = AuthController::current())
-        co_await controller->signOut();
+    if (QPointer<AuthController> controller = AuthController::current()) {
+        if (!co_await controller->signOut())
+            throw SecureStorageException(QStringLiteral("The keychain refused to delete the tenant tokens"));
+    }
+}
+
+// Told after the sign-out's own navigation, so the page it opens shows it.
+void reportSessionMayRemain()
+{
+    qCWarning(lcStartup).noquote() << "⚠️ [session] sign-out incomplete: the keychain still holds sign-in data";
+    Navigator *navigator = appNavigatorKey().navigator();
+    if (!navigator)
+        return;
+    QMetaObject::invokeMethod(
+        navigator,
+        [navigator] { navigator->showSnackBar(LocalSessionCleanup::kSessionMayRemainText, std::chrono::seconds(10)); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> clearSessionManager()
@@ -69,6 +89,15 @@ QCoro::Task<> clearTokens(bool clearIdentityTokens)
 {
     const TokenStore tokens;
     co_await tokens.clearAllAuthTokens(clearIdentityTokens);
+    // The token store logs a refused delete and goes on: the keychain itself says what is left.
+    QStringList keys{TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kZentaroTokenKey};
+    if (clearIdentityTokens)
+        keys << TokenStore::kIdentityParentTokenKey << TokenStore::kIdentityInstitutionTokenKey;
+    const SecureStorage keychain;
+    for (const QString &key : std::as_const(keys)) {
+        if (co_await keychain.read(key))
+            throw SecureStorageException(QStringLiteral("The keychain still holds %1 after its delete").arg(key));
+    }
 }
 
 QCoro::Task<> signOutFirebase()
@@ -96,6 +125,10 @@ QCoro::Task<> clearAffiliation()
 
 } // namespace
 
+const QString LocalSessionCleanup::kSessionMayRemainText =
+    QStringLiteral("You are signed out, but this device may still hold a session: the saved sign-in could not be "
+                   "removed from the keychain.");
+
 QCoro::Task<> LocalSessionCleanup::clear()
 {
     co_await KestrovaLogout().run([] { return clearAuthSession(true); });
@@ -107,16 +140,19 @@ QCoro::Task<> LocalSessionCleanup::clearAuthSession(bool clearIdentityTokens, bo
     Preferences::instance().setBool(TokenStore::kReauthenticationRequiredKey, true);
     co_await DeviceTokenService::instance().stopForLogout();
 
-    co_await attempt(clearSessionRecord(), "session record");
-    co_await attempt(clearTokens(clearIdentityTokens), "tokens");
+    // The steps that delete sign-in secrets from the keychain; one that fails leaves a session there.
+    bool secretsGone = co_await attempt(clearSessionRecord(), "session record");
+    secretsGone = co_await attempt(clearTokens(clearIdentityTokens), "tokens") && secretsGone;
     co_await attempt(signOutFirebase(), "firebase");
-    co_await attempt(signOutTenantController(), "tenant tokens");
+    secretsGone = co_await attempt(signOutTenantController(), "tenant tokens") && secretsGone;
     if (!preserveSharedParent)
-        co_await attempt(clearVault(), "kid mode vault");
+        secretsGone = co_await attempt(clearVault(), "kid mode vault") && secretsGone;
     co_await attempt(clearActiveTenant(), "active tenant");
     co_await attempt(clearAffiliation(), "affiliation");
     co_await attempt(clearSessionManager(), "session manager");
     co_await attempt(clearSignInPreferences(), "sign-in preferences");
+    if (!secretsGone)
+        reportSessionMayRemain();
 }
 
 void LocalSessionCleanup::installAsSessionCleanup()

@@ -46,6 +46,8 @@
 
 const QString ComprehensionScreen::kVerificationFailed
     = QStringLiteral("This comprehension assessment could not be verified. Return to the lesson and refresh.");
+const QString ComprehensionScreen::kQuestionsUnavailable
+    = QStringLiteral("Questions could not be loaded. Return to the lesson.");
 
 namespace {
 
@@ -307,6 +309,7 @@ QCoro::Task<> ComprehensionScreen::load()
     QPointer<ComprehensionScreen> self(this);
     if (!m_story) {
         qCWarning(lcPlay).noquote() << QStringLiteral("❌ No story argument received.");
+        showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
         co_return;
     }
     if (m_attempt) {
@@ -333,8 +336,12 @@ QCoro::Task<> ComprehensionScreen::load()
         failure = std::current_exception();
     }
     qCWarning(lcPlay).noquote() << QStringLiteral("❌ Failed to load comprehension file: ") + comprehensionErrorText(failure);
-    if (bgpPath.isEmpty() || !self)
+    if (!self)
         co_return;
+    if (bgpPath.isEmpty()) {
+        self->showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
+        co_return;
+    }
     try {
         const QString text = co_await readBuiltIn();
         if (!self)
@@ -345,6 +352,8 @@ QCoro::Task<> ComprehensionScreen::load()
         failure = std::current_exception();
     }
     qCWarning(lcPlay).noquote() << QStringLiteral("❌ Failed to load fallback BGP file: ") + comprehensionErrorText(failure);
+    if (self)
+        self->showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
 }
 
 QCoro::Task<> ComprehensionScreen::loadVerified()
@@ -385,6 +394,12 @@ QCoro::Task<> ComprehensionScreen::loadVerified()
 void ComprehensionScreen::processBgpContent(const QString &text)
 {
     const QList<BgpQuestion> questions = parseBgpQuestions(text);
+    if (questions.isEmpty()) {
+        // Nothing to ask: a message and a way back, not a spinner that never ends.
+        qCWarning(lcPlay).noquote() << QStringLiteral("❌ The comprehension file holds no question.");
+        showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
+        return;
+    }
     m_quiz->setQuestions(questions);
     m_loaded = true;
     requestKeyboardFocus();
@@ -393,11 +408,17 @@ void ComprehensionScreen::processBgpContent(const QString &text)
 
 void ComprehensionScreen::showVerificationFailure()
 {
-    m_errorMessage = kVerificationFailed;
+    showMessagePage(kVerificationFailed, QStringLiteral("verificationMessage"));
+}
+
+// The failure frame: the message centred under an app bar whose back control returns to the lesson.
+void ComprehensionScreen::showMessagePage(const QString &text, const QString &name)
+{
+    m_errorMessage = text;
     if (m_messagePage)
         return;
-    auto *message = new QLabel(kVerificationFailed);
-    message->setObjectName(QStringLiteral("verificationMessage"));
+    auto *message = new QLabel(text);
+    message->setObjectName(name);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);

@@ -33,6 +33,8 @@ class ComprehensionScreen : public QWidget
     Q_OBJECT
 public:
     static const QString kVerificationFailed;
+    // The question file could not be read, or holds no question.
+    static const QString kQuestionsUnavailable;
 
     explicit ComprehensionScreen(QWidget *parent = nullptr);
     ~ComprehensionScreen() override;
@@ -113,6 +115,7 @@ private:
     QCoro::Task<> loadVerified();
     void processBgpContent(const QString &text);
     void showVerificationFailure();
+    void showMessagePage(const QString &text, const QString &name);
     bool handlesKey(const QKeyEvent *event) const;
     QWidget *makeAppBar(const QString &title, QLabel **titleOut);
 

@@ -1,5 +1,6 @@
 #include "features/play/lesson_overview_details.h"
 
+#include "arcade/platform/arcade_screen.h"
 #include "features/play/lesson_player_state.h"
 #include "features/play/state/play_progress_state.h"
 #include "utils/json_read.h"
@@ -301,6 +302,24 @@ LessonOverviewModel lessonOverviewModel(const LessonPlayerState &state, const Pl
     return model;
 }
 
+namespace {
+std::optional<bool> &arcadeHubBuiltOverride()
+{
+    static std::optional<bool> s_built;
+    return s_built;
+}
+} // namespace
+
+bool lessonArcadeHubBuilt()
+{
+    return arcadeHubBuiltOverride().value_or(!ArcadeScreen::isPlaceholder());
+}
+
+void setLessonArcadeHubBuiltForTesting(std::optional<bool> built)
+{
+    arcadeHubBuiltOverride() = built;
+}
+
 void lessonOverviewApplyRules(LessonOverviewModel &model, qint64 lastXpEarned, qint64 questsCompletedToday)
 {
     model.total = int(model.steps.size());
@@ -310,7 +329,7 @@ void lessonOverviewApplyRules(LessonOverviewModel &model, qint64 lastXpEarned, q
             ++model.doneCount;
     }
     const bool allDone = model.total > 0 && model.doneCount == model.total;
-    model.arcadeUnlocked = allDone || lastXpEarned >= 180 || questsCompletedToday >= 2;
+    model.arcadeUnlocked = (allDone || lastXpEarned >= 180 || questsCompletedToday >= 2) && lessonArcadeHubBuilt();
     model.finishEnabled = !model.locked && model.doneCount >= 1;
     model.arcadeEnabled = !model.locked && model.arcadeUnlocked;
 }

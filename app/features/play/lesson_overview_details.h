@@ -107,5 +107,10 @@ struct LessonOverviewModel
 LessonOverviewModel lessonOverviewModel(const LessonPlayerState &state, const PlayProgressState &progress);
 // Sets the counts and the finish and arcade rules from the model's steps and flags: the arcade
 // opens when every chosen section is done (none chosen is not done), at 180 XP from the last lesson
-// or at two quests today.
+// or at two quests today, and only once the arcade hub is built (until then it stays locked).
 void lessonOverviewApplyRules(LessonOverviewModel &model, qint64 lastXpEarned, qint64 questsCompletedToday);
+
+// Whether the arcade hub is built rather than its bare page frame (the hub answers); a test may
+// answer for it, none gives the answer back to the hub.
+bool lessonArcadeHubBuilt();
+void setLessonArcadeHubBuiltForTesting(std::optional<bool> built);

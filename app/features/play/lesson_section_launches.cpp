@@ -285,6 +285,8 @@ QCoro::Task<bool> LessonSectionLaunches::openTicket()
             {QStringLiteral("mode"), m_state.ticketMode},
             {QStringLiteral("student"), m_state.student},
             {QStringLiteral("student_slug"), m_state.resolvedStudentSlug()},
+            // The answer feedback speaks the lesson's language.
+            {QStringLiteral("language"), m_state.language},
             {QStringLiteral("session_id"), sessionId},
         };
         if (const QVariant attempt = rewardAttempt(QStringLiteral("ticket")); attempt.isValid())

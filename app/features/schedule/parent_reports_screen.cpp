@@ -1,9 +1,12 @@
 #include "features/schedule/parent_reports_screen.h"
 
+#include "ui/placeholder_page.h"
+
 ParentReportsScreen::ParentReportsScreen(QString studentId, QString studentName, QWidget *parent)
     : QWidget(parent), m_studentId(std::move(studentId)), m_studentName(std::move(studentName))
 {
     setObjectName(QStringLiteral("ParentReportsScreen"));
+    PlaceholderPage::frame(this, QStringLiteral("Reports"));
 }
 
 #include "moc_parent_reports_screen.cpp"

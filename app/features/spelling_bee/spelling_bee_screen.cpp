@@ -1,8 +1,11 @@
 #include "features/spelling_bee/spelling_bee_screen.h"
 
+#include "ui/placeholder_page.h"
+
 SpellingBeeScreen::SpellingBeeScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SpellingBeeScreen"));
+    PlaceholderPage::frame(this, QStringLiteral("Spelling bee"));
 }
 
 #include "moc_spelling_bee_screen.cpp"

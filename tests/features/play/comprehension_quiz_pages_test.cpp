@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -34,6 +35,7 @@ namespace {
 
 const QString kPagesBundle = QStringLiteral(":/comprehension_fixture");
 const QString kTempFileMarker = QStringLiteral("<temp file>");
+const QString kEmptyFileMarker = QStringLiteral("<empty file>");
 
 bool settlePages(const std::function<bool()> &done) { return detail::spinUntil(done, 3000); }
 
@@ -169,6 +171,9 @@ private Q_SLOTS:
             << QVariantMap{{"story", "bad"}} << 0
             << QStringList{"❌ Failed to load comprehension file: Invalid comprehension file content."};
         QTest::newRow("no story") << QVariantMap{{"level", "1"}} << 0 << QStringList{"❌ No story argument received."};
+        QTest::newRow("empty question file")
+            << QVariantMap{{"story", "Moon"}, {"bgpPath", kEmptyFileMarker}} << 0
+            << QStringList{"❌ The comprehension file holds no question."};
     }
 
     void loading()
@@ -183,6 +188,12 @@ private Q_SLOTS:
             file.write("1) Where is <b>home</b>?\na) Here\nb) There\n@B\n");
             file.close();
             arguments.insert("bgpPath", path);
+        } else if (arguments.value("bgpPath") == kEmptyFileMarker) {
+            const QString path = m_files.filePath(QStringLiteral("empty.BGP"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            arguments.insert("bgpPath", path);
         }
         ComprehensionScreen *screen = open(arguments);
         QVERIFY(screen);
@@ -191,15 +202,27 @@ private Q_SLOTS:
                 if (!m_log->contains(line))
                     return false;
             }
-            return screen->quiz().state().count() == questions && screen->isLoaded() == !logged.contains("❌ No story argument received.");
+            return screen->quiz().state().count() == questions && screen->isLoaded() == !logged.contains("❌ No story argument received.")
+                   && (questions > 0 || screen->messagePage());
         }));
         QCOMPARE(screen->pages().size(), questions);
-        QCOMPARE(screen->loadingIndicator()->isVisible(), questions == 0);
         QCOMPARE(screen->header()->isVisible(), questions > 0);
         QCOMPARE(screen->confirmButton()->isEnabled(), questions > 0);
-        QVERIFY(!screen->messagePage());
-        if (questions == 0)
+        if (questions == 0) {
+            // No endless spinner: the failure frame, whose back control returns to the lesson.
+            QVERIFY(!screen->loadingIndicator()->isVisible());
+            QCOMPARE(screen->errorMessage(), std::optional<QString>(ComprehensionScreen::kQuestionsUnavailable));
+            auto *message = screen->messagePage()->findChild<QLabel *>(QStringLiteral("questionsMessage"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(), QStringLiteral("Questions could not be loaded. Return to the lesson."));
+            auto *back = screen->messagePage()->findChild<QAbstractButton *>(QStringLiteral("frameBack"));
+            QVERIFY(back && back->isVisible());
+            QTest::mouseClick(back, Qt::LeftButton);
+            QTRY_COMPARE(m_nav->depth(), 1);
             return;
+        }
+        QVERIFY(!screen->messagePage());
+        QVERIFY(screen->loadingIndicator()->isHidden() || !screen->loadingIndicator()->isVisible());
         const bool afrikaans = arguments.value("language").toString().contains("Afr", Qt::CaseInsensitive)
                                || arguments.contains("student");
         QCOMPARE(screen->titleLabel()->text(), afrikaans ? QStringLiteral("Storie-speurder") : QStringLiteral("Radur avezereda"));

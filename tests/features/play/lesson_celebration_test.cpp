@@ -254,6 +254,10 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(closes, 1);
         QVERIFY(dialog->isVisible());
+        // Escape is the same close, not a dialog quietly dismissed without it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(closes, 2);
+        QVERIFY(dialog->isVisible());
     }
 
     void fitsTheWindow_data()

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <optional>
@@ -289,6 +290,9 @@ private Q_SLOTS:
         QFETCH(int, xp);
         QFETCH(int, quests);
         QFETCH(bool, busy);
+        // The rules once the arcade hub is built; until then the screen test shows it locked.
+        setLessonArcadeHubBuiltForTesting(true);
+        const auto restore = qScopeGuard([] { setLessonArcadeHubBuiltForTesting(std::nullopt); });
         LessonPlayerState state = lodState({{"slug", "kid-9"}, {"name", "Ann"}});
         state.lessonSections = sections;
         state.launchingSection = busy;

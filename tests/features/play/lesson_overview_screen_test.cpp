@@ -5,6 +5,7 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_screen.h"
 #include "core/app_config.h"
 #include "core/assets/arcade_audio_player.h"
 #include "core/error_zone.h"
@@ -16,6 +17,7 @@
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "features/play/lesson_overview_details.h"
 #include "features/play/lesson_overview_view.h"
 #include "features/play/lesson_player_state.h"
 #include "features/play/presentation/lesson_earnings_counter.h"
@@ -45,6 +47,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -157,6 +160,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // These cases use the arcade button of a built hub; finishAndArcade asks the hub itself.
+        setLessonArcadeHubBuiltForTesting(true);
         AppConfig::Values values = m_savedConfig;
         values.cloudApiOrigin = m_fake.origin();
         AppConfig::setForTesting(values);
@@ -185,6 +190,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        setLessonArcadeHubBuiltForTesting(std::nullopt);
         m_nav.reset();
         QTRY_COMPARE(ErrorZone::running(), 0);
         SessionRuntime::resetForTesting();
@@ -274,12 +280,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("xp");
         QTest::addColumn<int>("quests");
         QTest::addColumn<bool>("finishEnabled");
+        QTest::addColumn<bool>("hubBuilt"); // the arcade hub answers that it is more than its page frame
         QTest::addColumn<bool>("arcadeUnlocked");
-        QTest::newRow("nothing done") << QList<int>{} << 0 << 0 << false << false;
-        QTest::newRow("nothing done at 180 XP") << QList<int>{} << 180 << 0 << false << true;
-        QTest::newRow("nothing done at two quests") << QList<int>{} << 0 << 2 << false << true;
-        QTest::newRow("one done") << QList<int>{2} << 179 << 1 << true << false;
-        QTest::newRow("every chosen section done") << QList<int>{1, 2, 6} << 0 << 0 << true << true;
+        QTest::newRow("nothing done") << QList<int>{} << 0 << 0 << false << true << false;
+        QTest::newRow("nothing done at 180 XP") << QList<int>{} << 180 << 0 << false << true << true;
+        QTest::newRow("nothing done at two quests") << QList<int>{} << 0 << 2 << false << true << true;
+        QTest::newRow("one done") << QList<int>{2} << 179 << 1 << true << true << false;
+        QTest::newRow("every chosen section done") << QList<int>{1, 2, 6} << 0 << 0 << true << true << true;
+        // A learner is not sent to a blank page: the button stays locked until the hub is built.
+        QTest::newRow("every section done, hub not built") << QList<int>{1, 2, 6} << 0 << 0 << true << false << false;
+        QTest::newRow("at 180 XP, hub not built") << QList<int>{} << 180 << 0 << false << false << false;
     }
     void finishAndArcade()
     {
@@ -287,7 +297,14 @@ private Q_SLOTS:
         QFETCH(int, xp);
         QFETCH(int, quests);
         QFETCH(bool, finishEnabled);
+        QFETCH(bool, hubBuilt);
         QFETCH(bool, arcadeUnlocked);
+        setLessonArcadeHubBuiltForTesting(hubBuilt);
+        const auto restore = qScopeGuard([] { setLessonArcadeHubBuiltForTesting(std::nullopt); });
+        // Unless a test answers for it, the hub does.
+        setLessonArcadeHubBuiltForTesting(std::nullopt);
+        QCOMPARE(lessonArcadeHubBuilt(), !ArcadeScreen::isPlaceholder());
+        setLessonArcadeHubBuiltForTesting(hubBuilt);
         VaduZizovu *page = openLesson(learnerRecord(QStringLiteral("Ann")));
         QVERIFY(page);
         // The overview follows the progress record.

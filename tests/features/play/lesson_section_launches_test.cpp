@@ -288,13 +288,18 @@ private Q_SLOTS:
                                            {QStringLiteral("readingWpm"), 150}, {QStringLiteral("spellingMs"), 200},
                                            {QStringLiteral("splPath"), QStringLiteral("/c/S.SPL")}})
                                   << QStringLiteral("spelling");
-        QTest::newRow("ticket") << QStringLiteral("ticket") << QStringLiteral("/ticket") << QVariantMap{}
-                                << QVariantMap{{QStringLiteral("group"), QStringLiteral("4")},
-                                               {QStringLiteral("ticketMs"), 900},
-                                               {QStringLiteral("mode"), QStringLiteral("letters")},
-                                               {QStringLiteral("student_slug"), kSlaLearner},
-                                               {QStringLiteral("session_id"), sid}}
-                                << QString();
+        // The lesson's language reaches the ticket screen, whose answer feedback speaks it.
+        for (const char *language : {"English", "Afrikaans"})
+            QTest::newRow(qPrintable(QStringLiteral("ticket, %1 lesson").arg(QLatin1String(language))))
+                << QStringLiteral("ticket") << QStringLiteral("/ticket")
+                << QVariantMap{{QStringLiteral("language"), QString::fromLatin1(language)}}
+                << QVariantMap{{QStringLiteral("group"), QStringLiteral("4")},
+                               {QStringLiteral("ticketMs"), 900},
+                               {QStringLiteral("mode"), QStringLiteral("letters")},
+                               {QStringLiteral("student_slug"), kSlaLearner},
+                               {QStringLiteral("language"), QString::fromLatin1(language)},
+                               {QStringLiteral("session_id"), sid}}
+                << QString();
         QTest::newRow("reading with centre files")
             << QStringLiteral("reading") << QStringLiteral("/reading")
             << QVariantMap{{QStringLiteral("txtPath"), QStringLiteral("/c/S.TXT")}, {QStringLiteral("bgpPath"), QStringLiteral("/c/S.BGP")}}
@@ -345,6 +350,8 @@ private Q_SLOTS:
         s.ticketSpeedMs = 900;
         s.ticketMode = QStringLiteral("letters");
         s.perceptReadingWpm = settings.value(QStringLiteral("perceptReadingWpm"), 0).toInt();
+        if (settings.contains(QStringLiteral("language")))
+            s.language = settings.value(QStringLiteral("language")).toString();
         for (auto [key, field] : {std::pair{"perceptReadingStory", &LessonPlayerState::perceptReadingStory},
                                   std::pair{"perceptSpellingAdvFile", &LessonPlayerState::perceptSpellingAdvFile},
                                   std::pair{"splPath", &LessonPlayerState::splPath},

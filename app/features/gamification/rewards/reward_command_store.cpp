@@ -198,6 +198,12 @@ QString RewardCommandStore::ownerKey(const QString &scopeKey, const RewardAccoun
 QCoro::Task<SqliteDatabase> RewardCommandStore::ready()
 {
     const SqliteDatabase handle = co_await m_opener();
+    co_await ensureTable(handle);
+    co_return handle;
+}
+
+QCoro::Task<> RewardCommandStore::ensureTable(SqliteExecutor handle)
+{
     co_await handle.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS rewards_command_journal (owner_key TEXT NOT NULL, event_id TEXT NOT NULL, "
         "student_slug TEXT NOT NULL, command_json TEXT NOT NULL, response_json TEXT, status TEXT NOT NULL, "
@@ -205,7 +211,6 @@ QCoro::Task<SqliteDatabase> RewardCommandStore::ready()
     co_await handle.execute(QStringLiteral(
         "CREATE UNIQUE INDEX IF NOT EXISTS rewards_one_pending_command ON rewards_command_journal (owner_key) "
         "WHERE status IN ('pending', 'received')"));
-    co_return handle;
 }
 
 QCoro::Task<PendingRewardCommand> RewardCommandStore::prepare(qint64 expectedPriceUnits, QString itemId, QString kind,

@@ -75,6 +75,8 @@ public:
     // JSON list of the scope key, canonical learner id, account id, scheme id, migration id and
     // requested learner id. FormatException when any of them is empty.
     static QString ownerKey(const QString &scopeKey, const RewardAccountSnapshot &account);
+    // Makes the command journal when it is missing.
+    static QCoro::Task<> ensureTable(SqliteExecutor db);
 
 private:
     QCoro::Task<SqliteDatabase> ready();

@@ -51,12 +51,24 @@ QCoro::Task<> wrjWriteMoves(SqliteTransaction txn, QString table, QString owner,
 }
 } // namespace
 
-WordRewardJournal::WordRewardJournal(WordRewardJournalKind kind)
-    : m_table(kind.memory     ? QStringLiteral("rewards_memory_journal_v1")
-              : kind.missions ? QStringLiteral("rewards_mission_journal")
-                              : QStringLiteral("rewards_word_journal")),
-      m_missions(kind.missions && !kind.memory)
+WordRewardJournal::WordRewardJournal(WordRewardJournalKind kind) : m_table(tableOf(kind)), m_missions(kind.missions && !kind.memory)
 {
+}
+
+QString WordRewardJournal::tableOf(WordRewardJournalKind kind)
+{
+    return kind.memory     ? QStringLiteral("rewards_memory_journal_v1")
+           : kind.missions ? QStringLiteral("rewards_mission_journal")
+                           : QStringLiteral("rewards_word_journal");
+}
+
+QCoro::Task<> WordRewardJournal::ensureTable(SqliteExecutor db, QString table)
+{
+    co_await db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table
+                        + QStringLiteral(" (owner TEXT NOT NULL, slug TEXT NOT NULL, session_id TEXT NOT NULL, "
+                                         "session TEXT NOT NULL, moves TEXT NOT NULL, "
+                                         "complete INTEGER NOT NULL DEFAULT 0, settled INTEGER NOT NULL DEFAULT 0, "
+                                         "PRIMARY KEY (owner, slug, session_id))"));
 }
 
 QCoro::Task<SqliteDatabase> WordRewardJournal::db()
@@ -70,13 +82,7 @@ QCoro::Task<SqliteDatabase> WordRewardJournal::db()
     } else {
         step.serial = ++m_nextSerial;
         m_tables.insert(connection, step);
-        feedSharedResult<void>(
-            handle.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + m_table
-                           + QStringLiteral(" (owner TEXT NOT NULL, slug TEXT NOT NULL, session_id TEXT NOT NULL, "
-                                            "session TEXT NOT NULL, moves TEXT NOT NULL, "
-                                            "complete INTEGER NOT NULL DEFAULT 0, settled INTEGER NOT NULL DEFAULT 0, "
-                                            "PRIMARY KEY (owner, slug, session_id))")),
-            step.done);
+        feedSharedResult<void>(ensureTable(handle, m_table), step.done);
     }
     try {
         co_await step.done;

@@ -40,6 +40,9 @@ public:
 
     // rewards_memory_journal_v1, rewards_mission_journal or rewards_word_journal.
     const QString &table() const { return m_table; }
+    static QString tableOf(WordRewardJournalKind kind);
+    // Makes the round table `table` (one of tableOf's) when it is missing.
+    static QCoro::Task<> ensureTable(SqliteExecutor db, QString table);
     bool isMissions() const { return m_missions; }
 
     // Journals an issued round once: "The issued round changed." when its row holds another text.

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUrl>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -220,6 +221,25 @@ EyeKineticsScreen::Content EyeKineticsScreen::content() const
     return Content::plan;
 }
 
+QString EyeKineticsScreen::learnerKey(const QString &key, const QString &slug)
+{
+    const QString learner = slug.trimmed();
+    if (learner.isEmpty())
+        return key;
+    return key + QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(learner));
+}
+
+namespace {
+// The learner's saved value, else the device-wide one an older build kept for everyone.
+template<typename T, typename Read>
+std::optional<T> eyeLearnerPreference(const QString &key, const QString &slug, Read read)
+{
+    if (const std::optional<T> own = read(EyeKineticsScreen::learnerKey(key, slug)))
+        return own;
+    return read(key);
+}
+} // namespace
+
 QCoro::Task<> EyeKineticsScreen::loadInitial()
 {
     const QPointer<EyeKineticsScreen> self(this);
@@ -227,8 +247,11 @@ QCoro::Task<> EyeKineticsScreen::loadInitial()
     m_error.reset();
     render();
     try {
-        const std::optional<qint64> savedWeek = Preferences::instance().getInt(kWeekKey);
-        const std::optional<QString> savedDate = Preferences::instance().getString(kDateKey);
+        Preferences &preferences = Preferences::instance();
+        const std::optional<qint64> savedWeek = eyeLearnerPreference<qint64>(
+            kWeekKey, m_slug, [&preferences](const QString &key) { return preferences.getInt(key); });
+        const std::optional<QString> savedDate = eyeLearnerPreference<QString>(
+            kDateKey, m_slug, [&preferences](const QString &key) { return preferences.getString(key); });
         QDateTime date = savedDate ? QDateTime::fromString(*savedDate, Qt::ISODate) : QDateTime();
         if (!date.isValid())
             date = Clock::now();
@@ -269,9 +292,9 @@ QCoro::Task<> EyeKineticsScreen::chooseWeek(std::optional<int> week)
             m_generator = std::move(loaded);
         }
         OogKinetikaWeekView plan = m_generator->weekPlan(*week);
-        Preferences::instance().setInt(kWeekKey, *week);
+        Preferences::instance().setInt(learnerKey(kWeekKey, m_slug), *week);
         const QDateTime date(alignDateToWeek(*week, Clock::now().date()), QTime(0, 0));
-        Preferences::instance().setString(kDateKey, date.toString(Qt::ISODate));
+        Preferences::instance().setString(learnerKey(kDateKey, m_slug), date.toString(Qt::ISODate));
         if (!self || isClosed())
             co_return;
         m_selectedDate = date;

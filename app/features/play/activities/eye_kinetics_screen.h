@@ -30,6 +30,9 @@ public:
     static constexpr int kLastWeek = 52;
     static const QString kWeekKey; // "eye_kinetics_selected_week"
     static const QString kDateKey; // "eye_kinetics_selected_date"
+    // The learner's own copy of `key` (the device-wide key itself without a learner); the
+    // device-wide value is the starting value of a learner who has none yet.
+    static QString learnerKey(const QString &key, const QString &slug);
 
     enum class Content { loading, error, plan };
 

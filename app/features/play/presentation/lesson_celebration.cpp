@@ -347,6 +347,14 @@ QWidget *LessonCelebration::buildBody()
     return body;
 }
 
+void LessonCelebration::reject()
+{
+    if (m_closeAction)
+        m_closeAction();
+    else
+        QDialog::reject();
+}
+
 QWidget *LessonCelebration::buildRevezBox(QWidget *parent)
 {
     const bool hasStatus = m_content.rewardStatus.has_value();

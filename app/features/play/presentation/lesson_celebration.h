@@ -66,6 +66,9 @@ public:
     // The verdict of the current reward scheme for a "status" value (absent or not text: none).
     static QString verdictLine(const QVariant &status);
 
+    // Escape runs the close action, as "Awesome!" does.
+    void reject() override;
+
     const LessonCelebrationContent &content() const { return m_content; }
     bool hasPicture() const { return m_hasPicture; }
     bool hasCoinPicture() const { return m_hasCoin; }

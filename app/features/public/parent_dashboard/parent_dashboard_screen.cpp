@@ -2,6 +2,7 @@
 
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
+#include "ui/placeholder_page.h"
 
 ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std::optional<QString> franchiseId,
                                              bool showAffiliationCard, QWidget *parent)
@@ -9,6 +10,7 @@ ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std
       m_showAffiliationCard(showAffiliationCard)
 {
     setObjectName(QStringLiteral("ParentDashboardScreen"));
+    PlaceholderPage::frame(this, QStringLiteral("Parent dashboard"));
     if (SessionManager *manager = SessionRuntime::manager())
         m_tenantConfig = manager->tenantConfig();
 }

@@ -40,10 +40,10 @@ QString acsScope()
 
 // "message|status" of the failure `task` ends with; "ok" when it succeeds.
 template<typename T>
-QString acsOutcome(QCoro::Task<T> task)
+QString acsOutcome(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     try {
-        awaitTask(std::move(task));
+        awaitTask(std::move(task), timeoutMs);
     } catch (const ArcadeCloudException &error) {
         return error.message() + QLatin1Char('|') + (error.statusCode() ? QString::number(*error.statusCode()) : QString());
     } catch (const AppException &error) {
@@ -291,7 +291,9 @@ private Q_SLOTS:
         bindLearner();
         queueProgress(1);
         m_fake.setAcknowledgeNothing(true);
-        QCOMPARE(acsOutcome(cloud().syncPlayer(kAcsLearner, true)), ArcadeCloudService::kStillUploadingText + QLatin1Char('|'));
+        // A hundred real uploads: the wait is bounded for a loaded machine rather than a quiet one.
+        QCOMPARE(acsOutcome(cloud().syncPlayer(kAcsLearner, true), 120000),
+                 ArcadeCloudService::kStillUploadingText + QLatin1Char('|'));
         QCOMPARE(uploads().size(), 100);
         QCOMPARE(queued(), 1);
         QCOMPARE(cloud().failureTexts().value(kAcsLearner), ArcadeCloudService::kStillUploadingText);

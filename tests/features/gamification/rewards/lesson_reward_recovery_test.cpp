@@ -222,14 +222,16 @@ private Q_SLOTS:
             pendingLesson(lrrLesson(n));
         LessonRewardCoordinator coordinator;
 
-        // The rows without a document count among the 20 attempts.
-        awaitTask(coordinator.recover(kLrrLearner));
+        // The rows without a document count among the 20 attempts. Each pass is a score of real
+        // round trips, so its wait is bounded for a loaded machine rather than a quiet one.
+        constexpr int kPassLimitMs = 120000;
+        awaitTask(coordinator.recover(kLrrLearner), kPassLimitMs);
         QCOMPARE(claims(), 18);
         QCOMPARE(settledCount(1), 18);
-        awaitTask(coordinator.recover(kLrrLearner));
+        awaitTask(coordinator.recover(kLrrLearner), kPassLimitMs);
         QCOMPARE(claims(), 24);
         QCOMPARE(settledCount(1), 24);
-        awaitTask(coordinator.recover(kLrrLearner));
+        awaitTask(coordinator.recover(kLrrLearner), kPassLimitMs);
         QCOMPARE(claims(), 24);
         QCOMPARE(settledCount(0), 2);
         QCOMPARE(m_fake.totalAwards(), 24);

@@ -95,8 +95,11 @@ private Q_SLOTS:
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(DBHelper::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        Preferences::instance().remove(EyeKineticsScreen::kWeekKey);
-        Preferences::instance().remove(EyeKineticsScreen::kDateKey);
+        for (const QString &key : {EyeKineticsScreen::kWeekKey, EyeKineticsScreen::kDateKey}) {
+            Preferences::instance().remove(key);
+            for (const char *learner : {"amy", "bo"})
+                Preferences::instance().remove(EyeKineticsScreen::learnerKey(key, QString::fromLatin1(learner)));
+        }
         Clock::setNow(QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
         m_completion = EyeCompletion();
         RouteTable routes;
@@ -116,7 +119,9 @@ private Q_SLOTS:
         AssetManifestCache::setBundleRootForTesting({});
     }
 
-    void weekIsRememberedOnTheDevice()
+    // Each learner keeps a week of their own; the week an older build kept for the whole device
+    // is where a learner without one starts.
+    void weekIsKeptPerLearner()
     {
         EyeResult result;
         EyeKineticsScreen *screen = open({{"student_slug", "amy"}}, result);
@@ -124,22 +129,32 @@ private Q_SLOTS:
         QCOMPARE(screen->week(), 11);
         QCOMPARE(screen->weekChooser()->currentText(), QStringLiteral("Week 11"));
         QCOMPARE(screen->weekChooser()->count(), 52);
-        QVERIFY(!Preferences::instance().getInt(EyeKineticsScreen::kWeekKey));
-        QVERIFY(!Preferences::instance().getString(EyeKineticsScreen::kDateKey));
 
         choose(screen, 10);
         QCOMPARE(screen->week(), 10);
         QCOMPARE(screen->plan()->rows.size(), 6);
-        QCOMPARE(Preferences::instance().getInt(EyeKineticsScreen::kWeekKey), std::optional<qint64>(10));
-        QVERIFY(Preferences::instance().getString(EyeKineticsScreen::kDateKey)->startsWith("2025-03-03T00:00:00"));
-
-        // Another learner, months later, on a new preferences reader.
+        const QString amyWeek = EyeKineticsScreen::learnerKey(EyeKineticsScreen::kWeekKey, QStringLiteral("amy"));
+        QCOMPARE(Preferences::instance().getInt(amyWeek), std::optional<qint64>(10));
+        QVERIFY(Preferences::instance()
+                    .getString(EyeKineticsScreen::learnerKey(EyeKineticsScreen::kDateKey, QStringLiteral("amy")))
+                    ->startsWith("2025-03-03T00:00:00"));
+        QVERIFY(!Preferences::instance().getInt(EyeKineticsScreen::kWeekKey));
         m_navigator->pop();
+
+        // The device-wide week of an older build, then another learner months later.
+        Preferences::instance().setInt(EyeKineticsScreen::kWeekKey, 7);
         Clock::setNow(QDateTime(QDate(2025, 9, 1), QTime(9, 0)));
+        EyeKineticsScreen *bo = open({{"student_slug", "bo"}}, result);
+        QCOMPARE(bo->week(), 7);
+        choose(bo, 20);
+        m_navigator->pop();
+
         Preferences reader;
-        QCOMPARE(reader.getInt(EyeKineticsScreen::kWeekKey), std::optional<qint64>(10));
-        EyeKineticsScreen *next = open({{"student_slug", "bo"}}, result);
-        QCOMPARE(next->week(), 10);
+        QCOMPARE(reader.getInt(amyWeek), std::optional<qint64>(10));
+        QCOMPARE(open({{"student_slug", "amy"}}, result)->week(), 10);
+        m_navigator->pop();
+        QCOMPARE(open({{"student_slug", "bo"}}, result)->week(), 20);
+        QCOMPARE(reader.getInt(EyeKineticsScreen::kWeekKey), std::optional<qint64>(7));
     }
 
     void isoWeeks_data()

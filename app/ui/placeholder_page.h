@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A routed page whose content is not built yet. Until it is, the page is the app's standard page
+// frame: its title and a back control ("pageBack", also Escape and the system back) that closes
+// it, and nothing else. A page that is built stops calling frame(), and everything that asks
+// isPlaceholder() sees it at once.
+class PlaceholderPage
+{
+public:
+    // Call from the page's constructor, before anything else is laid out on it.
+    static void frame(QWidget *page, const QString &title);
+    static bool isPlaceholder(const QWidget *page);
+};
