@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -20,8 +21,12 @@ bool isAbsentValue(const QVariant &value)
 
 QString sessionKeyOf(const QVariantMap &row)
 {
-    for (const char *key : {"session_id", "sessionId"}) {
-        const QString text = textOf(row.value(QLatin1String(key))).trimmed();
+    static const QString keys[] = {QStringLiteral("session_id"), QStringLiteral("sessionId")};
+    for (const QString &key : keys) {
+        const auto found = row.constFind(key);
+        if (found == row.constEnd())
+            continue;
+        QString text = textOf(*found).trimmed();
         if (!text.isEmpty())
             return text;
     }
@@ -68,45 +73,56 @@ qint64 dateSortKey(const QVariantMap &row)
 
 QList<ReportCardSession> groupMergedReportCardResults(const QList<QVariantMap> &rows)
 {
-    QList<ReportCardSession> sessions;
+    // Each row's date is read once, and rows are copied only into the result: a learner may have
+    // years of rows and the screen groups them on every build.
+    struct DatedRow
+    {
+        qint64 date;
+        qsizetype index;
+    };
+    struct Group
+    {
+        QString key;
+        qint64 newest = 0;
+        std::vector<DatedRow> rows;
+    };
+    std::vector<Group> groups;
     QHash<QString, qsizetype> indexOf;
-    for (const QVariantMap &row : rows) {
-        const QString key = sessionKeyOf(row);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows.at(i);
+        QString key = sessionKeyOf(row);
         if (key.isEmpty())
             continue;
         auto found = indexOf.constFind(key);
         if (found == indexOf.constEnd()) {
-            found = indexOf.insert(key, sessions.size());
-            sessions.append(ReportCardSession{key, {}});
+            found = indexOf.insert(key, qsizetype(groups.size()));
+            groups.push_back(Group{std::move(key), 0, {}});
         }
-        sessions[*found].rows.append(row);
+        Group &group = groups[size_t(*found)];
+        const qint64 date = dateSortKey(row);
+        group.newest = std::max(group.newest, date);
+        group.rows.push_back(DatedRow{date, i});
     }
 
-    // Each row's date is read once: a learner may have years of rows.
-    QList<std::pair<qint64, ReportCardSession>> dated;
-    dated.reserve(sessions.size());
-    for (ReportCardSession &session : sessions) {
-        QList<std::pair<qint64, QVariantMap>> keyed;
-        keyed.reserve(session.rows.size());
-        qint64 newest = 0;
-        for (QVariantMap &row : session.rows) {
-            const qint64 key = dateSortKey(row);
-            newest = std::max(newest, key);
-            keyed.append({key, std::move(row)});
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        session.rows.clear();
-        for (auto &entry : keyed)
-            session.rows.append(std::move(entry.second));
-        dated.append({newest, std::move(session)});
-    }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const auto newerFirst = [](const auto &a, const auto &b) { return a.date > b.date; };
+    std::vector<DatedRow> order;
+    order.reserve(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g)
+        order.push_back(DatedRow{groups[g].newest, qsizetype(g)});
+    std::stable_sort(order.begin(), order.end(), newerFirst);
 
-    QList<ReportCardSession> ordered;
-    ordered.reserve(dated.size());
-    for (auto &entry : dated)
-        ordered.append(std::move(entry.second));
-    return ordered;
+    QList<ReportCardSession> sessions;
+    sessions.reserve(qsizetype(groups.size()));
+    for (const DatedRow &entry : order) {
+        Group &group = groups[size_t(entry.index)];
+        std::stable_sort(group.rows.begin(), group.rows.end(), newerFirst);
+        ReportCardSession session{group.key, {}};
+        session.rows.reserve(qsizetype(group.rows.size()));
+        for (const DatedRow &dated : group.rows)
+            session.rows.append(rows.at(dated.index));
+        sessions.append(std::move(session));
+    }
+    return sessions;
 }
 
 const QList<ResultFilterKey> &resultFilterKeys()
