@@ -77,7 +77,8 @@ void EvaluationBookingScreenController::setSaving(bool saving)
 
 void EvaluationBookingScreenController::save()
 {
-    if (m_saving)
+    // One request per form: once written, the form is closing.
+    if (m_saving || m_saved)
         return;
     if (!m_parentId) {
         emit message(kMissingParent);
@@ -104,6 +105,7 @@ QCoro::Task<> EvaluationBookingScreenController::runSave(QPointer<EvaluationBook
         if (!self)
             co_return;
         qCInfo(lcEvaluation).noquote() << "[evaluation] assessment request saved on this device";
+        self->m_saved = true;
         emit self->saved();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -68,4 +68,5 @@ private:
     QString m_notes;
     std::optional<QDateTime> m_preferredAt;
     bool m_saving = false;
+    bool m_saved = false;
 };

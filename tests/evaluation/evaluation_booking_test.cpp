@@ -319,14 +319,20 @@ private Q_SLOTS:
         click(screen->dateButton());
         QTRY_VERIFY(screen->controller()->preferredAt().has_value());
 
+        // What the button shows while saving, read when saving starts: a failure may come back
+        // before the click returns.
+        bool busyLook = false;
+        connect(screen->controller(), &EvaluationBookingScreenController::savingChanged, this, [&busyLook, screen](bool on) {
+            if (on)
+                busyLook = !screen->saveButton()->isEnabled() && screen->saveSpinner()->isVisible()
+                           && screen->saveButton()->text().isEmpty();
+        });
         SqliteWorker::failWriteForTesting(1);
         click(screen->saveButton());
-        QVERIFY(!screen->saveButton()->isEnabled());
-        QVERIFY(screen->saveSpinner()->isVisible());
-        QVERIFY(screen->saveButton()->text().isEmpty());
         QTRY_VERIFY(m_navigator->snackBarMessage().startsWith(QLatin1String("Failed to save: ")));
         QTRY_VERIFY(screen->saveButton()->isEnabled());
         QCOMPARE(saving.count(), 2);
+        QVERIFY(busyLook);
         QVERIFY(!screen->saveSpinner()->isVisible());
         QCOMPARE(screen->saveButton()->text(), QStringLiteral("Save request on this device"));
         QCOMPARE(m_navigator->topPage(), screen);
@@ -339,6 +345,24 @@ private Q_SLOTS:
         QCOMPARE(m_result.get(), QVariant(true));
         QCOMPARE(requestRows().size(), 1);
         QCOMPARE(requestRows().first().value("notes").toString(), QStringLiteral("Mornings please"));
+    }
+
+    void writtenFormSavesNoMore()
+    {
+        EvaluationBookingScreenController controller(4, QStringLiteral("c-1"));
+        QSignalSpy saved(&controller, &EvaluationBookingScreenController::saved);
+        QSignalSpy messages(&controller, &EvaluationBookingScreenController::message);
+        controller.applyPickedTime(QTime(12, 0));
+        controller.save();
+        controller.save();
+        QTRY_COMPARE(saved.count(), 1);
+        QTRY_VERIFY(!controller.saving());
+        controller.save();
+        QVERIFY(!controller.saving());
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(requestRows().size(), 1);
     }
 
     void afrikaans()
