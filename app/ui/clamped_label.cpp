@@ -12,6 +12,13 @@ ClampedLabel::ClampedLabel(QString text, int maxLines, QWidget *parent)
     setText(m_full);
 }
 
+void ClampedLabel::setFullText(QString text)
+{
+    m_full = std::move(text);
+    setText(m_full);
+    clamp();
+}
+
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);

@@ -9,6 +9,7 @@ public:
     ClampedLabel(QString text, int maxLines, QWidget *parent = nullptr);
 
     const QString &fullText() const { return m_full; }
+    void setFullText(QString text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -72,6 +72,7 @@ KestrovaShell::KestrovaShell(QString title, QString subtitle, QWidget *body, QLi
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     auto *titleLabel = new ClampedLabel(std::move(title), 2, m_header);
+    m_title = titleLabel;
     titleLabel->setObjectName(QStringLiteral("shellTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setBold(true);
@@ -102,6 +103,11 @@ KestrovaShell::KestrovaShell(QString title, QString subtitle, QWidget *body, QLi
     page->addWidget(new ZoriBackdrop(new CentredColumn(m_body, kMaxBodyWidth), this), 1);
 
     m_header->setFixedHeight(headerHeight());
+}
+
+void KestrovaShell::setTitle(const QString &title)
+{
+    m_title->setFullText(title);
 }
 
 int KestrovaShell::headerHeight() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class ClampedLabel;
 class Navigator;
 class QLabel;
 class QToolButton;
@@ -23,6 +24,8 @@ public:
 
     QWidget *header() const { return m_header; }
     QWidget *body() const { return m_body; }
+    // For a page whose title follows its language.
+    void setTitle(const QString &title);
     // Text scale x 52 + 16, or x 84 + 16 with a subtitle.
     int headerHeight() const;
 
@@ -35,6 +38,7 @@ private:
 
     QString m_subtitleText;
     QWidget *m_header;
+    ClampedLabel *m_title = nullptr;
     QToolButton *m_back;
     QWidget *m_body;
     QPointer<Navigator> m_navigator;
