@@ -147,9 +147,10 @@ QString EvaluationSyncException::toString() const
 
 EvaluationRemoteApi::EvaluationRemoteApi(std::shared_ptr<PlainHttpClient> httpClient,
                                          std::optional<TokenStore> tokenStore,
-                                         std::chrono::milliseconds publishLimit)
+                                         std::chrono::milliseconds publishLimit,
+                                         std::chrono::milliseconds reportReceiveLimit)
     : m_setup{std::make_shared<KestrovaAuthenticatedClient>(std::move(httpClient)),
-              tokenStore ? *tokenStore : TokenStore(), publishLimit}
+              tokenStore ? *tokenStore : TokenStore(), publishLimit, reportReceiveLimit}
 {
 }
 

@@ -5,6 +5,7 @@
 #include "evaluation/models/evaluation_replacement.h"
 #include "evaluation/models/evaluation_session.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -26,6 +27,28 @@ struct EvaluationSyncResult
     QString syncStatus;
     std::optional<QString> firestorePath;
     std::optional<QString> syncMode;
+};
+
+// A report file as Zentaro generated it.
+struct EvaluationReportBinaryResult
+{
+    QString fileName;
+    QByteArray bytes;
+    // The answer's content type, trimmed.
+    std::optional<QString> contentType;
+};
+
+struct EvaluationReportDownloadResult
+{
+    // The full path of the saved file.
+    QString path;
+};
+
+// The Zentaro evaluation (and learner) that a local assessment was published to.
+struct EvaluationReportLinkResult
+{
+    QString remoteEvaluationSlug;
+    std::optional<QString> zentaroStudentSlug;
 };
 
 // A publish that did not succeed. `details` is either {field key: [message]} of the checks made
@@ -73,11 +96,16 @@ public:
     static constexpr std::chrono::milliseconds kPublishLimit{90000};
     static const QString kAccountChanged;
     static const QString kMissingToken;
+    // Report requests have no overall limit (a long workbook may take a while), but a connection
+    // that stops delivering ends after this long without a byte.
+    static constexpr std::chrono::milliseconds kReportReceiveLimit{15000};
+    static constexpr qint64 kMaxReportBytes = 64 * 1024 * 1024;
 
     // A new plain client and the token store over the platform's keychain when none is given.
     explicit EvaluationRemoteApi(std::shared_ptr<PlainHttpClient> httpClient = nullptr,
                                  std::optional<TokenStore> tokenStore = std::nullopt,
-                                 std::chrono::milliseconds publishLimit = kPublishLimit);
+                                 std::chrono::milliseconds publishLimit = kPublishLimit,
+                                 std::chrono::milliseconds reportReceiveLimit = kReportReceiveLimit);
     ~EvaluationRemoteApi();
 
     // Publishes the assessment as a new Zentaro evaluation.
@@ -87,6 +115,20 @@ public:
     // results as 0 at the end. Needs no network and no token.
     static QJsonObject assessmentPreviewFields(const EvaluationSession &session);
 
+    // One report of a published evaluation ("evaluation-report", "reading-report" or
+    // "reading-skills-test"; "pdf", or "excel" for the reading report), checked to be a real file.
+    QCoro::Task<EvaluationReportBinaryResult> downloadEvaluationReportBytes(QString remoteEvaluationSlug,
+                                                                            QString reportType,
+                                                                            QString format = QStringLiteral("pdf"));
+    // Fetches as above and saves the file in Downloads, else Documents.
+    QCoro::Task<EvaluationReportDownloadResult> downloadEvaluationReport(QString remoteEvaluationSlug, QString format,
+                                                                         QString reportType);
+    // The Zentaro evaluation a local assessment belongs to.
+    QCoro::Task<EvaluationReportLinkResult> resolveEvaluationReportLink(EvaluationSession session);
+
+    // The English text staff see when a download failed with `status` (none for other errors).
+    static QString evaluationReportMessage(std::optional<int> status = std::nullopt);
+
 private:
     friend class EvaluationSyncService;
 
@@ -95,6 +137,7 @@ private:
         std::shared_ptr<KestrovaAuthenticatedClient> client;
         TokenStore tokens;
         std::chrono::milliseconds publishLimit;
+        std::chrono::milliseconds reportReceiveLimit;
     };
 
     // Both variants: a replacement sends to "assessment-replace-existing" with the replacement.
@@ -107,6 +150,19 @@ private:
                                                          std::optional<EvaluationReplacement> replacement);
     static QCoro::Task<QString> readNodeTokenWith(TokenStore tokens);
     static QJsonObject buildInformation(const EvaluationSession &session);
+
+    static QCoro::Task<EvaluationReportBinaryResult> downloadBytesWith(Setup setup, QString remoteEvaluationSlug,
+                                                                       QString reportType, QString format);
+    static QCoro::Task<EvaluationReportDownloadResult> downloadWith(Setup setup, QString remoteEvaluationSlug,
+                                                                    QString format, QString reportType);
+    static QCoro::Task<EvaluationReportLinkResult> resolveLinkWith(Setup setup, EvaluationSession session);
+    // The first stored token of the Zentaro, main, node and institution tokens, trimmed.
+    static QCoro::Task<QString> readTokenWith(TokenStore tokens);
+    // The name "content-disposition" gives, its last path component only; none when it gives no
+    // usable name. Throws when an extended name does not decode.
+    static std::optional<QString> fileNameFromDisposition(const QString &header);
+    static QString fallbackReportFileName(const QString &slug, const QString &reportType, const QString &format);
+    static EvaluationReportDownloadResult writeDownloadedReport(const QByteArray &bytes, const QString &fileName);
 
     Setup m_setup;
 };
