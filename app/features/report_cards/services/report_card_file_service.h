@@ -6,9 +6,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
+
+// Throws when the work must stop (the signed-in account or centre changed). Report actions call it
+// before they start and after every wait; once it throws, nothing more is sent or written.
+using ReportCheck = std::function<void()>;
 
 // A report card PDF written to or found on this computer.
 struct SavedReportCardFile
