@@ -1,5 +1,6 @@
 #include "features/report_cards/services/report_management_service.h"
 
+#include "core/app_exception.h"
 #include "database/db_helper.h"
 #include "evaluation/services/evaluation_local_db.h"
 #include "features/report_cards/services/report_card_file_service.h"
@@ -83,6 +84,27 @@ QCoro::Task<ReadingProgressSection> ReportManagementService::readingProgress(
         forward = [publish, toProgress](const ReportCardResults &section) { return publish(toProgress(section)); };
     const ReportCardResults last = co_await loadReportCardResults(student.key, std::move(forward), m_resultSources);
     co_return toProgress(last);
+}
+
+QCoro::Task<SavedReportCardFile> ReportManagementService::saveOnComputer(ReportStudent student, ReportCardRecord card,
+                                                                        ReportCheck check, QString term,
+                                                                        qint64 year) const
+{
+    const std::shared_ptr<const ReportManagementService> self = keepAlive();
+    check();
+    if (!student.owns(card))
+        throw StateError(kNotThisStudent);
+    const QByteArray bytes = co_await self->pdf(student, card);
+    check();
+    co_return co_await self->m_files->saveInTermFolder(bytes, card.centreId.value_or(QString()), student.centreName,
+                                                       check, card.id, card.reportType, card.contentRevision,
+                                                       student.name, card.tenantId.value_or(QString()), term, year);
+}
+
+QCoro::Task<> ReportManagementService::openSavedFolder(QString path) const
+{
+    const std::shared_ptr<ReportCardFileService> files = m_files;
+    co_await files->openDirectory(path);
 }
 
 ReportManagementService &reportGeneratorServiceProvider()

@@ -77,6 +77,12 @@ public:
     QCoro::Task<ReadingProgressSection> readingProgress(ReportStudent student,
                                                         ReportCardEmit<ReadingProgressSection> publish = {}) const;
 
+    // The card's PDF saved into the centre's term folders on this computer.
+    QCoro::Task<SavedReportCardFile> saveOnComputer(ReportStudent student, ReportCardRecord card, ReportCheck check,
+                                                    QString term, qint64 year) const;
+    // Opens a folder a report was saved into.
+    QCoro::Task<> openSavedFolder(QString path) const;
+
 private:
     // A copy over the same collaborators that an operation holds across its waits, so the service
     // may go while the operation runs.
