@@ -1,5 +1,6 @@
 #include "app_config_override.h"
 #include "await_task.h"
+#include "database_fixture.h"
 #include "fake_backend.h"
 #include "pdf_read_back.h"
 #include "quiet_session_reports.h"
@@ -10,6 +11,7 @@
 #include "core/session/kestrova_session_auth.h"
 #include "core/session/session_manager.h"
 #include "core/session/session_runtime.h"
+#include "database/db_helper.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
 #include "features/report_cards/services/report_submission.h"
@@ -123,8 +125,8 @@ QCoro::Task<QList<QVariantMap>> failingRows(QString)
 QList<QVariantMap> lessonRows()
 {
     return {
-        {{"student_slug", "kid-1"}, {"type", "lesson_done"}, {"session_id", "s-1"}, {"date_taken", "2026-03-01T10:00:00Z"}},
-        {{"student_slug", "kid-1"}, {"type", "reading"}, {"session_id", "s-1"}, {"reading_wpm", 95},
+        {{"student_slug", "kid-1"}, {"type", "lesson_done"}, {"story", "Story 1"}, {"total_questions", 0}, {"correct_answers", 0}, {"score", 0}, {"session_id", "s-1"}, {"date_taken", "2026-03-01T10:00:00Z"}},
+        {{"student_slug", "kid-1"}, {"type", "reading"}, {"story", "Story 1"}, {"total_questions", 0}, {"correct_answers", 0}, {"score", 0}, {"session_id", "s-1"}, {"reading_wpm", 95},
          {"date_taken", "2026-03-01T09:50:00Z"}},
     };
 }
@@ -132,8 +134,10 @@ QList<QVariantMap> lessonRows()
 ReportCardResultSources resultSources(bool localFails, bool cloudFails)
 {
     ReportCardResultSources sources;
+    // This device's rows come from the test's database file.
     sources.local = localFails ? ReportCardResultSources::Load(&failingRows)
-                               : ReportCardResultSources::Load([](QString) { return rowsNow(lessonRows()); });
+                               : ReportCardResultSources::Load(
+                                     [](QString slug) { return DBHelper::instance().getAllResultsBySlug(slug); });
     sources.cloud = cloudFails ? ReportCardResultSources::Load(&failingRows)
                                : ReportCardResultSources::Load([](QString) { return rowsNow({}); });
     sources.home = [](QString) { return rowsNow({}); };
@@ -174,6 +178,7 @@ private:
     SecureStorage m_secure;
     std::unique_ptr<AppConfigOverride> m_config;
     std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<DatabaseFixture> m_database;
     QByteArray m_evaluationPdf;
     int m_uploadStatus = 200;
 
@@ -249,6 +254,9 @@ private Q_SLOTS:
     void init()
     {
         m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
+        m_database = std::make_unique<DatabaseFixture>();
+        for (const QVariantMap &row : lessonRows())
+            awaitTask(DBHelper::instance().insertResult(row));
         m_cloud.reset();
         m_uploadStatus = 200;
         m_manager = signInCentreTestSession(m_secure);
@@ -263,6 +271,7 @@ private Q_SLOTS:
         setKestrovaSessionReportsForTesting(nullptr);
         KestrovaSessionAuth::resetForTesting();
         m_config.reset();
+        m_database.reset();
     }
 
     // --- stopping --------------------------------------------------------------------------------
