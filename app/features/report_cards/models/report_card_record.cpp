@@ -227,6 +227,24 @@ bool ReportCardRecord::hasFile() const
     return storagePath && !storagePath->trimmed().isEmpty();
 }
 
+bool ReportCardRecord::hasCurrentFile() const
+{
+    return hasFile() && fileRevision == contentRevision;
+}
+
+bool ReportCardRecord::isApproved() const
+{
+    if (reportType == QLatin1String("evaluation-report"))
+        return false;
+    return reviewManaged && hasFile() && fileRevision == contentRevision && approvedRevision == contentRevision
+           && approvedBy && !approvedBy->isEmpty();
+}
+
+bool ReportCardRecord::hasNewShare() const
+{
+    return isUnread && visibleToParents && isPublished() && hasFile() && shareVersion && !shareVersion->isEmpty();
+}
+
 QString ReportCardRecord::effectiveFileName() const
 {
     const QString stored = fileName.value_or(QString()).trimmed();

@@ -61,6 +61,13 @@ struct ReportCardRecord
     bool isArchived() const;
     // The card has an uploaded file.
     bool hasFile() const;
+    // The uploaded file is of the card's current revision.
+    bool hasCurrentFile() const;
+    // Approved at the current revision with the current file; never for evaluation reports,
+    // which the school-management service makes.
+    bool isApproved() const;
+    // Shared with parents and not yet read by them.
+    bool hasNewShare() const;
     // The name to save or share the card's PDF under: the stored name, else the title (or
     // "report-card") ending in ".pdf".
     QString effectiveFileName() const;

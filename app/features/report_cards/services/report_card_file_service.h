@@ -6,9 +6,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
+
+// Throws when the work must stop (the signed-in account or centre changed). Report actions call it
+// before they start and after every wait; once it throws, nothing more is sent or written.
+using ReportCheck = std::function<void()>;
 
 // A report card PDF written to or found on this computer.
 struct SavedReportCardFile
@@ -36,6 +41,25 @@ public:
     QCoro::Task<> revealFile(QString path) const;
     QCoro::Task<> shareFile(QString path, std::optional<QString> text = std::nullopt,
                             QWidget *parent = nullptr) const;
+
+    // Saves a card's PDF into the centre's tree under Documents: "Kestrova Reports" / centre /
+    // year / "Term <d>" / report type. The name carries the card, its revision and a digest of the
+    // bytes, so saving the same file again writes nothing and a changed file is never replaced.
+    // Refusals are AppExceptions raised before anything is written.
+    QCoro::Task<SavedReportCardFile> saveInTermFolder(QByteArray bytes, QString centreId,
+                                                      std::optional<QString> centreName, ReportCheck check,
+                                                      QString reportId, QString reportType, qint64 revision,
+                                                      QString studentName, QString tenantId, QString term,
+                                                      qint64 year) const;
+    // Opens a saved report folder in the file manager.
+    QCoro::Task<> openDirectory(QString path) const;
+
+    // The folder of "Kestrova Reports": the documents folder unless a test set another.
+    static QString documentsFolder();
+    static void setDocumentsFolderForTesting(std::optional<QString> folder);
+    // Letters, digits, blanks, ".", "_" and "-" kept, anything else "_"; blanks collapsed, trimmed,
+    // no dots at either end, at most 60 characters.
+    static QString safeExportName(const QString &text);
 
     // The learner's cache folder (not created).
     static QString cacheDirectory(const QString &learnerKey);
