@@ -8,6 +8,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/player_avatar.h"
 #include "features/student_dashboard/player_identity.h"
+#include "features/student_dashboard/programme_stations.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
@@ -322,6 +323,8 @@ void StudentDashboard::buildStations(QVBoxLayout *column, QWidget *parent)
                     QStringLiteral("The journey uses the Eye Kinetics exercises available for this learner’s programme and week."),
                     bodyParent);
             };
+        } else {
+            builder = [this, guideSection](QWidget *bodyParent) -> QWidget * { return buildStationBody(guideSection, bodyParent); };
         }
         auto *panel = new ZoraluneSettingsPanel(row.title, row.subtitle, row.eyebrow, row.icon, row.accent, builder, always,
                                                 parent);
@@ -332,6 +335,22 @@ void StudentDashboard::buildStations(QVBoxLayout *column, QWidget *parent)
         m_stations.insert(guideSection, panel);
         column->addWidget(panel);
     }
+}
+
+QWidget *StudentDashboard::buildStationBody(const QString &guideSection, QWidget *parent)
+{
+    StationBody *body = nullptr;
+    if (guideSection == QLatin1String("reading"))
+        body = new StoryPlanetBody(m_screen, parent);
+    else if (guideSection == QLatin1String("spelling"))
+        body = new WordWorkshopBody(m_screen, parent);
+    else if (guideSection == QLatin1String("perceptReading"))
+        body = new EagleEyeBody(m_screen, parent);
+    if (!body)
+        return new QWidget(parent);
+    body->setObjectName(QStringLiteral("station-body-") + guideSection);
+    m_bodies.append(body);
+    return body;
 }
 
 bool StudentDashboard::isOpen() const
@@ -376,6 +395,10 @@ void StudentDashboard::redraw()
     }
     m_toggle->setToolTip(m_scope->mode() == DashboardViewMode::colourful ? QStringLiteral("Switch to Classic View")
                                                                          : QStringLiteral("Switch to Colourful View"));
+    for (const QPointer<StationBody> &body : std::as_const(m_bodies)) {
+        if (body)
+            body->refresh();
+    }
     m_content->setEnabled(!m_screen->exitInProgress());
     m_savingLayer->setVisible(m_screen->savingBeforeExit());
     if (m_savingLayer->isVisible()) {

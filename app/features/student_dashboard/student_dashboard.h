@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QJsonObject>
 #include <QPointer>
 #include <QVariant>
@@ -15,6 +16,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class StudentDashboardScreenController;
+class StationBody;
 class StudentStats;
 class YarlaAssistantOverlay;
 class ZoraluneHero;
@@ -67,6 +69,7 @@ private:
     QWidget *buildAppBar(QWidget *parent);
     void buildStations(QVBoxLayout *column, QWidget *parent);
     QCheckBox *makeJourneyCheckbox(const QString &sectionId, QWidget *parent);
+    QWidget *buildStationBody(const QString &guideSection, QWidget *parent);
     void redraw();
     void showMessage(const QString &text);
     void scrollTo(QWidget *target);
@@ -90,5 +93,6 @@ private:
     QWidget *m_savingLayer = nullptr;
     QHash<QString, QCheckBox *> m_checkboxes;
     QHash<QString, ZoraluneSettingsPanel *> m_stations;
+    QList<QPointer<StationBody>> m_bodies;
     bool m_firstShown = false;
 };

@@ -170,7 +170,6 @@ private:
     bool m_exitInProgress = false;
     bool m_savingBeforeExit = false;
     bool m_guideRunning = false;
-    bool m_guideStarted = false;
     bool m_perceptCataloguesReady = false;
     PageFactory m_pageFactory;
     PagePusher m_pagePusher;
