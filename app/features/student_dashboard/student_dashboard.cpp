@@ -9,6 +9,7 @@
 #include "features/student_dashboard/player_avatar.h"
 #include "features/student_dashboard/player_identity.h"
 #include "features/student_dashboard/programme_stations.h"
+#include "features/student_dashboard/spelling_ticket_stations.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
@@ -346,6 +347,14 @@ QWidget *StudentDashboard::buildStationBody(const QString &guideSection, QWidget
         body = new WordWorkshopBody(m_screen, parent);
     else if (guideSection == QLatin1String("perceptReading"))
         body = new EagleEyeBody(m_screen, parent);
+    else if (guideSection == QLatin1String("perceptSpelling"))
+        body = new MemoryMeteorsBody(m_screen, parent);
+    else if (guideSection == QLatin1String("sight"))
+        body = new SightWordStarsBody(m_screen, parent);
+    else if (guideSection == QLatin1String("hangman"))
+        body = new WordRescueBody(m_screen, parent);
+    else if (guideSection == QLatin1String("ticket"))
+        body = new TicketBody(m_screen, parent);
     if (!body)
         return new QWidget(parent);
     body->setObjectName(QStringLiteral("station-body-") + guideSection);

@@ -322,6 +322,20 @@ QCoro::Task<bool> StudentDashboardScreenController::saveSettings()
     co_return result.saved;
 }
 
+QCoro::Task<> StudentDashboardScreenController::saveAdvPercepSettings(std::optional<int> ms, std::optional<QString> story)
+{
+    QPointer<StudentDashboardController> c(controller());
+    if (!c)
+        co_return;
+    // Held so the learner's controller outlives a screen closed during the save.
+    const auto handle = m_handle;
+    if (story)
+        c->setAdvPerceptStory(*story);
+    if (ms)
+        c->setAdvPerceptSpeed(*ms);
+    co_await c->persistAdvPercepSelection();
+}
+
 bool StudentDashboardScreenController::ticketSelected(const QVariantMap &record)
 {
     const QVariant value = record.value(QStringLiteral("online_ticket_selected"));

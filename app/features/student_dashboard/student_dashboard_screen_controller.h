@@ -128,6 +128,8 @@ public:
     QCoro::Task<> refreshDashboard();
     QCoro::Task<bool> saveSettings();
     QCoro::Task<> play();
+    // Applies a new sight-words file and/or flash time and stores the selection at once.
+    QCoro::Task<> saveAdvPercepSettings(std::optional<int> ms, std::optional<QString> story);
 
     // The lesson player's overrides from the learner's current model.
     static QJsonObject lessonOverrides(const StudentDashboardState &state, const QString &ticketGroup);
