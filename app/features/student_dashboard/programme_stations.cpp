@@ -1,5 +1,6 @@
 #include "features/student_dashboard/programme_stations.h"
 
+#include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/values/dropdown_safe.h"
 #include "features/student_dashboard/numeric_entry_field.h"
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -149,6 +151,22 @@ QComboBox *StationBody::picker(const QString &guideName)
     if (m_screen)
         m_screen->guideControl(guideName)->attach(box);
     return box;
+}
+
+void StationBody::addPlayButton(QWidget *row, const QString &name, const QString &icon, const QString &tip)
+{
+    auto *button = new QToolButton(row);
+    button->setObjectName(name);
+    button->setText(icon);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setFixedSize(40, 40);
+    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; background: #f5b700; color: #1f1400; }"));
+    row->layout()->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, name] {
+        if (m_screen)
+            ErrorZone::launch(m_screen->openActivity(name), m_screen);
+    });
 }
 
 void StationBody::showListStatus(QLabel *status, QProgressBar *spinner, bool loading, const QString &text)
@@ -347,6 +365,9 @@ WordWorkshopBody::WordWorkshopBody(StudentDashboardScreenController *screen, QWi
     m_buttons = new QWidget(this);
     new QHBoxLayout(m_buttons);
     m_buttons->layout()->setContentsMargins(0, 0, 0, 0);
+    addPlayButton(m_buttons, QStringLiteral("play_reading"), QStringLiteral("▶"), QStringLiteral("Play reading"));
+    addPlayButton(m_buttons, QStringLiteral("play_spelling"), QStringLiteral("✓"), QStringLiteral("Play spelling"));
+    static_cast<QHBoxLayout *>(m_buttons->layout())->addStretch(1);
     column->addWidget(m_buttons);
     refresh();
 }
@@ -388,6 +409,8 @@ EagleEyeBody::EagleEyeBody(StudentDashboardScreenController *screen, QWidget *pa
     m_buttons = new QWidget(this);
     new QHBoxLayout(m_buttons);
     m_buttons->layout()->setContentsMargins(0, 0, 0, 0);
+    addPlayButton(m_buttons, QStringLiteral("play_percept_reading"), QStringLiteral("▶"), QStringLiteral("Play perceptual reading"));
+    static_cast<QHBoxLayout *>(m_buttons->layout())->addStretch(1);
     column->addWidget(m_buttons);
 
     connect(m_file, &QComboBox::activated, this, [this](int index) {

@@ -71,6 +71,8 @@ protected:
     // An automatic default choice: after the frame, while the dashboard is open and no guide runs.
     void afterFrame(std::function<void()> choice);
     QComboBox *picker(const QString &guideName);
+    // A small round button that opens one activity with the values shown now.
+    void addPlayButton(QWidget *row, const QString &name, const QString &icon, const QString &tip);
     // The line that stands for a list while it loads, fails or is empty; hidden otherwise.
     void showListStatus(QLabel *status, QProgressBar *spinner, bool loading, const QString &text);
 

@@ -102,6 +102,9 @@ MemoryMeteorsBody::MemoryMeteorsBody(StudentDashboardScreenController *screen, Q
                                 QStringLiteral("ms"), 10, true, {}, this);
     column->addWidget(m_speed);
     m_buttons = buttonRow(this);
+    addPlayButton(m_buttons, QStringLiteral("play_percept_spelling"), QStringLiteral("✓"), QStringLiteral("Play perceptual spelling"));
+    addPlayButton(m_buttons, QStringLiteral("play_percept_spelling_advanced"), QStringLiteral("★"),
+                  QStringLiteral("Play advanced perceptual spelling"));
     column->addWidget(m_buttons);
 
     connect(m_file, &QComboBox::activated, this, [this](int index) {
@@ -178,6 +181,8 @@ SightWordStarsBody::SightWordStarsBody(StudentDashboardScreenController *screen,
         this);
     column->addWidget(m_speed);
     m_buttons = buttonRow(this);
+    addPlayButton(m_buttons, QStringLiteral("play_percept_spelling_advanced_section"), QStringLiteral("★"),
+                  QStringLiteral("Play sight words"));
     column->addWidget(m_buttons);
     connect(m_file, &QComboBox::activated, this, [this](int index) {
         if (m_screen && index >= 0)
@@ -222,6 +227,7 @@ WordRescueBody::WordRescueBody(StudentDashboardScreenController *screen, QWidget
     m_level = picker(QStringLiteral("hangmanLevel"));
     column->addWidget(m_level);
     m_buttons = buttonRow(this);
+    addPlayButton(m_buttons, QStringLiteral("play_hangman"), QStringLiteral("▶"), QStringLiteral("Play word rescue"));
     column->addWidget(m_buttons);
     connect(m_level, &QComboBox::activated, this, [this](int index) {
         if (auto *c = controller(); c && index >= 0)
@@ -258,6 +264,7 @@ TicketBody::TicketBody(StudentDashboardScreenController *screen, QWidget *parent
                                 QStringLiteral("ms"), 10, true, {}, this);
     column->addWidget(m_speed);
     m_buttons = buttonRow(this);
+    addPlayButton(m_buttons, QStringLiteral("play_ticket_mode"), QStringLiteral("▶"), QStringLiteral("Play ticket"));
     column->addWidget(m_buttons);
     connect(m_mode, &QComboBox::activated, this, [this](int index) {
         if (auto *c = controller(); c && index >= 0)

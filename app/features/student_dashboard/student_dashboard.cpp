@@ -102,6 +102,12 @@ StudentDashboard::StudentDashboard(QJsonObject studentData, QWidget *parent)
         if (self)
             ErrorZone::launch(self->requestExit(), self);
     });
+    m_screen->setRoutePusher([self = QPointer<StudentDashboard>(this)](QString route, QVariant arguments) -> QCoro::Task<QVariant> {
+        Navigator *navigator = self ? Navigator::of(self) : nullptr;
+        if (!navigator)
+            co_return QVariant();
+        co_return co_await navigator->pushNamed(std::move(route), std::move(arguments));
+    });
     // Queued so the first frame is not held up by the database.
     QTimer::singleShot(0, this, [this] { ErrorZone::launch(m_screen->ensureLocalStudentRow(), this); });
     redraw();

@@ -1,11 +1,13 @@
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 
 #include "core/clock.h"
+#include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "features/play/vadu_zizovu.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QSet>
 
@@ -334,6 +336,163 @@ QCoro::Task<> StudentDashboardScreenController::saveAdvPercepSettings(std::optio
     if (ms)
         c->setAdvPerceptSpeed(*ms);
     co_await c->persistAdvPercepSelection();
+}
+
+QString StudentDashboardScreenController::hangmanPath(const QString &language, const std::optional<QString> &level)
+{
+    const bool afrikaans = language == QLatin1String("Afrikaans");
+    if (!afrikaans && language != QLatin1String("English"))
+        return QString();
+    const QString file = afrikaans ? QStringLiteral("LIST.TXT") : QStringLiteral("LISTE.TXT");
+    if (level == QLatin1String("Primary School"))
+        return QStringLiteral("assets/HANGL/") + file;
+    if (level == QLatin1String("High School"))
+        return QStringLiteral("assets/HANGH/") + file;
+    return QString();
+}
+
+std::optional<StudentDashboardScreenController::ActivityLaunch>
+StudentDashboardScreenController::activityLaunch(const QString &button) const
+{
+    const StudentDashboardState &s = state();
+    const QVariant student(s.student);
+    const QVariant language(s.selectedLanguage);
+    const QVariant level(s.selectedLevel);
+    const auto text = [](const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); };
+    const QVariant storyLabel = text(s.selectedStoryLabel ? s.selectedStoryLabel : s.selectedStory);
+    if (button == QLatin1String("play_reading")) {
+        if (!s.selectedStory)
+            return std::nullopt;
+        return ActivityLaunch{QStringLiteral("/reading"),
+                              {{QStringLiteral("story"), *s.selectedStory},
+                               {QStringLiteral("storyLabel"), storyLabel},
+                               {QStringLiteral("mode"), s.readingModeCode},
+                               {QStringLiteral("readingMode"), s.readingModeCode},
+                               {QStringLiteral("reading_mode"), s.readingModeCode},
+                               {QStringLiteral("readingWpm"), s.selectedReadingWpm},
+                               {QStringLiteral("language"), language},
+                               {QStringLiteral("level"), level},
+                               {QStringLiteral("student"), student},
+                               {QStringLiteral("txtPath"), text(s.selectedTxt)},
+                               {QStringLiteral("bgpPath"), text(s.selectedBgp)}}};
+    }
+    if (button == QLatin1String("play_spelling")) {
+        if (!s.selectedStory)
+            return std::nullopt;
+        return ActivityLaunch{QStringLiteral("/spelling"),
+                              {{QStringLiteral("language"), language},
+                               {QStringLiteral("level"), level},
+                               {QStringLiteral("story"), *s.selectedStory},
+                               {QStringLiteral("storyLabel"), storyLabel},
+                               {QStringLiteral("splPath"), text(s.selectedSpl)},
+                               {QStringLiteral("readingWpm"), s.selectedReadingWpm},
+                               {QStringLiteral("spellingMs"), s.spellingFlashSpeedMs},
+                               {QStringLiteral("testMode"), false},
+                               {QStringLiteral("student"), student}}};
+    }
+    if (button == QLatin1String("play_percept_reading")) {
+        return ActivityLaunch{QStringLiteral("/perceptReading"),
+                              {{QStringLiteral("language"), language},
+                               {QStringLiteral("level"), level},
+                               {QStringLiteral("story"), s.selectedPerceptReadingStory},
+                               {QStringLiteral("student_slug"), s.student.value(QStringLiteral("slug"))},
+                               {QStringLiteral("readingWpm"), s.selectedPerceptWpm},
+                               {QStringLiteral("spellingMs"), int(s.perceptSpellingMs)},
+                               {QStringLiteral("mode"), QStringLiteral("full")},
+                               {QStringLiteral("readingMode"), QStringLiteral("full")},
+                               {QStringLiteral("ms"), s.selectedPerceptWpm != 0 ? 1 : 0},
+                               {QStringLiteral("student"), student}}};
+    }
+    if (button == QLatin1String("play_percept_spelling") || button == QLatin1String("play_percept_spelling_advanced")) {
+        if (!s.selectedPerceptSpellingStory)
+            return std::nullopt;
+        return ActivityLaunch{button == QLatin1String("play_percept_spelling") ? QStringLiteral("/perceptSpelling")
+                                                                                : QStringLiteral("/perceptSpellingAdvanced"),
+                              {{QStringLiteral("language"), language},
+                               {QStringLiteral("level"), level},
+                               {QStringLiteral("story"), *s.selectedPerceptSpellingStory},
+                               {QStringLiteral("readingWpm"), s.selectedReadingWpm},
+                               {QStringLiteral("spellingMs"), int(s.perceptSpellingMs)},
+                               {QStringLiteral("student"), student}}};
+    }
+    if (button == QLatin1String("play_percept_spelling_advanced_section")) {
+        if (!s.selectedPerceptSpellingAdvStory)
+            return std::nullopt;
+        return ActivityLaunch{QStringLiteral("/perceptSpellingAdvanced"),
+                              {{QStringLiteral("language"), language},
+                               {QStringLiteral("level"), level},
+                               {QStringLiteral("story"), *s.selectedPerceptSpellingAdvStory},
+                               {QStringLiteral("readingWpm"), s.selectedReadingWpm},
+                               {QStringLiteral("spellingMs"), s.advSpellingFlashSpeedMs},
+                               {QStringLiteral("student"), student}}};
+    }
+    if (button == QLatin1String("play_hangman")) {
+        return ActivityLaunch{QStringLiteral("/hangman"),
+                              {{QStringLiteral("level"), text(s.selectedHangmanLevel)},
+                               {QStringLiteral("hangmanPath"), hangmanPath(s.selectedLanguage, s.selectedHangmanLevel)},
+                               {QStringLiteral("student"), student}}};
+    }
+    if (button == QLatin1String("play_ticket_mode")) {
+        return ActivityLaunch{QStringLiteral("/ticket"),
+                              {{QStringLiteral("group"), effectiveTicketGroup()},
+                               {QStringLiteral("ticketMs"), s.ticketSpeedMs},
+                               {QStringLiteral("mode"), s.selectedTicketMode},
+                               {QStringLiteral("student"), student}}};
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> StudentDashboardScreenController::openActivity(QString button)
+{
+    const std::optional<ActivityLaunch> launch = activityLaunch(button);
+    if (!launch || !m_routePusher)
+        co_return;
+    QPointer<StudentDashboardScreenController> self(this);
+    const auto handle = m_handle;
+    if (launch->route != QLatin1String("/perceptReading") && launch->route != QLatin1String("/spelling")) {
+        ErrorZone::launch(m_routePusher(launch->route, launch->arguments), this);
+        co_return;
+    }
+    const QVariant result = co_await m_routePusher(launch->route, launch->arguments);
+    if (!self)
+        co_return;
+    QPointer<StudentDashboardController> c(self->controller());
+    if (!c)
+        co_return;
+    if (launch->route == QLatin1String("/perceptReading")) {
+        co_await c->refreshStudentFromDb();
+        if (self && c)
+            co_await c->refreshResults();
+        co_return;
+    }
+    // The spelling activity closes with its completion payload after a finished run.
+    const bool finished = result.typeId() == QMetaType::QVariantMap || (result.typeId() == QMetaType::Bool && result.toBool());
+    if (!finished)
+        co_return;
+    const QString slug = self->slug();
+    try {
+        const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+        int spell = 0;
+        int comp = 0;
+        QStringList firstRows;
+        for (const QVariantMap &row : rows) {
+            const QString type = row.value(QStringLiteral("type")).toString();
+            spell += type.contains(QLatin1String("spell")) ? 1 : 0;
+            comp += type.contains(QLatin1String("comp")) ? 1 : 0;
+            if (firstRows.size() < 5)
+                firstRows.append(QString::fromUtf8(QJsonDocument::fromVariant(row).toJson(QJsonDocument::Compact)));
+        }
+        qCDebug(lcStudentDashboard).noquote() << QStringLiteral("Quick-run results for %1: %2 rows, spell=%3 comp=%4, first: %5")
+                                                      .arg(slug)
+                                                      .arg(rows.size())
+                                                      .arg(spell)
+                                                      .arg(comp)
+                                                      .arg(firstRows.join(QStringLiteral("; ")));
+    } catch (const std::exception &error) {
+        qCDebug(lcStudentDashboard).noquote() << QStringLiteral("Quick-run fetch failed: %1").arg(QString::fromUtf8(error.what()));
+    }
+    if (self && c)
+        co_await c->refreshResults();
 }
 
 bool StudentDashboardScreenController::ticketSelected(const QVariantMap &record)

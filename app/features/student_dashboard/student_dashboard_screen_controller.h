@@ -128,6 +128,24 @@ public:
     QCoro::Task<> refreshDashboard();
     QCoro::Task<bool> saveSettings();
     QCoro::Task<> play();
+    // The route and arguments a station's play button opens from the drawn model; none when the
+    // button's condition fails. Buttons: "play_reading", "play_spelling", "play_percept_reading",
+    // "play_percept_spelling", "play_percept_spelling_advanced",
+    // "play_percept_spelling_advanced_section", "play_hangman", "play_ticket_mode".
+    struct ActivityLaunch
+    {
+        QString route;
+        QVariantMap arguments;
+    };
+    std::optional<ActivityLaunch> activityLaunch(const QString &button) const;
+    // Opens the button's activity; after a perceptual reading run (and a finished spelling run) the
+    // learner's results are read again.
+    QCoro::Task<> openActivity(QString button);
+    // The built-in word-mystery list of a language and school level; "" for anything else.
+    static QString hangmanPath(const QString &language, const std::optional<QString> &level);
+    using RoutePusher = std::function<QCoro::Task<QVariant>(QString route, QVariant arguments)>;
+    void setRoutePusher(RoutePusher pusher) { m_routePusher = std::move(pusher); }
+
     // Applies a new sight-words file and/or flash time and stores the selection at once.
     QCoro::Task<> saveAdvPercepSettings(std::optional<int> ms, std::optional<QString> story);
 
@@ -175,5 +193,6 @@ private:
     bool m_perceptCataloguesReady = false;
     PageFactory m_pageFactory;
     PagePusher m_pagePusher;
+    RoutePusher m_routePusher;
     QPointer<DashboardCatalogueSource> m_catalogues;
 };
