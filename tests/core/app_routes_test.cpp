@@ -191,7 +191,6 @@ private Q_SLOTS:
             {"/perceptSpelling", "PerceptSpellingScreen"},
             {"/perceptSpellingAdvanced", "PerceptSpellingAdvancedScreen"},
             {"/ticket", "TicketScreen"},
-            {"/hangman", "HangmanScreen"},
             {"/spelling-bee", "SpellingBeeScreen"},
             {"/rocket_run", "RRMainMenuScreen"},
             {"/rocket_run/levels", "RRLevelSelectScreen"},
@@ -200,6 +199,9 @@ private Q_SLOTS:
             {"/rocket_run/results", "RRResultsScreen"}};
         for (const auto &[route, screen] : plain)
             QTest::newRow(route) << route << QVariant(map(R"({"studentId":"ignored"})")) << screen << QVariantMap{};
+        // The word mystery reads its three arguments when first shown.
+        QTest::newRow("/hangman") << "/hangman" << QVariant(map(R"({"studentId":"ignored"})")) << "HangmanScreen"
+                                  << QVariantMap{{"hangmanPath", QString()}, {"level", QVariant()}, {"student", QVariant()}};
         QTest::newRow("/createStudent") << "/createStudent" << QVariant(map(R"({"franchiseId":"c-1"})")) << "CreateStudentScreen"
                                         << QVariantMap{{"franchiseId", "c-1"}};
         QTest::newRow("/createStudent without centre") << "/createStudent" << none << "CreateStudentScreen"

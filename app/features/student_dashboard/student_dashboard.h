@@ -1,9 +1,32 @@
 #pragma once
 
-#include <QWidget>
+#include <QHash>
+#include <QList>
 #include <QJsonObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
 
-// One learner's dashboard for centre staff.
+#include <qcoro/qcorotask.h>
+
+class DashboardViewScope;
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class StudentDashboardScreenController;
+class StationBody;
+class StudentStats;
+class YarlaAssistantOverlay;
+class ZoraluneHero;
+class ZoraluneSettingsPanel;
+
+// The answer of the exit dialog.
+enum class DashboardExitChoice { keepEditing, discard, save };
+
+// One learner's dashboard for centre staff: the hero, the stats, the Play Journey's stations;
+// saving and leaving. The learner's data lives in the learner's controller.
 class StudentDashboard : public QWidget
 {
     Q_OBJECT
@@ -12,14 +35,68 @@ class StudentDashboard : public QWidget
 public:
     // `openedFromCentre`: opened by centre staff from the centre dashboard.
     explicit StudentDashboard(QJsonObject studentData, bool openedFromCentre = false, QWidget *parent = nullptr);
+    ~StudentDashboard() override;
 
     const QJsonObject &studentData() const { return m_studentData; }
     bool openedFromCentre() const { return m_openedFromCentre; }
+    StudentDashboardScreenController *screenController() const { return m_screen; }
 
-    // Closes the page; `changed` tells the opener whether the learner's data changed.
-    void closeWithResult(bool changed);
+    // The exit flow: asks whether to save, then saves and closes, closes, or stays.
+    QCoro::Task<> requestExit();
+    // "Save & close": closes with true once the settings were saved.
+    QCoro::Task<> save();
+    // Leaves without asking; `result` goes to whoever opened the screen.
+    void closeDashboard(const QVariant &result = QVariant());
+    QCoro::Task<> play();
+
+    ZoraluneHero *hero() const { return m_hero; }
+    StudentStats *stats() const { return m_stats; }
+    QLabel *countLine() const { return m_countLine; }
+    QCheckBox *journeyCheckbox(const QString &sectionId) const { return m_checkboxes.value(sectionId); }
+    ZoraluneSettingsPanel *station(const QString &guideSection) const { return m_stations.value(guideSection); }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *closeButton() const { return m_close; }
+    QToolButton *viewToggle() const { return m_toggle; }
+    QWidget *savingLayer() const { return m_savingLayer; }
+    QWidget *content() const { return m_content; }
+    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void build();
+    QWidget *buildAppBar(QWidget *parent);
+    void buildStations(QVBoxLayout *column, QWidget *parent);
+    QCheckBox *makeJourneyCheckbox(const QString &sectionId, QWidget *parent);
+    QWidget *buildStationBody(const QString &guideSection, QWidget *parent);
+    void redraw();
+    void showMessage(const QString &text);
+    void scrollTo(QWidget *target);
+    void placeColumn();
+    bool isOpen() const;
+
     QJsonObject m_studentData;
-    bool m_openedFromCentre;
+    bool m_openedFromCentre = false;
+    StudentDashboardScreenController *m_screen = nullptr;
+    DashboardViewScope *m_scope = nullptr;
+    YarlaAssistantOverlay *m_assistant = nullptr;
+    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    ZoraluneHero *m_hero = nullptr;
+    StudentStats *m_stats = nullptr;
+    QLabel *m_countLine = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_close = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QToolButton *m_toggle = nullptr;
+    QWidget *m_savingLayer = nullptr;
+    QHash<QString, QCheckBox *> m_checkboxes;
+    QHash<QString, ZoraluneSettingsPanel *> m_stations;
+    QList<QPointer<StationBody>> m_bodies;
+    bool m_firstShown = false;
 };

@@ -444,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(learner->studentData().value("slug").toString(), QStringLiteral("kid-a"));
         // The open action waits for the page; once it has ended nothing more follows.
         const int whileOpen = ErrorZone::running();
-        learner->closeWithResult(false);
+        learner->closeDashboard(false);
         QTRY_VERIFY(ErrorZone::running() < whileOpen);
         QCOMPARE(fixture().navigator().depth(), 1);
         QCOMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads);
@@ -452,7 +452,7 @@ private Q_SLOTS:
         // Closing with yes refreshes the learners.
         QTest::mouseClick(actionOf(panel->tileAt(0), QStringLiteral("Dashboard")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<StudentDashboard *>(fixture().navigator().topPage()));
-        qobject_cast<StudentDashboard *>(fixture().navigator().topPage())->closeWithResult(true);
+        qobject_cast<StudentDashboard *>(fixture().navigator().topPage())->closeDashboard(true);
         QTRY_COMPARE(fixture().backend().requestCount("GET", kLearnersPath), loads + 1);
         QCOMPARE(fixture().navigator().depth(), 1);
     }

@@ -96,6 +96,8 @@ void StudentDashboardController::setStorySelection(const std::optional<QString> 
     c.selectedTxt = txt;
     c.selectedSpl = spl;
     c.selectedBgp = bgp;
+    // Choosing another level clears the story with four absent values; each absent one is emptied.
+    c.clearStorySelection = !story && !txt && !spl && !bgp;
     const auto stored = [](const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); };
     patchStudent(c, {{QStringLiteral("online_story"), stored(story)}, {QStringLiteral("online_story_label"), stored(shownLabel)}});
 }

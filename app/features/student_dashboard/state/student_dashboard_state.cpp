@@ -178,6 +178,13 @@ StudentDashboardState StudentDashboardState::copyWith(const Changes &c) const
     apply(next.firestoreSettingsAvailable, c.firestoreSettingsAvailable);
     apply(next.gatewaySettingsAvailable, c.gatewaySettingsAvailable);
     apply(next.settingsCloudFailureReason, c.settingsCloudFailureReason);
+    if (c.clearStorySelection) {
+        next.selectedStory.reset();
+        next.selectedStoryLabel.reset();
+        next.selectedTxt.reset();
+        next.selectedSpl.reset();
+        next.selectedBgp.reset();
+    }
     if (c.clearSettingsCloudFailureReason)
         next.settingsCloudFailureReason.reset();
     return next;

@@ -104,6 +104,8 @@ public:
         std::optional<bool> gatewaySettingsAvailable;
         std::optional<QString> settingsCloudFailureReason;
         bool clearSettingsCloudFailureReason = false;
+        // Empties the story and its files (absent members cannot say that).
+        bool clearStorySelection = false;
     };
 
     // Never fails: every unreadable value of the record takes its default. The caller's map is
