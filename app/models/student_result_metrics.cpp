@@ -175,23 +175,33 @@ private:
         std::optional<qint64> offset;
         const QDateTime start(date, QTime(0, 0));
         const QDateTime end(date.addDays(1), QTime(0, 0));
+        // A midnight that comes twice (clocks going back at one in the morning) shows as a
+        // start of day other than the plain midnight.
         if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)
             && start.offsetFromUtc() == end.offsetFromUtc()
             && end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kMsPerDay
-            && !zoneChangesWithin(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch()))
+            && date.startOfDay().toMSecsSinceEpoch() == start.toMSecsSinceEpoch()
+            && date.addDays(1).startOfDay().toMSecsSinceEpoch() == end.toMSecsSinceEpoch()
+            && !zoneChangesWithin(start, end))
             offset = start.offsetFromUtc() * qint64(1000);
         m_dayOffsets.insert(day, offset);
         return offset;
     }
 
     // Equal offsets at both midnights could hide two changes in one day: the zone's own list of
-    // changes rules that out.
-    bool zoneChangesWithin(qint64 from, qint64 to)
+    // changes rules that out. A zone that disagrees with the local time counts as a change.
+    bool zoneChangesWithin(const QDateTime &start, const QDateTime &end)
     {
         if (!m_zone)
             m_zone = QTimeZone::systemTimeZone();
-        if (!m_zone->isValid() || !m_zone->hasTransitions())
+        if (!m_zone->isValid())
             return false;
+        if (m_zone->offsetFromUtc(start) != start.offsetFromUtc())
+            return true;
+        if (!m_zone->hasTransitions())
+            return false;
+        const qint64 from = start.toMSecsSinceEpoch();
+        const qint64 to = end.toMSecsSinceEpoch();
         if (from >= m_calmFrom && to < m_calmUntil)
             return false;
         const QTimeZone::OffsetData next = m_zone->nextTransition(QDateTime::fromMSecsSinceEpoch(from - 1, Qt::UTC));

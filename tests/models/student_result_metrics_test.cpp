@@ -212,9 +212,20 @@ private slots:
 
             const QList<qint64> keys = StudentResultMetrics::dateKeys(rows);
             QCOMPARE(keys.size(), rows.size());
+            // A local time the clocks pass twice may be placed at either instant (the C library
+            // picks one from the conversions before it): any instant showing that local time counts.
+            const auto showsLocalTime = [](const QVariantMap &row, qint64 key) {
+                if (row.size() != 1)
+                    return false;
+                const QDateTime parsed = StudentResultMetrics::parseDateTime(row.first().toString());
+                const QDateTime placed = QDateTime::fromMSecsSinceEpoch(key);
+                return parsed.timeSpec() == Qt::LocalTime && placed.date() == parsed.date()
+                    && placed.time() == parsed.time();
+            };
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 const qint64 expected = StudentResultMetrics::dateKey(rows.at(i));
-                if (keys.at(i) == expected)
+                if (keys.at(i) == expected
+                    || (showsLocalTime(rows.at(i), keys.at(i)) && showsLocalTime(rows.at(i), expected)))
                     continue;
                 QStringList texts;
                 for (const QVariant &value : rows.at(i))
