@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -61,6 +63,174 @@ StudentMetric metricOf(const QList<QVariantMap> &results, const QSet<QString> &t
 QString utcIsoText(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+// The value of `count` ASCII digits from `at`, or -1.
+int asciiDigits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+// The date keys of many rows. Each local-time conversion has the C library check the zone file
+// again, which made ordering a few thousand rows slow; here the usual ISO-8601 forms are read
+// directly and a local time is placed with its calendar day's offset, taken once per day and only
+// for days without a clock change. Any other text, or a day with a change, is read exactly as
+// dateKey() reads it.
+class DateKeyReader
+{
+public:
+    qint64 keyOf(const QVariantMap &row)
+    {
+        static const char *const keys[] = {"date_taken", "last_date", "date", "completed_at", "submitted_at", "created_at"};
+        for (const char *key : keys) {
+            if (const std::optional<qint64> msecs = msecsOf(textOf(row.value(QLatin1String(key)))))
+                return *msecs;
+        }
+        return 0;
+    }
+
+private:
+    std::optional<qint64> msecsOf(const QString &text)
+    {
+        const QString trimmed = text.trimmed();
+        const QStringView s(trimmed);
+        if (s.size() < 10)
+            return std::nullopt;
+        const auto exact = [&text]() -> std::optional<qint64> {
+            const QDateTime parsed = StudentResultMetrics::parseDateTime(text);
+            return parsed.isValid() ? std::optional<qint64>(parsed.toMSecsSinceEpoch()) : std::nullopt;
+        };
+        const int year = asciiDigits(s, 0, 4);
+        const int month = asciiDigits(s, 5, 2);
+        const int day = asciiDigits(s, 8, 2);
+        if (year < 0 || month < 0 || day < 0 || s[4] != u'-' || s[7] != u'-')
+            return exact();
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            return exact();
+        const qint64 dayStart = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay;
+        if (s.size() == 10) {
+            const std::optional<qint64> offset = localOffsetMsecs(date);
+            return offset ? std::optional<qint64>(dayStart - *offset) : exact();
+        }
+        if (s.size() < 19 || (s[10] != u'T' && s[10] != u' ') || s[13] != u':' || s[16] != u':')
+            return exact();
+        const int hour = asciiDigits(s, 11, 2);
+        const int minute = asciiDigits(s, 14, 2);
+        const int second = asciiDigits(s, 17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return exact();
+        qsizetype at = 19;
+        int millis = 0;
+        if (at < s.size() && s[at] == u'.') {
+            qsizetype end = at + 1;
+            while (end < s.size() && asciiDigits(s, end, 1) >= 0)
+                ++end;
+            if (end == at + 1)
+                return exact();
+            // As parseDateTime: the first three digits, padded.
+            for (qsizetype i = at + 1; i < at + 4; ++i)
+                millis = millis * 10 + (i < end ? asciiDigits(s, i, 1) : 0);
+            at = end;
+        }
+        const qint64 wall = dayStart + ((hour * 60 + minute) * 60 + second) * qint64(1000) + millis;
+        const QStringView zone = s.sliced(at);
+        if (zone.isEmpty()) {
+            const std::optional<qint64> offset = localOffsetMsecs(date);
+            return offset ? std::optional<qint64>(wall - *offset) : exact();
+        }
+        if (zone == u"Z")
+            return wall;
+        if (zone.size() == 6 && (zone[0] == u'+' || zone[0] == u'-') && zone[3] == u':') {
+            const int offsetHours = asciiDigits(zone, 1, 2);
+            const int offsetMinutes = asciiDigits(zone, 4, 2);
+            if (offsetHours >= 0 && offsetHours <= 23 && offsetMinutes >= 0 && offsetMinutes <= 59) {
+                const qint64 offset = (offsetHours * 60 + offsetMinutes) * qint64(60000);
+                return zone[0] == u'+' ? wall - offset : wall + offset;
+            }
+        }
+        return exact();
+    }
+
+    // The local offset of every time of `date`; none when the clocks change that day.
+    std::optional<qint64> localOffsetMsecs(const QDate &date)
+    {
+        // Far from the years the C library's zone data covers, conversions take other paths.
+        if (date.year() < 1902 || date.year() > 2999)
+            return std::nullopt;
+        const qint64 day = date.toJulianDay();
+        const auto found = m_dayOffsets.constFind(day);
+        if (found != m_dayOffsets.cend())
+            return *found;
+        std::optional<qint64> offset;
+        const QDateTime start(date, QTime(0, 0));
+        const QDateTime end(date.addDays(1), QTime(0, 0));
+        // A midnight that comes twice (clocks going back at one in the morning) shows as a
+        // start of day other than the plain midnight.
+        if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)
+            && start.offsetFromUtc() == end.offsetFromUtc()
+            && end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kMsPerDay
+            && date.startOfDay().toMSecsSinceEpoch() == start.toMSecsSinceEpoch()
+            && date.addDays(1).startOfDay().toMSecsSinceEpoch() == end.toMSecsSinceEpoch()
+            && !zoneChangesWithin(start, end))
+            offset = start.offsetFromUtc() * qint64(1000);
+        m_dayOffsets.insert(day, offset);
+        return offset;
+    }
+
+    // Equal offsets at both midnights could hide two changes in one day: the zone's own list of
+    // changes rules that out. A zone that disagrees with the local time counts as a change.
+    bool zoneChangesWithin(const QDateTime &start, const QDateTime &end)
+    {
+        if (!m_zone)
+            m_zone = QTimeZone::systemTimeZone();
+        if (!m_zone->isValid())
+            return false;
+        if (m_zone->offsetFromUtc(start) != start.offsetFromUtc())
+            return true;
+        if (!m_zone->hasTransitions())
+            return false;
+        const qint64 from = start.toMSecsSinceEpoch();
+        const qint64 to = end.toMSecsSinceEpoch();
+        if (from >= m_calmFrom && to < m_calmUntil)
+            return false;
+        const QTimeZone::OffsetData next = m_zone->nextTransition(QDateTime::fromMSecsSinceEpoch(from - 1, Qt::UTC));
+        if (next.atUtc.isValid() && next.atUtc.toMSecsSinceEpoch() <= to)
+            return true;
+        m_calmFrom = from;
+        m_calmUntil = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        return false;
+    }
+
+    QHash<qint64, std::optional<qint64>> m_dayOffsets;
+    std::optional<QTimeZone> m_zone;
+    // No change of the zone falls in [m_calmFrom, m_calmUntil).
+    qint64 m_calmFrom = 0;
+    qint64 m_calmUntil = 0;
+};
+
+QString resultKeyOf(const QVariantMap &row, qint64 dateKey)
+{
+    const QString session = textOf(row.value(QStringLiteral("session_id"))).trimmed();
+    if (!session.isEmpty())
+        return session + QLatin1Char('|') + StudentResultMetrics::typeOf(row);
+    const auto raw = [&row](const char *key) {
+        const QVariant value = row.value(QLatin1String(key));
+        return isAbsentValue(value) ? QStringLiteral("null") : textOf(value);
+    };
+    return QStringList{StudentResultMetrics::typeOf(row), QString::number(dateKey), raw("story"), raw("score"),
+                       raw("reading_wpm"), raw("lpm")}
+        .join(QLatin1Char('|'));
 }
 
 } // namespace
@@ -172,16 +342,17 @@ qint64 StudentResultMetrics::dateKey(const QVariantMap &row)
 
 QString StudentResultMetrics::resultKey(const QVariantMap &row)
 {
-    const QString session = textOf(row.value(QStringLiteral("session_id"))).trimmed();
-    if (!session.isEmpty())
-        return session + QLatin1Char('|') + typeOf(row);
-    const auto raw = [&row](const char *key) {
-        const QVariant value = row.value(QLatin1String(key));
-        return isAbsentValue(value) ? QStringLiteral("null") : textOf(value);
-    };
-    return QStringList{typeOf(row), QString::number(dateKey(row)), raw("story"), raw("score"), raw("reading_wpm"),
-                       raw("lpm")}
-        .join(QLatin1Char('|'));
+    return resultKeyOf(row, dateKey(row));
+}
+
+QList<qint64> StudentResultMetrics::dateKeys(const QList<QVariantMap> &rows)
+{
+    DateKeyReader reader;
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        keys.append(reader.keyOf(row));
+    return keys;
 }
 
 QList<QVariantMap> StudentResultMetrics::orderedResults(const QList<QVariantMap> &rows, const QString &studentSlug)
@@ -191,11 +362,12 @@ QList<QVariantMap> StudentResultMetrics::orderedResults(const QList<QVariantMap>
         qsizetype index;
         qint64 key;
     };
+    DateKeyReader reader;
     QList<Entry> kept;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString slug = textOf(rows.at(i).value(QStringLiteral("student_slug"))).trimmed();
         if (slug.isEmpty() || slug == studentSlug)
-            kept.append({i, dateKey(rows.at(i))});
+            kept.append({i, reader.keyOf(rows.at(i))});
     }
     std::sort(kept.begin(), kept.end(), [](const Entry &a, const Entry &b) {
         return a.key != b.key ? a.key > b.key : a.index > b.index;
@@ -206,7 +378,7 @@ QList<QVariantMap> StudentResultMetrics::orderedResults(const QList<QVariantMap>
     QHash<QString, qsizetype> positionOfKey;
     for (const Entry &entry : std::as_const(kept)) {
         const QVariantMap &row = rows.at(entry.index);
-        const QString key = resultKey(row);
+        const QString key = resultKeyOf(row, entry.key);
         const auto found = positionOfKey.constFind(key);
         if (found == positionOfKey.cend()) {
             positionOfKey.insert(key, result.size());
@@ -218,7 +390,7 @@ QList<QVariantMap> StudentResultMetrics::orderedResults(const QList<QVariantMap>
         const qsizetype position = found.value();
         if (typeOf(row) == kLessonDoneType && entry.key > 0 && entry.key < resultKeys.at(position)) {
             result[position].insert(QStringLiteral("date_taken"), utcIsoText(entry.key));
-            resultKeys[position] = dateKey(result.at(position));
+            resultKeys[position] = reader.keyOf(result.at(position));
         }
     }
 

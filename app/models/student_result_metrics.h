@@ -52,6 +52,8 @@ public:
     static std::optional<qint64> number(const QVariant &value, std::optional<double> max = std::nullopt);
     // Milliseconds since the epoch of the row's first readable time, 0 when none reads.
     static qint64 dateKey(const QVariantMap &row);
+    // dateKey of every row, read in one pass (far faster over many rows with local times).
+    static QList<qint64> dateKeys(const QList<QVariantMap> &rows);
     // Rows with equal keys are the same result.
     static QString resultKey(const QVariantMap &row);
     // The learner's rows (and rows naming no learner), newest first, one per result key, as copies.

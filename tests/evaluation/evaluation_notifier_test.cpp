@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -315,6 +316,35 @@ private Q_SLOTS:
         QCOMPARE(m_statuses, (QList<EvaluationSaveStatus>{EvaluationSaveStatus::saving, EvaluationSaveStatus::saving,
                                                           EvaluationSaveStatus::saved}));
         QCOMPARE(stored(notifier->state().id).oneMinuteReadingScore, 55);
+    }
+
+    // Writes queued behind a running one go to the disk together; a refused one still fails alone.
+    void queuedWritesKeepOrderAndOwnOutcomes()
+    {
+        logWrites();
+        QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_13 BEFORE INSERT ON evaluations "
+                                            "WHEN NEW.oneMinuteReadingScore = 13 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        const auto notifier = makeNotifier();
+        std::vector<QCoro::Task<>> edits;
+        for (int score : {40, 41, 42, 43})
+            edits.push_back(notifier->updateOneMinuteReading(score));
+        for (QCoro::Task<> &edit : edits)
+            awaitTask(std::move(edit));
+        QCOMPARE(loggedScores(), (QVariantList{40, 41, 42, 43}));
+        QCOMPARE(m_statuses.count(EvaluationSaveStatus::saved), 1);
+        QCOMPARE(m_statuses.last(), EvaluationSaveStatus::saved);
+
+        QCoro::Task<> before = notifier->updateOneMinuteReading(50);
+        QCoro::Task<> refused = notifier->updateOneMinuteReading(13);
+        QCoro::Task<> flush = notifier->flushToLocal();
+        QCoro::Task<> after = notifier->updateOneMinuteReading(51);
+        awaitTask(std::move(before));
+        awaitTask(std::move(refused)); // never fails: the error is only held
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(std::move(flush)));
+        awaitTask(std::move(after));
+        QCOMPARE(loggedScores(), (QVariantList{40, 41, 42, 43, 50, 51}));
+        QCOMPARE(m_statuses.last(), EvaluationSaveStatus::saved);
+        QCOMPARE(stored(notifier->state().id).oneMinuteReadingScore, 51);
     }
 
     void aGoodWriteClearsAnEarlierFailure()

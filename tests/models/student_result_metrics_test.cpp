@@ -2,6 +2,7 @@
 
 #include "models/student_result_metrics.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -159,6 +160,82 @@ private slots:
         QFETCH(QVariantMap, row);
         QFETCH(qint64, expected);
         QCOMPARE(StudentResultMetrics::dateKey(row), expected);
+    }
+
+    // The one-pass reading gives dateKey's values, also for local times on days the clocks change.
+    void dateKeysMatchDateKeyAcrossClockChanges()
+    {
+        const QByteArray savedZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", savedZone);
+            else
+                qunsetenv("TZ");
+        });
+        const struct
+        {
+            const char *zone;
+            QList<QDate> days;
+        } zones[] = {
+            {"Europe/London", {QDate(2025, 3, 30), QDate(2025, 10, 26)}},
+            {"America/Sao_Paulo", {QDate(2018, 11, 4), QDate(2019, 2, 17)}},
+            {"America/Havana", {QDate(2025, 3, 9), QDate(2025, 11, 2)}},
+            {"Australia/Lord_Howe", {QDate(2025, 4, 6), QDate(2025, 10, 5)}},
+            {"Pacific/Apia", {QDate(2011, 12, 30)}},
+            {"Asia/Kathmandu", {QDate(1986, 1, 1)}},
+            {"UTC", {QDate(2025, 3, 1)}},
+        };
+        for (const auto &zone : zones) {
+            qputenv("TZ", zone.zone);
+            QList<QVariantMap> rows;
+            for (const QDate &around : zone.days) {
+                for (QDate day = around.addDays(-1); day <= around.addDays(1); day = day.addDays(1)) {
+                    const QString date = day.toString(Qt::ISODate);
+                    rows.append({{"date", date}});
+                    for (int minute = 0; minute < 24 * 60; minute += 15) {
+                        const QString time = QStringLiteral("%1:%2:07").arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                                 .arg(minute % 60, 2, 10, QLatin1Char('0'));
+                        rows.append({{"date_taken", date + QLatin1Char('T') + time}});
+                        rows.append({{"created_at", date + QLatin1Char(' ') + time + QStringLiteral(".25")}});
+                        rows.append({{"date_taken", date + QLatin1Char('T') + time + QStringLiteral(".123456-03:30")}});
+                    }
+                }
+            }
+            for (const char *odd : {"2025-03-01T24:00:00", "2025-02-30T08:00:00", "2025-03-01t08:15:00",
+                                    "2025-03-01T08:15:00z", "2025-03-01T08:15:00+2", "2025-03-01T08:15:00+0200",
+                                    "2025-03-01T08:15:00+24:00", "2025-03-01T08:15:60", "2025-03-01T08:15",
+                                    "2025-03-01T08:15:00.", "2025-03-01T08:15:00.5Zx", " 2025-03-01 ", "0000-01-01",
+                                    "1850-06-01T12:00:00", "3100-06-01T12:00:00", "\u0662025-03-01T08:15:00Z"})
+                rows.append({{"date_taken", QString::fromUtf8(odd)}, {"date", "2025-03-02T00:00:00Z"}});
+            rows.append({{"date_taken", 1700000000000LL}});
+
+            const QList<qint64> keys = StudentResultMetrics::dateKeys(rows);
+            QCOMPARE(keys.size(), rows.size());
+            // A local time the clocks pass twice may be placed at either instant (the C library
+            // picks one from the conversions before it): any instant showing that local time counts.
+            const auto showsLocalTime = [](const QVariantMap &row, qint64 key) {
+                if (row.size() != 1)
+                    return false;
+                const QDateTime parsed = StudentResultMetrics::parseDateTime(row.first().toString());
+                const QDateTime placed = QDateTime::fromMSecsSinceEpoch(key);
+                return parsed.timeSpec() == Qt::LocalTime && placed.date() == parsed.date()
+                    && placed.time() == parsed.time();
+            };
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const qint64 expected = StudentResultMetrics::dateKey(rows.at(i));
+                if (keys.at(i) == expected
+                    || (showsLocalTime(rows.at(i), keys.at(i)) && showsLocalTime(rows.at(i), expected)))
+                    continue;
+                QStringList texts;
+                for (const QVariant &value : rows.at(i))
+                    texts.append(value.toString());
+                QFAIL(qPrintable(QStringLiteral("%1: %2 gives %3, not %4")
+                                     .arg(QString::fromLatin1(zone.zone), texts.join(QStringLiteral(" / ")))
+                                     .arg(keys.at(i))
+                                     .arg(expected)));
+            }
+        }
     }
 
     void resultKey()

@@ -78,7 +78,6 @@ struct EvaluationNotifier::Chain
     Chain(EvaluationLocalDb store, SaveStatusCallback onSaveStatus)
         : store(std::move(store)), onSaveStatus(std::move(onSaveStatus))
     {
-        tail.complete(nullptr);
     }
 
     void report(EvaluationSaveStatus status)
@@ -87,9 +86,16 @@ struct EvaluationNotifier::Chain
             onSaveStatus(status);
     }
 
+    struct Queued
+    {
+        EvaluationSession snapshot;
+        SharedResult<std::exception_ptr> done;
+    };
+
     EvaluationLocalDb store;
     SaveStatusCallback onSaveStatus;
-    SharedResult<std::exception_ptr> tail;
+    QList<Queued> queued;
+    bool writing = false;
     std::exception_ptr lastSaveError;
     int pendingSaves = 0;
     bool released = false;
@@ -167,31 +173,54 @@ void EvaluationNotifier::updateSection(EvaluationSectionType type, const Evaluat
 
 // --- saving -------------------------------------------------------------------------------------
 
-QCoro::Task<> EvaluationNotifier::runWrite(std::shared_ptr<Chain> chain, EvaluationSession snapshot,
-                                           SharedResult<std::exception_ptr> previous,
-                                           SharedResult<std::exception_ptr> mine)
+QCoro::Task<> EvaluationNotifier::drain(std::shared_ptr<Chain> chain)
 {
-    co_await previous;
-    std::exception_ptr error;
-    try {
-        co_await chain->store.saveSession(std::move(snapshot));
-    } catch (...) {
-        error = std::current_exception();
+    chain->writing = true;
+    while (!chain->queued.isEmpty()) {
+        // The writes queued while the last one ran go together: one transaction, one wait for the
+        // disk. Should it fail, each is tried alone so that every write has its own outcome.
+        const QList<Chain::Queued> batch = std::exchange(chain->queued, {});
+        QList<std::exception_ptr> errors(batch.size());
+        bool written = false;
+        if (batch.size() > 1) {
+            QList<EvaluationSession> snapshots;
+            snapshots.reserve(batch.size());
+            for (const Chain::Queued &write : batch)
+                snapshots.append(write.snapshot);
+            try {
+                co_await chain->store.saveSessions(std::move(snapshots));
+                written = true;
+            } catch (...) {
+            }
+        }
+        if (!written) {
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                try {
+                    co_await chain->store.saveSession(batch.at(i).snapshot);
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            }
+        }
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            chain->lastSaveError = errors.at(i);
+            if (--chain->pendingSaves == 0)
+                chain->report(errors.at(i) ? EvaluationSaveStatus::failed : EvaluationSaveStatus::saved);
+            SharedResult<std::exception_ptr> done = batch.at(i).done;
+            done.complete(errors.at(i));
+        }
     }
-    chain->lastSaveError = error;
-    if (--chain->pendingSaves == 0)
-        chain->report(error ? EvaluationSaveStatus::failed : EvaluationSaveStatus::saved);
-    mine.complete(error);
+    chain->writing = false;
 }
 
 SharedResult<std::exception_ptr> EvaluationNotifier::queueWrite()
 {
     ++m_chain->pendingSaves;
     m_chain->report(EvaluationSaveStatus::saving);
-    SharedResult<std::exception_ptr> previous = m_chain->tail;
     SharedResult<std::exception_ptr> mine;
-    m_chain->tail = mine;
-    ErrorZone::launch(runWrite(m_chain, m_state, previous, mine));
+    m_chain->queued.append({m_state, mine});
+    if (!m_chain->writing)
+        ErrorZone::launch(drain(m_chain));
     return mine;
 }
 

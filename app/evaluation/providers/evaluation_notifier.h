@@ -116,8 +116,8 @@ private:
     QCoro::Task<> overrideDomainTotal(Domain domain, int total);
     // Queues a write of the current state; resolves to the chain's error once that write is done.
     SharedResult<std::exception_ptr> queueWrite();
-    static QCoro::Task<> runWrite(std::shared_ptr<Chain> chain, EvaluationSession snapshot,
-                                  SharedResult<std::exception_ptr> previous, SharedResult<std::exception_ptr> mine);
+    // Writes what is queued, in order, until nothing is left.
+    static QCoro::Task<> drain(std::shared_ptr<Chain> chain);
 
     EvaluationSession m_state;
     std::shared_ptr<Chain> m_chain;

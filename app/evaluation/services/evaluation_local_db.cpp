@@ -221,6 +221,23 @@ QCoro::Task<> EvaluationLocalDb::ensureTable(SqliteDatabase db)
 QCoro::Task<> EvaluationLocalDb::saveSession(EvaluationSession session)
 {
     SqliteDatabase db = co_await database();
+    co_await db.insert(kEvaluations, rowOf(session), ConflictAlgorithm::Replace);
+}
+
+QCoro::Task<> EvaluationLocalDb::saveSessions(QList<EvaluationSession> sessions)
+{
+    SqliteDatabase db = co_await database();
+    QList<QVariantMap> rows;
+    rows.reserve(sessions.size());
+    for (const EvaluationSession &session : std::as_const(sessions))
+        rows.append(rowOf(session));
+    co_await db.transaction([rows = std::move(rows)](SqliteTransaction txn) -> QCoro::Task<> {
+        co_await txn.insertAll(kEvaluations, rows, ConflictAlgorithm::Replace);
+    });
+}
+
+QVariantMap EvaluationLocalDb::rowOf(const EvaluationSession &session)
+{
     QJsonObject sections;
     for (auto it = session.sections.cbegin(); it != session.sections.cend(); ++it)
         sections.insert(evaluationSectionTypeName(it.key()), it.value().toJson());
@@ -276,7 +293,7 @@ QCoro::Task<> EvaluationLocalDb::saveSession(EvaluationSession session)
         {QStringLiteral("reportGenerated"), session.reportGenerated ? 1 : 0},
         {QStringLiteral("lastUpdated"), session.lastUpdated.toLocalTime().toString(Qt::ISODateWithMs)},
     };
-    co_await db.insert(kEvaluations, row, ConflictAlgorithm::Replace);
+    return row;
 }
 
 QCoro::Task<std::optional<EvaluationSession>> EvaluationLocalDb::loadSession(QString id)

@@ -26,6 +26,8 @@ public:
     explicit EvaluationLocalDb(DBHelper &helper);
 
     QCoro::Task<> saveSession(EvaluationSession session);
+    // Each session written as saveSession() would, in order, in one transaction: all or none.
+    QCoro::Task<> saveSessions(QList<EvaluationSession> sessions);
     // None when no row has the id; throws StateError kUnreadable for a row that cannot be read.
     QCoro::Task<std::optional<EvaluationSession>> loadSession(QString id);
     // The newest assessment stored under any alias of the learner.
@@ -47,6 +49,7 @@ public:
 
 private:
     QCoro::Task<SqliteDatabase> database();
+    static QVariantMap rowOf(const EvaluationSession &session);
     static QCoro::Task<> ensureTable(SqliteDatabase db);
     static QCoro::Task<QStringList> resolveStudentAliases(SqliteDatabase db, QString studentId);
     QCoro::Task<QList<QVariantMap>> studentRows(QString studentId, bool latestOnly);

@@ -2,8 +2,6 @@
 
 #include "arcade/revez/revez_store.h"
 #include "core/error_zone.h"
-#include "core/session/session_scope_changes.h"
-#include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/reward_presentation.h"
 #include "features/student_dashboard/player_portrait.h"
 
@@ -25,7 +23,8 @@ QCoro::Task<RevezWallet> playerAvatarStoreLoad(QString playerKey)
 PlayerAvatar::PlayerAvatar(const QString &playerKey, const std::optional<QString> &avatar, const QString &name,
                            qreal size, QWidget *parent)
     : QWidget(parent), m_playerKey(playerKey), m_avatar(avatar), m_name(name), m_size(size),
-      m_loader(playerAvatarStoreLoad)
+      m_loader(playerAvatarStoreLoad),
+      m_live(this, {[this] { return m_playerKey; }, [this] { load(); }, [this] { resetToPlaceholder(); }, {}})
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +33,7 @@ PlayerAvatar::PlayerAvatar(const QString &playerKey, const std::optional<QString
 
 PlayerAvatar::~PlayerAvatar()
 {
-    stop();
+    m_live.stop();
 }
 
 void PlayerAvatar::setPlayerKey(const QString &playerKey)
@@ -43,7 +42,7 @@ void PlayerAvatar::setPlayerKey(const QString &playerKey)
         return;
     m_playerKey = playerKey;
     resetToPlaceholder();
-    if (m_started)
+    if (m_live.isStarted())
         load();
 }
 
@@ -67,39 +66,13 @@ void PlayerAvatar::setLoaderForTesting(Loader loader)
 void PlayerAvatar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started && !m_closed)
-        start();
+    m_live.shown();
 }
 
 void PlayerAvatar::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    m_closed = true;
-    stop();
-}
-
-void PlayerAvatar::start()
-{
-    m_started = true;
-    m_progressConnection = connect(&ProgressChanges::instance(), &ProgressChanges::changed, this,
-                                   [this](const QString &studentId) {
-                                       if (studentId == m_playerKey.trimmed())
-                                           load();
-                                   });
-    m_scopeConnection = connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] {
-        ++m_generation;
-        resetToPlaceholder();
-        load();
-    });
-    load();
-}
-
-void PlayerAvatar::stop()
-{
-    m_started = false;
-    ++m_generation;
-    disconnect(m_progressConnection);
-    disconnect(m_scopeConnection);
+    m_live.closed();
 }
 
 void PlayerAvatar::resetToPlaceholder()
@@ -110,7 +83,7 @@ void PlayerAvatar::resetToPlaceholder()
 
 void PlayerAvatar::load()
 {
-    const int generation = ++m_generation;
+    const int generation = m_live.beginLoad();
     const QString key = m_playerKey.trimmed();
     if (key.isEmpty())
         return;
@@ -125,7 +98,7 @@ QCoro::Task<> PlayerAvatar::runLoad(int generation, QString key)
     fallback.unavailable = true;
     RevezWallet wallet = co_await loadRewardsPresentation<RevezWallet>([loader, key] { return loader(key); }, fallback,
                                                                         key == RevezStore::kGuestKey);
-    if (!self || !self->m_started || generation != self->m_generation)
+    if (!self || !self->m_live.isCurrent(generation))
         co_return;
     self->m_wallet = std::move(wallet);
     self->redraw();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "arcade/revez/revez_wallet.h"
+#include "features/student_dashboard/player_live_load.h"
 
-#include <QMetaObject>
 #include <QString>
 #include <QWidget>
 
@@ -48,8 +48,6 @@ protected:
 
 private:
     QCoro::Task<> runLoad(int generation, QString key);
-    void start();
-    void stop();
     void resetToPlaceholder();
     void redraw();
 
@@ -60,9 +58,5 @@ private:
     RevezWallet m_wallet;
     Loader m_loader;
     PlayerPortrait *m_portrait = nullptr;
-    int m_generation = 0;
-    bool m_started = false;
-    bool m_closed = false;
-    QMetaObject::Connection m_progressConnection;
-    QMetaObject::Connection m_scopeConnection;
+    PlayerLiveLoad m_live;
 };

@@ -2,9 +2,7 @@
 
 #include "arcade/cloud/arcade_player_watch.h"
 #include "core/error_zone.h"
-#include "core/session/session_scope_changes.h"
 #include "features/gamification/overall_rank.h"
-#include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/reward_presentation.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/arranged_layout.h"
@@ -64,6 +62,15 @@ protected:
     }
 };
 
+// A palette colour rather than a style sheet: a style sheet on each label of each tile made
+// rebuilding long learner lists slow.
+void setIdentityTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 QCoro::Task<std::optional<PlayerHonours>> identityHonours(PlayerIdentity::Loader loader, QString key)
 {
     co_return std::optional<PlayerHonours>(co_await loader(key));
@@ -90,14 +97,14 @@ HonourBadge::HonourBadge(const QString &label, const QString &description, const
     iconFont.setPointSizeF(12);
     m_iconLabel->setFont(iconFont);
     const QColor iconColor = look.palette->isClassic() ? QColor::fromRgba(kIdentityDarkViolet) : badgeColor();
-    m_iconLabel->setStyleSheet(QStringLiteral("color: %1;").arg(iconColor.name(QColor::HexArgb)));
+    setIdentityTextColour(m_iconLabel, iconColor);
     m_textLabel = new QLabel(label, this);
     m_textLabel->setTextFormat(Qt::PlainText);
     QFont textFont = m_textLabel->font();
     textFont.setPointSizeF(11);
     textFont.setBold(true);
     m_textLabel->setFont(textFont);
-    m_textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(look.palette->textStrong.name(QColor::HexArgb)));
+    setIdentityTextColour(m_textLabel, look.palette->textStrong);
     layout->addWidget(m_iconLabel);
     layout->addWidget(m_textLabel);
     setToolTip(description);
@@ -116,7 +123,13 @@ void HonourBadge::paintEvent(QPaintEvent *event)
 }
 
 PlayerIdentity::PlayerIdentity(const QString &playerKey, const QString &name, bool compact, QWidget *parent)
-    : QWidget(parent), m_playerKey(playerKey), m_name(name), m_compact(compact), m_loader(identityStoreLoad)
+    : QWidget(parent), m_playerKey(playerKey), m_name(name), m_compact(compact), m_loader(identityStoreLoad),
+      m_live(this, {[this] { return m_playerKey; }, [this] { load(); },
+                    [this] {
+                        m_honours.reset();
+                        redraw();
+                    },
+                    [this] { redraw(); }})
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -151,7 +164,7 @@ PlayerIdentity::PlayerIdentity(const QString &playerKey, const QString &name, bo
 
 PlayerIdentity::~PlayerIdentity()
 {
-    stop();
+    m_live.stop();
 }
 
 void PlayerIdentity::setPlayerKey(const QString &playerKey)
@@ -162,7 +175,7 @@ void PlayerIdentity::setPlayerKey(const QString &playerKey)
     m_watch->setPlayerKey(playerKey);
     m_honours.reset();
     redraw();
-    if (m_started)
+    if (m_live.isStarted())
         load();
 }
 
@@ -225,46 +238,18 @@ QString PlayerIdentity::iconFor(const QString &code)
 void PlayerIdentity::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started && !m_closed)
-        start();
+    m_live.shown();
 }
 
 void PlayerIdentity::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    m_closed = true;
-    stop();
-}
-
-void PlayerIdentity::start()
-{
-    m_started = true;
-    m_progressConnection = connect(&ProgressChanges::instance(), &ProgressChanges::changed, this,
-                                   [this](const QString &studentId) {
-                                       if (studentId == m_playerKey.trimmed())
-                                           load();
-                                   });
-    m_scopeConnection = connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] {
-        ++m_generation;
-        m_honours.reset();
-        redraw();
-        load();
-    });
-    redraw();
-    load();
-}
-
-void PlayerIdentity::stop()
-{
-    m_started = false;
-    ++m_generation;
-    disconnect(m_progressConnection);
-    disconnect(m_scopeConnection);
+    m_live.closed();
 }
 
 void PlayerIdentity::load()
 {
-    const int generation = ++m_generation;
+    const int generation = m_live.beginLoad();
     const QString key = m_playerKey.trimmed();
     if (key.isEmpty())
         return;
@@ -283,7 +268,7 @@ QCoro::Task<> PlayerIdentity::runLoad(int generation, QString key)
         // What is shown stays; the next change tries again.
         co_return;
     }
-    if (!self || !self->m_started || generation != self->m_generation)
+    if (!self || !self->m_live.isCurrent(generation))
         co_return;
     self->m_honours = std::move(honours);
     self->redraw();
@@ -294,7 +279,7 @@ void PlayerIdentity::redraw()
     const DashboardViewScope::Look look = DashboardViewScope::of(this);
     const QString trimmed = m_name.trimmed();
     m_nameLabel->setText(trimmed.isEmpty() ? QStringLiteral("Explorer") : trimmed);
-    m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(look.palette->textStrong.name(QColor::HexArgb)));
+    setIdentityTextColour(m_nameLabel, look.palette->textStrong);
 
     QLayout *row = m_badgeRow->layout();
     while (QLayoutItem *item = row->takeAt(0)) {
@@ -308,7 +293,7 @@ void PlayerIdentity::redraw()
         return;
 
     const QColor titleColor = QColor::fromRgba(look.palette->isClassic() ? kIdentityTitleClassic : kIdentityTitleColourful);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor.name(QColor::HexArgb)));
+    setIdentityTextColour(m_titleLabel, titleColor);
     m_titleLabel->setText(QStringLiteral("the ") + m_honours->title());
 
     const qint64 totalXp = m_honours->summary.totalXp;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "features/student_dashboard/player_honours.h"
+#include "features/student_dashboard/player_live_load.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QList>
-#include <QMetaObject>
 #include <QString>
 #include <QWidget>
 
@@ -85,8 +85,6 @@ protected:
 
 private:
     QCoro::Task<> runLoad(int generation, QString key);
-    void start();
-    void stop();
     void redraw();
 
     QString m_playerKey;
@@ -98,9 +96,5 @@ private:
     QLabel *m_nameLabel = nullptr;
     QLabel *m_titleLabel = nullptr;
     QWidget *m_badgeRow = nullptr;
-    int m_generation = 0;
-    bool m_started = false;
-    bool m_closed = false;
-    QMetaObject::Connection m_progressConnection;
-    QMetaObject::Connection m_scopeConnection;
+    PlayerLiveLoad m_live;
 };
