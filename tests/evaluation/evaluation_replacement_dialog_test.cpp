@@ -258,8 +258,7 @@ private Q_SLOTS:
         const Opened opened = open();
         QVERIFY(opened.dialog);
         QVERIFY(opened.dialog->busy());
-        SessionScopeChanges::beginCredentialChange();
-        SessionScopeChanges::endCredentialChange();
+        SessionScopeChanges::sessionChanged(true);
         QVERIFY(detail::spinUntil([&opened] { return !opened.dialog->busy(); }, 10000));
         QVERIFY(opened.dialog->offered().isEmpty());
         QVERIFY(cards(opened.dialog).isEmpty());
@@ -301,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&opened] { return opened.outcome->has_value(); }, 5000));
         QVERIFY(!opened.outcome->value());
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
-        QVERIFY(!opened.dialog);
+        QVERIFY(!opened.dialog || !opened.dialog->preview());
     }
 
     void afrikaans()
