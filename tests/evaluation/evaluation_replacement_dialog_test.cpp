@@ -27,44 +27,44 @@
 
 namespace {
 
-const QString kListPath = QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations");
-const QString kFingerprint = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+const QString kDialogList = QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations");
+const QString kDialogFingerprint = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
-QJsonObject evaluationItem(const QString &slug, const QString &name, const QJsonObject &fields = {})
+QJsonObject dialogEvaluationItem(const QString &slug, const QString &name, const QJsonObject &fields = {})
 {
     return QJsonObject{{"evaluationSlug", slug}, {"name", name}, {"fields", fields}, {"grade", 3}};
 }
 
-FakeReply listReply(const QJsonArray &items)
+FakeReply dialogListReply(const QJsonArray &items)
 {
     return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", "z-1"}}}, {"items", items}});
 }
 
-FakeReply previewReply(const QString &slug, const QString &fingerprint = kFingerprint, const QJsonObject &fields = {})
+FakeReply dialogPreviewReply(const QString &slug, const QString &fingerprint = kDialogFingerprint, const QJsonObject &fields = {})
 {
-    return FakeReply::json(QJsonObject{{"item", evaluationItem(slug, QStringLiteral("Term 1"), fields)},
+    return FakeReply::json(QJsonObject{{"item", dialogEvaluationItem(slug, QStringLiteral("Term 1"), fields)},
                                        {"replacementFingerprint", fingerprint}});
 }
 
-FakeReply delayed(FakeReply reply, int ms)
+FakeReply dialogDelayed(FakeReply reply, int ms)
 {
     reply.delay = std::chrono::milliseconds(ms);
     return reply;
 }
 
-EvaluationSession assessment(AppLanguage language = AppLanguage::en)
+EvaluationSession dialogAssessment(AppLanguage language = AppLanguage::en)
 {
     return EvaluationSession::initial(QStringLiteral("as-1"), QStringLiteral("kid-1"), 3, QStringLiteral("Mia Nel"), language)
         .copyWith({.oneMinuteReadingScore = 40, .gradedReadingSpeed = 70, .comprehensionScore = 60});
 }
 
-struct Opened
+struct DialogOpened
 {
     std::shared_ptr<std::optional<std::optional<EvaluationReplacement>>> outcome;
     QPointer<EvaluationReplacementDialog> dialog;
 };
 
-QStringList linesNamed(const QWidget *dialog, const QString &name)
+QStringList dialogLinesNamed(const QWidget *dialog, const QString &name)
 {
     QStringList lines;
     for (const QLabel *label : dialog->findChildren<QLabel *>(name))
@@ -72,18 +72,18 @@ QStringList linesNamed(const QWidget *dialog, const QString &name)
     return lines;
 }
 
-QString textOf(const QWidget *dialog, const QString &name)
+QString dialogTextOf(const QWidget *dialog, const QString &name)
 {
     const auto *label = dialog->findChild<QLabel *>(name);
     return label ? label->text() : QString();
 }
 
-QList<QPushButton *> cards(const QWidget *dialog)
+QList<QPushButton *> dialogCards(const QWidget *dialog)
 {
     return dialog->findChildren<QPushButton *>(QStringLiteral("evaluationCard"));
 }
 
-bool shownButton(const QWidget *dialog, const char *name)
+bool dialogShownButton(const QWidget *dialog, const char *name)
 {
     const auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(name));
     return button && button->isVisible() && button->isEnabled();
@@ -101,9 +101,9 @@ class EvaluationReplacementDialogTest : public QObject
     std::unique_ptr<SessionManager> m_manager;
     std::unique_ptr<QWidget> m_window;
 
-    Opened open(EvaluationSession session = assessment())
+    DialogOpened open(EvaluationSession session = dialogAssessment())
     {
-        Opened opened{std::make_shared<std::optional<std::optional<EvaluationReplacement>>>(), {}};
+        DialogOpened opened{std::make_shared<std::optional<std::optional<EvaluationReplacement>>>(), {}};
         ErrorZone::launch([](QWidget *context, EvaluationSession s,
                              std::shared_ptr<std::optional<std::optional<EvaluationReplacement>>> out) -> QCoro::Task<> {
             *out = co_await chooseEvaluationReplacement(context, std::move(s), std::make_shared<ZentaroStudentApi>());
@@ -115,7 +115,7 @@ class EvaluationReplacementDialogTest : public QObject
         return opened;
     }
 
-    static bool settled(const Opened &opened)
+    static bool settled(const DialogOpened &opened)
     {
         return detail::spinUntil([&opened] { return !opened.dialog || !opened.dialog->busy(); }, 10000);
     }
@@ -149,8 +149,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("linked");
         QTest::addColumn<QJsonArray>("items");
         QTest::addColumn<QStringList>("offered");
-        const QJsonArray three{evaluationItem("ev-1", "Term 1"), evaluationItem("ev-2", "Term 2"),
-                               evaluationItem("ev-3", "Term 3")};
+        const QJsonArray three{dialogEvaluationItem("ev-1", "Term 1"), dialogEvaluationItem("ev-2", "Term 2"),
+                               dialogEvaluationItem("ev-3", "Term 3")};
         QTest::newRow("unlinked") << QString() << three << QStringList{"ev-1", "ev-2", "ev-3"};
         QTest::newRow("linked") << QStringLiteral("ev-2") << three << QStringList{"ev-2"};
         QTest::newRow("linked but gone") << QStringLiteral("ev-9") << three << QStringList{};
@@ -162,27 +162,27 @@ private Q_SLOTS:
         QFETCH(QString, linked);
         QFETCH(QJsonArray, items);
         QFETCH(QStringList, offered);
-        m_cloud.overrideRoute("GET", kListPath, listReply(items));
-        EvaluationSession session = assessment();
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply(items));
+        EvaluationSession session = dialogAssessment();
         if (!linked.isEmpty())
             session = session.copyWith({.remoteEvaluationSlug = linked});
-        const Opened opened = open(session);
+        const DialogOpened opened = open(session);
         QVERIFY(opened.dialog);
         QVERIFY(settled(opened));
         QStringList shown;
-        for (QPushButton *card : cards(opened.dialog))
+        for (QPushButton *card : dialogCards(opened.dialog))
             shown.append(card->property("evaluationSlug").toString());
         QCOMPARE(shown, offered);
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementNone")).isEmpty(), !offered.isEmpty());
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementNone")).isEmpty(), !offered.isEmpty());
         if (offered.isEmpty()) {
-            QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementNone")),
+            QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementNone")),
                      QStringLiteral("No eligible Zentaro evaluation is available. Your Kestrova assessment is still saved."));
-            QVERIFY(shownButton(opened.dialog, "replacementCancel"));
-            QVERIFY(!shownButton(opened.dialog, "replacementReload"));
-            QVERIFY(!shownButton(opened.dialog, "replacementConfirm"));
-            QVERIFY(!shownButton(opened.dialog, "replacementDifferent"));
+            QVERIFY(dialogShownButton(opened.dialog, "replacementCancel"));
+            QVERIFY(!dialogShownButton(opened.dialog, "replacementReload"));
+            QVERIFY(!dialogShownButton(opened.dialog, "replacementConfirm"));
+            QVERIFY(!dialogShownButton(opened.dialog, "replacementDifferent"));
         } else {
-            QVERIFY(cards(opened.dialog).first()->text().contains(QStringLiteral("Grade 3")));
+            QVERIFY(dialogCards(opened.dialog).first()->text().contains(QStringLiteral("Grade 3")));
         }
         opened.dialog->reject();
         QVERIFY(detail::spinUntil([&opened] { return opened.outcome->has_value(); }, 5000));
@@ -191,37 +191,37 @@ private Q_SLOTS:
 
     void thePreviewAndTheConfirmation()
     {
-        m_cloud.overrideRoute("GET", kListPath, listReply({evaluationItem("ev-1", "Term 1")}));
-        m_cloud.overrideRoute("GET", kListPath + QStringLiteral("/ev-1"),
-                              previewReply("ev-1", kFingerprint, QJsonObject{{"one_minute_reading", 35}, {"sequence", "4"}}));
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}));
+        m_cloud.overrideRoute("GET", kDialogList + QStringLiteral("/ev-1"),
+                              dialogPreviewReply("ev-1", kDialogFingerprint, QJsonObject{{"one_minute_reading", 35}, {"sequence", "4"}}));
         // Basic skills without a graded speed, and no spelling term.
-        const EvaluationSession basic = assessment().copyWith({.path = EvaluationPath::basicSkills,
+        const EvaluationSession basic = dialogAssessment().copyWith({.path = EvaluationPath::basicSkills,
                                                                .gradedReadingSpeed = std::nullopt});
         QStringList ids;
         for (int round = 0; round < 2; ++round) {
-            const Opened opened = open(basic);
+            const DialogOpened opened = open(basic);
             QVERIFY(opened.dialog);
             QVERIFY(settled(opened));
-            QTest::mouseClick(cards(opened.dialog).first(), Qt::LeftButton);
+            QTest::mouseClick(dialogCards(opened.dialog).first(), Qt::LeftButton);
             QVERIFY(settled(opened));
             QVERIFY(opened.dialog->preview());
-            QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementTitle")), QStringLiteral("Replace this report\u2019s results?"));
-            const QStringList current = linesNamed(opened.dialog, QStringLiteral("currentLine"));
+            QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementTitle")), QStringLiteral("Replace this report\u2019s results?"));
+            const QStringList current = dialogLinesNamed(opened.dialog, QStringLiteral("currentLine"));
             QCOMPARE(current.size(), 13);
             QVERIFY(current.contains(QStringLiteral("One Minute Reading: 35")));
             QVERIFY(current.contains(QStringLiteral("Speed Reading: \u2014")));
-            const QStringList replaced = linesNamed(opened.dialog, QStringLiteral("replacementLine"));
+            const QStringList replaced = dialogLinesNamed(opened.dialog, QStringLiteral("replacementLine"));
             QVERIFY2(replaced.contains(QStringLiteral("Speed Reading: Not tested (0 with an explanation in Zentaro)")),
                      qPrintable(replaced.join(QLatin1Char('|'))));
             for (const QString &line : replaced)
                 QVERIFY(!line.startsWith(QLatin1String("Spelling Term")));
-            QVERIFY(shownButton(opened.dialog, "replacementDifferent"));
+            QVERIFY(dialogShownButton(opened.dialog, "replacementDifferent"));
             QTest::mouseClick(opened.dialog->findChild<QPushButton *>(QStringLiteral("replacementConfirm")), Qt::LeftButton);
             QVERIFY(detail::spinUntil([&opened] { return opened.outcome->has_value(); }, 5000));
             const std::optional<EvaluationReplacement> result = opened.outcome->value();
             QVERIFY(result);
             QCOMPARE(result->evaluationSlug, QStringLiteral("ev-1"));
-            QCOMPARE(result->expectedFingerprint, kFingerprint);
+            QCOMPARE(result->expectedFingerprint, kDialogFingerprint);
             QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                         .match(result->confirmationId)
                         .hasMatch());
@@ -232,18 +232,18 @@ private Q_SLOTS:
 
     void anAccountChangeLeavesOnlyCancel()
     {
-        m_cloud.overrideRoute("GET", kListPath, listReply({evaluationItem("ev-1", "Term 1")}));
-        m_cloud.overrideRoute("GET", kListPath + QStringLiteral("/ev-1"), previewReply("ev-1"));
-        const Opened opened = open();
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}));
+        m_cloud.overrideRoute("GET", kDialogList + QStringLiteral("/ev-1"), dialogPreviewReply("ev-1"));
+        const DialogOpened opened = open();
         QVERIFY(settled(opened));
-        QTest::mouseClick(cards(opened.dialog).first(), Qt::LeftButton);
+        QTest::mouseClick(dialogCards(opened.dialog).first(), Qt::LeftButton);
         QVERIFY(settled(opened));
-        QVERIFY(shownButton(opened.dialog, "replacementConfirm"));
+        QVERIFY(dialogShownButton(opened.dialog, "replacementConfirm"));
         SessionScopeChanges::sessionChanged(false);
         QVERIFY(!opened.dialog->preview());
         QVERIFY(!opened.dialog->findChild<QPushButton *>(QStringLiteral("replacementConfirm"))->isVisible());
-        QVERIFY(!shownButton(opened.dialog, "replacementReload"));
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementError")),
+        QVERIFY(!dialogShownButton(opened.dialog, "replacementReload"));
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementError")),
                  QStringLiteral("The account changed. Reopen this assessment."));
         opened.dialog->confirm();
         QVERIFY(!opened.outcome->has_value());
@@ -254,47 +254,47 @@ private Q_SLOTS:
 
     void aLateListAfterAnAccountChangeIsDropped()
     {
-        m_cloud.overrideRoute("GET", kListPath, delayed(listReply({evaluationItem("ev-1", "Term 1")}), 300));
-        const Opened opened = open();
+        m_cloud.overrideRoute("GET", kDialogList, dialogDelayed(dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}), 300));
+        const DialogOpened opened = open();
         QVERIFY(opened.dialog);
         QVERIFY(opened.dialog->busy());
         SessionScopeChanges::sessionChanged(true);
         QVERIFY(detail::spinUntil([&opened] { return !opened.dialog->busy(); }, 10000));
         QVERIFY(opened.dialog->offered().isEmpty());
-        QVERIFY(cards(opened.dialog).isEmpty());
+        QVERIFY(dialogCards(opened.dialog).isEmpty());
         opened.dialog->reject();
     }
 
     void failures()
     {
-        m_cloud.overrideRoute("GET", kListPath, FakeReply::json(QJsonObject{{"error", "forbidden"}}, 403));
-        const Opened opened = open();
+        m_cloud.overrideRoute("GET", kDialogList, FakeReply::json(QJsonObject{{"error", "forbidden"}}, 403));
+        const DialogOpened opened = open();
         QVERIFY(settled(opened));
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementError")), evaluationActionMessage(403));
-        QVERIFY(shownButton(opened.dialog, "replacementReload"));
-        m_cloud.overrideRoute("GET", kListPath, listReply({evaluationItem("ev-1", "Term 1")}));
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementError")), evaluationActionMessage(403));
+        QVERIFY(dialogShownButton(opened.dialog, "replacementReload"));
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}));
         QTest::mouseClick(opened.dialog->findChild<QPushButton *>(QStringLiteral("replacementReload")), Qt::LeftButton);
         QVERIFY(settled(opened));
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementError")), QString());
-        QCOMPARE(cards(opened.dialog).size(), 1);
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementError")), QString());
+        QCOMPARE(dialogCards(opened.dialog).size(), 1);
 
         // A fingerprint one digit short is refused by the client.
-        m_cloud.overrideRoute("GET", kListPath + QStringLiteral("/ev-1"), previewReply("ev-1", kFingerprint.left(63)));
-        QTest::mouseClick(cards(opened.dialog).first(), Qt::LeftButton);
+        m_cloud.overrideRoute("GET", kDialogList + QStringLiteral("/ev-1"), dialogPreviewReply("ev-1", kDialogFingerprint.left(63)));
+        QTest::mouseClick(dialogCards(opened.dialog).first(), Qt::LeftButton);
         QVERIFY(settled(opened));
         QVERIFY(!opened.dialog->preview());
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementError")), evaluationActionMessage());
-        QCOMPARE(cards(opened.dialog).size(), 1);
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementError")), evaluationActionMessage());
+        QCOMPARE(dialogCards(opened.dialog).size(), 1);
         opened.dialog->reject();
     }
 
     void closingWhileThePreviewLoads()
     {
-        m_cloud.overrideRoute("GET", kListPath, listReply({evaluationItem("ev-1", "Term 1")}));
-        m_cloud.overrideRoute("GET", kListPath + QStringLiteral("/ev-1"), delayed(previewReply("ev-1"), 300));
-        const Opened opened = open();
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}));
+        m_cloud.overrideRoute("GET", kDialogList + QStringLiteral("/ev-1"), dialogDelayed(dialogPreviewReply("ev-1"), 300));
+        const DialogOpened opened = open();
         QVERIFY(settled(opened));
-        QTest::mouseClick(cards(opened.dialog).first(), Qt::LeftButton);
+        QTest::mouseClick(dialogCards(opened.dialog).first(), Qt::LeftButton);
         QVERIFY(opened.dialog->busy());
         QTest::keyClick(opened.dialog, Qt::Key_Escape);
         QVERIFY(detail::spinUntil([&opened] { return opened.outcome->has_value(); }, 5000));
@@ -305,13 +305,13 @@ private Q_SLOTS:
 
     void afrikaans()
     {
-        m_cloud.overrideRoute("GET", kListPath, listReply({evaluationItem("ev-1", "Term 1")}));
-        const Opened opened = open(assessment(AppLanguage::af));
+        m_cloud.overrideRoute("GET", kDialogList, dialogListReply({dialogEvaluationItem("ev-1", "Term 1")}));
+        const DialogOpened opened = open(dialogAssessment(AppLanguage::af));
         QVERIFY(settled(opened));
-        QCOMPARE(textOf(opened.dialog, QStringLiteral("replacementTitle")), QStringLiteral("Kies \u2019n bestaande Zentaro-evaluasie"));
+        QCOMPARE(dialogTextOf(opened.dialog, QStringLiteral("replacementTitle")), QStringLiteral("Kies \u2019n bestaande Zentaro-evaluasie"));
         QCOMPARE(opened.dialog->findChild<QPushButton *>(QStringLiteral("replacementCancel"))->text(),
                  QStringLiteral("Kanselleer \u00B7 behou gestoorde kopie"));
-        QVERIFY(cards(opened.dialog).first()->text().contains(QStringLiteral("Graad 3")));
+        QVERIFY(dialogCards(opened.dialog).first()->text().contains(QStringLiteral("Graad 3")));
         opened.dialog->reject();
     }
 };

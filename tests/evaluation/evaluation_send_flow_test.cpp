@@ -34,10 +34,10 @@
 
 namespace {
 
-const QString kList = QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations");
-const QString kFingerprint = QString(64, QLatin1Char('b'));
+const QString kSendList = QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations");
+const QString kSendFingerprint = QString(64, QLatin1Char('b'));
 
-EvaluationSession complete(int grade = 5, AppLanguage language = AppLanguage::en)
+EvaluationSession sendComplete(int grade = 5, AppLanguage language = AppLanguage::en)
 {
     return EvaluationSession::initial(QStringLiteral("send-1"), QStringLiteral("kid-1"), grade, QStringLiteral("Ana Smit"),
                                       language)
@@ -51,29 +51,29 @@ EvaluationSession complete(int grade = 5, AppLanguage language = AppLanguage::en
                    .spacialRelationsTotal = 6});
 }
 
-FakeReply listReply(int grade, const QJsonArray &items)
+FakeReply sendListReply(int grade, const QJsonArray &items)
 {
     return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", grade}, {"slug", "z-1"}}}, {"items", items}});
 }
 
-QJsonObject item(const QString &slug)
+QJsonObject sendItem(const QString &slug)
 {
     return QJsonObject{{"evaluationSlug", slug}, {"name", "Term 1"}, {"fields", QJsonObject{}}, {"grade", 5}};
 }
 
-QJsonObject published(const QString &slug = QStringLiteral("eval-77"))
+QJsonObject sendPublished(const QString &slug = QStringLiteral("eval-77"))
 {
     return QJsonObject{{"remoteEvaluationSlug", slug}, {"syncStatus", "fully_synced"}, {"firestorePath", "students/ana"}};
 }
 
-QString labelText(const QWidget *widget, const char *name)
+QString sendLabelText(const QWidget *widget, const char *name)
 {
     const auto *label = widget->findChild<QLabel *>(QString::fromLatin1(name));
     return label && label->isVisible() ? label->text() : QString();
 }
 
 template<typename T>
-T *openTopLevel(const QString &objectName)
+T *sendOpenTopLevel(const QString &objectName)
 {
     T *found = nullptr;
     detail::spinUntil([&found, &objectName] {
@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_navigator = std::make_unique<Navigator>(routes, QStringLiteral("/sendHome"));
         m_navigator->resize(800, 1200);
         m_navigator->show();
-        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/students/*"), FakeReply::json(published()));
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/students/*"), FakeReply::json(sendPublished()));
     }
 
     void cleanup()
@@ -169,16 +169,16 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("items");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("route");
-        QTest::newRow("linked") << QStringLiteral("eval-77") << false << QJsonArray{item("eval-77")}
+        QTest::newRow("linked") << QStringLiteral("eval-77") << false << QJsonArray{sendItem("eval-77")}
                                 << QStringLiteral("Save changes to linked Zentaro report")
                                 << QStringLiteral("/assessment-publish");
-        QTest::newRow("unlinked with evaluations") << QString() << false << QJsonArray{item("ev-1")}
+        QTest::newRow("unlinked with evaluations") << QString() << false << QJsonArray{sendItem("ev-1")}
                                                    << QStringLiteral("Choose Zentaro evaluation to update")
                                                    << QStringLiteral("/assessment-replace-existing");
         QTest::newRow("first evaluation") << QString() << false << QJsonArray{}
                                           << QStringLiteral("Send first evaluation to Zentaro")
                                           << QStringLiteral("/assessment-publish");
-        QTest::newRow("explicit replacement") << QStringLiteral("ev-1") << true << QJsonArray{item("ev-1")}
+        QTest::newRow("explicit replacement") << QStringLiteral("ev-1") << true << QJsonArray{sendItem("ev-1")}
                                               << QStringLiteral("Choose Zentaro evaluation to update")
                                               << QStringLiteral("/assessment-replace-existing");
     }
@@ -190,10 +190,10 @@ private Q_SLOTS:
         QFETCH(QJsonArray, items);
         QFETCH(QString, label);
         QFETCH(QString, route);
-        m_cloud.overrideRoute("GET", kList, listReply(5, items));
-        m_cloud.overrideRoute("GET", kList + QStringLiteral("/ev-1"),
-                              FakeReply::json(QJsonObject{{"item", item("ev-1")}, {"replacementFingerprint", kFingerprint}}));
-        EvaluationSession session = complete();
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, items));
+        m_cloud.overrideRoute("GET", kSendList + QStringLiteral("/ev-1"),
+                              FakeReply::json(QJsonObject{{"item", sendItem("ev-1")}, {"replacementFingerprint", kSendFingerprint}}));
+        EvaluationSession session = sendComplete();
         if (!linked.isEmpty())
             session = session.copyWith({.remoteEvaluationSlug = linked});
         if (explicitReplacement)
@@ -202,11 +202,11 @@ private Q_SLOTS:
         QVERIFY(idle(screen));
         QCOMPARE(requests("GET").isEmpty(), !linked.isEmpty());
         QCOMPARE(sendButton(screen)->text(), label);
-        QCOMPARE(!labelText(screen, "panelAlready").isEmpty(), linked.isEmpty() && !items.isEmpty());
+        QCOMPARE(!sendLabelText(screen, "panelAlready").isEmpty(), linked.isEmpty() && !items.isEmpty());
 
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         if (route.endsWith(QLatin1String("replace-existing"))) {
-            auto *dialog = openTopLevel<EvaluationReplacementDialog>(QStringLiteral("evaluationReplacementDialog"));
+            auto *dialog = sendOpenTopLevel<EvaluationReplacementDialog>(QStringLiteral("evaluationReplacementDialog"));
             QVERIFY(dialog);
             QVERIFY(detail::spinUntil([dialog] { return !dialog->busy(); }, 10000));
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("evaluationCard")), Qt::LeftButton);
@@ -221,7 +221,7 @@ private Q_SLOTS:
             QCOMPARE(posts.first().json()["replacement"]["evaluationSlug"].toString(), QStringLiteral("ev-1"));
         QCOMPARE(screen->session().syncStatus, QStringLiteral("synced"));
         QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Saved in Zentaro."));
-        QCOMPARE(labelText(screen, "panelStatus"), QStringLiteral("Zentaro: save confirmed"));
+        QCOMPARE(sendLabelText(screen, "panelStatus"), QStringLiteral("Zentaro: save confirmed"));
     }
 
     void requiredTests_data()
@@ -243,20 +243,20 @@ private Q_SLOTS:
         QFETCH(AppLanguage, language);
         QFETCH(bool, dropSequenceAndAuditory);
         QFETCH(QString, listed);
-        m_cloud.overrideRoute("GET", kList, listReply(5, {}));
-        EvaluationSession session = complete(5, language).copyWith({.path = path, .gradedReadingSpeed = std::nullopt});
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {}));
+        EvaluationSession session = sendComplete(5, language).copyWith({.path = path, .gradedReadingSpeed = std::nullopt});
         if (dropSequenceAndAuditory)
             session = session.copyWith({.sequenceTotal = std::nullopt, .auditoryTotal = std::nullopt});
         EvaluationResultsScreen *screen = open(session);
         QVERIFY(idle(screen));
-        QCOMPARE(!labelText(screen, "panelSkipped").isEmpty(), path == EvaluationPath::basicSkills);
+        QCOMPARE(!sendLabelText(screen, "panelSkipped").isEmpty(), path == EvaluationPath::basicSkills);
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         if (listed.isEmpty()) {
             QVERIFY(idle(screen));
             QCOMPARE(requests("POST").size(), 1);
             return;
         }
-        auto *dialog = openTopLevel<QDialog>(QStringLiteral("requiredTestsDialog"));
+        auto *dialog = sendOpenTopLevel<QDialog>(QStringLiteral("requiredTestsDialog"));
         QVERIFY(dialog);
         const QString text = dialog->findChild<QLabel *>(QStringLiteral("dialogText"))->text();
         QVERIFY2(text.contains(QStringLiteral(": ") + listed + QStringLiteral(".")), qPrintable(text));
@@ -268,14 +268,14 @@ private Q_SLOTS:
 
     void aGradeMismatchSendsNothing()
     {
-        m_cloud.overrideRoute("GET", kList, listReply(4, {}));
-        EvaluationResultsScreen *screen = open(complete(3));
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(4, {}));
+        EvaluationResultsScreen *screen = open(sendComplete(3));
         QVERIFY(idle(screen));
-        const QString issue = labelText(screen, "panelMessage");
+        const QString issue = sendLabelText(screen, "panelMessage");
         QVERIFY(!issue.isEmpty());
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         QVERIFY(idle(screen));
-        QCOMPARE(labelText(screen, "panelMessage"), issue);
+        QCOMPARE(sendLabelText(screen, "panelMessage"), issue);
         QCOMPARE(m_navigator->snackBarMessage(),
                  QStringLiteral("Check the school grade and scores above. Your assessment is still saved on this device."));
         QVERIFY(requests("POST").isEmpty());
@@ -283,14 +283,14 @@ private Q_SLOTS:
 
     void aFailedListDuringARun()
     {
-        m_cloud.overrideRoute("GET", kList, listReply(5, {}));
-        EvaluationResultsScreen *screen = open(complete());
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {}));
+        EvaluationResultsScreen *screen = open(sendComplete());
         QVERIFY(idle(screen));
-        m_cloud.overrideRoute("GET", kList, FakeReply::json(QJsonObject{{"error", "down"}}, 500));
+        m_cloud.overrideRoute("GET", kSendList, FakeReply::json(QJsonObject{{"error", "down"}}, 500));
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         QVERIFY(idle(screen));
         const QString expected = evaluationActionMessage(500);
-        QCOMPARE(labelText(screen, "panelMessage"), expected);
+        QCOMPARE(sendLabelText(screen, "panelMessage"), expected);
         QCOMPARE(m_navigator->snackBarMessage(), expected);
         QVERIFY(requests("POST").isEmpty());
     }
@@ -298,11 +298,11 @@ private Q_SLOTS:
     void aCancelledReplacementKeepsTheNamedCopy()
     {
         awaitTask(DBHelper::instance().createStudent(QVariantMap{{"slug", "kid-1"}, {"name", " Lerato Mokoena "}}));
-        m_cloud.overrideRoute("GET", kList, listReply(5, {item("ev-1")}));
-        EvaluationResultsScreen *screen = open(complete().copyWith({.studentName = QString()}));
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {sendItem("ev-1")}));
+        EvaluationResultsScreen *screen = open(sendComplete().copyWith({.studentName = QString()}));
         QVERIFY(idle(screen));
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
-        auto *dialog = openTopLevel<EvaluationReplacementDialog>(QStringLiteral("evaluationReplacementDialog"));
+        auto *dialog = sendOpenTopLevel<EvaluationReplacementDialog>(QStringLiteral("evaluationReplacementDialog"));
         QVERIFY(dialog);
         dialog->reject();
         QVERIFY(idle(screen));
@@ -315,25 +315,25 @@ private Q_SLOTS:
 
     void aFailedPublishShowsTheServiceText()
     {
-        m_cloud.overrideRoute("GET", kList, listReply(5, {}));
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {}));
         m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/students/*"),
                               FakeReply::json(QJsonObject{{"code", "EVAL_BUSY"}, {"message", "busy"}}, 409));
-        EvaluationResultsScreen *screen = open(complete());
+        EvaluationResultsScreen *screen = open(sendComplete());
         QVERIFY(idle(screen));
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         QVERIFY(idle(screen));
         QCOMPARE(screen->session().syncStatus, QStringLiteral("failed"));
-        const QString shown = labelText(screen, "panelMessage");
+        const QString shown = sendLabelText(screen, "panelMessage");
         QVERIFY(!shown.isEmpty());
         QCOMPARE(m_navigator->snackBarMessage(), shown);
     }
 
     void aSignOutDuringThePublish()
     {
-        m_cloud.overrideRoute("GET", kList, listReply(5, {}));
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {}));
         m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/students/*"),
-                              FakeReply::json(published()).after(std::chrono::milliseconds(400)));
-        EvaluationResultsScreen *screen = open(complete());
+                              FakeReply::json(sendPublished()).after(std::chrono::milliseconds(400)));
+        EvaluationResultsScreen *screen = open(sendComplete());
         QVERIFY(idle(screen));
         QTest::mouseClick(sendButton(screen), Qt::LeftButton);
         QVERIFY(detail::spinUntil([screen] { return screen->controller()->syncing(); }, 10000));
@@ -358,7 +358,7 @@ private Q_SLOTS:
         awaitTask(notifier->overrideSequenceTotal(8));
         awaitTask(notifier->overrideAuditoryTotal(20));
         awaitTask(notifier->overrideSpacialRelationsTotal(6));
-        m_cloud.overrideRoute("GET", kList, listReply(5, {}));
+        m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {}));
         EvaluationResultsScreen *screen = open(notifier->state(), args);
         QVERIFY(idle(screen));
         QCOMPARE(sendButton(screen)->text(), QStringLiteral("Send first evaluation to Zentaro"));
