@@ -106,7 +106,8 @@ private:
 
     void addReader(const QVariantMap &fields)
     {
-        QVariantMap row{{"slug", kReader}, {"name", "Lia Botha"}, {"school_grade", 4}};
+        // A blank learning language, so the other language settings are read.
+        QVariantMap row{{"slug", kReader}, {"name", "Lia Botha"}, {"school_grade", 4}, {"learning_language", " "}};
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             row.insert(it.key(), it.value());
         awaitTask(DBHelper::instance().createStudent(row));

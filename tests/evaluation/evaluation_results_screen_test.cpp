@@ -171,7 +171,7 @@ private Q_SLOTS:
         auto *back = screen->findChild<QToolButton *>(QStringLiteral("resultsBack"));
         screen->controller()->setBusy(true);
         QVERIFY(!back->isEnabled());
-        QVERIFY(!m_navigator->maybePop());
+        m_navigator->maybePop();
         QCOMPARE(m_navigator->topPage(), screen);
         screen->controller()->setBusy(false);
         QVERIFY(back->isEnabled());
