@@ -116,6 +116,13 @@ class EvaluationSendFlowTest : public QObject
         awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
         auto *screen = new EvaluationResultsScreen(session, args);
         feedSharedResult<QVariant>(m_navigator->push(screen), {});
+        // An unlinked assessment is checked once the screen is up.
+        const bool linked = !session.remoteEvaluationSlug.value_or(QString()).isEmpty();
+        EvaluationResultsScreenController *controller = screen->controller();
+        detail::spinUntil([linked, controller] {
+            return linked || controller->checkingZentaro() || controller->zentaroHasEvaluations()
+                   || controller->syncMessage();
+        }, 10000);
         return screen;
     }
 
@@ -297,7 +304,7 @@ private Q_SLOTS:
 
     void aCancelledReplacementKeepsTheNamedCopy()
     {
-        awaitTask(DBHelper::instance().createStudent(QVariantMap{{"slug", "kid-1"}, {"name", " Lerato Mokoena "}}));
+        awaitTask(DBHelper::instance().createStudent(QVariantMap{{"slug", "kid-1"}, {"name", " Lerato Mokoena "}, {"school_grade", 5}, {"learning_language", "English"}}));
         m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {sendItem("ev-1")}));
         EvaluationResultsScreen *screen = open(sendComplete().copyWith({.studentName = QString()}));
         QVERIFY(idle(screen));
