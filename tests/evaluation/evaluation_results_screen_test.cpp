@@ -12,11 +12,13 @@
 #include "evaluation/screens/evaluation_results_screen.h"
 #include "evaluation/screens/evaluation_results_screen_controller.h"
 #include "evaluation/services/evaluation_local_db.h"
+#include "features/support/coachmark_overlay.h"
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_assistant_overlay.h"
 #include "ui/reduced_motion.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -254,6 +256,35 @@ private Q_SLOTS:
         QCOMPARE(actions.at(2).title, QStringLiteral("Zentaro Link"));
         QCOMPARE(screen->controller()->headerKey()->widget(), screen->findChild<QWidget *>(QStringLiteral("resultsHeader")));
         QCOMPARE(screen->controller()->summaryKey()->widget(), screen->findChild<QWidget *>(QStringLiteral("summaryCard")));
+
+        // The first tour points at the header, then at the summary card.
+        SharedResult<void> tour;
+        ErrorZone::launch([](QCoro::Task<> run, SharedResult<void> done) -> QCoro::Task<> {
+            co_await std::move(run);
+            done.complete();
+        }(actions.at(0).onSelected(screen), tour));
+        QPointer<CoachmarkOverlay> overlay;
+        const QStringList titles{QStringLiteral("Read the Summary"), QStringLiteral("Evaluation Summary")};
+        for (int i = 0; i < titles.size(); ++i) {
+            CoachmarkOverlay *found = nullptr;
+            QVERIFY(detail::spinUntil([&] {
+                for (CoachmarkOverlay *candidate : m_navigator->findChildren<CoachmarkOverlay *>()) {
+                    if (candidate != overlay.data())
+                        found = candidate;
+                }
+                return found != nullptr;
+            }, 5000));
+            overlay = found;
+            QCOMPARE(overlay->findChild<QLabel *>(QStringLiteral("zida-guide-title"))->text(), titles.at(i));
+            QVERIFY(overlay->target().has_value());
+            for (QPushButton *button : overlay->findChildren<QPushButton *>()) {
+                if (button->text() == (i + 1 == titles.size() ? QStringLiteral("Finish") : QStringLiteral("Next"))) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    break;
+                }
+            }
+        }
+        QVERIFY(detail::spinUntil([&tour] { return tour.isDone(); }, 5000));
     }
 };
 
