@@ -36,6 +36,7 @@ AppConfig::Values AppConfig::buildDefaults()
     values.googleClientSecret = QStringLiteral(KESTROVA_GOOGLE_CLIENT_SECRET).trimmed();
     values.googleAuthorizationUrl = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     values.googleTokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
+    values.zentaroWebBase = withoutTrailingSlash(QStringLiteral(KESTROVA_ZENTARO_WEB_BASE));
     values.retiredIdentityHosts = {QStringLiteral("identity.kestrova.app"), QStringLiteral("id.kestrova.app")};
     return values;
 }
@@ -53,6 +54,7 @@ QString AppConfig::googleClientId() { return current().googleClientId; }
 QString AppConfig::googleClientSecret() { return current().googleClientSecret; }
 QString AppConfig::googleAuthorizationUrl() { return current().googleAuthorizationUrl; }
 QString AppConfig::googleTokenUrl() { return current().googleTokenUrl; }
+QString AppConfig::zentaroWebBase() { return current().zentaroWebBase; }
 
 QString AppConfig::firebaseConfigPath()
 {
@@ -77,6 +79,7 @@ void AppConfig::setForTesting(const Values &values)
     current().firebaseAuthBase = withoutTrailingSlash(values.firebaseAuthBase);
     current().firebaseTokenBase = withoutTrailingSlash(values.firebaseTokenBase);
     current().firestoreBase = withoutTrailingSlash(values.firestoreBase);
+    current().zentaroWebBase = withoutTrailingSlash(values.zentaroWebBase);
 }
 
 void AppConfig::resetForTesting()

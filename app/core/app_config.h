@@ -35,6 +35,8 @@ public:
         QString googleClientSecret;
         QString googleAuthorizationUrl;
         QString googleTokenUrl;
+        // The school-management service's web application, where a learner's evaluation page lives.
+        QString zentaroWebBase;
     };
 
     static QString cloudApiOrigin();
@@ -52,6 +54,7 @@ public:
     static QString googleClientSecret();
     static QString googleAuthorizationUrl();
     static QString googleTokenUrl();
+    static QString zentaroWebBase();
     // Navigation moves by named routes alone while this is off (it is built off).
     static bool useGoRouter();
 

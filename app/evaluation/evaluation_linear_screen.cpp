@@ -78,6 +78,13 @@ EvaluationLinearScreen::EvaluationLinearScreen(QString studentId, int grade, std
         // After the next frame, so the journey view is in place.
         QTimer::singleShot(0, this, [this, page] { jumpTo(page); });
     });
+    m_controller->setRouteOpener([self = QPointer<EvaluationLinearScreen>(this)](QString route, QVariantMap arguments) {
+        return [](QPointer<EvaluationLinearScreen> screen, QString name, QVariantMap args) -> QCoro::Task<QVariant> {
+            if (!screen)
+                co_return QVariant();
+            co_return co_await Navigator::require(screen).pushNamed(std::move(name), QVariant(std::move(args)));
+        }(self, std::move(route), std::move(arguments));
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &EvaluationLinearScreen::didChangeAppLifecycleState);
 
     redraw();

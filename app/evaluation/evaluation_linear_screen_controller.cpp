@@ -1,10 +1,13 @@
 #include "evaluation/evaluation_linear_screen_controller.h"
 
+#include "core/app_exception.h"
 #include "database/db_helper.h"
+#include "database/story_slugs.h"
 #include "evaluation/engine/grade_mapping_engine.h"
 #include "evaluation/providers/evaluation_notifier.h"
 #include "evaluation/services/evaluation_local_db.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -165,9 +168,232 @@ QCoro::Task<bool> EvaluationLinearScreenController::saveProgress(std::optional<i
     }
 }
 
+QString EvaluationLinearScreenController::rowText(const QString &key) const
+{
+    if (!m_studentRow)
+        return QString();
+    const QVariant value = m_studentRow->value(key);
+    return value.isNull() ? QString() : value.toString().trimmed();
+}
+
+namespace {
+
+std::optional<int> positiveInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// A stored number, or none for an absent or non-numeric value.
+std::optional<double> readingRowNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+QString readingRowText(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+} // namespace
+
+QString EvaluationLinearScreenController::resolvedEvaluationStorySlug() const
+{
+    const QString story = rowText(QStringLiteral("online_story"));
+    if (story.isEmpty())
+        return QString();
+    const QString normalized = normalizeStorySlug(story);
+    return normalized.isEmpty() ? story : normalized;
+}
+
+QString EvaluationLinearScreenController::resolvedEvaluationStoryLabel(const QString &slug) const
+{
+    const QString label = rowText(QStringLiteral("online_story_label"));
+    return label.isEmpty() ? slug : label;
+}
+
+int EvaluationLinearScreenController::resolvedEvaluationReadingLevel(const EvaluationSession &session) const
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch match = digits.match(rowText(QStringLiteral("online_level")));
+    std::optional<int> level;
+    if (match.hasMatch()) {
+        bool ok = false;
+        const int parsed = match.captured().toInt(&ok);
+        // A run too long for an integer is still a (very high) level.
+        level = ok ? parsed : 13;
+    }
+    if (!level)
+        level = session.readingLevelUsed;
+    return std::clamp(level.value_or(m_grade), 1, 13);
+}
+
+QString EvaluationLinearScreenController::resolvedEvaluationReadingMode() const
+{
+    const QString method = rowText(QStringLiteral("online_reading_method")).toLower();
+    if (method.startsWith(QLatin1String("word")))
+        return QStringLiteral("word");
+    if (method.startsWith(QLatin1String("line")))
+        return QStringLiteral("line");
+    return QStringLiteral("full");
+}
+
+bool EvaluationLinearScreenController::isEvaluationTestMode() const
+{
+    return !positiveInteger(rowText(QStringLiteral("online_reading_speed")));
+}
+
+int EvaluationLinearScreenController::resolvedEvaluationReadingWpm() const
+{
+    if (isEvaluationTestMode())
+        return 0;
+    if (const std::optional<int> tested = positiveInteger(rowText(QStringLiteral("tested_reading_speed"))))
+        return *tested;
+    return positiveInteger(rowText(QStringLiteral("online_reading_speed"))).value_or(0);
+}
+
+QVariantMap EvaluationLinearScreenController::readingLaunchArguments() const
+{
+    const EvaluationSession &s = session();
+    const QString slug = resolvedEvaluationStorySlug();
+    QString language = rowText(QStringLiteral("learning_language"));
+    if (language.isEmpty())
+        language = rowText(QStringLiteral("online_language"));
+    if (language.isEmpty())
+        language = QStringLiteral("eng");
+    const int wpm = resolvedEvaluationReadingWpm();
+    return {
+        {QStringLiteral("studentId"), s.studentId},
+        {QStringLiteral("student_slug"), s.studentId},
+        {QStringLiteral("student"), m_studentRow ? QVariant(*m_studentRow) : QVariant()},
+        {QStringLiteral("grade"), s.grade},
+        {QStringLiteral("level"), QString::number(resolvedEvaluationReadingLevel(s))},
+        {QStringLiteral("isEvaluation"), true},
+        {QStringLiteral("session_id"), s.id},
+        {QStringLiteral("story"), slug},
+        {QStringLiteral("storyLabel"), resolvedEvaluationStoryLabel(slug)},
+        {QStringLiteral("language"), language},
+        {QStringLiteral("mode"), resolvedEvaluationReadingMode()},
+        {QStringLiteral("readingWpm"), wpm},
+        {QStringLiteral("wpm"), wpm},
+    };
+}
+
+void EvaluationLinearScreenController::setReadingTestRunning(bool running)
+{
+    m_readingTestRunning = running;
+    Q_EMIT changed();
+}
+
 QCoro::Task<> EvaluationLinearScreenController::startGradeReadingTest()
 {
-    co_await saveProgress();
+    const QPointer<EvaluationLinearScreenController> self(this);
+    if (!co_await saveProgress() || !self)
+        co_return;
+    if (m_readingTestRunning)
+        co_return;
+    const QString slug = resolvedEvaluationStorySlug();
+    if (slug.isEmpty()) {
+        Q_EMIT message(QStringLiteral("Assign a reading story to this student before testing."));
+        co_return;
+    }
+    const QVariantMap arguments = readingLaunchArguments();
+    const int level = arguments.value(QStringLiteral("level")).toInt();
+    const QString sessionId = session().id;
+    const QString studentSlug = session().studentId;
+    setReadingTestRunning(true);
+    const auto readingLine = [](const ReadingEvaluationResult &result) {
+        return QStringLiteral("Reading %1 WPM, Comprehension %2%")
+            .arg(QString::number(result.speedWpm, 'f', 1), QString::number(result.comprehensionPercentage, 'f', 1));
+    };
+    try {
+        co_await DBHelper::instance().deleteResultsForSessionTypes(
+            sessionId, studentSlug, {QStringLiteral("reading"), QStringLiteral("reading_test"), QStringLiteral("comprehension")});
+        if (!self)
+            co_return;
+        if (!m_openRoute)
+            throw StateError(QStringLiteral("The reading activity cannot be opened from here."));
+        const QVariant returned = co_await m_openRoute(QStringLiteral("/reading"), arguments);
+        if (!self)
+            co_return;
+        co_await m_notifier->loadExistingSession(sessionId);
+        if (!self)
+            co_return;
+        if (returned.metaType() == QMetaType::fromType<ReadingEvaluationResult>()) {
+            const ReadingEvaluationResult result = returned.value<ReadingEvaluationResult>();
+            co_await applyReadingResult(result, sessionId);
+            if (!self)
+                co_return;
+            Q_EMIT message(readingLine(result));
+        } else if (returned.typeId() == QMetaType::QVariantMap || returned.typeId() == QMetaType::QJsonObject) {
+            const QJsonObject json = returned.typeId() == QMetaType::QJsonObject
+                                         ? returned.toJsonObject()
+                                         : QJsonObject::fromVariantMap(returned.toMap());
+            co_await applyReadingResult(ReadingEvaluationResult::fromJson(json), sessionId);
+            if (!self)
+                co_return;
+        } else {
+            const std::optional<ReadingEvaluationResult> stored =
+                co_await loadReadingResultFromDb(level, sessionId, studentSlug);
+            if (!self)
+                co_return;
+            if (stored) {
+                co_await applyReadingResult(*stored, sessionId);
+                if (!self)
+                    co_return;
+                Q_EMIT message(readingLine(*stored));
+            }
+        }
+    } catch (...) {
+        if (self)
+            self->setReadingTestRunning(false);
+        throw;
+    }
+    setReadingTestRunning(false);
+}
+
+QCoro::Task<> EvaluationLinearScreenController::applyReadingResult(ReadingEvaluationResult result, QString sessionId)
+{
+    const QPointer<EvaluationLinearScreenController> self(this);
+    // Held here: the notifier must outlive the waits even if the journey closes meanwhile.
+    const EvaluationNotifierHandle notifier = m_notifier;
+    co_await notifier->updateReadingResult(result);
+    co_await notifier->loadExistingSession(sessionId);
+    if (self)
+        Q_EMIT self->sessionChanged();
+}
+
+QCoro::Task<std::optional<ReadingEvaluationResult>>
+EvaluationLinearScreenController::loadReadingResultFromDb(int level, QString sessionId, QString studentSlug)
+{
+    const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(studentSlug);
+    // Rows come newest first: the first qualifying row of each kind belongs to the latest reading.
+    std::optional<double> speed;
+    std::optional<double> comprehension;
+    for (const QVariantMap &row : rows) {
+        if (readingRowText(row.value(QStringLiteral("session_id"))) != sessionId)
+            continue;
+        const QString type = readingRowText(row.value(QStringLiteral("type"))).toLower();
+        if (type == QLatin1String("reading") || type == QLatin1String("reading_test")) {
+            if (speed)
+                continue;
+            std::optional<double> value = readingRowNumber(row.value(QStringLiteral("reading_wpm")));
+            if (!value)
+                value = readingRowNumber(row.value(QStringLiteral("score")));
+            if (value && *value > 0)
+                speed = value;
+        } else if (type.contains(QLatin1String("comp")) && !comprehension) {
+            comprehension = readingRowNumber(row.value(QStringLiteral("score"))).value_or(0);
+        }
+    }
+    if (!speed)
+        co_return std::nullopt;
+    co_return ReadingEvaluationResult{*speed, comprehension.value_or(0), level};
 }
 
 QCoro::Task<> EvaluationLinearScreenController::startNewSession()

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class EvaluationNotifier;
@@ -61,8 +62,27 @@ public:
     // Flushes the assessment and stores the page (the current one when none is given). False, with
     // the save message, when anything failed.
     QCoro::Task<bool> saveProgress(std::optional<int> page = std::nullopt);
-    // The graded reading test's launch; here it makes sure everything is saved first.
+    // Saves, clears this assessment's earlier reading rows, opens the reading activity through the
+    // route opener and brings its speed, comprehension and level back into the assessment. A
+    // failure after the launch clears the running flag and is passed on.
     QCoro::Task<> startGradeReadingTest();
+    // Opens a named route and completes with what the page closed with; the screen sets it.
+    using RouteOpener = std::function<QCoro::Task<QVariant>(QString, QVariantMap)>;
+    void setRouteOpener(RouteOpener opener) { m_openRoute = std::move(opener); }
+
+    // The reading test's settings, from the learner row (every value trimmed text).
+    QString resolvedEvaluationStorySlug() const;
+    QString resolvedEvaluationStoryLabel(const QString &slug) const;
+    int resolvedEvaluationReadingLevel(const EvaluationSession &session) const;
+    QString resolvedEvaluationReadingMode() const;
+    bool isEvaluationTestMode() const;
+    int resolvedEvaluationReadingWpm() const;
+    // What "/reading" is opened with.
+    QVariantMap readingLaunchArguments() const;
+    QCoro::Task<> applyReadingResult(ReadingEvaluationResult result, QString sessionId);
+    // The newest reading and comprehension rows of this assessment, when a speed was stored.
+    static QCoro::Task<std::optional<ReadingEvaluationResult>> loadReadingResultFromDb(int level, QString sessionId,
+                                                                                        QString studentSlug);
     // After "Start new assessment": saves the current one, then starts a blank one on page 0.
     QCoro::Task<> startNewSession();
 
@@ -76,6 +96,9 @@ Q_SIGNALS:
     void jumpRequested(int page);
 
 private:
+    QString rowText(const QString &key) const;
+    void setReadingTestRunning(bool running);
+
     QString m_studentId;
     int m_grade;
     std::optional<QString> m_evaluationId;
@@ -86,6 +109,7 @@ private:
     bool m_restoring = false;
     std::optional<QString> m_restoreError;
     bool m_readingTestRunning = false;
+    RouteOpener m_openRoute;
     bool m_allowPop = false;
     bool m_dialogOpen = false;
     bool m_changingPage = false;

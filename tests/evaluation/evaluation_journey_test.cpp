@@ -290,7 +290,7 @@ private Q_SLOTS:
         auto *results = qobject_cast<EvaluationResultsScreen *>(m_navigator->topPage());
         QCOMPARE(results->session().id, id);
         QCOMPARE(results->args()->studentId, kJourneyLearner);
-        QCOMPARE(journeyText(*results, "resultsTitle"), QStringLiteral("Evaluation Results"));
+        QCOMPARE(journeyText(*results, "resultsTitle"), QStringLiteral("Evaluasie Resultate"));
         m_navigator->pop();
         QCOMPARE(m_navigator->topPage(), screen);
     }

@@ -8,20 +8,62 @@
 
 #include <optional>
 
-// The results of an assessment, opened from the journey on the same live assessment.
+class EvaluationResultsScreenController;
+class EvaluationSavePanel;
+class EvaluationSendButton;
+class QFrame;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class YarlaAssistantOverlay;
+
+// The review of one assessment before it is sent: scores, bands, points and the reading report.
+// Opened from the journey with its key (linked: it follows the journey's notifier) or from the
+// saved assessments with none (standalone: it keeps its own copy).
 class EvaluationResultsScreen : public QWidget
 {
     Q_OBJECT
 public:
     EvaluationResultsScreen(EvaluationSession session, std::optional<EvaluationSessionArgs> args,
                             QWidget *parent = nullptr);
+    ~EvaluationResultsScreen() override;
 
-    const EvaluationSession &session() const { return m_session; }
-    const std::optional<EvaluationSessionArgs> &args() const { return m_args; }
+    const EvaluationSession &session() const;
+    const std::optional<EvaluationSessionArgs> &args() const;
+    EvaluationResultsScreenController *controller() const { return m_controller; }
+    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    // Where the save panel and the send button go.
+    QWidget *savePanelSlot() const { return m_savePanelSlot; }
+    QWidget *bottomBarSlot() const { return m_bottomBarSlot; }
+    EvaluationSavePanel *savePanel() const { return m_savePanel; }
+    EvaluationSendButton *sendButton() const { return m_sendButton; }
 
 private:
-    EvaluationSession m_session;
-    std::optional<EvaluationSessionArgs> m_args;
-    // Keeps the journey's assessment live while this page is open.
-    EvaluationNotifierHandle m_notifier;
+    void buildResultsView();
+    void redraw();
+    void goBack();
+    QFrame *newCard(const QString &objectName, QWidget *parent);
+    void fillHeader(const EvaluationSession &s);
+    void fillReading(const EvaluationSession &s);
+    void fillSummary(const EvaluationSession &s);
+    void fillDominance(const EvaluationSession &s);
+    void fillSpelling(const EvaluationSession &s);
+
+    EvaluationResultsScreenController *m_controller;
+    QStackedWidget *m_views = nullptr;
+    QLabel *m_accountTitle = nullptr;
+    YarlaAssistantOverlay *m_assistant = nullptr;
+    QToolButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
+    QFrame *m_header = nullptr;
+    QWidget *m_savePanelSlot = nullptr;
+    QFrame *m_reading = nullptr;
+    QFrame *m_summary = nullptr;
+    QFrame *m_dominance = nullptr;
+    QFrame *m_spelling = nullptr;
+    QWidget *m_bottomBarSlot = nullptr;
+    EvaluationSavePanel *m_savePanel = nullptr;
+    EvaluationSendButton *m_sendButton = nullptr;
+    bool m_accountChanged = false;
 };
