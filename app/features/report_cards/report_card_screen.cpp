@@ -4,6 +4,7 @@
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/report_card_panels.h"
+#include "features/report_cards/report_card_shared_reports.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "utils/json_read.h"
@@ -203,7 +204,8 @@ QWidget *ReportCardScreen::buildContent(const ReportCardView &view)
     m_pendingRows.clear();
     if (view.segmentKey == QLatin1String("shared")) {
         column->addWidget(new SectionTitle(QStringLiteral("Reading Reports"), QIcon::fromTheme(QStringLiteral("folder-publicshare"))));
-        auto *panel = new PanelCard(new QWidget());
+        auto *panel = new PanelCard(buildSharedReportsSection(view.canManage, view.sharedReports, view.sharedLoading,
+                                                              view.sharedFailed));
         panel->setObjectName(QStringLiteral("readingReportsPanel"));
         m_state->sharedReportsKey()->attach(panel);
         column->addWidget(panel);
@@ -224,6 +226,32 @@ QWidget *ReportCardScreen::buildContent(const ReportCardView &view)
     column->addSpacing(24);
     column->addStretch(1);
     return page;
+}
+
+QWidget *ReportCardScreen::buildSharedReportsSection(bool canManage, const QList<ReportCardRecord> &reports, bool loading,
+                                                    bool failed)
+{
+    const QPointer<ReportCardScreenState> state = m_state;
+    SharedReportActions actions = m_state->sharedReportActions();
+    actions.toggleSelectionMode = [state]() {
+        if (state)
+            state->toggleSharedSelectionMode();
+    };
+    actions.selectAll = [state](QList<ReportCardRecord> listed) {
+        if (state)
+            state->selectAllSharedReports(listed);
+    };
+    actions.clearSelection = [state]() {
+        if (state)
+            state->clearSharedSelection();
+    };
+    actions.toggle = [state](QString id) {
+        if (state)
+            state->toggleSharedReport(id);
+    };
+    return new SharedReportsSection(canManage, reports, loading, failed, m_state->selectedSharedReports(),
+                                    m_state->sharedSelectionMode(), actions, m_state->dateFormat(),
+                                    DashboardViewScope::paletteOf(m_scroll));
 }
 
 void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardView &view)

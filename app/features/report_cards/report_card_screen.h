@@ -43,6 +43,7 @@ private:
     void scheduleBuild();
     void build();
     QWidget *buildContent(const ReportCardView &view);
+    QWidget *buildSharedReportsSection(bool canManage, const QList<ReportCardRecord> &reports, bool loading, bool failed);
     void addResultsSection(QVBoxLayout *column, const ReportCardView &view);
     void addSessionsSection(QVBoxLayout *column, const ReportCardView &view);
     QWidget *resultRow(const QVariantMap &row, bool wide);

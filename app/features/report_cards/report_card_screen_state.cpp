@@ -7,6 +7,7 @@
 #include "database/db_helper.h"
 #include "database/sqlite_database.h"
 #include "features/report_cards/report_card_dialogs.h"
+#include "features/report_cards/report_card_shared_reports.h"
 #include "features/report_cards/services/kestrova_reading_report_service.h"
 #include "features/report_cards/services/kestrova_reading_skills_test_service.h"
 #include "features/report_cards/services/report_card_file_service.h"
@@ -431,6 +432,12 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedPlaySessions(QList<ReportCard
     }
     if (self && self->isShown())
         self->clearPlaySessions();
+}
+
+SharedReportActions ReportCardScreenState::sharedReportActions()
+{
+    // The generation chips stay faded until their flows exist.
+    return SharedReportActions{};
 }
 
 #include "moc_report_card_screen_state.cpp"

@@ -25,6 +25,7 @@
 class KestrovaReadingReportService;
 class KestrovaReadingSkillsTestService;
 class ReportCardDialogs;
+struct SharedReportActions;
 class ReportCardFileService;
 class ReportCardRepository;
 class QWidget;
@@ -141,6 +142,9 @@ public:
     // One lesson session, after "Delete Lesson"; a session holding a home task is refused.
     QCoro::Task<> deleteLesson(QList<QVariantMap> rows);
     QCoro::Task<> deleteSelectedPlaySessions(QList<ReportCardSession> sessions);
+
+    // The tile and chip actions of the Reading Reports section (selection is the screen's).
+    SharedReportActions sharedReportActions();
 
     // Groups rows (newest first) by their lesson session, in the order of first appearance.
     static QList<ReportCardSession> groupSessions(const QList<QVariantMap> &rows);
