@@ -434,10 +434,5 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedPlaySessions(QList<ReportCard
         self->clearPlaySessions();
 }
 
-SharedReportActions ReportCardScreenState::sharedReportActions()
-{
-    // The generation chips stay faded until their flows exist.
-    return SharedReportActions{};
-}
 
 #include "moc_report_card_screen_state.cpp"

@@ -3,6 +3,7 @@
 #include "features/gamification/student_game_summary.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_generation.h"
+#include "features/report_cards/services/report_card_file_service.h"
 #include "features/report_cards/services/report_card_providers.h"
 #include "features/support/coachmark_runner.h"
 
@@ -146,6 +147,29 @@ public:
     // The tile and chip actions of the Reading Reports section (selection is the screen's).
     SharedReportActions sharedReportActions();
 
+    // Report card actions. Each shows its progress and outcome in snack bars and stops silently
+    // once the screen is gone.
+    void showBusySnackBar(const QString &message) const;
+    void refreshSharedReportCards();
+    QCoro::Task<SavedReportCardFile> downloadSharedReportCard(ReportCardRecord card,
+                                                             std::optional<ReportCardBinaryFile> file = std::nullopt);
+    QCoro::Task<> shareSharedReportCard(ReportCardRecord card, std::optional<ReportCardBinaryFile> binary = std::nullopt,
+                                        bool showBusy = true);
+    QCoro::Task<> downloadSharedReportCardToDevice(ReportCardRecord card,
+                                                   std::optional<ReportCardBinaryFile> binary = std::nullopt,
+                                                   bool showBusy = true);
+    QCoro::Task<> showSavedFileDialog(QString path);
+    QCoro::Task<> deleteSharedReportCard(ReportCardRecord card);
+    QCoro::Task<> deleteSelectedSharedReports(QList<ReportCardRecord> listed);
+    QCoro::Task<> updateSharedReportStatus(ReportCardRecord card, QString status, bool visible);
+    QCoro::Task<> reviewOriginalReport(ReportCardRecord card);
+
+    // Throws StateError unless the screen is shown under the account it was opened with.
+    void checkGeneratorScope() const;
+    ReportStudent generatorStudent() const;
+    QString reportCentreName() const;
+    QString studentAvatarAssetPath() const;
+
     // Groups rows (newest first) by their lesson session, in the order of first appearance.
     static QList<ReportCardSession> groupSessions(const QList<QVariantMap> &rows);
 
@@ -159,6 +183,7 @@ private:
     // same session; false when no such row is here.
     static QCoro::Task<bool> deleteOwnResult(QVariantMap row);
     void showMessage(const QString &text) const;
+    void hideSnackBar() const;
 
     QString m_slug;
     QPointer<QWidget> m_host;
