@@ -1,12 +1,415 @@
 #include "features/report_cards/report_card_screen.h"
 
-#include "ui/placeholder_page.h"
+#include "core/error_zone.h"
+#include "features/report_cards/lesson_history/lesson_history_action.h"
+#include "features/report_cards/lesson_history/lesson_history_screen.h"
+#include "features/report_cards/report_card_panels.h"
+#include "features/report_cards/report_card_shared_reports.h"
+#include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
+#include "utils/json_read.h"
 
-ReportCardScreen::ReportCardScreen(QString studentId, QWidget *parent)
-    : QWidget(parent), m_studentId(std::move(studentId))
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kContentMaxWidth = 1200;
+constexpr int kWideRowWidth = 480;
+// How close to the end of the list (in pixels) the next batch of rows is made.
+constexpr int kGrowMargin = 240;
+
+const QStringList &resultFilterKeys()
+{
+    static const QStringList keys{"reading", "comp", "spelling", "percSpell", "percRead", "eyeK", "writeWords"};
+    return keys;
+}
+
+const QStringList &resultFilterLabels()
+{
+    static const QStringList labels{"Reading",      "Comprehension", "Spelling", "Perc Spelling",
+                                    "Perc Reading", "EyeK",          "WriteWords"};
+    return labels;
+}
+
+QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// The content column, centred at the top and at most 1200 wide.
+class ReportContent : public QWidget
+{
+public:
+    explicit ReportContent(QWidget *column)
+    {
+        setObjectName(QStringLiteral("ReportContent"));
+        column->setParent(this);
+        column->setMaximumWidth(kContentMaxWidth);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 0, 16, 0);
+        row->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    }
+};
+} // namespace
+
+ReportCardScreen::ReportCardScreen(QString studentId, bool lessonHistoryOnly, QWidget *parent,
+                                   ReportCardScreenOptions options)
+    : QWidget(parent), m_studentId(std::move(studentId)), m_lessonHistoryOnly(lessonHistoryOnly)
 {
     setObjectName(QStringLiteral("ReportCardScreen"));
-    PlaceholderPage::frame(this, QStringLiteral("Report card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_lessonHistoryOnly) {
+        column->addWidget(new LessonHistoryScreen(m_studentId, QString(), this));
+        return;
+    }
+
+    m_state = new ReportCardScreenState(m_studentId, this, std::move(options));
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("reportCardAppBar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 16, 8);
+    barRow->addStretch(1);
+    auto *title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    title->setFont(titleFont);
+    barRow->addWidget(title);
+    barRow->addStretch(1);
+    m_refresh = new QToolButton(bar);
+    m_refresh->setObjectName(QStringLiteral("reportCardRefresh"));
+    m_refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    m_refresh->setText(QStringLiteral("Refresh"));
+    m_refresh->setToolTip(QStringLiteral("Refresh report card"));
+    connect(m_refresh, &QToolButton::clicked, m_state, &ReportCardScreenState::refreshReportCard);
+    barRow->addWidget(m_refresh);
+    column->addWidget(bar);
+
+    m_scroll = new QScrollArea();
+    m_scroll->setObjectName(QStringLiteral("reportCardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // The list can always be scrolled, also when it is short.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_building)
+            return;
+        m_scrollPositions.insert(m_shownIdentity, value);
+        growRows();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() { growRows(); });
+
+    DashboardViewModeController &modes = DashboardViewModeController::instance();
+    m_scope = new DashboardViewScope(modes.state(), DashboardPalette::forMode(modes.state()), m_scroll, this);
+    connect(&modes, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
+        m_scope->setLook(mode, DashboardPalette::forMode(mode));
+        scheduleBuild();
+    });
+    column->addWidget(m_scope, 1);
+
+    connect(m_state, &ReportCardScreenState::changed, this, &ReportCardScreen::scheduleBuild);
+    build();
+    ErrorZone::launch(m_state->loadStudent(), m_state);
+}
+
+ReportCardScreen::~ReportCardScreen() = default;
+
+QWidget *ReportCardScreen::content() const
+{
+    return m_scroll ? m_scroll->widget() : nullptr;
+}
+
+QString ReportCardScreen::scrollIdentity() const
+{
+    return QStringLiteral("report:%1:%2").arg(m_studentId, m_state->segmentKey());
+}
+
+// Changes arrive from the content's own buttons: the content is rebuilt after they return.
+void ReportCardScreen::scheduleBuild()
+{
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    QMetaObject::invokeMethod(this, &ReportCardScreen::build, Qt::QueuedConnection);
+}
+
+void ReportCardScreen::build()
+{
+    m_buildQueued = false;
+    const ReportCardView view = m_state->prepareView();
+    m_refresh->setEnabled(!view.loading);
+
+    m_building = true;
+    const QString identity = scrollIdentity();
+    m_shownIdentity = identity;
+    m_scroll->setWidget(new ReportContent(buildContent(view)));
+    m_building = false;
+
+    const int kept = m_scrollPositions.value(identity);
+    QTimer::singleShot(0, this, [this, identity, kept]() {
+        if (m_shownIdentity != identity)
+            return;
+        m_building = true;
+        m_scroll->verticalScrollBar()->setValue(kept);
+        m_building = false;
+        growRows();
+    });
+}
+
+QWidget *ReportCardScreen::buildContent(const ReportCardView &view)
+{
+    auto *page = new QWidget();
+    page->setObjectName(QStringLiteral("reportCardList"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addSpacing(contentsMargins().top() + 8);
+
+    const QPointer<ReportCardScreenState> state = m_state;
+    column->addWidget(new ReportLoadStatus(view.loading, view.updateFailed, [state]() {
+        if (state)
+            state->refreshReportCard();
+    }));
+    auto *history = new LessonHistoryAction(m_studentId, m_state->studentDisplayName(), true);
+    column->addWidget(new NavigationCard(
+        view.segmentKey,
+        [state](const QString &key) {
+            if (state)
+                state->setSegment(key);
+        },
+        m_state->filterKey().has_value(), history));
+    auto *header = new HeaderSummaryCard(view.learner, view.sortedRows, view.xp, view.xpReady,
+                                         view.segmentKey == QLatin1String("dashboard"));
+    m_state->headerKey()->attach(header);
+    column->addWidget(header);
+
+    m_rowsColumn = nullptr;
+    m_pendingRows.clear();
+    if (view.segmentKey == QLatin1String("shared")) {
+        column->addWidget(new SectionTitle(QStringLiteral("Reading Reports"), QIcon::fromTheme(QStringLiteral("folder-publicshare"))));
+        auto *panel = new PanelCard(buildSharedReportsSection(view.canManage, view.sharedReports, view.sharedLoading,
+                                                              view.sharedFailed));
+        panel->setObjectName(QStringLiteral("readingReportsPanel"));
+        m_state->sharedReportsKey()->attach(panel);
+        column->addWidget(panel);
+    } else if (view.segmentKey == QLatin1String("evaluations")) {
+        column->addWidget(new SectionTitle(QStringLiteral("Evaluation Reports"), QIcon::fromTheme(QStringLiteral("x-office-document"))));
+        // The learner's assessment report list goes here once that list exists.
+        auto *list = new QWidget();
+        list->setObjectName(QStringLiteral("evaluationReportsSection"));
+        auto *panel = new PanelCard(list);
+        panel->setObjectName(QStringLiteral("evaluationReportsPanel"));
+        m_state->evaluationsKey()->attach(panel);
+        column->addWidget(panel);
+    } else if (view.segmentKey == QLatin1String("sessions")) {
+        addSessionsSection(column, view);
+    } else {
+        addResultsSection(column, view);
+    }
+    column->addSpacing(24);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *ReportCardScreen::buildSharedReportsSection(bool canManage, const QList<ReportCardRecord> &reports, bool loading,
+                                                    bool failed)
+{
+    const QPointer<ReportCardScreenState> state = m_state;
+    SharedReportActions actions = m_state->sharedReportActions();
+    actions.toggleSelectionMode = [state]() {
+        if (state)
+            state->toggleSharedSelectionMode();
+    };
+    actions.selectAll = [state](QList<ReportCardRecord> listed) {
+        if (state)
+            state->selectAllSharedReports(listed);
+    };
+    actions.clearSelection = [state]() {
+        if (state)
+            state->clearSharedSelection();
+    };
+    actions.toggle = [state](QString id) {
+        if (state)
+            state->toggleSharedReport(id);
+    };
+    return new SharedReportsSection(canManage, reports, loading, failed, m_state->selectedSharedReports(),
+                                    m_state->sharedSelectionMode(), actions, m_state->dateFormat(),
+                                    DashboardViewScope::paletteOf(m_scroll));
+}
+
+void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardView &view)
+{
+    column->addWidget(new SectionTitle(QStringLiteral("Play Sessions"), QIcon::fromTheme(QStringLiteral("media-playback-start"))));
+    const QPointer<ReportCardScreenState> state = m_state;
+    const QList<ReportCardSession> sessions = view.sessions;
+    const qsizetype selected = m_state->selectedPlaySessions().size();
+
+    auto *chips = new QWidget();
+    chips->setObjectName(QStringLiteral("playSessionChips"));
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    auto *selectAll = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
+                                           QColor(0x38BDF8),
+                                           sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
+                                               if (state)
+                                                   state->selectAllPlaySessions(sessions);
+                                           });
+    selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
+    auto *clear = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor(0xCBD5E1),
+                                       selected == 0 ? std::function<void()>() : [state]() {
+                                           if (state)
+                                               state->clearPlaySessions();
+                                       });
+    clear->setObjectName(QStringLiteral("sessionsClear"));
+    const QString deleteLabel = selected == 0 ? QStringLiteral("Delete selected")
+                                              : QStringLiteral("Delete selected (%1)").arg(selected);
+    auto *remove = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-delete")), deleteLabel, QColor(0xDC2626),
+                                        selected == 0 ? std::function<void()>() : [state, sessions]() {
+                                            if (state)
+                                                ErrorZone::launch(state->deleteSelectedPlaySessions(sessions), state);
+                                        });
+    remove->setObjectName(QStringLiteral("sessionsDeleteSelected"));
+    chipRow->addWidget(selectAll);
+    chipRow->addWidget(clear);
+    chipRow->addWidget(remove);
+    chipRow->addStretch(1);
+    column->addWidget(new PanelCard(chips));
+
+    if (sessions.isEmpty()) {
+        column->addWidget(new EmptyPanel(QStringLiteral("No play sessions found.")));
+        return;
+    }
+    const int count = int(sessions.size());
+    for (int i = 0; i < count; ++i) {
+        const ReportCardSession &session = sessions.at(i);
+        const QString key = session.first;
+        const QList<QVariantMap> rows = session.second;
+        column->addWidget(new PlaySessionCard(
+            key, rows, count - i, m_state->selectedPlaySessions().contains(key),
+            [state, key]() {
+                if (state)
+                    state->togglePlaySession(key);
+            },
+            [state, rows]() {
+                if (state)
+                    ErrorZone::launch(state->deleteLesson(rows), state);
+            }));
+    }
+}
+
+void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardView &view)
+{
+    const bool overview = view.segmentKey == QLatin1String("dashboard");
+    column->addWidget(new SectionTitle(QStringLiteral("All Results"), QIcon::fromTheme(QStringLiteral("view-list-details"))));
+    const QPointer<ReportCardScreenState> state = m_state;
+    auto *filters = new QWidget();
+    auto *filterColumn = new QVBoxLayout(filters);
+    filterColumn->setContentsMargins(0, 0, 0, 0);
+    filterColumn->addWidget(new ResultTypeFilterBar(
+        m_state->filterKey(),
+        [state](std::optional<QString> key) {
+            if (state)
+                state->setFilterKey(std::move(key));
+        },
+        resultFilterKeys(), resultFilterLabels()));
+    if (overview) {
+        auto *latest = reportPlainLabel(QStringLiteral("Latest %1 of %2 results").arg(view.latestRows.size()).arg(view.filteredRows.size()),
+                                        filters, "latestResultsLine");
+        latest->setStyleSheet(QStringLiteral("color: %1;").arg(DashboardViewScope::paletteOf(m_scroll).textMuted.name()));
+        filterColumn->addWidget(latest);
+    }
+    column->addWidget(new PanelCard(filters));
+
+    const QList<QVariantMap> &shown = overview ? view.latestRows : view.filteredRows;
+    if (shown.isEmpty()) {
+        QString text = QStringLiteral("No results saved on this device yet. Complete a lesson or refresh when connected.");
+        if (view.loading && view.sortedRows.isEmpty())
+            text = QStringLiteral("Loading results. Saved work will appear here first.");
+        else if (!view.sortedRows.isEmpty())
+            text = QStringLiteral("No results match this activity. Choose All to see everything.");
+        column->addWidget(new EmptyPanel(text));
+        return;
+    }
+    auto *rows = new QWidget();
+    rows->setObjectName(QStringLiteral("resultRows"));
+    auto *rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(8);
+    column->addWidget(rows);
+    m_rowsColumn = rowsColumn;
+    m_wideRows = width() >= kWideRowWidth;
+    m_pendingRows = shown;
+    const int first = std::min<int>(kRowBatch, int(m_pendingRows.size()));
+    for (int i = 0; i < first; ++i)
+        rowsColumn->addWidget(resultRow(m_pendingRows.takeFirst(), m_wideRows));
+}
+
+void ReportCardScreen::growRows()
+{
+    if (!m_rowsColumn || m_pendingRows.isEmpty())
+        return;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() > kGrowMargin)
+        return;
+    const int next = std::min<int>(kRowBatch, int(m_pendingRows.size()));
+    for (int i = 0; i < next; ++i)
+        m_rowsColumn->addWidget(resultRow(m_pendingRows.takeFirst(), m_wideRows));
+}
+
+QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
+{
+    auto *panel = new QFrame();
+    panel->setObjectName(QStringLiteral("resultRow"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *line = new QHBoxLayout(panel);
+    line->setContentsMargins(12, 8, 12, 8);
+    QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
+    if (story.isEmpty())
+        story = QStringLiteral("Unknown");
+    QString date = textOf(row.value(QStringLiteral("date_taken")));
+    if (date.isEmpty())
+        date = textOf(row.value(QStringLiteral("date")));
+    const QString score = textOf(row.value(QStringLiteral("score")));
+    auto *texts = new QVBoxLayout();
+    auto *title = reportPlainLabel(textOf(row.value(QStringLiteral("type"))) + QStringLiteral(" • ") + story, panel,
+                                   "resultRowTitle", true);
+    texts->addWidget(title);
+    texts->addWidget(reportPlainLabel(score.isEmpty() ? date : date + QStringLiteral(" • Score ") + score, panel,
+                                      "resultRowDetail"));
+    line->addLayout(texts, 1);
+    if (wide && !score.isEmpty())
+        line->addWidget(new ValueBadge(score, QColor(0xDBEAFE), QColor(0x1E3A8A), panel));
+    auto *bin = new QToolButton(panel);
+    bin->setObjectName(QStringLiteral("resultRowDelete"));
+    bin->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    bin->setText(QStringLiteral("Delete"));
+    bin->setToolTip(QStringLiteral("Delete result"));
+    bin->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    bin->setEnabled(ReportCardScreenState::canDeleteResult(row));
+    const QPointer<ReportCardScreenState> state = m_state;
+    connect(bin, &QToolButton::clicked, panel, [state, row]() {
+        if (state)
+            ErrorZone::launch(state->deleteResult(row), state);
+    });
+    line->addWidget(bin);
+    return panel;
 }
 
 #include "moc_report_card_screen.cpp"

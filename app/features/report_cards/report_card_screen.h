@@ -1,17 +1,67 @@
 #pragma once
 
+#include "features/report_cards/report_card_screen_state.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
-// The report area of one learner.
+class DashboardViewScope;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// The report area of one learner, or only the learner's lesson history.
 class ReportCardScreen : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString studentId READ studentId CONSTANT)
 public:
-    explicit ReportCardScreen(QString studentId, QWidget *parent = nullptr);
+    // Result rows are made in batches of this many as the list scrolls down.
+    static constexpr int kRowBatch = 20;
+
+    explicit ReportCardScreen(QString studentId, bool lessonHistoryOnly = false, QWidget *parent = nullptr,
+                              ReportCardScreenOptions options = {});
+    ~ReportCardScreen() override;
 
     const QString &studentId() const { return m_studentId; }
+    bool lessonHistoryOnly() const { return m_lessonHistoryOnly; }
+    // Null in the lesson history mode.
+    ReportCardScreenState *state() const { return m_state; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    // The content of the last build; builds follow changes after the event loop turns.
+    QWidget *content() const;
+    // The scroll position kept for a "report:<slug>:<segment key>" identity.
+    int keptScrollPosition(const QString &identity) const { return m_scrollPositions.value(identity); }
 
 private:
+    void scheduleBuild();
+    void build();
+    QWidget *buildContent(const ReportCardView &view);
+    QWidget *buildSharedReportsSection(bool canManage, const QList<ReportCardRecord> &reports, bool loading, bool failed);
+    void addResultsSection(QVBoxLayout *column, const ReportCardView &view);
+    void addSessionsSection(QVBoxLayout *column, const ReportCardView &view);
+    QWidget *resultRow(const QVariantMap &row, bool wide);
+    // Makes the next batch of result rows when the list is scrolled near their end.
+    void growRows();
+    QString scrollIdentity() const;
+
     QString m_studentId;
+    bool m_lessonHistoryOnly;
+    ReportCardScreenState *m_state = nullptr;
+    DashboardViewScope *m_scope = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QToolButton *m_refresh = nullptr;
+    bool m_buildQueued = false;
+    bool m_building = false;
+    QString m_shownIdentity;
+    QHash<QString, int> m_scrollPositions;
+    QPointer<QVBoxLayout> m_rowsColumn;
+    QList<QVariantMap> m_pendingRows;
+    bool m_wideRows = false;
 };

@@ -1,0 +1,294 @@
+#include "features/report_cards/report_card_screen_state.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+#include "core/session/session_scope_changes.h"
+#include "features/report_cards/management/report_review_dialog.h"
+#include "features/report_cards/report_card_dialogs.h"
+#include "features/report_cards/report_card_shared_reports.h"
+#include "features/report_cards/services/report_card_repository.h"
+#include "features/report_cards/services/report_management_service.h"
+#include "features/student_dashboard/player_portrait.h"
+#include "utils/json_read.h"
+
+#include <QWidget>
+
+namespace {
+constexpr std::chrono::seconds kBusySnackBarTime{60};
+
+// The first key present in the row, an empty text counting.
+std::optional<QString> presentText(const std::optional<QVariantMap> &row, const char *key)
+{
+    if (!row || !row->contains(QLatin1String(key)) || !row->value(QLatin1String(key)).isValid()
+        || row->value(QLatin1String(key)).isNull())
+        return std::nullopt;
+    return textOf(row->value(QLatin1String(key)));
+}
+} // namespace
+
+SharedReportActions ReportCardScreenState::sharedReportActions()
+{
+    // The generation chips stay faded until their flows exist.
+    SharedReportActions actions;
+    const QPointer<ReportCardScreenState> self(this);
+    actions.deleteSelected = [self](QList<ReportCardRecord> listed) {
+        if (self)
+            ErrorZone::launch(self->deleteSelectedSharedReports(listed), self);
+    };
+    actions.open = {};
+    actions.download = [self](ReportCardRecord card) {
+        if (self)
+            ErrorZone::launch(self->downloadSharedReportCardToDevice(card), self);
+    };
+    actions.review = [self](ReportCardRecord card) {
+        if (self)
+            ErrorZone::launch(self->reviewOriginalReport(card), self);
+    };
+    actions.updateStatus = [self](ReportCardRecord card, QString status, bool visible) {
+        if (self)
+            ErrorZone::launch(self->updateSharedReportStatus(card, status, visible), self);
+    };
+    actions.share = [self](ReportCardRecord card) {
+        if (self)
+            ErrorZone::launch(self->shareSharedReportCard(card), self);
+    };
+    actions.remove = [self](ReportCardRecord card) {
+        if (self)
+            ErrorZone::launch(self->deleteSharedReportCard(card), self);
+    };
+    return actions;
+}
+
+void ReportCardScreenState::showBusySnackBar(const QString &message) const
+{
+    if (Navigator *navigator = Navigator::of(m_host)) {
+        navigator->clearSnackBars();
+        navigator->showSnackBar(message, kBusySnackBarTime);
+    }
+}
+
+void ReportCardScreenState::hideSnackBar() const
+{
+    if (Navigator *navigator = Navigator::of(m_host))
+        navigator->clearSnackBars();
+}
+
+void ReportCardScreenState::refreshSharedReportCards()
+{
+    sharedReportCardsProvider().invalidate(m_slug);
+}
+
+QCoro::Task<SavedReportCardFile> ReportCardScreenState::downloadSharedReportCard(ReportCardRecord card,
+                                                                                std::optional<ReportCardBinaryFile> file)
+{
+    const std::shared_ptr<ReportCardRepository> repository = m_repository;
+    const std::shared_ptr<ReportCardFileService> files = m_fileService;
+    const QString slug = m_slug;
+    if (!file)
+        file = co_await repository->downloadPdf(card.id, slug);
+    co_return co_await files->saveDownloadedFile(*file);
+}
+
+QCoro::Task<> ReportCardScreenState::shareSharedReportCard(ReportCardRecord card, std::optional<ReportCardBinaryFile> binary,
+                                                           bool showBusy)
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const std::shared_ptr<ReportCardFileService> files = m_fileService;
+    if (showBusy)
+        showBusySnackBar(QStringLiteral("Preparing report card to share..."));
+    try {
+        const SavedReportCardFile saved = co_await downloadSharedReportCard(card, binary);
+        if (!self || !self->isShown())
+            co_return;
+        self->hideSnackBar();
+        co_await files->shareFile(saved.path, card.title, self->m_host);
+    } catch (...) {
+        if (self && self->isShown())
+            self->showMessage(QStringLiteral("Could not share report card: ") + describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ReportCardScreenState::downloadSharedReportCardToDevice(ReportCardRecord card,
+                                                                      std::optional<ReportCardBinaryFile> binary,
+                                                                      bool showBusy)
+{
+    const QPointer<ReportCardScreenState> self(this);
+    if (showBusy)
+        showBusySnackBar(QStringLiteral("Downloading report card..."));
+    QString path;
+    try {
+        const SavedReportCardFile saved = co_await downloadSharedReportCard(card, binary);
+        path = saved.path;
+    } catch (...) {
+        if (self && self->isShown())
+            self->showMessage(QStringLiteral("Could not download report card: ") + describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self || !self->isShown())
+        co_return;
+    self->hideSnackBar();
+    co_await self->showSavedFileDialog(path);
+}
+
+QCoro::Task<> ReportCardScreenState::showSavedFileDialog(QString path)
+{
+    if (!isShown())
+        co_return;
+    const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
+    const std::shared_ptr<ReportCardFileService> files = m_fileService;
+    const bool reveal = co_await dialogs->inform(QStringLiteral("Download Complete"), QStringLiteral("Report card downloaded"),
+                                                 QStringLiteral("Close"), QStringLiteral("Take Me There"));
+    if (reveal)
+        ErrorZone::launch(files->revealFile(path));
+}
+
+QCoro::Task<> ReportCardScreenState::deleteSharedReportCard(ReportCardRecord card)
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
+    const std::shared_ptr<ReportCardRepository> repository = m_repository;
+    const QString slug = m_slug;
+    const QString title = card.title.trimmed().isEmpty() ? QStringLiteral("this report") : card.title;
+    const bool yes = co_await dialogs->confirm(
+        QStringLiteral("Delete Reading Report?"),
+        QStringLiteral("Delete \"%1\" from this student? This will remove the saved PDF too.").arg(title),
+        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    if (!yes || !self || !self->isShown())
+        co_return;
+    self->showBusySnackBar(QStringLiteral("Deleting reading report..."));
+    try {
+        co_await repository->deleteCard(card.id, slug);
+        if (!self || !self->isShown())
+            co_return;
+        self->refreshSharedReportCards();
+        self->showMessage(QStringLiteral("Reading report deleted."));
+    } catch (...) {
+        if (self && self->isShown())
+            self->showMessage(QStringLiteral("Could not delete reading report: ") + describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ReportCardScreenState::deleteSelectedSharedReports(QList<ReportCardRecord> listed)
+{
+    QList<ReportCardRecord> chosen;
+    for (const ReportCardRecord &card : listed) {
+        if (m_selectedSharedReports.contains(card.id))
+            chosen.append(card);
+    }
+    if (chosen.isEmpty())
+        co_return;
+    const QPointer<ReportCardScreenState> self(this);
+    const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
+    const std::shared_ptr<ReportCardRepository> repository = m_repository;
+    const QString slug = m_slug;
+    const qsizetype count = chosen.size();
+    const bool yes = co_await dialogs->confirm(
+        QStringLiteral("Delete selected reading reports?"),
+        QStringLiteral("Delete %1 selected reading report%2 from this student? This will remove the saved PDFs too.")
+            .arg(count)
+            .arg(count == 1 ? QString() : QStringLiteral("s")),
+        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    if (!yes || !self || !self->isShown())
+        co_return;
+    self->showBusySnackBar(QStringLiteral("Deleting reading reports..."));
+    try {
+        for (const ReportCardRecord &card : chosen) {
+            co_await repository->deleteCard(card.id, slug);
+            if (!self || !self->isShown())
+                co_return;
+        }
+    } catch (...) {
+        if (self && self->isShown())
+            self->showMessage(QStringLiteral("Could not delete selected reading reports: ")
+                              + describeError(std::current_exception()));
+        co_return;
+    }
+    self->refreshSharedReportCards();
+    self->clearSharedSelection();
+    self->showMessage(count == 1 ? QStringLiteral("Reading report deleted.")
+                                 : QStringLiteral("%1 reading reports deleted.").arg(count));
+}
+
+QCoro::Task<> ReportCardScreenState::updateSharedReportStatus(ReportCardRecord card, QString status, bool visible)
+{
+    if (card.reviewManaged && visible) {
+        co_await reviewOriginalReport(card);
+        co_return;
+    }
+    const QPointer<ReportCardScreenState> self(this);
+    const std::shared_ptr<ReportCardRepository> repository = m_repository;
+    showBusySnackBar(QStringLiteral("Updating report card..."));
+    try {
+        co_await repository->update(card.id, m_slug, std::nullopt, status, std::nullopt, std::nullopt, visible);
+        if (!self || !self->isShown())
+            co_return;
+        self->refreshSharedReportCards();
+        self->showMessage(QStringLiteral("Report card updated."));
+    } catch (...) {
+        if (self && self->isShown())
+            self->showMessage(QStringLiteral("Could not update report card: ") + describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ReportCardScreenState::reviewOriginalReport(ReportCardRecord card)
+{
+    std::optional<ManagedReportType> type;
+    for (ManagedReportType candidate : kManagedReportTypes) {
+        if (reportTypeText(candidate) == card.reportType)
+            type = candidate;
+    }
+    if (!type)
+        co_return;
+    const QPointer<ReportCardScreenState> self(this);
+    auto *dialog = new ReportReviewDialog(
+        generatorStudent(), *type, reportGeneratorServiceProvider(), card,
+        [self]() {
+            if (!self)
+                throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+            self->checkGeneratorScope();
+        },
+        [self](ReportCardRecord) {
+            if (self)
+                self->refreshReportCard();
+        },
+        {}, {}, QString(), std::nullopt, std::nullopt, m_host ? m_host->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    SharedResult<> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.complete(); });
+    QObject::connect(dialog, &QObject::destroyed, dialog, [closed]() mutable { closed.complete(); });
+    dialog->open();
+    ReportReviewDialog::runOpeningHook(*dialog);
+    co_await closed;
+}
+
+void ReportCardScreenState::checkGeneratorScope() const
+{
+    if (!isShown() || SessionScopeChanges::revision() != m_sessionRevision || !SessionScopeChanges::steady())
+        throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+}
+
+ReportStudent ReportCardScreenState::generatorStudent() const
+{
+    std::optional<QString> grade = presentText(m_studentRow, "school_grade");
+    if (!grade)
+        grade = presentText(m_studentRow, "online_level");
+    return ReportStudent(m_slug, studentDisplayName(), studentAvatarAssetPath(), presentText(m_studentRow, "birth_date"),
+                         reportCentreName(), grade);
+}
+
+QString ReportCardScreenState::reportCentreName() const
+{
+    for (const auto &[row, key] : {std::pair{&m_centreRow, "name"}, std::pair{&m_centreRow, "franchise_name"},
+                                   std::pair{&m_studentRow, "franchise_name"}, std::pair{&m_studentRow, "centre_name"},
+                                   std::pair{&m_studentRow, "branch_name"}}) {
+        if (const std::optional<QString> text = presentText(*row, key))
+            return text->trimmed();
+    }
+    return m_sessionCentreName.trimmed();
+}
+
+QString ReportCardScreenState::studentAvatarAssetPath() const
+{
+    return resolveStudentAvatarAsset(presentText(m_studentRow, "avatar"));
+}
