@@ -261,6 +261,33 @@ public:
     RosterDayWatch *dayStreamSubscription() const { return m_dayStreamSubscription.get(); }
     const QString &dayStreamDay() const { return m_dayStreamDay; }
 
+    // ---- The roster board: view mode, session focus, tones and slot sessions ----
+    enum class RosterViewMode
+    {
+        day,
+        session,
+    };
+    RosterViewMode rosterViewMode() const { return m_rosterViewMode; }
+    void setRosterViewMode(RosterViewMode mode);
+    // The slot the session view shows: -1 when no slot has a session; else the remembered
+    // focus, else the current slot of today, else the first slot with a session.
+    int resolvedRosterSessionFocus(const InstitutionTimetableState &state) const;
+    // Steps within the slots that have a session, stopping at the first and the last.
+    void moveRosterSessionFocus(const InstitutionTimetableState &state, int step);
+    void focusCurrentRosterSession(const InstitutionTimetableState &state);
+    // The first slot running now; -1 when none.
+    int currentSlotIndex() const;
+    // A pastel colour (ARGB) chosen by the key's characters; grey for an empty key.
+    static quint32 toneFromKey(const QString &key);
+    // The class session a slot belongs to; none outside the day.
+    std::optional<ClassSessionSummary> rosterSessionForSlot(const InstitutionTimetableState &state, int index) const;
+    static QList<ClassSessionSummary> sessionsForTeachingSpace(const InstitutionTimetableState &state,
+                                                               const QString &slug);
+    const std::optional<int> &firstRosterSlotIndex() const { return m_firstRosterSlotIndex; }
+    // The remove bin: takes the learner out of the slot and saves the slot.
+    void removeStudentByDrag(const QString &key, int slot);
+    void removeStudentFromSlot(int slotIndex, const QString &key);
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -367,6 +394,10 @@ private:
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
+    // Saves one slot of the day; the slot-save work fills it in.
+    QCoro::Task<> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback);
+    // The slots of the day that have a class session, in order.
+    QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
     QCoro::Task<> refreshAuthoritativeRosterIfDue();
     QCoro::Task<> refreshLiveRosterSignals();
     // The day's catch-ups.
@@ -440,6 +471,9 @@ private:
     QSet<QString> m_scannedRosterProfileIds;
     bool m_timetableRefreshing = false;
     int m_dayStreamGeneration = 0;
+    RosterViewMode m_rosterViewMode = RosterViewMode::day;
+    std::optional<int> m_rosterSessionFocus;
+    std::optional<int> m_firstRosterSlotIndex;
     int m_rosterLoadGeneration = 0;
     bool m_rosterLoading = false;
     QSet<QString> m_rosterCloudSeedKeys;
