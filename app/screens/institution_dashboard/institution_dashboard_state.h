@@ -288,6 +288,27 @@ public:
     void removeStudentByDrag(const QString &key, int slot);
     void removeStudentFromSlot(int slotIndex, const QString &key);
 
+    // ---- The Roster tab's caption, header and batch selection ----
+    // The teaching space the roster shows; made from the roster profile when the timetable has
+    // no such space; none without a space.
+    std::optional<TeachingSpaceSummary> rosterLinkedTeachingSpace(const InstitutionTimetableState &state) const;
+    // "Mon, 05/01/2026 • Room 1 • Week 2"; the space left out when it has no name.
+    QString rosterDayCaption(const InstitutionTimetableState &state) const;
+    // The caption lines above the header chips.
+    static QStringList timetableHeaderCaption(const InstitutionTimetableState &state);
+    // The labels of the header chips, in order.
+    QStringList timetableHeaderChipLabels() const;
+    void clearRosterSelection();
+    struct SelectedRosterStudent
+    {
+        int slotIndex = -1;
+        QString slug;
+    };
+    // In selection order; keys no longer booked on the day are left out.
+    QList<SelectedRosterStudent> selectedRosterStudents() const;
+    // Asks, then takes the selected learners off the day from the selected date onward.
+    QCoro::Task<> removeSelectedRosterStudents();
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
