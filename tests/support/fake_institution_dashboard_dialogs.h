@@ -20,6 +20,16 @@ public:
 
     QList<bool> confirmAnswers;
 
+    // Answers of pickDate, in order; none once it runs dry.
+    QList<std::optional<QDate>> dateAnswers;
+    struct DateRequest
+    {
+        QDate initial;
+        QDate first;
+        QDate last;
+    };
+    QList<DateRequest> dateRequests;
+
     int centreBadgeShown = 0;
     QList<Confirmation> confirmationsShown;
 
@@ -33,5 +43,11 @@ public:
     {
         confirmationsShown.append({title, text, cancelLabel, okLabel});
         co_return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override
+    {
+        dateRequests.append({initial, first, last});
+        co_return dateAnswers.isEmpty() ? std::nullopt : dateAnswers.takeFirst();
     }
 };

@@ -24,6 +24,13 @@ struct InstitutionDashboardOptions
     // How long the roster reload that follows newly applied learners waits after the frame.
     std::chrono::milliseconds rosterRefreshDelay{120};
 
+    // The roster day load's waits: the database handle, the centre ids, the old-id migration and
+    // the day read.
+    std::chrono::milliseconds rosterDatabaseWait{3000};
+    std::chrono::milliseconds rosterCentreIdsWait{2000};
+    std::chrono::milliseconds rosterMigrationWait{2000};
+    std::chrono::milliseconds rosterDayReadWait{2000};
+
     // Tests: awaited by the first data load before its first step.
     std::function<QCoro::Task<>()> beforeInitialLoad;
     // The dashboard's dialogs; none: the real ones over the page.

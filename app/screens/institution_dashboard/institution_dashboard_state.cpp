@@ -7,6 +7,7 @@
 #include "core/routing/navigator.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
 #include "features/student_sync/centre_roster_repository.h"
 #include "repositories/gateway_student_repository.h"
 #include "screens/story_builder/story_builder_screen.h"
@@ -75,6 +76,7 @@ void InstitutionDashboardState::initState()
     m_centreAvatar = m_viewFranchiseAvatar;
     m_franchiseId = m_viewFranchiseId;
     bindRosterStudentsStream();
+    timetableController();
     bindScheduleDayStream();
     // The Students tab's search box and the tab view are the page's widgets; the state keeps the
     // selected tab.
@@ -113,6 +115,9 @@ void InstitutionDashboardState::dispose()
     // The inbox notice, the push-tap binding and the roster day stream are released here as their
     // owners add them.
     m_rosterStudentsSubscription.reset();
+    m_dayStreamSubscription.reset();
+    disconnect(m_timetableStateConnection);
+    disconnect(m_timetableHandleConnection);
     if (m_activityTimer)
         m_activityTimer->stop();
     if (m_clockTimer)

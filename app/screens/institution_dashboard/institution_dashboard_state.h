@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/reference_refresh_policy.h"
+#include "database/sqlite_database.h"
 #include "core/session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
@@ -32,6 +33,7 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterDayWatch;
 class RosterWatch;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
@@ -202,6 +204,111 @@ public:
     QCoro::Task<> startLessonForStudent(QString id, QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
 
+    // ---- Loading a roster day and changing days ----
+    bool rosterLoading() const { return m_rosterLoading; }
+    int rosterLoadGeneration() const { return m_rosterLoadGeneration; }
+    const std::optional<QString> &firstRosterSlug() const { return m_firstRosterSlug; }
+    const QSet<QString> &rosterCloudSeedKeys() const { return m_rosterCloudSeedKeys; }
+    const QHash<QString, int> &studentSlotIndex() const { return m_studentSlotIndex; }
+    bool rosterSelectionMode() const { return m_rosterSelectionMode; }
+    const QStringList &rosterSelection() const { return m_rosterSelection; }
+    // Reads the selected day's rows of the active space from this device into the slot grid.
+    // Never fails; only the newest load applies, and a load that a save, a day change or a space
+    // change overtook keeps the roster as it is.
+    QCoro::Task<> loadRoster(bool refreshCatchups = true, bool refreshFromCloud = false, bool background = false);
+    // Shows `date`'s cached view at once (or its empty grid) and reloads it in the background.
+    void changeRosterDay(const QDateTime &date);
+    // Asks for a day from 1 January of last year to 31 December of next year, then shows it.
+    QCoro::Task<> pickDay();
+    // A roster save starts or ends: a load that sees either drops the rows it read.
+    void beginRosterSave();
+    void endRosterSave();
+    // Selection of roster learners for the batch actions.
+    void toggleRosterSelectionMode();
+    // Adds or removes `key`; removing the last one leaves selection mode. An empty key does nothing.
+    void toggleRosterStudentSelection(const QString &key);
+
+    // Slot text: "H:M" clamped and padded, 3-4 digits padded; anything else trimmed as is; none
+    // when blank.
+    static std::optional<QString> normalizeSlot(const QString &text);
+    // A school-management or roster-override booking (a map or its JSON text); none otherwise.
+    static std::optional<QVariantMap> decodeZentaroBooking(const QVariant &value);
+    // "Mon".."Fri" for 1..5; weekend days clamp to "Fri".
+    static QString weekdayKey(int weekday);
+    // The weekday key of a weekday; empty for Saturday and Sunday.
+    static QString scheduleKeyForDay(const QDateTime &day);
+    static QString actualWeekDayLabelForDay(const QDateTime &day);
+    // ISO 8601 week number.
+    static int weekOfYear(const QDateTime &day);
+    static QString isoDate(const QDateTime &day);
+
+    // ---- Roster timing and the day binding ----
+    bool timetableRefreshing() const { return m_timetableRefreshing; }
+    // Sets the grid from a timing profile; with `reload` re-binds the day and reloads the roster.
+    // Nothing when the dashboard is gone or there is no profile.
+    QCoro::Task<> applyRosterTimingFromProfile(std::optional<TimetableProfile> profile, bool reload);
+    // The timetable's reference refresh, at most once per five minutes per account unless forced,
+    // and only while the dashboard is seen with no roster save or first load running.
+    QCoro::Task<> refreshTimetableProfilesIfDue(bool force = false);
+    QString timetableRefreshScope() const;
+    // The profile a save sends: the roster (or active) profile, else the default, with every
+    // value of `given` in place of the base's; `profileId` always replaces.
+    TimetableProfile profileForSaving(const InstitutionTimetableState &state, const QString &profileId,
+                                      TimetableProfileChanges given) const;
+    // Saves through the timetable controller; tells staff when it waits to go online.
+    QCoro::Task<TimetableProfile> saveTimetableProfile(TimetableProfile profile);
+    // The current day binding's watch, or none.
+    RosterDayWatch *dayStreamSubscription() const { return m_dayStreamSubscription.get(); }
+    const QString &dayStreamDay() const { return m_dayStreamDay; }
+
+    // ---- The roster board: view mode, session focus, tones and slot sessions ----
+    enum class RosterViewMode
+    {
+        day,
+        session,
+    };
+    RosterViewMode rosterViewMode() const { return m_rosterViewMode; }
+    void setRosterViewMode(RosterViewMode mode);
+    // The slot the session view shows: -1 when no slot has a session; else the remembered
+    // focus, else the current slot of today, else the first slot with a session.
+    int resolvedRosterSessionFocus(const InstitutionTimetableState &state) const;
+    // Steps within the slots that have a session, stopping at the first and the last.
+    void moveRosterSessionFocus(const InstitutionTimetableState &state, int step);
+    void focusCurrentRosterSession(const InstitutionTimetableState &state);
+    // The first slot running now; -1 when none.
+    int currentSlotIndex() const;
+    // A pastel colour (ARGB) chosen by the key's characters; grey for an empty key.
+    static quint32 toneFromKey(const QString &key);
+    // The class session a slot belongs to; none outside the day.
+    std::optional<ClassSessionSummary> rosterSessionForSlot(const InstitutionTimetableState &state, int index) const;
+    static QList<ClassSessionSummary> sessionsForTeachingSpace(const InstitutionTimetableState &state,
+                                                               const QString &slug);
+    const std::optional<int> &firstRosterSlotIndex() const { return m_firstRosterSlotIndex; }
+    // The remove bin: takes the learner out of the slot and saves the slot.
+    void removeStudentByDrag(const QString &key, int slot);
+    void removeStudentFromSlot(int slotIndex, const QString &key);
+
+    // ---- The Roster tab's caption, header and batch selection ----
+    // The teaching space the roster shows; made from the roster profile when the timetable has
+    // no such space; none without a space.
+    std::optional<TeachingSpaceSummary> rosterLinkedTeachingSpace(const InstitutionTimetableState &state) const;
+    // "Mon, 05/01/2026 • Room 1 • Week 2"; the space left out when it has no name.
+    QString rosterDayCaption(const InstitutionTimetableState &state) const;
+    // The caption lines above the header chips.
+    static QStringList timetableHeaderCaption(const InstitutionTimetableState &state);
+    // The labels of the header chips, in order.
+    QStringList timetableHeaderChipLabels() const;
+    void clearRosterSelection();
+    struct SelectedRosterStudent
+    {
+        int slotIndex = -1;
+        QString slug;
+    };
+    // In selection order; keys no longer booked on the day are left out.
+    QList<SelectedRosterStudent> selectedRosterStudents() const;
+    // Asks, then takes the selected learners off the day from the selected date onward.
+    QCoro::Task<> removeSelectedRosterStudents();
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -265,7 +372,15 @@ private:
     QCoro::Task<> reloadRosterAfterStudents();
     // The roster day and its timing.
     void queueInitialTimetableLoad();
+    QCoro::Task<> runInitialTimetableLoad();
+    // Follows the centre's timetable controller and its states.
+    void followTimetableController();
+    void timetableStateChanged(const InstitutionTimetableState &state);
     void bindScheduleDayStream();
+    QCoro::Task<> rebindScheduleDayStream();
+    void handleScheduleDayEvent(const QList<QVariantMap> &rows);
+    void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
+    QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
     QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
                                                         const std::optional<TimetableProfile> &profile) const;
     QString normalizeRosterStartTime(const QString &text) const;
@@ -276,16 +391,35 @@ private:
     QString slotTimeString(int index) const;
     static QString rosterSlotSessionAssignmentKey(const QDateTime &day, const QString &slot);
     QString selectedDayIso() const;
-    static QString isoDate(const QDateTime &day);
     QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString activeScheduleTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString rosterCacheKeyFor(const QDateTime &day) const;
     void cacheCurrentRosterAssignments();
     bool slotAssignmentsContainFallbackNames() const;
     QCoro::Task<> seedFromKestrovaContract();
-    QCoro::Task<> loadRoster(bool refreshCatchups, bool refreshFromCloud, bool background = false);
+    QString scheduleKey() const;
+    QString scheduleStorageFranchiseId() const;
+    QStringList scheduleFranchiseIdFallbacks() const;
+    static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
+    static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
+    QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
+                                                         QString weekdayKey, QString weekdayLabel);
+    QCoro::Task<> migrateLegacyScheduleFranchiseIds(SqliteDatabase database, QStringList ids);
+    void queueRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
+                              QString weekdayLabel);
+    QCoro::Task<> runRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
+                                     QString weekdayLabel);
+    // Replaces the stored day with the cloud's; true when it wrote rows.
+    QCoro::Task<bool> seedRosterFromFirestore(SqliteDatabase database, QStringList ids, QString dayIso,
+                                              QString space, QString weekdayLabel);
+    void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
+    void finishRosterLoad(int generation);
+    void pruneRosterSelection();
+    // Saves one slot of the day; the slot-save work fills it in.
+    QCoro::Task<> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback);
+    // The slots of the day that have a class session, in order.
+    QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
     QCoro::Task<> refreshAuthoritativeRosterIfDue();
-    QCoro::Task<> refreshTimetableProfilesIfDue();
     QCoro::Task<> refreshLiveRosterSignals();
     // The day's catch-ups.
     QCoro::Task<> loadCatchups();
@@ -358,6 +492,23 @@ private:
     QSet<QString> m_scannedRosterProfileIds;
     bool m_timetableRefreshing = false;
     int m_dayStreamGeneration = 0;
+    RosterViewMode m_rosterViewMode = RosterViewMode::day;
+    std::optional<int> m_rosterSessionFocus;
+    std::optional<int> m_firstRosterSlotIndex;
+    int m_rosterLoadGeneration = 0;
+    bool m_rosterLoading = false;
+    QSet<QString> m_rosterCloudSeedKeys;
+    bool m_legacyScheduleMigrationDone = false;
+    int m_rosterEditRevision = 0;
+    int m_pendingRosterSaves = 0;
     bool m_initialTimetableLoadQueued = false;
     TimetableControllerHandle m_timetableHandle;
+    QPointer<InstitutionTimetableController> m_followedTimetableController;
+    QMetaObject::Connection m_timetableStateConnection;
+    QMetaObject::Connection m_timetableHandleConnection;
+    bool m_timetableWasLoading = false;
+    std::unique_ptr<RosterDayWatch> m_dayStreamSubscription;
+    QString m_dayStreamDay;
+    QString m_dayStreamSpace;
+    std::optional<QString> m_dayStreamScope;
 };

@@ -2,12 +2,7 @@
 
 #include "core/clock.h"
 
-// The roster day: its timing, its slots, the contract seed, the day load and the due refreshes.
-// Until the roster is wired in, the operations complete at once.
-
-void InstitutionDashboardState::queueInitialTimetableLoad() {}
-
-void InstitutionDashboardState::bindScheduleDayStream() {}
+// The roster day: its timing, its slots, the contract seed and the due refreshes.
 
 QList<QDateTime> InstitutionDashboardState::buildDaySlots(const QDateTime &day,
                                                           const std::optional<TimetableProfile> &timingProfile) const
@@ -20,8 +15,14 @@ QList<QDateTime> InstitutionDashboardState::buildDaySlots(const QDateTime &day,
 
 InstitutionTimetableController *InstitutionDashboardState::timetableController()
 {
-    if (!m_timetableHandle || m_timetableHandle->key() != m_franchiseId)
+    if (!m_timetableHandle || m_timetableHandle->key() != m_franchiseId) {
         m_timetableHandle = timetableControllerProvider(m_franchiseId);
+        // A new account replaces the controller: the state follows the new one.
+        disconnect(m_timetableHandleConnection);
+        m_timetableHandleConnection = connect(m_timetableHandle.get(), &AutoDisposeEntryBase::changed, this,
+                                              [this] { followTimetableController(); });
+        followTimetableController();
+    }
     const TimetableControllerPtr *controller = m_timetableHandle->value().valueOrNull();
     return controller ? controller->get() : nullptr;
 }
@@ -83,11 +84,6 @@ QString InstitutionDashboardState::selectedDayIso() const
     return isoDate(m_selectedDay);
 }
 
-QString InstitutionDashboardState::isoDate(const QDateTime &day)
-{
-    return rosterIsoDate(day.date());
-}
-
 QString InstitutionDashboardState::activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state) const
 {
     return ::activeRosterTeachingSpaceSlug(state ? *state : timetableState());
@@ -118,17 +114,7 @@ QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
     co_return;
 }
 
-QCoro::Task<> InstitutionDashboardState::loadRoster(bool, bool, bool)
-{
-    co_return;
-}
-
 QCoro::Task<> InstitutionDashboardState::refreshAuthoritativeRosterIfDue()
-{
-    co_return;
-}
-
-QCoro::Task<> InstitutionDashboardState::refreshTimetableProfilesIfDue()
 {
     co_return;
 }

@@ -267,10 +267,35 @@ bool InstitutionDashboardState::hydrateSlotAssignmentsWithStudents()
     return hydrateRosterAssignments(m_slotAssignments, rows);
 }
 
-void InstitutionDashboardState::updateStudentScheduledTags() {}
+void InstitutionDashboardState::updateStudentScheduledTags()
+{
+    for (const StudentRow &row : std::as_const(m_students)) {
+        if (!row)
+            continue;
+        QString key = textOf(row->value(QStringLiteral("slug")));
+        if (key.isEmpty())
+            key = textOf(row->value(QStringLiteral("studentNumber")));
+        const auto found = key.isEmpty() ? m_studentSlotIndex.constEnd() : m_studentSlotIndex.constFind(key);
+        if (found != m_studentSlotIndex.constEnd() && *found >= 0 && *found < m_slots.size())
+            row->insert(QStringLiteral("scheduledSlot"), rosterClockLabel(m_slots.at(*found)));
+        else
+            row->remove(QStringLiteral("scheduledSlot"));
+    }
+}
 
 std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug()
 {
+    // Only the first learner of each slot counts: the tour points at a slot's first pill.
+    for (auto it = m_slotAssignments.constBegin(); it != m_slotAssignments.constEnd(); ++it) {
+        if (it->isEmpty())
+            continue;
+        const QVariantMap &first = it->first();
+        QString key = textOf(first.value(QStringLiteral("slug")));
+        if (key.isEmpty())
+            key = textOf(first.value(QStringLiteral("studentNumber")));
+        if (!key.isEmpty())
+            return key;
+    }
     return std::nullopt;
 }
 

@@ -53,10 +53,11 @@ private Q_SLOTS:
         InstitutionTimetableController *controller = state->timetableController();
         QTRY_VERIFY_WITH_TIMEOUT(controller->initialLoadCompleted(), 10000);
         QCOMPARE(state->timetableState().activeProfileId, std::optional<QString>("roster_time"));
-        // Without a profile given, the grid keeps the current timing but takes the roster
-        // profile's breaks: no slot overlaps the 10:00 break.
+        // Without a profile given, the grid takes the current timing (the profile's, once the
+        // first load applied it) and the roster profile's breaks: no slot overlaps the 10:00 break.
+        QTRY_COMPARE(state->rosterStartTime(), QStringLiteral("08:00"));
         const QList<QDateTime> starts = state->buildDaySlots(state->selectedDay());
-        QCOMPARE(starts.first().time(), QTime(7, 30));
+        QCOMPARE(starts.first().time(), QTime(8, 0));
         QVERIFY(std::none_of(starts.cbegin(), starts.cend(), [](const QDateTime &start) {
             return start.time() > QTime(9, 15) && start.time() < QTime(10, 15);
         }));

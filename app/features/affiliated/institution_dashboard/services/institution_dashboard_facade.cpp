@@ -4,6 +4,7 @@
 #include "api/node_backend_api.h"
 #include "core/session/local_session_cleanup.h"
 #include "database/db_helper.h"
+#include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
 #include "features/student_sync/centre_roster_repository.h"
 
 namespace {
@@ -45,6 +46,22 @@ void InstitutionDashboardFacade::setSessionCleanup(std::function<QCoro::Task<>()
 QCoro::Task<std::optional<QVariantMap>> InstitutionDashboardFacade::getFranchiseById(QString id)
 {
     co_return co_await m_db.getFranchiseById(std::move(id));
+}
+
+std::unique_ptr<RosterDayWatch> InstitutionDashboardFacade::watchScheduleDayFromCloud(QString day, QString franchiseId)
+{
+    if (m_dayWatchSource)
+        return m_dayWatchSource(std::move(day), std::move(franchiseId));
+    // No cloud day stream yet: a watch that ends at once.
+    auto watch = std::make_unique<RosterDayWatch>();
+    QMetaObject::invokeMethod(
+        watch.get(), [target = watch.get()] { Q_EMIT target->ended(); }, Qt::QueuedConnection);
+    return watch;
+}
+
+QCoro::Task<SqliteDatabase> InstitutionDashboardFacade::database()
+{
+    return m_studentStore.database();
 }
 
 QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getStudentsForFranchise(QString centreId)

@@ -18,6 +18,7 @@
 #include <optional>
 
 class DBHelper;
+class RosterDayWatch;
 class RosterWatch;
 
 // The centre dashboard's service layer, one per dashboard: learners, roster rows, catch-ups and
@@ -35,6 +36,8 @@ public:
     // The first local centre row whose slug, franchise_id or id is `id`; none when there is none
     // or it cannot be read (logged).
     QCoro::Task<std::optional<QVariantMap>> getFranchiseById(QString id);
+    // The shared database handle.
+    QCoro::Task<SqliteDatabase> database();
 
     QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString centreId);
     QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList slugs);
@@ -60,6 +63,12 @@ public:
     // and identity tokens are cleared, all in one signing-out credential change. A failed clean-up
     // reaches the caller after the change has ended.
     QCoro::Task<> clearLocalAuthSession();
+    // The cloud changes of one roster day of the centre; the caller owns the watch.
+    std::unique_ptr<RosterDayWatch> watchScheduleDayFromCloud(QString day, QString franchiseId);
+    using DayWatchSource = std::function<std::unique_ptr<RosterDayWatch>(QString day, QString franchiseId)>;
+    // Tests: where day watches come from; an empty function restores the default.
+    void setDayWatchSource(DayWatchSource source) { m_dayWatchSource = std::move(source); }
+
     // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
     void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
 
@@ -75,4 +84,5 @@ private:
     DBHelper &m_db;
     TokenStore m_tokenStore;
     std::function<QCoro::Task<>()> m_sessionCleanup;
+    DayWatchSource m_dayWatchSource;
 };

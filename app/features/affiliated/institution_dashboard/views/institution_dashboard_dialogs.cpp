@@ -3,7 +3,9 @@
 #include "core/async.h"
 #include "ui/reduced_motion.h"
 
+#include <QCalendarWidget>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -149,4 +151,34 @@ QCoro::Task<bool> WidgetInstitutionDashboardDialogs::confirm(QString title, QStr
     QObject::connect(box, &QObject::destroyed, box, [answer]() mutable { answer.complete(false); });
     box->open();
     co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QDate>> WidgetInstitutionDashboardDialogs::pickDate(QDate initial, QDate first, QDate last)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *dialog = new QDialog(m_parent->window());
+    dialog->setObjectName(QStringLiteral("rosterDatePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("rosterDateCalendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(calendar);
+    column->addWidget(buttons);
+    // Read before the dialog closes and deletes itself.
+    auto picked = std::make_shared<QDate>(initial);
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, dialog,
+                     [picked, calendar] { *picked = calendar->selectedDate(); });
+    const int code = co_await runDashboardDialog(dialog);
+    if (code != QDialog::Accepted || !picked->isValid())
+        co_return std::nullopt;
+    co_return *picked;
 }

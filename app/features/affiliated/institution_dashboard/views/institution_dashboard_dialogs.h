@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QWidget;
 
@@ -18,6 +21,8 @@ public:
     virtual QCoro::Task<> showCentreBadge() = 0;
     // A question with two answers: true only for `okLabel`; any other way of closing answers no.
     virtual QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) = 0;
+    // A date between `first` and `last`, starting on `initial`; none when dismissed.
+    virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
 };
 
 // The real dialogs over `parent`'s window, each opened with open() and awaited through its end,
@@ -29,6 +34,7 @@ public:
 
     QCoro::Task<> showCentreBadge() override;
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -1,0 +1,113 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+
+#include <QPointer>
+
+// The Roster tab's texts and its batch selection: the day caption, the timetable caption, the
+// header chips' labels, and removing the selected learners.
+
+std::optional<TeachingSpaceSummary> InstitutionDashboardState::rosterLinkedTeachingSpace(
+    const InstitutionTimetableState &state) const
+{
+    const QString slug = activeRosterTeachingSpaceSlug(state).trimmed();
+    if (slug.isEmpty())
+        return std::nullopt;
+    for (const TeachingSpaceSummary &space : state.dedupedTeachingSpaces()) {
+        if (space.slug.trimmed() == slug)
+            return space;
+    }
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    TeachingSpaceSummary made;
+    made.slug = slug;
+    made.name = profile && !profile->teachingSpaceName.trimmed().isEmpty() ? profile->teachingSpaceName
+                                                                           : QStringLiteral("Teaching Space");
+    made.capacity = profile && profile->teachingSpaceCapacity > 0 ? profile->teachingSpaceCapacity : 10;
+    made.colour = profile && !profile->teachingSpaceColour.trimmed().isEmpty() ? profile->teachingSpaceColour
+                                                                               : QStringLiteral("#673AB7");
+    made.therapistSlug = profile ? profile->therapistSlug : QString();
+    return made;
+}
+
+QString InstitutionDashboardState::rosterDayCaption(const InstitutionTimetableState &state) const
+{
+    const QString separator = QStringLiteral(" • ");
+    const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
+    const QString name = space ? space->name.trimmed() : QString();
+    QString caption = dayLabel(m_selectedDay) + separator;
+    if (!name.isEmpty())
+        caption += name + separator;
+    return caption + QStringLiteral("Week ") + QString::number(weekOfYear(m_selectedDay));
+}
+
+QStringList InstitutionDashboardState::timetableHeaderCaption(const InstitutionTimetableState &state)
+{
+    QStringList lines;
+    if (state.loading)
+        lines.append(QStringLiteral("Loading timetable spaces and sessions..."));
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    if (!profile)
+        lines.append(QStringLiteral("Roster time controls only the start time and slot duration."));
+    else
+        lines.append(QStringLiteral("Roster time: %1 • %2 mins").arg(profile->startTime).arg(profile->durationMinutes));
+    return lines;
+}
+
+QStringList InstitutionDashboardState::timetableHeaderChipLabels() const
+{
+    QStringList labels = {QStringLiteral("Set Time"), QStringLiteral("Spaces"), QStringLiteral("Refresh roster"),
+                          QStringLiteral("Generate Week")};
+    if (!m_rosterSelectionMode) {
+        labels.append(QStringLiteral("Select"));
+    } else if (m_rosterSelection.isEmpty()) {
+        labels.append(QStringLiteral("Done"));
+    } else {
+        labels.append(QStringLiteral("Done (%1)").arg(m_rosterSelection.size()));
+        labels.append(QStringLiteral("Clear"));
+    }
+    return labels;
+}
+
+void InstitutionDashboardState::clearRosterSelection()
+{
+    m_rosterSelection.clear();
+    m_rosterSelectionMode = false;
+    Q_EMIT changed();
+}
+
+QList<InstitutionDashboardState::SelectedRosterStudent> InstitutionDashboardState::selectedRosterStudents() const
+{
+    QList<SelectedRosterStudent> selected;
+    for (const QString &key : m_rosterSelection) {
+        const auto found = m_studentSlotIndex.constFind(key);
+        if (found != m_studentSlotIndex.constEnd())
+            selected.append({*found, key});
+    }
+    return selected;
+}
+
+QCoro::Task<> InstitutionDashboardState::removeSelectedRosterStudents()
+{
+    const QList<SelectedRosterStudent> pairs = selectedRosterStudents();
+    const qsizetype count = pairs.size();
+    if (count == 0)
+        co_return;
+    const QString plural = count == 1 ? QString() : QStringLiteral("s");
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_dialogs;
+    const bool yes = co_await dialogs->confirm(
+        QStringLiteral("Remove selected students?"),
+        QStringLiteral("Remove %1 selected student%2 from this weekday\u2019s roster from the selected date onward?")
+            .arg(count)
+            .arg(plural),
+        QStringLiteral("Cancel"), QStringLiteral("Remove"));
+    if (!yes || !self || !isMounted())
+        co_return;
+    for (const SelectedRosterStudent &pair : pairs)
+        removeStudentFromSlot(pair.slotIndex, pair.slug);
+    m_rosterSelection.clear();
+    m_rosterSelectionMode = false;
+    Q_EMIT changed();
+    showDashboardSnackBar(QStringLiteral("%1 student%2 removed from the roster").arg(count).arg(plural));
+}
