@@ -24,17 +24,16 @@ constexpr int kWideRowWidth = 480;
 // How close to the end of the list (in pixels) the next batch of rows is made.
 constexpr int kGrowMargin = 240;
 
-const QStringList &resultFilterKeys()
+// The filter pills' keys and labels, in pill order.
+std::pair<QStringList, QStringList> filterPills()
 {
-    static const QStringList keys{"reading", "comp", "spelling", "percSpell", "percRead", "eyeK", "writeWords"};
-    return keys;
-}
-
-const QStringList &resultFilterLabels()
-{
-    static const QStringList labels{"Reading",      "Comprehension", "Spelling", "Perc Spelling",
-                                    "Perc Reading", "EyeK",          "WriteWords"};
-    return labels;
+    QStringList keys;
+    QStringList labels;
+    for (const ResultFilterKey &filter : resultFilterKeys()) {
+        keys << filter.key;
+        labels << filter.label;
+    }
+    return {keys, labels};
 }
 
 QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false)
@@ -299,8 +298,8 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     const int count = int(sessions.size());
     for (int i = 0; i < count; ++i) {
         const ReportCardSession &session = sessions.at(i);
-        const QString key = session.first;
-        const QList<QVariantMap> rows = session.second;
+        const QString key = session.key;
+        const QList<QVariantMap> rows = session.rows;
         column->addWidget(new PlaySessionCard(
             key, rows, count - i, m_state->selectedPlaySessions().contains(key),
             [state, key]() {
@@ -328,7 +327,7 @@ void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardVi
             if (state)
                 state->setFilterKey(std::move(key));
         },
-        resultFilterKeys(), resultFilterLabels()));
+        filterPills().first, filterPills().second));
     if (overview) {
         auto *latest = reportPlainLabel(QStringLiteral("Latest %1 of %2 results").arg(view.latestRows.size()).arg(view.filteredRows.size()),
                                         filters, "latestResultsLine");

@@ -134,16 +134,7 @@ void ReportCardScreenState::setFilterKey(std::optional<QString> key)
 
 bool ReportCardScreenState::matchesType(const QVariantMap &row, const QString &filterKey)
 {
-    static const QHash<QString, QStringList> types{
-        {QStringLiteral("reading"), {QStringLiteral("reading"), QStringLiteral("reading_test")}},
-        {QStringLiteral("comp"), {QStringLiteral("comprehension"), QStringLiteral("comp")}},
-        {QStringLiteral("spelling"), {QStringLiteral("spelling")}},
-        {QStringLiteral("percSpell"), {QStringLiteral("perceptual_spelling"), QStringLiteral("perceptual_spelling_adv")}},
-        {QStringLiteral("percRead"), {QStringLiteral("perceptual_reading"), QStringLiteral("perceptual_reading_lpm")}},
-        {QStringLiteral("eyeK"), {QStringLiteral("eye_kinetics_done")}},
-        {QStringLiteral("writeWords"), {QStringLiteral("write_words_done")}},
-    };
-    return types.value(filterKey).contains(textOf(row.value(QStringLiteral("type"))));
+    return ::matchesType(row, filterKey);
 }
 
 void ReportCardScreenState::togglePlaySession(const QString &key)
@@ -156,8 +147,8 @@ void ReportCardScreenState::togglePlaySession(const QString &key)
 void ReportCardScreenState::selectAllPlaySessions(const QList<ReportCardSession> &sessions)
 {
     for (const ReportCardSession &session : sessions) {
-        if (!m_selectedPlaySessions.contains(session.first))
-            m_selectedPlaySessions.append(session.first);
+        if (!m_selectedPlaySessions.contains(session.key))
+            m_selectedPlaySessions.append(session.key);
     }
     Q_EMIT changed();
 }
@@ -223,7 +214,7 @@ QList<ReportCardSession> ReportCardScreenState::groupSessions(const QList<QVaria
             at.insert(key, sessions.size());
             sessions.append({key, {row}});
         } else {
-            sessions[*found].second.append(row);
+            sessions[*found].rows.append(row);
         }
     }
     return sessions;
@@ -266,7 +257,7 @@ ReportCardView ReportCardScreenState::prepareView()
     QStringList kept;
     for (const QString &key : std::as_const(m_selectedPlaySessions)) {
         if (std::any_of(view.sessions.cbegin(), view.sessions.cend(),
-                        [&key](const ReportCardSession &session) { return session.first == key; }))
+                        [&key](const ReportCardSession &session) { return session.key == key; }))
             kept.append(key);
     }
     m_selectedPlaySessions = kept;
@@ -408,8 +399,8 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedPlaySessions(QList<ReportCard
     QList<QList<QVariantMap>> chosen;
     for (const QString &key : std::as_const(m_selectedPlaySessions)) {
         for (const ReportCardSession &session : sessions) {
-            if (session.first == key)
-                chosen.append(session.second);
+            if (session.key == key)
+                chosen.append(session.rows);
         }
     }
     if (chosen.isEmpty())

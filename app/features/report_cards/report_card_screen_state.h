@@ -3,6 +3,7 @@
 #include "features/gamification/student_game_summary.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_generation.h"
+#include "features/report_cards/report_card_rows.h"
 #include "features/report_cards/services/report_card_file_service.h"
 #include "features/report_cards/services/report_card_providers.h"
 #include "features/support/coachmark_runner.h"
@@ -32,7 +33,6 @@ class ReportCardRepository;
 class QWidget;
 
 // One lesson session of the learner: its key and its rows, newest first.
-using ReportCardSession = std::pair<QString, QList<QVariantMap>>;
 
 // What one build of the report card content shows, worked out from the watched values and the
 // state's selections.

@@ -213,10 +213,10 @@ private Q_SLOTS:
         m_dialogs->answers = {true, true};
         const ReportCardView view = screen->state()->prepareView();
         const auto far = std::find_if(view.sessions.cbegin(), view.sessions.cend(),
-                                      [](const ReportCardSession &session) { return session.first == "s-far"; });
+                                      [](const ReportCardSession &session) { return session.key == "s-far"; });
         QVERIFY(far != view.sessions.cend());
-        awaitTask(screen->state()->deleteLesson(far->second));
-        QVariantMap forged = far->second.first();
+        awaitTask(screen->state()->deleteLesson(far->rows));
+        QVariantMap forged = far->rows.first();
         forged.insert("_on_this_device", true);
         awaitTask(screen->state()->deleteLesson({forged}));
         QCOMPARE(m_f->resultCount(mine), 1);

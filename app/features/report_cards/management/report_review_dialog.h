@@ -47,7 +47,7 @@ public:
 private:
     ReportStudent m_student;
     ManagedReportType m_type;
-    ReportManagementService &m_service;
+    [[maybe_unused]] ReportManagementService &m_service; // the review steps of a later change use it
     std::optional<ReportCardRecord> m_existing;
     std::function<void()> m_checkScope;
     std::function<void(ReportCardRecord)> m_onSaved;
