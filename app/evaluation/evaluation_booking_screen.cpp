@@ -1,5 +1,6 @@
 #include "evaluation/evaluation_booking_screen.h"
 
+#include "ui/kestrova_copy.h"
 #include "ui/placeholder_page.h"
 
 EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QString franchiseId,
@@ -10,7 +11,8 @@ EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QS
     , m_franchiseName(std::move(franchiseName))
 {
     setObjectName(QStringLiteral("EvaluationBookingScreen"));
-    PlaceholderPage::frame(this, QStringLiteral("Evaluation booking"));
+    PlaceholderPage::frame(this, KestrovaCopy(QStringLiteral("en")).text(QStringLiteral("assessment.draft")),
+                           KestrovaCopy(QStringLiteral("af")).text(QStringLiteral("assessment.draft")));
 }
 
 #include "moc_evaluation_booking_screen.cpp"
