@@ -1,7 +1,10 @@
 #include "ui/placeholder_page.h"
 
 #include "core/routing/navigator.h"
+#include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
@@ -17,6 +20,38 @@ void closePage(QWidget *page)
     if (Navigator *navigator = Navigator::of(page))
         navigator->maybePop();
 }
+
+// Re-reads the title whenever the page may have come under another language.
+class PlaceholderTitleFollower : public QObject
+{
+public:
+    PlaceholderTitleFollower(QWidget *page, QLabel *heading, QString english, QString afrikaans)
+        : QObject(page), m_page(page), m_heading(heading), m_english(std::move(english)),
+          m_afrikaans(std::move(afrikaans))
+    {
+        page->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_page && KestrovaLanguageScope::changesLanguageOf(event))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const bool afrikaans = KestrovaCopy::of(m_page).language() == QLatin1String("af");
+        m_heading->setText(afrikaans ? m_afrikaans : m_english);
+    }
+
+    QWidget *m_page;
+    QLabel *m_heading;
+    QString m_english;
+    QString m_afrikaans;
+};
 } // namespace
 
 void PlaceholderPage::frame(QWidget *page, const QString &title)
@@ -45,6 +80,13 @@ void PlaceholderPage::frame(QWidget *page, const QString &title)
     // The page is hidden while covered, and a hidden page's shortcut does not fire.
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, page, [page] { closePage(page); });
+}
+
+void PlaceholderPage::frame(QWidget *page, const QString &title, const QString &afrikaansTitle)
+{
+    frame(page, title);
+    if (auto *heading = page->findChild<QLabel *>(QStringLiteral("pageTitle")))
+        new PlaceholderTitleFollower(page, heading, title, afrikaansTitle);
 }
 
 bool PlaceholderPage::isPlaceholder(const QWidget *page)

@@ -13,5 +13,8 @@ class PlaceholderPage
 public:
     // Call from the page's constructor, before anything else is laid out on it.
     static void frame(QWidget *page, const QString &title);
+    // As above, for a page whose title exists in Afrikaans too: the title follows the language
+    // of the page's language scope.
+    static void frame(QWidget *page, const QString &title, const QString &afrikaansTitle);
     static bool isPlaceholder(const QWidget *page);
 };

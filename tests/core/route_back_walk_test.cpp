@@ -6,6 +6,7 @@
 #include "core/session/session_runtime.h"
 #include "features/family/player_pairing_screen.h"
 #include "startup/app_routes.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/placeholder_page.h"
 
 #include <QLabel>
@@ -114,6 +115,43 @@ private Q_SLOTS:
         bool placeholder = false;
         walk(*navigator, QStringLiteral("Login as student"), new PlayerPairingScreen(), Leave(leave), placeholder);
         qInfo().noquote() << "bare pages:" << bare.join(QStringLiteral(", "));
+    }
+
+    // A bare page whose title exists in Afrikaans follows the language scope, also when the
+    // language changes while it is open; the others keep their English title.
+    void bareTitlesFollowTheLanguageScope_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("spelling bee") << "/spelling-bee" << "Spelling Bee" << "Spelby";
+        QTest::newRow("English only") << "/hangman" << "Hangman" << "Hangman";
+    }
+
+    void bareTitlesFollowTheLanguageScope()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, english);
+        QFETCH(QString, afrikaans);
+        RouteTable routes = appRoutes();
+        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
+        auto *navigator = new Navigator(routes, QStringLiteral("/base"));
+        KestrovaLanguageScope scope(navigator);
+        KestrovaLanguageScope::select(navigator, QStringLiteral("af"));
+        scope.resize(800, 600);
+        scope.show();
+
+        ErrorZone::launch(navigator->pushNamed(route, walkArguments()));
+        QWidget *page = navigator->topPage();
+        QVERIFY(PlaceholderPage::isPlaceholder(page));
+        auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QTRY_COMPARE(title->text(), afrikaans);
+        KestrovaLanguageScope::select(navigator, QStringLiteral("en"));
+        QTRY_COMPARE(title->text(), english);
+        KestrovaLanguageScope::select(navigator, QStringLiteral("af"));
+        QTRY_COMPARE(title->text(), afrikaans);
+        navigator->pop();
+        QTRY_COMPARE(navigator->depth(), 1);
     }
 };
 

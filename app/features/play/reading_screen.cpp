@@ -149,6 +149,10 @@ ReadingScreen::ReadingScreen(TimerFactory &timers, QWidget *parent)
     });
     m_controller->setCloser([this](const QVariant &result) { closeWith(result); });
     connect(m_controller, &ReadingScreenController::changed, this, &ReadingScreen::render);
+    connect(m_controller, &ReadingScreenController::pageTurned, m_pageView,
+            [this](int from, int to, const ReadingScreenController::PageTurn &turn) {
+                m_pageView->animateTurn(from, to, turn.durationMs, turn.curve);
+            });
     connect(m_controller, &ReadingScreenController::readingFocusRequested, this, [this] {
         QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     });

@@ -321,14 +321,35 @@ void ReadingScreenController::advanceManualFullPageTest()
         ErrorZone::launch(finishManualWpmTest(), this);
         return;
     }
-    m_pacer.goToPage(m_pacer.currentPage() + 1);
+    turnTo(m_pacer.currentPage() + 1, forwardTurn());
 }
 
 void ReadingScreenController::goToPreviousManualFullPage()
 {
     if (!m_started || m_finished || m_pacer.currentPage() < 1)
         return;
-    m_pacer.goToPage(m_pacer.currentPage() - 1);
+    turnTo(m_pacer.currentPage() - 1, previousTurn());
+}
+
+ReadingScreenController::PageTurn ReadingScreenController::forwardTurn()
+{
+    // The usual "ease-out" cubic Bézier (0, 0, 0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return {150, easeOut};
+}
+
+ReadingScreenController::PageTurn ReadingScreenController::previousTurn()
+{
+    return {180, QEasingCurve(QEasingCurve::OutCubic)};
+}
+
+void ReadingScreenController::turnTo(int page, const PageTurn &turn)
+{
+    const int from = m_pacer.currentPage();
+    m_pacer.goToPage(page);
+    if (m_pacer.currentPage() != from)
+        Q_EMIT pageTurned(from, m_pacer.currentPage(), turn);
 }
 
 QCoro::Task<> ReadingScreenController::finishManualWpmTest()
@@ -373,7 +394,7 @@ void ReadingScreenController::turnPage(int delta)
 {
     if (!m_open || !m_started || m_finished || m_pacer.method() != ReadingPacer::Method::FullPage)
         return;
-    m_pacer.goToPage(m_pacer.currentPage() + delta);
+    turnTo(m_pacer.currentPage() + delta, forwardTurn());
 }
 
 bool ReadingScreenController::handleKey(int key)

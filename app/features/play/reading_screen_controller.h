@@ -5,6 +5,7 @@
 #include "evaluation/models/evaluation_models.h"
 #include "features/play/reading/reading_pacer.h"
 
+#include <QEasingCurve>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,17 @@ public:
         QString words;
         QString next;
     };
+
+    // How a page turned by the learner slides in; the pacer's own turns jump.
+    struct PageTurn
+    {
+        int durationMs = 0;
+        QEasingCurve curve;
+    };
+    // Page keys and "Next page".
+    static PageTurn forwardTurn();
+    // "Previous page".
+    static PageTurn previousTurn();
 
     explicit ReadingScreenController(TimerFactory &timers = TimerFactory::system(), QObject *parent = nullptr);
     ~ReadingScreenController() override;
@@ -120,11 +132,14 @@ Q_SIGNALS:
     // After the frame: the reading area, or the result panel, takes the keyboard focus.
     void readingFocusRequested();
     void panelFocusRequested();
+    // The learner turned from one page to another; the view animates the turn.
+    void pageTurned(int from, int to, const ReadingScreenController::PageTurn &turn);
 
 private:
     QString knownSlug() const;
     QString readingMethodKey() const;
     void markFinished();
+    void turnTo(int page, const PageTurn &turn);
 
     ReadingPacer m_pacer;
     Stopwatch m_speedTestClock;

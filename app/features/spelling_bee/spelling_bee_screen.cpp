@@ -5,7 +5,7 @@
 SpellingBeeScreen::SpellingBeeScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SpellingBeeScreen"));
-    PlaceholderPage::frame(this, QStringLiteral("Spelling bee"));
+    PlaceholderPage::frame(this, QStringLiteral("Spelling Bee"), QStringLiteral("Spelby"));
 }
 
 #include "moc_spelling_bee_screen.cpp"

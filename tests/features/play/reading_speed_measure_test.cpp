@@ -13,13 +13,17 @@
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/reading_screen.h"
+#include "features/play/reading/story_page_view.h"
 #include "features/play/reading_screen_controller.h"
 #include "repositories/settings_repository.h"
+#include "ui/reduced_motion.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <chrono>
 #include <memory>
@@ -255,6 +259,72 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->resultPanel());
         QVERIFY(!previous->isVisible());
         QVERIFY(!next->isVisible());
+    }
+
+    // Turns by the learner slide in (150 ms ease-out forward, 180 ms ease-out-cubic back); the
+    // pacer's own turns and every turn under reduced motion jump.
+    void pageTurnsSlideOrJump_data()
+    {
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<double>("halfWay");
+        const double easeOut = 0.6846;
+        const double easeOutCubic = 0.875;
+        QTest::newRow("test: page key") << 0 << "key" << false << 150 << easeOut;
+        QTest::newRow("test: next button") << 0 << "next" << false << 150 << easeOut;
+        QTest::newRow("test: previous button") << 0 << "previous" << false << 180 << easeOutCubic;
+        QTest::newRow("paced: page key") << 100 << "key" << false << 150 << easeOut;
+        QTest::newRow("paced: the pacer's turn") << 100 << "timer" << false << 0 << 0.0;
+        QTest::newRow("test: page key, reduced motion") << 0 << "key" << true << 0 << 0.0;
+        QTest::newRow("test: previous button, reduced motion") << 0 << "previous" << true << 0 << 0.0;
+    }
+
+    void pageTurnsSlideOrJump()
+    {
+        QFETCH(int, wpm);
+        QFETCH(QString, turn);
+        QFETCH(bool, reduced);
+        QFETCH(int, durationMs);
+        QFETCH(double, halfWay);
+        ReducedMotion::setForTesting(reduced);
+        const auto restore = qScopeGuard([] { ReducedMotion::setForTesting(std::nullopt); });
+        ReadingScreen *screen = open(testArguments(rsmStory(75, 2), {{QStringLiteral("readingWpm"), wpm}}));
+        ReadingScreenController *controller = screen->controller();
+        begin(screen);
+        QVERIFY(controller->pacer().pages().size() >= 3);
+        auto *view = screen->findChild<StoryPageView *>();
+        auto *animation = view->findChild<QVariantAnimation *>(QStringLiteral("pageTurnAnimation"));
+        QVERIFY(animation);
+
+        int expectedPage = 1;
+        if (turn == QLatin1String("key")) {
+            QTest::keyClick(screen, Qt::Key_Down);
+        } else if (turn == QLatin1String("next")) {
+            QTest::mouseClick(button(screen, "nextPage"), Qt::LeftButton);
+        } else if (turn == QLatin1String("previous")) {
+            QTest::keyClick(screen, Qt::Key_PageDown);
+            QTRY_COMPARE(animation->state(), QAbstractAnimation::Stopped);
+            QTest::mouseClick(button(screen, "previousPage"), Qt::LeftButton);
+            expectedPage = 0;
+        } else {
+            // The first page's deadline passes: the pacer moves on by itself.
+            const int words = controller->pacer().firstWordOfPage(1);
+            m_clock.advance(std::chrono::milliseconds(words * 60'000 / wpm + 100));
+        }
+        QCOMPARE(controller->currentPage(), expectedPage);
+        if (durationMs == 0) {
+            QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+            return;
+        }
+        QCOMPARE(animation->state(), QAbstractAnimation::Running);
+        QCOMPARE(animation->duration(), durationMs);
+        QVERIFY2(std::abs(animation->easingCurve().valueForProgress(0.5) - halfWay) < 0.01,
+                 qPrintable(QString::number(animation->easingCurve().valueForProgress(0.5))));
+        QVERIFY(!view->grab().isNull()); // both pages drawn mid-turn
+        QTRY_COMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(controller->currentPage(), expectedPage);
     }
 
     void theSpeedGoesToTheSettingsAndTheRow()

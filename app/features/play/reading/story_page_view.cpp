@@ -2,10 +2,14 @@
 
 #include "features/play/reading/reading_pacer.h"
 #include "features/play/reading/reading_pagination.h"
+#include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
 
 #include <QPainter>
 #include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -27,8 +31,37 @@ qsizetype storyLineStart(const QString &text, int line)
 StoryPageView::StoryPageView(ReadingPacer *pacer, QWidget *parent)
     : QWidget(parent)
     , m_pacer(pacer)
+    , m_turn(new QVariantAnimation(this))
 {
+    m_turn->setObjectName(QStringLiteral("pageTurnAnimation"));
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(1.0);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_turn, &QVariantAnimation::finished, this, [this] {
+        m_turnFrom = -1;
+        update();
+    });
     connect(m_pacer, &ReadingPacer::changed, this, qOverload<>(&QWidget::update));
+    // Any page change ends a running slide; a learner's turn starts its own right after.
+    connect(m_pacer, &ReadingPacer::pageChanged, this, [this] {
+        m_turn->stop();
+        m_turnFrom = -1;
+    });
+}
+
+void StoryPageView::animateTurn(int from, int to, int durationMs, const QEasingCurve &curve)
+{
+    m_turn->stop();
+    m_turnFrom = -1;
+    if (from == to || ReducedMotion::enabled() || !isVisible()) {
+        update();
+        return;
+    }
+    m_turnFrom = from;
+    m_turnDirection = to > from ? 1 : -1;
+    m_turn->setDuration(durationMs);
+    m_turn->setEasingCurve(curve);
+    m_turn->start();
 }
 
 QRect StoryPageView::pageRect() const
@@ -57,7 +90,11 @@ void StoryPageView::showEvent(QShowEvent *event)
 
 StoryPageView::Drawn StoryPageView::drawnPage() const
 {
-    const int index = m_pacer->currentPage();
+    return drawnPage(m_pacer->currentPage());
+}
+
+StoryPageView::Drawn StoryPageView::drawnPage(int index) const
+{
     if (index < 0 || index >= m_pacer->pages().size())
         return {};
     const StoryPage &page = m_pacer->pages().at(index);
@@ -87,11 +124,27 @@ StoryPageView::Drawn StoryPageView::drawnPage() const
 
 void StoryPageView::paintEvent(QPaintEvent *)
 {
-    const Drawn drawn = drawnPage();
+    QPainter painter(this);
+    const int current = m_pacer->currentPage();
+    if (m_turnFrom < 0 || m_turn->state() != QAbstractAnimation::Running) {
+        paintPage(painter, current, 0);
+        return;
+    }
+    // The page left moves out on one side while the new page comes in from the other.
+    const double progress = m_turn->currentValue().toDouble();
+    const int shift = int(std::lround(progress * width())) * m_turnDirection;
+    painter.setClipRect(rect());
+    paintPage(painter, m_turnFrom, -shift);
+    paintPage(painter, current, m_turnDirection * width() - shift);
+}
+
+void StoryPageView::paintPage(QPainter &painter, int index, int xOffset)
+{
+    const Drawn drawn = drawnPage(index);
     if (drawn.text.isEmpty() || drawn.visibleEnd <= drawn.visibleStart)
         return;
     const double scale = textScaleFactor(this);
-    const QRect page = pageRect();
+    const QRect page = pageRect().translated(xOffset, 0);
     QString text = drawn.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
@@ -120,7 +173,6 @@ void StoryPageView::paintEvent(QPaintEvent *)
     }
     layout.endLayout();
 
-    QPainter painter(this);
     painter.setPen(Qt::black);
     layout.draw(&painter, page.topLeft());
 }

@@ -3,9 +3,12 @@
 #include <QWidget>
 
 class ReadingPacer;
-class QTextLayout;
+class QEasingCurve;
+class QPainter;
+class QVariantAnimation;
 
-// Shows the pacer's current page in the story font; pages change only by the pacer's jumps.
+// Shows the pacer's current page in the story font. The pacer's own page changes jump; a page the
+// learner turns slides in beside the page it leaves (at once under reduced motion).
 // Word by word shows only the sliding window of the current page, line by line only the current
 // line; everything hidden keeps its place.
 class StoryPageView : public QWidget
@@ -25,6 +28,11 @@ public:
         qsizetype visibleEnd = 0;
     };
     Drawn drawnPage() const;
+    Drawn drawnPage(int index) const;
+
+    // Slides from page `from` to the pacer's current page `to`; the animation is the child
+    // "pageTurnAnimation".
+    void animateTurn(int from, int to, int durationMs, const QEasingCurve &curve);
 
     // Lays the pages out for the view's size now (the view does it on resize and show).
     void repaginate();
@@ -35,5 +43,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void paintPage(QPainter &painter, int index, int xOffset);
+
     ReadingPacer *m_pacer;
+    QVariantAnimation *m_turn;
+    int m_turnFrom = -1;
+    int m_turnDirection = 0;
 };

@@ -228,6 +228,53 @@ private slots:
         QCOMPARE(screen->controller().ticketIndex(), 1);
     }
 
+    // The lesson launch passes its "language": an Afrikaans lesson's answer feedback is Afrikaans.
+    void feedbackSpeaksTheLessonLanguage_data()
+    {
+        QTest::addColumn<QVariant>("language");
+        QTest::addColumn<QStringList>("missTexts");
+        QTest::addColumn<QStringList>("hitTexts");
+        const QStringList afrikaansMiss{"Hou aan oefen!", "Korrekte woord", "Jy het gespel", "Volgende woord"};
+        const QStringList afrikaansHit{"Mooi gespel!", "Korrekte woord", "Volgende woord"};
+        const QStringList englishMiss{"Keep practising!", "Correct word", "You spelled", "Next word"};
+        const QStringList englishHit{"Well spelled!", "Correct word", "Next word"};
+        QTest::newRow("Afrikaans lesson") << QVariant("Afrikaans") << afrikaansMiss << afrikaansHit;
+        QTest::newRow("af lesson") << QVariant("af") << afrikaansMiss << afrikaansHit;
+        QTest::newRow("English lesson") << QVariant("English") << englishMiss << englishHit;
+        QTest::newRow("no language") << QVariant() << englishMiss << englishHit;
+    }
+
+    void feedbackSpeaksTheLessonLanguage()
+    {
+        QFETCH(QVariant, language);
+        QFETCH(QStringList, missTexts);
+        QFETCH(QStringList, hitTexts);
+        QVariantMap arguments = plainRide(QStringLiteral("2"));
+        if (language.isValid())
+            arguments.insert(QStringLiteral("language"), language);
+        TicketScreen *screen = open(arguments);
+        QVERIFY(screen);
+        const auto shownTexts = [](LessonWordFeedbackDialog *dialog) {
+            QStringList texts;
+            for (const char *name : {"feedbackTitle", "correctWordCaption", "answerCaption"})
+                if (const auto *label = dialog->findChild<QLabel *>(QLatin1String(name)))
+                    texts << label->text();
+            texts << dialog->continueButton()->text();
+            return texts;
+        };
+        // A miss on the first ticket ("a"), then a hit on the second ("b").
+        for (const auto &[typed, expected] : {std::pair{QStringLiteral("q"), missTexts}, std::pair{QStringLiteral("b"), hitTexts}}) {
+            m_h->advance(3000);
+            QVERIFY(screen->answerPanel());
+            QTest::keyClicks(screen->answerPanel()->field(), typed);
+            LessonWordFeedbackDialog *dialog = nullptr;
+            QVERIFY(ticketSettle([&] { return (dialog = openDialog(screen)) != nullptr; }));
+            QCOMPARE(shownTexts(dialog), expected);
+            dialog->goOn();
+            QVERIFY(ticketSettle([&] { return !screen->controller().feedbackShowing(); }));
+        }
+    }
+
     // A resumed issued ride completes at once when all is journalled; otherwise its last answer
     // submits the section and the panel shows what the section earned.
     void resumedIssuedRide_data()
