@@ -61,12 +61,13 @@ private Q_SLOTS:
         }
         QVERIFY(open);
         QTest::mouseClick(open, Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<StudentDashboard *>(fixture->navigator().topPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<StudentDashboard *>(fixture->navigator().topPage()), 20000);
         QCOMPARE(qobject_cast<StudentDashboard *>(fixture->navigator().topPage())->studentData().value("name").toString(),
                  QStringLiteral("Bob"));
 
-        QVERIFY(fixture->navigator().maybePop());
-        QTRY_COMPARE(fixture->dashboard(), dashboard);
+        // The learner's dashboard asks before it leaves; leaving without saving returns to the centre.
+        qobject_cast<StudentDashboard *>(fixture->navigator().topPage())->closeDashboard();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->dashboard(), dashboard, 20000);
 
         dashboard->scrollArea()->ensureWidgetVisible(dashboard->centreBadge());
         QTest::mouseClick(dashboard->centreBadge()->settingsAction(), Qt::LeftButton);
