@@ -137,14 +137,14 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
     QWidget *details = studentTileDetails(studentTileDetailsLine(row));
 
     QPointer<InstitutionDashboardState> state(m_state);
-    // The tile is the Dashboard action's context: it is made after its actions.
-    auto tileRef = std::make_shared<QPointer<QWidget>>();
+    // The page, not the tile, is the Dashboard action's context: a refresh that rebuilds the tile
+    // while the learner is read must not drop the request.
     DashboardActionOrb *dashboardButton = studentListActionButton(
         kStudentDashboardBlue, dashboardIcon(DashboardIcon::dashboard, Qt::white),
-        [state, row, tileRef] {
+        [state, row] {
             const QString slug = textOf(row.value(QStringLiteral("slug")));
             if (state && !slug.isEmpty())
-                ErrorZone::launch(state->openStudentDashboardBySlug(slug, *tileRef), state);
+                ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
         },
         QStringLiteral("Dashboard"));
     dashboardButton->setObjectName(QStringLiteral("studentDashboardAction"));
@@ -187,6 +187,5 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
 
     auto *tile = new InstitutionStudentListTile(id, name, avatar, online, details, actions);
     auto *card = new InstitutionStudentTileCard(tile);
-    *tileRef = card;
     return card;
 }
