@@ -124,8 +124,9 @@ QString settleDropdown(QComboBox *box, const QStringList &options, const Dropdow
 
 QCoro::Task<std::optional<QDate>> pickDateWithCalendar(QWidget *parent, QDate initial, QDate first, QDate last)
 {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted once its answer is read: a dialog that deletes itself on close is gone before the
+    // queued `finished` this wait resumes on arrives, and the wait never ends.
+    auto *dialog = new QDialog(parent);
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
@@ -135,11 +136,16 @@ QCoro::Task<std::optional<QDate>> pickDateWithCalendar(QWidget *parent, QDate in
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(calendar);
     layout->addWidget(buttons);
+    const QPointer<QDialog> guard(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog)
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (!guard)
         co_return std::nullopt;
-    co_return calendar->selectedDate();
+    std::optional<QDate> chosen;
+    if (result == QDialog::Accepted)
+        chosen = calendar->selectedDate();
+    dialog->deleteLater();
+    co_return chosen;
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCalendarWidget>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -85,7 +87,7 @@ private:
 
     Opened open(const std::optional<QString> &avatar, const std::optional<QString> &level = std::nullopt,
                 const std::optional<QString> &language = std::nullopt, const std::optional<QString> &birthDate = std::nullopt,
-                const std::optional<QString> &grade = std::nullopt, bool waitForWallet = true)
+                const std::optional<QString> &grade = std::nullopt, bool waitForWallet = true, bool calendarPicker = false)
     {
         Opened opened;
         auto *host = new QWidget;
@@ -96,7 +98,10 @@ private:
         opened.dialog = new EditStudentAvatarDialog(
             kEdLearner, avatar, QStringLiteral(" Kai "), level, language, birthDate, grade,
             [saved](EditStudentAvatarValues values) { return edRecordSave(saved, std::move(values)); }, host,
-            [picker](QWidget *, QDate initial, QDate first, QDate last) { return edPick(picker, initial, first, last); });
+            calendarPicker ? EditStudentAvatarDialog::DatePicker()
+                           : EditStudentAvatarDialog::DatePicker([picker](QWidget *, QDate initial, QDate first, QDate last) {
+                                 return edPick(picker, initial, first, last);
+                             }));
         opened.dialog->open();
         if (waitForWallet && !QTest::qWaitFor([&] { return opened.dialog->ownedAvatarsSettled(); }))
             qWarning("the owned avatars did not arrive");
@@ -316,6 +321,22 @@ private Q_SLOTS:
         click(opened.dialog->saveButton());
         QTRY_COMPARE(m_saved->calls, 1);
         QCOMPARE(m_saved->values.birthDate, shown.isEmpty() ? std::nullopt : std::optional<QString>(shown));
+    }
+
+    // The built-in calendar answers with the chosen day and is gone afterwards.
+    void calendarPickerAnswers()
+    {
+        Opened opened = open(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("2015-06-02"), std::nullopt, true, true);
+        click(opened.dialog->birthDateField());
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY((calendar = opened.dialog->findChild<QCalendarWidget *>()) != nullptr);
+        QCOMPARE(calendar->selectedDate(), QDate(2015, 6, 2));
+        calendar->setSelectedDate(QDate(2016, 7, 3));
+        const QPointer<QDialog> picker = qobject_cast<QDialog *>(calendar->window());
+        QVERIFY(picker);
+        picker->accept();
+        QTRY_COMPARE(opened.dialog->birthDateText(), QStringLiteral("2016-07-03"));
+        QTRY_VERIFY(!picker);
     }
 
     void cancelSendsNothing()
