@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
+#include "features/student_dashboard/state/student_dashboard_catalogues.h"
 #include "features/play/vadu_zizovu.h"
 
 #include <QJsonDocument>
@@ -42,12 +43,7 @@ const QStringList StudentDashboardScreenController::kFixedGuideKeys = {
 
 QString DashboardCatalogueSource::mapSightWordsFileForLanguage(const std::optional<QString> &current, const QString &language)
 {
-    const QString prefix = language.compare(QLatin1String("afrikaans"), Qt::CaseInsensitive) == 0 ? QStringLiteral("DA")
-                                                                                                  : QStringLiteral("DE");
-    const QString upper = current.value_or(QString()).toUpper();
-    if (upper.startsWith(QLatin1String("DE")) || upper.startsWith(QLatin1String("DA")))
-        return prefix + upper.mid(2);
-    return prefix + QStringLiteral("1");
+    return StudentDashboardCatalogues::mapSightWordsFileForLanguage(current, language);
 }
 
 StudentDashboardScreenController::StudentDashboardScreenController(QVariantMap studentData, QObject *parent)
