@@ -1,11 +1,13 @@
 #include "features/report_cards/report_card_screen_state.h"
 
 #include "core/app_exception.h"
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
 #include "features/report_cards/management/report_review_dialog.h"
 #include "features/report_cards/report_card_dialogs.h"
+#include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/report_card_shared_reports.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
@@ -25,6 +27,28 @@ std::optional<QString> presentText(const std::optional<QVariantMap> &row, const 
         return std::nullopt;
     return textOf(row->value(QLatin1String(key)));
 }
+
+// What a preview button does once the report card screen is gone.
+QCoro::Task<> previewActionWithoutScreen()
+{
+    co_return;
+}
+
+// The offline preview's "Download": the saved copy opens in the desktop's PDF viewer.
+QCoro::Task<> openCachedReportCard(std::shared_ptr<ReportCardFileService> files, QString cardId, QString slug)
+{
+    const std::optional<SavedReportCardFile> cached = co_await files->loadCachedFile(cardId, slug);
+    if (cached)
+        co_await files->openFile(cached->path);
+}
+
+QCoro::Task<> shareCachedReportCard(std::shared_ptr<ReportCardFileService> files, QString cardId, QString slug,
+                                    QPointer<QWidget> parent)
+{
+    const std::optional<SavedReportCardFile> cached = co_await files->loadCachedFile(cardId, slug);
+    if (cached)
+        co_await files->shareFile(cached->path, std::nullopt, parent);
+}
 } // namespace
 
 SharedReportActions ReportCardScreenState::sharedReportActions()
@@ -36,7 +60,10 @@ SharedReportActions ReportCardScreenState::sharedReportActions()
         if (self)
             ErrorZone::launch(self->deleteSelectedSharedReports(listed), self);
     };
-    actions.open = {};
+    actions.open = [self](ReportCardRecord card) {
+        if (self)
+            ErrorZone::launch(self->openSharedReportCard(card), self);
+    };
     actions.download = [self](ReportCardRecord card) {
         if (self)
             ErrorZone::launch(self->downloadSharedReportCardToDevice(card), self);
@@ -141,6 +168,69 @@ QCoro::Task<> ReportCardScreenState::showSavedFileDialog(QString path)
                                                  QStringLiteral("Close"), QStringLiteral("Take Me There"));
     if (reveal)
         ErrorZone::launch(files->revealFile(path));
+}
+
+QCoro::Task<> ReportCardScreenState::openSharedReportCard(ReportCardRecord card)
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const std::shared_ptr<ReportCardRepository> repository = m_repository;
+    const std::shared_ptr<ReportCardFileService> files = m_fileService;
+    const QString slug = m_slug;
+    const QString title = SharedReportPdfPreviewScreen::titleFor(card.title);
+    showBusySnackBar(QStringLiteral("Loading report preview..."));
+
+    std::optional<ReportCardBinaryFile> downloaded;
+    try {
+        ReportCardBinaryFile file = co_await withTimeLimit(repository->downloadPdf(card.id, slug),
+                                                           m_options.previewLimit, QStringLiteral("Loading report preview"));
+        if (!self || !self->isShown())
+            co_return;
+        co_await files->cacheDownloadedFile(file, card.id, slug);
+        downloaded = std::move(file);
+    } catch (...) {
+        // Offline, slow or refused: the copy saved on this computer is shown instead.
+    }
+    if (!self || !self->isShown())
+        co_return;
+
+    SharedReportPdfPreviewScreen *page = nullptr;
+    if (downloaded) {
+        const ReportCardBinaryFile binary = *downloaded;
+        page = new SharedReportPdfPreviewScreen(
+            title, binary.fileName, binary.bytes,
+            [self, card, binary]() {
+                return self ? self->downloadSharedReportCardToDevice(card, binary, false) : previewActionWithoutScreen();
+            },
+            [self, card, binary]() {
+                return self ? self->shareSharedReportCard(card, binary, false) : previewActionWithoutScreen();
+            });
+    } else {
+        std::optional<QByteArray> cached;
+        try {
+            cached = co_await files->loadCachedBytes(card.id, slug);
+        } catch (...) {
+            cached.reset();
+        }
+        if (!self || !self->isShown())
+            co_return;
+        if (!cached) {
+            self->showMessage(
+                QStringLiteral("This report is not saved on this device yet. Connect to the internet and try again."));
+            co_return;
+        }
+        const QString id = card.id;
+        const QPointer<QWidget> host = self->m_host;
+        page = new SharedReportPdfPreviewScreen(
+            title, card.effectiveFileName(), *cached, [files, id, slug]() { return openCachedReportCard(files, id, slug); },
+            [files, id, slug, host]() { return shareCachedReportCard(files, id, slug, host); });
+    }
+    Navigator *navigator = Navigator::of(self->m_host);
+    if (!navigator) {
+        delete page;
+        co_return;
+    }
+    self->hideSnackBar();
+    co_await navigator->push(page);
 }
 
 QCoro::Task<> ReportCardScreenState::deleteSharedReportCard(ReportCardRecord card)

@@ -159,6 +159,8 @@ public:
                                                    std::optional<ReportCardBinaryFile> binary = std::nullopt,
                                                    bool showBusy = true);
     QCoro::Task<> showSavedFileDialog(QString path);
+    // "View report": the card's PDF on a preview page, the saved copy when the download fails.
+    QCoro::Task<> openSharedReportCard(ReportCardRecord card);
     QCoro::Task<> deleteSharedReportCard(ReportCardRecord card);
     QCoro::Task<> deleteSelectedSharedReports(QList<ReportCardRecord> listed);
     QCoro::Task<> updateSharedReportStatus(ReportCardRecord card, QString status, bool visible);

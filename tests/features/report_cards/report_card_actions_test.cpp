@@ -3,6 +3,22 @@
 
 #include "core/session/session_scope_changes.h"
 #include "features/report_cards/management/report_review_dialog.h"
+#include "features/report_cards/report_card_pdf_preview.h"
+#include "features/report_cards/report_card_shared_reports.h"
+#include "features/report_cards/services/report_card_file_service.h"
+#include "platform/desktop_files.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
 
 namespace {
 const QString kCardPath = QStringLiteral("/v1/app/students/kid-a/report-cards/");
@@ -15,6 +31,46 @@ ReportCardRecord actionCard(const QString &id, const QString &title = QStringLit
     card.studentSlug = QStringLiteral("kid-a");
     card.reportType = QStringLiteral("reading-report");
     return card;
+}
+
+QByteArray onePagePdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A6));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(100, 100, 800, 400), Qt::darkBlue);
+    }
+    return buffer.data();
+}
+
+FakeReply namedPdfReply(const QByteArray &name)
+{
+    FakeReply reply = FakeReply::raw(onePagePdf(), "application/pdf");
+    reply.header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    return reply;
+}
+
+QString downloadPath(const QString &id)
+{
+    return kCardPath + id + QStringLiteral("/download");
+}
+
+// The share sheet now open, if any.
+QDialog *openShareSheet()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("shareSheet") && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
+}
+
+QCoro::Task<bool> revealAnswered()
+{
+    co_return true;
 }
 
 FakeReply cardReply(const QString &id)
@@ -32,6 +88,9 @@ private:
     std::unique_ptr<ReportCardScreenFixture> m_f;
     std::shared_ptr<RecordingReportCardDialogs> m_dialogs;
     ReportCardScreen *m_screen = nullptr;
+    QStringList m_revealed;
+    // The tasks of the pages on the navigator, which run until their pages close.
+    int m_baseline = 0;
 
     ReportCardScreenState &state() { return *m_screen->state(); }
 
@@ -42,10 +101,22 @@ private Q_SLOTS:
         m_dialogs = std::make_shared<RecordingReportCardDialogs>();
         m_screen = m_f->open("kid-a", m_dialogs);
         QTRY_VERIFY(m_screen->refreshButton()->isEnabled());
+        m_baseline = ErrorZone::running();
+        m_revealed.clear();
+        DesktopFiles::setLauncherForTesting(DesktopFiles::Launcher{[](const QUrl &) { return true; },
+                                                                   [this](QString path) {
+                                                                       m_revealed.append(path);
+                                                                       return revealAnswered();
+                                                                   }});
+        QDir(ReportCardFileService::cacheDirectory(QStringLiteral("kid-a"))).removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).removeRecursively();
     }
 
     void cleanup()
     {
+        if (QDialog *sheet = openShareSheet())
+            sheet->reject();
+        DesktopFiles::resetLauncherForTesting();
         ReportReviewDialog::setOpeningHookForTesting({});
         m_f.reset();
         QTRY_COMPARE(ErrorZone::running(), 0);
@@ -130,6 +201,154 @@ private Q_SLOTS:
             awaitTask(state().reviewOriginalReport(card));
         }
         QCOMPARE(opened.size(), 1);
+    }
+
+    void sharingAndDownloadingACard()
+    {
+        m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Term report.pdf"));
+        ErrorZone::launch(state().shareSharedReportCard(actionCard("c1")));
+        QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Preparing report card to share..."));
+        QTRY_VERIFY(openShareSheet());
+        QCOMPARE(openShareSheet()->findChild<QLabel *>("shareText")->text(), QStringLiteral("Term report"));
+        const QString shared = openShareSheet()->findChild<QLabel *>("shareFileName")->text();
+        QCOMPARE(shared, QStringLiteral("Term report.pdf"));
+        QVERIFY(m_f->navigator->snackBarMessage().isEmpty());
+        openShareSheet()->findChild<QPushButton *>("shareClose")->click();
+        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+
+        // A second download lands beside the first under a free name; "Take Me There" reveals it.
+        m_dialogs->answers = {true};
+        awaitTask(state().downloadSharedReportCardToDevice(actionCard("c1")));
+        QCOMPARE(m_dialogs->titles(), QStringList{"Download Complete"});
+        QCOMPARE(m_dialogs->asked.first().text, QStringLiteral("Report card downloaded"));
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QTRY_COMPARE(m_revealed, QStringList{QDir(downloads).filePath("Term report (2).pdf")});
+        QVERIFY(QFileInfo::exists(QDir(downloads).filePath("Term report.pdf")));
+
+        // "Close" reveals nothing; failures carry their prefix.
+        awaitTask(state().downloadSharedReportCardToDevice(actionCard("c1")));
+        QCOMPARE(m_revealed.size(), 1);
+        m_f->backend.overrideRoute("GET", downloadPath("c1"),
+                                   FakeReply::json(QJsonObject{{"message", "Report file missing"}}, 404));
+        awaitTask(state().downloadSharedReportCardToDevice(actionCard("c1")));
+        QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Could not download report card: Report file missing"));
+        awaitTask(state().shareSharedReportCard(actionCard("c1")));
+        QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Could not share report card: Report file missing"));
+        QVERIFY(!openShareSheet());
+    }
+
+    void viewingACardOnline()
+    {
+        m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Server name.pdf"));
+        ErrorZone::launch(state().openSharedReportCard(actionCard("c1", "  ")));
+        QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Loading report preview..."));
+        SharedReportPdfPreviewScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
+        QCOMPARE(page->title(), QStringLiteral("Report Preview"));
+        QCOMPARE(page->fileName(), QStringLiteral("Server name.pdf"));
+        QVERIFY(m_f->navigator->snackBarMessage().isEmpty());
+        QTRY_VERIFY(page->isReady());
+        QCOMPARE(QDir(ReportCardFileService::cacheDirectory("kid-a")).entryList(QDir::Files),
+                 QStringList{"c1_Server name.pdf"});
+
+        // The page's buttons reuse the downloaded bytes, without a busy message.
+        QTest::mouseClick(page->shareButton(), Qt::LeftButton);
+        QTRY_VERIFY(openShareSheet());
+        QVERIFY(m_f->navigator->snackBarMessage().isEmpty());
+        openShareSheet()->reject();
+        m_dialogs->answers = {true};
+        QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        // Sharing saved the first copy.
+        QTRY_COMPARE(m_revealed, QStringList{QDir(downloads).filePath("Server name (2).pdf")});
+        QVERIFY(m_f->navigator->snackBarMessage().isEmpty());
+        QCOMPARE(m_f->backend.requestCount("GET", downloadPath("c1")), 1);
+
+        // Closing the page ends the action.
+        m_f->navigator->pop();
+        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QCOMPARE(m_f->navigator->topPage(), m_screen);
+    }
+
+    void viewingACardOffline()
+    {
+        // Cached by an earlier view.
+        m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Server name.pdf"));
+        ErrorZone::launch(state().openSharedReportCard(actionCard("c1")));
+        QTRY_VERIFY(qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage()));
+        m_f->navigator->pop();
+        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+
+        ReportCardScreenOptions options;
+        options.previewLimit = std::chrono::milliseconds(300);
+        auto *quick = m_f->open("kid-a", m_dialogs, options);
+        m_f->backend.overrideRoute("GET", kCardPath + "*", FakeReply::hang());
+        ReportCardRecord card = actionCard("c1", "Term report");
+        card.fileName = QStringLiteral("  Stored name.pdf ");
+        ErrorZone::launch(quick->state()->openSharedReportCard(card));
+        SharedReportPdfPreviewScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
+        QCOMPARE(page->title(), QStringLiteral("Term report"));
+        QCOMPARE(page->fileName(), QStringLiteral("Stored name.pdf"));
+        QTRY_VERIFY(page->isReady());
+
+        // Its buttons hand the saved copy to the desktop.
+        QTest::mouseClick(page->shareButton(), Qt::LeftButton);
+        QTRY_VERIFY(openShareSheet());
+        QVERIFY(!openShareSheet()->findChild<QLabel *>("shareText"));
+        QCOMPARE(openShareSheet()->findChild<QLabel *>("shareFileName")->text(), QStringLiteral("c1_Server name.pdf"));
+        openShareSheet()->reject();
+        m_f->navigator->pop();
+        QTRY_COMPARE(m_f->navigator->topPage(), quick);
+
+        // Never viewed on this computer.
+        ErrorZone::launch(quick->state()->openSharedReportCard(actionCard("c2")));
+        QTRY_COMPARE(m_f->navigator->snackBarMessage(),
+                     QStringLiteral("This report is not saved on this device yet. Connect to the internet and try again."));
+        QCOMPARE(m_f->navigator->topPage(), quick);
+    }
+
+    void closingTheScreenWhileAPreviewLoads()
+    {
+        ReportCardScreenOptions options;
+        options.previewLimit = std::chrono::milliseconds(300);
+        auto *quick = m_f->open("kid-a", m_dialogs, options);
+        QTRY_COMPARE(m_f->navigator->topPage(), quick);
+        m_f->backend.overrideRoute("GET", kCardPath + "*", FakeReply::hang());
+        ErrorZone::launch(quick->state()->openSharedReportCard(actionCard("c2")));
+        QTRY_COMPARE(m_f->backend.requestCount("GET", downloadPath("c2")), 1);
+        m_f->navigator->pop();
+        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QCOMPARE(m_f->navigator->topPage(), m_screen);
+        QVERIFY(m_f->navigator->snackBarMessage() != QStringLiteral(
+                    "This report is not saved on this device yet. Connect to the internet and try again."));
+    }
+
+    void viewReportOnTheTile()
+    {
+        const QJsonObject withFile{{"id", "c1"}, {"studentSlug", "kid-a"}, {"title", "Term report"},
+                                   {"reportType", "reading-report"}, {"storagePath", "cards/c1.pdf"}};
+        const QJsonObject withoutFile{{"id", "c2"}, {"studentSlug", "kid-a"}, {"title", "Draft"}};
+        m_f->backend.overrideRoute(
+            "GET", QLatin1String(ReportCardScreenFixture::kCardsRoute),
+            FakeReply::json(QJsonObject{{"items", QJsonArray{withFile, withoutFile}}, {"canManage", true}}));
+        m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Term report.pdf"));
+        state().setSegment("shared");
+        state().refreshReportCard();
+        QTRY_COMPARE(m_screen->content()->findChildren<SharedReportCardTile *>().size(), 2);
+        const QList<SharedReportCardTile *> tiles = m_screen->content()->findChildren<SharedReportCardTile *>();
+        const auto tileOf = [&tiles](const QString &id) {
+            return *std::find_if(tiles.begin(), tiles.end(), [&id](SharedReportCardTile *tile) { return tile->card().id == id; });
+        };
+        // A card without a file has nothing to show.
+        QVERIFY(!tileOf("c2")->action("View report")->isEnabled());
+        QVERIFY(tileOf("c1")->action("View report")->isEnabled());
+        QTest::mouseClick(tileOf("c1")->action("View report"), Qt::LeftButton);
+        SharedReportPdfPreviewScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
+        QCOMPARE(page->title(), QStringLiteral("Term report"));
+        m_f->navigator->pop();
+        QTRY_COMPARE(ErrorZone::running(), m_baseline);
     }
 
     void theGeneratorScopeAndStudent()

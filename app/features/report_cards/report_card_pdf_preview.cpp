@@ -1,0 +1,352 @@
+#include "features/report_cards/report_card_pdf_preview.h"
+
+#include "core/app_exception.h"
+#include "core/async.h"
+#include "core/error_zone.h"
+#include "core/routing/navigator.h"
+#include "features/play/presentation/lesson_icons.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Pages are drawn as images; more detail than this only makes the print job larger.
+constexpr qreal kMaxPrintDpi = 300;
+
+std::shared_ptr<ReportPrinter> &defaultReportPrinter()
+{
+    static std::shared_ptr<ReportPrinter> printer;
+    return printer;
+}
+
+QToolButton *previewAction(const QString &tooltip, const QIcon &icon, const char *objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIcon(icon);
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QIcon themedIcon(const char *name, const char *fallback)
+{
+    QIcon icon = QIcon::fromTheme(QLatin1String(name));
+    return icon.isNull() ? QIcon::fromTheme(QLatin1String(fallback)) : icon;
+}
+
+// Stops a print job that did not finish, so no half report is sent on.
+struct PrintJobGuard
+{
+    QPrinter &printer;
+    QPainter &painter;
+    bool finished = false;
+
+    ~PrintJobGuard()
+    {
+        if (finished || !painter.isActive())
+            return;
+        printer.abort();
+        painter.end();
+    }
+};
+
+// One line of text cut with an ellipsis at the end when it does not fit.
+class ElidedLine : public QLabel
+{
+public:
+    ElidedLine(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(m_full);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(contentsRect().width(), 1))); }
+
+    QString m_full;
+};
+
+} // namespace
+
+QCoro::Task<bool> ReportPrinter::printPages(QPointer<QPdfDocument> document, std::shared_ptr<QPrinter> printer)
+{
+    if (!document)
+        co_return false;
+    if (document->status() != QPdfDocument::Status::Ready)
+        throw AppException(QStringLiteral("The report is not loaded."));
+    const int pages = document->pageCount();
+    if (pages < 1)
+        throw AppException(QStringLiteral("The report has no pages."));
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        throw AppException(QStringLiteral("The printer could not be started."));
+    PrintJobGuard guard{*printer, painter};
+    const qreal dpi = std::min<qreal>(printer->resolution(), kMaxPrintDpi);
+    const QSizeF area = printer->pageLayout().paintRectPixels(printer->resolution()).size();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            // Keeps the window answering between pages.
+            co_await yieldToEventLoop();
+            if (!document)
+                co_return false;
+            if (!printer->newPage())
+                throw AppException(QStringLiteral("The printer refused page %1.").arg(page + 1));
+        }
+        const QSizeF points = document->pagePointSize(page);
+        const QImage image = document->render(page, (points * dpi / 72.0).toSize());
+        if (image.isNull())
+            throw AppException(QStringLiteral("Page %1 of the report could not be drawn.").arg(page + 1));
+        const QSizeF fitted = points.scaled(area, Qt::KeepAspectRatio);
+        const QPointF origin((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2);
+        painter.drawImage(QRectF(origin, fitted), image);
+    }
+    guard.finished = true;
+    if (!painter.end())
+        throw AppException(QStringLiteral("The printer could not finish the report."));
+    co_return true;
+}
+
+QCoro::Task<> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(documentName);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    auto *dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    SharedResult<int> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed](int result) mutable { closed.complete(result); });
+    QObject::connect(dialog, &QObject::destroyed, dialog,
+                     [closed]() mutable { closed.complete(int(QDialog::Rejected)); });
+    dialog->open();
+    if (co_await closed != QDialog::Accepted)
+        co_return;
+    co_await printPages(document, printer);
+}
+
+QCoro::Task<> FileReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(m_path);
+    printer->setDocName(documentName);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    co_await printPages(document, printer);
+}
+
+SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QString fileName, QByteArray bytes,
+                                                           Action download, Action share, QWidget *parent,
+                                                           std::shared_ptr<ReportPrinter> printer)
+    : QWidget(parent),
+      m_title(std::move(title)),
+      m_fileName(std::move(fileName)),
+      m_bytes(std::move(bytes)),
+      m_downloadAction(std::move(download)),
+      m_shareAction(std::move(share)),
+      m_printer(std::move(printer))
+{
+    setObjectName(QStringLiteral("SharedReportPdfPreviewScreen"));
+    if (!m_printer)
+        m_printer = defaultReportPrinter();
+    if (!m_printer)
+        m_printer = std::make_shared<SystemReportPrinter>();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("previewTopBar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 8, 6);
+    auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor(0x1F2A37)), "previewBack", bar);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    m_titleLabel = new QLabel(m_title, bar);
+    m_titleLabel->setObjectName(QStringLiteral("previewTitle"));
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_titleLabel->setFont(titleFont);
+    m_share = previewAction(QStringLiteral("Share"), themedIcon("document-share", "emblem-shared"), "previewShare", bar);
+    m_print = previewAction(QStringLiteral("Print"), themedIcon("document-print", "printer"), "previewPrint", bar);
+    if (m_downloadAction)
+        m_download = previewAction(QStringLiteral("Download"), themedIcon("download", "document-save"), "previewDownload",
+                                   bar);
+    // The buttons' width mirrored on the left keeps the title centred on the page.
+    auto *actions = new QWidget(bar);
+    auto *actionsRow = new QHBoxLayout(actions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->addWidget(m_share);
+    actionsRow->addWidget(m_print);
+    if (m_download)
+        actionsRow->addWidget(m_download);
+    auto *leading = new QWidget(bar);
+    auto *leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->addWidget(back);
+    leadingRow->addStretch();
+    leading->setMinimumWidth(actions->sizeHint().width());
+    actions->setMinimumWidth(back->sizeHint().width());
+    barRow->addWidget(leading);
+    barRow->addWidget(m_titleLabel, 1);
+    barRow->addWidget(actions);
+    column->addWidget(bar);
+
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("previewFileBand"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("#previewFileBand { background: #F3F4F6; }"));
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(16, 6, 16, 6);
+    m_fileNameLabel = new ElidedLine(m_fileName, band);
+    m_fileNameLabel->setObjectName(QStringLiteral("previewFileName"));
+    QFont small = m_fileNameLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_fileNameLabel->setFont(small);
+    bandRow->addWidget(m_fileNameLabel);
+    column->addWidget(band);
+
+    auto *body = new QStackedWidget(this);
+    body->setObjectName(QStringLiteral("previewBody"));
+    auto *waiting = new QWidget(body);
+    auto *waitingBox = new QVBoxLayout(waiting);
+    m_spinner = new QProgressBar(waiting);
+    m_spinner->setObjectName(QStringLiteral("previewSpinner"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedWidth(160);
+    waitingBox->addStretch();
+    waitingBox->addWidget(m_spinner, 0, Qt::AlignCenter);
+    waitingBox->addStretch();
+    body->addWidget(waiting);
+
+    m_document = new QPdfDocument(this);
+    // The print job and the window name the report by its file.
+    m_document->setObjectName(m_fileName);
+    m_view = new QPdfView(body);
+    m_view->setObjectName(QStringLiteral("previewPages"));
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setDocument(m_document);
+    body->addWidget(m_view);
+
+    m_unreadable = new QLabel(QStringLiteral("This report could not be shown."), body);
+    m_unreadable->setObjectName(QStringLiteral("previewUnreadable"));
+    m_unreadable->setAlignment(Qt::AlignCenter);
+    body->addWidget(m_unreadable);
+    column->addWidget(body, 1);
+
+    m_print->setEnabled(false);
+    connect(m_share, &QToolButton::clicked, this, [this] { runAction(m_shareAction); });
+    if (m_download)
+        connect(m_download, &QToolButton::clicked, this, [this] { runAction(m_downloadAction); });
+    connect(m_print, &QToolButton::clicked, this, [this] { ErrorZone::launch(printReport(), this); });
+    connect(m_document, &QPdfDocument::statusChanged, this, [this, body] {
+        documentStatusChanged();
+        const QPdfDocument::Status status = m_document->status();
+        if (status == QPdfDocument::Status::Ready)
+            body->setCurrentWidget(m_view);
+        else if (status == QPdfDocument::Status::Error)
+            body->setCurrentWidget(m_unreadable);
+    });
+
+    m_buffer = new QBuffer(&m_bytes, this);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_document->load(m_buffer);
+    if (m_document->status() == QPdfDocument::Status::Ready)
+        body->setCurrentWidget(m_view);
+    else if (m_document->status() == QPdfDocument::Status::Error)
+        body->setCurrentWidget(m_unreadable);
+    documentStatusChanged();
+}
+
+SharedReportPdfPreviewScreen::~SharedReportPdfPreviewScreen()
+{
+    // The document reports its closing while it goes: by then this page is half gone.
+    m_view->setDocument(nullptr);
+    disconnect(m_document, nullptr, this, nullptr);
+    delete m_document;
+}
+
+QString SharedReportPdfPreviewScreen::titleFor(const QString &cardTitle)
+{
+    const QString trimmed = cardTitle.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Report Preview") : trimmed;
+}
+
+bool SharedReportPdfPreviewScreen::isReady() const
+{
+    return m_document->status() == QPdfDocument::Status::Ready;
+}
+
+void SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(std::shared_ptr<ReportPrinter> printer)
+{
+    defaultReportPrinter() = std::move(printer);
+}
+
+void SharedReportPdfPreviewScreen::documentStatusChanged()
+{
+    const QPdfDocument::Status status = m_document->status();
+    m_print->setEnabled(status == QPdfDocument::Status::Ready);
+    if (status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Error)
+        Q_EMIT documentSettled();
+}
+
+void SharedReportPdfPreviewScreen::runAction(const Action &action)
+{
+    if (action)
+        ErrorZone::launch(action(), this);
+}
+
+QCoro::Task<> SharedReportPdfPreviewScreen::printReport()
+{
+    const QPointer<SharedReportPdfPreviewScreen> self(this);
+    const std::shared_ptr<ReportPrinter> printer = m_printer;
+    try {
+        co_await printer->print(QPointer<QPdfDocument>(m_document), m_fileName, QPointer<QWidget>(this));
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (Navigator *navigator = Navigator::of(self)) {
+            navigator->clearSnackBars();
+            navigator->showSnackBar(QStringLiteral("Could not print report card: ")
+                                    + describeError(std::current_exception()));
+        }
+    }
+}
+
+#include "moc_report_card_pdf_preview.cpp"
