@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kContentMaxWidth = 1200;
 constexpr int kWideRowWidth = 480;
@@ -59,10 +61,24 @@ public:
         setObjectName(QStringLiteral("ReportContent"));
         column->setParent(this);
         column->setMaximumWidth(kContentMaxWidth);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 0, 16, 0);
-        row->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(16, 0, 16, 0);
+        // No horizontal alignment: an aligned column keeps its preferred width on a narrow window.
+        m_row->addWidget(column, 1, Qt::AlignTop);
     }
+
+protected:
+    // Wide windows centre the column with equal margins.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int side = std::max(16, (width() - kContentMaxWidth) / 2);
+        if (m_row->contentsMargins().left() != side)
+            m_row->setContentsMargins(side, 0, side, 0);
+    }
+
+private:
+    QHBoxLayout *m_row = nullptr;
 };
 } // namespace
 

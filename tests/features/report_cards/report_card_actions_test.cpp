@@ -351,6 +351,22 @@ private Q_SLOTS:
         QTRY_COMPARE(ErrorZone::running(), m_baseline);
     }
 
+    void theContentIsAtMost1200Wide()
+    {
+        QWidget *frame = m_screen->content();
+        QVERIFY(frame && frame->objectName() == QLatin1String("ReportContent"));
+        QWidget *column = frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        QVERIFY(column);
+        m_f->navigator->resize(1700, 760);
+        QTRY_COMPARE(column->width(), 1200);
+        // Centred: as much room on either side.
+        QVERIFY(qAbs(column->x() - (frame->width() - column->x() - column->width())) <= 1);
+        m_f->navigator->resize(1000, 760);
+        QTRY_VERIFY(m_screen->content()->width() <= 1000);
+        column = m_screen->content()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        QTRY_COMPARE(column->width(), m_screen->content()->width() - 32);
+    }
+
     void theGeneratorScopeAndStudent()
     {
         state().checkGeneratorScope();

@@ -101,6 +101,16 @@ QStringList ParentDocumentListCache::savedKeys() const
     return keys;
 }
 
+QCoro::Task<> ParentDocumentListCache::forget(QString listKey)
+{
+    const Identity current = co_await identity();
+    if (!current.owner)
+        co_return;
+    const QString fullKey = *current.owner + QLatin1Char(':') + listKey;
+    dropSaved(fullKey);
+    m_loads.remove(fullKey);
+}
+
 void ParentDocumentListCache::resetForTesting()
 {
     m_saved.clear();
@@ -131,6 +141,36 @@ QCoro::Task<QList<ParentInvoice>> ParentDocumentLists::invoices(ParentInvoiceRep
     };
     co_return co_await cache().load<QList<ParentInvoice>>(key(QStringLiteral("invoices"), childId),
                                                           std::move(loader), forceRefresh);
+}
+
+QCoro::Task<ReportCardListResult> ParentDocumentLists::reports(ReportCardRepository repository, QString childId,
+                                                               bool forceRefresh)
+{
+    std::function<QCoro::Task<ReportCardListResult>()> loader = [repository, childId] {
+        return repository.listForStudent(childId);
+    };
+    co_return co_await cache().load<ReportCardListResult>(key(QStringLiteral("reports"), childId), std::move(loader),
+                                                          forceRefresh);
+}
+
+QCoro::Task<std::optional<ReportCardListResult>> ParentDocumentLists::savedReports(QString childId)
+{
+    co_return co_await cache().peek<ReportCardListResult>(key(QStringLiteral("reports"), childId));
+}
+
+QCoro::Task<std::optional<QList<ParentInvoice>>> ParentDocumentLists::savedInvoices(QString childId)
+{
+    co_return co_await cache().peek<QList<ParentInvoice>>(key(QStringLiteral("invoices"), childId));
+}
+
+QCoro::Task<> ParentDocumentLists::forgetReports(QString childId)
+{
+    co_await cache().forget(key(QStringLiteral("reports"), childId));
+}
+
+QCoro::Task<> ParentDocumentLists::forgetInvoices(QString childId)
+{
+    co_await cache().forget(key(QStringLiteral("invoices"), childId));
 }
 
 void ParentDocumentLists::resetForTesting()

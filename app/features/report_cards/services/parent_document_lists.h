@@ -4,6 +4,8 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "features/invoices/parent_invoice_repository.h"
+#include "features/report_cards/models/report_card_record.h"
+#include "features/report_cards/services/report_card_repository.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,11 +35,20 @@ class ParentDocumentListCache
 public:
     static constexpr qint64 kMaxAgeMs = 30000;
     static constexpr int kMaxSaved = 24;
+    static constexpr qint64 kPeekMaxAgeMs = 300000;
 
     // `listKey` from ParentDocumentLists::key. Loader failures reach the caller unchanged; a load
     // that outlives its identity fails with ParentDocumentScopeChanged and saves nothing.
     template<typename T>
     QCoro::Task<T> load(QString listKey, std::function<QCoro::Task<T>()> loader, bool force);
+
+    // A list saved less than 5 minutes ago under the current owner; never loads, never removes.
+    // Fails with ParentDocumentScopeChanged during an account change.
+    template<typename T>
+    QCoro::Task<std::optional<T>> peek(QString listKey);
+    // Drops the saved list and the load of it in flight, so the next load fetches again; that load
+    // still answers its own callers, but its value is not saved.
+    QCoro::Task<> forget(QString listKey);
 
     // The full keys of the saved lists, oldest first.
     QStringList savedKeys() const;
@@ -87,6 +98,12 @@ public:
     static QString key(const QString &kind, const QString &childId);
     static QCoro::Task<QList<ParentInvoice>> invoices(ParentInvoiceRepository repository, QString childId,
                                                        bool forceRefresh = false);
+    static QCoro::Task<ReportCardListResult> reports(ReportCardRepository repository, QString childId,
+                                                     bool forceRefresh = false);
+    static QCoro::Task<std::optional<ReportCardListResult>> savedReports(QString childId);
+    static QCoro::Task<std::optional<QList<ParentInvoice>>> savedInvoices(QString childId);
+    static QCoro::Task<> forgetReports(QString childId);
+    static QCoro::Task<> forgetInvoices(QString childId);
     static void resetForTesting();
 };
 
@@ -131,4 +148,16 @@ QCoro::Task<T> ParentDocumentListCache::load(QString listKey, std::function<QCor
     endLoad(fullKey, id);
     result.fail(failure);
     std::rethrow_exception(failure);
+}
+
+template<typename T>
+QCoro::Task<std::optional<T>> ParentDocumentListCache::peek(QString listKey)
+{
+    const Identity current = co_await identity();
+    if (!current.owner)
+        co_return std::nullopt;
+    const Saved *saved = savedEntry(*current.owner + QLatin1Char(':') + listKey);
+    if (!saved || saved->savedAt.msecsTo(Clock::now()) >= kPeekMaxAgeMs)
+        co_return std::nullopt;
+    co_return std::any_cast<T>(saved->value);
 }

@@ -90,9 +90,9 @@ bool looksLikePdf(const QByteArray &bytes)
     return bytes.size() > 3 && bytes.startsWith("%PDF");
 }
 
-QCoro::Task<ReportCardListResult> listCards(std::shared_ptr<NodeApiClient> client, QString studentSlug)
+QCoro::Task<ReportCardListResult> listCards(std::shared_ptr<NodeApiClient> client, QString path)
 {
-    const HttpResponse response = co_await client->getJson(cardsPath(studentSlug.trimmed()));
+    const HttpResponse response = co_await client->getJson(std::move(path));
     const QJsonValue body = response.json();
     if (!body.isObject())
         co_return ReportCardListResult::empty();
@@ -192,7 +192,31 @@ ReportCardRepository::ReportCardRepository(std::shared_ptr<NodeApiClient> client
 QCoro::Task<ReportCardListResult> ReportCardRepository::listForStudent(QString studentSlug) const
 {
     auto client = m_client;
-    co_return co_await listCards(std::move(client), std::move(studentSlug));
+    co_return co_await listCards(std::move(client), cardsPath(studentSlug.trimmed()));
+}
+
+QCoro::Task<ReportCardListResult> ReportCardRepository::listForCentre() const
+{
+    auto client = m_client;
+    co_return co_await listCards(std::move(client), QStringLiteral("/report-cards"));
+}
+
+QCoro::Task<> ReportCardRepository::markViewed(ReportCardRecord card, QString studentSlug) const
+{
+    if (!card.hasNewShare())
+        co_return;
+    auto client = m_client;
+    // Both segments are checked before anything is sent.
+    const QString path = cardPath(studentSlug.trimmed(), card.id) + QStringLiteral("/viewed");
+    HttpRequestOptions request;
+    request.method = "POST";
+    request.path = path;
+    request.headers = HttpHeaders{{QStringLiteral("Accept"), kJsonType}};
+    request.data = json::compact(QJsonObject{{QStringLiteral("shareVersion"), *card.shareVersion}});
+    request.contentType = kJsonType;
+    // The answer is not read: an empty or plain acknowledgement is as good as a JSON one.
+    request.responseType = HttpResponseType::bytes;
+    co_await client->httpClient().fetch(std::move(request));
 }
 
 QCoro::Task<ReportCardRecord> ReportCardRepository::create(QString reportType, QMap<QString, QString> reviewFields,

@@ -29,6 +29,10 @@ public:
     // An answer without an "items" list is the empty result. Fails with TypeError when a card is
     // unreadable.
     QCoro::Task<ReportCardListResult> listForStudent(QString studentSlug) const;
+    // Every report card of the signed-in centre, read the same way.
+    QCoro::Task<ReportCardListResult> listForCentre() const;
+    // A parent's read receipt of a newly shared card; sends nothing for any other card.
+    QCoro::Task<> markViewed(ReportCardRecord card, QString studentSlug) const;
     // A new card is always a review-managed draft hidden from parents.
     QCoro::Task<ReportCardRecord> create(QString reportType, QMap<QString, QString> reviewFields, QString source,
                                          std::optional<QString> sourceEvaluationSlug,
