@@ -18,6 +18,8 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -204,6 +206,22 @@ private Q_SLOTS:
         QTRY_VERIFY(m_navigator->snackBarMessage().startsWith(QStringLiteral("Could not print report card: ")));
         if (kind == QLatin1String("refusing"))
             QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Could not print report card: the printer is offline"));
+    }
+
+    void theSystemPrinterAsksFirst()
+    {
+        auto *page = open(QStringLiteral("Report.pdf"), pagesPdf(1), nullptr);
+        QTRY_VERIFY(page->printButton()->isEnabled());
+        const int pagesOpen = ErrorZone::running();
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<QPrintDialog *>()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->printer()->docName(), QStringLiteral("Report.pdf"));
+        // Cancelling prints nothing and says nothing.
+        dialog->reject();
+        QTRY_COMPARE(ErrorZone::running(), pagesOpen);
+        QVERIFY(m_navigator->snackBarMessage().isEmpty());
     }
 
     void aFailureWithoutANavigatorIsDropped()
