@@ -1,10 +1,18 @@
 #pragma once
 
+#include "features/gamification/source_achievements.h"
+#include "features/gamification/zoralune_progress.h"
+
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
+
+class Navigator;
+class QDialog;
 class QVBoxLayout;
 class ZoraluneJourneyController;
 class ZoraluneJourneyMap;
@@ -31,6 +39,8 @@ public:
     // Null while nothing is drawn.
     ZoraluneJourneyMap *map() const { return m_map; }
     ZoraluneSourceCollection *sourceCollection() const { return m_collection; }
+    // The open source announcement, if any.
+    QDialog *sourceDialog() const { return m_sourceDialog; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,6 +48,11 @@ protected:
 private:
     void redraw();
     void openWorld(const QString &worldId);
+    bool isOnTopPage() const;
+    void closeSourceDialog();
+    static QCoro::Task<std::optional<QString>> pushReveal(QPointer<Navigator> navigator, QList<QList<ZoraluneRule>> groups,
+                                                          std::function<QCoro::Task<>(QList<ZoraluneRule>)> acknowledge);
+    static QCoro::Task<bool> announceAchievements(QPointer<ZoraluneJourney> view, QList<SourceAchievement> candidates);
 
     std::function<void(const QString &)> m_onOpenWorld;
     ZoraluneJourneyController *m_controller = nullptr;
@@ -47,4 +62,5 @@ private:
     // What the collection was drawn from.
     QByteArray m_collectionDocument;
     bool m_collectionStale = false;
+    QPointer<QDialog> m_sourceDialog;
 };
