@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -35,6 +36,25 @@ QLabel *mapLabel(const QString &text, QWidget *parent, int pixelSize, bool bold 
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+// The text as it fits two lines of `width`, the second cut with an ellipsis when it runs on.
+QString mapTwoLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid())
+        first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid())
+        second.setLineWidth(width);
+    const bool runsOn = second.isValid() && layout.createLine().isValid();
+    layout.endLayout();
+    if (!runsOn)
+        return text;
+    const int secondStart = second.textStart();
+    return text.left(secondStart) + QFontMetrics(font).elidedText(text.mid(secondStart), Qt::ElideRight, width);
 }
 
 bool mapDiscovered(const ZoraluneRule &rule, bool unlocked)
@@ -99,7 +119,7 @@ void ZoraluneJourneyTile::setState(const ZoraluneRule &rule, qint64 progressXp, 
     m_discovered = mapDiscovered(rule, unlocked);
     if (artChanged)
         rebuildArt();
-    m_title->setText(rule.title());
+    m_title->setText(mapTwoLines(rule.title(), m_title->font(), kWidth - 24));
     m_description->setText(m_description->fontMetrics().elidedText(rule.description(), Qt::ElideRight, kWidth - 24));
     m_status->setText(statusText());
     QPalette palette = m_status->palette();

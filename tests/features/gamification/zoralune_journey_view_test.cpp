@@ -363,6 +363,7 @@ private Q_SLOTS:
         QCOMPARE(tiles[3]->statusText(), QStringLiteral("200 / 300 XP"));
         QCOMPARE(tiles[3]->accessibleName(), QStringLiteral("Title far, 100 XP to discovery"));
         QCOMPARE(tiles[0]->accessibleName(), QStringLiteral("Title start, discovered"));
+        QCOMPARE(tiles[0]->titleText(), QStringLiteral("Title start"));
 
         QTest::mouseClick(tiles[0], Qt::LeftButton);
         QTest::mouseClick(tiles[3], Qt::LeftButton);
@@ -374,6 +375,12 @@ private Q_SLOTS:
         QCOMPARE(map.nextText(), QStringLiteral("Keep exploring. Your discoveries are yours to keep."));
         QCOMPARE(map.tiles()[3]->barValue(), 1.0);
         QCOMPARE(map.tiles()[3]->statusText(), QStringLiteral("300 / 300 XP"));
+        // A long title keeps two lines and ends in an ellipsis; the accessible name keeps it whole.
+        const QString longTitle = QStringLiteral("A very long discovery title that cannot possibly fit on two short lines of a tile");
+        ZoraluneJourneyTile longTile(jvRule("long", 0, {{"title", longTitle}}), 0, false, nullptr);
+        QVERIFY(longTile.titleText().endsWith(QChar(0x2026)));
+        QVERIFY(longTile.titleText().size() < longTitle.size());
+        QVERIFY(longTile.accessibleName().startsWith(longTitle));
         QCOMPARE(ZoraluneJourneyMap::rowHeight(1), 238);
         QCOMPARE(ZoraluneJourneyMap::rowHeight(1.5), 288);
     }
