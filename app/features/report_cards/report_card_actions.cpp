@@ -29,9 +29,16 @@ std::optional<QString> presentText(const std::optional<QVariantMap> &row, const 
 
 SharedReportActions ReportCardScreenState::sharedReportActions()
 {
-    // The generation chips stay faded until their flows exist.
     SharedReportActions actions;
     const QPointer<ReportCardScreenState> self(this);
+    actions.generateSkillsTest = [self]() {
+        if (self)
+            ErrorZone::launch(self->generateKestrovaReadingSkillsTest(), self);
+    };
+    actions.generateFromZentaro = [self]() {
+        if (self)
+            ErrorZone::launch(self->generatePdfFromZentaro(), self);
+    };
     actions.deleteSelected = [self](QList<ReportCardRecord> listed) {
         if (self)
             ErrorZone::launch(self->deleteSelectedSharedReports(listed), self);
