@@ -27,6 +27,8 @@
 #include <utility>
 
 class KestrovaReadingReportService;
+class QColor;
+struct ReadingReportProgress;
 class KestrovaReadingSkillsTestService;
 class ReportCardDialogs;
 struct SharedReportActions;
@@ -186,6 +188,12 @@ public:
                                                               QByteArray bytes, QString fileName);
     QCoro::Task<> generatePdfFromZentaro();
     QCoro::Task<> generateKestrovaReadingSkillsTest();
+    // The report card info form (report_card_info_dialog.cpp): the edited assessment, saved where
+    // its source keeps it, or none when cancelled.
+    QCoro::Task<std::optional<EvaluationSession>> updateReportCardInfoForSession(EvaluationSession assessment);
+    QCoro::Task<EvaluationSession> hydrateReportCardStudentName(EvaluationSession assessment);
+    QCoro::Task<ReadingReportProgress> loadReportCardProgressSummary(EvaluationSession assessment);
+    static QColor reportCardInfoTone(const EvaluationSession &assessment);
 
     // Groups rows (newest first) by their lesson session, in the order of first appearance.
     static QList<ReportCardSession> groupSessions(const QList<QVariantMap> &rows);
