@@ -31,6 +31,14 @@ SharedReportActions ReportCardScreenState::sharedReportActions()
 {
     SharedReportActions actions;
     const QPointer<ReportCardScreenState> self(this);
+    actions.updateReportCardInfo = [self]() {
+        if (self)
+            ErrorZone::launch(self->updateReportCardInfoAndGenerateReadingReport(), self);
+    };
+    actions.generateReadingReport = [self]() {
+        if (self)
+            ErrorZone::launch(self->generateKestrovaReadingReport(), self);
+    };
     actions.generateSkillsTest = [self]() {
         if (self)
             ErrorZone::launch(self->generateKestrovaReadingSkillsTest(), self);

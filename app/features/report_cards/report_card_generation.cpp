@@ -11,6 +11,7 @@
 #include "features/report_cards/management/report_review_dialog.h"
 #include "features/report_cards/models/report_sources.h"
 #include "features/report_cards/report_card_screen_state.h"
+#include "features/report_cards/services/kestrova_reading_report_service.h"
 #include "features/report_cards/services/kestrova_reading_skills_test_service.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
@@ -321,4 +322,105 @@ QCoro::Task<> ReportCardScreenState::generateKestrovaReadingSkillsTest()
     self->hideSnackBar();
     self->showMessage(input->publish ? QStringLiteral("Kestrova reading skills test generated and published.")
                                      : QStringLiteral("Kestrova reading skills test generated as draft."));
+}
+
+QCoro::Task<> ReportCardScreenState::generateKestrovaReadingReport()
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const QList<EvaluationSession> sessions = co_await availableGeneratorSessions();
+    if (!self || !self->isShown())
+        co_return;
+    if (sessions.isEmpty()) {
+        self->showMessage(self->m_generatorMessage.value_or(kNoEvaluations));
+        co_return;
+    }
+    const std::optional<EvaluationSession> picked = co_await self->pickEvaluationSessionForReadingReport(sessions);
+    if (!self || !picked)
+        co_return;
+    co_await self->generateKestrovaReadingReportFromSession(*picked);
+}
+
+QCoro::Task<> ReportCardScreenState::updateReportCardInfoAndGenerateReadingReport()
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const QList<EvaluationSession> sessions = co_await availableGeneratorSessions();
+    if (!self || !self->isShown())
+        co_return;
+    if (sessions.isEmpty()) {
+        self->showMessage(self->m_generatorMessage.value_or(kNoEvaluations));
+        co_return;
+    }
+    const std::optional<EvaluationSession> picked = co_await self->pickEvaluationSessionForReadingReport(sessions);
+    if (!self || !picked)
+        co_return;
+    const std::optional<EvaluationSession> updated = co_await self->updateReportCardInfoForSession(*picked);
+    if (!self || !updated)
+        co_return;
+    // The values just saved are printed as they are.
+    co_await self->generateKestrovaReadingReportFromSession(*updated, false);
+}
+
+QCoro::Task<> ReportCardScreenState::generateKestrovaReadingReportFromSession(EvaluationSession assessment,
+                                                                             bool refreshCurrent)
+{
+    const QPointer<ReportCardScreenState> self(this);
+    // The report prints the comment as the learner's description: it is asked for first.
+    if (assessment.infoFeedback.trimmed().isEmpty()) {
+        const std::optional<EvaluationSession> updated = co_await updateReportCardInfoForSession(assessment);
+        if (self && updated && !updated->infoFeedback.trimmed().isEmpty())
+            co_await self->generateKestrovaReadingReportFromSession(*updated, false);
+        co_return;
+    }
+    const std::optional<ReportCardDraftInput> input =
+        co_await showCreateReportDialog(QStringLiteral("reading-report"), QStringLiteral("Kestrova Reading Report"));
+    if (!self || !input || !self->isShown())
+        co_return;
+    self->showBusySnackBar(QStringLiteral("Generating Kestrova reading report..."));
+    try {
+        const ReadingReportProgress progress = co_await self->loadReportCardProgressSummary(assessment);
+        checkGeneratorStateScope(self);
+        EvaluationSession printed = assessment;
+        if (refreshCurrent) {
+            const ReadingReportInfo info(assessment, progress, true);
+            printed.infoCurrentReadingSpeed = info.currentReadingSpeed();
+            const std::optional<int> comprehension = info.currentComprehension();
+            printed.infoCurrentComprehension = comprehension ? std::optional<double>(*comprehension) : std::nullopt;
+            printed.infoCurrentLevel = info.currentLevel();
+        }
+        const std::optional<ReportSource> source = self->m_sources.value(assessment.id);
+        const ReportStudent student = self->generatorStudent();
+        ReadingReportInput document;
+        document.centreName = self->reportCentreName();
+        if (source && source->evaluation) {
+            document.learningPathLabel = QStringLiteral("Zentaro evaluation");
+            document.lastUpdateLabel = QStringLiteral("Not supplied by Zentaro");
+        }
+        document.progress = progress;
+        document.assessment = printed;
+        document.avatar = self->studentAvatarAssetPath();
+        document.birthDate = student.birthDate;
+        document.grade = student.grade;
+        document.studentId = self->m_slug;
+        document.studentName = self->studentDisplayName();
+        document.term = input->term;
+        document.title = input->title;
+        document.year = printedYear(input->year);
+        const std::shared_ptr<KestrovaReadingReportService> builder = self->m_readingReportService;
+        const GeneratedKestrovaReadingReport report = co_await builder->build(std::move(document));
+        checkGeneratorStateScope(self);
+        co_await self->saveOriginalGeneratedReport(printed, *input, report.bytes, report.fileName);
+        checkGeneratorStateScope(self);
+        self->refreshSharedReportCards();
+    } catch (...) {
+        if (self && self->isShown()) {
+            self->hideSnackBar();
+            self->showMessage(reportFailure(std::current_exception(), QStringLiteral("Generate Reading Report")).message());
+        }
+        co_return;
+    }
+    if (!self->isShown())
+        co_return;
+    self->hideSnackBar();
+    self->showMessage(input->publish ? QStringLiteral("Kestrova reading report generated and published.")
+                                     : QStringLiteral("Kestrova reading report generated as draft."));
 }

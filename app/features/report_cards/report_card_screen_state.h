@@ -188,6 +188,10 @@ public:
                                                               QByteArray bytes, QString fileName);
     QCoro::Task<> generatePdfFromZentaro();
     QCoro::Task<> generateKestrovaReadingSkillsTest();
+    QCoro::Task<> generateKestrovaReadingReport();
+    QCoro::Task<> updateReportCardInfoAndGenerateReadingReport();
+    // With `refreshCurrent` the current values come from the learner's lessons, not the assessment.
+    QCoro::Task<> generateKestrovaReadingReportFromSession(EvaluationSession assessment, bool refreshCurrent = true);
     // The report card info form (report_card_info_dialog.cpp): the edited assessment, saved where
     // its source keeps it, or none when cancelled.
     QCoro::Task<std::optional<EvaluationSession>> updateReportCardInfoForSession(EvaluationSession assessment);
