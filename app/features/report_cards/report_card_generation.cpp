@@ -212,7 +212,7 @@ ReportCardScreenState::pickEvaluationSessionForReadingReport(QList<EvaluationSes
         sheet->dismiss();
     });
     connect(sheet, &OverlaySheet::dismissed, sheet, [choice]() mutable { choice.complete(std::nullopt); });
-    connect(sheet, &QObject::destroyed, [choice]() mutable { choice.complete(std::nullopt); });
+    connect(sheet, &QObject::destroyed, sheet, [choice]() mutable { choice.complete(std::nullopt); });
     const QPointer<ReportCardScreenState> self(this);
     const std::optional<int> index = co_await choice;
     if (!self || !self->isShown() || !index)

@@ -90,6 +90,8 @@ private:
     ReportCardScreen *m_screen = nullptr;
     int m_uploadStatus = 200;
     std::chrono::milliseconds m_uploadDelay{0};
+    // The account changes while the upload is under way, before its answer.
+    bool m_switchDuringUpload = false;
 
     ReportCardScreenState &state() { return *m_screen->state(); }
 
@@ -152,6 +154,7 @@ private Q_SLOTS:
         m_f = std::make_unique<ReportCardScreenFixture>(m_fakes);
         m_uploadStatus = 200;
         m_uploadDelay = std::chrono::milliseconds(0);
+        m_switchDuringUpload = false;
         m_f->addStudent("kid-a", "Ana Smit");
         m_f->backend.overrideRoute("GET", kEvaluationList, evaluationList({}));
         m_f->backend.overrideRoute("POST", kCards + "*", [](const FakeRequest &request) {
@@ -160,6 +163,8 @@ private Q_SLOTS:
             return FakeReply::json(cardItem(1), 201);
         });
         m_f->backend.overrideRoute("PUT", kCards + "*", [this](const FakeRequest &) {
+            if (m_switchDuringUpload)
+                SessionScopeChanges::sessionChanged(true);
             FakeReply reply = m_uploadStatus == 200 ? FakeReply::json(cardItem(2))
                                                     : FakeReply::json(QJsonObject{{"error", "storage down"}}, m_uploadStatus);
             reply.after(m_uploadDelay);
@@ -322,12 +327,11 @@ private Q_SLOTS:
     void aSignOutWhileTheUploadWaits()
     {
         saveLocal(localAssessment("e-1"));
-        m_uploadDelay = std::chrono::milliseconds(400);
+        m_uploadDelay = std::chrono::milliseconds(200);
+        m_switchDuringUpload = true;
         QCoro::Task<> run = state().generateKestrovaReadingReport();
         pick(0);
         create(true);
-        QTRY_COMPARE(m_f->backend.requestCount("PUT", kCards + "/new-card/file"), 1);
-        SessionScopeChanges::sessionChanged(true);
         awaitTask(std::move(run));
         QCOMPARE(cardCalls(m_f->backend), (QStringList{"POST ", "PUT /new-card/file"}));
         QCOMPARE(m_f->navigator->snackBarMessage(),

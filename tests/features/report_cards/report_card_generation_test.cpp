@@ -92,6 +92,8 @@ private:
     std::unique_ptr<ReportCardScreenFixture> m_f;
     ReportCardScreen *m_screen = nullptr;
     std::chrono::milliseconds m_uploadDelay{0};
+    // The account changes while the upload is under way, before its answer.
+    bool m_switchDuringUpload = false;
 
     ReportCardScreenState &state() { return *m_screen->state(); }
 
@@ -110,6 +112,8 @@ private:
             return FakeReply::json(cardItem("new-card", 1), 201);
         });
         m_f->backend.overrideRoute("PUT", kCards + "*", [this](const FakeRequest &) {
+            if (m_switchDuringUpload)
+                SessionScopeChanges::sessionChanged(true);
             FakeReply reply = FakeReply::json(cardItem("new-card", 2));
             reply.after(m_uploadDelay);
             return reply;
@@ -172,6 +176,7 @@ private Q_SLOTS:
     {
         m_f = std::make_unique<ReportCardScreenFixture>(m_fakes);
         m_uploadDelay = std::chrono::milliseconds(0);
+        m_switchDuringUpload = false;
         m_f->addStudent("kid-a", "Ana Smit");
         m_f->backend.overrideRoute("GET", kEvaluationList, evaluationList({}));
         scriptCards();
@@ -234,12 +239,11 @@ private Q_SLOTS:
     void aSignOutDuringTheUploadStopsBeforeTheApproval()
     {
         saveLocal(savedAssessment("e-1", QDateTime(QDate(2025, 3, 5), QTime(9, 0))));
-        m_uploadDelay = std::chrono::milliseconds(400);
+        m_uploadDelay = std::chrono::milliseconds(200);
+        m_switchDuringUpload = true;
         QCoro::Task<> run = state().generateKestrovaReadingSkillsTest();
         pick(0);
         fillDialog("Report", "", "2025", true);
-        QTRY_COMPARE(m_f->backend.requestCount("PUT", kCards + "/new-card/file"), 1);
-        SessionScopeChanges::sessionChanged(true);
         awaitTask(std::move(run));
         QCOMPARE(cardCalls(m_f->backend), (QStringList{"POST ", "PUT /new-card/file"}));
         QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Generate Reading Skills Test: ") + kAccountText);
