@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,30 +105,42 @@ EvaluationSourcePicker::EvaluationSourcePicker(const QList<EvaluationSourceEntry
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("evaluationSourcePicker"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#evaluationSourcePicker { background: #0F172A; border-top-left-radius: 18px; "
-                                 "border-top-right-radius: 18px; } QLabel { color: #E2E8F0; } "
-                                 "QPushButton { text-align: left; color: #F8FAFC; background: #1E293B; "
-                                 "border-radius: 12px; padding: 10px 14px; } "
-                                 "QPushButton:hover { background: #334155; }"));
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *help = new QLabel(kHelp, this);
     help->setWordWrap(true);
-    layout->addWidget(title);
     layout->addWidget(help);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("evaluationSourceList"));
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto *button = new QPushButton(entries[i].title + QLatin1Char('\n') + entries[i].subtitle, this);
+        auto *button = new QPushButton(entries[i].title + QLatin1Char('\n') + entries[i].subtitle, list);
         button->setObjectName(QStringLiteral("evaluationSourceEntry"));
         button->setAccessibleName(entries[i].title);
         button->setAccessibleDescription(entries[i].subtitle);
         const int index = static_cast<int>(i);
         connect(button, &QPushButton::clicked, this, [this, index]() { Q_EMIT picked(index); });
-        layout->addWidget(button);
+        column->addWidget(button);
         m_entries.append(button);
     }
-    layout->addStretch(1);
+    column->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+}
+
+void EvaluationSourcePicker::darken(QWidget *panel)
+{
+    panel->setStyleSheet(QStringLiteral(
+        "#overlay-sheet-panel { background: #0F172A; border: none; border-top-left-radius: 18px; "
+        "border-top-right-radius: 18px; } QLabel, QToolButton { color: #E2E8F0; } "
+        "#evaluationSourceList, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; } "
+        "QPushButton#evaluationSourceEntry { text-align: left; color: #F8FAFC; background: #1E293B; border: none; "
+        "border-radius: 12px; padding: 10px 14px; } QPushButton#evaluationSourceEntry:hover { background: #334155; }"));
 }
 
 QCoro::Task<QList<EvaluationSession>> ReportCardScreenState::availableGeneratorSessions()
@@ -206,6 +219,9 @@ ReportCardScreenState::pickEvaluationSessionForReadingReport(QList<EvaluationSes
 
     auto *picker = new EvaluationSourcePicker(entries);
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_host, picker, EvaluationSourcePicker::kTitle);
+    if (!sheet)
+        co_return std::nullopt;
+    EvaluationSourcePicker::darken(sheet->panel());
     SharedResult<std::optional<int>> choice;
     connect(picker, &EvaluationSourcePicker::picked, sheet, [choice, sheet](int index) mutable {
         choice.complete(index);

@@ -55,6 +55,9 @@ public:
     static inline const QString kHelp =
         QStringLiteral("The Kestrova reading report will use the saved Update Report Card Info values from this evaluation.");
 
+    // The dark look of the sheet panel that holds the picker.
+    static void darken(QWidget *panel);
+
     // The entries' buttons, in order.
     QList<QWidget *> entries() const { return m_entries; }
 

@@ -235,7 +235,7 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_save = new QPushButton(QStringLiteral("Save & Continue"), this);
+    m_save = new QPushButton(QStringLiteral("Save && Continue"), this);
     m_cancel->setObjectName(QStringLiteral("reportInfoCancel"));
     m_save->setObjectName(QStringLiteral("reportInfoSave"));
     m_save->setDefault(true);
@@ -244,7 +244,7 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
     outer->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ReportCardInfoDialog::save);
-    resize(760, 720);
+    resize(820, 760);
 }
 
 QString ReportCardInfoDialog::detectedLine(const ReadingReportProgress &progress)
@@ -407,6 +407,8 @@ void ReportCardInfoDialog::redrawCharts()
         m_chartsSlot->addWidget(charts);
     }
     m_charts = charts;
+    // A child added to a form already on screen stays hidden until shown.
+    m_charts->show();
 }
 
 ReportCardInfoTexts ReportCardInfoDialog::texts() const

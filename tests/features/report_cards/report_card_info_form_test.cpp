@@ -148,6 +148,9 @@ private Q_SLOTS:
         retype(dialog->aimField(ReportInfoMetric::readingSpeed), "200");
         QVERIFY2(labelsUnder(dialog->charts()).contains(QStringLiteral("Aim: 200 WPM")),
                  qPrintable(labelsUnder(dialog->charts()).join('|')));
+        // The redrawn charts take the old ones' place on the open form.
+        QVERIFY(dialog->charts()->isVisibleTo(dialog));
+        QCOMPARE(dialog->findChildren<ReadingReportProgressCharts *>().size(), 1);
 
         // Cancel: nothing is kept.
         const QPointer<ReportCardInfoDialog> closing(dialog);
