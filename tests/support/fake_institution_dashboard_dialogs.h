@@ -50,4 +50,45 @@ public:
         dateRequests.append({initial, first, last});
         co_return dateAnswers.isEmpty() ? std::nullopt : dateAnswers.takeFirst();
     }
+
+    // The roster's slot sheets: what each was asked, and scripted answers (none once dry).
+    struct AddToSlotRequest
+    {
+        QString title;
+        int remaining = 0;
+        QList<RosterSlotCandidate> candidates;
+    };
+    QList<AddToSlotRequest> addToSlotRequests;
+    QList<std::optional<QStringList>> addToSlotAnswers;
+    QList<RosterSlotSessionRequest> slotSessionRequests;
+    QList<std::optional<QString>> slotSessionAnswers;
+    QList<RosterSpaceLinkRequest> spaceLinkRequests;
+    QList<std::optional<int>> spaceLinkAnswers;
+    QList<RosterTimeRequest> rosterTimeRequests;
+    QList<std::optional<RosterTimeValues>> rosterTimeAnswers;
+
+    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
+                                                              QList<RosterSlotCandidate> candidates) override
+    {
+        addToSlotRequests.append({title, remaining, candidates});
+        co_return addToSlotAnswers.isEmpty() ? std::nullopt : addToSlotAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override
+    {
+        slotSessionRequests.append(request);
+        co_return slotSessionAnswers.isEmpty() ? std::nullopt : slotSessionAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
+    {
+        spaceLinkRequests.append(request);
+        co_return spaceLinkAnswers.isEmpty() ? std::nullopt : spaceLinkAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override
+    {
+        rosterTimeRequests.append(request);
+        co_return rosterTimeAnswers.isEmpty() ? std::nullopt : rosterTimeAnswers.takeFirst();
+    }
 };

@@ -550,4 +550,10 @@ private:
     CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));
     CoachmarkTarget m_rosterHighlightedSlotAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterHighlightedSlot"));
     bool m_failNextRosterBuild = false;
+    // Slot editing: the local write of a slot's class session, and the day's sync after it (empty
+    // until the day sync of the slot save is here).
+    static QCoro::Task<> writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
+                                              QString canonical, QString day, QString slot, QString space,
+                                              QString session);
+    void queueRosterDaySync(const QString &day, const QString &space, const QString &weekdayLabel);
 };
