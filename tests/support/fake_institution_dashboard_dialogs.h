@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the centre dashboard's dialogs from a scripted queue (no once it runs dry) and records
 // what each was shown.
 class FakeInstitutionDashboardDialogs : public InstitutionDashboardDialogs
@@ -84,6 +86,25 @@ public:
     {
         spaceLinkRequests.append(request);
         co_return spaceLinkAnswers.isEmpty() ? std::nullopt : spaceLinkAnswers.takeFirst();
+    }
+
+    // The timetable sheets: the forms they opened with; an answer is a function of the form
+    // (none once dry).
+    QList<ClassSessionForm> sessionForms;
+    QList<std::function<std::optional<ClassSessionForm>(ClassSessionForm)>> sessionAnswers;
+    QList<TeachingSpaceForm> spaceForms;
+    QList<std::function<std::optional<TeachingSpaceForm>(TeachingSpaceForm)>> spaceAnswers;
+
+    QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override
+    {
+        sessionForms.append(form);
+        co_return sessionAnswers.isEmpty() ? std::nullopt : sessionAnswers.takeFirst()(form);
+    }
+
+    QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override
+    {
+        spaceForms.append(form);
+        co_return spaceAnswers.isEmpty() ? std::nullopt : spaceAnswers.takeFirst()(form);
     }
 
     QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override

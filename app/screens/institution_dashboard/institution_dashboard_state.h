@@ -7,6 +7,7 @@
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
+#include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -331,6 +332,39 @@ public:
     QCoro::Task<> openRosterTeachingSpaceLinkSheet();
     QCoro::Task<> saveRosterTeachingSpaceLink(InstitutionTimetableState state, TeachingSpaceSummary space);
     QCoro::Task<> openRosterTimeSheet();
+
+    // ---- Class-session and teaching-space sheets ----
+    struct SessionSheetOptions
+    {
+        std::optional<ClassSessionSummary> initialSession;
+        std::optional<QString> initialTeachingSpaceSlug;
+        std::optional<qint64> initialDurationMinutes;
+        std::optional<QString> initialName;
+        std::optional<QString> initialCode;
+        std::optional<QString> initialColour;
+        std::optional<QString> initialLanguageKey;
+        std::optional<QString> initialLevelCode;
+        std::function<void(const ClassSessionSummary &)> onCreated;
+        std::function<void(const ClassSessionSummary &)> onSaved;
+    };
+    struct TeachingSpaceSheetOptions
+    {
+        std::optional<TeachingSpaceSummary> initialSpace;
+        std::optional<QString> initialName;
+        std::optional<qint64> initialCapacity;
+        std::optional<QString> initialColour;
+        std::function<void(const TeachingSpaceSummary &)> onCreated;
+        std::function<void(const TeachingSpaceSummary &)> onSaved;
+    };
+    // The form the session sheet opens with.
+    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
+    static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
+                                                    const TeachingSpaceSheetOptions &options);
+    // Creates or edits a class session; a failed save shows "Failed to save session: <error>".
+    QCoro::Task<> openSessionSheet(SessionSheetOptions options = {});
+    // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
+    QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
+    static QColor parseHexColor(const QString &text);
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }

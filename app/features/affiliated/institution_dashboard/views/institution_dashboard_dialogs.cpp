@@ -185,21 +185,22 @@ QCoro::Task<std::optional<QDate>> WidgetInstitutionDashboardDialogs::pickDate(QD
 }
 
 namespace {
-// Shows `panel` as a bottom sheet and completes with what `answer` connects it to report, or none
-// once the sheet is dismissed unanswered. The sheet closes before the answer is handed on.
+// Shows `panel` as a bottom sheet and, once the sheet has closed, completes with what `answer`
+// connects it to report, or none when it was dismissed unanswered.
 template<typename T, typename Panel, typename Connect>
 QCoro::Task<std::optional<T>> runRosterSheet(QWidget *parent, Panel *panel, QString title, Connect answer)
 {
     SharedResult<std::optional<T>> result;
+    auto answered = std::make_shared<std::optional<T>>();
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(parent, panel, title);
     QPointer<OverlaySheet> held(sheet);
-    answer(panel, [result, held](T value) mutable {
-        result.complete(std::optional<T>(std::move(value)));
+    answer(panel, [answered, held](T value) {
+        *answered = std::move(value);
         if (held)
             held->dismiss();
     });
-    QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [result]() mutable { result.complete(std::nullopt); });
-    QObject::connect(sheet, &QObject::destroyed, [result]() mutable { result.complete(std::nullopt); });
+    QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [result, answered]() mutable { result.complete(*answered); });
+    QObject::connect(sheet, &QObject::destroyed, [result, answered]() mutable { result.complete(*answered); });
     co_return co_await result;
 }
 } // namespace
@@ -251,4 +252,26 @@ QCoro::Task<std::optional<RosterTimeValues>> WidgetInstitutionDashboardDialogs::
                                                         [](RosterTimePanel *from, auto done) {
                                                             QObject::connect(from, &RosterTimePanel::saved, from, done);
                                                         });
+}
+
+QCoro::Task<std::optional<ClassSessionForm>> WidgetInstitutionDashboardDialogs::editClassSession(ClassSessionForm form)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *sheet = new ClassSessionSheet(std::move(form));
+    co_return co_await runRosterSheet<ClassSessionForm>(m_parent, sheet, sheet->title(),
+                                                        [](ClassSessionSheet *from, auto done) {
+                                                            QObject::connect(from, &ClassSessionSheet::submitted, from, done);
+                                                        });
+}
+
+QCoro::Task<std::optional<TeachingSpaceForm>> WidgetInstitutionDashboardDialogs::editTeachingSpace(TeachingSpaceForm form)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *sheet = new TeachingSpaceSheet(std::move(form));
+    co_return co_await runRosterSheet<TeachingSpaceForm>(m_parent, sheet, sheet->title(),
+                                                         [](TeachingSpaceSheet *from, auto done) {
+                                                             QObject::connect(from, &TeachingSpaceSheet::submitted, from, done);
+                                                         });
 }

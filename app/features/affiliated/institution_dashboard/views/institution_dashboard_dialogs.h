@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
+#include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 
 #include <QDate>
 #include <QPointer>
@@ -35,6 +36,10 @@ public:
     // The index of the chosen space.
     virtual QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) = 0;
     virtual QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) = 0;
+    // The class session and teaching space sheets: the checked form once its button is pressed
+    // (the sheet has closed by then).
+    virtual QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) = 0;
+    virtual QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) = 0;
 };
 
 // The real dialogs over `parent`'s window, each opened with open() and awaited through its end,
@@ -52,6 +57,8 @@ public:
     QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override;
     QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
     QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override;
+    QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override;
+    QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override;
 
 private:
     QPointer<QWidget> m_parent;
