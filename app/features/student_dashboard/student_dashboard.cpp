@@ -10,6 +10,7 @@
 #include "features/student_dashboard/player_identity.h"
 #include "features/student_dashboard/programme_stations.h"
 #include "features/student_dashboard/spelling_ticket_stations.h"
+#include "features/student_dashboard/student_dashboard_catalogue_source.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
@@ -95,6 +96,7 @@ StudentDashboard::StudentDashboard(QJsonObject studentData, bool openedFromCentr
 {
     setObjectName(QStringLiteral("StudentDashboard"));
     m_screen = new StudentDashboardScreenController(dashboardRecord(m_studentData), this);
+    m_screen->setCatalogues(new StudentDashboardCatalogueSource(m_screen));
     build();
     connect(m_screen, &StudentDashboardScreenController::redraw, this, &StudentDashboard::redraw);
     connect(m_screen, &StudentDashboardScreenController::message, this, &StudentDashboard::showMessage);
@@ -447,7 +449,12 @@ void StudentDashboard::showEvent(QShowEvent *event)
     if (m_firstShown)
         return;
     m_firstShown = true;
-    // The dashboard's guide check after the first frame comes with the guide.
+    QTimer::singleShot(0, this, [this] { maybeRunStudentDashboardGuide(); });
+}
+
+void StudentDashboard::maybeRunStudentDashboardGuide()
+{
+    // The guided tour hooks in here once it exists.
 }
 
 void StudentDashboard::resizeEvent(QResizeEvent *event)

@@ -78,6 +78,7 @@ private:
     void scrollTo(QWidget *target);
     void placeColumn();
     bool isOpen() const;
+    void maybeRunStudentDashboardGuide();
 
     QJsonObject m_studentData;
     bool m_openedFromCentre = false;
