@@ -6,6 +6,8 @@
 #include "core/values/lesson_sections.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/student_dashboard/dashboard_saved_settings.h"
+#include "features/student_dashboard/mission_control_identity.h"
 #include "features/student_dashboard/player_avatar.h"
 #include "features/student_dashboard/player_identity.h"
 #include "features/student_dashboard/programme_stations.h"
@@ -186,14 +188,7 @@ void StudentDashboard::build()
     chips->addStretch(1);
     column->addLayout(chips);
 
-    // Filled by the arcade entries, journey, collection and mission control.
-    for (const char *slot : {"launchpad-slot", "journey-slot", "collection-slot", "mission-control-slot"}) {
-        auto *place = new QWidget(m_column);
-        place->setObjectName(QString::fromLatin1(slot));
-        new QVBoxLayout(place);
-        place->layout()->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(place);
-    }
+    buildArcadePanels(column, m_column);
 
     m_stats = new StudentStats(m_screen->args(), [self = QPointer<StudentDashboard>(this)] {
         if (self)
@@ -416,6 +411,10 @@ void StudentDashboard::redraw()
         if (body)
             body->refresh();
     }
+    if (m_savedSettings)
+        m_savedSettings->refresh();
+    if (m_identity)
+        m_identity->setStudent(state.student);
     m_content->setEnabled(!m_screen->exitInProgress());
     m_savingLayer->setVisible(m_screen->savingBeforeExit());
     if (m_savingLayer->isVisible()) {

@@ -66,6 +66,7 @@ private Q_SLOTS:
 
         StudentDashboardController *c = dashboard->screenController()->controller();
         c->setLanguage(QStringLiteral("Afrikaans"));
+        c->setLevel(QStringLiteral("3"));
         QTRY_COMPARE(sdsPickerKeys(planet->storyPicker()), QStringList{"Kat"});
         QTRY_VERIFY(sight->filePicker()->isHidden());
         QCOMPARE(c->state().selectedPerceptSpellingAdvStory, std::optional<QString>(QStringLiteral("DA5")));
