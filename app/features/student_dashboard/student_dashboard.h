@@ -9,11 +9,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 enum class ArcadeTab;
 class DashboardViewScope;
 struct EditStudentAvatarValues;
+class InstitutionDashboardFacade;
 class MissionControlIdentity;
 struct RevezWallet;
 class ZoraluneCrewActionGrid;
@@ -97,6 +99,17 @@ public:
     QCoro::Task<> evaluate();
     QCoro::Task<> reportCard();
     QCoro::Task<> openLessonHistory();
+    // "Send home lesson": saves, then turns the lesson into a home task for the learner's guardian
+    // and records it on this device as a do-at-home request.
+    QCoro::Task<> markOnlineStudent();
+    // The centre-mode tools.
+    QCoro::Task<> openSchedule();
+    QCoro::Task<> openSchoolReports();
+    QCoro::Task<> openArcadePractice();
+    QCoro::Task<> openLearningGuidance();
+    using FacadeFactory = std::function<std::unique_ptr<InstitutionDashboardFacade>()>;
+    // Tests: the facade each send-home uses; an empty function makes a default one.
+    void setFacadeFactory(FacadeFactory factory) { m_facadeFactory = std::move(factory); }
     // What the avatar dialog's save does with its values.
     QCoro::Task<> applyAvatarEdit(EditStudentAvatarValues values);
 
@@ -153,4 +166,5 @@ private:
     SavedSettingsBlock *m_savedSettings = nullptr;
     MissionControlIdentity *m_identity = nullptr;
     ZoraluneCrewActionGrid *m_crewGrid = nullptr;
+    FacadeFactory m_facadeFactory;
 };

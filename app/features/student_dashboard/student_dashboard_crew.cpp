@@ -2,6 +2,15 @@
 #include "features/student_dashboard/student_dashboard.h"
 
 #include "core/app_exception.h"
+#include "core/clock.h"
+#include "core/logging.h"
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "features/family/family_repository.h"
+#include "features/family/learning/centre_learning_assignments_screen.h"
+#include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/school_progress_screen.h"
+#include "features/zentaro_student/centre_student_schedule.h"
+#include "utils/uri_component.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
@@ -32,6 +41,18 @@ QString sdcrName(const QVariantMap &row)
 {
     const QString name = sdcrText(row, "name").value_or(QString());
     return name.isEmpty() ? QStringLiteral("Student") : name;
+}
+
+// An error's own words for a notice, without the kind of error in front.
+QString sdcrErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &known) {
+        return known.message();
+    } catch (...) {
+        return describeError(std::current_exception());
+    }
 }
 
 struct CrewTile
@@ -72,7 +93,7 @@ QCoro::Task<> sdcrApplyAvatarEdit(QPointer<StudentDashboard> screen, QString slu
     } catch (...) {
         if (screen && Navigator::isMounted(screen))
             Navigator::of(screen)->showSnackBar(QStringLiteral("Failed to update avatar: ")
-                                                + describeError(std::current_exception()));
+                                                + sdcrErrorText(std::current_exception()));
     }
 }
 
@@ -134,19 +155,20 @@ ZoraluneCrewActionGrid *StudentDashboard::buildCrewGrid(QWidget *parent)
         {"crew-save", QStringLiteral("Save & close"), QStringLiteral("Keep this setup. Ready for next time."), QStringLiteral("💾"),
          teal, "save", false, &StudentDashboard::save},
         {"crew-home", QStringLiteral("Send home lesson"), QStringLiteral("Let the adventure continue at home."),
-         QStringLiteral("🏠"), violet, "home", false, nullptr},
+         QStringLiteral("🏠"), violet, "home", false, &StudentDashboard::markOnlineStudent},
         {"crew-evaluate", QStringLiteral("Evaluate"), QStringLiteral("Discover their next learning milestone."),
          QStringLiteral("🧭"), gold, "evaluate", false, &StudentDashboard::evaluate},
         {"crew-schedule", QStringLiteral("Schedule"), QStringLiteral("This student’s weekly centre classes."),
-         QStringLiteral("📅"), sky, nullptr, true, nullptr},
+         QStringLiteral("📅"), sky, nullptr, true, &StudentDashboard::openSchedule},
         {"crew-school-reports", QStringLiteral("School reports"),
          QStringLiteral("Read parent-shared reports, marks, symbols and observations."), QStringLiteral("🏫"), teal, nullptr,
-         true, nullptr},
+         true, &StudentDashboard::openSchoolReports},
         {"crew-arcade-practice", QStringLiteral("Assign Arcade practice"),
          QStringLiteral("Choose a game and level, then review completed practice."), QStringLiteral("🎮"), violet, nullptr,
-         true, nullptr},
+         true, &StudentDashboard::openArcadePractice},
         {"crew-learning-guidance", QStringLiteral("Kestrova learning guidance"),
-         QStringLiteral("Practice observations shared by the family."), QStringLiteral("💡"), gold, nullptr, true, nullptr},
+         QStringLiteral("Practice observations shared by the family."), QStringLiteral("💡"), gold, nullptr, true,
+         &StudentDashboard::openLearningGuidance},
         {"crew-report", m_openedFromCentre ? QStringLiteral("Reports & Assessments") : QStringLiteral("Report card"),
          QStringLiteral("See how far your explorer has come."), QStringLiteral("📈"), rose, "report", false,
          &StudentDashboard::reportCard},
@@ -248,4 +270,115 @@ QCoro::Task<> StudentDashboard::reportCard()
         co_return;
     }
     co_await navigator->push(new ReportCardScreen(sdcrText(row, "slug").value_or(QString()), false));
+}
+
+QCoro::Task<> StudentDashboard::markOnlineStudent()
+{
+    const QPointer<StudentDashboard> self(this);
+    const bool saved = co_await m_screen->saveSettings();
+    if (!saved || !self)
+        co_return;
+    const QVariantMap row = self->m_screen->state().student;
+    const QString slug = sdcrText(row, "slug").value_or(QString());
+    const QString franchise = sdcrText(row, "franchise_id").value_or(QString());
+    if (slug.isEmpty() || franchise.isEmpty()) {
+        if (self->isOpen())
+            self->showMessage(QStringLiteral("Missing student or franchise id"));
+        co_return;
+    }
+    const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const std::unique_ptr<InstitutionDashboardFacade> facade =
+        self->m_facadeFactory ? self->m_facadeFactory() : std::make_unique<InstitutionDashboardFacade>();
+    try {
+        QString guardian;
+        for (const char *field : {"guardian_slug", "parent_slug", "guardianSlug", "parentSlug"}) {
+            if (const std::optional<QString> value = sdcrText(row, field)) {
+                guardian = value->trimmed();
+                break;
+            }
+        }
+        if (guardian.isEmpty())
+            guardian = (co_await facade->resolveGuardianSlugForStudent(slug)).value_or(QString());
+        const QVariantMap payload = co_await facade->lessonPayloadFromSavedStudent(
+            today, franchise, QStringLiteral("Online"), QStringLiteral("online_lesson"), slug);
+        const InstitutionApiResult<QString> result = co_await facade->createInstitutionHomeTask(
+            franchise, guardian.isEmpty() ? std::nullopt : std::optional<QString>(guardian), payload, slug,
+            QStringLiteral("Online lesson"));
+        if (!result.success) {
+            if (self && self->isOpen())
+                self->showMessage(result.error.isEmpty() ? QStringLiteral("Failed to send lesson") : result.error);
+            co_return;
+        }
+        co_await facade->addCatchupRequest(franchise, today, QStringLiteral("Online"), slug, true, true,
+                                           QStringLiteral("home"));
+        if (!self)
+            co_return;
+        if (StudentDashboardController *c = self->m_screen->controller())
+            co_await c->refreshStudentFromDb();
+        if (self && self->isOpen())
+            self->showMessage(QStringLiteral("Lesson sent to home"));
+    } catch (...) {
+        if (self && self->isOpen())
+            self->showMessage(QStringLiteral("Failed to mark online: ") + sdcrErrorText(std::current_exception()));
+    }
+}
+
+namespace {
+
+// The learner's slug as one path segment; none (logged) for "." or "..", which would name another
+// route.
+std::optional<QString> sdcrPathSegment(const QString &slug)
+{
+    try {
+        return encodePathSegment(slug);
+    } catch (...) {
+        qCWarning(lcStudentDashboard).noquote()
+            << QStringLiteral("Refused to open a page for the learner id \"%1\": it cannot be one path segment").arg(slug);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<> StudentDashboard::openSchedule()
+{
+    const QVariantMap row = m_screen->state().student;
+    co_await showCentreStudentSchedule(this, sdcrName(row), nullptr, sdcrText(row, "slug").value_or(QString()));
+}
+
+QCoro::Task<> StudentDashboard::openSchoolReports()
+{
+    const QVariantMap row = m_screen->state().student;
+    const std::optional<QString> segment = sdcrPathSegment(sdcrText(row, "slug").value_or(QString()));
+    Navigator *navigator = Navigator::of(this);
+    if (!segment || !navigator)
+        co_return;
+    co_await navigator->push(new SchoolProgressScreen(sdcrName(row), schoolStaffPath(sdcrText(row, "slug").value_or(QString())),
+                                                      QStringLiteral("en"), false));
+}
+
+QCoro::Task<> StudentDashboard::openArcadePractice()
+{
+    const QVariantMap row = m_screen->state().student;
+    const std::optional<QString> segment = sdcrPathSegment(sdcrText(row, "slug").value_or(QString()));
+    Navigator *navigator = Navigator::of(this);
+    if (!segment || !navigator)
+        co_return;
+    const QPointer<StudentDashboard> self(this);
+    co_await navigator->push(new CentreLearningAssignmentsScreen(sdcrText(row, "slug").value_or(QString()), sdcrName(row), [self] {
+        if (self)
+            ErrorZone::launch(self->openLearningGuidance(), self);
+    }));
+}
+
+QCoro::Task<> StudentDashboard::openLearningGuidance()
+{
+    const QVariantMap row = m_screen->state().student;
+    const std::optional<QString> segment = sdcrPathSegment(sdcrText(row, "slug").value_or(QString()));
+    Navigator *navigator = Navigator::of(this);
+    if (!segment || !navigator)
+        co_return;
+    co_await navigator->push(new LearningHubScreen(FamilyRepository(QStringLiteral("/app/arcade")),
+                                                   QStringLiteral("/students/") + *segment + QStringLiteral("/learning"),
+                                                   QStringLiteral("insights"), true));
 }
