@@ -171,9 +171,9 @@ QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant arguments)
     co_return co_await result;
 }
 
-QCoro::Task<QVariant> Navigator::push(QWidget *page)
+QCoro::Task<QVariant> Navigator::push(QWidget *page, RouteSettings settings)
 {
-    SharedResult<QVariant> result = add(page, RouteSettings());
+    SharedResult<QVariant> result = add(page, std::move(settings));
     co_return co_await result;
 }
 

@@ -49,8 +49,8 @@ public:
 
     // Each throws StateError for a name the table does not know.
     QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = QVariant());
-    // Takes ownership of `page`.
-    QCoro::Task<QVariant> push(QWidget *page);
+    // Takes ownership of `page`; `settings` is what settingsOf() answers for it.
+    QCoro::Task<QVariant> push(QWidget *page, RouteSettings settings = RouteSettings());
     // The current page is closed with `result` and the new one takes its place.
     void replaceNamed(const QString &name, const QVariant &arguments = QVariant(), const QVariant &result = QVariant());
     // Every page is closed and the new one is the only page.
