@@ -205,11 +205,23 @@ void PanelCard::paintEvent(QPaintEvent *)
 
 SectionTitle::SectionTitle(const QString &text, const QString &iconName, QWidget *parent) : QFrame(parent)
 {
+    build(text, new ReportGlyph(iconName, 20, this), nullptr);
+}
+
+SectionTitle::SectionTitle(const QString &text, const QIcon &icon, QWidget *parent) : QFrame(parent)
+{
+    auto *picture = new QLabel(this);
+    if (!icon.isNull())
+        picture->setPixmap(icon.pixmap(20, 20));
+    build(text, nullptr, picture);
+}
+
+void SectionTitle::build(const QString &text, ReportGlyph *glyph, QLabel *picture)
+{
     setObjectName(QStringLiteral("reportSectionTitle"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 12, 4, 4);
-    auto *glyph = new ReportGlyph(iconName, 20, this);
-    row->addWidget(glyph);
+    row->addWidget(glyph ? glyph : picture);
     auto *label = panelLabel(text, this, "reportSectionTitleText", true);
     QFont font = label->font();
     font.setPixelSize(18);
@@ -217,7 +229,8 @@ SectionTitle::SectionTitle(const QString &text, const QString &iconName, QWidget
     row->addWidget(label, 1);
     followReportLook(this, [glyph, label](const DashboardPalette &palette) {
         const QColor main = palette.isClassic() ? palette.text : QColor(Qt::white);
-        glyph->setColor(main);
+        if (glyph)
+            glyph->setColor(main);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(main)));
     });
 }
@@ -436,8 +449,8 @@ void HeaderActionChip::applyLook(const DashboardPalette &palette)
     if (!palette.isClassic() && m_tone == kPaleTone)
         labelColour = Qt::white;
     const QColor iconColour = !palette.isClassic() && m_tone == kPaleTone ? QColor(Qt::white) : m_tone;
-    if (!m_icon.isNull()) {
-        QPixmap pixmap = m_icon.pixmap(18, 18);
+    QPixmap pixmap = m_icon.isNull() ? QPixmap() : m_icon.pixmap(18, 18);
+    if (!pixmap.isNull()) {
         QPainter painter(&pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(pixmap.rect(), iconColour);

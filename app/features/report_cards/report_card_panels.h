@@ -78,6 +78,11 @@ class SectionTitle : public QFrame
     Q_OBJECT
 public:
     SectionTitle(const QString &text, const QString &iconName, QWidget *parent = nullptr);
+    // An icon of its own, drawn as it is.
+    SectionTitle(const QString &text, const QIcon &icon, QWidget *parent = nullptr);
+
+private:
+    void build(const QString &text, ReportGlyph *glyph, QLabel *picture);
 };
 
 // A panel with an inbox icon and a message.

@@ -2,6 +2,7 @@
 #include "test_environment.h"
 
 #include "core/async.h"
+#include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/report_card_header_panels.h"
 #include "features/report_cards/report_card_panels.h"
 #include "features/report_cards/report_card_session_card.h"
@@ -98,6 +99,15 @@ private Q_SLOTS:
         QVERIFY(lessonsSettled(screen));
         QTRY_COMPARE(screen->content()->findChild<HeaderSummaryCard *>()->name(), QStringLiteral("Ben"));
         QCOMPARE(resultRows(screen).size(), 0);
+
+        // The lesson history mode shows only the history page.
+        screen->setArguments("kid-b", true);
+        QVERIFY(!screen->state() && !screen->content());
+        QVERIFY(screen->findChild<LessonHistoryScreen *>());
+        screen->setArguments("kid-a", false);
+        QVERIFY(screen->state() && !screen->findChild<LessonHistoryScreen *>());
+        QVERIFY(lessonsSettled(screen));
+        QTRY_COMPARE(screen->state()->studentDisplayName(), QStringLiteral("Ann"));
     }
 
     void theLearnerSourceReplacesTheHeldRow()
