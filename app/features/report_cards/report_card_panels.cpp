@@ -583,6 +583,7 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
     }
     row->addStretch(1);
     strip->setWidget(pills);
+    pills->setAutoFillBackground(false);
     strip->setFixedHeight(pills->sizeHint().height() + 14);
     column->addWidget(strip);
 }

@@ -64,11 +64,15 @@ public:
     explicit ReportContent(QWidget *column)
     {
         setObjectName(QStringLiteral("ReportContent"));
+        setAutoFillBackground(false);
         column->setParent(this);
         column->setMaximumWidth(kContentMaxWidth);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 16, 0);
-        row->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+        // The column takes the width up to its limit; the stretches centre what is left.
+        row->addStretch(1);
+        row->addWidget(column, 1000);
+        row->addStretch(1);
     }
 };
 } // namespace
@@ -145,7 +149,12 @@ void ReportCardScreen::setUpBody()
     frameColumn->setContentsMargins(0, 0, 0, 0);
     frameColumn->setSpacing(0);
 
-    auto *bar = new QWidget(frame);
+    m_background = new ReportCardBackground(frame);
+    auto *backgroundColumn = new QVBoxLayout(m_background);
+    backgroundColumn->setContentsMargins(0, 0, 0, 0);
+    backgroundColumn->setSpacing(0);
+
+    auto *bar = new QWidget(m_background);
     bar->setObjectName(QStringLiteral("reportCardAppBar"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
@@ -164,11 +173,8 @@ void ReportCardScreen::setUpBody()
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, m_state, &ReportCardScreenState::refreshReportCard);
     barRow->addWidget(m_refresh);
-    frameColumn->addWidget(bar);
+    backgroundColumn->addWidget(bar);
 
-    m_background = new ReportCardBackground(frame);
-    auto *backgroundColumn = new QVBoxLayout(m_background);
-    backgroundColumn->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(m_background);
     m_scroll->setObjectName(QStringLiteral("reportCardScroll"));
     m_scroll->setWidgetResizable(true);
@@ -274,7 +280,9 @@ void ReportCardScreen::build()
         return;
     m_background->setClassic(m_scope->dashboardPalette().isClassic(), m_scope->dashboardPalette());
     const DashboardPalette &palette = m_scope->dashboardPalette();
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg((palette.isClassic() ? palette.text : QColor(Qt::white)).name()));
+    const QString mainText = (palette.isClassic() ? palette.text : QColor(Qt::white)).name();
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(mainText));
+    m_refresh->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(mainText));
     const ReportCardView view = m_state->prepareView();
     m_refresh->setEnabled(!view.loading);
 
@@ -282,6 +290,8 @@ void ReportCardScreen::build()
     const QString identity = scrollIdentity();
     m_shownIdentity = identity;
     m_scroll->setWidget(new ReportContent(buildContent(view)));
+    // The scroll area fills its widget's background; the screen's own background shows instead.
+    m_scroll->widget()->setAutoFillBackground(false);
     m_building = false;
 
     const int kept = m_scrollPositions.value(identity);
