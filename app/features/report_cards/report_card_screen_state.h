@@ -69,6 +69,10 @@ struct ReportCardScreenOptions
 // The state of one learner's report card screen, without widgets: the watched values, the
 // segment, filter and selections, the learner and centre rows, and the screen's actions. The
 // screen that owns it is the host of its dialogs, pages and snack bars.
+// The learner's merged result rows from a fresh load (not the watched one), once the cloud and
+// home rows were fetched again.
+QCoro::Task<QList<QVariantMap>> loadMergedReportCardResults(QString slug);
+
 class ReportCardScreenState : public QObject
 {
     Q_OBJECT
@@ -201,8 +205,13 @@ public:
     QCoro::Task<ReadingReportProgress> loadReportCardProgressSummary(EvaluationSession assessment);
     static QColor reportCardInfoTone(const EvaluationSession &assessment);
 
-    // Groups rows (newest first) by their lesson session, in the order of first appearance.
-    static QList<ReportCardSession> groupSessions(const QList<QVariantMap> &rows);
+    // --- Lessons, details and learner changes ---
+    // "All Results" filtered by `filterKey`, in one change.
+    void showResults(const QString &filterKey);
+    // Another learner on the same screen: the learner and centre rows, both selections and the
+    // filter are dropped, the overview is shown and the new learner's values are watched. The
+    // caller starts loadStudent again.
+    void changeStudent(const QString &slug);
 
 Q_SIGNALS:
     // Something the content shows changed.
