@@ -613,12 +613,6 @@ QCoro::Task<> EvaluationReportList::deleteSelected(QList<EvaluationSession> sess
     self->showSnack(message);
 }
 
-QCoro::Task<> EvaluationReportList::showReportCardOptions(EvaluationSession session)
-{
-    Q_UNUSED(session);
-    co_return;
-}
-
 QCoro::Task<> EvaluationReportList::syncCurrentProgressInfo(EvaluationSession session)
 {
     Q_UNUSED(session);

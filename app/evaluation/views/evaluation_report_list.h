@@ -56,6 +56,12 @@ public:
     QCoro::Task<> deleteEvaluation(EvaluationSession session);
     QCoro::Task<> deleteSelected(QList<EvaluationSession> sessions);
 
+    // Report card downloads of a saved assessment (evaluation_report_card_options.cpp).
+    QCoro::Task<> downloadReportCard(EvaluationSession session, QString format, QString label, QString reportType);
+    // The assessment with its Zentaro evaluation and learner slugs, resolved and stored when missing.
+    QCoro::Task<EvaluationSession> resolveReportDownloadSession(EvaluationSession session);
+    QCoro::Task<> revealExportedFile(QString path);
+
     // Whether `list` still stands where it was opened (the section's "mounted" check).
     static bool isShown(const QPointer<EvaluationReportList> &list);
 
@@ -75,6 +81,7 @@ private:
     void replaceRow(const QString &sessionId);
     void followScrollArea();
     void showSnack(const QString &message);
+    QCoro::Task<bool> confirmDownloadComplete(QString label);
     QCoro::Task<bool> confirmDelete(QString title, QString text);
     QPushButton *makeChip(const QString &objectName, const QString &text);
     QPushButton *makeMenuChip(const QString &objectName, const QString &name, const QStringList &values,
