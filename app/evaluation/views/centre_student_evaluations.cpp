@@ -138,9 +138,8 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
         m_current));
 
     auto *actions = new QHBoxLayout;
-    m_first = new QPushButton(QStringLiteral("+  Enter first Zentaro evaluation"), m_current);
+    m_first = new QPushButton(QStringLiteral("Enter first Zentaro evaluation"), m_current);
     m_first->setObjectName(QStringLiteral("evaluationsEnterFirst"));
-    m_first->setText(QStringLiteral("Enter first Zentaro evaluation"));
     m_first->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 8px; padding: 7px 14px; }"
                                           "QPushButton:disabled { background: #94A3B8; }"));
     m_refresh = new QPushButton(QStringLiteral("Refresh evaluations"), m_current);

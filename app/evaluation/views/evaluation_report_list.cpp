@@ -612,9 +612,3 @@ QCoro::Task<> EvaluationReportList::deleteSelected(QList<EvaluationSession> sess
                          : QStringLiteral("%1 local evaluation copies removed. Online copies were not deleted.").arg(n);
     self->showSnack(message);
 }
-
-QCoro::Task<> EvaluationReportList::syncCurrentProgressInfo(EvaluationSession session)
-{
-    Q_UNUSED(session);
-    co_return;
-}

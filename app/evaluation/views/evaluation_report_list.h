@@ -2,6 +2,7 @@
 
 #include "evaluation/models/evaluation_session.h"
 #include "evaluation/views/evaluation_report_list_controller.h"
+#include "features/report_cards/models/reading_report_info.h"
 
 #include <QList>
 #include <QPointer>
@@ -61,6 +62,10 @@ public:
     // The assessment with its Zentaro evaluation and learner slugs, resolved and stored when missing.
     QCoro::Task<EvaluationSession> resolveReportDownloadSession(EvaluationSession session);
     QCoro::Task<> revealExportedFile(QString path);
+
+    // Report card details from the learner's lesson progress (evaluation_report_card_details.cpp).
+    QCoro::Task<ReadingReportProgress> loadPlayProgressSummary(EvaluationSession session);
+    static QString syncFeedbackMessage(const EvaluationSession &session);
 
     // Whether `list` still stands where it was opened (the section's "mounted" check).
     static bool isShown(const QPointer<EvaluationReportList> &list);
