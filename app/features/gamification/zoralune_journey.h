@@ -1,7 +1,9 @@
 #pragma once
 
 #include "features/gamification/source_achievements.h"
+#include "features/gamification/zoralune_journey_map.h"
 #include "features/gamification/zoralune_progress.h"
+#include "features/gamification/zoralune_source_collection.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,8 +17,6 @@ class Navigator;
 class QDialog;
 class QVBoxLayout;
 class ZoraluneJourneyController;
-class ZoraluneJourneyMap;
-class ZoraluneSourceCollection;
 
 // One learner's galaxy journey panel: the journey map and, once the service has told where the
 // learner's XP came from, the source collection. It shows nothing until the learner's reward

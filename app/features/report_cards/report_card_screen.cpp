@@ -1,5 +1,6 @@
 #include "features/report_cards/report_card_screen.h"
 
+#include "evaluation/views/evaluation_report_list.h"
 #include "core/error_zone.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
@@ -362,8 +363,9 @@ QWidget *ReportCardScreen::buildContent(const ReportCardView &view)
         column->addWidget(panel);
     } else if (view.segmentKey == QLatin1String("evaluations")) {
         column->addWidget(new SectionTitle(QStringLiteral("Evaluation Reports"), QStringLiteral("x-office-document")));
-        // The learner's assessment report list goes here once that list exists.
-        auto *list = new QWidget();
+        // The assessments saved on this device for this learner.
+        auto *list = new EvaluationReportList(m_state->slug(), std::nullopt, /*showStudentNames=*/false,
+                                              /*canonicalOnly=*/false, /*useDashboardPalette=*/false);
         list->setObjectName(QStringLiteral("evaluationReportsSection"));
         auto *panel = new PanelCard(list);
         panel->setObjectName(QStringLiteral("evaluationReportsPanel"));

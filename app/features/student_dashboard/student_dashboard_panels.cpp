@@ -6,6 +6,7 @@
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "features/gamification/student_game_summary.h"
+#include "features/gamification/zoralune_journey.h"
 #include "features/student_dashboard/dashboard_saved_settings.h"
 #include "features/student_dashboard/mission_control_identity.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
@@ -52,6 +53,13 @@ void StudentDashboard::buildArcadePanels(QVBoxLayout *column, QWidget *parent)
 
     m_journeySlot = sdpPlace("journey-slot", parent);
     column->addWidget(m_journeySlot);
+    setJourneyPanel(new ZoraluneJourney(
+        m_screen->slug(),
+        [self = QPointer<StudentDashboard>(this)](const QString &) {
+            if (self)
+                ErrorZone::launch(self->openArcade(ArcadeTab::games), self);
+        },
+        0, m_journeySlot));
 
     m_collectionSlot = sdpPlace("collection-slot", parent);
     column->addWidget(m_collectionSlot);

@@ -170,7 +170,6 @@ public:
     // A centre learner's evaluations dialog: true when staff choose to record a new assessment.
     using CentreEvaluations = std::function<QCoro::Task<bool>(QWidget *context, QString name, QString slug)>;
     // What every new screen uses; the app binds the real dialog at start.
-    static void setDefaultCentreEvaluations(CentreEvaluations dialog);
     const CentreEvaluations &centreEvaluations() const { return m_centreEvaluations; }
     void setCentreEvaluations(CentreEvaluations dialog) { m_centreEvaluations = std::move(dialog); }
 

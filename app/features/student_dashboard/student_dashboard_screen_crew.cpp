@@ -1,19 +1,18 @@
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 
+#include "evaluation/views/centre_student_evaluations.h"
 #include "utils/json_read.h"
 
 #include <QRegularExpression>
 
 StudentDashboardScreenController::CentreEvaluations &StudentDashboardScreenController::defaultCentreEvaluations()
 {
-    static CentreEvaluations dialog;
+    static CentreEvaluations dialog = [](QWidget *context, QString name, QString slug) {
+        return showCentreStudentEvaluations(context, centreEvaluationApiProvider(), std::move(name), std::move(slug));
+    };
     return dialog;
 }
 
-void StudentDashboardScreenController::setDefaultCentreEvaluations(CentreEvaluations dialog)
-{
-    defaultCentreEvaluations() = std::move(dialog);
-}
 
 int StudentDashboardScreenController::evaluationGrade(const QVariantMap &student)
 {
