@@ -30,6 +30,8 @@ struct InstitutionDashboardOptions
     std::chrono::milliseconds rosterCentreIdsWait{2000};
     std::chrono::milliseconds rosterMigrationWait{2000};
     std::chrono::milliseconds rosterDayReadWait{2000};
+    // Creating the default class session of a slot's space.
+    std::chrono::milliseconds defaultSessionCreateWait{8000};
 
     // Tests: awaited by the first data load before its first step.
     std::function<QCoro::Task<>()> beforeInitialLoad;

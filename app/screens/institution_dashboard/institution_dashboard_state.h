@@ -6,6 +6,7 @@
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
+#include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -23,9 +24,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class GatewayStudentRepository;
 class InstitutionDashboardDialogs;
@@ -35,6 +38,7 @@ class QTimer;
 class QWidget;
 class RosterDayWatch;
 class RosterWatch;
+struct RosterSlotSave;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -309,6 +313,43 @@ public:
     // Asks, then takes the selected learners off the day from the selected date onward.
     QCoro::Task<> removeSelectedRosterStudents();
 
+    // ---- Slot class sessions and the guardians' attendance replies ----
+    // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
+    // characters than A-Z, a-z, 0-9 made one "_".
+    static QString rosterProfileIdForTeachingSpace(const QString &slug);
+    QString activeRosterProfileId(const InstitutionTimetableState &state) const;
+    // The space's name in capitals, letters and digits only, cut to 4 ("AUTO" when nothing is
+    // left), then the slot length in minutes: "ROOM45".
+    QString defaultSessionCodeForSpace(const TeachingSpaceSummary &space) const;
+    // The slot's class session; else one of its space; else a default session made for the space
+    // and recorded in the roster profile for the day's weekday from the selected date on.
+    QCoro::Task<std::optional<ClassSessionSummary>> ensureSessionForSlot(InstitutionTimetableState state, int index);
+    const QList<AttendanceResponse> &attendanceResponses() const { return m_attendanceResponses; }
+    const std::optional<QString> &attendanceScope() const { return m_attendanceScope; }
+    bool attendanceLoading() const { return m_attendanceLoading; }
+    // Reads the selected day's replies; never fails, and a call during a load is dropped.
+    QCoro::Task<> refreshAttendanceResponses();
+
+    // ---- Saving roster slots ----
+    int rosterEditRevision() const { return m_rosterEditRevision; }
+    int pendingRosterSaves() const { return m_pendingRosterSaves; }
+    // Runs `job` (a callable answering a task) on the roster save queue after every earlier save;
+    // loads and cloud events that started before it drop their results, and the roster reloads
+    // in the background once the last pending save has ended. Answers the job's result or failure.
+    template<typename Job>
+    auto saveRoster(Job job) -> std::invoke_result_t<Job &>
+    {
+        cacheCurrentRosterAssignments();
+        beginRosterSave();
+        return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
+    }
+    // Stores the slot's learners of the selected day and space (taken now, not when the save
+    // runs) and sends the whole day through the outbox unless `syncCloud` is false. True when
+    // the slot was stored while the dashboard lived.
+    QCoro::Task<bool> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback = true, bool syncCloud = true);
+    // Sends the stored rows of the date and space; true when they reached the node API at once.
+    QCoro::Task<bool> syncStoredScheduleScope(QString day, QString space, QString weekDay);
+
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -415,14 +456,35 @@ private:
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
-    // Saves one slot of the day; the slot-save work fills it in.
-    QCoro::Task<> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback);
     // The slots of the day that have a class session, in order.
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
     QCoro::Task<> refreshAuthoritativeRosterIfDue();
     QCoro::Task<> refreshLiveRosterSignals();
     // The day's catch-ups.
     QCoro::Task<> loadCatchups();
+    // Roster saves.
+    void rosterSaveEnded();
+    static QCoro::Task<> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job);
+    template<typename T>
+    static QCoro::Task<T> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
+    {
+        std::optional<T> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(co_await std::move(job));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->rosterSaveEnded();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
+    }
+    static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
+    static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                   QStringList fallbacks, QString centreId, QString day, QString space,
+                                                   QString weekDay);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -511,4 +573,8 @@ private:
     QString m_dayStreamDay;
     QString m_dayStreamSpace;
     std::optional<QString> m_dayStreamScope;
+    // The guardians' attendance replies.
+    QList<AttendanceResponse> m_attendanceResponses;
+    std::optional<QString> m_attendanceScope;
+    bool m_attendanceLoading = false;
 };

@@ -69,6 +69,14 @@ public:
     // Tests: where day watches come from; an empty function restores the default.
     void setDayWatchSource(DayWatchSource source) { m_dayWatchSource = std::move(source); }
 
+    // The guardians' attendance replies of a day (yyyy-MM-dd; empty: every day the node API gives).
+    QCoro::Task<QList<QVariantMap>> getScheduleRequests(QString day);
+    // Sends the whole roster of one date and teaching space through the outbox (the newest
+    // waiting one per date and space wins), then mirrors it to the cloud. True when it reached
+    // the node API at once, false while it stays queued; the mirror never changes the answer.
+    QCoro::Task<bool> syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows, QString teachingSpaceSlug,
+                                      QString weekDay);
+
     // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
     void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
 
@@ -78,6 +86,10 @@ public:
     const TokenStore &tokenStore() const { return m_tokenStore; }
 
 private:
+    // The day's rows in the cloud roster mirror; never fails.
+    QCoro::Task<> syncScheduleDayToFirestore(QString day, QString franchiseId, QList<QVariantMap> rows, QString space,
+                                             QString weekDay);
+
     StudentStore m_studentStore;
     RosterStore m_rosterStore;
     SyncQueueStore m_syncQueueStore;
