@@ -318,6 +318,9 @@ FakeReply FakeFirestore::transactionAction(const QString &action, const FakeRequ
         return FakeReply::json(QJsonObject{{QStringLiteral("transaction"), id}});
     }
     const QString id = body.value(QLatin1String("transaction")).toString();
+    // A write batch commits outside any transaction.
+    if (action == QLatin1String("commit") && !body.contains(QLatin1String("transaction")))
+        return commit(body);
     if (!m_openTransactions.remove(id))
         return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or closed."));
     if (action == QLatin1String("rollback"))
@@ -341,13 +344,19 @@ FakeReply FakeFirestore::commit(const QJsonObject &body)
     for (const QJsonValue &entry : writes) {
         const QJsonObject write = entry.toObject();
         const QJsonObject update = write.value(QLatin1String("update")).toObject();
-        const QString name = update.value(QLatin1String("name")).toString();
+        const bool removal = write.contains(QLatin1String("delete"));
+        const QString name = removal ? write.value(QLatin1String("delete")).toString()
+                                     : update.value(QLatin1String("name")).toString();
         const QStringList segments = name.mid(prefix.size()).split(QLatin1Char('/'));
         if (!name.startsWith(prefix) || segments.size() % 2 != 0
             || std::any_of(segments.cbegin(), segments.cend(), fake_firestore::isBadFirestoreSegment))
             return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
         if (std::optional<FakeReply> failure = failureFor(segments))
             return *failure;
+        if (removal) {
+            next.remove(segments);
+            continue;
+        }
         const bool exists = next.contains(segments);
         StoredDocument stored = next.value(segments);
         if (!exists)

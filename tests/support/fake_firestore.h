@@ -61,7 +61,8 @@ public:
     void failUnder(const QStringList &prefix, Failure failure);
 
     // Transactions: ":beginTransaction", reads with "?transaction=", ":commit" of update writes
-    // (update mask and "REQUEST_TIME" transforms) and ":rollback". The next this many commits are
+    // (update mask and "REQUEST_TIME" transforms) and delete writes, also without a transaction
+    // (a write batch), and ":rollback". The next this many commits are
     // refused as contended (409 ABORTED), their writes dropped.
     int contendedCommits = 0;
     // Transactions begun and commits applied since clear().

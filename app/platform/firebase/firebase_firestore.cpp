@@ -337,7 +337,9 @@ QCoro::Task<QString> beginTransaction(std::optional<QString> retrying, std::chro
 QCoro::Task<> commitTransaction(QString id, QJsonArray writes, std::chrono::milliseconds limit)
 {
     const QString url = documentsRoot() + QStringLiteral(":commit");
-    const QJsonObject body{{QStringLiteral("writes"), writes}, {QStringLiteral("transaction"), id}};
+    QJsonObject body{{QStringLiteral("writes"), writes}};
+    if (!id.isEmpty())
+        body.insert(QStringLiteral("transaction"), id);
     const HttpResponse response = co_await sendToFirestore("POST", url, body, limit);
     if (!isSuccess(response))
         throwRefusal("POST", detail::loggablePath(url), response);
@@ -394,6 +396,31 @@ void FirestoreTransaction::setMerge(const QStringList &segments, const QVariantM
     if (!transforms.isEmpty())
         write.insert(QStringLiteral("updateTransforms"), transforms);
     m_writes.append(write);
+}
+
+void FirestoreWriteBatch::set(const QStringList &segments, const QVariantMap &data)
+{
+    QJsonObject fields;
+    try {
+        fields = FirestoreCodec::encodeFields(data);
+    } catch (const AppException &error) {
+        throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"), error.message());
+    }
+    // Without an update mask the commit replaces the whole document.
+    m_writes.append(QJsonObject{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), firestore_rest::documentName(segments)},
+                                                                       {QStringLiteral("fields"), fields}}}});
+}
+
+void FirestoreWriteBatch::deleteDocument(const QStringList &segments)
+{
+    m_writes.append(QJsonObject{{QStringLiteral("delete"), firestore_rest::documentName(segments)}});
+}
+
+QCoro::Task<> FirebaseFirestore::commit(FirestoreWriteBatch batch) const
+{
+    if (batch.m_writes.isEmpty())
+        co_return;
+    co_await firestore_rest::commitTransaction(QString(), batch.m_writes, firestore_rest::s_requestLimit);
 }
 
 FirebaseFirestore &FirebaseFirestore::shared()

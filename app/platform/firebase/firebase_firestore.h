@@ -42,6 +42,23 @@ private:
     QJsonArray m_writes;
 };
 
+// Writes committed together, all or none, without a transaction: whole-document sets and deletes.
+// Every path is checked when the write is added (FirebaseException invalid-argument).
+class FirestoreWriteBatch
+{
+public:
+    // Replaces the whole document with `data`, creating it when missing.
+    void set(const QStringList &segments, const QVariantMap &data);
+    // Deleting a missing document succeeds.
+    void deleteDocument(const QStringList &segments);
+
+    int writeCount() const { return int(m_writes.size()); }
+
+private:
+    friend class FirebaseFirestore;
+    QJsonArray m_writes;
+};
+
 // The default Cloud Firestore instance of the default Firebase app, over Firestore's public REST
 // protocol (AppConfig::firestoreBase(), database "(default)" of the app's project). This client
 // keeps nothing on disk whatever the settings say; the switch records what the app asked for.
@@ -82,6 +99,9 @@ public:
     // Throws the FirebaseException [cloud_firestore/invalid-argument] that any operation on this
     // document path would end with, without sending anything.
     static void checkDocumentPath(const QStringList &segments);
+
+    // Commits the batch's writes together; an empty batch sends nothing.
+    QCoro::Task<> commit(FirestoreWriteBatch batch) const;
 
     // Attempts a read-write transaction may take: the body runs again while the server refuses
     // the commit as contended ("aborted"), up to this many times in all.

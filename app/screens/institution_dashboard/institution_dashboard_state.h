@@ -349,6 +349,11 @@ public:
     QCoro::Task<bool> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback = true, bool syncCloud = true);
     // Sends the stored rows of the date and space; true when they reached the node API at once.
     QCoro::Task<bool> syncStoredScheduleScope(QString day, QString space, QString weekDay);
+    // "Refresh roster": the timetable, then this dashboard's saves and the outbox, then the day
+    // from the cloud. One run at a time; never fails.
+    QCoro::Task<> refreshKestrovaRoster();
+    bool rosterRefreshing() const { return m_rosterRefreshing; }
+    const std::optional<QString> &rosterStatusText() const { return m_rosterStatusText; }
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -577,4 +582,7 @@ private:
     QList<AttendanceResponse> m_attendanceResponses;
     std::optional<QString> m_attendanceScope;
     bool m_attendanceLoading = false;
+    // "Refresh roster".
+    bool m_rosterRefreshing = false;
+    std::optional<QString> m_rosterStatusText;
 };

@@ -2,15 +2,17 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
+#include "core/session/session_scope_changes.h"
 #include "core/session/sync_scope.h"
 #include "core/tenant/active_tenant_store.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "sync/node_sync_service.h"
 #include "utils/json_read.h"
 
-// Saving roster slots: the save queue, writing one slot of a date and space, and sending the
-// stored day through the outbox.
+// Saving roster slots: the save queue, writing one slot of a date and space, sending the stored
+// day through the outbox, and "Refresh roster".
 
 // What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
 // closes it), so it holds everything by value and reaches the state only through `self`.
@@ -202,4 +204,59 @@ QCoro::Task<bool> InstitutionDashboardState::sendStoredScheduleDay(std::shared_p
         });
     }
     co_return co_await facade->syncScheduleDay(day, centreId, rows, space, weekDay);
+}
+
+namespace {
+QCoro::Task<> rosterQueueReached()
+{
+    co_return;
+}
+} // namespace
+
+QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
+{
+    if (m_rosterRefreshing || m_disposed)
+        co_return;
+    QPointer<InstitutionDashboardState> self(this);
+    m_rosterRefreshing = true;
+    m_rosterStatusText = QStringLiteral("Loading the shared Kestrova roster...");
+    Q_EMIT changed();
+    const int revision = SessionScopeChanges::revision();
+    auto sessionCurrent = [revision] {
+        return SessionScopeChanges::revision() == revision && !SessionScopeChanges::credentialChangeInProgress()
+            && !SessionScopeChanges::signedOut() && !SessionScopeChanges::protectedReturnPending();
+    };
+    auto goingOn = [&self, &sessionCurrent] { return self && self->isMounted() && sessionCurrent(); };
+    try {
+        co_await refreshTimetableProfilesIfDue(true);
+        if (goingOn()) {
+            // Every roster save asked for before this run has ended.
+            co_await m_rosterSaveQueue.run(&rosterQueueReached);
+            if (self)
+                co_await NodeSyncService::instance().drainPending();
+            if (goingOn()) {
+                m_rosterCloudSeedKeys.clear();
+                co_await loadRoster(false, true);
+                if (goingOn()) {
+                    const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
+                    m_rosterStatusText = done;
+                    Q_EMIT changed();
+                    showDashboardSnackBar(done);
+                }
+            }
+        }
+    } catch (...) {
+        if (goingOn()) {
+            const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
+            m_rosterStatusText = failed;
+            Q_EMIT changed();
+            showDashboardSnackBar(failed);
+        }
+    }
+    if (!self)
+        co_return;
+    m_rosterRefreshing = false;
+    if (!sessionCurrent())
+        m_rosterStatusText.reset();
+    Q_EMIT changed();
 }

@@ -77,6 +77,15 @@ public:
     QCoro::Task<bool> syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows, QString teachingSpaceSlug,
                                       QString weekDay);
 
+    // Set for the rest of the run once the cloud app is missing or its channel broke: the roster
+    // mirror is then skipped and day watches end at once. The facade's own switch.
+    static bool firestoreMirrorDisabled();
+    static void resetFirestoreMirrorForTesting();
+    // The row document id of the roster mirror: "<weekday>_<space>_<slot>_<learner>" with every
+    // character outside A-Z, a-z, 0-9, "_" and "-" made "_".
+    static QString rosterMirrorRowId(const QString &weekDay, const QString &space, const QString &slot,
+                                     const QString &student);
+
     // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
     void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
 
@@ -89,6 +98,14 @@ private:
     // The day's rows in the cloud roster mirror; never fails.
     QCoro::Task<> syncScheduleDayToFirestore(QString day, QString franchiseId, QList<QVariantMap> rows, QString space,
                                              QString weekDay);
+
+    // Fails, switching the mirror off, while the cloud app is not ready.
+    static QCoro::Task<> ensureFirestoreSignedIn();
+    static bool shouldDisableFirestoreMirror(const QString &error);
+    static void disableFirestoreMirrorOnChannelError(const QString &error);
+    static QString primaryFranchiseId(const QString &id);
+    static QStringList rosterScheduleRoot();
+    static QStringList rosterScheduleFranchiseDoc(const QString &franchiseId);
 
     StudentStore m_studentStore;
     RosterStore m_rosterStore;

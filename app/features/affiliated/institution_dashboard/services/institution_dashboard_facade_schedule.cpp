@@ -79,8 +79,3 @@ QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QStri
     co_return online;
 }
 
-QCoro::Task<> InstitutionDashboardFacade::syncScheduleDayToFirestore(QString, QString, QList<QVariantMap>, QString,
-                                                                     QString)
-{
-    co_return;
-}
