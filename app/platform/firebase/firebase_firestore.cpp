@@ -270,6 +270,51 @@ QCoro::Task<QList<FirestoreDocument>> fetchCollection(QStringList segments, std:
     co_return documents;
 }
 
+QCoro::Task<QList<FirestoreDocument>> fetchQuery(QStringList parentSegments, QString collectionId,
+                                                 QList<std::pair<QString, QVariant>> filters,
+                                                 std::chrono::milliseconds limit)
+{
+    // Checked as the collection's path, so every segment passes the same rules.
+    encodedPath(parentSegments + QStringList{collectionId}, PathKind::collection);
+    const QString url = documentsRoot()
+        + (parentSegments.isEmpty() ? QString() : QLatin1Char('/') + encodedPath(parentSegments, PathKind::document))
+        + QStringLiteral(":runQuery");
+    QJsonArray fieldFilters;
+    for (const auto &[field, value] : std::as_const(filters)) {
+        QJsonObject encoded;
+        try {
+            encoded = FirestoreCodec::encodeValue(value);
+        } catch (const AppException &error) {
+            throw firestoreError(QStringLiteral("invalid-argument"), error.message());
+        }
+        fieldFilters.append(QJsonObject{{QStringLiteral("fieldFilter"),
+                                         QJsonObject{{QStringLiteral("field"),
+                                                      QJsonObject{{QStringLiteral("fieldPath"), FirestoreCodec::fieldPathSegment(field)}}},
+                                                     {QStringLiteral("op"), QStringLiteral("EQUAL")},
+                                                     {QStringLiteral("value"), encoded}}}});
+    }
+    QJsonObject query{{QStringLiteral("from"), QJsonArray{QJsonObject{{QStringLiteral("collectionId"), collectionId}}}}};
+    if (!fieldFilters.isEmpty())
+        query.insert(QStringLiteral("where"),
+                     QJsonObject{{QStringLiteral("compositeFilter"),
+                                  QJsonObject{{QStringLiteral("op"), QStringLiteral("AND")}, {QStringLiteral("filters"), fieldFilters}}}});
+    const HttpResponse response =
+        co_await sendToFirestore("POST", url, QJsonObject{{QStringLiteral("structuredQuery"), query}}, limit);
+    if (!isSuccess(response))
+        throwRefusal("POST", detail::loggablePath(url), response);
+    const QJsonValue body = response.json();
+    if (!body.isArray())
+        throwUnreadable(response, QStringLiteral("query"));
+    QList<FirestoreDocument> documents;
+    for (const QJsonValue &entry : body.toArray()) {
+        // Entries without a document only report progress.
+        const QJsonValue document = entry.toObject().value(QLatin1String("document"));
+        if (!document.isUndefined())
+            documents.append(documentFrom(document, response));
+    }
+    co_return documents;
+}
+
 QCoro::Task<> writeMerged(QStringList segments, QVariantMap data, std::chrono::milliseconds limit)
 {
     const QString documentUrl = documentsRoot() + QLatin1Char('/') + encodedPath(segments, PathKind::document);
@@ -396,6 +441,13 @@ void FirestoreTransaction::setMerge(const QStringList &segments, const QVariantM
     if (!transforms.isEmpty())
         write.insert(QStringLiteral("updateTransforms"), transforms);
     m_writes.append(write);
+}
+
+QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::runQuery(QStringList parentSegments, QString collectionId,
+                                                                  QList<std::pair<QString, QVariant>> equalityFilters) const
+{
+    return firestore_rest::fetchQuery(std::move(parentSegments), std::move(collectionId), std::move(equalityFilters),
+                                      firestore_rest::s_requestLimit);
 }
 
 void FirestoreWriteBatch::set(const QStringList &segments, const QVariantMap &data)

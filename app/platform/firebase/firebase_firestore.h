@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct FirestoreSettings
 {
@@ -90,6 +91,10 @@ public:
     QCoro::Task<std::optional<FirestoreDocument>> getDocument(QStringList segments) const;
     // Every document of the collection, page after page, in the server's order.
     QCoro::Task<QList<FirestoreDocument>> listDocuments(QStringList collectionSegments) const;
+    // The documents of the collection `collectionId` directly below `parentSegments` (a document
+    // path, or none for the root) whose fields equal every given value, in the server's order.
+    QCoro::Task<QList<FirestoreDocument>> runQuery(QStringList parentSegments, QString collectionId,
+                                                   QList<std::pair<QString, QVariant>> equalityFilters) const;
     // Writes the leaves of `data` (a nested map gives its leaves, an empty map is itself one);
     // fields `data` lacks stay as they are, and a missing document is created.
     QCoro::Task<> setMerge(QStringList segments, QVariantMap data) const;

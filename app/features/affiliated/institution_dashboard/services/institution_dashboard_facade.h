@@ -13,11 +13,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class CloudRosterDayWatch;
 class DBHelper;
+
+// The waits of the cloud roster day watch.
+struct CloudRosterTimings
+{
+    // From a change signal to the read of the day.
+    std::chrono::milliseconds debounce{250};
+    // The read's period once a change listener failed.
+    std::chrono::milliseconds fallbackPoll{15000};
+    // The longest wait for the app API's day.
+    std::chrono::milliseconds readLimit{20000};
+    // How often the change listeners look at the cloud documents.
+    std::chrono::milliseconds watchPeriod{5000};
+};
 class RosterDayWatch;
 class RosterWatch;
 
@@ -65,6 +80,11 @@ public:
     QCoro::Task<> clearLocalAuthSession();
     // The cloud changes of one roster day of the centre; the caller owns the watch.
     std::unique_ptr<RosterDayWatch> watchScheduleDayFromCloud(QString day, QString franchiseId);
+    // The authoritative day of the centre from the app API, as stored-row maps; none when it
+    // failed (logged), took too long, or the session changed meanwhile.
+    QCoro::Task<std::optional<QList<QVariantMap>>> loadScheduleDayFromCloud(QString day, QString centreId);
+    void setCloudRosterTimings(CloudRosterTimings timings) { m_cloudTimings = timings; }
+    const CloudRosterTimings &cloudRosterTimings() const { return m_cloudTimings; }
     using DayWatchSource = std::function<std::unique_ptr<RosterDayWatch>(QString day, QString franchiseId)>;
     // Tests: where day watches come from; an empty function restores the default.
     void setDayWatchSource(DayWatchSource source) { m_dayWatchSource = std::move(source); }
@@ -99,6 +119,9 @@ private:
     QCoro::Task<> syncScheduleDayToFirestore(QString day, QString franchiseId, QList<QVariantMap> rows, QString space,
                                              QString weekDay);
 
+    friend class CloudRosterDayWatch;
+    static QCoro::Task<std::optional<QList<QVariantMap>>> readRosterDay(QString day, QString centreId,
+                                                                        std::chrono::milliseconds limit);
     // Fails, switching the mirror off, while the cloud app is not ready.
     static QCoro::Task<> ensureFirestoreSignedIn();
     static bool shouldDisableFirestoreMirror(const QString &error);
@@ -114,4 +137,5 @@ private:
     TokenStore m_tokenStore;
     std::function<QCoro::Task<>()> m_sessionCleanup;
     DayWatchSource m_dayWatchSource;
+    CloudRosterTimings m_cloudTimings;
 };
