@@ -36,6 +36,7 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterDay;
 class RosterDayWatch;
 class RosterWatch;
 struct RosterSlotSave;
@@ -352,6 +353,9 @@ public:
     // "Refresh roster": the timetable, then this dashboard's saves and the outbox, then the day
     // from the cloud. One run at a time; never fails.
     QCoro::Task<> refreshKestrovaRoster();
+    // One learner row per distinct learner of a contract roster day, the first row of a learner
+    // winning, named after its slug when it has no display name.
+    static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
     bool rosterRefreshing() const { return m_rosterRefreshing; }
     const std::optional<QString> &rosterStatusText() const { return m_rosterStatusText; }
 
@@ -443,6 +447,7 @@ private:
     void cacheCurrentRosterAssignments();
     bool slotAssignmentsContainFallbackNames() const;
     QCoro::Task<> seedFromKestrovaContract();
+    QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
     QStringList scheduleFranchiseIdFallbacks() const;

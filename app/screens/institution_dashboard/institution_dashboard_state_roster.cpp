@@ -109,11 +109,6 @@ bool InstitutionDashboardState::slotAssignmentsContainFallbackNames() const
     return rosterAssignmentsContainFallbackNames(m_slotAssignments);
 }
 
-QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
-{
-    co_return;
-}
-
 QCoro::Task<> InstitutionDashboardState::refreshAuthoritativeRosterIfDue()
 {
     co_return;
