@@ -331,6 +331,14 @@ public:
     // Reads the selected day's replies; never fails, and a call during a load is dropped.
     QCoro::Task<> refreshAttendanceResponses();
 
+    // ---- Cloud roster days and the due refreshes ----
+    bool authoritativeRosterRefreshing() const { return m_authoritativeRosterRefreshing; }
+    bool liveRosterSignalsRefreshing() const { return m_liveRosterSignalsRefreshing; }
+    // The authoritative re-read of the Roster tab's day, at most once per period while it is seen.
+    QCoro::Task<> refreshAuthoritativeRosterIfDue();
+    // The Catch up tab's reload, at most once per period while it is seen.
+    QCoro::Task<> refreshLiveRosterSignals();
+
     // ---- Saving roster slots ----
     int rosterEditRevision() const { return m_rosterEditRevision; }
     int pendingRosterSaves() const { return m_pendingRosterSaves; }
@@ -429,6 +437,12 @@ private:
     void bindScheduleDayStream();
     QCoro::Task<> rebindScheduleDayStream();
     void handleScheduleDayEvent(const QList<QVariantMap> &rows);
+    QCoro::Task<> applyScheduleDayEvent(QList<QVariantMap> rows);
+    // Writes the cloud's day in place of the stored one, in every space the centre stores, when
+    // `stillCurrent` holds inside the write lock.
+    QCoro::Task<> replaceRosterRowsFromCloud(SqliteDatabase database, QStringList ids, QString dayIso,
+                                             QList<QVariantMap> rows, std::function<bool()> stillCurrent,
+                                             QString space, QString weekdayLabel);
     void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
     QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
     QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
@@ -468,8 +482,6 @@ private:
     void pruneRosterSelection();
     // The slots of the day that have a class session, in order.
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
-    QCoro::Task<> refreshAuthoritativeRosterIfDue();
-    QCoro::Task<> refreshLiveRosterSignals();
     // The day's catch-ups.
     QCoro::Task<> loadCatchups();
     // Roster saves.
@@ -587,6 +599,13 @@ private:
     QList<AttendanceResponse> m_attendanceResponses;
     std::optional<QString> m_attendanceScope;
     bool m_attendanceLoading = false;
+    // Cloud roster days and the due refreshes.
+    int m_dayStreamEventGeneration = 0;
+    QHash<QString, int> m_rosterSeedGeneration;
+    bool m_authoritativeRosterRefreshing = false;
+    std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
+    bool m_liveRosterSignalsRefreshing = false;
+    std::optional<QDateTime> m_lastLiveRosterSignalsAt;
     // "Refresh roster".
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
