@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "database/sqlite_worker.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_student_index.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        SqliteWorker::failWriteForTesting(0);
         ErrorZone::resetHandler();
         m_fixture.reset();
         InstitutionDashboardFacade::resetFirestoreMirrorForTesting();
@@ -164,6 +166,23 @@ private Q_SLOTS:
         InstitutionDashboardState *state = open();
         QVERIFY(state);
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-local"});
+    }
+
+    void aFailedWriteKeepsTheStoredDay()
+    {
+        FirebaseApp::resetForTesting();
+        fixture().backend().route("GET", kApplyRosterDay, FakeReply::json(cloudDay({cloudRow("08:00", "kid-one")})));
+        InstitutionDashboardState *state = open();
+        QVERIFY(state);
+        QTRY_COMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-one"});
+        const QStringList markersBefore = markers("2025-03-11");
+        fixture().backend().overrideRoute("GET", kApplyRosterDay,
+                                          FakeReply::json(cloudDay({cloudRow("08:00", "kid-two"), cloudRow("08:45", "kid-three", "B")})));
+        SqliteWorker::failWriteForTesting(3);
+        awaitTask(state->loadRoster(false, true));
+        SqliteWorker::failWriteForTesting(0);
+        QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-one"});
+        QCOMPARE(markers("2025-03-11"), markersBefore);
     }
 
     void dayEventsApplyOnlyWhileCurrent()
