@@ -8,6 +8,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
+#include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -25,9 +26,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class GatewayStudentRepository;
 class InstitutionDashboardDialogs;
@@ -35,8 +38,10 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterDay;
 class RosterDayWatch;
 class RosterWatch;
+struct RosterSlotSave;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -365,6 +370,56 @@ public:
     // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
     QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
     static QColor parseHexColor(const QString &text);
+    // ---- Slot class sessions and the guardians' attendance replies ----
+    // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
+    // characters than A-Z, a-z, 0-9 made one "_".
+    static QString rosterProfileIdForTeachingSpace(const QString &slug);
+    QString activeRosterProfileId(const InstitutionTimetableState &state) const;
+    // The space's name in capitals, letters and digits only, cut to 4 ("AUTO" when nothing is
+    // left), then the slot length in minutes: "ROOM45".
+    QString defaultSessionCodeForSpace(const TeachingSpaceSummary &space) const;
+    // The slot's class session; else one of its space; else a default session made for the space
+    // and recorded in the roster profile for the day's weekday from the selected date on.
+    QCoro::Task<std::optional<ClassSessionSummary>> ensureSessionForSlot(InstitutionTimetableState state, int index);
+    const QList<AttendanceResponse> &attendanceResponses() const { return m_attendanceResponses; }
+    const std::optional<QString> &attendanceScope() const { return m_attendanceScope; }
+    bool attendanceLoading() const { return m_attendanceLoading; }
+    // Reads the selected day's replies; never fails, and a call during a load is dropped.
+    QCoro::Task<> refreshAttendanceResponses();
+
+    // ---- Cloud roster days and the due refreshes ----
+    bool authoritativeRosterRefreshing() const { return m_authoritativeRosterRefreshing; }
+    bool liveRosterSignalsRefreshing() const { return m_liveRosterSignalsRefreshing; }
+    // The authoritative re-read of the Roster tab's day, at most once per period while it is seen.
+    QCoro::Task<> refreshAuthoritativeRosterIfDue();
+    // The Catch up tab's reload, at most once per period while it is seen.
+    QCoro::Task<> refreshLiveRosterSignals();
+
+    // ---- Saving roster slots ----
+    int rosterEditRevision() const { return m_rosterEditRevision; }
+    int pendingRosterSaves() const { return m_pendingRosterSaves; }
+    // Runs `job` (a callable answering a task) on the roster save queue after every earlier save;
+    // loads and cloud events that started before it drop their results, and the roster reloads
+    // in the background once the last pending save has ended. Answers the job's result or failure.
+    template<typename Job>
+    auto saveRoster(Job job) -> std::invoke_result_t<Job &>
+    {
+        cacheCurrentRosterAssignments();
+        beginRosterSave();
+        return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
+    }
+    // Stores the slot's learners of the selected day and space (taken now, not when the save
+    // runs) and sends the whole day through the outbox unless `syncCloud` is false. True when
+    // the slot was stored while the dashboard lived.
+    QCoro::Task<bool> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback = true, bool syncCloud = true);
+    // Sends the stored rows of the date and space; true when they reached the node API at once.
+    QCoro::Task<bool> syncStoredScheduleScope(QString day, QString space, QString weekDay);
+    // "Refresh roster": the timetable, then this dashboard's saves and the outbox, then the day
+    // from the cloud. One run at a time; never fails.
+    QCoro::Task<> refreshKestrovaRoster();
+    // One learner row per distinct learner of a contract roster day, the first row of a learner
+    // winning, named after its slug when it has no display name.
+    static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -436,6 +491,12 @@ private:
     void bindScheduleDayStream();
     QCoro::Task<> rebindScheduleDayStream();
     void handleScheduleDayEvent(const QList<QVariantMap> &rows);
+    QCoro::Task<> applyScheduleDayEvent(QList<QVariantMap> rows);
+    // Writes the cloud's day in place of the stored one, in every space the centre stores, when
+    // `stillCurrent` holds inside the write lock.
+    QCoro::Task<> replaceRosterRowsFromCloud(SqliteDatabase database, QStringList ids, QString dayIso,
+                                             QList<QVariantMap> rows, std::function<bool()> stillCurrent,
+                                             QString space, QString weekdayLabel);
     void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
     QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
     QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
@@ -454,6 +515,7 @@ private:
     void cacheCurrentRosterAssignments();
     bool slotAssignmentsContainFallbackNames() const;
     QCoro::Task<> seedFromKestrovaContract();
+    QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
     QStringList scheduleFranchiseIdFallbacks() const;
@@ -472,14 +534,33 @@ private:
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
-    // Saves one slot of the day; the slot-save work fills it in.
-    QCoro::Task<> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback);
     // The slots of the day that have a class session, in order.
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
-    QCoro::Task<> refreshAuthoritativeRosterIfDue();
-    QCoro::Task<> refreshLiveRosterSignals();
     // The day's catch-ups.
     QCoro::Task<> loadCatchups();
+    // Roster saves.
+    void rosterSaveEnded();
+    static QCoro::Task<> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job);
+    template<typename T>
+    static QCoro::Task<T> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
+    {
+        std::optional<T> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(co_await std::move(job));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->rosterSaveEnded();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
+    }
+    static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
+    static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                   QStringList fallbacks, QString centreId, QString day, QString space,
+                                                   QString weekDay);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -573,8 +654,6 @@ private:
     QWidget *buildRosterCard(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
-    // Until the roster refresh lands, the "Refresh roster" chip runs this, which does nothing.
-    void refreshRosterFromChip();
     void openTimetablePopupSheet();
     void openWeeklyRosterGenerator(const InstitutionTimetableState &state);
     bool m_rosterRefreshing = false;
@@ -584,10 +663,19 @@ private:
     CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));
     CoachmarkTarget m_rosterHighlightedSlotAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterHighlightedSlot"));
     bool m_failNextRosterBuild = false;
-    // Slot editing: the local write of a slot's class session, and the day's sync after it (empty
-    // until the day sync of the slot save is here).
+    // Slot editing: the local write of a slot's class session.
     static QCoro::Task<> writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
                                               QString canonical, QString day, QString slot, QString space,
                                               QString session);
-    void queueRosterDaySync(const QString &day, const QString &space, const QString &weekdayLabel);
+    // The guardians' attendance replies.
+    QList<AttendanceResponse> m_attendanceResponses;
+    std::optional<QString> m_attendanceScope;
+    bool m_attendanceLoading = false;
+    // Cloud roster days and the due refreshes.
+    int m_dayStreamEventGeneration = 0;
+    QHash<QString, int> m_rosterSeedGeneration;
+    bool m_authoritativeRosterRefreshing = false;
+    std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
+    bool m_liveRosterSignalsRefreshing = false;
+    std::optional<QDateTime> m_lastLiveRosterSignalsAt;
 };

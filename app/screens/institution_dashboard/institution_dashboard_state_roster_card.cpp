@@ -96,8 +96,6 @@ void InstitutionDashboardState::setRosterStatusText(const std::optional<QString>
     Q_EMIT changed();
 }
 
-void InstitutionDashboardState::refreshRosterFromChip() {}
-
 void InstitutionDashboardState::openTimetablePopupSheet() {}
 
 void InstitutionDashboardState::openWeeklyRosterGenerator(const InstitutionTimetableState &) {}
@@ -156,7 +154,7 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
                                         onState(&InstitutionDashboardState::openTimetablePopupSheet)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
-                                        onState(&InstitutionDashboardState::refreshRosterFromChip)));
+                                        launchOnState(&InstitutionDashboardState::refreshKestrovaRoster)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
