@@ -15,7 +15,10 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "ui/overlay_sheet.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 
@@ -349,8 +352,17 @@ private Q_SLOTS:
         QVERIFY(texts.contains("No students in this slot"));
         QCOMPARE(sheet->findChildren<QWidget *>("weeklyRosterDay").size(), 5);
 
+        // "Download PDF" leaves the sheet open; its buttons wait while it runs.
+        QTest::mouseClick(sheet->downloadButton(), Qt::LeftButton);
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTRY_COMPARE(m_dialogs->confirmationsShown.size(), 1);
+        QTRY_VERIFY(sheet->saveButton()->isEnabled());
+        QCOMPARE(m_dialogs->confirmationsShown.first().title, QStringLiteral("Download Complete"));
+        QVERIFY(QFileInfo::exists(QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                                      .filePath("weekly_roster_room_1_2025-03-03.pdf")));
+
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QVERIFY(!sheet->saveButton()->isEnabled() || m_syncs.size() == 5);
+        QVERIFY(!sheet->closeButton()->isEnabled());
         awaitTask(std::move(open));
         QCOMPARE(m_syncs.size(), 5);
         QTRY_VERIFY(!state->weeklyRosterSheet());

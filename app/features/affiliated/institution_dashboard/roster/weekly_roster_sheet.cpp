@@ -30,7 +30,8 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
 
 QString colourText(const QColor &colour)
 {
-    return colour.name(QColor::HexRgb);
+    const QColor rgb = colour.toRgb();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(rgb.red()).arg(rgb.green()).arg(rgb.blue()).arg(rgb.alpha());
 }
 
 QFrame *card(const QColor &fill, const QColor &border)
@@ -163,7 +164,7 @@ QWidget *WeeklyRosterSheet::buildWeeklyPreviewSlotCard(const WeeklyRosterSlotPre
                                        : QColor(0x4F, 0x46, 0xE5);
     QColor fill = colour;
     fill.setAlphaF(0.12f);
-    QFrame *frame = card(fill.toRgb(), colour);
+    QFrame *frame = card(fill, colour);
     frame->setProperty("slotLabel", slot.slot);
     auto *layout = new QVBoxLayout(frame);
     auto *time = plainLabel(slot.slot);
