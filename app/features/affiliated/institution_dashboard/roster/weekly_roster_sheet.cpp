@@ -91,18 +91,12 @@ WeeklyRosterSheet::WeeklyRosterSheet(WeeklyRosterSheetModel *model, const QStrin
 
     auto *days = new QWidget;
     auto *row = new QHBoxLayout(days);
-    row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->setAlignment(Qt::AlignLeft);
     for (const WeeklyRosterDayPreview &day : model->previews())
-        row->addWidget(dayColumn(day), 0, Qt::AlignTop);
-    // Each column scrolls down on its own inside the sheet; the week scrolls sideways.
-    auto *vertical = new QScrollArea;
-    vertical->setWidgetResizable(true);
-    vertical->setFrameShape(QFrame::NoFrame);
-    vertical->setWidget(days);
-    auto *horizontal = new DesktopHorizontalScroll(vertical);
-    horizontal->setWidgetResizable(true);
-    vertical->setMinimumWidth(int(model->previews().size()) * (kDayColumnWidth + 12));
-    outer->addWidget(horizontal, 1);
+        row->addWidget(dayColumn(day));
+    // The week scrolls sideways; each day scrolls down on its own, and a wheel at a day's end
+    // moves the week.
+    outer->addWidget(new DesktopHorizontalScroll(days), 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -140,7 +134,6 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
 {
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("weeklyRosterDay"));
-    column->setFixedWidth(kDayColumnWidth);
     auto *layout = new QVBoxLayout(column);
     layout->setAlignment(Qt::AlignTop);
     auto *label = plainLabel(rosterDayLabel(day.day.date()));
@@ -155,7 +148,13 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
         layout->addWidget(buildWeeklyPreviewSpecialCard(special));
     for (const WeeklyRosterSlotPreview &slot : day.slotPreviews)
         layout->addWidget(buildWeeklyPreviewSlotCard(slot));
-    return column;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(kDayColumnWidth);
+    scroll->setWidget(column);
+    return scroll;
 }
 
 QWidget *WeeklyRosterSheet::buildWeeklyPreviewSlotCard(const WeeklyRosterSlotPreview &slot)
