@@ -58,8 +58,6 @@ QCoro::Task<> InstitutionDashboardState::downloadWeeklyRosterPdf(QPointer<Weekly
 QCoro::Task<QString> InstitutionDashboardState::exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews,
                                                                        QColor accent, QString spaceName)
 {
-    // Lets the progress message paint before the document is drawn.
-    co_await yieldToEventLoop();
     WeeklyRosterPdf::Input input;
     input.days = previews;
     input.accent = accent;
@@ -67,6 +65,9 @@ QCoro::Task<QString> InstitutionDashboardState::exportGeneratedWeekPdf(QList<Wee
     input.centreName = m_centreName;
     input.exportedAt = Clock::now();
     input.badge = loadWeeklyRosterPdfLogo();
+    // Lets the progress message paint before the document is drawn; nothing of the state is read
+    // after it.
+    co_await yieldToEventLoop();
     QByteArray bytes = WeeklyRosterPdf::build(input);
     const QDateTime monday = previews.isEmpty() ? input.exportedAt : previews.first().day;
     const QString name = WeeklyRosterPdf::fileName(spaceName, monday);
