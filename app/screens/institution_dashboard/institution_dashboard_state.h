@@ -6,6 +6,7 @@
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
+#include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "features/schedule/attendance_response.h"
@@ -16,8 +17,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -42,6 +45,8 @@ class RosterDay;
 class RosterDayWatch;
 class RosterWatch;
 struct RosterSlotSave;
+class WeeklyRosterSheet;
+class WeeklyRosterSheetModel;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -420,6 +425,41 @@ public:
     // One learner row per distinct learner of a contract roster day, the first row of a learner
     // winning, named after its slug when it has no display name.
     static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
+    // ---- The weekly roster generator and its PDF ----
+    // "Generate Week": the Monday-to-Friday preview of the linked space in a full-height sheet;
+    // completes when the sheet has closed.
+    QCoro::Task<> openWeeklyRosterGenerator(InstitutionTimetableState state);
+    QCoro::Task<QList<WeeklyRosterDayPreview>> buildWeeklyRosterPreview(InstitutionTimetableState state);
+    // The open generator sheet, or null.
+    WeeklyRosterSheet *weeklyRosterSheet() const;
+    // Monday to Friday of the date's week (a weekend gives the week before), at midnight.
+    static QList<QDateTime> workWeekDays(const QDateTime &date);
+    static QDateTime startOfWorkWeek(const QDateTime &date);
+    std::optional<ClassSessionSummary> rosterSessionForSlotOnDay(const InstitutionTimetableState &state,
+                                                                 const QDateTime &day, const QString &slot) const;
+    // The id a learner row is stored under in the schedule; placeholder ids lose to real ones.
+    static QString scheduleStudentSlug(const QVariantMap &row);
+    // "Save Week": saves, then closes the sheet; a failure re-enables it and reaches the caller.
+    QCoro::Task<> saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet, InstitutionTimetableState state);
+    // The week as one job of the roster save queue.
+    QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    // Sends one stored day to the node API (true when it went online at once); the facade's day
+    // sync unless a test gives its own.
+    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString day, QString centreId, QList<QVariantMap> rows,
+                                                            QString teachingSpaceSlug, QString weekDay)>;
+    void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
+    // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.
+    using RosterSaveRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> job)>;
+    void setRosterSaveRunner(RosterSaveRunner runner) { m_rosterSaveRunner = std::move(runner); }
+    // "Download PDF" of the sheet: the busy message, the file, then the saved-file dialog or the
+    // failure; the sheet's exporting flag is set meanwhile.
+    QCoro::Task<> downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet);
+    // Writes the week's PDF to Downloads, else Documents, and returns its path.
+    QCoro::Task<QString> exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews, QColor accent,
+                                                QString spaceName);
+    // The centre badge; none (logged) when it cannot be loaded.
+    std::optional<QImage> loadWeeklyRosterPdfLogo() const;
+    void setWeeklyRosterLogoAssetForTesting(const QString &assetPath) { m_weeklyRosterLogoAsset = assetPath; }
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -561,6 +601,14 @@ private:
     static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);
+    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
+                                           SqliteTransaction transaction, QStringList ids, QString canonicalId,
+                                           QMap<QString, QString> sessions, QString space);
+    // The weekly roster PDF's messages.
+    void showDownloadProgressSnackBar();
+    QCoro::Task<> showSavedFileDialog(QString path);
+    QCoro::Task<> revealExportedFile(QString path);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -655,7 +703,6 @@ private:
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
     void openTimetablePopupSheet();
-    void openWeeklyRosterGenerator(const InstitutionTimetableState &state);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     std::optional<QString> m_announcedRosterStatus;
@@ -678,4 +725,9 @@ private:
     std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
     bool m_liveRosterSignalsRefreshing = false;
     std::optional<QDateTime> m_lastLiveRosterSignalsAt;
+    // The weekly roster generator.
+    QString m_weeklyRosterLogoAsset;
+    ScheduleDaySync m_scheduleDaySync;
+    RosterSaveRunner m_rosterSaveRunner;
+    QPointer<QWidget> m_weeklyRosterSheet;
 };

@@ -98,8 +98,6 @@ void InstitutionDashboardState::setRosterStatusText(const std::optional<QString>
 
 void InstitutionDashboardState::openTimetablePopupSheet() {}
 
-void InstitutionDashboardState::openWeeklyRosterGenerator(const InstitutionTimetableState &) {}
-
 QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
 {
     try {
@@ -158,7 +156,7 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
-                                                self->openWeeklyRosterGenerator(state);
+                                                ErrorZone::launch(self->openWeeklyRosterGenerator(state), self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
     // The selection chips follow the four fixed ones.
