@@ -201,8 +201,34 @@ public:
     // Asks, then deletes the learner of `row` and reloads the learners. A row without a slug
     // deletes nothing. A failed deletion reaches the caller and reloads nothing.
     QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
-    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+
+    // ---- Starting a learner's lesson and completing class catch-ups ----
+    // Opens the lesson player with the learner's freshest lesson programme and records what it
+    // closes with: a finished class catch-up (`fromCatchup`) is marked completed, a tested reading
+    // speed is saved, and the learners reload. Nothing for an empty slug.
+    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row, bool fromCatchup = false);
+    // A whole number, a decimal rounded half away from zero, or text read as either; none for
+    // anything else or a value that is not finite.
+    static std::optional<qint64> asInt(const QVariant &value);
+    bool studentHasOnlineAccess(const QVariantMap &record) const;
+    // The lesson player's overrides for the learner record.
+    QVariantMap lessonConfigForStudent(const QVariantMap &record) const;
+    // The stored learner merged under `row`, its lesson programme winning; `row` alone when the
+    // learner is not stored. "slug" is always `slug`.
+    QCoro::Task<QVariantMap> resolvePlayableStudent(QString slug, QVariantMap row);
+    // "catchup_assignment_id", else "assignmentId", of the learner, then of the row, trimmed.
+    static QString catchupAssignmentIdForStudent(const QVariantMap &row, const QVariantMap &learner);
+
+    // ---- The Catch up tab ----
+    // Loads the selected day's catch-up targets; one load at a time.
+    QCoro::Task<> loadCatchups(bool force = true);
+    // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
+    // background counter.
+    void invalidateCatchupTabProviders(bool force = true);
+    int catchupRefreshCounter() const { return m_catchupRefreshCounter; }
+    int catchupBackgroundRefreshCounter() const { return m_catchupBackgroundRefreshCounter; }
+    const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -322,6 +348,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Something the page shows changed.
     void changed();
+    // The Catch up body's rows are to be read again.
+    void catchupTabInvalidated();
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
 
@@ -421,8 +449,11 @@ private:
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
     QCoro::Task<> refreshAuthoritativeRosterIfDue();
     QCoro::Task<> refreshLiveRosterSignals();
-    // The day's catch-ups.
-    QCoro::Task<> loadCatchups();
+    // Marks the class catch-up of `row` completed on the device, in the cached workflow and
+    // for the node API. Runs to its end even when the dashboard closes meanwhile.
+    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
+                                              QString slug, QVariantMap row, QVariantMap learner,
+                                              QString fallbackDay);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -511,4 +542,9 @@ private:
     QString m_dayStreamDay;
     QString m_dayStreamSpace;
     std::optional<QString> m_dayStreamScope;
+
+    // The Catch up tab.
+    int m_catchupRefreshCounter = 0;
+    int m_catchupBackgroundRefreshCounter = 0;
+    QDateTime m_catchupTabInvalidatedAt;
 };
