@@ -2,6 +2,7 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "database/sqlite_database.h"
+#include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
 #include "core/session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
@@ -226,6 +227,11 @@ public:
     // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
     // background counter.
     void invalidateCatchupTabProviders(bool force = true);
+    bool catchupLoading() const { return m_catchupLoading; }
+    CatchupSyncService &catchupSync() { return *m_catchupSync; }
+    // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
+    using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
+    void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
     int catchupRefreshCounter() const { return m_catchupRefreshCounter; }
     int catchupBackgroundRefreshCounter() const { return m_catchupBackgroundRefreshCounter; }
     const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
@@ -544,6 +550,10 @@ private:
     std::optional<QString> m_dayStreamScope;
 
     // The Catch up tab.
+    std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
+    CatchupLoader m_catchupLoader;
+    bool m_catchupLoading = false;
+    bool m_catchupLoadQueued = false;
     int m_catchupRefreshCounter = 0;
     int m_catchupBackgroundRefreshCounter = 0;
     QDateTime m_catchupTabInvalidatedAt;
