@@ -188,7 +188,9 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     m_bodies = new QStackedWidget(content);
     m_bodies->setObjectName(QStringLiteral("dashboardTabBodies"));
     for (int index = 0; index < InstitutionDashboardState::uploadStoriesTab; ++index) {
-        QWidget *body = index == InstitutionDashboardState::studentsTab ? buildStudentsTab() : new QWidget();
+        QWidget *body = index == InstitutionDashboardState::studentsTab ? buildStudentsTab()
+            : index == InstitutionDashboardState::catchupTab              ? buildCatchupTab()
+                                                                          : new QWidget();
         body->setObjectName(QString::fromLatin1(kEmptyBodyNames[index]));
         m_bodies->addWidget(body);
     }

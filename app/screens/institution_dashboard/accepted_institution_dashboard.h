@@ -10,6 +10,7 @@
 class BigFranchiseAvatar;
 class DashboardViewScope;
 class InstitutionDashboardHeader;
+class InstitutionCatchupSection;
 class InstitutionDashboardState;
 class InstitutionStudentsPanel;
 class QLabel;
@@ -91,4 +92,12 @@ private:
     QStackedWidget *m_bodies = nullptr;
     QLabel *m_storiesText = nullptr;
     InstitutionStudentsPanel *m_studentsPanel = nullptr;
+
+    // The Catch up tab.
+public:
+    InstitutionCatchupSection *catchupSection() const { return m_catchupSection; }
+
+private:
+    QWidget *buildCatchupTab();
+    InstitutionCatchupSection *m_catchupSection = nullptr;
 };

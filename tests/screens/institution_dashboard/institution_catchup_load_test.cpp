@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "institution_dashboard_fixture.h"
 #include "log_capture.h"
+#include "silent_audio.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"
@@ -9,10 +10,17 @@
 #include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "platform/preferences.h"
+#include "features/affiliated/institution_dashboard/views/institution_catchup_board.h"
+#include "features/play/vadu_zizovu.h"
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/institution_dashboard/institution_catchup_section.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +126,103 @@ private Q_SLOTS:
         QCOMPARE(m_state->catchupTargets(), (CatchupTargets{{"kid-a", "center"}}));
         QVERIFY(log.contains(QStringLiteral("[institution] _loadCatchups failed: ")));
         QVERIFY(!m_state->catchupLoading());
+    }
+
+    void boardShowsRowsOnTheirCards()
+    {
+        addCatchup(kCatchupDay, "08:00", "kid-b", "center");
+        addCatchup(kCatchupDay, "09:00", "kid-a", "center");
+        addCatchup(kCatchupDay, "08:00", "kid-h", "home");
+        addCatchup("2026-03-02", "08:00", "kid-c", "center");
+        addCatchup("2026-03-02", "09:00", "kid-d", "center");
+        addCatchup("2026-03-02", "10:00", "kid-o", "center");
+        fixture().side().exec("UPDATE catchup_requests SET status = 'completed', completed_at = ? WHERE student_slug = 'kid-c'",
+                              {"2026-03-02T10:00:00.000"});
+        fixture().side().exec("UPDATE catchup_requests SET status = 'completed', completed_at = ? WHERE student_slug = 'kid-d'",
+                              {"2026-03-03T08:00:00.000"});
+        fixture().side().exec("UPDATE catchup_requests SET status = 'overridden' WHERE student_slug = 'kid-o'");
+
+        AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
+        InstitutionCatchupSection *section = dashboard->catchupSection();
+        QCOMPARE(section->readCount(), 0);
+        m_state->invalidateCatchupTabProviders();
+        QCOMPARE(section->readCount(), 0);
+        QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
+        QTRY_VERIFY(section->board() && !section->board()->cardRows(InstitutionCatchupBoard::classDone).isEmpty());
+        QCOMPARE(section->readCount(), 1);
+        InstitutionCatchupBoard *board = section->board();
+
+        QCOMPARE(board->cardRows(InstitutionCatchupBoard::classTodo).size(), 2);
+        QCOMPARE(board->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
+        QCOMPARE(board->cardRows(InstitutionCatchupBoard::classDone).size(), 2);
+        QVERIFY(board->cardRows(InstitutionCatchupBoard::homeDone).isEmpty());
+        // To do by name, completed newest first; the overridden row is on no card.
+        const auto subtitle = [board](InstitutionCatchupBoard::Card card, int index) {
+            return board->cardRows(card).at(index)->findChild<QLabel *>(QStringLiteral("pillSubtitle"))->text();
+        };
+        const auto shownName = [board](InstitutionCatchupBoard::Card card, int index) {
+            QStringList texts;
+            for (QLabel *label : board->cardRows(card).at(index)->findChildren<QLabel *>())
+                texts.append(label->text());
+            return texts.join(QLatin1Char('|'));
+        };
+        QVERIFY(shownName(InstitutionCatchupBoard::classTodo, 0).contains(QStringLiteral("kid-a")));
+        QVERIFY(shownName(InstitutionCatchupBoard::classTodo, 1).contains(QStringLiteral("kid-b")));
+        QVERIFY(shownName(InstitutionCatchupBoard::classDone, 0).contains(QStringLiteral("kid-d")));
+        QCOMPARE(subtitle(InstitutionCatchupBoard::classDone, 0),
+                 QStringLiteral("Class catch-up lesson \u2022 Completed: 2026-03-03"));
+        QCOMPARE(subtitle(InstitutionCatchupBoard::homeTodo, 0),
+                 QStringLiteral("Home lesson \u2022 Assigned: ") + kCatchupDay);
+        QCOMPARE(board->card(InstitutionCatchupBoard::homeDone)->findChild<QLabel *>(QStringLiteral("catchupCardEmpty"))->text(),
+                 QStringLiteral("Completed lessons will appear here."));
+
+        // The anchors.
+        const DashboardTourTargets &targets = m_state->tourTargets();
+        QCOMPARE(targets.catchupHomeTodo->widget(), board->card(InstitutionCatchupBoard::homeTodo));
+        QCOMPARE(targets.catchupClassTodo->widget(), board->card(InstitutionCatchupBoard::classTodo));
+        QCOMPARE(targets.catchupHomeDone->widget(), board->card(InstitutionCatchupBoard::homeDone));
+        QCOMPARE(targets.catchupClassDone->widget(), board->card(InstitutionCatchupBoard::classDone));
+        auto *start = qobject_cast<QPushButton *>(targets.catchupStartLessonButton->widget());
+        QVERIFY(start && start->text() == QStringLiteral("Start class lesson") && start->isEnabled());
+        QVERIFY(board->cardRows(InstitutionCatchupBoard::classTodo).at(0)->isAncestorOf(start));
+        auto *report = qobject_cast<QPushButton *>(targets.catchupViewReportButton->widget());
+        QVERIFY(report && report->text() == QStringLiteral("View report"));
+        QVERIFY(board->cardRows(InstitutionCatchupBoard::homeTodo).at(0)->isAncestorOf(report));
+
+        // Every counter change reads again while the tab is shown.
+        m_state->invalidateCatchupTabProviders(false);
+        QTRY_COMPARE(section->readCount(), 2);
+
+        // Start class lesson opens the player for the row's learner; finishing completes that row.
+        VaduZizovu::setAudioFactoryForTesting([] { return silentAudioService(); });
+        start = qobject_cast<QPushButton *>(targets.catchupStartLessonButton->widget());
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<VaduZizovu *>(fixture().navigator().topPage()));
+        QCOMPARE(qobject_cast<VaduZizovu *>(fixture().navigator().topPage())->learner(), QStringLiteral("kid-a"));
+        fixture().navigator().pop(true);
+        QTRY_COMPARE(fixture().side().value("SELECT status FROM catchup_requests WHERE student_slug = 'kid-a'").toString(),
+                     QStringLiteral("completed"));
+        QCOMPARE(fixture().side().value("SELECT status FROM catchup_requests WHERE student_slug = 'kid-b'").toString(),
+                 QStringLiteral("assigned"));
+        QTRY_VERIFY(!section->board()->cardRows(InstitutionCatchupBoard::classTodo).isEmpty()
+                    && section->board()->cardRows(InstitutionCatchupBoard::classTodo).size() == 1);
+        VaduZizovu::setAudioFactoryForTesting({});
+    }
+
+    void emptyCardsAndUnreadableTable()
+    {
+        fixture().side().exec("DROP TABLE catchup_requests");
+        fixture().side().exec("CREATE TABLE catchup_requests (broken TEXT)");
+        LogCapture log;
+        AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
+        QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
+        QTRY_COMPARE(dashboard->catchupSection()->readCount(), 1);
+        QTRY_VERIFY(log.contains(QStringLiteral("[institution] catch-up board read failed: ")));
+        InstitutionCatchupBoard *board = dashboard->catchupSection()->board();
+        for (int card = 0; card < InstitutionCatchupBoard::kCardCount; ++card)
+            QVERIFY(board->card(InstitutionCatchupBoard::Card(card))->findChild<QLabel *>(QStringLiteral("catchupCardEmpty")));
+        QCOMPARE(board->card(InstitutionCatchupBoard::classTodo)->findChild<QLabel *>(QStringLiteral("catchupCardEmpty"))->text(),
+                 QStringLiteral("No lessons waiting here."));
     }
 };
 
