@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the centre dashboard's dialogs from a scripted queue (no once it runs dry) and records
 // what each was shown.
 class FakeInstitutionDashboardDialogs : public InstitutionDashboardDialogs
@@ -49,5 +51,65 @@ public:
     {
         dateRequests.append({initial, first, last});
         co_return dateAnswers.isEmpty() ? std::nullopt : dateAnswers.takeFirst();
+    }
+
+    // The roster's slot sheets: what each was asked, and scripted answers (none once dry).
+    struct AddToSlotRequest
+    {
+        QString title;
+        int remaining = 0;
+        QList<RosterSlotCandidate> candidates;
+    };
+    QList<AddToSlotRequest> addToSlotRequests;
+    QList<std::optional<QStringList>> addToSlotAnswers;
+    QList<RosterSlotSessionRequest> slotSessionRequests;
+    QList<std::optional<QString>> slotSessionAnswers;
+    QList<RosterSpaceLinkRequest> spaceLinkRequests;
+    QList<std::optional<int>> spaceLinkAnswers;
+    QList<RosterTimeRequest> rosterTimeRequests;
+    QList<std::optional<RosterTimeValues>> rosterTimeAnswers;
+
+    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
+                                                              QList<RosterSlotCandidate> candidates) override
+    {
+        addToSlotRequests.append({title, remaining, candidates});
+        co_return addToSlotAnswers.isEmpty() ? std::nullopt : addToSlotAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override
+    {
+        slotSessionRequests.append(request);
+        co_return slotSessionAnswers.isEmpty() ? std::nullopt : slotSessionAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
+    {
+        spaceLinkRequests.append(request);
+        co_return spaceLinkAnswers.isEmpty() ? std::nullopt : spaceLinkAnswers.takeFirst();
+    }
+
+    // The timetable sheets: the forms they opened with; an answer is a function of the form
+    // (none once dry).
+    QList<ClassSessionForm> sessionForms;
+    QList<std::function<std::optional<ClassSessionForm>(ClassSessionForm)>> sessionAnswers;
+    QList<TeachingSpaceForm> spaceForms;
+    QList<std::function<std::optional<TeachingSpaceForm>(TeachingSpaceForm)>> spaceAnswers;
+
+    QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override
+    {
+        sessionForms.append(form);
+        co_return sessionAnswers.isEmpty() ? std::nullopt : sessionAnswers.takeFirst()(form);
+    }
+
+    QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override
+    {
+        spaceForms.append(form);
+        co_return spaceAnswers.isEmpty() ? std::nullopt : spaceAnswers.takeFirst()(form);
+    }
+
+    QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override
+    {
+        rosterTimeRequests.append(request);
+        co_return rosterTimeAnswers.isEmpty() ? std::nullopt : rosterTimeAnswers.takeFirst();
     }
 };

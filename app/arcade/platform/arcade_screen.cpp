@@ -15,7 +15,15 @@ QString arcadeTabText(ArcadeTab tab)
     return {};
 }
 
-ArcadeScreen::ArcadeScreen(ArcadeTab initialTab, QWidget *parent) : QWidget(parent), m_initialTab(initialTab)
+ArcadeScreen::ArcadeScreen(ArcadeTab initialTab, QWidget *parent)
+    : ArcadeScreen(std::nullopt, std::nullopt, std::nullopt, initialTab, parent)
+{
+}
+
+ArcadeScreen::ArcadeScreen(std::optional<QString> studentSlug, std::optional<QString> studentName,
+                           std::optional<QString> studentAvatar, ArcadeTab initialTab, QWidget *parent)
+    : QWidget(parent), m_studentSlug(std::move(studentSlug)), m_studentName(std::move(studentName)),
+      m_studentAvatar(std::move(studentAvatar)), m_initialTab(initialTab)
 {
     setObjectName(QStringLiteral("ArcadeScreen"));
     if (isPlaceholder())

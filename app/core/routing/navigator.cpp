@@ -4,6 +4,8 @@
 #include "core/error_zone.h"
 
 #include <QKeySequence>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,6 +38,45 @@ NavigatorBackHandler *backHandlerOf(const QWidget *page)
 }
 }
 
+namespace {
+
+// An 18-pixel ring with a turning arc (stroke 2), drawn while it is shown.
+class SnackBarSpinner : public QWidget
+{
+public:
+    static constexpr int kSide = 18;
+
+    explicit SnackBarSpinner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("snackBarSpinner"));
+        setFixedSize(kSide, kSide);
+        m_turn.setStartValue(0);
+        m_turn.setEndValue(360);
+        m_turn.setDuration(1000);
+        m_turn.setLoopCount(-1);
+        QObject::connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.drawArc(ring, -m_turn.currentValue().toInt() * 16, 270 * 16);
+    }
+
+private:
+    QVariantAnimation m_turn;
+};
+
+} // namespace
+
 Navigator::Navigator(RouteTable routes, const QString &initialRoute, QWidget *parent)
     : QStackedWidget(parent), m_routes(std::move(routes))
 {
@@ -61,6 +102,8 @@ Navigator::Navigator(RouteTable routes, const QString &initialRoute, QWidget *pa
     m_snackBarAction->setFlat(true);
     m_snackBarAction->setStyleSheet(QStringLiteral("color: #ffcc80; font-weight: bold;"));
     m_snackBarAction->hide();
+    m_snackBarSpinner = new SnackBarSpinner(m_snackBar);
+    m_snackBarSpinner->hide();
     connect(m_snackBarAction, &QPushButton::clicked, this, ErrorZone::guarded([this](bool) {
                 // Taken first: the action may show the next message.
                 const std::function<void()> action = std::exchange(m_snackBarCallback, nullptr);
@@ -171,9 +214,9 @@ QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant arguments)
     co_return co_await result;
 }
 
-QCoro::Task<QVariant> Navigator::push(QWidget *page)
+QCoro::Task<QVariant> Navigator::push(QWidget *page, RouteSettings settings)
 {
-    SharedResult<QVariant> result = add(page, RouteSettings());
+    SharedResult<QVariant> result = add(page, std::move(settings));
     co_return co_await result;
 }
 
@@ -286,6 +329,7 @@ void Navigator::showSnackBar(const QString &message, std::chrono::milliseconds d
 {
     m_snackBarCallback = nullptr;
     m_snackBarAction->hide();
+    m_snackBarSpinner->hide();
     m_snackBar->setText(message);
     placeSnackBar();
     m_snackBar->show();
@@ -303,11 +347,24 @@ void Navigator::showSnackBar(const QString &message, std::chrono::milliseconds d
     placeSnackBar();
 }
 
+void Navigator::showBusySnackBar(const QString &message, std::chrono::milliseconds duration)
+{
+    showSnackBar(message, duration);
+    m_snackBarSpinner->show();
+    placeSnackBar();
+}
+
+bool Navigator::snackBarIsBusy() const
+{
+    return m_snackBar->isVisibleTo(this) && !m_snackBarSpinner->isHidden();
+}
+
 void Navigator::clearSnackBars()
 {
     m_snackBarTimer->stop();
     m_snackBar->hide();
     m_snackBarAction->hide();
+    m_snackBarSpinner->hide();
     m_snackBarCallback = nullptr;
 }
 
@@ -329,11 +386,15 @@ void Navigator::placeSnackBar()
     const int margin = 16;
     const bool hasAction = m_snackBarAction && !m_snackBarAction->isHidden();
     const int actionWidth = hasAction ? m_snackBarAction->sizeHint().width() : 0;
-    m_snackBar->setContentsMargins(0, 0, actionWidth, 0);
+    const bool busy = m_snackBarSpinner && !m_snackBarSpinner->isHidden();
+    const int spinnerWidth = busy ? SnackBarSpinner::kSide + 12 : 0;
+    m_snackBar->setContentsMargins(spinnerWidth, 0, actionWidth, 0);
     const int width = std::max(0, this->width() - 2 * margin);
     const int height = m_snackBar->heightForWidth(width) > 0 ? m_snackBar->heightForWidth(width)
                                                                : m_snackBar->sizeHint().height();
     m_snackBar->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
+    if (busy)
+        m_snackBarSpinner->move(12, (height - SnackBarSpinner::kSide) / 2);
     if (hasAction) {
         const int actionHeight = std::min(height, m_snackBarAction->sizeHint().height());
         m_snackBarAction->setGeometry(std::max(0, width - actionWidth - 4), (height - actionHeight) / 2, actionWidth,

@@ -49,8 +49,8 @@ public:
 
     // Each throws StateError for a name the table does not know.
     QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = QVariant());
-    // Takes ownership of `page`.
-    QCoro::Task<QVariant> push(QWidget *page);
+    // Takes ownership of `page`; `settings` is what settingsOf() answers for it.
+    QCoro::Task<QVariant> push(QWidget *page, RouteSettings settings = RouteSettings());
     // The current page is closed with `result` and the new one takes its place.
     void replaceNamed(const QString &name, const QVariant &arguments = QVariant(), const QVariant &result = QVariant());
     // Every page is closed and the new one is the only page.
@@ -86,6 +86,10 @@ public:
                       std::function<void()> action);
     // Hides the current message, if any, at once.
     void clearSnackBars();
+    // The message beside a small spinner, for work under way; the next message or
+    // clearSnackBars() hides it, else it ends after `duration`.
+    void showBusySnackBar(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(60));
+    bool snackBarIsBusy() const;
 
 Q_SIGNALS:
     void stackChanged();
@@ -112,6 +116,7 @@ private:
     QLabel *m_snackBar = nullptr;
     QTimer *m_snackBarTimer = nullptr;
     QPushButton *m_snackBarAction = nullptr;
+    QWidget *m_snackBarSpinner = nullptr;
     std::function<void()> m_snackBarCallback;
 };
 

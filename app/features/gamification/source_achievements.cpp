@@ -203,3 +203,21 @@ SourceAchievements SourceAchievements::parse(const QVariantMap &document, const 
         requireSource(ruleIds.contains(it.key()));
     return SourceAchievements(document, std::move(achievements));
 }
+
+qint64 SourceAchievements::unattributed() const
+{
+    return m_document.value(QStringLiteral("source")).toMap().value(QStringLiteral("unattributedArcadeXp")).toLongLong();
+}
+
+QVariantMap SourceAchievements::games() const
+{
+    return m_document.value(QStringLiteral("source")).toMap().value(QStringLiteral("games")).toMap();
+}
+
+QStringList SourceAchievements::gameIds()
+{
+    QStringList ids;
+    for (const auto &[id, name] : sourceGameTable())
+        ids.append(id);
+    return ids;
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class RewardAccountSnapshot;
@@ -34,6 +35,15 @@ public:
     const QVariantMap &document() const { return m_document; }
     // In the order of the document's rules.
     const QList<SourceAchievement> &achievements() const { return m_achievements; }
+
+    qint64 globalXp() const { return m_document.value(QStringLiteral("globalXp")).toLongLong(); }
+    qint64 lessonXp() const { return m_document.value(QStringLiteral("lessonXp")).toLongLong(); }
+    // Arcade XP that no game earned: it counts in the totals, towards no game achievement.
+    qint64 unattributed() const;
+    // XP earned in each game, by game id.
+    QVariantMap games() const;
+    // The game ids in the order the collection shows them.
+    static QStringList gameIds();
 
     // The display name of a known game id, or an empty text.
     static QString gameName(const QString &gameId);

@@ -4,7 +4,10 @@
 #include "utils/exact_json.h"
 
 #include <QRegularExpression>
+#include <QMap>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 const QString kInvalidRule = QStringLiteral("Invalid Zoralune discovery.");
@@ -121,4 +124,119 @@ QList<ZoraluneUnlock> ZoraluneProgress::parseUnlocks(const QVariant &value)
         unlocks.append(ZoraluneUnlock{rule, map.value(QStringLiteral("seen")).toBool()});
     }
     return unlocks;
+}
+
+const ZoraluneProgress &ZoraluneProgress::empty()
+{
+    static const ZoraluneProgress s_empty;
+    return s_empty;
+}
+
+QList<ZoraluneRule> ZoraluneProgress::journey() const
+{
+    QList<ZoraluneRule> rules;
+    for (const ZoraluneRule &rule : m_rules) {
+        if (rule.active())
+            rules.append(rule);
+    }
+    for (const ZoraluneUnlock &unlock : m_unlocks) {
+        const auto same = std::find_if(rules.begin(), rules.end(), [&](const ZoraluneRule &rule) { return rule.id() == unlock.rule.id(); });
+        if (same != rules.end())
+            *same = unlock.rule;
+        else
+            rules.append(unlock.rule);
+    }
+    std::stable_sort(rules.begin(), rules.end(), [](const ZoraluneRule &a, const ZoraluneRule &b) {
+        return a.xp() != b.xp() ? a.xp() < b.xp() : a.order() < b.order();
+    });
+    return rules;
+}
+
+QSet<QString> ZoraluneProgress::unlockedIds() const
+{
+    QSet<QString> ids;
+    for (const ZoraluneUnlock &unlock : m_unlocks)
+        ids.insert(unlock.rule.id());
+    return ids;
+}
+
+QList<QList<ZoraluneRule>> ZoraluneProgress::pending(const QSet<QString> &seenOnDevice) const
+{
+    QMap<qint64, QList<ZoraluneRule>> byXp;
+    for (const ZoraluneUnlock &unlock : m_unlocks) {
+        if (!unlock.seen && unlock.rule.celebrate() && !seenOnDevice.contains(unlock.rule.id()))
+            byXp[unlock.rule.xp()].append(unlock.rule);
+    }
+    QList<QList<ZoraluneRule>> groups;
+    for (QList<ZoraluneRule> &group : byXp) {
+        std::stable_sort(group.begin(), group.end(), [](const ZoraluneRule &a, const ZoraluneRule &b) { return a.order() < b.order(); });
+        groups.append(group);
+    }
+    return groups;
+}
+
+QList<ZoraluneRule> ZoraluneProgress::resolveRules(const QVariant &received, const QList<ZoraluneRule> &builtIn)
+{
+    try {
+        if (received.typeId() != QMetaType::QVariantList)
+            return builtIn;
+        const QVariantList entries = received.toList();
+        if (entries.size() > 100)
+            return builtIn;
+        QList<ZoraluneRule> rules;
+        QSet<QString> ids;
+        for (const QVariant &entry : entries) {
+            if (entry.typeId() != QMetaType::QVariantMap)
+                return builtIn;
+            ZoraluneRule rule = ZoraluneRule::fromJson(entry.toMap());
+            if (ids.contains(rule.id()))
+                return builtIn;
+            ids.insert(rule.id());
+            rules.append(std::move(rule));
+        }
+        if (rules.isEmpty())
+            return builtIn;
+        QList<ZoraluneRule> merged = builtIn;
+        for (const ZoraluneRule &rule : rules) {
+            const auto same = std::find_if(merged.begin(), merged.end(), [&](const ZoraluneRule &held) { return held.id() == rule.id(); });
+            if (same != merged.end())
+                *same = rule;
+            else
+                merged.append(rule);
+        }
+        return merged;
+    } catch (...) {
+        return builtIn;
+    }
+}
+
+QString ZoraluneProgress::rulesCacheText(const QList<ZoraluneRule> &rules)
+{
+    QVariantList list;
+    list.reserve(rules.size());
+    for (const ZoraluneRule &rule : rules)
+        list.append(rule.json());
+    return QString::fromUtf8(ExactJson::write(list));
+}
+
+QString ZoraluneProgress::rulesKey(const QString &scopeKey, const QString &learnerKey)
+{
+    return QStringLiteral("zoralune_rules_v2:") + scopeKey + QLatin1Char(':') + learnerKey;
+}
+
+QString ZoraluneProgress::seenKey(const QString &scopeKey, const QString &accountId)
+{
+    return QStringLiteral("zoralune_seen_v1:") + scopeKey + QLatin1Char(':') + accountId;
+}
+
+QString ZoraluneProgress::sourceKey(const QString &scopeKey, const QString &learnerKey, const QString &accountId,
+                                    const QString &migrationId)
+{
+    return QStringLiteral("zoralune_source_v2:") + scopeKey + QLatin1Char(':') + learnerKey + QLatin1Char(':') + accountId
+        + QLatin1Char(':') + migrationId;
+}
+
+QString ZoraluneProgress::sourceSeenKey(const QString &sourceKey)
+{
+    return sourceKey + QStringLiteral(":seen");
 }

@@ -53,9 +53,24 @@ QCoro::Task<> shareCachedReportCard(std::shared_ptr<ReportCardFileService> files
 
 SharedReportActions ReportCardScreenState::sharedReportActions()
 {
-    // The generation chips stay faded until their flows exist.
     SharedReportActions actions;
     const QPointer<ReportCardScreenState> self(this);
+    actions.updateReportCardInfo = [self]() {
+        if (self)
+            ErrorZone::launch(self->updateReportCardInfoAndGenerateReadingReport(), self);
+    };
+    actions.generateReadingReport = [self]() {
+        if (self)
+            ErrorZone::launch(self->generateKestrovaReadingReport(), self);
+    };
+    actions.generateSkillsTest = [self]() {
+        if (self)
+            ErrorZone::launch(self->generateKestrovaReadingSkillsTest(), self);
+    };
+    actions.generateFromZentaro = [self]() {
+        if (self)
+            ErrorZone::launch(self->generatePdfFromZentaro(), self);
+    };
     actions.deleteSelected = [self](QList<ReportCardRecord> listed) {
         if (self)
             ErrorZone::launch(self->deleteSelectedSharedReports(listed), self);

@@ -1,17 +1,31 @@
 #include "features/report_cards/report_card_panels.h"
 
-#include "utils/json_read.h"
+#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
+#include "features/report_cards/report_card_labels.h"
+#include "features/report_cards/report_card_rows.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/reduced_motion.h"
+#include "ui/text_scale.h"
 
-#include <QCheckBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 constexpr qreal kFadedOpacity = 0.45;
+constexpr int kChipWidth = 480;
+constexpr int kHistoryBesideWidth = 700;
+const QColor kColourfulPanel = QColor::fromRgba(0xED16243B);
+const QColor kColourfulChip = QColor::fromRgba(0xFF293950);
+const QColor kPaleTone(0xCBD5E1);
+const QColor kLightBlue(0x03A9F4);
 
-QLabel *plainLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false)
+QLabel *panelLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -26,145 +40,211 @@ QLabel *plainLabel(const QString &text, QWidget *parent, const char *objectName 
     return label;
 }
 
-void framePanel(QFrame *frame, const char *objectName)
+QString rgba(const QColor &colour)
 {
-    frame->setObjectName(QLatin1String(objectName));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid rgba(148, 163, 184, 0.45); border-radius: 16px; }")
-                             .arg(QLatin1String(objectName)));
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF(), 0, 'f', 3);
 }
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+QColor blend(const QColor &from, const QColor &to, qreal t)
+{
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+// Restyles its widget from the nearest dashboard scope.
+class ReportLookHook : public QObject
+{
+public:
+    ReportLookHook(QWidget *widget, std::function<void(const DashboardPalette &)> restyle)
+        : QObject(widget), m_widget(widget), m_restyle(std::move(restyle))
+    {
+        widget->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish
+                                    || event->type() == QEvent::Show)) {
+            if (DashboardViewScope::follow(m_widget, m_scope, [this] { apply(); }))
+                apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() { m_restyle(DashboardViewScope::paletteOf(m_widget)); }
+
+    QWidget *m_widget;
+    std::function<void(const DashboardPalette &)> m_restyle;
+    QPointer<DashboardViewScope> m_scope;
+};
 } // namespace
 
-ReportLoadStatus::ReportLoadStatus(bool loading, bool updateFailed, std::function<void()> refresh, QWidget *parent)
-    : QFrame(parent)
+QString resultTypeIconName(const QString &type)
 {
-    framePanel(this, "reportLoadStatus");
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    QString text = QStringLiteral("Reports are ready. You can refresh for the latest results.");
-    if (loading)
-        text = QStringLiteral("Checking for updates. Saved results stay available.");
-    else if (updateFailed)
-        text = QStringLiteral("Some updates are unavailable. You can still use saved reports.");
-    m_text = plainLabel(text, this, "reportLoadStatusText");
-    row->addWidget(m_text, 1);
-    if (!loading && updateFailed) {
-        auto *retry = new QPushButton(QStringLiteral("Retry"), this);
-        retry->setObjectName(QStringLiteral("reportLoadRetry"));
-        connect(retry, &QPushButton::clicked, this, [refresh]() {
-            if (refresh)
-                refresh();
-        });
-        row->addWidget(retry);
+    switch (iconForType(type)) {
+    case ResultTypeIcon::eye:
+        return QStringLiteral("view-visible");
+    case ResultTypeIcon::pen:
+        return QStringLiteral("draw-freehand");
+    case ResultTypeIcon::book:
+        return QStringLiteral("accessories-dictionary");
+    case ResultTypeIcon::spellCheck:
+        return QStringLiteral("tools-check-spelling");
+    case ResultTypeIcon::quiz:
+        return QStringLiteral("help-about");
+    case ResultTypeIcon::school:
+        break;
     }
+    return QStringLiteral("applications-education");
 }
 
-QString ReportLoadStatus::text() const
+QColor reportPanelColor(const DashboardPalette &palette)
 {
-    return m_text->text();
+    return palette.isClassic() ? palette.surface : kColourfulPanel;
 }
 
-NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(const QString &)> onChange, bool filtered,
-                               QWidget *lessonHistoryButton, QWidget *parent)
-    : QFrame(parent)
+void followReportLook(QWidget *widget, std::function<void(const DashboardPalette &)> restyle)
 {
-    framePanel(this, "reportNavigationCard");
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->addWidget(plainLabel(QStringLiteral("Explore this report"), this, "reportNavigationTitle", true));
-    auto *choices = new QHBoxLayout();
-    static const QList<std::pair<const char *, const char *>> segments{
-        {"dashboard", "Overview"}, {"shared", "Reading Reports"}, {"evaluations", "Assessments"},
-        {"sessions", "Lesson History"}, {"results", "Results"}};
-    for (const auto &[key, label] : segments) {
-        auto *button = new QPushButton(QLatin1String(label), this);
-        button->setObjectName(QStringLiteral("segment_") + QLatin1String(key));
-        button->setCheckable(true);
-        button->setChecked(segmentKey == QLatin1String(key));
-        const QString chosen = QLatin1String(key);
-        connect(button, &QPushButton::clicked, this, [onChange, chosen]() {
-            if (onChange)
-                onChange(chosen);
-        });
-        choices->addWidget(button);
+    new ReportLookHook(widget, std::move(restyle));
+}
+
+ReportGlyph::ReportGlyph(const QString &iconName, int size, QWidget *parent)
+    : QLabel(parent), m_iconName(iconName), m_size(size), m_color(Qt::white)
+{
+    setFixedSize(size, size);
+    redraw();
+}
+
+void ReportGlyph::setColor(const QColor &color)
+{
+    m_color = color;
+    redraw();
+}
+
+void ReportGlyph::setIconName(const QString &iconName)
+{
+    m_iconName = iconName;
+    redraw();
+}
+
+void ReportGlyph::redraw()
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(m_size, m_size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QIcon icon = QIcon::fromTheme(m_iconName);
+    if (icon.isNull()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(0, 0, m_size, m_size).adjusted(m_size * 0.2, m_size * 0.2, -m_size * 0.2, -m_size * 0.2));
+    } else {
+        painter.drawPixmap(0, 0, icon.pixmap(QSize(m_size, m_size), ratio));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(0, 0, m_size, m_size), m_color);
     }
-    choices->addStretch(1);
-    column->addLayout(choices);
-    if (lessonHistoryButton)
-        column->addWidget(lessonHistoryButton, 0, Qt::AlignLeft);
-    if (filtered)
-        column->addWidget(plainLabel(QStringLiteral("Results are filtered by activity."), this, "reportFilteredNote"));
-}
-
-QPushButton *NavigationCard::segmentButton(const QString &key) const
-{
-    return findChild<QPushButton *>(QStringLiteral("segment_") + key);
-}
-
-HeaderSummaryCard::HeaderSummaryCard(const QVariantMap &learner, const QList<QVariantMap> &sortedRows,
-                                     const StudentGameSummary &xp, bool xpReady, bool overview, QWidget *parent)
-    : QFrame(parent)
-{
-    Q_UNUSED(sortedRows);
-    Q_UNUSED(overview);
-    framePanel(this, "reportHeaderCard");
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    QString name = textOf(learner.value(QStringLiteral("name"))).trimmed();
-    if (name.isEmpty())
-        name = textOf(learner.value(QStringLiteral("student_name"))).trimmed();
-    if (name.isEmpty())
-        name = textOf(learner.value(QStringLiteral("slug")));
-    auto *title = plainLabel(name, this, "reportHeaderName", true);
-    QFont font = title->font();
-    font.setPixelSize(20);
-    title->setFont(font);
-    column->addWidget(title);
-    const QString figures = xpReady ? QStringLiteral("Lesson XP %1 • Game XP %2 • Total XP %3")
-                                          .arg(xp.lessonXp)
-                                          .arg(xp.gameXp)
-                                          .arg(xp.totalXp)
-                                    : QStringLiteral("XP loading…");
-    column->addWidget(plainLabel(figures, this, "reportHeaderXp"));
-}
-
-SectionTitle::SectionTitle(const QString &text, const QIcon &icon, QWidget *parent) : QFrame(parent)
-{
-    setObjectName(QStringLiteral("reportSectionTitle"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 12, 4, 4);
-    if (!icon.isNull()) {
-        auto *glyph = new QLabel(this);
-        glyph->setPixmap(icon.pixmap(20, 20));
-        row->addWidget(glyph);
-    }
-    auto *label = plainLabel(text, this, "reportSectionTitleText", true);
-    QFont font = label->font();
-    font.setPixelSize(18);
-    label->setFont(font);
-    row->addWidget(label, 1);
+    painter.end();
+    setPixmap(pixmap);
 }
 
 PanelCard::PanelCard(QWidget *child, QWidget *parent) : QFrame(parent)
 {
-    framePanel(this, "reportPanelCard");
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    if (child)
+    setObjectName(QStringLiteral("reportPanelCard"));
+    // Room below for the shadow.
+    setContentsMargins(kMargin, kMargin, kMargin, kMargin + 3);
+    if (child) {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(child);
+    }
+    followReportLook(this, [this](const DashboardPalette &palette) {
+        m_fill = reportPanelColor(palette);
+        m_border = reportPanelBorderColor(palette);
+        applyLook(palette);
+        update();
+    });
 }
 
-EmptyPanel::EmptyPanel(const QString &message, QWidget *parent) : QFrame(parent)
+void PanelCard::applyLook(const DashboardPalette &palette)
 {
-    framePanel(this, "reportEmptyPanel");
+    setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(palette.isClassic() ? palette.text : QColor(Qt::white))));
+}
+
+void PanelCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -4);
+    // A soft shadow: a few widening, fading outlines below the panel.
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath shade;
+        shade.addRoundedRect(box.translated(0, i).adjusted(-0.5 * i, 0, 0.5 * i, 0), kRadius, kRadius);
+        painter.fillPath(shade, QColor(0, 0, 0, 14));
+    }
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(path, m_fill);
+    painter.setPen(QPen(m_border, 1));
+    painter.drawPath(path);
+}
+
+SectionTitle::SectionTitle(const QString &text, const QString &iconName, QWidget *parent) : QFrame(parent)
+{
+    build(text, new ReportGlyph(iconName, 20, this), nullptr);
+}
+
+SectionTitle::SectionTitle(const QString &text, const QIcon &icon, QWidget *parent) : QFrame(parent)
+{
+    auto *picture = new QLabel(this);
+    if (!icon.isNull())
+        picture->setPixmap(icon.pixmap(20, 20));
+    build(text, nullptr, picture);
+}
+
+void SectionTitle::build(const QString &text, ReportGlyph *glyph, QLabel *picture)
+{
+    setObjectName(QStringLiteral("reportSectionTitle"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    auto *glyph = new QLabel(this);
-    glyph->setPixmap(QIcon::fromTheme(QStringLiteral("mail-folder-inbox")).pixmap(22, 22));
+    row->setContentsMargins(4, 12, 4, 4);
+    row->addWidget(glyph ? glyph : picture);
+    auto *label = panelLabel(text, this, "reportSectionTitleText", true);
+    QFont font = label->font();
+    font.setPixelSize(18);
+    label->setFont(font);
+    row->addWidget(label, 1);
+    followReportLook(this, [glyph, label](const DashboardPalette &palette) {
+        const QColor main = palette.isClassic() ? palette.text : QColor(Qt::white);
+        if (glyph)
+            glyph->setColor(main);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(main)));
+    });
+}
+
+EmptyPanel::EmptyPanel(const QString &message, QWidget *parent) : PanelCard(nullptr, parent)
+{
+    setObjectName(QStringLiteral("reportEmptyPanel"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *glyph = new ReportGlyph(QStringLiteral("mail-folder-inbox"), 22, this);
     row->addWidget(glyph);
-    m_message = plainLabel(message, this, "reportEmptyText");
+    m_message = panelLabel(message, this, "reportEmptyText");
     row->addWidget(m_message, 1);
+    followReportLook(glyph, [glyph](const DashboardPalette &palette) { glyph->setColor(reportSecondaryTextColor(palette)); });
 }
 
 QString EmptyPanel::message() const
@@ -172,13 +252,186 @@ QString EmptyPanel::message() const
     return m_message->text();
 }
 
+const QColor ReportLoadStatus::kProblemColor(0xF57C00);
+
+ReportLoadStatus::ReportLoadStatus(bool loading, bool updateFailed, std::function<void()> refresh, QWidget *parent)
+    : PanelCard(nullptr, parent), m_problemIcon(updateFailed)
+{
+    setObjectName(QStringLiteral("reportLoadStatus"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    QString text = QStringLiteral("Reports are ready. You can refresh for the latest results.");
+    QString icon = QStringLiteral("emblem-ok");
+    if (loading) {
+        text = QStringLiteral("Checking for updates. Saved results stay available.");
+        icon = updateFailed ? QStringLiteral("network-offline") : QStringLiteral("view-refresh");
+    } else if (updateFailed) {
+        text = QStringLiteral("Some updates are unavailable. You can still use saved reports.");
+        icon = QStringLiteral("network-offline");
+    }
+    m_glyph = new ReportGlyph(icon, 22, this);
+    m_glyph->setObjectName(QStringLiteral("reportLoadStatusIcon"));
+    row->addWidget(m_glyph);
+    m_text = panelLabel(text, this, "reportLoadStatusText");
+    row->addWidget(m_text, 1);
+    if (!loading && updateFailed) {
+        m_retry = new QPushButton(QStringLiteral("Retry"), this);
+        m_retry->setObjectName(QStringLiteral("reportLoadRetry"));
+        m_retry->setFlat(true);
+        m_retry->setEnabled(bool(refresh));
+        connect(m_retry, &QPushButton::clicked, this, [refresh]() {
+            if (refresh)
+                refresh();
+        });
+        row->addWidget(m_retry);
+    }
+    followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
+}
+
+void ReportLoadStatus::applyLook(const DashboardPalette &palette)
+{
+    PanelCard::applyLook(palette);
+    if (!m_glyph)
+        return;
+    m_glyph->setColor(m_problemIcon ? kProblemColor : (palette.isClassic() ? palette.text : QColor(Qt::white)));
+    if (m_retry)
+        m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 10px; }")
+                                   .arg(rgba(palette.accent)));
+}
+
+QString ReportLoadStatus::text() const
+{
+    return m_text->text();
+}
+
+const QColor NavigationCard::kSelectedChip = QColor::fromRgba(0xFF5265C5);
+
+namespace {
+struct NavigationEntry
+{
+    const char *key;
+    const char *label;
+    const char *icon;
+};
+
+const NavigationEntry kNavigationEntries[] = {
+    {"dashboard", "Overview", "view-grid"},
+    {"shared", "Reading Reports", "folder-publicshare"},
+    {"evaluations", "Assessments", "x-office-document"},
+    {"sessions", "Lesson History", "media-playback-start"},
+    {"results", "Results", "view-list-details"},
+};
+} // namespace
+
+NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(const QString &)> onChange, bool filtered,
+                               QWidget *lessonHistoryButton, QWidget *parent)
+    : PanelCard(nullptr, parent), m_segmentKey(segmentKey), m_history(lessonHistoryButton)
+{
+    setObjectName(QStringLiteral("reportNavigationCard"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_titleRow = new QHBoxLayout();
+    m_titleRow->addWidget(panelLabel(QStringLiteral("Explore this report"), this, "reportNavigationTitle", true), 1);
+    m_column->addLayout(m_titleRow);
+
+    m_chips = new QWidget(this);
+    m_chips->setObjectName(QStringLiteral("reportNavigationChips"));
+    auto *chipRow = new ActionWrapLayout(m_chips, false);
+    m_dropDown = new QComboBox(this);
+    m_dropDown->setObjectName(QStringLiteral("reportNavigationDropDown"));
+    for (const NavigationEntry &entry : kNavigationEntries) {
+        const QString key = QLatin1String(entry.key);
+        auto *chip = new QPushButton(QIcon::fromTheme(QLatin1String(entry.icon)), QLatin1String(entry.label), m_chips);
+        chip->setObjectName(QStringLiteral("segment_") + key);
+        chip->setProperty("selected", key == segmentKey);
+        connect(chip, &QPushButton::clicked, this, [onChange, key]() {
+            if (onChange)
+                onChange(key);
+        });
+        chipRow->addWidget(chip);
+        m_dropDown->addItem(QIcon::fromTheme(QLatin1String(entry.icon)), QLatin1String(entry.label), key);
+    }
+    m_dropDown->setCurrentIndex(m_dropDown->findData(segmentKey));
+    connect(m_dropDown, &QComboBox::activated, this, [this, onChange](int index) {
+        const QString key = m_dropDown->itemData(index).toString();
+        if (!key.isEmpty() && onChange)
+            onChange(key);
+    });
+    m_column->addWidget(m_chips);
+    m_column->addWidget(m_dropDown);
+    if (m_history)
+        m_column->addWidget(m_history);
+    if (filtered)
+        m_column->addWidget(panelLabel(QStringLiteral("Results are filtered by activity."), this, "reportFilteredNote"));
+    arrange();
+    followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
+}
+
+QPushButton *NavigationCard::segmentButton(const QString &key) const
+{
+    return m_chips->findChild<QPushButton *>(QStringLiteral("segment_") + key);
+}
+
+bool NavigationCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        arrange();
+    return PanelCard::event(event);
+}
+
+void NavigationCard::arrange()
+{
+    const int windowWidth = window()->width();
+    const bool narrow = windowWidth < kChipWidth;
+    const bool beside = windowWidth >= kHistoryBesideWidth && 14 * textScaleFactor(this) < 20;
+    if (m_arranged && narrow == m_narrow && beside == m_historyBeside)
+        return;
+    m_arranged = true;
+    m_narrow = narrow;
+    m_historyBeside = beside;
+    m_chips->setVisible(!narrow);
+    m_dropDown->setVisible(narrow);
+    if (!m_history)
+        return;
+    m_titleRow->removeWidget(m_history);
+    m_column->removeWidget(m_history);
+    if (beside) {
+        m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_titleRow->addWidget(m_history);
+    } else {
+        m_history->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_column->insertWidget(m_column->indexOf(m_dropDown) + 1, m_history);
+    }
+}
+
+void NavigationCard::applyLook(const DashboardPalette &palette)
+{
+    PanelCard::applyLook(palette);
+    if (!m_chips)
+        return;
+    const QColor main = palette.isClassic() ? palette.text : QColor(Qt::white);
+    const QColor idle = palette.isClassic() ? reportSoftSurface(palette) : kColourfulChip;
+    for (QPushButton *chip : m_chips->findChildren<QPushButton *>()) {
+        const bool selected = chip->property("selected").toBool();
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;"
+                                           " padding: 6px 14px; font-weight: 600; }")
+                                .arg(rgba(selected ? kSelectedChip : idle), rgba(selected ? QColor(Qt::white) : main),
+                                     rgba(selected ? kSelectedChip : reportPanelBorderColor(palette))));
+    }
+    if (auto *note = findChild<QLabel *>(QStringLiteral("reportFilteredNote")))
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(reportSecondaryTextColor(palette))));
+    if (m_history)
+        m_history->setStyleSheet(QStringLiteral("QPushButton, QToolButton { color: %1; border: 1px solid %1; border-radius: 10px;"
+                                                " padding: 6px 12px; }")
+                                     .arg(rgba(palette.accent)));
+}
+
 HeaderActionChip::HeaderActionChip(const QIcon &icon, const QString &label, const QColor &tone,
                                    std::function<void()> action, QWidget *parent)
-    : QPushButton(icon, label, parent), m_action(std::move(action))
+    : QPushButton(label, parent), m_tone(tone), m_icon(icon), m_action(std::move(action))
 {
     setObjectName(QStringLiteral("headerActionChip"));
-    setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 5px 12px; }")
-                      .arg(tone.name()));
     if (m_action) {
         connect(this, &QPushButton::clicked, this, [this]() { m_action(); });
     } else {
@@ -187,15 +440,110 @@ HeaderActionChip::HeaderActionChip(const QIcon &icon, const QString &label, cons
         fade->setOpacity(kFadedOpacity);
         setGraphicsEffect(fade);
     }
+    followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
 }
 
-ValueBadge::ValueBadge(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent)
-    : QLabel(text, parent), m_background(background), m_foreground(foreground)
+void HeaderActionChip::applyLook(const DashboardPalette &palette)
+{
+    QColor labelColour = palette.isClassic() ? palette.text : m_tone;
+    if (!palette.isClassic() && m_tone == kPaleTone)
+        labelColour = Qt::white;
+    const QColor iconColour = !palette.isClassic() && m_tone == kPaleTone ? QColor(Qt::white) : m_tone;
+    QPixmap pixmap = m_icon.isNull() ? QPixmap() : m_icon.pixmap(18, 18);
+    if (!pixmap.isNull()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), iconColour);
+        painter.end();
+        setIcon(QIcon(pixmap));
+    }
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                                 " padding: 6px 12px; font-weight: 700; }")
+                      .arg(rgba(reportSoftSurface(palette, m_tone, 0.12, 0.14)), rgba(labelColour),
+                           rgba(withAlpha(m_tone, 0.35))));
+}
+
+ValueBadge::ValueBadge(const QString &text, std::optional<QColor> background, std::optional<QColor> foreground,
+                       QWidget *parent)
+    : QLabel(text, parent), m_givenBackground(std::move(background)), m_givenForeground(std::move(foreground))
 {
     setObjectName(QStringLiteral("reportValueBadge"));
     setTextFormat(Qt::PlainText);
-    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-weight: 600; }")
-                      .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    setAlignment(Qt::AlignCenter);
+    followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
+}
+
+void ValueBadge::applyLook(const DashboardPalette &palette)
+{
+    if (m_givenBackground) {
+        m_background = *m_givenBackground;
+    } else if (palette.isClassic()) {
+        m_background = reportSoftSurface(palette, kLightBlue, 0.16, 0.18);
+    } else {
+        m_background = withAlpha(kLightBlue, 0.18);
+    }
+    m_foreground = m_givenForeground.value_or(palette.isClassic() ? palette.text : QColor(Qt::white));
+    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                 " padding: 2px 9px; font-weight: 700; }")
+                      .arg(rgba(m_background), rgba(m_foreground), rgba(withAlpha(m_background, 0.72))));
+}
+
+const QColor TypeFilterPill::kHighlight = QColor::fromRgba(0xFF63F5D8);
+
+TypeFilterPill::TypeFilterPill(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent)
+    : QPushButton(label, parent), m_selected(selected), m_selection(selected ? 1.0 : 0.0)
+{
+    connect(this, &QPushButton::clicked, this, [onTap]() {
+        if (onTap)
+            onTap();
+    });
+    followReportLook(this, [this](const DashboardPalette &) { applyLook(); });
+}
+
+int TypeFilterPill::animationDuration() const
+{
+    return ReducedMotion::enabled() ? 0 : kAnimationMs;
+}
+
+void TypeFilterPill::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    if (!m_animation) {
+        m_animation = new QVariantAnimation(this);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_selection = value.toReal();
+            applyLook();
+        });
+    }
+    m_animation->stop();
+    const qreal target = selected ? 1.0 : 0.0;
+    if (animationDuration() == 0) {
+        m_selection = target;
+        applyLook();
+        return;
+    }
+    m_animation->setDuration(animationDuration());
+    m_animation->setStartValue(m_selection);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void TypeFilterPill::applyLook()
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    const QColor main = palette.isClassic() ? palette.text : QColor(Qt::white);
+    const QColor idleFill = reportSoftSurface(palette);
+    const QColor idleBorder = reportPanelBorderColor(palette);
+    const QColor fill = blend(idleFill, withAlpha(kHighlight, 0.22), m_selection);
+    const QColor border = blend(idleBorder, kHighlight, m_selection);
+    const QColor text = palette.isClassic() ? main : blend(main, kHighlight, m_selection);
+    setIcon(m_selection >= 0.5 ? QIcon::fromTheme(QStringLiteral("object-select")) : QIcon());
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px;"
+                                 " padding: 5px 12px; font-weight: 700; }")
+                      .arg(rgba(fill), rgba(text), rgba(border)));
 }
 
 ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
@@ -206,65 +554,43 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
     setObjectName(QStringLiteral("resultTypeFilterBar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plainLabel(QStringLiteral("Type Filters"), this, "typeFiltersTitle", true));
-    auto *pills = new QHBoxLayout();
+    column->addWidget(panelLabel(QStringLiteral("Type Filters"), this, "typeFiltersTitle", true));
+    auto *strip = new QScrollArea(this);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->viewport()->setAutoFillBackground(false);
+    strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *pills = new QWidget();
+    pills->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(pills);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
     const auto addPill = [&](const QString &key, const QString &label) {
-        auto *pill = new QPushButton(label, this);
-        pill->setObjectName(QStringLiteral("filterPill_") + key);
-        pill->setCheckable(true);
-        pill->setChecked(key.isEmpty() ? !selected.has_value() : selected == key);
-        connect(pill, &QPushButton::clicked, this, [onChange, key]() {
+        const bool isSelected = key.isEmpty() ? !selected.has_value() : selected == key;
+        auto *pill = new TypeFilterPill(label, isSelected, [onChange, key]() {
             if (onChange)
                 onChange(key.isEmpty() ? std::nullopt : std::optional<QString>(key));
-        });
-        pills->addWidget(pill);
+        }, pills);
+        pill->setObjectName(QStringLiteral("filterPill_") + key);
+        row->addWidget(pill);
     };
     addPill(QString(), QStringLiteral("Clear"));
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        addPill(keys.at(i), labels.value(i, keys.at(i)));
-    pills->addStretch(1);
-    column->addLayout(pills);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString label = labels.value(i);
+        addPill(keys.at(i), label.isEmpty() ? keys.at(i) : label);
+    }
+    row->addStretch(1);
+    strip->setWidget(pills);
+    pills->setAutoFillBackground(false);
+    strip->setFixedHeight(pills->sizeHint().height() + 14);
+    column->addWidget(strip);
 }
 
-QPushButton *ResultTypeFilterBar::pill(const QString &key) const
+TypeFilterPill *ResultTypeFilterBar::pill(const QString &key) const
 {
-    return findChild<QPushButton *>(QStringLiteral("filterPill_") + key);
-}
-
-PlaySessionCard::PlaySessionCard(const QString &key, const QList<QVariantMap> &rows, int number, bool selected,
-                                 std::function<void()> onToggle, std::function<void()> onDelete, QWidget *parent)
-    : QFrame(parent), m_key(key)
-{
-    framePanel(this, "playSessionCard");
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    auto *tick = new QCheckBox(this);
-    tick->setObjectName(QStringLiteral("playSessionTick"));
-    tick->setChecked(selected);
-    connect(tick, &QCheckBox::clicked, this, [onToggle]() {
-        if (onToggle)
-            onToggle();
-    });
-    row->addWidget(tick);
-    const QVariantMap first = rows.value(0);
-    QString date = textOf(first.value(QStringLiteral("date_taken")));
-    if (date.isEmpty())
-        date = textOf(first.value(QStringLiteral("date")));
-    QString story = textOf(first.value(QStringLiteral("story"))).trimmed();
-    if (story.isEmpty())
-        story = QStringLiteral("Unknown");
-    auto *texts = new QVBoxLayout();
-    texts->addWidget(plainLabel(QStringLiteral("Session %1 • %2").arg(number).arg(story), this, "playSessionTitle", true));
-    texts->addWidget(plainLabel(QStringLiteral("%1 • %2 result%3").arg(date).arg(rows.size()).arg(rows.size() == 1 ? "" : "s"),
-                                this, "playSessionMeta"));
-    row->addLayout(texts, 1);
-    auto *remove = new QPushButton(QStringLiteral("Delete"), this);
-    remove->setObjectName(QStringLiteral("playSessionDelete"));
-    connect(remove, &QPushButton::clicked, this, [onDelete]() {
-        if (onDelete)
-            onDelete();
-    });
-    row->addWidget(remove);
+    return findChild<TypeFilterPill *>(QStringLiteral("filterPill_") + key);
 }
 
 #include "moc_report_card_panels.cpp"

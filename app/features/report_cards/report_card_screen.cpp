@@ -3,14 +3,21 @@
 #include "core/error_zone.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
+#include "features/report_cards/report_card_header_panels.h"
 #include "features/report_cards/report_card_panels.h"
+#include "features/report_cards/report_card_session_card.h"
 #include "features/report_cards/report_card_shared_reports.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/report_cards/report_card_labels.h"
+#include "features/support/yarla_assistant_overlay.h"
+#include "arcade/platform/games/zoralune_backdrop.h"
+#include "ui/clamped_label.h"
 #include "utils/json_read.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +66,7 @@ public:
     explicit ReportContent(QWidget *column)
     {
         setObjectName(QStringLiteral("ReportContent"));
+        setAutoFillBackground(false);
         column->setParent(this);
         column->setMaximumWidth(kContentMaxWidth);
         m_row = new QHBoxLayout(this);
@@ -82,45 +90,110 @@ private:
 };
 } // namespace
 
+// The screen's background: a gradient of two surface colours in the classic look, the galaxy
+// backdrop in the colourful one.
+class ReportCardBackground : public QWidget
+{
+public:
+    explicit ReportCardBackground(QWidget *parent) : QWidget(parent), m_galaxy(new ZoraluneBackdrop(this))
+    {
+        setObjectName(QStringLiteral("reportCardBackground"));
+        m_galaxy->lower();
+    }
+
+    void setClassic(bool classic, const DashboardPalette &palette)
+    {
+        m_classic = classic;
+        m_top = palette.background;
+        m_bottom = palette.surface;
+        m_galaxy->setVisible(!classic);
+        update();
+    }
+    bool showsGalaxy() const { return !m_galaxy->isHidden(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_galaxy->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_classic)
+            return;
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_top);
+        gradient.setColorAt(1, m_bottom);
+        painter.fillRect(rect(), gradient);
+    }
+
+private:
+    ZoraluneBackdrop *m_galaxy;
+    bool m_classic = false;
+    QColor m_top;
+    QColor m_bottom;
+};
+
 ReportCardScreen::ReportCardScreen(QString studentId, bool lessonHistoryOnly, QWidget *parent,
                                    ReportCardScreenOptions options)
-    : QWidget(parent), m_studentId(std::move(studentId)), m_lessonHistoryOnly(lessonHistoryOnly)
+    : QWidget(parent), m_studentId(std::move(studentId)), m_lessonHistoryOnly(lessonHistoryOnly), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ReportCardScreen"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    setUpBody();
+}
+
+void ReportCardScreen::setUpBody()
+{
     if (m_lessonHistoryOnly) {
-        column->addWidget(new LessonHistoryScreen(m_studentId, QString(), this));
+        m_body = new LessonHistoryScreen(m_studentId, QString(), this);
+        layout()->addWidget(m_body);
         return;
     }
 
-    m_state = new ReportCardScreenState(m_studentId, this, std::move(options));
+    m_state = new ReportCardScreenState(m_studentId, this, m_options);
 
-    auto *bar = new QWidget(this);
+    auto *frame = new QWidget();
+    frame->setObjectName(QStringLiteral("reportCardFrame"));
+    auto *frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(0);
+
+    m_background = new ReportCardBackground(frame);
+    auto *backgroundColumn = new QVBoxLayout(m_background);
+    backgroundColumn->setContentsMargins(0, 0, 0, 0);
+    backgroundColumn->setSpacing(0);
+
+    auto *bar = new QWidget(m_background);
     bar->setObjectName(QStringLiteral("reportCardAppBar"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
     barRow->addStretch(1);
-    auto *title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
-    QFont titleFont = title->font();
+    m_title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
+    QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
-    title->setFont(titleFont);
-    barRow->addWidget(title);
+    m_title->setFont(titleFont);
+    barRow->addWidget(m_title);
     barRow->addStretch(1);
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName(QStringLiteral("reportCardRefresh"));
     m_refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     m_refresh->setText(QStringLiteral("Refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh report card"));
+    m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, m_state, &ReportCardScreenState::refreshReportCard);
     barRow->addWidget(m_refresh);
-    column->addWidget(bar);
+    backgroundColumn->addWidget(bar);
 
-    m_scroll = new QScrollArea();
+    m_scroll = new QScrollArea(m_background);
     m_scroll->setObjectName(QStringLiteral("reportCardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The list can always be scrolled, also when it is short.
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -130,18 +203,66 @@ ReportCardScreen::ReportCardScreen(QString studentId, bool lessonHistoryOnly, QW
         growRows();
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() { growRows(); });
+    backgroundColumn->addWidget(m_scroll);
+    frameColumn->addWidget(m_background, 1);
 
     DashboardViewModeController &modes = DashboardViewModeController::instance();
-    m_scope = new DashboardViewScope(modes.state(), DashboardPalette::forMode(modes.state()), m_scroll, this);
-    connect(&modes, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
+    m_scope = new DashboardViewScope(modes.state(), DashboardPalette::forMode(modes.state()), frame);
+    connect(&modes, &DashboardViewModeController::stateChanged, m_scope, [this](DashboardViewMode mode) {
         m_scope->setLook(mode, DashboardPalette::forMode(mode));
         scheduleBuild();
     });
-    column->addWidget(m_scope, 1);
+
+    YarlaAreaSummary summary;
+    summary.title = QStringLiteral("Report Card");
+    summary.description = QStringLiteral("This is the student report area for evaluations, reading reports, and parent sharing.");
+    summary.icon = QIcon::fromTheme(QStringLiteral("x-office-document"));
+    YarlaButtonOffsets offsets;
+    offsets.right = 20;
+    offsets.bottom = 24;
+    m_assistant = new YarlaAssistantOverlay(
+        m_scope, summary, QStringLiteral("Helpful guidance for evaluation reports, reading reports, and parent sharing."),
+        reportCardHelpActions(), offsets, this);
+    m_body = m_assistant;
+    layout()->addWidget(m_assistant);
 
     connect(m_state, &ReportCardScreenState::changed, this, &ReportCardScreen::scheduleBuild);
     build();
     ErrorZone::launch(m_state->loadStudent(), m_state);
+}
+
+void ReportCardScreen::setArguments(const QString &studentId, bool lessonHistoryOnly)
+{
+    if (studentId == m_studentId && lessonHistoryOnly == m_lessonHistoryOnly)
+        return;
+    const bool sameBody = lessonHistoryOnly == m_lessonHistoryOnly;
+    m_studentId = studentId;
+    if (sameBody && m_state) {
+        m_state->changeStudent(studentId);
+        ErrorZone::launch(m_state->loadStudent(), m_state);
+        return;
+    }
+    m_lessonHistoryOnly = lessonHistoryOnly;
+    delete m_body;
+    delete m_state;
+    m_body = nullptr;
+    m_state = nullptr;
+    m_assistant = nullptr;
+    m_scope = nullptr;
+    m_scroll = nullptr;
+    m_refresh = nullptr;
+    m_background = nullptr;
+    m_rowsColumn = nullptr;
+    m_pendingRows.clear();
+    setUpBody();
+}
+
+void ReportCardScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Rows show their type tile and value badge only in windows 480 wide or more.
+    if (m_state && m_hasRows && (window()->width() >= kWideRowWidth) != m_wideRows)
+        scheduleBuild();
 }
 
 ReportCardScreen::~ReportCardScreen() = default;
@@ -168,6 +289,13 @@ void ReportCardScreen::scheduleBuild()
 void ReportCardScreen::build()
 {
     m_buildQueued = false;
+    if (!m_state)
+        return;
+    m_background->setClassic(m_scope->dashboardPalette().isClassic(), m_scope->dashboardPalette());
+    const DashboardPalette &palette = m_scope->dashboardPalette();
+    const QString mainText = (palette.isClassic() ? palette.text : QColor(Qt::white)).name();
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(mainText));
+    m_refresh->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(mainText));
     const ReportCardView view = m_state->prepareView();
     m_refresh->setEnabled(!view.loading);
 
@@ -175,6 +303,8 @@ void ReportCardScreen::build()
     const QString identity = scrollIdentity();
     m_shownIdentity = identity;
     m_scroll->setWidget(new ReportContent(buildContent(view)));
+    // The scroll area fills its widget's background; the screen's own background shows instead.
+    m_scroll->widget()->setAutoFillBackground(false);
     m_building = false;
 
     const int kept = m_scrollPositions.value(identity);
@@ -210,22 +340,28 @@ QWidget *ReportCardScreen::buildContent(const ReportCardView &view)
                 state->setSegment(key);
         },
         m_state->filterKey().has_value(), history));
+    const QPointer<ReportCardScreen> self(this);
     auto *header = new HeaderSummaryCard(view.learner, view.sortedRows, view.xp, view.xpReady,
-                                         view.segmentKey == QLatin1String("dashboard"));
+                                         view.segmentKey == QLatin1String("dashboard"),
+                                         m_pageStorage.value(QStringLiteral("report-game-rewards")).toBool(), [self](bool open) {
+                                             if (self)
+                                                 self->m_pageStorage.insert(QStringLiteral("report-game-rewards"), open);
+                                         });
     m_state->headerKey()->attach(header);
     column->addWidget(header);
 
     m_rowsColumn = nullptr;
+    m_hasRows = false;
     m_pendingRows.clear();
     if (view.segmentKey == QLatin1String("shared")) {
-        column->addWidget(new SectionTitle(QStringLiteral("Reading Reports"), QIcon::fromTheme(QStringLiteral("folder-publicshare"))));
+        column->addWidget(new SectionTitle(QStringLiteral("Reading Reports"), QStringLiteral("folder-publicshare")));
         auto *panel = new PanelCard(buildSharedReportsSection(view.canManage, view.sharedReports, view.sharedLoading,
                                                               view.sharedFailed));
         panel->setObjectName(QStringLiteral("readingReportsPanel"));
         m_state->sharedReportsKey()->attach(panel);
         column->addWidget(panel);
     } else if (view.segmentKey == QLatin1String("evaluations")) {
-        column->addWidget(new SectionTitle(QStringLiteral("Evaluation Reports"), QIcon::fromTheme(QStringLiteral("x-office-document"))));
+        column->addWidget(new SectionTitle(QStringLiteral("Evaluation Reports"), QStringLiteral("x-office-document")));
         // The learner's assessment report list goes here once that list exists.
         auto *list = new QWidget();
         list->setObjectName(QStringLiteral("evaluationReportsSection"));
@@ -271,8 +407,9 @@ QWidget *ReportCardScreen::buildSharedReportsSection(bool canManage, const QList
 
 void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardView &view)
 {
-    column->addWidget(new SectionTitle(QStringLiteral("Play Sessions"), QIcon::fromTheme(QStringLiteral("media-playback-start"))));
+    column->addWidget(new SectionTitle(QStringLiteral("Play Sessions"), QStringLiteral("media-playback-start")));
     const QPointer<ReportCardScreenState> state = m_state;
+    const QPointer<ReportCardScreen> self(this);
     const QList<ReportCardSession> sessions = view.sessions;
     const qsizetype selected = m_state->selectedPlaySessions().size();
 
@@ -316,23 +453,29 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
         const ReportCardSession &session = sessions.at(i);
         const QString key = session.key;
         const QList<QVariantMap> rows = session.rows;
-        column->addWidget(new PlaySessionCard(
-            key, rows, count - i, m_state->selectedPlaySessions().contains(key),
+        auto *card = new PlaySessionCard(
+            m_state->selectedPlaySessions().contains(key),
             [state, key]() {
                 if (state)
                     state->togglePlaySession(key);
             },
+            count - i, key, rows, m_state->studentRow(), &ReportCardScreenState::matchesType,
+            [self](const QString &title, const QList<QVariantMap> &detailRows, const QString &filterKey) {
+                if (self)
+                    self->showTypeDetails(title, detailRows, filterKey);
+            },
             [state, rows]() {
                 if (state)
                     ErrorZone::launch(state->deleteLesson(rows), state);
-            }));
+            });
+        column->addWidget(card);
     }
 }
 
 void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardView &view)
 {
     const bool overview = view.segmentKey == QLatin1String("dashboard");
-    column->addWidget(new SectionTitle(QStringLiteral("All Results"), QIcon::fromTheme(QStringLiteral("view-list-details"))));
+    column->addWidget(new SectionTitle(QStringLiteral("All Results"), QStringLiteral("view-list-details")));
     const QPointer<ReportCardScreenState> state = m_state;
     auto *filters = new QWidget();
     auto *filterColumn = new QVBoxLayout(filters);
@@ -369,7 +512,9 @@ void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardVi
     rowsColumn->setSpacing(8);
     column->addWidget(rows);
     m_rowsColumn = rowsColumn;
-    m_wideRows = width() >= kWideRowWidth;
+    m_hasRows = true;
+    m_wideRows = window()->width() >= kWideRowWidth;
+    m_metrics.emplace(view.sortedRows, m_studentId, view.learner);
     m_pendingRows = shown;
     const int first = std::min<int>(kRowBatch, int(m_pendingRows.size()));
     for (int i = 0; i < first; ++i)
@@ -390,32 +535,48 @@ void ReportCardScreen::growRows()
 
 QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
 {
-    auto *panel = new QFrame();
+    auto *panel = new PanelCard();
     panel->setObjectName(QStringLiteral("resultRow"));
-    panel->setFrameShape(QFrame::StyledPanel);
     auto *line = new QHBoxLayout(panel);
-    line->setContentsMargins(12, 8, 12, 8);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    const QString type = textOf(row.value(QStringLiteral("type")));
+    if (wide) {
+        auto *tile = new ReportGlyph(resultTypeIconName(type), 24, panel);
+        tile->setObjectName(QStringLiteral("resultRowTypeTile"));
+        tile->setColor(QColor(0x03A9F4));
+        tile->setFixedSize(40, 40);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setStyleSheet(QStringLiteral("background: rgba(3, 169, 244, 0.16); border-radius: 12px;"));
+        line->addWidget(tile, 0, Qt::AlignTop);
+    }
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
     if (story.isEmpty())
         story = QStringLiteral("Unknown");
-    QString date = textOf(row.value(QStringLiteral("date_taken")));
-    if (date.isEmpty())
-        date = textOf(row.value(QStringLiteral("date")));
-    const QString score = textOf(row.value(QStringLiteral("score")));
     auto *texts = new QVBoxLayout();
-    auto *title = reportPlainLabel(textOf(row.value(QStringLiteral("type"))) + QStringLiteral(" • ") + story, panel,
-                                   "resultRowTitle", true);
+    texts->setSpacing(2);
+    auto *title = new ClampedLabel(displayResultTypeLabel(type) + QStringLiteral(" • ") + story, 2, panel);
+    title->setObjectName(QStringLiteral("resultRowTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
     texts->addWidget(title);
-    texts->addWidget(reportPlainLabel(score.isEmpty() ? date : date + QStringLiteral(" • Score ") + score, panel,
-                                      "resultRowDetail"));
+    const QColor secondary = reportSecondaryTextColor(DashboardViewScope::paletteOf(m_scroll));
+    const QStringList lines = m_metrics ? resultDetailLines(*m_metrics, row) : QStringList();
+    for (const QString &text : lines) {
+        auto *detail = reportPlainLabel(text, panel, "resultRowDetail");
+        detail->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
+        texts->addWidget(detail);
+    }
     line->addLayout(texts, 1);
-    if (wide && !score.isEmpty())
-        line->addWidget(new ValueBadge(score, QColor(0xDBEAFE), QColor(0x1E3A8A), panel));
+    if (wide)
+        line->addWidget(new ValueBadge(resultTrailingLabel(row), std::nullopt, std::nullopt, panel), 0, Qt::AlignVCenter);
     auto *bin = new QToolButton(panel);
     bin->setObjectName(QStringLiteral("resultRowDelete"));
     bin->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
     bin->setText(QStringLiteral("Delete"));
     bin->setToolTip(QStringLiteral("Delete result"));
+    bin->setAutoRaise(true);
     bin->setStyleSheet(QStringLiteral("color: #DC2626;"));
     bin->setEnabled(ReportCardScreenState::canDeleteResult(row));
     const QPointer<ReportCardScreenState> state = m_state;
@@ -423,7 +584,7 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
         if (state)
             ErrorZone::launch(state->deleteResult(row), state);
     });
-    line->addWidget(bin);
+    line->addWidget(bin, 0, Qt::AlignVCenter);
     return panel;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/report_cards/report_card_screen_state.h"
+#include "models/student_result_metrics.h"
 
 #include <QHash>
 #include <QList>
@@ -9,7 +10,16 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
 class DashboardViewScope;
+class ReportCardBackground;
+class StudentResultMetrics;
+class YarlaAssistantOverlay;
+struct CoachmarkStep;
+struct YarlaScreenHelpAction;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -19,7 +29,7 @@ class QVBoxLayout;
 class ReportCardScreen : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QString studentId READ studentId CONSTANT)
+    Q_PROPERTY(QString studentId READ studentId)
 public:
     // Result rows are made in batches of this many as the list scrolls down.
     static constexpr int kRowBatch = 20;
@@ -29,6 +39,9 @@ public:
     ~ReportCardScreen() override;
 
     const QString &studentId() const { return m_studentId; }
+    // Another learner or mode: the same values change nothing; otherwise the learner's rows,
+    // selections and filter are dropped and the overview shows the new learner.
+    void setArguments(const QString &studentId, bool lessonHistoryOnly);
     bool lessonHistoryOnly() const { return m_lessonHistoryOnly; }
     // Null in the lesson history mode.
     ReportCardScreenState *state() const { return m_state; }
@@ -39,7 +52,20 @@ public:
     // The scroll position kept for a "report:<slug>:<segment key>" identity.
     int keptScrollPosition(const QString &identity) const { return m_scrollPositions.value(identity); }
 
+    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    // The four guided tours of the help assistant.
+    QList<YarlaScreenHelpAction> reportCardHelpActions();
+    // Shows the section the first step points at, waits a frame, then runs the steps here.
+    QCoro::Task<> runReportCardCoachmarks(QList<CoachmarkStep> steps);
+
+    // The sheet with one activity's rows of a lesson; "Open in All Results" shows them filtered.
+    void showTypeDetails(const QString &title, const QList<QVariantMap> &rows, const QString &filterKey);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void setUpBody();
     void scheduleBuild();
     void build();
     QWidget *buildContent(const ReportCardView &view);
@@ -53,7 +79,12 @@ private:
 
     QString m_studentId;
     bool m_lessonHistoryOnly;
+    ReportCardScreenOptions m_options;
     ReportCardScreenState *m_state = nullptr;
+    QWidget *m_body = nullptr;
+    YarlaAssistantOverlay *m_assistant = nullptr;
+    ReportCardBackground *m_background = nullptr;
+    QLabel *m_title = nullptr;
     DashboardViewScope *m_scope = nullptr;
     QScrollArea *m_scroll = nullptr;
     QToolButton *m_refresh = nullptr;
@@ -61,7 +92,12 @@ private:
     bool m_building = false;
     QString m_shownIdentity;
     QHash<QString, int> m_scrollPositions;
+    // View states kept while the screen lives ("report-game-rewards": the games section open).
+    QHash<QString, QVariant> m_pageStorage;
     QPointer<QVBoxLayout> m_rowsColumn;
     QList<QVariantMap> m_pendingRows;
     bool m_wideRows = false;
+    bool m_hasRows = false;
+    // The learner's metrics of the last build, for rows made later as the list scrolls.
+    std::optional<StudentResultMetrics> m_metrics;
 };

@@ -43,7 +43,7 @@ bool valueFailed(const AsyncValue<ReportCardSection<T>> &value)
     if (value.hasError())
         return true;
     const auto *section = value.valueOrNull();
-    return section && (section->refreshFailed || section->localFailed);
+    return section && section->refreshFailed;
 }
 } // namespace
 
@@ -79,7 +79,8 @@ void ReportCardScreenState::watchValues()
     connect(m_shared.get(), &AutoDisposeEntryBase::changed, this, notify);
     // Every learner map the source delivers is the freshest record of the learner.
     connect(m_student.get(), &AutoDisposeEntryBase::changed, this, [this]() {
-        if (const QVariantMap *learner = m_student->value().valueOrNull())
+        const QVariantMap *learner = m_student->value().valueOrNull();
+        if (learner && isShown())
             m_studentRow = *learner;
         Q_EMIT changed();
     });
@@ -201,25 +202,6 @@ QString ReportCardScreenState::studentDisplayName() const
     return name.isEmpty() ? m_slug : name;
 }
 
-QList<ReportCardSession> ReportCardScreenState::groupSessions(const QList<QVariantMap> &rows)
-{
-    QList<ReportCardSession> sessions;
-    QHash<QString, qsizetype> at;
-    for (const QVariantMap &row : rows) {
-        QString key = textOf(row.value(QStringLiteral("session_id"))).trimmed();
-        if (key.isEmpty())
-            key = QStringLiteral("result:") + StudentResultMetrics::resultKey(row);
-        const auto found = at.constFind(key);
-        if (found == at.cend()) {
-            at.insert(key, sessions.size());
-            sessions.append({key, {row}});
-        } else {
-            sessions[*found].rows.append(row);
-        }
-    }
-    return sessions;
-}
-
 ReportCardView ReportCardScreenState::prepareView()
 {
     ReportCardView view;
@@ -233,7 +215,7 @@ ReportCardView ReportCardScreenState::prepareView()
     std::stable_sort(view.sortedRows.begin(), view.sortedRows.end(), [](const QVariantMap &a, const QVariantMap &b) {
         return StudentResultMetrics::dateKey(a) > StudentResultMetrics::dateKey(b);
     });
-    view.sessions = groupSessions(view.sortedRows);
+    view.sessions = groupMergedReportCardResults(view.sortedRows);
 
     if (const SharedReportCards *section = shared.valueOrNull()) {
         view.sharedReports = section->value.items;
@@ -276,9 +258,11 @@ ReportCardView ReportCardScreenState::prepareView()
 
     view.sharedLoading = shared.isLoading() || (shared.valueOrNull() && shared.valueOrNull()->fromCache);
     view.sharedFailed = shared.hasError() || (shared.valueOrNull() && shared.valueOrNull()->refreshFailed);
-    view.loading = valueBusy(results) || valueBusy(shared) || student.isLoading() || student.isRefreshing()
-                   || xp.isLoading() || xp.isRefreshing();
-    view.updateFailed = valueFailed(results) || valueFailed(shared) || student.hasError() || xp.hasError();
+    // The learner and the game summary have their own fallbacks: only the results and the reading
+    // reports count as busy or failing.
+    view.loading = valueBusy(results) || valueBusy(shared);
+    view.updateFailed = valueFailed(results) || valueFailed(shared)
+                        || (results.valueOrNull() && results.valueOrNull()->localFailed);
     return view;
 }
 

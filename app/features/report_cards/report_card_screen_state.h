@@ -3,6 +3,8 @@
 #include "features/gamification/student_game_summary.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_generation.h"
+#include "features/report_cards/report_card_create_dialog.h"
+#include "features/report_cards/report_card_generation.h"
 #include "features/report_cards/report_card_rows.h"
 #include "features/report_cards/services/report_card_file_service.h"
 #include "features/report_cards/services/report_card_providers.h"
@@ -25,6 +27,8 @@
 #include <utility>
 
 class KestrovaReadingReportService;
+class QColor;
+struct ReadingReportProgress;
 class KestrovaReadingSkillsTestService;
 class ReportCardDialogs;
 struct SharedReportActions;
@@ -65,6 +69,10 @@ struct ReportCardScreenOptions
 // The state of one learner's report card screen, without widgets: the watched values, the
 // segment, filter and selections, the learner and centre rows, and the screen's actions. The
 // screen that owns it is the host of its dialogs, pages and snack bars.
+// The learner's merged result rows from a fresh load (not the watched one), once the cloud and
+// home rows were fetched again.
+QCoro::Task<QList<QVariantMap>> loadMergedReportCardResults(QString slug);
+
 class ReportCardScreenState : public QObject
 {
     Q_OBJECT
@@ -117,7 +125,7 @@ public:
     const std::optional<QVariantMap> &centreRow() const { return m_centreRow; }
     const QString &sessionCentreName() const { return m_sessionCentreName; }
     int sessionRevision() const { return m_sessionRevision; }
-    const QHash<QString, ReportSource> &sources() const { return m_sources; }
+    const GeneratorSources &sources() const { return m_sources; }
     const std::optional<QString> &generatorMessage() const { return m_generatorMessage; }
 
     ReportCardRepository &repository() const { return *m_repository; }
@@ -172,8 +180,38 @@ public:
     QString reportCentreName() const;
     QString studentAvatarAssetPath() const;
 
-    // Groups rows (newest first) by their lesson session, in the order of first appearance.
-    static QList<ReportCardSession> groupSessions(const QList<QVariantMap> &rows);
+    // Generating report cards from the Reading Reports section (report_card_generation.cpp).
+    // The assessments reports can be made from, refilling the generator sources and message; empty
+    // when the screen, learner or account changed meanwhile.
+    QCoro::Task<QList<EvaluationSession>> availableGeneratorSessions();
+    // "Choose Evaluation Source"; none when dismissed or the screen is gone.
+    QCoro::Task<std::optional<EvaluationSession>> pickEvaluationSessionForReadingReport(QList<EvaluationSession> sessions);
+    // "Create Shared Report Card" for a report of the type; none when cancelled.
+    QCoro::Task<std::optional<ReportCardDraftInput>> showCreateReportDialog(QString reportType, QString defaultTitle);
+    // Creates the draft card, uploads the PDF and, when asked, approves and shares it; checks the
+    // account after every step and undoes nothing on a failure. The last card received.
+    QCoro::Task<ReportCardRecord> saveOriginalGeneratedReport(EvaluationSession assessment, ReportCardDraftInput input,
+                                                              QByteArray bytes, QString fileName);
+    QCoro::Task<> generatePdfFromZentaro();
+    QCoro::Task<> generateKestrovaReadingSkillsTest();
+    QCoro::Task<> generateKestrovaReadingReport();
+    QCoro::Task<> updateReportCardInfoAndGenerateReadingReport();
+    // With `refreshCurrent` the current values come from the learner's lessons, not the assessment.
+    QCoro::Task<> generateKestrovaReadingReportFromSession(EvaluationSession assessment, bool refreshCurrent = true);
+    // The report card info form (report_card_info_dialog.cpp): the edited assessment, saved where
+    // its source keeps it, or none when cancelled.
+    QCoro::Task<std::optional<EvaluationSession>> updateReportCardInfoForSession(EvaluationSession assessment);
+    QCoro::Task<EvaluationSession> hydrateReportCardStudentName(EvaluationSession assessment);
+    QCoro::Task<ReadingReportProgress> loadReportCardProgressSummary(EvaluationSession assessment);
+    static QColor reportCardInfoTone(const EvaluationSession &assessment);
+
+    // --- Lessons, details and learner changes ---
+    // "All Results" filtered by `filterKey`, in one change.
+    void showResults(const QString &filterKey);
+    // Another learner on the same screen: the learner and centre rows, both selections and the
+    // filter are dropped, the overview is shown and the new learner's values are watched. The
+    // caller starts loadStudent again.
+    void changeStudent(const QString &slug);
 
 Q_SIGNALS:
     // Something the content shows changed.
@@ -205,7 +243,7 @@ private:
     std::optional<QVariantMap> m_centreRow;
     QString m_sessionCentreName;
     int m_sessionRevision = 0;
-    QHash<QString, ReportSource> m_sources;
+    GeneratorSources m_sources;
     std::optional<QString> m_generatorMessage;
 
     std::shared_ptr<ReportCardRepository> m_repository;

@@ -6,10 +6,13 @@
 #include "core/values/lesson_sections.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/student_dashboard/dashboard_saved_settings.h"
+#include "features/student_dashboard/mission_control_identity.h"
 #include "features/student_dashboard/player_avatar.h"
 #include "features/student_dashboard/player_identity.h"
 #include "features/student_dashboard/programme_stations.h"
 #include "features/student_dashboard/spelling_ticket_stations.h"
+#include "features/student_dashboard/student_dashboard_catalogue_source.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
@@ -95,6 +98,7 @@ StudentDashboard::StudentDashboard(QJsonObject studentData, bool openedFromCentr
 {
     setObjectName(QStringLiteral("StudentDashboard"));
     m_screen = new StudentDashboardScreenController(dashboardRecord(m_studentData), this);
+    m_screen->setCatalogues(new StudentDashboardCatalogueSource(m_screen));
     build();
     connect(m_screen, &StudentDashboardScreenController::redraw, this, &StudentDashboard::redraw);
     connect(m_screen, &StudentDashboardScreenController::message, this, &StudentDashboard::showMessage);
@@ -184,14 +188,7 @@ void StudentDashboard::build()
     chips->addStretch(1);
     column->addLayout(chips);
 
-    // Filled by the arcade entries, journey, collection and mission control.
-    for (const char *slot : {"launchpad-slot", "journey-slot", "collection-slot", "mission-control-slot"}) {
-        auto *place = new QWidget(m_column);
-        place->setObjectName(QString::fromLatin1(slot));
-        new QVBoxLayout(place);
-        place->layout()->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(place);
-    }
+    buildArcadePanels(column, m_column);
 
     m_stats = new StudentStats(m_screen->args(), [self = QPointer<StudentDashboard>(this)] {
         if (self)
@@ -414,6 +411,10 @@ void StudentDashboard::redraw()
         if (body)
             body->refresh();
     }
+    if (m_savedSettings)
+        m_savedSettings->refresh();
+    if (m_identity)
+        m_identity->setStudent(state.student);
     m_content->setEnabled(!m_screen->exitInProgress());
     m_savingLayer->setVisible(m_screen->savingBeforeExit());
     if (m_savingLayer->isVisible()) {
@@ -447,7 +448,12 @@ void StudentDashboard::showEvent(QShowEvent *event)
     if (m_firstShown)
         return;
     m_firstShown = true;
-    // The dashboard's guide check after the first frame comes with the guide.
+    QTimer::singleShot(0, this, [this] { maybeRunStudentDashboardGuide(); });
+}
+
+void StudentDashboard::maybeRunStudentDashboardGuide()
+{
+    // The guided tour hooks in here once it exists.
 }
 
 void StudentDashboard::resizeEvent(QResizeEvent *event)

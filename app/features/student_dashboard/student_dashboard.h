@@ -9,7 +9,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
+
+enum class ArcadeTab;
 class DashboardViewScope;
+struct EditStudentAvatarValues;
+class InstitutionDashboardFacade;
+class MissionControlIdentity;
+struct RevezWallet;
+class ZoraluneCrewActionGrid;
+class SavedSettingsBlock;
+class ZoraluneArcadeLaunchpad;
+template<typename Key, typename T>
+class AutoDisposeEntry;
 class QCheckBox;
 class QLabel;
 class QScrollArea;
@@ -63,6 +76,43 @@ public:
     YarlaAssistantOverlay *assistant() const { return m_assistant; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
+    // Opens the learner's arcade on `tab`; a learner not saved yet is refused with a notice.
+    QCoro::Task<> openArcade(ArcadeTab tab);
+    // The journey panel's place between the launchpad and the collection; takes ownership.
+    void setJourneyPanel(QWidget *panel);
+    QWidget *journeySlot() const { return m_journeySlot; }
+    ZoraluneArcadeLaunchpad *launchpad() const { return m_launchpad; }
+    // Holds the learner's collection, or its spinner while the wallet loads.
+    QWidget *collectionSlot() const { return m_collectionSlot; }
+    ZoraluneSettingsPanel *missionControl() const { return m_missionControl; }
+    // The mission-control panel's always-visible part.
+    QWidget *identitySlot() const { return m_identitySlot; }
+    // The mission-control body's place above the saved settings.
+    QWidget *crewSlot() const { return m_crewSlot; }
+    SavedSettingsBlock *savedSettings() const { return m_savedSettings; }
+    MissionControlIdentity *identity() const { return m_identity; }
+    // Built with the mission-control body.
+    ZoraluneCrewActionGrid *crewGrid() const { return m_crewGrid; }
+
+    // The crew actions.
+    QCoro::Task<> editAvatar();
+    QCoro::Task<> evaluate();
+    QCoro::Task<> reportCard();
+    QCoro::Task<> openLessonHistory();
+    // "Send home lesson": saves, then turns the lesson into a home task for the learner's guardian
+    // and records it on this device as a do-at-home request.
+    QCoro::Task<> markOnlineStudent();
+    // The centre-mode tools.
+    QCoro::Task<> openSchedule();
+    QCoro::Task<> openSchoolReports();
+    QCoro::Task<> openArcadePractice();
+    QCoro::Task<> openLearningGuidance();
+    using FacadeFactory = std::function<std::unique_ptr<InstitutionDashboardFacade>()>;
+    // Tests: the facade each send-home uses; an empty function makes a default one.
+    void setFacadeFactory(FacadeFactory factory) { m_facadeFactory = std::move(factory); }
+    // What the avatar dialog's save does with its values.
+    QCoro::Task<> applyAvatarEdit(EditStudentAvatarValues values);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -77,7 +127,12 @@ private:
     void showMessage(const QString &text);
     void scrollTo(QWidget *target);
     void placeColumn();
+    void buildArcadePanels(QVBoxLayout *column, QWidget *parent);
+    QWidget *buildMissionControlBody(QWidget *parent);
+    void redrawCollection();
+    ZoraluneCrewActionGrid *buildCrewGrid(QWidget *parent);
     bool isOpen() const;
+    void maybeRunStudentDashboardGuide();
 
     QJsonObject m_studentData;
     bool m_openedFromCentre = false;
@@ -99,4 +154,17 @@ private:
     QHash<QString, ZoraluneSettingsPanel *> m_stations;
     QList<QPointer<StationBody>> m_bodies;
     bool m_firstShown = false;
+
+    ZoraluneArcadeLaunchpad *m_launchpad = nullptr;
+    QWidget *m_journeySlot = nullptr;
+    QWidget *m_collectionSlot = nullptr;
+    QPointer<QWidget> m_collection;
+    std::shared_ptr<AutoDisposeEntry<QString, RevezWallet>> m_wallet;
+    ZoraluneSettingsPanel *m_missionControl = nullptr;
+    QWidget *m_identitySlot = nullptr;
+    QWidget *m_crewSlot = nullptr;
+    SavedSettingsBlock *m_savedSettings = nullptr;
+    MissionControlIdentity *m_identity = nullptr;
+    ZoraluneCrewActionGrid *m_crewGrid = nullptr;
+    FacadeFactory m_facadeFactory;
 };

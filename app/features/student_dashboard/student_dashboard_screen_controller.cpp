@@ -55,6 +55,7 @@ StudentDashboardScreenController::StudentDashboardScreenController(QVariantMap s
     for (const QString &key : kFixedGuideKeys)
         m_fixed.insert(key, CoachmarkTargetKey::create(key));
     m_catalogues = new DashboardCatalogueSource(this);
+    m_centreEvaluations = defaultCentreEvaluations();
     m_handle = studentDashboardControllerProvider().watch(m_args);
     connect(m_handle.get(), &AutoDisposeEntryBase::changed, this, [this] {
         attachController();

@@ -153,6 +153,27 @@ public:
     static QJsonObject lessonOverrides(const StudentDashboardState &state, const QString &ticketGroup);
     static bool ticketSelected(const QVariantMap &record);
 
+    // Where the learner's latest saved settings came from, for the saved-settings block.
+    static QString settingsSourceLabel(const StudentDashboardState &state);
+    static QString settingsStatusSummary(const StudentDashboardState &state);
+    static QString settingsAvailabilitySummary(const StudentDashboardState &state);
+    static bool remoteSettingsAvailable(const StudentDashboardState &state);
+    // The trimmed reason the online copy could not be reached; "" when there is none.
+    static QString settingsCloudFailureReason(const StudentDashboardState &state);
+    // The slug the arcade opens for: the row's "slug", else the screen's, trimmed; none for a
+    // learner that is not saved yet.
+    std::optional<QString> arcadeSlug() const;
+
+    // The grade an assessment starts at: the first run of digits of "school_grade", else "grade",
+    // else "1"; 1 when there is none.
+    static int evaluationGrade(const QVariantMap &student);
+    // A centre learner's evaluations dialog: true when staff choose to record a new assessment.
+    using CentreEvaluations = std::function<QCoro::Task<bool>(QWidget *context, QString name, QString slug)>;
+    // What every new screen uses; the app binds the real dialog at start.
+    static void setDefaultCentreEvaluations(CentreEvaluations dialog);
+    const CentreEvaluations &centreEvaluations() const { return m_centreEvaluations; }
+    void setCentreEvaluations(CentreEvaluations dialog) { m_centreEvaluations = std::move(dialog); }
+
     void setPageFactory(PageFactory factory) { m_pageFactory = std::move(factory); }
     void setPagePusher(PagePusher pusher) { m_pagePusher = std::move(pusher); }
     DashboardCatalogueSource *catalogues() const { return m_catalogues.data(); }
@@ -168,6 +189,7 @@ Q_SIGNALS:
     void languageChanged(const QString &language);
 
 private:
+    static CentreEvaluations &defaultCentreEvaluations();
     void controllerChanged();
     void attachController();
 
@@ -194,5 +216,6 @@ private:
     PageFactory m_pageFactory;
     PagePusher m_pagePusher;
     RoutePusher m_routePusher;
+    CentreEvaluations m_centreEvaluations;
     QPointer<DashboardCatalogueSource> m_catalogues;
 };

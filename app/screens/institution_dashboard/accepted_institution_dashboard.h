@@ -3,6 +3,7 @@
 #include "features/support/coachmark_runner.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
+class RosterCard;
 class ZoraluneBackdrop;
 enum class DashboardViewMode;
 
@@ -51,6 +53,13 @@ public:
     // The tile of the row at `index` of the list the Students tab shows.
     QWidget *buildStudentTile(int index);
 
+    // The Roster tab: its column as last built, and the roster card in it (null while the column
+    // shows its failure text).
+    QWidget *rosterColumn() const { return m_rosterColumn; }
+    RosterCard *rosterCard() const;
+    // A rebuild of the Roster tab's column is queued.
+    bool rosterRebuildPending() const { return m_rosterRebuildQueued; }
+
     // The route's arguments were read (on the first show, or just after when the page was shown
     // before its navigator held it).
     bool hasReadRouteArguments() const { return m_routeArgumentsRead; }
@@ -69,6 +78,10 @@ private:
     void render();
     void applyMode(DashboardViewMode mode);
     QWidget *buildStudentsTab();
+    QWidget *buildRosterTab();
+    void queueRosterRebuild();
+    void rebuildRosterTab();
+    void redrawRosterClock();
     // Shows the learners, the loading state, the notice and the search text the state holds now.
     void refreshStudentsTab();
     // Everything a tile shows that may change while its row stays in the list.
@@ -92,6 +105,9 @@ private:
     QStackedWidget *m_bodies = nullptr;
     QLabel *m_storiesText = nullptr;
     InstitutionStudentsPanel *m_studentsPanel = nullptr;
+    QWidget *m_rosterBody = nullptr;
+    QPointer<QWidget> m_rosterColumn;
+    bool m_rosterRebuildQueued = false;
 
     // The Catch up tab.
 public:

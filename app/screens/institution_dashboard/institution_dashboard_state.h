@@ -6,7 +6,9 @@
 #include "core/session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
+#include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
+#include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -221,6 +223,14 @@ public:
     // "catchup_assignment_id", else "assignmentId", of the learner, then of the row, trimmed.
     static QString catchupAssignmentIdForStudent(const QVariantMap &row, const QVariantMap &learner);
 
+    // ---- Sending roster learners to a class catch-up or home ----
+    // Records the learner of the slot for a catch-up in the centre (`target` "center" or another
+    // class target) or sends a lesson home ("home"), telling the node API.
+    QCoro::Task<> markCatchUpForStudent(int slotIndex, QString slug, QString target = QStringLiteral("center"),
+                                        bool showFeedback = true, bool reloadCatchups = true);
+    // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
+    QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
+
     // ---- The Catch up tab ----
     // Loads the selected day's catch-up targets; one load at a time.
     QCoro::Task<> loadCatchups(bool force = true);
@@ -294,11 +304,7 @@ public:
     const QString &dayStreamDay() const { return m_dayStreamDay; }
 
     // ---- The roster board: view mode, session focus, tones and slot sessions ----
-    enum class RosterViewMode
-    {
-        day,
-        session,
-    };
+    using RosterViewMode = ::RosterViewMode;
     RosterViewMode rosterViewMode() const { return m_rosterViewMode; }
     void setRosterViewMode(RosterViewMode mode);
     // The slot the session view shows: -1 when no slot has a session; else the remembered
@@ -340,6 +346,65 @@ public:
     QList<SelectedRosterStudent> selectedRosterStudents() const;
     // Asks, then takes the selected learners off the day from the selected date onward.
     QCoro::Task<> removeSelectedRosterStudents();
+
+    // ---- The Roster tab's column and the roster card ----
+    // The Roster tab's column for the timetable state; on a failure while building, a centred
+    // "Roster failed to build. Check logs." instead.
+    QWidget *safeBuildRosterCard(const InstitutionTimetableState &state);
+    // The pill of one learner booked in a slot.
+    QWidget *slotStudentPill(const QVariantMap &row, int slotIndex);
+    // The current slot the board marks: the slot running now while today is shown, else -1.
+    int rosterCurrentSlotMark() const;
+    bool rosterRefreshing() const { return m_rosterRefreshing; }
+    void setRosterRefreshing(bool refreshing);
+    const std::optional<QString> &rosterStatusText() const { return m_rosterStatusText; }
+    void setRosterStatusText(const std::optional<QString> &text);
+    const std::shared_ptr<RosterScrollMemory> &rosterScroll() const { return m_rosterScroll; }
+    // Makes the next column build throw, once.
+    void failNextRosterBuildForTesting() { m_failNextRosterBuild = true; }
+
+    // ---- Adding, moving and session-linking roster slots ----
+    QCoro::Task<> openAddToSlotDialog(int slotIndex);
+    QCoro::Task<> assignStudentsToSlot(int slotIndex, QStringList ids);
+    QCoro::Task<> moveStudentToSlot(QString id, int from, int to);
+    QCoro::Task<> openSlotSessionSheet(int slotIndex);
+    QCoro::Task<> saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex, QString sessionSlug);
+    QCoro::Task<> openRosterTeachingSpaceLinkSheet();
+    QCoro::Task<> saveRosterTeachingSpaceLink(InstitutionTimetableState state, TeachingSpaceSummary space);
+    QCoro::Task<> openRosterTimeSheet();
+
+    // ---- Class-session and teaching-space sheets ----
+    struct SessionSheetOptions
+    {
+        std::optional<ClassSessionSummary> initialSession;
+        std::optional<QString> initialTeachingSpaceSlug;
+        std::optional<qint64> initialDurationMinutes;
+        std::optional<QString> initialName;
+        std::optional<QString> initialCode;
+        std::optional<QString> initialColour;
+        std::optional<QString> initialLanguageKey;
+        std::optional<QString> initialLevelCode;
+        std::function<void(const ClassSessionSummary &)> onCreated;
+        std::function<void(const ClassSessionSummary &)> onSaved;
+    };
+    struct TeachingSpaceSheetOptions
+    {
+        std::optional<TeachingSpaceSummary> initialSpace;
+        std::optional<QString> initialName;
+        std::optional<qint64> initialCapacity;
+        std::optional<QString> initialColour;
+        std::function<void(const TeachingSpaceSummary &)> onCreated;
+        std::function<void(const TeachingSpaceSummary &)> onSaved;
+    };
+    // The form the session sheet opens with.
+    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
+    static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
+                                                    const TeachingSpaceSheetOptions &options);
+    // Creates or edits a class session; a failed save shows "Failed to save session: <error>".
+    QCoro::Task<> openSessionSheet(SessionSheetOptions options = {});
+    // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
+    QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
+    static QColor parseHexColor(const QString &text);
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -548,6 +613,28 @@ private:
     QString m_dayStreamDay;
     QString m_dayStreamSpace;
     std::optional<QString> m_dayStreamScope;
+
+    // The Roster tab's column and the roster card.
+    QWidget *buildRosterCard(const InstitutionTimetableState &state);
+    QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
+    QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
+    // Until the roster refresh lands, the "Refresh roster" chip runs this, which does nothing.
+    void refreshRosterFromChip();
+    void openTimetablePopupSheet();
+    void openWeeklyRosterGenerator(const InstitutionTimetableState &state);
+    bool m_rosterRefreshing = false;
+    std::optional<QString> m_rosterStatusText;
+    std::optional<QString> m_announcedRosterStatus;
+    std::shared_ptr<RosterScrollMemory> m_rosterScroll = std::make_shared<RosterScrollMemory>();
+    CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));
+    CoachmarkTarget m_rosterHighlightedSlotAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterHighlightedSlot"));
+    bool m_failNextRosterBuild = false;
+    // Slot editing: the local write of a slot's class session, and the day's sync after it (empty
+    // until the day sync of the slot save is here).
+    static QCoro::Task<> writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
+                                              QString canonical, QString day, QString slot, QString space,
+                                              QString session);
+    void queueRosterDaySync(const QString &day, const QString &space, const QString &weekdayLabel);
 
     // The Catch up tab.
     std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();

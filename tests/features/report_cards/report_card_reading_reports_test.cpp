@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(!screen->content()->findChildren<SharedReportCardTile *>().first()->action("Delete report"));
         QTRY_VERIFY(inContent<QPushButton>(screen, "chipSelectMode"));
         QVERIFY(inContent<QPushButton>(screen, "chipGenerateZentaro"));
-        QVERIFY(!inContent<QPushButton>(screen, "chipGenerateZentaro")->isEnabled());
+        QVERIFY(inContent<QPushButton>(screen, "chipGenerateZentaro")->isEnabled());
 
         QVERIFY(!inContent<QPushButton>(screen, "chipSelectAll")->isEnabled());
         inContent<QPushButton>(screen, "chipSelectMode")->click();

@@ -5,8 +5,8 @@
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/report_card_panels.h"
+#include "features/report_cards/report_card_session_card.h"
 
-#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{line});
         QCOMPARE(rowCount(screen), rows);
         // Newest first.
-        QVERIFY(labelTexts(screen->content(), "resultRowDetail").first().startsWith(layoutDate(results)));
+        QCOMPARE(labelTexts(screen->content(), "resultRowDetail").first(), QStringLiteral("%1 Mar 2026, 09:00").arg(results));
 
         screen->state()->setSegment("results");
         QTRY_COMPARE(rowCount(screen), qsizetype(results));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(settled(screen));
         QTRY_COMPARE(screen->content()->findChildren<PlaySessionCard *>().size(), 2);
         for (PlaySessionCard *card : screen->content()->findChildren<PlaySessionCard *>())
-            QTest::mouseClick(card->findChild<QCheckBox *>(), Qt::LeftButton);
+            QTest::mouseClick(card->selectionCircle(), Qt::LeftButton);
         QTRY_COMPARE(chip<QPushButton>(screen, "sessionsDeleteSelected")->text(), QStringLiteral("Delete selected (2)"));
 
         // Asked once for the selection, then once per lesson; the second lesson is kept.
@@ -206,8 +206,8 @@ private Q_SLOTS:
         for (QFrame *row : screen->content()->findChildren<QFrame *>(QStringLiteral("resultRow")))
             bins.insert(row->findChild<QLabel *>(QStringLiteral("resultRowTitle"))->text(),
                         row->findChild<QToolButton *>(QStringLiteral("resultRowDelete")));
-        QVERIFY(!bins.value("reading • Far")->isEnabled());
-        QVERIFY(bins.value("reading • Mine")->isEnabled());
+        QVERIFY(!bins.value("READING • Far")->isEnabled());
+        QVERIFY(bins.value("READING • Mine")->isEnabled());
 
         // Neither the foreign session nor a row that only claims to be this device's touches row 17.
         m_dialogs->answers = {true, true};
@@ -237,7 +237,7 @@ private Q_SLOTS:
         m_dialogs->asked.clear();
         QTRY_COMPARE(rowCount(screen), 3);
         for (QFrame *row : screen->content()->findChildren<QFrame *>(QStringLiteral("resultRow"))) {
-            if (row->findChild<QLabel *>(QStringLiteral("resultRowTitle"))->text() == QStringLiteral("reading • Mine"))
+            if (row->findChild<QLabel *>(QStringLiteral("resultRowTitle"))->text() == QStringLiteral("READING • Mine"))
                 row->findChild<QToolButton *>(QStringLiteral("resultRowDelete"))->click();
         }
         QTRY_COMPARE(m_dialogs->titles(), QStringList{"Delete Result"});

@@ -136,9 +136,9 @@ protected:
     }
 
     // The dashboard opened on the navigator for a record, its loads ended.
-    StudentDashboard *open(const QJsonObject &record)
+    StudentDashboard *open(const QJsonObject &record, bool openedFromCentre = false)
     {
-        auto *dashboard = new StudentDashboard(record);
+        auto *dashboard = new StudentDashboard(record, openedFromCentre);
         dashboard->screenController()->setPageFactory(
             [this](const QString &slug, const QString &sessionId, const std::optional<QString> &label, const QJsonObject &overrides) {
                 auto *page = new RecordingLessonPage;

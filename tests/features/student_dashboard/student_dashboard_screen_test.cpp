@@ -1,6 +1,31 @@
 #include "dashboard_screen_fixture.h"
 #include "test_environment.h"
 
+#include "core/assets/asset_manifest_cache.h"
+#include "features/student_dashboard/programme_stations.h"
+#include "features/student_dashboard/spelling_ticket_stations.h"
+
+#include <QComboBox>
+
+namespace {
+
+QStringList sdsPickerKeys(const QComboBox *picker)
+{
+    QStringList keys;
+    for (int i = 0; i < picker->count(); ++i)
+        keys.append(picker->itemData(i).toString());
+    return keys;
+}
+
+// The built-in assets of the catalogue fixture while it lives.
+struct SdsFixtureAssets
+{
+    SdsFixtureAssets() { AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/story_catalogues_fixture")); }
+    ~SdsFixtureAssets() { AssetManifestCache::setBundleRootForTesting(QString()); }
+};
+
+} // namespace
+
 class StudentDashboardScreenTest : public QObject, public DashboardScreenFixture
 {
     Q_OBJECT
@@ -19,6 +44,33 @@ private Q_SLOTS:
         QVERIFY(second.startsWith(QLatin1String("__new_")));
         QVERIFY(first != second);
         QCOMPARE(StudentDashboardScreenController::slugFor({{"slug", "ana"}}), QStringLiteral("ana"));
+    }
+
+    // The stations offer the real built-in lists, and follow a language change to its folder.
+    void stationsOfferTheBuiltInCatalogues()
+    {
+        const SdsFixtureAssets assets;
+        insertStudent({{"online_level", "3"}});
+        auto *dashboard = open(ana());
+        const auto body = [dashboard]<typename Body>(const QString &section, Body *) {
+            dashboard->station(section)->reveal();
+            return dashboard->findChild<Body *>();
+        };
+        auto *planet = body(QStringLiteral("reading"), static_cast<StoryPlanetBody *>(nullptr));
+        auto *eagle = body(QStringLiteral("perceptReading"), static_cast<EagleEyeBody *>(nullptr));
+        auto *sight = body(QStringLiteral("sight"), static_cast<SightWordStarsBody *>(nullptr));
+        QTRY_COMPARE(sdsPickerKeys(planet->storyPicker()), (QStringList{"Abc", "Bee"}));
+        QTRY_COMPARE(sdsPickerKeys(eagle->filePicker()), QStringList{"ML51"});
+        QTRY_COMPARE(sdsPickerKeys(sight->filePicker()), QStringList{"DE5"});
+        QCOMPARE(planet->storyPicker()->currentData().toString(), QStringLiteral("Abc"));
+
+        StudentDashboardController *c = dashboard->screenController()->controller();
+        c->setLanguage(QStringLiteral("Afrikaans"));
+        c->setLevel(QStringLiteral("3"));
+        QTRY_COMPARE(sdsPickerKeys(planet->storyPicker()), QStringList{"Kat"});
+        QTRY_VERIFY(sight->filePicker()->isHidden());
+        QCOMPARE(c->state().selectedPerceptSpellingAdvStory, std::optional<QString>(QStringLiteral("DA5")));
+        settle();
     }
 
     void missingLearnerIsInsertedOnce()

@@ -8,7 +8,7 @@
 
 LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enabled, std::function<void()> action,
                                          QWidget *parent)
-    : QPushButton(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Lesson history & results"),
+    : QPushButton(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Lesson history && results"),
                   parent),
       m_slug(std::move(slug)),
       m_name(std::move(name)),

@@ -236,6 +236,19 @@ ReportSource ReportSource::fromZentaro(const StudentEvaluation &evaluation, cons
     return source;
 }
 
+QMap<QString, QString> skillsTestOverrides(const ReportSource &source)
+{
+    QMap<QString, QString> overrides;
+    if (!source.evaluation)
+        return overrides;
+    for (const char *key : {"eye_hand_ear", "cross_dominance", "wilkins_test", "eye_muscle_movement"}) {
+        const QJsonValue value = source.evaluation->fields.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull())
+            overrides.insert(QLatin1String(key), textOf(value));
+    }
+    return overrides;
+}
+
 std::optional<QString> generationProblem(ManagedReportType type, const std::optional<ReportSource> &source)
 {
     if (!source)

@@ -75,6 +75,11 @@ struct ReportSource
     friend bool operator==(const ReportSource &, const ReportSource &) = default;
 };
 
+// The observations a skills test prints as the evaluation recorded them: "eye_hand_ear",
+// "cross_dominance", "wilkins_test" and "eye_muscle_movement" where they hold a value; none for a
+// source without an evaluation.
+QMap<QString, QString> skillsTestOverrides(const ReportSource &source);
+
 // Why a report of the type cannot be made from the source, or none when it can.
 std::optional<QString> generationProblem(ManagedReportType type, const std::optional<ReportSource> &source);
 

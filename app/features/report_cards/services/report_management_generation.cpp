@@ -73,19 +73,6 @@ EvaluationSession withCurrentValues(EvaluationSession assessment, const QMap<QSt
     return assessment;
 }
 
-QMap<QString, QString> skillObservations(const ReportSource &source)
-{
-    QMap<QString, QString> observations;
-    if (!source.evaluation)
-        return observations;
-    for (const char *key : {"eye_hand_ear", "cross_dominance", "wilkins_test", "eye_muscle_movement"}) {
-        const QJsonValue value = source.evaluation->fields.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isNull())
-            observations.insert(QLatin1String(key), textOf(value));
-    }
-    return observations;
-}
-
 [[noreturn]] void failAt(const QString &stage)
 {
     throw reportFailure(std::current_exception(), stage);
@@ -156,7 +143,7 @@ QCoro::Task<ReportCardRecord> ReportManagementService::generate(ReportCheck chec
             const EvaluationSession entered = applyReportFields(*chosen.assessment, fields);
             const KestrovaReadingSkillsTestService builder;
             const GeneratedKestrovaReadingSkillsTest report = co_await builder.build(
-                student.centreName, skillObservations(chosen), entered, student.avatar, student.name, term, title,
+                student.centreName, skillsTestOverrides(chosen), entered, student.avatar, student.name, term, title,
                 printedYear);
             document = GeneratedDocument{report.fileName, report.bytes};
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/token_store.h"
+#include "core/identity/identity_types.h"
 #include "core/storage/stores/roster_store.h"
 #include "core/storage/stores/student_store.h"
 #include "core/storage/stores/sync_queue_store.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class DBHelper;
+struct GatewayParent;
 class RosterDayWatch;
 class RosterWatch;
 
@@ -72,6 +74,24 @@ public:
     // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
     void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
 
+    // ---- Sending a lesson home ----
+    // The learner's guardian from the local rows, else from the centre's gateway guardians (then
+    // written to the learner's row); none when there is none or the gateway cannot be read.
+    QCoro::Task<std::optional<QString>> resolveGuardianSlugForStudent(QString studentSlug);
+    // The home-lesson payload of the learner saved on this device; a StateError when it is not.
+    QCoro::Task<QVariantMap> lessonPayloadFromSavedStudent(QString day, QString franchiseSlug, QString slot, QString source,
+                                                           QString studentSlug);
+    // Posts the home task to the node API; every failure is a failed result, never a throw.
+    QCoro::Task<InstitutionApiResult<QString>> createInstitutionHomeTask(QString franchiseId,
+                                                                         std::optional<QString> guardianSlug,
+                                                                         QVariantMap payload, QString studentSlug,
+                                                                         QString title);
+    QCoro::Task<> addCatchupRequest(QString franchiseId, QString day, QString slot, QString studentSlug,
+                                    bool assignedToParent, bool doAtHome, QString target);
+    using GuardianSource = std::function<QCoro::Task<QList<GatewayParent>>()>;
+    // Tests: where the centre's guardians come from; an empty function restores the gateway.
+    void setGuardianSource(GuardianSource source) { m_guardianSource = std::move(source); }
+
     StudentStore &studentStore() { return m_studentStore; }
     RosterStore &rosterStore() { return m_rosterStore; }
     SyncQueueStore &syncQueueStore() { return m_syncQueueStore; }
@@ -85,4 +105,5 @@ private:
     TokenStore m_tokenStore;
     std::function<QCoro::Task<>()> m_sessionCleanup;
     DayWatchSource m_dayWatchSource;
+    GuardianSource m_guardianSource;
 };

@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
 
 #include "core/async.h"
+#include "ui/overlay_sheet.h"
 #include "ui/reduced_motion.h"
 
 #include <QCalendarWidget>
@@ -181,4 +182,96 @@ QCoro::Task<std::optional<QDate>> WidgetInstitutionDashboardDialogs::pickDate(QD
     if (code != QDialog::Accepted || !picked->isValid())
         co_return std::nullopt;
     co_return *picked;
+}
+
+namespace {
+// Shows `panel` as a bottom sheet and, once the sheet has closed, completes with what `answer`
+// connects it to report, or none when it was dismissed unanswered.
+template<typename T, typename Panel, typename Connect>
+QCoro::Task<std::optional<T>> runRosterSheet(QWidget *parent, Panel *panel, QString title, Connect answer)
+{
+    SharedResult<std::optional<T>> result;
+    auto answered = std::make_shared<std::optional<T>>();
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(parent, panel, title);
+    QPointer<OverlaySheet> held(sheet);
+    answer(panel, [answered, held](T value) {
+        *answered = std::move(value);
+        if (held)
+            held->dismiss();
+    });
+    QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [result, answered]() mutable { result.complete(*answered); });
+    QObject::connect(sheet, &QObject::destroyed, [result, answered]() mutable { result.complete(*answered); });
+    co_return co_await result;
+}
+} // namespace
+
+QCoro::Task<std::optional<QStringList>> WidgetInstitutionDashboardDialogs::addStudentsToSlot(
+    QString title, int remaining, QList<RosterSlotCandidate> candidates)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *dialog = new RosterAddToSlotDialog(title, remaining, std::move(candidates), m_parent->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosenIds(); });
+    const int code = co_await runDashboardDialog(dialog);
+    if (code != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+QCoro::Task<std::optional<QString>> WidgetInstitutionDashboardDialogs::chooseSlotSession(RosterSlotSessionRequest request)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *panel = new RosterSlotSessionPanel(request);
+    co_return co_await runRosterSheet<QString>(m_parent, panel, RosterSlotSessionPanel::title(request),
+                                               [](RosterSlotSessionPanel *from, auto done) {
+                                                   QObject::connect(from, &RosterSlotSessionPanel::chosen, from, done);
+                                               });
+}
+
+QCoro::Task<std::optional<int>> WidgetInstitutionDashboardDialogs::chooseTeachingSpace(RosterSpaceLinkRequest request)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *panel = new RosterSpaceLinkPanel(request);
+    co_return co_await runRosterSheet<int>(m_parent, panel, RosterSpaceLinkPanel::title(),
+                                           [](RosterSpaceLinkPanel *from, auto done) {
+                                               QObject::connect(from, &RosterSpaceLinkPanel::chosen, from, done);
+                                           });
+}
+
+QCoro::Task<std::optional<RosterTimeValues>> WidgetInstitutionDashboardDialogs::editRosterTime(RosterTimeRequest request)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *panel = new RosterTimePanel(request);
+    co_return co_await runRosterSheet<RosterTimeValues>(m_parent, panel, RosterTimePanel::title(),
+                                                        [](RosterTimePanel *from, auto done) {
+                                                            QObject::connect(from, &RosterTimePanel::saved, from, done);
+                                                        });
+}
+
+QCoro::Task<std::optional<ClassSessionForm>> WidgetInstitutionDashboardDialogs::editClassSession(ClassSessionForm form)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *sheet = new ClassSessionSheet(std::move(form));
+    co_return co_await runRosterSheet<ClassSessionForm>(m_parent, sheet, sheet->title(),
+                                                        [](ClassSessionSheet *from, auto done) {
+                                                            QObject::connect(from, &ClassSessionSheet::submitted, from, done);
+                                                        });
+}
+
+QCoro::Task<std::optional<TeachingSpaceForm>> WidgetInstitutionDashboardDialogs::editTeachingSpace(TeachingSpaceForm form)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *sheet = new TeachingSpaceSheet(std::move(form));
+    co_return co_await runRosterSheet<TeachingSpaceForm>(m_parent, sheet, sheet->title(),
+                                                         [](TeachingSpaceSheet *from, auto done) {
+                                                             QObject::connect(from, &TeachingSpaceSheet::submitted, from, done);
+                                                         });
 }

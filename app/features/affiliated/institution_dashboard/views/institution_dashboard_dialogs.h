@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
+#include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QString>
@@ -23,6 +26,20 @@ public:
     virtual QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) = 0;
     // A date between `first` and `last`, starting on `initial`; none when dismissed.
     virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
+
+    // The roster's slot sheets. Each answers none when dismissed.
+    // The chosen learners' ids, in tick order.
+    virtual QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
+                                                                      QList<RosterSlotCandidate> candidates) = 0;
+    // The chosen session's slug; empty to clear the slot's session.
+    virtual QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) = 0;
+    // The index of the chosen space.
+    virtual QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) = 0;
+    virtual QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) = 0;
+    // The class session and teaching space sheets: the checked form once its button is pressed
+    // (the sheet has closed by then).
+    virtual QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) = 0;
+    virtual QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) = 0;
 };
 
 // The real dialogs over `parent`'s window, each opened with open() and awaited through its end,
@@ -35,6 +52,13 @@ public:
     QCoro::Task<> showCentreBadge() override;
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
+    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
+                                                              QList<RosterSlotCandidate> candidates) override;
+    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override;
+    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
+    QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override;
+    QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override;
+    QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -1,0 +1,50 @@
+#include "arcade/revez/revez_amount.h"
+
+#include "arcade/revez/revez_wallet.h"
+#include "arcade/revez/store_asset_image.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+#include <cmath>
+
+RevezAmount::RevezAmount(qint64 units, qreal size, bool unavailable, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("revez-amount"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(std::lround(size * 0.25)));
+    const QString amount = unavailable ? QStringLiteral("—") : RevezWallet::formatUnits(units);
+    m_amount = new QLabel(amount, this);
+    m_amount->setTextFormat(Qt::PlainText);
+    QFont amountFont = m_amount->font();
+    amountFont.setPointSizeF(size);
+    amountFont.setBold(true);
+    m_amount->setFont(amountFont);
+    row->addWidget(m_amount);
+
+    const int coinSide = int(std::lround(size * 1.1));
+    m_coin = new QLabel(this);
+    m_coin->setFixedSize(coinSide, coinSide);
+    const QImage coin = StoreAssetImage::decodeAsset(QStringLiteral("assets/images/arcade/revez_coin.png"), coinSide * 2);
+    if (!coin.isNull())
+        m_coin->setPixmap(QPixmap::fromImage(coin).scaled(coinSide, coinSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    row->addWidget(m_coin);
+
+    auto *word = new QLabel(QStringLiteral("REVEZ"), this);
+    QFont wordFont = word->font();
+    wordFont.setPointSizeF(std::max<qreal>(size * 0.45, 8));
+    wordFont.setBold(true);
+    word->setFont(wordFont);
+    row->addWidget(word);
+    row->addStretch(1);
+
+    setAccessibleName(unavailable ? QStringLiteral("Revez unavailable") : amount + QStringLiteral(" REVEZ"));
+}
+
+QString RevezAmount::amountText() const
+{
+    return m_amount->text();
+}
+
+#include "moc_revez_amount.cpp"

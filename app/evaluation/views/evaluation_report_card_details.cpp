@@ -1,0 +1,473 @@
+#include "evaluation/views/evaluation_report_card_details.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/routing/navigator.h"
+#include "database/db_helper.h"
+#include "evaluation/services/evaluation_local_db.h"
+#include "evaluation/services/evaluation_sync_service.h"
+#include "evaluation/views/evaluation_report_list.h"
+#include "features/report_cards/management/reading_report_progress_charts.h"
+#include "features/student_sync/student_home_results.h"
+#include "features/student_sync/student_results_cloud_repository.h"
+#include "utils/json_read.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace report_card_details {
+
+std::optional<int> readSignedWhole(const QString &text)
+{
+    static const QRegularExpression signedWhole(QStringLiteral("^[+-]?\\d{1,9}$"));
+    const QString trimmed = text.trimmed();
+    if (!signedWhole.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toInt();
+}
+
+std::optional<int> readCount(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\d{1,9}$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toInt();
+}
+
+} // namespace report_card_details
+
+namespace {
+
+using report_card_details::readCount;
+using report_card_details::readSignedWhole;
+
+QString detailsNumber(std::optional<int> value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+QLabel *detailsLabel(const QString &text, QWidget *parent, const QString &objectName = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+// A field with a unit after it.
+QWidget *detailsWithSuffix(QLineEdit *field, const QString &suffix, QWidget *parent)
+{
+    if (suffix.isEmpty())
+        return field;
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(field, 1);
+    row->addWidget(detailsLabel(suffix, box));
+    return box;
+}
+
+// The "Update Report Card Info" form of one assessment; it keeps its own texts and builds the
+// saved assessment from them.
+class ReportCardDetailsForm : public QDialog
+{
+public:
+    ReportCardDetailsForm(const ReadingReportInfo &info, bool reviewFirst, const QColor &tone, QWidget *parent)
+        : QDialog(parent), m_info(info)
+    {
+        setObjectName(QStringLiteral("reportCardDetailsForm"));
+        setWindowTitle(QStringLiteral("Update Report Card Info"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowModality(Qt::WindowModal);
+        setStyleSheet(QStringLiteral("#reportCardDetailsForm { background: white; }"
+                                     "QFrame#reportCardDetailsCard { background: white; border-radius: 18px; }"));
+        resize(760, 820);
+
+        auto *outer = new QVBoxLayout(this);
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        outer->addWidget(scroll);
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("reportCardDetailsCard"));
+        scroll->setWidget(card);
+        auto *column = new QVBoxLayout(card);
+        column->setSpacing(12);
+
+        auto *head = new QHBoxLayout;
+        auto *badge = new QLabel(QStringLiteral("✎"), card);
+        badge->setObjectName(QStringLiteral("reportCardDetailsBadge"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedSize(40, 40);
+        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 20px; font-size: 18px;")
+                                 .arg(tone.name()));
+        head->addWidget(badge);
+        QLabel *title = detailsLabel(QStringLiteral("Update Report Card Info"), card, QStringLiteral("reportCardDetailsTitle"));
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.3);
+        title->setFont(bold);
+        head->addWidget(title, 1);
+        column->addLayout(head);
+
+        column->addWidget(detailsLabel(
+            QStringLiteral("Current uses the latest reading and comprehension results and can be edited. Progress shows "
+                           "Current minus Tested, including levels moved up; comprehension change is in percentage points "
+                           "(pp). Enter your targets in Aim. Saved term entries are retained."),
+            card));
+
+        const ReadingReportProgress progress = info.progress().value_or(ReadingReportProgress());
+        QString detected = QStringLiteral("Detected from play sessions: %1 classes").arg(progress.completedLessons);
+        if (progress.currentReadingSpeed)
+            detected += QStringLiteral(" • %1 WPM").arg(*progress.currentReadingSpeed);
+        if (progress.currentComprehension)
+            detected += QStringLiteral(" • %1% comprehension").arg(*progress.currentComprehension);
+        QLabel *detectedLine = detailsLabel(detected, card, QStringLiteral("reportCardDetected"));
+        detectedLine->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 8px; padding: 8px;"));
+        column->addWidget(detectedLine);
+
+        auto *grid = new QGridLayout;
+        grid->setColumnStretch(0, 2);
+        for (int c = 1; c <= 4; ++c)
+            grid->setColumnStretch(c, 1);
+        const QStringList heads{QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
+                                QStringLiteral("Aim")};
+        for (int c = 0; c < heads.size(); ++c)
+            grid->addWidget(detailsLabel(heads.at(c), card), 0, c + 1);
+        const QManualValues manual = info.manualValues();
+        addMetricRow(grid, 1, QStringLiteral("Reading Speed"), info.testedReadingSpeed(), info.currentReadingSpeed(),
+                     QStringLiteral("speed"), QStringLiteral("WPM"), QStringLiteral("WPM"),
+                     manual.value(QStringLiteral("aim_reading_speed")));
+        addMetricRow(grid, 2, QStringLiteral("Comprehension"), info.testedComprehension(), info.currentComprehension(),
+                     QStringLiteral("comprehension"), QStringLiteral("%"), QStringLiteral("pp"),
+                     manual.value(QStringLiteral("aim_comprehension")));
+        addMetricRow(grid, 3, QStringLiteral("Level"), info.testedLevel(), info.currentLevel(), QStringLiteral("level"),
+                     QString(), QStringLiteral("levels"), manual.value(QStringLiteral("aim_level")));
+        column->addLayout(grid);
+
+        auto *counts = new QHBoxLayout;
+        m_testLevel = field(QStringLiteral("testLevel"), detailsNumber(info.testedLevel()), QString());
+        m_testLevel->setReadOnly(true);
+        const EvaluationSession &s = info.assessment();
+        const int classes = s.infoNoClasses ? *s.infoNoClasses : std::max(0, progress.completedLessons);
+        m_classes = field(QStringLiteral("noClasses"), QString::number(classes), QString());
+        m_classes->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_classes));
+        for (const auto &[label, input] : {std::pair{QStringLiteral("Test Level"), m_testLevel},
+                                           std::pair{QStringLiteral("Number of Classes"), m_classes}}) {
+            auto *part = new QVBoxLayout;
+            part->addWidget(detailsLabel(label, card));
+            part->addWidget(input);
+            counts->addLayout(part, 1);
+        }
+        column->addLayout(counts);
+
+        m_chartSlot = new QWidget(card);
+        m_chartSlot->setObjectName(QStringLiteral("reportCardChartSlot"));
+        new QVBoxLayout(m_chartSlot);
+        m_chartSlot->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_chartSlot);
+        rebuildCharts();
+
+        auto *terms = new QGridLayout;
+        terms->setColumnStretch(0, 2);
+        const QStringList termHeads{QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                                    QStringLiteral("Term 3"), QStringLiteral("Term 4")};
+        for (int c = 0; c < termHeads.size(); ++c) {
+            terms->setColumnStretch(c + 1, 1);
+            terms->addWidget(detailsLabel(termHeads.at(c), card), 0, c + 1);
+        }
+        const FinalPointScores &points = info.points();
+        const struct
+        {
+            QString label;
+            QString prefix;
+            bool recorded;
+            int points;
+        } domains[] = {
+            {QStringLiteral("Position in Space"), QStringLiteral("position"), s.spacialRelationsTotal.has_value(),
+             points.spacialRelations},
+            {QStringLiteral("Form Perception"), QStringLiteral("perception"), s.formPerceptionTotal.has_value(),
+             points.formPerception},
+            {QStringLiteral("Sequence"), QStringLiteral("sequence"), s.sequenceTotal.has_value(), points.sequence},
+            {QStringLiteral("Auditory"), QStringLiteral("auditory"), s.auditoryTotal.has_value(), points.auditory},
+        };
+        int row = 1;
+        for (const auto &domain : domains) {
+            terms->addWidget(detailsLabel(domain.label, card), row, 0);
+            QLabel *tested = detailsLabel(domain.recorded ? QString::number(domain.points) : QString(), card,
+                                          QStringLiteral("tested_") + domain.prefix);
+            terms->addWidget(tested, row, 1);
+            for (int term = 1; term <= 4; ++term) {
+                const QString key = domain.prefix + QLatin1Char('_') + QString::number(term);
+                QLineEdit *entry = field(key, manual.value(key), QStringLiteral("—"));
+                m_manual.insert(key, entry);
+                terms->addWidget(entry, row, term + 1);
+            }
+            ++row;
+        }
+        column->addLayout(terms);
+
+        column->addWidget(detailsLabel(QStringLiteral("Comment"), card));
+        m_comment = new QPlainTextEdit(s.infoFeedback, card);
+        m_comment->setObjectName(QStringLiteral("comment"));
+        m_comment->setMaximumHeight(m_comment->fontMetrics().lineSpacing() * 8 + 12);
+        column->addWidget(m_comment);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel->setObjectName(QStringLiteral("cancelReportCardDetails"));
+        auto *save = new QPushButton(reviewFirst ? QStringLiteral("Save and review Zentaro update")
+                                                 : QStringLiteral("Save changes to linked Zentaro report"),
+                                     this);
+        save->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+        save->setObjectName(QStringLiteral("saveReportCardDetails"));
+        save->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 8px; padding: 8px 16px; }"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        outer->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(save, &QPushButton::clicked, this, &QDialog::accept);
+
+        updateProgress();
+        for (QLineEdit *current : {m_currentSpeed, m_currentComprehension, m_currentLevel})
+            connect(current, &QLineEdit::textChanged, this, [this] { updateProgress(); });
+        for (QLineEdit *aim : {m_aimSpeed, m_aimComprehension, m_aimLevel})
+            connect(aim, &QLineEdit::textChanged, this, [this] { rebuildCharts(); });
+    }
+
+    // The assessment with the form's values, as saving stores it.
+    EvaluationSession saved() const
+    {
+        QMap<QString, QString> texts;
+        for (auto it = m_manual.cbegin(); it != m_manual.cend(); ++it)
+            texts.insert(it.key(), it.value()->text());
+        QMap<QString, QString> extras = m_info.updatedManualValues(texts);
+        const auto setSigned = [&extras](const QString &key, const QString &text) {
+            if (const std::optional<int> value = readSignedWhole(text))
+                extras.insert(key, QString::number(*value));
+            else
+                extras.remove(key);
+        };
+        setSigned(QStringLiteral("progress_comprehension"), m_progressComprehension->text());
+        setSigned(QStringLiteral("progress_level"), m_progressLevel->text());
+
+        const std::optional<int> comprehension = ReadingReportInfo::parseCurrent(m_currentComprehension->text(), 100);
+        const std::optional<qint64> level = ReadingReportProgress::parseLevel(m_currentLevel->text());
+        EvaluationSession::Changes changes;
+        changes.infoCurrentReadingSpeed = ReadingReportInfo::parseCurrent(m_currentSpeed->text());
+        changes.infoProgressReadingSpeed = readSignedWhole(m_progressSpeed->text());
+        changes.infoCurrentComprehension =
+            comprehension ? std::optional<double>(double(*comprehension)) : std::optional<double>();
+        changes.infoTestLevel = readCount(m_testLevel->text());
+        changes.infoCurrentLevel = level ? std::optional<int>(int(*level)) : std::optional<int>();
+        changes.infoNoClasses = readCount(m_classes->text());
+        changes.infoFeedback = m_comment->toPlainText().trimmed();
+        changes.infoExtras = extras;
+        changes.syncStatus = QStringLiteral("pending");
+        changes.lastUpdated = Clock::now();
+        return m_info.assessment().copyWith(changes);
+    }
+
+private:
+    using QManualValues = QMap<QString, QString>;
+
+    QLineEdit *field(const QString &objectName, const QString &text, const QString &hint)
+    {
+        auto *input = new QLineEdit(text, this);
+        input->setObjectName(objectName);
+        input->setPlaceholderText(hint);
+        return input;
+    }
+
+    void addMetricRow(QGridLayout *grid, int row, const QString &label, std::optional<int> tested,
+                      std::optional<int> current, const QString &key, const QString &currentSuffix,
+                      const QString &progressSuffix, const QString &aim)
+    {
+        QWidget *parent = grid->parentWidget();
+        grid->addWidget(detailsLabel(label, parent), row, 0);
+        grid->addWidget(detailsLabel(tested ? QString::number(*tested) : QStringLiteral("--"), parent,
+                                     QStringLiteral("tested_") + key),
+                        row, 1);
+        QLineEdit *currentField = field(QStringLiteral("current_") + key, detailsNumber(current), QStringLiteral("Current"));
+        QLineEdit *progressField = field(QStringLiteral("progress_") + key, QString(), QStringLiteral("Progress"));
+        progressField->setReadOnly(true);
+        QLineEdit *aimField = field(QStringLiteral("aim_") + key, aim, QStringLiteral("Aim"));
+        grid->addWidget(detailsWithSuffix(currentField, currentSuffix, parent), row, 2);
+        grid->addWidget(detailsWithSuffix(progressField, progressSuffix, parent), row, 3);
+        grid->addWidget(aimField, row, 4);
+        if (key == QLatin1String("speed")) {
+            m_currentSpeed = currentField;
+            m_progressSpeed = progressField;
+            m_aimSpeed = aimField;
+        } else if (key == QLatin1String("comprehension")) {
+            m_currentComprehension = currentField;
+            m_progressComprehension = progressField;
+            m_aimComprehension = aimField;
+        } else {
+            m_currentLevel = currentField;
+            m_progressLevel = progressField;
+            m_aimLevel = aimField;
+        }
+        m_manual.insert(key == QLatin1String("speed")           ? QStringLiteral("aim_reading_speed")
+                        : key == QLatin1String("comprehension") ? QStringLiteral("aim_comprehension")
+                                                                : QStringLiteral("aim_level"),
+                        aimField);
+    }
+
+    static std::optional<int> difference(std::optional<qint64> current, std::optional<int> tested)
+    {
+        if (!current || !tested || *current < 0 || *tested < 0)
+            return std::nullopt;
+        return int(*current - *tested);
+    }
+
+    void updateProgress()
+    {
+        const auto asLong = [](std::optional<int> v) { return v ? std::optional<qint64>(*v) : std::nullopt; };
+        m_progressSpeed->setText(ReadingReportInfo::formatProgress(
+            difference(asLong(ReadingReportInfo::parseCurrent(m_currentSpeed->text())), m_info.testedReadingSpeed())));
+        m_progressComprehension->setText(ReadingReportInfo::formatProgress(difference(
+            asLong(ReadingReportInfo::parseCurrent(m_currentComprehension->text(), 100)), m_info.testedComprehension())));
+        m_progressLevel->setText(ReadingReportInfo::formatProgress(
+            difference(ReadingReportProgress::parseLevel(m_currentLevel->text()), m_info.testedLevel())));
+    }
+
+    void rebuildCharts()
+    {
+        const auto asLong = [](std::optional<int> v) { return v ? std::optional<qint64>(*v) : std::nullopt; };
+        auto *charts = new ReadingReportProgressCharts(
+            m_info.progress().value_or(ReadingReportProgress()), asLong(m_info.testedReadingSpeed()),
+            asLong(m_info.testedComprehension()), asLong(ReadingReportInfo::parseCurrent(m_aimSpeed->text())),
+            asLong(ReadingReportInfo::parseCurrent(m_aimComprehension->text(), 100)), asLong(m_info.testedLevel()),
+            ReadingReportProgress::parseLevel(m_aimLevel->text()), m_chartSlot);
+        charts->setObjectName(QStringLiteral("reportCardCharts"));
+        QLayout *layout = m_chartSlot->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        layout->addWidget(charts);
+    }
+
+    ReadingReportInfo m_info;
+    QLineEdit *m_currentSpeed = nullptr;
+    QLineEdit *m_currentComprehension = nullptr;
+    QLineEdit *m_currentLevel = nullptr;
+    QLineEdit *m_progressSpeed = nullptr;
+    QLineEdit *m_progressComprehension = nullptr;
+    QLineEdit *m_progressLevel = nullptr;
+    QLineEdit *m_aimSpeed = nullptr;
+    QLineEdit *m_aimComprehension = nullptr;
+    QLineEdit *m_aimLevel = nullptr;
+    QLineEdit *m_testLevel = nullptr;
+    QLineEdit *m_classes = nullptr;
+    QPlainTextEdit *m_comment = nullptr;
+    QWidget *m_chartSlot = nullptr;
+    QMap<QString, QLineEdit *> m_manual;
+};
+
+// The form opened and awaited: the assessment to save, or none after Cancel or a dismissal.
+QCoro::Task<std::optional<EvaluationSession>> askReportCardDetails(ReadingReportInfo info, bool reviewFirst, QColor tone,
+                                                                   QWidget *parent)
+{
+    auto *form = new ReportCardDetailsForm(info, reviewFirst, tone, parent);
+    SharedResult<std::optional<EvaluationSession>> answer;
+    QObject::connect(form, &QDialog::finished, form, [answer, form](int result) mutable {
+        answer.complete(result == QDialog::Accepted ? std::optional<EvaluationSession>(form->saved()) : std::nullopt);
+    });
+    QObject::connect(form, &QObject::destroyed, [answer]() mutable { answer.complete(std::nullopt); });
+    form->open();
+    co_return co_await answer;
+}
+
+} // namespace
+
+QCoro::Task<ReadingReportProgress> EvaluationReportList::loadPlayProgressSummary(EvaluationSession session)
+{
+    const QString slug = session.studentId;
+    QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+    rows += co_await StudentResultsCloudRepository::instance().loadRemoteResults(slug);
+    rows += co_await loadCompletedHomeResults(slug);
+    const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(slug);
+    const std::optional<qint64> onlineLevel =
+        learner.isEmpty() ? std::nullopt : ReadingReportProgress::parseLevel(learner.first().value(QStringLiteral("online_level")));
+    co_return ReadingReportProgress::fromResults(rows, onlineLevel, slug);
+}
+
+QString EvaluationReportList::syncFeedbackMessage(const EvaluationSession &session)
+{
+    const QString state = session.syncStatus.trimmed().toLower();
+    if (state == QLatin1String("synced"))
+        return QStringLiteral("Saved in Zentaro.");
+    if (state == QLatin1String("failed"))
+        return QStringLiteral("Saved on this device. Zentaro has not confirmed the save. Open the save options to check "
+                              "before sending again.");
+    if (state == QLatin1String("syncing"))
+        return QStringLiteral("Sending to Zentaro.");
+    return QStringLiteral("Saved on this device. Open the save options when you want to send the results to Zentaro.");
+}
+
+QCoro::Task<> EvaluationReportList::syncCurrentProgressInfo(EvaluationSession session)
+{
+    const QPointer<EvaluationReportList> self(this);
+    auto store = std::make_shared<EvaluationLocalDb>(DBHelper::instance());
+    auto sync = std::make_shared<EvaluationSyncService>(store.get());
+    const QColor tone = evaluation_report_labels::toneFromKey(session.studentId);
+
+    if (session.studentName.trimmed().isEmpty()) {
+        const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(session.studentId);
+        const QString name = learner.isEmpty() ? QString() : textOf(learner.first().value(QStringLiteral("name"))).trimmed();
+        session = session.copyWith({.studentName = name.isEmpty() ? session.studentId : name});
+    }
+    const ReadingReportProgress summary = co_await loadPlayProgressSummary(session);
+    const bool linked = !session.remoteEvaluationSlug.value_or(QString()).trimmed().isEmpty();
+    const bool explicitReplacement =
+        session.infoExtras.value(EvaluationSyncService::kExplicitReplacementKey) == QLatin1String("true");
+    const bool reviewFirst = !linked || explicitReplacement;
+    const ReadingReportInfo info(session, summary, true);
+    if (!isShown(self))
+        co_return;
+
+    const std::optional<EvaluationSession> changed = co_await askReportCardDetails(info, reviewFirst, tone, self->window());
+    if (!changed)
+        co_return;
+    co_await store->saveSession(*changed);
+
+    const bool publishNow = !changed->remoteEvaluationSlug.value_or(QString()).trimmed().isEmpty()
+                            && changed->infoExtras.value(EvaluationSyncService::kExplicitReplacementKey)
+                                   != QLatin1String("true");
+    if (publishNow) {
+        const EvaluationSession published = co_await sync->queueForSync(*changed);
+        if (!isShown(self))
+            co_return;
+        self->refresh();
+        QString message;
+        if (published.syncStatus == QLatin1String("synced"))
+            message = QStringLiteral("Report card details saved in Zentaro.");
+        else
+            message = sync->failureFor(published.id).value_or(syncFeedbackMessage(published));
+        self->showSnack(message);
+        co_return;
+    }
+    if (isShown(self))
+        co_await self->openResults(*changed);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/arranged_layout.h"
+
+#include <algorithm>
+
+// Items side by side `gap` apart both ways, wrapping when a line is full; lines start at the left
+// or are centred.
+class ZoraluneWrapLayout : public ArrangedLayout
+{
+public:
+    ZoraluneWrapLayout(QWidget *parent, int gap, bool centred = false) : ArrangedLayout(parent), m_gap(gap), m_centred(centred) {}
+
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem *item : items()) {
+            const QSize hint = item->sizeHint();
+            width += (width > 0 ? m_gap : 0) + hint.width();
+            height = std::max(height, hint.height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem *item : items())
+            size = size.expandedTo(item->sizeHint());
+        return size;
+    }
+
+protected:
+    int arrange(const QRect &rect, bool place) const override
+    {
+        int y = rect.y();
+        qsizetype start = 0;
+        const QList<QLayoutItem *> &all = items();
+        while (start < all.size()) {
+            qsizetype end = start;
+            int lineWidth = 0;
+            int lineHeight = 0;
+            while (end < all.size()) {
+                const QSize hint = all.at(end)->sizeHint();
+                const int next = lineWidth + (end > start ? m_gap : 0) + hint.width();
+                if (end > start && next > rect.width())
+                    break;
+                lineWidth = next;
+                lineHeight = std::max(lineHeight, hint.height());
+                ++end;
+            }
+            if (place) {
+                int x = m_centred ? rect.x() + std::max(0, (rect.width() - lineWidth) / 2) : rect.x();
+                for (qsizetype i = start; i < end; ++i) {
+                    const QSize hint = all.at(i)->sizeHint();
+                    all.at(i)->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                    x += hint.width() + m_gap;
+                }
+            }
+            y += lineHeight + (end < all.size() ? m_gap : 0);
+            start = end;
+        }
+        return y - rect.y();
+    }
+
+private:
+    int m_gap;
+    bool m_centred;
+};

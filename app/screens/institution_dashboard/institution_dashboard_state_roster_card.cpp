@@ -1,0 +1,435 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
+#include "features/affiliated/institution_dashboard/roster/roster_card.h"
+#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
+#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "features/shared/dashboard/dashboard_palette.h"
+#include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "utils/json_read.h"
+
+#include <QAccessible>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+// The Roster tab's column: the shared-roster information row, the warning about bookings that
+// fit no slot, and the roster card with everything it is given; and the learner pill of a slot.
+
+namespace {
+const QColor kRosterPlayPurple(0x6C, 0x63, 0xFF);
+const QColor kRosterEditBlue(0x5A, 0xB0, 0xF7);
+const QColor kRosterNoSpacePurple(0x67, 0x3A, 0xB7);
+constexpr int kRosterPillWidth = 360;
+
+QLabel *rosterPlainLabel(const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+const DashboardPalette &rosterPalette()
+{
+    return DashboardPalette::forMode(dashboardViewModeProvider().state());
+}
+
+// An icon and a bold label in a small rounded box tinted with its accent; a click anywhere runs it.
+QPushButton *timetableHeaderChip(const QString &label, const QString &name, DashboardIcon icon, const QColor &accent,
+                                 std::function<void()> action)
+{
+    const DashboardPalette &palette = rosterPalette();
+    auto *chip = new QPushButton(dashboardIcon(icon, accent), label);
+    chip->setObjectName(name);
+    chip->setCursor(Qt::PointingHandCursor);
+    const QColor fill = palette.surfaceFor(accent, 0.16);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); color: %5; border: 1px solid %6;"
+                                       " border-radius: 12px; padding: 6px 12px; font-weight: 700; }")
+                            .arg(fill.red())
+                            .arg(fill.green())
+                            .arg(fill.blue())
+                            .arg(fill.alpha())
+                            .arg(palette.textStrong.name(), palette.borderFor(accent, 0.5).name(QColor::HexArgb)));
+    auto *shadow = new QGraphicsDropShadowEffect(chip);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    chip->setGraphicsEffect(shadow);
+    QObject::connect(chip, &QPushButton::clicked, chip, [action = std::move(action)] {
+        // The chip's action redraws the column, this chip included: run it after the click.
+        QMetaObject::invokeMethod(
+            qApp, [action] { ErrorZone::guarded(action)(); }, Qt::QueuedConnection);
+    });
+    return chip;
+}
+} // namespace
+
+int InstitutionDashboardState::rosterCurrentSlotMark() const
+{
+    return isViewingToday() ? currentSlotIndex() : -1;
+}
+
+void InstitutionDashboardState::setRosterRefreshing(bool refreshing)
+{
+    if (m_rosterRefreshing == refreshing)
+        return;
+    m_rosterRefreshing = refreshing;
+    Q_EMIT changed();
+}
+
+void InstitutionDashboardState::setRosterStatusText(const std::optional<QString> &text)
+{
+    if (m_rosterStatusText == text)
+        return;
+    m_rosterStatusText = text;
+    Q_EMIT changed();
+}
+
+void InstitutionDashboardState::refreshRosterFromChip() {}
+
+void InstitutionDashboardState::openTimetablePopupSheet() {}
+
+void InstitutionDashboardState::openWeeklyRosterGenerator(const InstitutionTimetableState &) {}
+
+QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
+{
+    try {
+        if (m_failNextRosterBuild) {
+            m_failNextRosterBuild = false;
+            throw std::runtime_error("roster build failure requested");
+        }
+        return buildRosterCard(state);
+    } catch (const std::exception &error) {
+        qCWarning(lcInstitution).noquote() << "Roster failed to build:" << error.what();
+    } catch (...) {
+        qCWarning(lcInstitution).noquote() << "Roster failed to build";
+    }
+    auto *failure = rosterPlainLabel(QStringLiteral("Roster failed to build. Check logs."),
+                                     QStringLiteral("rosterBuildFailure"));
+    failure->setAlignment(Qt::AlignCenter);
+    failure->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    return failure;
+}
+
+QWidget *InstitutionDashboardState::buildTimetableHeaderCaption(const InstitutionTimetableState &state)
+{
+    auto *caption = rosterPlainLabel(timetableHeaderCaption(state).join(QLatin1Char('\n')),
+                                     QStringLiteral("timetableHeaderCaption"));
+    return caption;
+}
+
+QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const InstitutionTimetableState &state)
+{
+    const DashboardPalette &palette = rosterPalette();
+    auto *controls = new QWidget();
+    controls->setObjectName(QStringLiteral("timetableHeaderControls"));
+    auto *wrap = new ActionWrapLayout(controls, false);
+    QPointer<InstitutionDashboardState> self(this);
+    const auto launchOnState = [self](QCoro::Task<> (InstitutionDashboardState::*operation)()) {
+        return [self, operation] {
+            if (self)
+                ErrorZone::launch((self.data()->*operation)(), self);
+        };
+    };
+    const auto onState = [self](void (InstitutionDashboardState::*operation)()) {
+        return [self, operation] {
+            if (self)
+                (self.data()->*operation)();
+        };
+    };
+    wrap->addWidget(timetableHeaderChip(QStringLiteral("Set Time"), QStringLiteral("rosterSetTimeChip"),
+                                        DashboardIcon::schedule, palette.accent,
+                                        launchOnState(&InstitutionDashboardState::openRosterTimeSheet)));
+    wrap->addWidget(timetableHeaderChip(QStringLiteral("Spaces"), QStringLiteral("rosterSpacesChip"),
+                                        DashboardIcon::dashboard, palette.accentSecondary,
+                                        onState(&InstitutionDashboardState::openTimetablePopupSheet)));
+    wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
+                                        DashboardIcon::refresh, palette.accentTertiary,
+                                        onState(&InstitutionDashboardState::refreshRosterFromChip)));
+    wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
+                                        DashboardIcon::autoAwesome, palette.accent, [self, state] {
+                                            if (self)
+                                                self->openWeeklyRosterGenerator(state);
+                                        }));
+    const QStringList labels = timetableHeaderChipLabels();
+    // The selection chips follow the four fixed ones.
+    for (qsizetype at = 4; at < labels.size(); ++at) {
+        const bool clear = labels.at(at) == QLatin1String("Clear");
+        wrap->addWidget(timetableHeaderChip(
+            labels.at(at), clear ? QStringLiteral("rosterClearChip") : QStringLiteral("rosterSelectChip"),
+            clear ? DashboardIcon::deleteBin : DashboardIcon::factCheck, palette.accentSecondary,
+            onState(clear ? &InstitutionDashboardState::clearRosterSelection
+                          : &InstitutionDashboardState::toggleRosterSelectionMode)));
+    }
+    return controls;
+}
+
+QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int slotIndex)
+{
+    const QString id = rosterLearnerKey(row);
+    QString name = textOf(row.value(QStringLiteral("name")));
+    if (name.isEmpty())
+        name = textOf(row.value(QStringLiteral("slug")));
+    if (name.isEmpty())
+        name = QStringLiteral("Student");
+    const bool tourLearner = m_firstRosterSlotIndex && *m_firstRosterSlotIndex == slotIndex && m_firstRosterSlug
+                             && *m_firstRosterSlug == id;
+
+    QPointer<InstitutionDashboardState> self(this);
+    DashboardActionOrb *play = InstitutionStudentActionPill::buildActionOrb(
+        kRosterPlayPurple, dashboardIcon(DashboardIcon::playCircle, Qt::white),
+        [self, id, row] {
+            if (self)
+                ErrorZone::launch(self->startLessonForStudent(id, row), self);
+        },
+        QStringLiteral("Play"), 44, 22);
+    play->setObjectName(QStringLiteral("rosterPillPlay"));
+    DashboardActionOrb *edit = InstitutionStudentActionPill::buildActionOrb(
+        kRosterEditBlue, dashboardIcon(DashboardIcon::edit, Qt::white),
+        [self, id] {
+            if (self && !id.isEmpty())
+                ErrorZone::launch(self->openStudentDashboardBySlug(id), self);
+        },
+        QStringLiteral("Edit"), 44, 22);
+    edit->setObjectName(QStringLiteral("rosterPillEdit"));
+    if (tourLearner) {
+        m_tourTargets.rosterPlayButton->attach(play);
+        m_tourTargets.rosterEditButton->attach(edit);
+    }
+
+    InstitutionStudentActionPill::Options options;
+    options.name = name;
+    options.studentId = id;
+    options.tone = QColor::fromRgba(toneFromKey(id.isEmpty() ? name : id));
+    const QVariant avatar = row.value(QStringLiteral("avatar"));
+    if (avatar.isValid() && !avatar.isNull())
+        options.avatar = textOf(avatar);
+    options.actions = {play, edit};
+    options.selected = !id.isEmpty() && m_rosterSelection.contains(id);
+    auto *pill = new InstitutionStudentActionPill(std::move(options));
+    pill->setFixedWidth(kRosterPillWidth);
+
+    std::function<void()> onToggle;
+    if (m_rosterSelectionMode) {
+        onToggle = [self, id] {
+            if (self && !id.isEmpty())
+                self->toggleRosterStudentSelection(id);
+        };
+    }
+    auto *holder = new RosterPillHolder(pill, QVariantMap{{QStringLiteral("slug"), id}, {QStringLiteral("from"), slotIndex}},
+                                        std::move(onToggle));
+    return holder;
+}
+
+QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableState &state)
+{
+    // Step 1 and 2: the current slot and the caption.
+    const int current = rosterCurrentSlotMark();
+    const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
+    const QString caption = rosterDayCaption(state);
+
+    // Step 3: the learner that carries the tour's Play and Edit anchors.
+    if (m_rosterViewMode == RosterViewMode::session) {
+        const int focus = resolvedRosterSessionFocus(state);
+        m_firstRosterSlotIndex = focus >= 0 ? std::optional<int>(focus) : std::nullopt;
+    } else {
+        m_firstRosterSlotIndex.reset();
+        for (auto it = m_slotAssignments.cbegin(); it != m_slotAssignments.cend(); ++it) {
+            if (!it.value().isEmpty()) {
+                m_firstRosterSlotIndex = it.key();
+                break;
+            }
+        }
+    }
+    const QList<QVariantMap> tourRows =
+        m_firstRosterSlotIndex ? m_slotAssignments.value(*m_firstRosterSlotIndex) : QList<QVariantMap>();
+    m_firstRosterSlug = tourRows.isEmpty() ? std::nullopt : std::optional<QString>(rosterLearnerKey(tourRows.first()));
+
+    auto *column = new QWidget();
+    column->setObjectName(QStringLiteral("rosterColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(8);
+
+    // Step 4a: the information row.
+    auto *info = new QWidget(column);
+    info->setObjectName(QStringLiteral("rosterInfoRow"));
+    auto *infoRow = new QHBoxLayout(info);
+    infoRow->setContentsMargins(0, 0, 0, 0);
+    if (m_rosterRefreshing) {
+        auto *progress = new QProgressBar(info);
+        progress->setObjectName(QStringLiteral("rosterRefreshProgress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(16, 16);
+        infoRow->addWidget(progress, 0, Qt::AlignTop);
+    } else {
+        auto *icon = new QLabel(info);
+        icon->setObjectName(QStringLiteral("rosterInfoIcon"));
+        icon->setPixmap(dashboardIcon(DashboardIcon::info, rosterPalette().textMuted).pixmap(16, 16));
+        infoRow->addWidget(icon, 0, Qt::AlignTop);
+    }
+    auto *texts = new QVBoxLayout();
+    texts->addWidget(rosterPlainLabel(
+        QStringLiteral("Kestrova stores spaces, sessions and student slots in the shared Centre roster. Changes appear "
+                       "on other devices and in Parent after sync. Offline edits stay queued until connection returns."),
+        QStringLiteral("rosterInfoText")));
+    if (m_rosterStatusText) {
+        auto *status = rosterPlainLabel(*m_rosterStatusText, QStringLiteral("roster_import_status"));
+        QFont bold = status->font();
+        bold.setBold(true);
+        status->setFont(bold);
+        status->setAccessibleName(*m_rosterStatusText);
+        texts->addWidget(status);
+        if (m_announcedRosterStatus != m_rosterStatusText) {
+            m_announcedRosterStatus = m_rosterStatusText;
+            QAccessibleEvent announcement(status, QAccessible::Alert);
+            QAccessible::updateAccessibility(&announcement);
+        }
+    } else {
+        m_announcedRosterStatus.reset();
+    }
+    infoRow->addLayout(texts, 1);
+    layout->addWidget(info);
+
+    // Step 4b: bookings whose time fitted no slot.
+    if (m_unplacedRowCount > 0) {
+        layout->addWidget(rosterPlainLabel(
+            QStringLiteral("%1 saved bookings have an invalid time. Check the slot times.").arg(m_unplacedRowCount),
+            QStringLiteral("rosterUnplacedWarning")));
+    }
+
+    // Step 4c: the card.
+    RosterCard::Inputs inputs;
+    inputs.slotStarts = m_slots;
+    const QList<ExactRosterSlotPtr> exact = m_exactSlots;
+    const qint64 defaultLength = m_rosterSlotLength;
+    inputs.slotLengthMinutes = [exact, defaultLength](int index) -> qint64 {
+        if (index >= 0 && index < exact.size())
+            return exact.at(index)->start.secsTo(exact.at(index)->end) / 60;
+        return defaultLength;
+    };
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    inputs.specialSessions = profile ? profile->specialSessions : QList<TimetableSpecialSession>();
+    inputs.spaceColour = space ? parseTimetableColor(space->colour, kRosterNoSpacePurple) : kRosterNoSpacePurple;
+    inputs.capacity = 10;
+    inputs.currentSlotIndex = current;
+    inputs.assignments = m_slotAssignments;
+    inputs.loading = m_rosterLoading;
+    inputs.dayCaption = caption;
+    inputs.viewingToday = isViewingToday();
+    inputs.clockLabel = [](const QDateTime &time) { return rosterClockLabel(time); };
+    QPointer<InstitutionDashboardState> self(this);
+    inputs.pillBuilder = [self](const QVariantMap &row, int slotIndex) -> QWidget * {
+        return self ? self->slotStudentPill(row, slotIndex) : nullptr;
+    };
+    inputs.selectionMode = m_rosterSelectionMode;
+    inputs.selectedCount = int(m_rosterSelection.size());
+    inputs.onPickDay = [self] {
+        if (self)
+            ErrorZone::launch(self->pickDay(), self);
+    };
+    inputs.onToday = [self] {
+        if (self)
+            self->changeRosterDay(Clock::now());
+    };
+    inputs.onPreviousDay = [self] {
+        if (self)
+            self->changeRosterDay(self->m_selectedDay.addSecs(-86400));
+    };
+    inputs.onNextDay = [self] {
+        if (self)
+            self->changeRosterDay(self->m_selectedDay.addSecs(86400));
+    };
+    inputs.spaceLinked = space.has_value();
+    inputs.spaceAccent = space ? space->colorValue() : kRosterNoSpacePurple;
+    inputs.spaceLabel = QStringLiteral("Space");
+    inputs.onOpenSpaceLink = [self] {
+        if (self)
+            ErrorZone::launch(self->openRosterTeachingSpaceLinkSheet(), self);
+    };
+    inputs.viewMode = m_rosterViewMode;
+    inputs.onSetViewMode = [self](RosterViewMode mode) {
+        if (self)
+            self->setRosterViewMode(mode);
+    };
+    inputs.sessionFocus = resolvedRosterSessionFocus(state);
+    inputs.onPreviousSession = [self, state] {
+        if (self)
+            self->moveRosterSessionFocus(state, -1);
+    };
+    inputs.onNextSession = [self, state] {
+        if (self)
+            self->moveRosterSessionFocus(state, 1);
+    };
+    inputs.onCurrentSession = [self, state] {
+        if (self)
+            self->focusCurrentRosterSession(state);
+    };
+    inputs.onAddToSlot = [self](int slotIndex) {
+        if (self)
+            ErrorZone::launch(self->openAddToSlotDialog(slotIndex), self);
+    };
+    inputs.onSetSlotSession = [self](int slotIndex) {
+        if (self)
+            ErrorZone::launch(self->openSlotSessionSheet(slotIndex), self);
+    };
+    inputs.onMoveStudent = [self](const QString &id, int from, int to) {
+        if (self)
+            ErrorZone::launch(self->moveStudentToSlot(id, from, to), self);
+    };
+    inputs.onRemoveByDrag = [self](const QString &id, int from) {
+        if (self)
+            self->removeStudentByDrag(id, from);
+    };
+    inputs.onCatchUpDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key), self);
+    };
+    inputs.onHomeDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key, QStringLiteral("home")), self);
+    };
+    inputs.onCatchUpSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Catch-Up"), QStringLiteral("center")), self);
+    };
+    inputs.onHomeSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Do At Home"), QStringLiteral("home")), self);
+    };
+    inputs.onRemoveSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->removeSelectedRosterStudents(), self);
+    };
+    inputs.tone = [](const QString &key) { return toneFromKey(key); };
+    inputs.sessionForSlot = [self, state](int index) -> std::optional<ClassSessionSummary> {
+        return self ? self->rosterSessionForSlot(state, index) : std::nullopt;
+    };
+    inputs.headerControls = buildTimetableHeaderControls(state);
+    inputs.headerCaption = buildTimetableHeaderCaption(state);
+    inputs.scroll = m_rosterScroll;
+    inputs.dayPickerAnchor = m_tourTargets.rosterDayPicker;
+    inputs.spaceButtonAnchor = m_tourTargets.rosterSpaceButton;
+    inputs.slotAreaAnchor = m_tourTargets.rosterSlot;
+    inputs.binsRowAnchor = m_rosterBinsAnchor;
+    inputs.catchupBinAnchor = m_tourTargets.rosterCatchupButton;
+    inputs.homeBinAnchor = m_tourTargets.rosterDoAtHomeButton;
+    inputs.removeBinAnchor = m_tourTargets.rosterRemoveButton;
+    inputs.highlightedSlotAnchor = m_rosterHighlightedSlotAnchor;
+    auto *card = new RosterCard(std::move(inputs), column);
+    card->setMinimumHeight(560);
+    layout->addWidget(card, 1);
+    return column;
+}

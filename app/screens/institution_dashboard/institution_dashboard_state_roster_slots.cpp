@@ -1,0 +1,351 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "core/tenant/active_tenant_store.h"
+#include "database/db_values.h"
+#include "database/db_write_lock.h"
+#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "utils/json_read.h"
+
+#include <QRegularExpression>
+
+// Adding learners to a slot, moving them between slots, a slot's class session, the roster's
+// teaching-space link and the roster time.
+
+namespace {
+constexpr int kSlotCapacity = 10;
+
+QString slotEntryKey(const QVariantMap &entry)
+{
+    const QString slug = textOf(entry.value(QStringLiteral("slug")));
+    return slug.isEmpty() ? textOf(entry.value(QStringLiteral("studentNumber"))) : slug;
+}
+
+// The roster profile id a save of the roster writes: the roster profile's own, else the linked
+// space's, else the centre-wide one.
+QString slotsRosterProfileId(const std::optional<TimetableProfile> &profile, const QString &space)
+{
+    if (profile && !profile->profileId.trimmed().isEmpty())
+        return profile->profileId.trimmed();
+    const QString slug = space.trimmed();
+    if (slug.isEmpty())
+        return QStringLiteral("roster_time");
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
+    return QStringLiteral("roster_space_") + QString(slug).replace(others, QStringLiteral("_"));
+}
+} // namespace
+
+QCoro::Task<> InstitutionDashboardState::openAddToSlotDialog(int slotIndex)
+{
+    if (slotIndex < 0 || slotIndex >= m_slots.size())
+        co_return;
+    const std::optional<ClassSessionSummary> session = rosterSessionForSlot(timetableState(), slotIndex);
+    const QList<QVariantMap> current = m_slotAssignments.value(slotIndex);
+    const int remaining = std::clamp(kSlotCapacity - int(current.size()), 0, kSlotCapacity);
+    QSet<QString> inSlot;
+    for (const QVariantMap &entry : current)
+        inSlot.insert(slotEntryKey(entry));
+    QList<RosterSlotCandidate> candidates;
+    for (const StudentRow &row : std::as_const(m_students)) {
+        if (!row)
+            continue;
+        const QString id = slotEntryKey(*row);
+        if (id.isEmpty())
+            continue;
+        const bool here = inSlot.contains(id);
+        if (!here && m_studentSlotIndex.contains(id))
+            continue;
+        candidates.append({id, textOf(row->value(QStringLiteral("name"))), here});
+    }
+    QString title = QStringLiteral("Add students • ") + slotTimeString(slotIndex);
+    if (session)
+        title += QStringLiteral(" • ") + session->name;
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<QStringList> chosen = co_await shown->addStudentsToSlot(title, remaining, candidates);
+    if (!self || !chosen || !isMounted())
+        co_return;
+    co_await assignStudentsToSlot(slotIndex, chosen->mid(0, remaining));
+}
+
+QCoro::Task<> InstitutionDashboardState::assignStudentsToSlot(int slotIndex, QStringList ids)
+{
+    if (ids.isEmpty() || slotIndex < 0 || slotIndex >= m_slots.size())
+        co_return;
+    QList<QVariantMap> list = m_slotAssignments.value(slotIndex);
+    QSet<QString> present;
+    for (const QVariantMap &entry : std::as_const(list))
+        present.insert(slotEntryKey(entry));
+    for (const QString &id : std::as_const(ids)) {
+        if (id.isEmpty())
+            continue;
+        if (list.size() >= kSlotCapacity)
+            break;
+        if (present.contains(id))
+            continue;
+        const auto elsewhere = m_studentSlotIndex.constFind(id);
+        if (elsewhere != m_studentSlotIndex.constEnd() && *elsewhere != slotIndex) {
+            auto other = m_slotAssignments.find(*elsewhere);
+            if (other != m_slotAssignments.end())
+                other->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+        }
+        QVariantMap added{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
+        for (const StudentRow &row : std::as_const(m_students)) {
+            if (row && slotEntryKey(*row) == id) {
+                added = *row;
+                break;
+            }
+        }
+        list.append(added);
+        present.insert(id);
+        m_studentSlotIndex.insert(id, slotIndex);
+    }
+    m_slotAssignments.insert(slotIndex, list);
+    updateStudentScheduledTags();
+    m_firstRosterSlug = computeFirstRosterSlug();
+    Q_EMIT changed();
+    QPointer<InstitutionDashboardState> self(this);
+    co_await saveSlotAssignmentsToAws(slotIndex, true);
+    if (self && isMounted())
+        Q_EMIT changed();
+}
+
+QCoro::Task<> InstitutionDashboardState::moveStudentToSlot(QString id, int from, int to)
+{
+    if (id.isEmpty() || from == to || from < 0 || to < 0 || from >= m_slots.size() || to >= m_slots.size())
+        co_return;
+    auto source = m_slotAssignments.find(from);
+    if (source != m_slotAssignments.end())
+        source->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+    QList<QVariantMap> target = m_slotAssignments.value(to);
+    const bool there = std::any_of(target.cbegin(), target.cend(),
+                                   [&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+    if (!there && target.size() < kSlotCapacity) {
+        QVariantMap moved{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
+        for (const StudentRow &row : std::as_const(m_students)) {
+            if (row && slotEntryKey(*row) == id) {
+                moved = *row;
+                break;
+            }
+        }
+        target.append(moved);
+    }
+    m_slotAssignments.insert(to, target);
+    m_studentSlotIndex.insert(id, to);
+    updateStudentScheduledTags();
+    m_firstRosterSlug = computeFirstRosterSlug();
+    Q_EMIT changed();
+    // Both saves start together. The source's save has no messages; the slot save cannot yet be
+    // told to skip the cloud, so the target's save mirrors the whole day.
+    QCoro::Task<> fromSave = saveSlotAssignmentsToAws(from, false);
+    QCoro::Task<> toSave = saveSlotAssignmentsToAws(to, true);
+    co_await fromSave;
+    co_await toSave;
+}
+
+QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
+{
+    const InstitutionTimetableState state = timetableState();
+    const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
+    if (!space) {
+        co_await openRosterTeachingSpaceLinkSheet();
+        co_return;
+    }
+    if (slotIndex < 0 || slotIndex >= m_slots.size())
+        co_return;
+    RosterSlotSessionRequest request;
+    request.slotLabel = slotTimeString(slotIndex);
+    request.spaceName = space->name;
+    if (const std::optional<ClassSessionSummary> current = rosterSessionForSlot(state, slotIndex))
+        request.currentSession = current->name + QStringLiteral(" • ") + current->code;
+    request.sessions = sessionsForTeachingSpace(state, space->slug);
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<QString> chosen = co_await shown->chooseSlotSession(request);
+    if (!self || !chosen || !isMounted())
+        co_return;
+    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, *chosen);
+}
+
+QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex,
+                                                                         QString sessionSlug)
+{
+    if (slotIndex < 0 || slotIndex >= m_slots.size())
+        co_return;
+    QPointer<InstitutionDashboardState> self(this);
+    const QDateTime shownDay = m_selectedDay;
+    const QString day = isoDate(shownDay);
+    const QString space = activeRosterTeachingSpaceSlug(state).trimmed();
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const QString slot = slotTimeString(slotIndex).trimmed();
+    const QString key = day + QLatin1Char('|') + slot;
+    const QString session = sessionSlug.trimmed();
+
+    QMap<QString, QString> assignments = profile ? profile->slotSessionAssignments : QMap<QString, QString>();
+    if (!session.isEmpty()) {
+        assignments.remove(slot);
+        assignments.insert(key, session);
+    } else {
+        assignments.insert(key, QString());
+    }
+    TimetableProfileChanges changes;
+    changes.startTime = profile ? profile->startTime : m_rosterStartTime;
+    changes.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
+    changes.slotSessionAssignments = assignments;
+    const TimetableProfile saved =
+        co_await saveTimetableProfile(profileForSaving(state, slotsRosterProfileId(profile, space), changes));
+    if (!self)
+        co_return;
+
+    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QString canonical = resolveCanonicalFranchiseId(scheduleStorageFranchiseId().trimmed());
+    const QString weekdayLabel = actualWeekDayLabelForDay(shownDay);
+    InstitutionDashboardFacade *facade = m_facade.get();
+    beginRosterSave();
+    try {
+        co_await m_rosterSaveQueue.run([facade, fallbacks, canonical, day, slot, space, session] {
+            return writeSlotSessionRows(facade, fallbacks, canonical, day, slot, space, session);
+        });
+    } catch (...) {
+        if (self)
+            endRosterSave();
+        throw;
+    }
+    if (self)
+        endRosterSave();
+    if (!self)
+        co_return;
+    queueRosterDaySync(day, space, weekdayLabel);
+    if (isMounted() && isoDate(m_selectedDay) == day && activeScheduleTeachingSpaceSlug().trimmed() == space) {
+        co_await applyRosterTimingFromProfile(saved, true);
+        if (self)
+            Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> InstitutionDashboardState::writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
+                                                              QString canonical, QString day, QString slot, QString space,
+                                                              QString session)
+{
+    const SqliteDatabase database = co_await facade->database();
+    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    co_await ensureScheduleWriteSchema(database);
+    co_await withDbWriteLock([database, ids, canonical, day, slot, space, session](DbWriteScope) -> QCoro::Task<> {
+        co_await database.transaction([ids, canonical, day, slot, space, session](SqliteTransaction transaction) -> QCoro::Task<> {
+            co_await WeeklyRosterCache::materialize(transaction, ids, canonical, day, space);
+            for (const QString &id : ids) {
+                co_await transaction.execute(
+                    QStringLiteral("UPDATE schedule SET class_session_slug = ? WHERE franchise_id = ? AND day = ? "
+                                   "AND slot = ? AND COALESCE(teaching_space_slug, '') = ?"),
+                    {dbvalues::storedText(session), id, dbvalues::storedText(day), dbvalues::storedText(slot),
+                     dbvalues::storedText(space)});
+            }
+            co_await WeeklyRosterCache::mark(transaction, ids, canonical, day, space, true);
+        });
+    });
+}
+
+void InstitutionDashboardState::queueRosterDaySync(const QString &, const QString &, const QString &) {}
+
+QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
+{
+    const InstitutionTimetableState state = timetableState();
+    RosterSpaceLinkRequest request;
+    if (const std::optional<TeachingSpaceSummary> linked = rosterLinkedTeachingSpace(state))
+        request.selectedSpaceName = linked->name;
+    request.spaces = state.dedupedTeachingSpaces();
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<int> chosen = co_await shown->chooseTeachingSpace(request);
+    if (!self || !chosen || *chosen < 0 || *chosen >= request.spaces.size() || !isMounted())
+        co_return;
+    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(*chosen));
+}
+
+QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(InstitutionTimetableState state,
+                                                                     TeachingSpaceSummary space)
+{
+    InstitutionTimetableController *controller = timetableController();
+    if (!controller)
+        throw StateError(QStringLiteral("The timetable is not ready yet."));
+    QPointer<InstitutionDashboardState> self(this);
+    controller->selectTeachingSpace(space.slug);
+    ++m_rosterLoadGeneration;
+    m_slotAssignments.clear();
+    m_exactSlots.clear();
+    m_unplacedRowCount = 0;
+    m_rosterSessionFocus.reset();
+    Q_EMIT changed();
+
+    if (const std::optional<TimetableProfile> existing = state.rosterProfileForSpace(space.slug)) {
+        ErrorZone::launch(controller->activateTimetableProfile(*existing), controller);
+        co_await applyRosterTimingFromProfile(existing, true);
+    } else {
+        TimetableProfileChanges changes;
+        changes.profileName = QStringLiteral("Roster ") + space.name;
+        changes.teachingSpaceSlug = space.slug;
+        changes.teachingSpaceName = space.name;
+        changes.teachingSpaceCapacity = space.capacity;
+        changes.teachingSpaceColour = space.colour;
+        changes.therapistSlug = space.therapistSlug;
+        changes.startTime = QStringLiteral("08:00");
+        changes.durationMinutes = 45;
+        changes.classSessionColour = QStringLiteral("#5FBF3F");
+        changes.classSessionSlug = QString();
+        changes.classSessionName = QString();
+        changes.classSessionCode = QString();
+        changes.languageKey = QStringLiteral("english");
+        changes.levelCode = QStringLiteral("grade 2");
+        changes.specialSessions = QList<TimetableSpecialSession>();
+        changes.slotSessionAssignments = QMap<QString, QString>();
+        const TimetableProfile made =
+            profileForSaving(state, slotsRosterProfileId(std::nullopt, space.slug), std::move(changes));
+        QCoro::Task<TimetableProfile> save = saveTimetableProfile(made);
+        co_await applyRosterTimingFromProfile(made, true);
+        co_await save;
+    }
+    if (self && isMounted()) {
+        m_rosterSessionFocus.reset();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
+{
+    const InstitutionTimetableState state = timetableState();
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    RosterTimeRequest request;
+    if (const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state))
+        request.spaceName = space->name;
+    if (profile) {
+        request.startTime = profile->startTime;
+        request.durationMinutes = profile->durationMinutes;
+    }
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<RosterTimeValues> values = co_await shown->editRosterTime(request);
+    if (!self || !values || !isMounted())
+        co_return;
+    try {
+        const InstitutionTimetableState now = timetableState();
+        const std::optional<TimetableProfile> timing = rosterTimingProfile(now);
+        TimetableProfileChanges changes;
+        changes.startTime = values->startTime;
+        changes.durationMinutes = values->durationMinutes;
+        const TimetableProfile saved = co_await saveTimetableProfile(
+            profileForSaving(now, slotsRosterProfileId(timing, activeRosterTeachingSpaceSlug(now)), changes));
+        if (self)
+            co_await applyRosterTimingFromProfile(saved, true);
+    } catch (...) {
+        if (self && isMounted())
+            showDashboardSnackBar(QStringLiteral("Failed to save roster time: ") + describeError(std::current_exception()));
+    }
+}

@@ -1,0 +1,159 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "core/app_exception.h"
+#include "core/logging.h"
+#include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+
+// The class-session and teaching-space sheets: the values they open with, and their saves through
+// the centre's timetable controller.
+
+namespace {
+// The roster timing profile, else the active one.
+std::optional<TimetableProfile> sheetProfile(const InstitutionTimetableState &state)
+{
+    std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    return profile ? profile : state.activeProfile();
+}
+
+template<typename T>
+T firstOf(const std::optional<T> &option, const std::optional<T> &fromRecord, const std::optional<T> &fromProfile,
+          const T &fallback)
+{
+    if (option)
+        return *option;
+    if (fromRecord)
+        return *fromRecord;
+    if (fromProfile)
+        return *fromProfile;
+    return fallback;
+}
+
+template<typename Record, typename Field>
+std::optional<Field> fieldOf(const std::optional<Record> &record, Field Record::*member)
+{
+    return record ? std::optional<Field>((*record).*member) : std::nullopt;
+}
+} // namespace
+
+QColor InstitutionDashboardState::parseHexColor(const QString &text)
+{
+    return ::parseHexColor(text);
+}
+
+ClassSessionForm InstitutionDashboardState::sessionSheetForm(const InstitutionTimetableState &state,
+                                                             const SessionSheetOptions &options)
+{
+    const std::optional<TimetableProfile> profile = sheetProfile(state);
+    const std::optional<ClassSessionSummary> &session = options.initialSession;
+    ClassSessionForm form;
+    form.editing = session.has_value();
+    form.name = firstOf(options.initialName, fieldOf(session, &ClassSessionSummary::name),
+                        fieldOf(profile, &TimetableProfile::classSessionName), QStringLiteral("Kestrova"));
+    form.code = firstOf(options.initialCode, fieldOf(session, &ClassSessionSummary::code),
+                        fieldOf(profile, &TimetableProfile::classSessionCode), QStringLiteral("011"));
+    form.duration = QString::number(firstOf(options.initialDurationMinutes, fieldOf(session, &ClassSessionSummary::duration),
+                                            fieldOf(profile, &TimetableProfile::durationMinutes), qint64(45)));
+    form.colour = firstOf(options.initialColour, fieldOf(session, &ClassSessionSummary::colour),
+                          fieldOf(profile, &TimetableProfile::classSessionColour), QStringLiteral("#5FBF3F"));
+    form.languageKey = firstOf(options.initialLanguageKey, fieldOf(session, &ClassSessionSummary::language),
+                               fieldOf(profile, &TimetableProfile::languageKey), QStringLiteral("english"));
+    form.levelCode = firstOf(options.initialLevelCode, fieldOf(session, &ClassSessionSummary::levelCode),
+                             fieldOf(profile, &TimetableProfile::levelCode), QStringLiteral("grade 2"));
+    form.spaces = state.dedupedTeachingSpaces();
+    QString space;
+    if (options.initialTeachingSpaceSlug)
+        space = *options.initialTeachingSpaceSlug;
+    else if (session && !session->teachingSpaceSlug.trimmed().isEmpty())
+        space = session->teachingSpaceSlug.trimmed();
+    else if (profile && !profile->teachingSpaceSlug.trimmed().isEmpty())
+        space = profile->teachingSpaceSlug.trimmed();
+    else if (!state.activeTeachingSpaceSlug.value_or(QString()).trimmed().isEmpty())
+        space = state.activeTeachingSpaceSlug->trimmed();
+    else if (!form.spaces.isEmpty())
+        space = form.spaces.first().slug;
+    // Only a space the sheet offers can start chosen.
+    form.chooseTeachingSpace(space);
+    return form;
+}
+
+TeachingSpaceForm InstitutionDashboardState::teachingSpaceSheetForm(const InstitutionTimetableState &state,
+                                                                    const TeachingSpaceSheetOptions &options)
+{
+    const std::optional<TimetableProfile> profile = sheetProfile(state);
+    const std::optional<TeachingSpaceSummary> &space = options.initialSpace;
+    TeachingSpaceForm form;
+    form.editing = space.has_value();
+    form.name = firstOf(options.initialName, fieldOf(space, &TeachingSpaceSummary::name),
+                        fieldOf(profile, &TimetableProfile::teachingSpaceName), QStringLiteral("Kestrova"));
+    form.capacity = QString::number(firstOf(options.initialCapacity, fieldOf(space, &TeachingSpaceSummary::capacity),
+                                            fieldOf(profile, &TimetableProfile::teachingSpaceCapacity), qint64(10)));
+    form.colour = firstOf(options.initialColour, fieldOf(space, &TeachingSpaceSummary::colour),
+                          fieldOf(profile, &TimetableProfile::teachingSpaceColour), QStringLiteral("#673AB7"));
+    return form;
+}
+
+QCoro::Task<> InstitutionDashboardState::openSessionSheet(SessionSheetOptions options)
+{
+    const ClassSessionForm initial = sessionSheetForm(timetableState(), options);
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<ClassSessionForm> form = co_await shown->editClassSession(initial);
+    if (!self || !form)
+        co_return;
+    try {
+        InstitutionTimetableController *controller = timetableController();
+        if (!controller)
+            throw StateError(QStringLiteral("The timetable is not ready yet."));
+        ClassSessionFields fields;
+        fields.code = form->code.trimmed();
+        fields.colour = form->colour.trimmed();
+        fields.duration = form->duration.trimmed().toInt();
+        fields.language = form->languageKey;
+        fields.levelCode = form->levelCode;
+        fields.name = form->name.trimmed();
+        fields.teachingSpaceSlug = form->teachingSpaceSlug;
+        const ClassSessionSummary saved = options.initialSession
+                                              ? co_await controller->updateClassSession(options.initialSession->slug, fields)
+                                              : co_await controller->createClassSession(fields);
+        if (options.onSaved)
+            options.onSaved(saved);
+        if (options.onCreated)
+            options.onCreated(saved);
+    } catch (...) {
+        if (self && isMounted())
+            showDashboardSnackBar(QStringLiteral("Failed to save session: ") + describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> InstitutionDashboardState::openTeachingSpaceSheet(TeachingSpaceSheetOptions options)
+{
+    const TeachingSpaceForm initial = teachingSpaceSheetForm(timetableState(), options);
+    QPointer<InstitutionDashboardState> self(this);
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::optional<TeachingSpaceForm> form = co_await shown->editTeachingSpace(initial);
+    if (!self || !form)
+        co_return;
+    try {
+        InstitutionTimetableController *controller = timetableController();
+        if (!controller)
+            throw StateError(QStringLiteral("The timetable is not ready yet."));
+        TeachingSpaceFields fields;
+        fields.capacity = form->capacity.trimmed().toInt();
+        fields.colour = form->colour.trimmed();
+        fields.name = form->name.trimmed();
+        fields.therapistSlug = currentUserSlug();
+        const TeachingSpaceSummary saved = options.initialSpace
+                                               ? co_await controller->updateTeachingSpace(options.initialSpace->slug, fields)
+                                               : co_await controller->createTeachingSpace(fields);
+        if (options.onSaved)
+            options.onSaved(saved);
+        if (options.onCreated)
+            options.onCreated(saved);
+    } catch (...) {
+        if (self && isMounted())
+            showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ") + describeError(std::current_exception()));
+    }
+}

@@ -1,0 +1,276 @@
+#include "await_task.h"
+#include "fake_institution_dashboard_dialogs.h"
+#include "institution_dashboard_fixture.h"
+#include "test_environment.h"
+
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "core/kestrova_application.h"
+#include "core/routing/navigator.h"
+#include "features/affiliated/institution_dashboard/roster/roster_card.h"
+#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
+#include "platform/preferences.h"
+#include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "ui/map_drag_payload.h"
+#include "ui/round_drop_target.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+const QDateTime kColumnMonday(QDate(2026, 1, 5), QTime(7, 40));
+
+QCoro::Task<> noColumnReloadAfterLearners()
+{
+    co_return;
+}
+
+QStringList chipTexts(QWidget *column)
+{
+    QStringList texts;
+    auto *controls = column->findChild<QWidget *>(QStringLiteral("timetableHeaderControls"));
+    for (QPushButton *chip : controls->findChildren<QPushButton *>())
+        texts.append(chip->text());
+    return texts;
+}
+
+QPushButton *chipNamed(QWidget *column, const QString &text)
+{
+    for (QPushButton *chip : column->findChildren<QPushButton *>()) {
+        if (chip->text() == text)
+            return chip;
+    }
+    return nullptr;
+}
+
+RosterPillHolder *pillOf(QWidget *column, const QString &key)
+{
+    for (RosterPillHolder *holder : column->findChildren<RosterPillHolder *>()) {
+        if (holder->dragPayload().value("slug").toString() == key)
+            return holder;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The Roster tab's column on a real dashboard: its texts, the header chips and the pills driven by
+// clicks, removals through the bins, a failing build and the clock redraw.
+class RosterTabColumnTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<InstitutionDashboardFixture> m_fixture;
+    std::shared_ptr<FakeInstitutionDashboardDialogs> m_dialogs;
+    AcceptedInstitutionDashboard *m_dashboard = nullptr;
+
+    InstitutionDashboardFixture &fixture() { return *m_fixture; }
+
+    // Books `learners` at `slot` on Monday and opens the dashboard on its Roster tab.
+    InstitutionDashboardState *openWith(const QList<std::pair<QString, QString>> &bookings)
+    {
+        for (const auto &[learner, slot] : bookings) {
+            if (!fixture().side().exec(
+                    QStringLiteral("INSERT INTO schedule (franchise_id, day, week_day, slot, student_slug, "
+                                   "teaching_space_slug) VALUES ('c1', '2026-01-05', 'Mon', ?, ?, '')"),
+                    {slot, learner}))
+                return nullptr;
+        }
+        m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
+        InstitutionDashboardState *state = m_dashboard->state();
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+            return nullptr;
+        awaitTask(state->loadRoster(false));
+        settle();
+        return state;
+    }
+
+    void settle()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !m_dashboard->rosterRebuildPending(); }, 5000));
+    }
+
+    QWidget *column()
+    {
+        settle();
+        return m_dashboard->rosterColumn();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Preferences::instance().clear();
+        Clock::setNow(kColumnMonday);
+        m_dialogs = std::make_shared<FakeInstitutionDashboardDialogs>();
+        InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
+        options.rosterReloadAfterStudents = noColumnReloadAfterLearners;
+        options.dialogs = m_dialogs;
+        m_fixture = std::make_unique<InstitutionDashboardFixture>(options);
+    }
+
+    void cleanup()
+    {
+        ErrorZone::resetHandler();
+        m_dashboard = nullptr;
+        m_fixture.reset();
+        m_dialogs.reset();
+        Clock::reset();
+    }
+
+    void columnTexts()
+    {
+        InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "8am"}, {"kid-c", "later"}});
+        QVERIFY(state);
+        QWidget *shown = column();
+        QVERIFY(shown->findChild<RosterCard *>());
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("rosterUnplacedWarning"))->text(),
+                 QStringLiteral("2 saved bookings have an invalid time. Check the slot times."));
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("rosterInfoText"))->text(),
+                 QStringLiteral("Kestrova stores spaces, sessions and student slots in the shared Centre roster. Changes "
+                                "appear on other devices and in Parent after sync. Offline edits stay queued until "
+                                "connection returns."));
+        QVERIFY(shown->findChild<QLabel *>(QStringLiteral("rosterInfoIcon")));
+        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("timetableHeaderCaption"))->text(),
+                 QStringLiteral("Roster time controls only the start time and slot duration."));
+        auto *dayChip = shown->findChild<QPushButton *>(QStringLiteral("rosterDayChip"));
+        QCOMPARE(dayChip->text(), QStringLiteral("Monday"));
+        QCOMPARE(dayChip->toolTip(), QStringLiteral("Mon, 05/01/2026 • Week 2"));
+        QVERIFY(!shown->findChild<QLabel *>(QStringLiteral("roster_import_status")));
+        QCOMPARE(state->firstRosterSlotIndex(), std::optional<int>(0));
+        QCOMPARE(state->firstRosterSlug(), std::optional<QString>(QStringLiteral("kid-a")));
+        // The tour learner's Play and Edit carry their anchors.
+        QCOMPARE(state->tourTargets().rosterPlayButton->widget()->objectName(), QStringLiteral("rosterPillPlay"));
+        QVERIFY(pillOf(shown, "kid-a")->isAncestorOf(state->tourTargets().rosterEditButton->widget()));
+
+        state->setRosterRefreshing(true);
+        state->setRosterStatusText(QStringLiteral("Roster imported"));
+        shown = column();
+        auto *status = shown->findChild<QLabel *>(QStringLiteral("roster_import_status"));
+        QCOMPARE(status->text(), QStringLiteral("Roster imported"));
+        QVERIFY(status->font().bold());
+        QVERIFY(shown->findChild<QWidget *>(QStringLiteral("rosterRefreshProgress")));
+        QVERIFY(!shown->findChild<QLabel *>(QStringLiteral("rosterInfoIcon")));
+    }
+
+    void noWarningWhenEveryBookingFits()
+    {
+        QVERIFY(openWith({{"kid-a", "07:30"}}));
+        QVERIFY(!column()->findChild<QLabel *>(QStringLiteral("rosterUnplacedWarning")));
+    }
+
+    void chipsAndPillsDriveTheSelection()
+    {
+        InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "07:30"}});
+        QVERIFY(state);
+        const QStringList fixed{"Set Time", "Spaces", "Refresh roster", "Generate Week"};
+        QCOMPARE(chipTexts(column()), fixed + QStringList{"Select"});
+        RosterPillHolder *kidA = pillOf(column(), "kid-a");
+        QVERIFY(kidA->isDraggable());
+        QCOMPARE(kidA->dragPayload(), (QVariantMap{{"slug", "kid-a"}, {"from", 0}}));
+
+        QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
+        QTRY_VERIFY(state->rosterSelectionMode());
+        QCOMPARE(chipTexts(column()), fixed + QStringList{"Done"});
+        QVERIFY(!pillOf(column(), "kid-a")->isDraggable());
+        QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
+        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
+        QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
+        QTRY_COMPARE(state->rosterSelection(), (QStringList{"kid-a", "kid-b"}));
+        QCOMPARE(chipTexts(column()), fixed + QStringList({"Done (2)", "Clear"}));
+        QTest::mouseClick(chipNamed(column(), "Clear"), Qt::LeftButton);
+        QTRY_VERIFY(!state->rosterSelectionMode());
+        QVERIFY(state->rosterSelection().isEmpty());
+
+        // "Done" empties the selection too; unselecting the last learner leaves the mode.
+        QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
+        QTRY_VERIFY(state->rosterSelectionMode());
+        QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
+        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-b"});
+        QTest::mouseClick(chipNamed(column(), "Done (1)"), Qt::LeftButton);
+        QTRY_VERIFY(!state->rosterSelectionMode());
+        QVERIFY(state->rosterSelection().isEmpty());
+        QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
+        QTRY_VERIFY(state->rosterSelectionMode());
+        QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
+        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
+        QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
+        QTRY_VERIFY(!state->rosterSelectionMode());
+    }
+
+    void removalsThroughTheBins()
+    {
+        InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "07:30"}, {"kid-c", "08:15"}});
+        QVERIFY(state);
+        // Dragging the only selected learner onto "Remove" ends selection mode.
+        state->toggleRosterSelectionMode();
+        state->toggleRosterStudentSelection("kid-a");
+        RosterCard *card = column()->findChild<RosterCard *>();
+        std::unique_ptr<QMimeData> mime(MapDragPayload::toMimeData({{"slug", "kid-a"}, {"from", 0}}));
+        const QPoint at(card->removeBin()->width() / 2, 60);
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card->removeBin(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card->removeBin(), &drop);
+        QVERIFY(!state->studentSlotIndex().contains("kid-a"));
+        QVERIFY(!state->rosterSelectionMode());
+
+        // "Use selected" under "Remove" asks, then removes both.
+        state->toggleRosterSelectionMode();
+        state->toggleRosterStudentSelection("kid-b");
+        state->toggleRosterStudentSelection("kid-c");
+        m_dialogs->confirmAnswers = {true};
+        auto *useSelected = column()->findChild<QPushButton *>(QStringLiteral("rosterRemoveBinUseSelected"));
+        QCOMPARE(useSelected->text(), QStringLiteral("Use selected (2)"));
+        QTest::mouseClick(useSelected, Qt::LeftButton);
+        QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("2 students removed from the roster"));
+        QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
+        QVERIFY(state->studentSlotIndex().isEmpty());
+        QVERIFY(pillOf(column(), "kid-b") == nullptr);
+    }
+
+    void aFailingBuildShowsItsText()
+    {
+        InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}});
+        QVERIFY(state);
+        state->failNextRosterBuildForTesting();
+        state->setRosterViewMode(InstitutionDashboardState::RosterViewMode::session);
+        auto *failure = qobject_cast<QLabel *>(column());
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), QStringLiteral("Roster failed to build. Check logs."));
+        QVERIFY(m_dashboard->header()->isVisible());
+        state->setRosterViewMode(InstitutionDashboardState::RosterViewMode::day);
+        QVERIFY(column()->findChild<RosterCard *>());
+    }
+
+    void theClockMovesOnlyTheMark()
+    {
+        InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "08:15"}});
+        QVERIFY(state);
+        state->clockTimer()->stop();
+        state->outboxTimer()->stop();
+        state->activityTimer()->stop();
+        settle();
+        RosterCard *card = m_dashboard->rosterCard();
+        QCOMPARE(card->currentSlotIndex(), 0);
+        const QList<RosterPillHolder *> pills = card->findChildren<RosterPillHolder *>();
+        QCOMPARE(pills.size(), 2);
+        Clock::setNow(kColumnMonday.addSecs(45 * 60));
+        Q_EMIT state->rosterClockChanged();
+        QCOMPARE(card->currentSlotIndex(), 1);
+        QVERIFY(!card->slotCard(1)->findChild<QWidget *>(QStringLiteral("rosterCurrentSlotMark"))->isHidden());
+        QVERIFY(card->slotCard(0)->findChild<QWidget *>(QStringLiteral("rosterCurrentSlotMark"))->isHidden());
+        QCOMPARE(m_dashboard->rosterCard(), card);
+        QCOMPARE(card->findChildren<RosterPillHolder *>(), pills);
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(RosterTabColumnTest)
+
+#include "roster_tab_column_test.moc"
