@@ -2,6 +2,7 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "database/sqlite_database.h"
+#include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
 #include "core/session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
@@ -213,8 +214,47 @@ public:
     // Asks, then deletes the learner of `row` and reloads the learners. A row without a slug
     // deletes nothing. A failed deletion reaches the caller and reloads nothing.
     QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
-    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+
+    // ---- Starting a learner's lesson and completing class catch-ups ----
+    // Opens the lesson player with the learner's freshest lesson programme and records what it
+    // closes with: a finished class catch-up (`fromCatchup`) is marked completed, a tested reading
+    // speed is saved, and the learners reload. Nothing for an empty slug.
+    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row, bool fromCatchup = false);
+    // A whole number, a decimal rounded half away from zero, or text read as either; none for
+    // anything else or a value that is not finite.
+    static std::optional<qint64> asInt(const QVariant &value);
+    bool studentHasOnlineAccess(const QVariantMap &record) const;
+    // The lesson player's overrides for the learner record.
+    QVariantMap lessonConfigForStudent(const QVariantMap &record) const;
+    // The stored learner merged under `row`, its lesson programme winning; `row` alone when the
+    // learner is not stored. "slug" is always `slug`.
+    QCoro::Task<QVariantMap> resolvePlayableStudent(QString slug, QVariantMap row);
+    // "catchup_assignment_id", else "assignmentId", of the learner, then of the row, trimmed.
+    static QString catchupAssignmentIdForStudent(const QVariantMap &row, const QVariantMap &learner);
+
+    // ---- Sending roster learners to a class catch-up or home ----
+    // Records the learner of the slot for a catch-up in the centre (`target` "center" or another
+    // class target) or sends a lesson home ("home"), telling the node API.
+    QCoro::Task<> markCatchUpForStudent(int slotIndex, QString slug, QString target = QStringLiteral("center"),
+                                        bool showFeedback = true, bool reloadCatchups = true);
+    // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
+    QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
+
+    // ---- The Catch up tab ----
+    // Loads the selected day's catch-up targets; one load at a time.
+    QCoro::Task<> loadCatchups(bool force = true);
+    // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
+    // background counter.
+    void invalidateCatchupTabProviders(bool force = true);
+    bool catchupLoading() const { return m_catchupLoading; }
+    CatchupSyncService &catchupSync() { return *m_catchupSync; }
+    // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
+    using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
+    void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
+    int catchupRefreshCounter() const { return m_catchupRefreshCounter; }
+    int catchupBackgroundRefreshCounter() const { return m_catchupBackgroundRefreshCounter; }
+    const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -474,6 +514,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Something the page shows changed.
     void changed();
+    // The Catch up body's rows are to be read again.
+    void catchupTabInvalidated();
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
 
@@ -576,8 +618,6 @@ private:
     void pruneRosterSelection();
     // The slots of the day that have a class session, in order.
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
-    // The day's catch-ups.
-    QCoro::Task<> loadCatchups();
     // Roster saves.
     void rosterSaveEnded();
     static QCoro::Task<> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job);
@@ -609,6 +649,11 @@ private:
     void showDownloadProgressSnackBar();
     QCoro::Task<> showSavedFileDialog(QString path);
     QCoro::Task<> revealExportedFile(QString path);
+    // Marks the class catch-up of `row` completed on the device, in the cached workflow and
+    // for the node API. Runs to its end even when the dashboard closes meanwhile.
+    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
+                                              QString slug, QVariantMap row, QVariantMap learner,
+                                              QString fallbackDay);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -730,4 +775,12 @@ private:
     ScheduleDaySync m_scheduleDaySync;
     RosterSaveRunner m_rosterSaveRunner;
     QPointer<QWidget> m_weeklyRosterSheet;
+    // The Catch up tab.
+    std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
+    CatchupLoader m_catchupLoader;
+    bool m_catchupLoading = false;
+    bool m_catchupLoadQueued = false;
+    int m_catchupRefreshCounter = 0;
+    int m_catchupBackgroundRefreshCounter = 0;
+    QDateTime m_catchupTabInvalidatedAt;
 };

@@ -389,6 +389,22 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
         if (self)
             self->removeStudentByDrag(id, from);
     };
+    inputs.onCatchUpDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key), self);
+    };
+    inputs.onHomeDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key, QStringLiteral("home")), self);
+    };
+    inputs.onCatchUpSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Catch-Up"), QStringLiteral("center")), self);
+    };
+    inputs.onHomeSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Do At Home"), QStringLiteral("home")), self);
+    };
     inputs.onRemoveSelected = [self] {
         if (self)
             ErrorZone::launch(self->removeSelectedRosterStudents(), self);

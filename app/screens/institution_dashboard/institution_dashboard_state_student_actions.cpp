@@ -54,12 +54,6 @@ QCoro::Task<> InstitutionDashboardState::confirmAndDeleteStudent(QVariantMap row
         ErrorZone::launch(loadStudentsByFranchise(), this);
 }
 
-// Until the lesson start is wired in, this does nothing.
-QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString, QVariantMap)
-{
-    co_return;
-}
-
 // Until the assessment start is wired in, this does nothing.
 QCoro::Task<> InstitutionDashboardState::startEvaluationForStudent(QVariantMap)
 {
