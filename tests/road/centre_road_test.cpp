@@ -12,6 +12,7 @@
 #include "core/app_config.h"
 #include "core/auth/token_store.h"
 #include "host_main.h"
+#include "main_host_window.h"
 #include "platform/secure_storage.h"
 
 #include <QAbstractButton>
@@ -264,14 +265,15 @@ private:
         QCOMPARE(row.value(1).toString(), kStory);
         QCOMPARE(row.value(2).toString(), QStringLiteral("85"));
         QSqlQuery outbox(database);
-        QVERIFY(outbox.exec(QStringLiteral("SELECT payload_json, status FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' AND entity_id = 'pieter'")));
+        QVERIFY(outbox.exec(QStringLiteral("SELECT payload_json FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
+                                           "AND entity_id = 'pieter' ORDER BY created_at DESC LIMIT 1")));
         QVERIFY(outbox.next());
         const QJsonObject queued = QJsonDocument::fromJson(outbox.value(0).toString().toUtf8()).object();
         QCOMPARE(queued.value("online_level").toVariant().toString(), QStringLiteral("4"));
         QCOMPARE(queued.value("online_story").toString(), kStory);
         QCOMPARE(queued.value("online_reading_speed").toVariant().toString(), QStringLiteral("85"));
-        // The outbox drained it to the node API (the parent checks what arrived there).
-        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(database), QStringLiteral("done"), kScreenLimitMs);
+        // The outbox drained to the node API (the parent checks what arrived there).
+        QTRY_COMPARE_WITH_TIMEOUT(rowsNotSent(database), 0, kScreenLimitMs);
         closeTheWindow();
     }
 
@@ -301,23 +303,21 @@ private:
         closeTheWindow();
     }
 
-    static QString rowStatus(const QSqlDatabase &database)
+    static int rowsNotSent(const QSqlDatabase &database)
     {
         QSqlQuery query(database);
-        query.exec(QStringLiteral("SELECT status FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' AND entity_id = 'pieter' "
-                                  "ORDER BY created_at DESC LIMIT 1"));
-        return query.next() ? query.value(0).toString() : QString();
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
+                                       "AND entity_id = 'pieter' AND status <> 'done'"))
+            || !query.next())
+            return -1;
+        return query.value(0).toInt();
     }
 
+    // The program ends with its last window.
     static void closeTheWindow()
     {
-        QWidget *window = QApplication::activeWindow();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!window && top->isVisible() && top->isWindow())
-                window = top;
-        }
-        QVERIFY(window);
-        QVERIFY(window->close());
+        QVERIFY(KestrovaHost::running());
+        QVERIFY(KestrovaHost::running()->window()->close());
     }
 };
 
