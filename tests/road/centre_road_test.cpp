@@ -63,8 +63,9 @@ QList<QWidget *> shownWidgets()
         if (!top->isVisible())
             continue;
         shown.append(top);
+        // A dialog is a window of its own and a child of its parent's window: it is listed once.
         for (QWidget *child : top->findChildren<QWidget *>()) {
-            if (child->isVisible())
+            if (child->isVisible() && child->window() == top)
                 shown.append(child);
         }
     }
@@ -284,6 +285,25 @@ private:
         SHOWN(QAbstractButton, QStringLiteral("Students"), students);
         QTest::mouseClick(students, Qt::LeftButton);
         TEXT_SHOWN(kProgrammeLine);
+        // The learner's dashboard reads it back into the Story planet station.
+        SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
+        QTest::keyClicks(search, QStringLiteral("pieter"));
+        QTRY_VERIFY_WITH_TIMEOUT(!textShown(kLearners.at(0)), kScreenLimitMs);
+        SHOWN(QAbstractButton, QStringLiteral("Dashboard"), open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), lessonSettings);
+        QTest::mouseClick(lessonSettings, Qt::LeftButton);
+        SHOWN(QAbstractButton, QStringLiteral("Story planet settings"), storyPlanet);
+        QTest::mouseClick(storyPlanet, Qt::LeftButton);
+        SHOWN(QComboBox, QStringLiteral("Vlak 4"), level);
+        SHOWN(QComboBox, kStory, story);
+        TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
+        // Nothing changed, yet the dashboard asks before it leaves.
+        SHOWN(QAbstractButton, QStringLiteral("←"), back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        SHOWN(QAbstractButton, QStringLiteral("Leave without saving"), leave);
+        QTest::mouseClick(leave, Qt::LeftButton);
+        TEXT_SHOWN(QStringLiteral("Welcome, North Centre"));
 
         // Sign out from the header: the sign-in screen.
         SHOWN(QAbstractButton, QStringLiteral("Settings"), settings);
@@ -432,7 +452,8 @@ private Q_SLOTS:
                                                    learner("pieter", kLearners.at(1), "Afrikaans", "3", ""),
                                                    learner("nomsa", kLearners.at(2), "", "", "")}));
         m_backend.route("POST", QStringLiteral("/v1/auth/logout"), FakeReply::empty(204));
-        m_backend.route("POST", QStringLiteral("/v1/app/sync/student-settings"), FakeReply::json(QJsonObject{{"ok", true}}));
+        for (const QString &path : {QStringLiteral("/v1/app/sync/student-settings"), QStringLiteral("/v1/app/sync/selected-file")})
+            m_backend.route("POST", path, FakeReply::json(QJsonObject{{"ok", true}}));
     }
 
     void signInAndSetTheProgramme()
