@@ -210,7 +210,8 @@ private:
             QVERIFY2(shown<QAbstractButton>(tab), qPrintable(tab));
 
         // The Students tab lists the three learners; a search leaves one.
-        QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("Students")), Qt::LeftButton);
+        SHOWN(QAbstractButton, QStringLiteral("Students"), students);
+        QTest::mouseClick(students, Qt::LeftButton);
         for (const QString &name : kLearners)
             TEXT_SHOWN(name);
         SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
@@ -478,6 +479,7 @@ private Q_SLOTS:
     {
         runProgramPhase("resume");
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+        QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/logout")), 1);
         for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kZentaroTokenKey,
                                    TokenStore::kIdentityParentTokenKey, TokenStore::kIdentityTokenKey,
                                    TokenStore::kIdentityInstitutionTokenKey})
