@@ -74,6 +74,9 @@ SpeedControl::SpeedControl(int divisions, const QString &label, int max, Handler
     m_slider->setPageStep(step * 10);
     m_sliderValue = stationLabel(QString(), this);
     m_entry = new NumericEntryField(value, 10, max, unit, enabled, m_onChanged, m_onChangeEnd, this);
+    // The label line changes with the value, so the two controls carry the setting's name themselves.
+    m_slider->setAccessibleName(label);
+    m_entry->setAccessibleName(label);
     row->addWidget(m_slider, 1);
     row->addWidget(m_sliderValue);
     row->addWidget(m_entry);

@@ -210,6 +210,9 @@ private Q_SLOTS:
                              4000);
         control.show();
         QCOMPARE(control.labelLine()->text(), QStringLiteral("Reading Speed (WPM): 1000 WPM"));
+        // A screen reader names both controls by the setting, whatever the value.
+        QCOMPARE(control.slider()->accessibleName(), QStringLiteral("Reading Speed (WPM)"));
+        QCOMPARE(control.entry()->accessibleName(), QStringLiteral("Reading Speed (WPM)"));
         control.slider()->setFocus();
         QTest::keyClick(control.slider(), Qt::Key_Left);
         QCOMPARE(changes, QList<int>{999});
