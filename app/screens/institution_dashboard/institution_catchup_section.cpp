@@ -82,8 +82,10 @@ void InstitutionCatchupSection::read()
     QPointer<InstitutionCatchupSection> self(this);
     ErrorZone::launch(readCentreCatchups(self, m_state->franchiseId(),
                                          [self, generation](QList<QVariantMap> rows) {
-                                             if (self && self->m_readGeneration == generation)
+                                             if (self && self->m_readGeneration == generation) {
+                                                 self->m_shownGeneration = generation;
                                                  self->showRows(rows);
+                                             }
                                          }),
                       this);
 }

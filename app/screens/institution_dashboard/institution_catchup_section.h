@@ -24,6 +24,8 @@ public:
     QScrollArea *catchupScroll() const { return m_catchupScroll; }
     // How many reads of the centre's catch-ups have started.
     int readCount() const { return m_readCount; }
+    // The newest read started has been shown.
+    bool settled() const { return m_shownGeneration == m_readGeneration; }
     // Reads now when the section may, else on the next chance.
     void refresh();
 
@@ -38,4 +40,5 @@ private:
     bool m_stale = true;
     int m_readCount = 0;
     int m_readGeneration = 0;
+    int m_shownGeneration = 0;
 };

@@ -172,10 +172,17 @@ private Q_SLOTS:
              QJsonObject{{"id", "c-3"}, {"student_slug", "kid-b"}, {"target", "  "}}})));
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        const CatchupTargets targets = state->catchupTargets();
-        QCOMPARE(targets.value("kid-a"), QStringLiteral("home"));
-        QVERIFY(!targets.contains("kid-b"));
-        QCOMPARE(state->studentsProviders().institutionCatchupTargetsProvider().value().value("kid-a"), QStringLiteral("home"));
+        // The day's catch-up load replaces the seeded targets with this device's (none here), so
+        // the seed's targets are the first the Students tab is told of in a forced first load.
+        CatchupTargetsHolder &published = state->studentsProviders().institutionCatchupTargetsProvider();
+        published.setValue(CatchupTargets{{"someone", "center"}});
+        QList<CatchupTargets> seen;
+        connect(&published, &CatchupTargetsHolder::changed, this, [&seen, &published] { seen.append(published.value()); });
+        awaitTask(state->ensureInitialDashboardDataLoaded(true));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().value("kid-a"), QStringLiteral("home"));
+        QVERIFY(!seen.first().contains("kid-b"));
+        QTRY_VERIFY(!state->catchupTargets().contains("kid-a"));
     }
 
     void aFailedContractOnlyLogs()

@@ -149,7 +149,10 @@ private Q_SLOTS:
         QCOMPARE(section->readCount(), 0);
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         QTRY_VERIFY(section->board() && !section->board()->cardRows(InstitutionCatchupBoard::classDone).isEmpty());
-        QCOMPARE(section->readCount(), 1);
+        // Showing the tab also starts its live reload, whose end reads the rows once more: the
+        // board is looked at once that has settled.
+        QTRY_VERIFY(!m_state->liveRosterSignalsRefreshing() && section->settled());
+        QVERIFY(section->readCount() >= 1);
         InstitutionCatchupBoard *board = section->board();
 
         QCOMPARE(board->cardRows(InstitutionCatchupBoard::classTodo).size(), 2);
@@ -190,8 +193,10 @@ private Q_SLOTS:
         QVERIFY(board->cardRows(InstitutionCatchupBoard::homeTodo).at(0)->isAncestorOf(report));
 
         // Every counter change reads again while the tab is shown.
+        const int reads = section->readCount();
         m_state->invalidateCatchupTabProviders(false);
-        QTRY_COMPARE(section->readCount(), 2);
+        QTRY_COMPARE(section->readCount(), reads + 1);
+        QTRY_VERIFY(section->settled());
 
         // Start class lesson opens the player for the row's learner; finishing completes that row.
         VaduZizovu::setAudioFactoryForTesting([] { return silentAudioService(); });
