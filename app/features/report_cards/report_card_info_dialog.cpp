@@ -8,7 +8,6 @@
 #include "evaluation/services/evaluation_sync_service.h"
 #include "features/report_cards/management/reading_report_progress_charts.h"
 #include "features/report_cards/report_card_screen_state.h"
-#include "features/report_cards/services/report_card_providers.h"
 #include "utils/json_read.h"
 
 #include <QFrame>
@@ -478,11 +477,11 @@ QCoro::Task<EvaluationSession> ReportCardScreenState::hydrateReportCardStudentNa
 QCoro::Task<ReadingReportProgress> ReportCardScreenState::loadReportCardProgressSummary(EvaluationSession assessment)
 {
     const QString slug = assessment.studentId;
-    const ReportCardResults merged = co_await loadReportCardResults(slug, {}, standardReportCardResultSources());
+    const QList<QVariantMap> merged = co_await loadMergedReportCardResults(slug);
     const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(slug);
     const std::optional<qint64> onlineLevel =
         learner.isEmpty() ? std::nullopt : ReadingReportProgress::parseLevel(learner.first().value(QStringLiteral("online_level")));
-    co_return ReadingReportProgress::fromResults(merged.value, onlineLevel, slug);
+    co_return ReadingReportProgress::fromResults(merged, onlineLevel, slug);
 }
 
 QCoro::Task<std::optional<EvaluationSession>> ReportCardScreenState::updateReportCardInfoForSession(
