@@ -4,7 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/discovery_art.h"
-#include "features/gamification/zoralune_wrap_layout.h"
+#include "ui/wrap_layout.h"
 #include "features/play/presentation/lesson_icons.h"
 #include "ui/reduced_motion.h"
 
@@ -337,7 +337,7 @@ void ZoraluneReveal::showGroup()
     m_groupColumn->addWidget(revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor(0xe2, 0xe8, 0xf0)));
 
     auto *cards = new QWidget(m_groupBox);
-    auto *flow = new ZoraluneWrapLayout(cards, 10, true);
+    auto *flow = new WrapLayout(cards, 10, WrapLayout::LineAlign::centre);
     for (const ZoraluneRule &rule : group) {
         const QString label = rule.rewardType() == QLatin1String("WORLD") ? rule.description() + QStringLiteral(" world") : rule.title();
         auto *card = new RevealRewardCard(label, rule.rewardType().startsWith(QLatin1String("KEY")) ? QStringLiteral("🔑") : QStringLiteral("🌐"), cards);
