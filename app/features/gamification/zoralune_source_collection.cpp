@@ -2,6 +2,7 @@
 
 #include "arcade/revez/store_asset_image.h"
 #include "features/gamification/discovery_art.h"
+#include "features/gamification/zoralune_text.h"
 #include "ui/wrap_layout.h"
 
 #include <QLabel>
@@ -17,16 +18,8 @@ const QColor kSourceCyan(0x22, 0xd3, 0xee);
 
 QLabel *collectionText(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = zoraluneText(text, parent, pixelSize, bold, colour);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
