@@ -13,17 +13,24 @@
 #include "core/session/session_runtime.h"
 #include "core/session/session_scope_changes.h"
 #include "evaluation/models/evaluation_messages.h"
+#include "evaluation/services/evaluation_remote_api.h"
 #include "evaluation/views/centre_student_evaluations.h"
 #include "evaluation/views/evaluation_report_list.h"
+#include "features/report_cards/report_card_pdf_preview.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/zentaro_student/student_evaluation_detail.h"
 #include "features/zentaro_student/zentaro_student_api.h"
 #include "platform/secure_storage.h"
 #include "ui/reduced_motion.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +70,18 @@ StudentEvaluation centreEvaluation(const QJsonObject &fields, std::optional<QStr
     evaluation.fields = fields;
     evaluation.createdAt = std::move(created);
     return evaluation;
+}
+
+QByteArray onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("Reading report"));
+    painter.end();
+    return bytes;
 }
 
 } // namespace
@@ -385,6 +404,59 @@ private Q_SLOTS:
             QTest::mouseClick(button(dialog, "evaluationsRecord"), Qt::LeftButton);
         QVERIFY(detail::spinUntil([&outcome] { return outcome->has_value(); }, 5000));
         QCOMPARE(**outcome, answer);
+    }
+
+    void theStandardDetailOpensItsReports()
+    {
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations/ev-1"),
+                              FakeReply::json(QJsonObject{{"item", centreItem(1, QJsonObject{{"sequence", 4}})}}));
+        const QString reportPath = QStringLiteral("/v1/app/evaluations/ev-1/report");
+        m_cloud.overrideRoute("GET", reportPath,
+                              FakeReply::raw(onePagePdf(), "application/pdf")
+                                  .header("Content-Disposition", "attachment; filename=\"Mia reading.pdf\"")
+                                  .after(std::chrono::milliseconds(200)));
+        StudentEvaluation listed = centreEvaluation({}, std::nullopt);
+        listed.evaluationSlug = QStringLiteral("ev-1");
+        QWidget *page = CentreStudentEvaluationPages::standard().detail(std::make_shared<ZentaroStudentApi>(),
+                                                                        QStringLiteral("kid-1"), QStringLiteral("Mia Nel"),
+                                                                        listed, 3, QStringLiteral("Grade 3"));
+        auto *detailPage = qobject_cast<StudentEvaluationDetail *>(page);
+        QVERIFY(detailPage);
+        ErrorZone::launch(m_navigator->push(page));
+        QVERIFY(detail::spinUntil([detailPage] { return detailPage->controller()->evaluation().has_value(); }, 10000));
+
+        QPushButton *reading = detailPage->reportButton(QStringLiteral("reading-report"));
+        QVERIFY(reading->isEnabled());
+        QTest::mouseClick(reading, Qt::LeftButton);
+        QCOMPARE(reading->text(), QStringLiteral("Loading report…"));
+        QVERIFY(!detailPage->reportButton(QStringLiteral("evaluation-report"))->isEnabled());
+        QVERIFY(!detailPage->reportButton(QStringLiteral("reading-skills-test"))->isEnabled());
+
+        SharedReportPdfPreviewScreen *preview = nullptr;
+        QVERIFY(detail::spinUntil(
+            [&] { return (preview = qobject_cast<SharedReportPdfPreviewScreen *>(m_navigator->topPage())) != nullptr; },
+            10000));
+        QCOMPARE(preview->title(), QStringLiteral("Reading report"));
+        QCOMPARE(preview->fileName(), QStringLiteral("Mia reading.pdf"));
+        QVERIFY(!preview->downloadButton());
+        QVERIFY(detail::spinUntil([preview] { return preview->isReady(); }, 10000));
+        QCOMPARE(preview->document()->pageCount(), 1);
+        const QList<FakeRequest> sent = m_cloud.requests();
+        const auto asked = std::find_if(sent.cbegin(), sent.cend(), [&](const FakeRequest &r) { return r.path == reportPath; });
+        QVERIFY(asked != sent.cend());
+        QCOMPARE(asked->queryValue(QStringLiteral("report_type")), QStringLiteral("reading-report"));
+        QCOMPARE(asked->queryValue(QStringLiteral("format")), QStringLiteral("pdf"));
+
+        // Back on the detail page, a report the service does not have yet shows its message.
+        m_navigator->pop();
+        QVERIFY(detail::spinUntil([this, page] { return m_navigator->topPage() == page; }, 5000));
+        m_cloud.overrideRoute("GET", reportPath, FakeReply::json(QJsonObject{{"message", "missing"}}, 404));
+        QVERIFY(detail::spinUntil([reading] { return reading->isEnabled(); }, 5000));
+        QTest::mouseClick(detailPage->reportButton(QStringLiteral("evaluation-report")), Qt::LeftButton);
+        QVERIFY(detail::spinUntil(
+            [detailPage] { return detailPage->errorLabel()->text() == EvaluationRemoteApi::evaluationReportMessage(404); },
+            10000));
+        QCOMPARE(m_navigator->topPage(), page);
     }
 };
 

@@ -1,9 +1,13 @@
 #include "evaluation/views/centre_student_evaluations.h"
 
+#include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/routing/navigator.h"
+#include "evaluation/services/evaluation_remote_api.h"
 #include "evaluation/views/evaluation_report_list.h"
+#include "features/report_cards/report_card_pdf_preview.h"
+#include "features/report_cards/services/report_card_file_service.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/zentaro_student/student_evaluation_detail.h"
 #include "features/zentaro_student/student_evaluation_editor.h"
@@ -49,6 +53,55 @@ QWidget *centreEvaluationsPageOf(QWidget *widget, Navigator *navigator)
     return nullptr;
 }
 
+// One of the service's reports of an evaluation, as PDF, through a new client each time.
+QCoro::Task<EvaluationReportFile> downloadCentreEvaluationReport(QString evaluationSlug, QString reportType)
+{
+    EvaluationRemoteApi api;
+    const EvaluationReportBinaryResult report =
+        co_await api.downloadEvaluationReportBytes(std::move(evaluationSlug), std::move(reportType), QStringLiteral("pdf"));
+    co_return EvaluationReportFile{report.fileName, report.bytes};
+}
+
+QString centreEvaluationReportFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EvaluationReportDownloadException &error) {
+        return EvaluationRemoteApi::evaluationReportMessage(error.statusCode());
+    } catch (...) {
+        return EvaluationRemoteApi::evaluationReportMessage();
+    }
+}
+
+// The share sheet needs a file: the report is saved where downloads go first.
+QCoro::Task<> shareCentreEvaluationReport(QString fileName, QByteArray bytes, QPointer<QWidget> page)
+{
+    const ReportCardFileService files;
+    try {
+        const SavedReportCardFile saved = co_await files.saveDownloadedFile(ReportCardBinaryFile{fileName, bytes});
+        if (!page)
+            co_return;
+        co_await files.shareFile(saved.path, std::nullopt, page);
+    } catch (...) {
+        if (Navigator *navigator = page ? Navigator::of(page) : nullptr)
+            navigator->showSnackBar(QStringLiteral("Could not share report: ") + describeError(std::current_exception()));
+    }
+}
+
+// The downloaded report on a page of its own over the detail page, printable and shareable.
+void showCentreEvaluationReport(QWidget *from, QString title, QString fileName, QByteArray bytes)
+{
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    auto pageHolder = std::make_shared<QPointer<QWidget>>();
+    auto *page = new SharedReportPdfPreviewScreen(
+        std::move(title), fileName, bytes, {},
+        [fileName, bytes, pageHolder]() { return shareCentreEvaluationReport(fileName, bytes, *pageHolder); });
+    *pageHolder = page;
+    ErrorZone::launch(navigator->push(page), navigator);
+}
+
 } // namespace
 
 std::shared_ptr<ZentaroStudentApi> centreEvaluationApiProvider()
@@ -62,8 +115,11 @@ CentreStudentEvaluationPages CentreStudentEvaluationPages::standard()
     CentreStudentEvaluationPages pages;
     pages.detail = [](std::shared_ptr<ZentaroStudentApi> api, QString slug, QString name, StudentEvaluation evaluation,
                       std::optional<int> grade, QString gradeLabel) -> QWidget * {
-        return new StudentEvaluationDetail(std::move(api), std::move(slug), std::move(name), std::move(gradeLabel),
-                                           std::move(evaluation), grade);
+        auto *page = new StudentEvaluationDetail(std::move(api), std::move(slug), std::move(name),
+                                                 std::move(gradeLabel), std::move(evaluation), grade);
+        page->setReports(EvaluationReportAccess{downloadCentreEvaluationReport, centreEvaluationReportFailure},
+                         showCentreEvaluationReport);
+        return page;
     };
     pages.editor = [](std::shared_ptr<ZentaroStudentApi> api, QString slug, QString name, int grade,
                       QString gradeLabel) -> QWidget * {

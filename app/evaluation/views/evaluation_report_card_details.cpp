@@ -8,6 +8,8 @@
 #include "evaluation/services/evaluation_sync_service.h"
 #include "evaluation/views/evaluation_report_list.h"
 #include "features/report_cards/management/reading_report_progress_charts.h"
+#include "features/report_cards/report_card_info_dialog.h"
+#include "features/report_cards/report_info_form_parts.h"
 #include "features/student_sync/student_home_results.h"
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "utils/json_read.h"
@@ -68,20 +70,6 @@ QLabel *detailsLabel(const QString &text, QWidget *parent, const QString &object
     return label;
 }
 
-// A field with a unit after it.
-QWidget *detailsWithSuffix(QLineEdit *field, const QString &suffix, QWidget *parent)
-{
-    if (suffix.isEmpty())
-        return field;
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    row->addWidget(field, 1);
-    row->addWidget(detailsLabel(suffix, box));
-    return box;
-}
-
 // The "Update Report Card Info" form of one assessment; it keeps its own texts and builds the
 // saved assessment from them.
 class ReportCardDetailsForm : public QDialog
@@ -125,55 +113,40 @@ public:
         head->addWidget(title, 1);
         column->addLayout(head);
 
-        column->addWidget(detailsLabel(
-            QStringLiteral("Current uses the latest reading and comprehension results and can be edited. Progress shows "
-                           "Current minus Tested, including levels moved up; comprehension change is in percentage points "
-                           "(pp). Enter your targets in Aim. Saved term entries are retained."),
-            card));
+        column->addWidget(detailsLabel(ReportCardInfoDialog::kHelp, card));
 
         const ReadingReportProgress progress = info.progress().value_or(ReadingReportProgress());
-        QString detected = QStringLiteral("Detected from play sessions: %1 classes").arg(progress.completedLessons);
-        if (progress.currentReadingSpeed)
-            detected += QStringLiteral(" • %1 WPM").arg(*progress.currentReadingSpeed);
-        if (progress.currentComprehension)
-            detected += QStringLiteral(" • %1% comprehension").arg(*progress.currentComprehension);
-        QLabel *detectedLine = detailsLabel(detected, card, QStringLiteral("reportCardDetected"));
+        QLabel *detectedLine = detailsLabel(ReportCardInfoDialog::detectedLine(progress), card,
+                                            QStringLiteral("reportCardDetected"));
         detectedLine->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 8px; padding: 8px;"));
         column->addWidget(detectedLine);
 
         auto *grid = new QGridLayout;
-        grid->setColumnStretch(0, 2);
-        for (int c = 1; c <= 4; ++c)
-            grid->setColumnStretch(c, 1);
-        const QStringList heads{QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
-                                QStringLiteral("Aim")};
-        for (int c = 0; c < heads.size(); ++c)
-            grid->addWidget(detailsLabel(heads.at(c), card), 0, c + 1);
+        reportInfoGridHeader(grid, card,
+                             {QString(), QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
+                              QStringLiteral("Aim")},
+                             {2, 1, 1, 1, 1});
         const QManualValues manual = info.manualValues();
-        addMetricRow(grid, 1, QStringLiteral("Reading Speed"), info.testedReadingSpeed(), info.currentReadingSpeed(),
+        addMetricRow(grid, card, 1, QStringLiteral("Reading Speed"), info.testedReadingSpeed(), info.currentReadingSpeed(),
                      QStringLiteral("speed"), QStringLiteral("WPM"), QStringLiteral("WPM"),
                      manual.value(QStringLiteral("aim_reading_speed")));
-        addMetricRow(grid, 2, QStringLiteral("Comprehension"), info.testedComprehension(), info.currentComprehension(),
-                     QStringLiteral("comprehension"), QStringLiteral("%"), QStringLiteral("pp"),
-                     manual.value(QStringLiteral("aim_comprehension")));
-        addMetricRow(grid, 3, QStringLiteral("Level"), info.testedLevel(), info.currentLevel(), QStringLiteral("level"),
-                     QString(), QStringLiteral("levels"), manual.value(QStringLiteral("aim_level")));
+        addMetricRow(grid, card, 2, QStringLiteral("Comprehension"), info.testedComprehension(),
+                     info.currentComprehension(), QStringLiteral("comprehension"), QStringLiteral("%"),
+                     QStringLiteral("pp"), manual.value(QStringLiteral("aim_comprehension")));
+        addMetricRow(grid, card, 3, QStringLiteral("Level"), info.testedLevel(), info.currentLevel(),
+                     QStringLiteral("level"), QString(), QStringLiteral("levels"), manual.value(QStringLiteral("aim_level")));
         column->addLayout(grid);
 
         auto *counts = new QHBoxLayout;
-        m_testLevel = field(QStringLiteral("testLevel"), detailsNumber(info.testedLevel()), QString());
-        m_testLevel->setReadOnly(true);
+        counts->addWidget(reportInfoField(m_testLevel, card, QStringLiteral("Test Level"), QString(), QString(), true, true), 1);
+        m_testLevel->setObjectName(QStringLiteral("testLevel"));
+        m_testLevel->setText(detailsNumber(info.testedLevel()));
         const EvaluationSession &s = info.assessment();
         const int classes = s.infoNoClasses ? *s.infoNoClasses : std::max(0, progress.completedLessons);
-        m_classes = field(QStringLiteral("noClasses"), QString::number(classes), QString());
+        counts->addWidget(reportInfoField(m_classes, card, QStringLiteral("Number of Classes"), QString(), QString(), true), 1);
+        m_classes->setObjectName(QStringLiteral("noClasses"));
+        m_classes->setText(QString::number(classes));
         m_classes->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_classes));
-        for (const auto &[label, input] : {std::pair{QStringLiteral("Test Level"), m_testLevel},
-                                           std::pair{QStringLiteral("Number of Classes"), m_classes}}) {
-            auto *part = new QVBoxLayout;
-            part->addWidget(detailsLabel(label, card));
-            part->addWidget(input);
-            counts->addLayout(part, 1);
-        }
         column->addLayout(counts);
 
         m_chartSlot = new QWidget(card);
@@ -184,13 +157,10 @@ public:
         rebuildCharts();
 
         auto *terms = new QGridLayout;
-        terms->setColumnStretch(0, 2);
-        const QStringList termHeads{QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
-                                    QStringLiteral("Term 3"), QStringLiteral("Term 4")};
-        for (int c = 0; c < termHeads.size(); ++c) {
-            terms->setColumnStretch(c + 1, 1);
-            terms->addWidget(detailsLabel(termHeads.at(c), card), 0, c + 1);
-        }
+        reportInfoGridHeader(terms, card,
+                             {QString(), QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                              QStringLiteral("Term 3"), QStringLiteral("Term 4")},
+                             {2, 1, 1, 1, 1, 1});
         const FinalPointScores &points = info.points();
         const struct
         {
@@ -208,17 +178,16 @@ public:
         };
         int row = 1;
         for (const auto &domain : domains) {
-            terms->addWidget(detailsLabel(domain.label, card), row, 0);
-            QLabel *tested = detailsLabel(domain.recorded ? QString::number(domain.points) : QString(), card,
-                                          QStringLiteral("tested_") + domain.prefix);
-            terms->addWidget(tested, row, 1);
+            const ReportInfoEvaluationFields fields = reportInfoEvaluationRow(
+                terms, card, row++, domain.label, domain.recorded ? std::optional<int>(domain.points) : std::nullopt);
+            fields.tested->setObjectName(QStringLiteral("tested_") + domain.prefix);
             for (int term = 1; term <= 4; ++term) {
                 const QString key = domain.prefix + QLatin1Char('_') + QString::number(term);
-                QLineEdit *entry = field(key, manual.value(key), QStringLiteral("—"));
+                QLineEdit *entry = fields.terms.at(term - 1);
+                entry->setObjectName(key);
+                entry->setText(manual.value(key));
                 m_manual.insert(key, entry);
-                terms->addWidget(entry, row, term + 1);
             }
-            ++row;
         }
         column->addLayout(terms);
 
@@ -287,30 +256,21 @@ public:
 private:
     using QManualValues = QMap<QString, QString>;
 
-    QLineEdit *field(const QString &objectName, const QString &text, const QString &hint)
-    {
-        auto *input = new QLineEdit(text, this);
-        input->setObjectName(objectName);
-        input->setPlaceholderText(hint);
-        return input;
-    }
-
-    void addMetricRow(QGridLayout *grid, int row, const QString &label, std::optional<int> tested,
+    void addMetricRow(QGridLayout *grid, QWidget *parent, int row, const QString &label, std::optional<int> tested,
                       std::optional<int> current, const QString &key, const QString &currentSuffix,
                       const QString &progressSuffix, const QString &aim)
     {
-        QWidget *parent = grid->parentWidget();
-        grid->addWidget(detailsLabel(label, parent), row, 0);
-        grid->addWidget(detailsLabel(tested ? QString::number(*tested) : QStringLiteral("--"), parent,
-                                     QStringLiteral("tested_") + key),
-                        row, 1);
-        QLineEdit *currentField = field(QStringLiteral("current_") + key, detailsNumber(current), QStringLiteral("Current"));
-        QLineEdit *progressField = field(QStringLiteral("progress_") + key, QString(), QStringLiteral("Progress"));
-        progressField->setReadOnly(true);
-        QLineEdit *aimField = field(QStringLiteral("aim_") + key, aim, QStringLiteral("Aim"));
-        grid->addWidget(detailsWithSuffix(currentField, currentSuffix, parent), row, 2);
-        grid->addWidget(detailsWithSuffix(progressField, progressSuffix, parent), row, 3);
-        grid->addWidget(aimField, row, 4);
+        const ReportInfoMetricFields fields =
+            reportInfoMetricRow(grid, parent, row, label, tested, currentSuffix, progressSuffix);
+        fields.tested->setObjectName(QStringLiteral("tested_") + key);
+        QLineEdit *currentField = fields.current;
+        QLineEdit *progressField = fields.progress;
+        QLineEdit *aimField = fields.aim;
+        currentField->setObjectName(QStringLiteral("current_") + key);
+        currentField->setText(detailsNumber(current));
+        progressField->setObjectName(QStringLiteral("progress_") + key);
+        aimField->setObjectName(QStringLiteral("aim_") + key);
+        aimField->setText(aim);
         if (key == QLatin1String("speed")) {
             m_currentSpeed = currentField;
             m_progressSpeed = progressField;
@@ -330,22 +290,14 @@ private:
                         aimField);
     }
 
-    static std::optional<int> difference(std::optional<qint64> current, std::optional<int> tested)
-    {
-        if (!current || !tested || *current < 0 || *tested < 0)
-            return std::nullopt;
-        return int(*current - *tested);
-    }
-
     void updateProgress()
     {
-        const auto asLong = [](std::optional<int> v) { return v ? std::optional<qint64>(*v) : std::nullopt; };
-        m_progressSpeed->setText(ReadingReportInfo::formatProgress(
-            difference(asLong(ReadingReportInfo::parseCurrent(m_currentSpeed->text())), m_info.testedReadingSpeed())));
-        m_progressComprehension->setText(ReadingReportInfo::formatProgress(difference(
-            asLong(ReadingReportInfo::parseCurrent(m_currentComprehension->text(), 100)), m_info.testedComprehension())));
-        m_progressLevel->setText(ReadingReportInfo::formatProgress(
-            difference(ReadingReportProgress::parseLevel(m_currentLevel->text()), m_info.testedLevel())));
+        m_progressSpeed->setText(
+            reportInfoProgressText(ReportInfoMetric::readingSpeed, m_currentSpeed->text(), m_info.testedReadingSpeed()));
+        m_progressComprehension->setText(reportInfoProgressText(
+            ReportInfoMetric::comprehension, m_currentComprehension->text(), m_info.testedComprehension()));
+        m_progressLevel->setText(
+            reportInfoProgressText(ReportInfoMetric::level, m_currentLevel->text(), m_info.testedLevel()));
     }
 
     void rebuildCharts()

@@ -1,6 +1,7 @@
 #include "features/gamification/zoralune_journey_map.h"
 
 #include "features/gamification/discovery_art.h"
+#include "features/gamification/zoralune_text.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
 
@@ -23,20 +24,6 @@ const QColor kMapCyan(0x22, 0xd3, 0xee);
 const QColor kMapViolet(0x8b, 0x5c, 0xf6);
 const QColor kMapNavy(0x0b, 0x12, 0x2e);
 const QColor kMapCard(0x13, 0x1f, 0x40);
-
-QLabel *mapLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // The text as it fits two lines of `width`, the second cut with an ellipsis when it runs on.
 QString mapTwoLines(const QString &text, const QFont &font, int width)
@@ -82,18 +69,18 @@ ZoraluneJourneyTile::ZoraluneJourneyTile(const ZoraluneRule &rule, qint64 progre
     m_artBox = new QWidget(this);
     m_artBox->setFixedSize(120, 110);
     column->addWidget(m_artBox, 0, Qt::AlignHCenter);
-    m_title = mapLabel(QString(), this, 13, true);
+    m_title = zoraluneText(QString(), this, 13, true);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setWordWrap(true);
     m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(m_title);
-    m_description = mapLabel(QString(), this, 11, false, QColor(0xcb, 0xd5, 0xe1));
+    m_description = zoraluneText(QString(), this, 11, false, QColor(0xcb, 0xd5, 0xe1));
     m_description->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_description);
     m_bar = new QWidget(this);
     m_bar->setFixedHeight(6);
     column->addWidget(m_bar);
-    m_status = mapLabel(QString(), this, 11, true);
+    m_status = zoraluneText(QString(), this, 11, true);
     m_status->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_status);
     column->addStretch(1);
@@ -156,7 +143,7 @@ void ZoraluneJourneyTile::rebuildArt()
         auto *fade = new QGraphicsOpacityEffect(m_art);
         fade->setOpacity(0.38);
         m_art->setGraphicsEffect(fade);
-        m_lock = mapLabel(QStringLiteral("🔒"), m_artBox, 20, false, kMapGold);
+        m_lock = zoraluneText(QStringLiteral("🔒"), m_artBox, 20, false, kMapGold);
         m_lock->adjustSize();
         m_lock->move(m_artBox->width() - m_lock->width() - 6, m_artBox->height() - m_lock->height() - 2);
         m_lock->show();
@@ -225,13 +212,13 @@ ZoraluneJourneyMap::ZoraluneJourneyMap(const ZoraluneProgress &progress, std::fu
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
-    header->addWidget(mapLabel(QStringLiteral("✨"), this, 18, false, kMapGold));
-    header->addWidget(mapLabel(QStringLiteral("YOUR ZORALUNE"), this, 13, true, kMapGold));
+    header->addWidget(zoraluneText(QStringLiteral("✨"), this, 18, false, kMapGold));
+    header->addWidget(zoraluneText(QStringLiteral("YOUR ZORALUNE"), this, 13, true, kMapGold));
     header->addStretch(1);
-    m_xp = mapLabel(QString(), this, 16, true);
+    m_xp = zoraluneText(QString(), this, 16, true);
     header->addWidget(m_xp);
     column->addLayout(header);
-    m_next = mapLabel(QString(), this, 14);
+    m_next = zoraluneText(QString(), this, 14);
     m_next->setWordWrap(true);
     column->addWidget(m_next);
 

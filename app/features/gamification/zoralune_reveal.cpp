@@ -4,9 +4,10 @@
 #include "core/routing/navigator.h"
 #include "core/session/session_scope_changes.h"
 #include "features/gamification/discovery_art.h"
-#include "features/gamification/zoralune_wrap_layout.h"
+#include "features/gamification/zoralune_text.h"
 #include "features/play/presentation/lesson_icons.h"
 #include "ui/reduced_motion.h"
+#include "ui/wrap_layout.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -29,17 +30,9 @@ const QColor kRevealCyan(0x22, 0xd3, 0xee);
 
 QLabel *revealLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = zoraluneText(text, parent, pixelSize, bold, colour);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -337,7 +330,7 @@ void ZoraluneReveal::showGroup()
     m_groupColumn->addWidget(revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor(0xe2, 0xe8, 0xf0)));
 
     auto *cards = new QWidget(m_groupBox);
-    auto *flow = new ZoraluneWrapLayout(cards, 10, true);
+    auto *flow = new WrapLayout(cards, 10, WrapLayout::LineAlign::centre);
     for (const ZoraluneRule &rule : group) {
         const QString label = rule.rewardType() == QLatin1String("WORLD") ? rule.description() + QStringLiteral(" world") : rule.title();
         auto *card = new RevealRewardCard(label, rule.rewardType().startsWith(QLatin1String("KEY")) ? QStringLiteral("🔑") : QStringLiteral("🌐"), cards);

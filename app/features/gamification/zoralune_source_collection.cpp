@@ -2,7 +2,8 @@
 
 #include "arcade/revez/store_asset_image.h"
 #include "features/gamification/discovery_art.h"
-#include "features/gamification/zoralune_wrap_layout.h"
+#include "features/gamification/zoralune_text.h"
+#include "ui/wrap_layout.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,16 +18,8 @@ const QColor kSourceCyan(0x22, 0xd3, 0xee);
 
 QLabel *collectionText(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = zoraluneText(text, parent, pixelSize, bold, colour);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -101,7 +94,7 @@ ZoraluneSourceCollection::ZoraluneSourceCollection(const SourceAchievements &sou
         column->addWidget(collectionText(kStaleLine, this, 12, false, QColor(0xfd, 0xe6, 0x8a)));
 
     auto *chips = new QWidget(this);
-    auto *chipFlow = new ZoraluneWrapLayout(chips, 8);
+    auto *chipFlow = new WrapLayout(chips, 8);
     const QVariantMap games = source.games();
     for (const QString &game : SourceAchievements::gameIds()) {
         const QString text = SourceAchievements::gameName(game) + QStringLiteral(": ")
@@ -121,7 +114,7 @@ ZoraluneSourceCollection::ZoraluneSourceCollection(const SourceAchievements &sou
         column->addWidget(collectionText(QStringLiteral("New treasures are coming. Keep exploring!"), this, 13));
 
     auto *cards = new QWidget(this);
-    auto *cardFlow = new ZoraluneWrapLayout(cards, 12);
+    auto *cardFlow = new WrapLayout(cards, 12);
     for (const SourceAchievement &achievement : source.achievements()) {
         auto *card = new ZoraluneSourceAchievementCard(achievement, cards);
         cardFlow->addWidget(card);

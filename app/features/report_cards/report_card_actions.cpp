@@ -17,8 +17,6 @@
 #include <QWidget>
 
 namespace {
-constexpr std::chrono::seconds kBusySnackBarTime{60};
-
 // The first key present in the row, an empty text counting.
 std::optional<QString> presentText(const std::optional<QVariantMap> &row, const char *key)
 {
@@ -104,10 +102,8 @@ SharedReportActions ReportCardScreenState::sharedReportActions()
 
 void ReportCardScreenState::showBusySnackBar(const QString &message) const
 {
-    if (Navigator *navigator = Navigator::of(m_host)) {
-        navigator->clearSnackBars();
-        navigator->showSnackBar(message, kBusySnackBarTime);
-    }
+    if (Navigator *navigator = Navigator::of(m_host))
+        navigator->showBusySnackBar(message);
 }
 
 void ReportCardScreenState::hideSnackBar() const

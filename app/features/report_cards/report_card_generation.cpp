@@ -295,17 +295,23 @@ QCoro::Task<> ReportCardScreenState::generatePdfFromZentaro()
     co_await closed;
 }
 
-QCoro::Task<> ReportCardScreenState::generateKestrovaReadingSkillsTest()
+QCoro::Task<std::optional<EvaluationSession>> ReportCardScreenState::chooseGeneratorSession()
 {
     const QPointer<ReportCardScreenState> self(this);
     const QList<EvaluationSession> sessions = co_await availableGeneratorSessions();
     if (!self || !self->isShown())
-        co_return;
+        co_return std::nullopt;
     if (sessions.isEmpty()) {
         self->showMessage(self->m_generatorMessage.value_or(kNoEvaluations));
-        co_return;
+        co_return std::nullopt;
     }
-    const std::optional<EvaluationSession> picked = co_await self->pickEvaluationSessionForReadingReport(sessions);
+    co_return co_await self->pickEvaluationSessionForReadingReport(sessions);
+}
+
+QCoro::Task<> ReportCardScreenState::generateKestrovaReadingSkillsTest()
+{
+    const QPointer<ReportCardScreenState> self(this);
+    const std::optional<EvaluationSession> picked = co_await chooseGeneratorSession();
     if (!self || !picked)
         co_return;
     const std::optional<ReportCardDraftInput> input = co_await self->showCreateReportDialog(
@@ -343,14 +349,7 @@ QCoro::Task<> ReportCardScreenState::generateKestrovaReadingSkillsTest()
 QCoro::Task<> ReportCardScreenState::generateKestrovaReadingReport()
 {
     const QPointer<ReportCardScreenState> self(this);
-    const QList<EvaluationSession> sessions = co_await availableGeneratorSessions();
-    if (!self || !self->isShown())
-        co_return;
-    if (sessions.isEmpty()) {
-        self->showMessage(self->m_generatorMessage.value_or(kNoEvaluations));
-        co_return;
-    }
-    const std::optional<EvaluationSession> picked = co_await self->pickEvaluationSessionForReadingReport(sessions);
+    const std::optional<EvaluationSession> picked = co_await chooseGeneratorSession();
     if (!self || !picked)
         co_return;
     co_await self->generateKestrovaReadingReportFromSession(*picked);
@@ -359,14 +358,7 @@ QCoro::Task<> ReportCardScreenState::generateKestrovaReadingReport()
 QCoro::Task<> ReportCardScreenState::updateReportCardInfoAndGenerateReadingReport()
 {
     const QPointer<ReportCardScreenState> self(this);
-    const QList<EvaluationSession> sessions = co_await availableGeneratorSessions();
-    if (!self || !self->isShown())
-        co_return;
-    if (sessions.isEmpty()) {
-        self->showMessage(self->m_generatorMessage.value_or(kNoEvaluations));
-        co_return;
-    }
-    const std::optional<EvaluationSession> picked = co_await self->pickEvaluationSessionForReadingReport(sessions);
+    const std::optional<EvaluationSession> picked = co_await chooseGeneratorSession();
     if (!self || !picked)
         co_return;
     const std::optional<EvaluationSession> updated = co_await self->updateReportCardInfoForSession(*picked);

@@ -8,7 +8,7 @@
 #include "evaluation/services/evaluation_sync_service.h"
 #include "features/report_cards/management/reading_report_progress_charts.h"
 #include "features/report_cards/report_card_screen_state.h"
-#include "features/report_cards/services/report_card_providers.h"
+#include "features/report_cards/report_info_form_parts.h"
 #include "utils/json_read.h"
 
 #include <QFrame>
@@ -146,9 +146,6 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
     setObjectName(QStringLiteral("reportCardInfoDialog"));
     setWindowTitle(QStringLiteral("Update Report Card Info"));
     setWindowModality(Qt::WindowModal);
-    setStyleSheet(QStringLiteral("#reportInfoSection { background: white; border: 1px solid #E2E8F0; "
-                                 "border-radius: 14px; } #reportInfoCell { background: #F1F5F9; border-radius: 8px; "
-                                 "padding: 6px; }"));
 
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
@@ -187,21 +184,22 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
     // Tested, Current, Progress and Aim of the three metrics.
     auto *metrics = new QWidget(body);
     auto *metricGrid = new QGridLayout(metrics);
-    reportInfoGridHeader(metricGrid, {QString(), QStringLiteral("Tested"), QStringLiteral("Current"),
-                                      QStringLiteral("Progress"), QStringLiteral("Aim")},
+    reportInfoGridHeader(metricGrid, metrics,
+                         {QString(), QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
+                          QStringLiteral("Aim")},
                          {2, 1, 1, 1, 1});
-    reportInfoMetricRow(metricGrid, 1, QStringLiteral("Reading Speed"), ReportInfoMetric::readingSpeed,
+    addMetricRow(metricGrid, 1, QStringLiteral("Reading Speed"), ReportInfoMetric::readingSpeed,
                         m_info.testedReadingSpeed(), QStringLiteral("WPM"), QStringLiteral("WPM"));
-    reportInfoMetricRow(metricGrid, 2, QStringLiteral("Comprehension"), ReportInfoMetric::comprehension,
+    addMetricRow(metricGrid, 2, QStringLiteral("Comprehension"), ReportInfoMetric::comprehension,
                         m_info.testedComprehension(), QStringLiteral("%"), QStringLiteral("pp"));
-    reportInfoMetricRow(metricGrid, 3, QStringLiteral("Level"), ReportInfoMetric::level, m_info.testedLevel(), QString(),
+    addMetricRow(metricGrid, 3, QStringLiteral("Level"), ReportInfoMetric::level, m_info.testedLevel(), QString(),
                         QStringLiteral("levels"));
-    column->addWidget(reportInfoSectionContainer(metrics));
+    column->addWidget(reportInfoSectionContainer(metrics, body));
 
     auto *counts = new QHBoxLayout();
-    counts->addWidget(reportInfoField(m_testLevel, QStringLiteral("Test Level"), QString(), QString(), true, {}, true));
+    counts->addWidget(reportInfoField(m_testLevel, body, QStringLiteral("Test Level"), QString(), QString(), true, true));
     m_testLevel->setText(numberText(m_info.testedLevel()));
-    counts->addWidget(reportInfoField(m_classes, QStringLiteral("Number of Classes"), QString(), QString(), true));
+    counts->addWidget(reportInfoField(m_classes, body, QStringLiteral("Number of Classes"), QString(), QString(), true));
     const std::optional<int> classes = m_info.assessment().infoNoClasses;
     m_classes->setText(QString::number(classes ? *classes : std::max(0, progress.completedLessons)));
     column->addLayout(counts);
@@ -214,15 +212,16 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
 
     auto *terms = new QWidget(body);
     auto *termGrid = new QGridLayout(terms);
-    reportInfoGridHeader(termGrid, {QString(), QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
-                                    QStringLiteral("Term 3"), QStringLiteral("Term 4")},
+    reportInfoGridHeader(termGrid, terms,
+                         {QString(), QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                          QStringLiteral("Term 3"), QStringLiteral("Term 4")},
                          {2, 1, 1, 1, 1, 1});
     int row = 1;
     for (const InfoSkillRow &skill : kInfoSkillRows) {
         const QString key = QLatin1String(skill.skill);
-        reportInfoEvaluationRow(termGrid, row++, QLatin1String(skill.name), key, domainPoints(m_info, key));
+        addSkillRow(termGrid, row++, QLatin1String(skill.name), key);
     }
-    column->addWidget(reportInfoSectionContainer(terms));
+    column->addWidget(reportInfoSectionContainer(terms, body));
 
     column->addWidget(new QLabel(QStringLiteral("Comment"), body));
     m_comment = new QPlainTextEdit(m_info.assessment().infoFeedback, body);
@@ -257,79 +256,18 @@ QString ReportCardInfoDialog::detectedLine(const ReadingReportProgress &progress
     return line;
 }
 
-QWidget *ReportCardInfoDialog::reportInfoField(QLineEdit *&field, const QString &label, const QString &hintText,
-                                               const QString &suffixText, bool numeric, std::function<void()> onChanged,
-                                               bool readOnly)
+void ReportCardInfoDialog::addMetricRow(QGridLayout *grid, int row, const QString &name, ReportInfoMetric metric,
+                                        std::optional<int> tested, const QString &currentSuffix,
+                                        const QString &progressSuffix)
 {
-    auto *box = new QWidget(this);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    if (!label.isEmpty())
-        layout->addWidget(new QLabel(label, box));
-    auto *line = new QHBoxLayout();
-    field = new QLineEdit(box);
-    field->setPlaceholderText(hintText);
-    field->setReadOnly(readOnly);
-    field->setAccessibleName(label.isEmpty() ? hintText : label);
-    if (numeric)
-        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    line->addWidget(field, 1);
-    if (!suffixText.isEmpty())
-        line->addWidget(new QLabel(suffixText, box));
-    layout->addLayout(line);
-    if (onChanged)
-        connect(field, &QLineEdit::textChanged, this, [onChanged]() { onChanged(); });
-    return box;
-}
-
-QLabel *ReportCardInfoDialog::reportInfoReadonlyGridCell(const QString &text, QWidget *parent)
-{
-    auto *cell = new QLabel(text, parent);
-    cell->setObjectName(QStringLiteral("reportInfoCell"));
-    cell->setAlignment(Qt::AlignCenter);
-    return cell;
-}
-
-void ReportCardInfoDialog::reportInfoGridHeader(QGridLayout *grid, const QStringList &titles, const QList<int> &ratios)
-{
-    for (int column = 0; column < titles.size(); ++column) {
-        auto *title = new QLabel(titles.at(column), grid->parentWidget());
-        title->setObjectName(QStringLiteral("reportInfoGridTitle"));
-        title->setAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; color: #475569;"));
-        grid->addWidget(title, 0, column);
-        grid->setColumnStretch(column, ratios.value(column, 1));
-    }
-}
-
-QWidget *ReportCardInfoDialog::reportInfoSectionContainer(QWidget *content)
-{
-    auto *section = new QFrame(this);
-    section->setObjectName(QStringLiteral("reportInfoSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->addWidget(content);
-    return section;
-}
-
-void ReportCardInfoDialog::reportInfoMetricRow(QGridLayout *grid, int row, const QString &name, ReportInfoMetric metric,
-                                               std::optional<int> tested, const QString &currentSuffix,
-                                               const QString &progressSuffix)
-{
-    QWidget *parent = grid->parentWidget();
-    grid->addWidget(new QLabel(name, parent), row, 0);
-    m_tested[index(metric)] = reportInfoReadonlyGridCell(tested ? QString::number(*tested) : QStringLiteral("--"), parent);
-    grid->addWidget(m_tested[index(metric)], row, 1);
-
-    QLineEdit *current = nullptr;
-    grid->addWidget(reportInfoField(current, QString(), QStringLiteral("Current"), currentSuffix, true,
-                                    [this]() { updateProgress(); }),
-                    row, 2);
-    QLineEdit *progress = nullptr;
-    grid->addWidget(reportInfoField(progress, QString(), QStringLiteral("Progress"), progressSuffix, true, {}, true), row, 3);
-    QLineEdit *aim = nullptr;
-    grid->addWidget(reportInfoField(aim, QString(), QStringLiteral("Aim"), QString(), true, [this]() { redrawCharts(); }),
-                    row, 4);
+    const ReportInfoMetricFields fields =
+        reportInfoMetricRow(grid, grid->parentWidget(), row, name, tested, currentSuffix, progressSuffix);
+    QLineEdit *current = fields.current;
+    QLineEdit *progress = fields.progress;
+    QLineEdit *aim = fields.aim;
+    connect(current, &QLineEdit::textChanged, this, [this]() { updateProgress(); });
+    connect(aim, &QLineEdit::textChanged, this, [this]() { redrawCharts(); });
+    m_tested[index(metric)] = fields.tested;
     m_current[index(metric)] = current;
     m_progress[index(metric)] = progress;
     m_aim[index(metric)] = aim;
@@ -355,19 +293,15 @@ void ReportCardInfoDialog::reportInfoMetricRow(QGridLayout *grid, int row, const
     aim->setText(manual.value(QLatin1String(kAimKeys[index(metric)])));
 }
 
-void ReportCardInfoDialog::reportInfoEvaluationRow(QGridLayout *grid, int row, const QString &name, const QString &skill,
-                                                   std::optional<int> tested)
+void ReportCardInfoDialog::addSkillRow(QGridLayout *grid, int row, const QString &name, const QString &skill)
 {
-    QWidget *parent = grid->parentWidget();
-    grid->addWidget(new QLabel(name, parent), row, 0);
-    QLabel *testedCell = reportInfoReadonlyGridCell(tested ? QString::number(*tested) : QString(), parent);
-    m_domainTested.insert(skill, testedCell);
-    grid->addWidget(testedCell, row, 1);
+    const ReportInfoEvaluationFields fields =
+        reportInfoEvaluationRow(grid, grid->parentWidget(), row, name, domainPoints(m_info, skill));
+    m_domainTested.insert(skill, fields.tested);
     const QMap<QString, QString> manual = m_info.manualValues();
     for (int term = 1; term <= 4; ++term) {
         const QString key = skill + QLatin1Char('_') + QString::number(term);
-        QLineEdit *band = nullptr;
-        grid->addWidget(reportInfoField(band, QString(), QStringLiteral("\u2014"), QString(), false), row, term + 1);
+        QLineEdit *band = fields.terms.at(term - 1);
         band->setText(manual.value(key));
         m_bands.insert(key, band);
     }
@@ -478,11 +412,11 @@ QCoro::Task<EvaluationSession> ReportCardScreenState::hydrateReportCardStudentNa
 QCoro::Task<ReadingReportProgress> ReportCardScreenState::loadReportCardProgressSummary(EvaluationSession assessment)
 {
     const QString slug = assessment.studentId;
-    const ReportCardResults merged = co_await loadReportCardResults(slug, {}, standardReportCardResultSources());
+    const QList<QVariantMap> merged = co_await loadMergedReportCardResults(slug);
     const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(slug);
     const std::optional<qint64> onlineLevel =
         learner.isEmpty() ? std::nullopt : ReadingReportProgress::parseLevel(learner.first().value(QStringLiteral("online_level")));
-    co_return ReadingReportProgress::fromResults(merged.value, onlineLevel, slug);
+    co_return ReadingReportProgress::fromResults(merged, onlineLevel, slug);
 }
 
 QCoro::Task<std::optional<EvaluationSession>> ReportCardScreenState::updateReportCardInfoForSession(

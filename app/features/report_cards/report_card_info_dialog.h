@@ -93,17 +93,10 @@ public:
 private:
     static int index(ReportInfoMetric metric) { return static_cast<int>(metric); }
 
-    // One numeric or text field with its optional label, hint and suffix.
-    QWidget *reportInfoField(QLineEdit *&field, const QString &label, const QString &hintText,
-                             const QString &suffixText, bool numeric, std::function<void()> onChanged = {},
-                             bool readOnly = false);
-    void reportInfoMetricRow(QGridLayout *grid, int row, const QString &name, ReportInfoMetric metric,
-                             std::optional<int> tested, const QString &currentSuffix, const QString &progressSuffix);
-    void reportInfoEvaluationRow(QGridLayout *grid, int row, const QString &name, const QString &skill,
-                                 std::optional<int> tested);
-    QLabel *reportInfoReadonlyGridCell(const QString &text, QWidget *parent);
-    void reportInfoGridHeader(QGridLayout *grid, const QStringList &titles, const QList<int> &ratios);
-    QWidget *reportInfoSectionContainer(QWidget *content);
+    // A metric's and a perceptual skill's row of the shared form pieces, filled and tied to the form.
+    void addMetricRow(QGridLayout *grid, int row, const QString &name, ReportInfoMetric metric,
+                      std::optional<int> tested, const QString &currentSuffix, const QString &progressSuffix);
+    void addSkillRow(QGridLayout *grid, int row, const QString &name, const QString &skill);
 
     void updateProgress();
     void redrawCharts();

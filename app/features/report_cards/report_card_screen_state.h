@@ -186,6 +186,9 @@ public:
     QCoro::Task<QList<EvaluationSession>> availableGeneratorSessions();
     // "Choose Evaluation Source"; none when dismissed or the screen is gone.
     QCoro::Task<std::optional<EvaluationSession>> pickEvaluationSessionForReadingReport(QList<EvaluationSession> sessions);
+    // The assessments, then the picker over them; with none to choose from, the generator's
+    // message instead. None when there is nothing, the choice was dismissed or the screen went.
+    QCoro::Task<std::optional<EvaluationSession>> chooseGeneratorSession();
     // "Create Shared Report Card" for a report of the type; none when cancelled.
     QCoro::Task<std::optional<ReportCardDraftInput>> showCreateReportDialog(QString reportType, QString defaultTitle);
     // Creates the draft card, uploads the PDF and, when asked, approves and shares it; checks the

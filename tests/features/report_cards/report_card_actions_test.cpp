@@ -218,6 +218,7 @@ private Q_SLOTS:
         m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Term report.pdf"));
         const auto shared = launchTracked(state().shareSharedReportCard(actionCard("c1")));
         QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Preparing report card to share..."));
+        QVERIFY(m_f->navigator->snackBarIsBusy());
         QTRY_VERIFY(openShareSheet());
         QCOMPARE(openShareSheet()->findChild<QLabel *>("shareText")->text(), QStringLiteral("Term report"));
         QCOMPARE(openShareSheet()->findChild<QLabel *>("shareFileName")->text(), QStringLiteral("Term report.pdf"));
@@ -251,6 +252,7 @@ private Q_SLOTS:
         m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Server name.pdf"));
         const auto viewing = launchTracked(state().openSharedReportCard(actionCard("c1", "  ")));
         QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Loading report preview..."));
+        QVERIFY(m_f->navigator->snackBarIsBusy());
         SharedReportPdfPreviewScreen *page = nullptr;
         QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
         QCOMPARE(page->title(), QStringLiteral("Report Preview"));

@@ -4,12 +4,26 @@
 
 #include <algorithm>
 
-// Items side by side `gap` apart both ways, wrapping when a line is full; lines start at the left
-// or are centred.
-class ZoraluneWrapLayout : public ArrangedLayout
+// Items side by side `gap` apart both ways, wrapping when a line is full; each line keeps to the
+// start or the end of the space, or is centred.
+class WrapLayout : public ArrangedLayout
 {
 public:
-    ZoraluneWrapLayout(QWidget *parent, int gap, bool centred = false) : ArrangedLayout(parent), m_gap(gap), m_centred(centred) {}
+    enum class LineAlign { start, centre, end };
+
+    WrapLayout(QWidget *parent, int gap, LineAlign align = LineAlign::start)
+        : ArrangedLayout(parent), m_gap(gap), m_align(align)
+    {
+    }
+
+    void setLineAlign(LineAlign align)
+    {
+        if (align == m_align)
+            return;
+        m_align = align;
+        invalidate();
+    }
+    LineAlign lineAlign() const { return m_align; }
 
     QSize sizeHint() const override
     {
@@ -50,7 +64,8 @@ protected:
                 ++end;
             }
             if (place) {
-                int x = m_centred ? rect.x() + std::max(0, (rect.width() - lineWidth) / 2) : rect.x();
+                const int room = std::max(0, rect.width() - lineWidth);
+                int x = rect.x() + (m_align == LineAlign::end ? room : m_align == LineAlign::centre ? room / 2 : 0);
                 for (qsizetype i = start; i < end; ++i) {
                     const QSize hint = all.at(i)->sizeHint();
                     all.at(i)->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
@@ -65,5 +80,5 @@ protected:
 
 private:
     int m_gap;
-    bool m_centred;
+    LineAlign m_align;
 };
