@@ -8,6 +8,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
+#include "features/report_cards/lesson_history/report_management_workspace.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -370,6 +371,34 @@ public:
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
 
+    // ---- The Report Card tab and the learner shortcuts ----
+    // The Report Card tab's body: one report workspace for every learner of the centre, made
+    // afresh for another centre and given the new learners as they arrive.
+    QWidget *buildEvaluateTab();
+    ReportManagementWorkspace *reportWorkspace() const { return m_reportWorkspace; }
+    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
+    static int evaluationGradeForStudent(const QVariantMap &row);
+    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
+    void openReportCardBySlug(const QString &slug);
+    // Where a learner's attendance answer is looked for: the day, the active space, the class
+    // session (empty for none) and the slot of the booking, and the booking itself (the learner
+    // row when the slot books no entry sharing one of its ids). `aliases` gives a record's ids;
+    // the centre's current timetable is read unless `timetable` is given.
+    struct ScheduleRequestQuery
+    {
+        QString day;
+        QString room;
+        QString session;
+        QString slot;
+        QVariantMap booking;
+    };
+    ScheduleRequestQuery scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
+                                              const std::function<QSet<QString>(const QVariantMap &)> &aliases,
+                                              const std::optional<InstitutionTimetableState> &timetable = std::nullopt) const;
+    // The parent's attendance badge of a booked learner, or null when no answer matches.
+    QWidget *guardianScheduleRequestBadgeFor(const QString &day, const QString &slot, const QVariantMap &row) const;
+    static QWidget *homeLessonEligibilityBadge(int fontSize = 11);
+
 public Q_SLOTS:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
@@ -590,4 +619,9 @@ private:
                                               QString canonical, QString day, QString slot, QString space,
                                               QString session);
     void queueRosterDaySync(const QString &day, const QString &space, const QString &weekdayLabel);
+    // The Report Card tab.
+    void refreshEvaluateTab();
+    QPointer<QWidget> m_evaluateTabHost;
+    QPointer<ReportManagementWorkspace> m_reportWorkspace;
+    QString m_reportWorkspaceFranchiseId;
 };

@@ -59,9 +59,3 @@ QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString, QVariant
 {
     co_return;
 }
-
-// Until the assessment start is wired in, this does nothing.
-QCoro::Task<> InstitutionDashboardState::startEvaluationForStudent(QVariantMap)
-{
-    co_return;
-}
