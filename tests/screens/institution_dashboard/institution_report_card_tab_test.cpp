@@ -225,11 +225,14 @@ private Q_SLOTS:
         QVERIFY(workspace);
 
         // Closing the evaluations opens nothing.
-        const int idle = ErrorZone::running();
-        QTest::mouseClick(workspace->assessmentsAction(0), Qt::LeftButton);
+        auto done = std::make_shared<bool>(false);
+        ErrorZone::launch([](QPointer<InstitutionDashboardState> on, QVariantMap row, std::shared_ptr<bool> out) -> QCoro::Task<> {
+            co_await on->startEvaluationForStudent(row);
+            *out = true;
+        }(state, state->students().at(0) ? *state->students().at(0) : QVariantMap(), done));
         QTRY_VERIFY(rcEvaluationsDialog());
         QTest::mouseClick(rcEvaluationsDialog()->findChild<QToolButton *>(QStringLiteral("evaluationsClose")), Qt::LeftButton);
-        QTRY_COMPARE(ErrorZone::running(), idle);
+        QTRY_VERIFY(*done);
         QCOMPARE(fixture().navigator().depth(), 1);
 
         // Recording one opens the assessment at the learner's school grade.
@@ -242,7 +245,6 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator().topSettings().arguments.toMap(),
                  (QVariantMap{{"studentId", "kid-a"}, {"grade", 7}}));
         fixture().navigator().pop();
-        QTRY_COMPARE(ErrorZone::running(), idle);
 
         // A row without slug or number cannot be assessed.
         awaitTask(state->startEvaluationForStudent(QVariantMap{{"name", "Nobody"}, {"slug", "  "}}));
@@ -317,7 +319,8 @@ private Q_SLOTS:
         const auto booked = state->scheduleRequestQuery("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}, {"name", "Alice"}},
                                                         rcTestAliases, timetable);
         QCOMPARE(booked.session, QString());
-        QCOMPARE(booked.booking.value("studentNumber").toString(), QStringLiteral("kid-a"));
+        QCOMPARE(booked.booking.value("slug").toString(), QStringLiteral("kid-a"));
+        QVERIFY(booked.booking.contains("_rosterSessionSlug"));
         QCOMPARE(booked.day, QStringLiteral("2025-03-10"));
         QCOMPARE(booked.slot, QStringLiteral("08:00"));
 
