@@ -524,6 +524,10 @@ private Q_SLOTS:
             pointCloudAt(FakeBackend::refusedUrl().toString());
 
         const std::optional<AppSession> result = bootstrap(failure == QLatin1String("hang") ? 300ms : 5s);
+        // The abandoned request of the time-out must reach this row's route, not the next row's:
+        // on a loaded machine it can still be on its way when the limit ends the wait.
+        if (failure == QLatin1String("hang"))
+            QTRY_VERIFY(calls >= 1);
 
         QVERIFY(!result);
         auto *page = qobject_cast<PostLoginErrorScreen *>(m_navigator->topPage());

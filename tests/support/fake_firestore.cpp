@@ -263,6 +263,15 @@ FakeReply FakeFirestore::handle(const FakeRequest &request)
         parts.append(QUrl::fromPercentEncoding(part));
     const QStringList root{QString(), QStringLiteral("v1"), QStringLiteral("projects"), m_projectId,
                            QStringLiteral("databases"), QStringLiteral("(default)"), QStringLiteral("documents")};
+    if (request.method == "POST" && parts.size() >= root.size() && parts.last().endsWith(QLatin1String(":runQuery"))
+        && parts.mid(0, root.size() - 1) == root.mid(0, root.size() - 1)) {
+        QStringList parent = parts.mid(root.size());
+        if (!parent.isEmpty())
+            parent.last().chop(9);
+        else if (parts.last() != QLatin1String("documents:runQuery"))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unknown project, database or path."));
+        return runQuery(parent, request);
+    }
     if (parts.size() == root.size() && parts.mid(0, root.size() - 1) == root.mid(0, root.size() - 1)
         && parts.last().startsWith(QLatin1String("documents:")) && request.method == "POST")
         return transactionAction(parts.last().mid(10), request);
@@ -318,6 +327,9 @@ FakeReply FakeFirestore::transactionAction(const QString &action, const FakeRequ
         return FakeReply::json(QJsonObject{{QStringLiteral("transaction"), id}});
     }
     const QString id = body.value(QLatin1String("transaction")).toString();
+    // A write batch commits outside any transaction.
+    if (action == QLatin1String("commit") && !body.contains(QLatin1String("transaction")))
+        return commit(body);
     if (!m_openTransactions.remove(id))
         return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or closed."));
     if (action == QLatin1String("rollback"))
@@ -341,13 +353,19 @@ FakeReply FakeFirestore::commit(const QJsonObject &body)
     for (const QJsonValue &entry : writes) {
         const QJsonObject write = entry.toObject();
         const QJsonObject update = write.value(QLatin1String("update")).toObject();
-        const QString name = update.value(QLatin1String("name")).toString();
+        const bool removal = write.contains(QLatin1String("delete"));
+        const QString name = removal ? write.value(QLatin1String("delete")).toString()
+                                     : update.value(QLatin1String("name")).toString();
         const QStringList segments = name.mid(prefix.size()).split(QLatin1Char('/'));
         if (!name.startsWith(prefix) || segments.size() % 2 != 0
             || std::any_of(segments.cbegin(), segments.cend(), fake_firestore::isBadFirestoreSegment))
             return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
         if (std::optional<FakeReply> failure = failureFor(segments))
             return *failure;
+        if (removal) {
+            next.remove(segments);
+            continue;
+        }
         const bool exists = next.contains(segments);
         StoredDocument stored = next.value(segments);
         if (!exists)
@@ -374,6 +392,49 @@ FakeReply FakeFirestore::commit(const QJsonObject &body)
     m_documents = next;
     ++m_commitsApplied;
     return FakeReply::json(QJsonObject{{QStringLiteral("commitTime"), fake_firestore::fakeTimestamp(now)}});
+}
+
+FakeReply FakeFirestore::runQuery(const QStringList &parent, const FakeRequest &request) const
+{
+    for (const QString &segment : parent) {
+        if (fake_firestore::isBadFirestoreSegment(segment))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid resource name."));
+    }
+    const QJsonObject query = request.json().toObject().value(QLatin1String("structuredQuery")).toObject();
+    const QString collectionId =
+        query.value(QLatin1String("from")).toArray().first().toObject().value(QLatin1String("collectionId")).toString();
+    if (collectionId.isEmpty() || fake_firestore::isBadFirestoreSegment(collectionId))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Invalid collection."));
+    const QStringList collection = parent + QStringList{collectionId};
+    if (std::optional<FakeReply> failure = failureFor(collection))
+        return *failure;
+    QList<std::pair<QString, QJsonValue>> equal;
+    const QJsonObject where = query.value(QLatin1String("where")).toObject();
+    QJsonArray filters = where.value(QLatin1String("compositeFilter")).toObject().value(QLatin1String("filters")).toArray();
+    if (where.contains(QLatin1String("fieldFilter")))
+        filters.append(where);
+    if (!where.isEmpty() && filters.isEmpty())
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unsupported filter."));
+    for (const QJsonValue &entry : std::as_const(filters)) {
+        const QJsonObject filter = entry.toObject().value(QLatin1String("fieldFilter")).toObject();
+        if (filter.value(QLatin1String("op")).toString() != QLatin1String("EQUAL"))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Only equality filters are supported."));
+        equal.append({filter.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString(),
+                      filter.value(QLatin1String("value"))});
+    }
+    QJsonArray answer;
+    for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
+        if (it.key().size() != collection.size() + 1 || it.key().mid(0, collection.size()) != collection)
+            continue;
+        const bool matches = std::all_of(equal.cbegin(), equal.cend(), [&it](const std::pair<QString, QJsonValue> &test) {
+            return it->fields.value(test.first) == test.second;
+        });
+        if (matches)
+            answer.append(QJsonObject{{QStringLiteral("document"), documentJson(it.key(), *it)}});
+    }
+    if (answer.isEmpty())
+        answer.append(QJsonObject{{QStringLiteral("readTime"), fake_firestore::fakeTimestamp(QDateTime::currentDateTimeUtc())}});
+    return FakeReply::json(answer);
 }
 
 FakeReply FakeFirestore::get(const QStringList &segments, const FakeRequest &) const

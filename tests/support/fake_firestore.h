@@ -18,7 +18,8 @@
 // "/v1/projects/<project>/databases/(default)/documents": an in-memory tree of documents (an even
 // number of segments names a document, an odd one a collection), single-document reads, listings
 // in pages of a size the test sets, PATCH with an update mask (or a whole-document replace
-// without one, and the "currentDocument.exists" precondition), DELETE, and scripted failures
+// without one, and the "currentDocument.exists" precondition), DELETE, ":runQuery" with equality
+// filters, and scripted failures
 // under a path prefix. Fields are kept in Firestore's typed JSON form ({"integerValue": "1"}).
 // The recorded requests of the FakeBackend serve as the log of what was sent.
 class FakeFirestore
@@ -61,7 +62,8 @@ public:
     void failUnder(const QStringList &prefix, Failure failure);
 
     // Transactions: ":beginTransaction", reads with "?transaction=", ":commit" of update writes
-    // (update mask and "REQUEST_TIME" transforms) and ":rollback". The next this many commits are
+    // (update mask and "REQUEST_TIME" transforms) and delete writes, also without a transaction
+    // (a write batch), and ":rollback". The next this many commits are
     // refused as contended (409 ABORTED), their writes dropped.
     int contendedCommits = 0;
     // Transactions begun and commits applied since clear().
@@ -84,6 +86,8 @@ private:
     FakeReply list(const QStringList &segments, const FakeRequest &request) const;
     FakeReply patch(const QStringList &segments, const FakeRequest &request);
     FakeReply transactionAction(const QString &action, const FakeRequest &request);
+    // ":runQuery" of one collection below `parent`, with field EQUAL filters joined by AND.
+    FakeReply runQuery(const QStringList &parent, const FakeRequest &request) const;
     FakeReply commit(const QJsonObject &body);
     std::optional<FakeReply> failureFor(const QStringList &segments) const;
     QJsonObject documentJson(const QStringList &segments, const StoredDocument &document) const;

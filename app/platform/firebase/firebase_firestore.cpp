@@ -270,6 +270,51 @@ QCoro::Task<QList<FirestoreDocument>> fetchCollection(QStringList segments, std:
     co_return documents;
 }
 
+QCoro::Task<QList<FirestoreDocument>> fetchQuery(QStringList parentSegments, QString collectionId,
+                                                 QList<std::pair<QString, QVariant>> filters,
+                                                 std::chrono::milliseconds limit)
+{
+    // Checked as the collection's path, so every segment passes the same rules.
+    encodedPath(parentSegments + QStringList{collectionId}, PathKind::collection);
+    const QString url = documentsRoot()
+        + (parentSegments.isEmpty() ? QString() : QLatin1Char('/') + encodedPath(parentSegments, PathKind::document))
+        + QStringLiteral(":runQuery");
+    QJsonArray fieldFilters;
+    for (const auto &[field, value] : std::as_const(filters)) {
+        QJsonObject encoded;
+        try {
+            encoded = FirestoreCodec::encodeValue(value);
+        } catch (const AppException &error) {
+            throw firestoreError(QStringLiteral("invalid-argument"), error.message());
+        }
+        fieldFilters.append(QJsonObject{{QStringLiteral("fieldFilter"),
+                                         QJsonObject{{QStringLiteral("field"),
+                                                      QJsonObject{{QStringLiteral("fieldPath"), FirestoreCodec::fieldPathSegment(field)}}},
+                                                     {QStringLiteral("op"), QStringLiteral("EQUAL")},
+                                                     {QStringLiteral("value"), encoded}}}});
+    }
+    QJsonObject query{{QStringLiteral("from"), QJsonArray{QJsonObject{{QStringLiteral("collectionId"), collectionId}}}}};
+    if (!fieldFilters.isEmpty())
+        query.insert(QStringLiteral("where"),
+                     QJsonObject{{QStringLiteral("compositeFilter"),
+                                  QJsonObject{{QStringLiteral("op"), QStringLiteral("AND")}, {QStringLiteral("filters"), fieldFilters}}}});
+    const HttpResponse response =
+        co_await sendToFirestore("POST", url, QJsonObject{{QStringLiteral("structuredQuery"), query}}, limit);
+    if (!isSuccess(response))
+        throwRefusal("POST", detail::loggablePath(url), response);
+    const QJsonValue body = response.json();
+    if (!body.isArray())
+        throwUnreadable(response, QStringLiteral("query"));
+    QList<FirestoreDocument> documents;
+    for (const QJsonValue &entry : body.toArray()) {
+        // Entries without a document only report progress.
+        const QJsonValue document = entry.toObject().value(QLatin1String("document"));
+        if (!document.isUndefined())
+            documents.append(documentFrom(document, response));
+    }
+    co_return documents;
+}
+
 QCoro::Task<> writeMerged(QStringList segments, QVariantMap data, std::chrono::milliseconds limit)
 {
     const QString documentUrl = documentsRoot() + QLatin1Char('/') + encodedPath(segments, PathKind::document);
@@ -337,7 +382,9 @@ QCoro::Task<QString> beginTransaction(std::optional<QString> retrying, std::chro
 QCoro::Task<> commitTransaction(QString id, QJsonArray writes, std::chrono::milliseconds limit)
 {
     const QString url = documentsRoot() + QStringLiteral(":commit");
-    const QJsonObject body{{QStringLiteral("writes"), writes}, {QStringLiteral("transaction"), id}};
+    QJsonObject body{{QStringLiteral("writes"), writes}};
+    if (!id.isEmpty())
+        body.insert(QStringLiteral("transaction"), id);
     const HttpResponse response = co_await sendToFirestore("POST", url, body, limit);
     if (!isSuccess(response))
         throwRefusal("POST", detail::loggablePath(url), response);
@@ -394,6 +441,38 @@ void FirestoreTransaction::setMerge(const QStringList &segments, const QVariantM
     if (!transforms.isEmpty())
         write.insert(QStringLiteral("updateTransforms"), transforms);
     m_writes.append(write);
+}
+
+QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::runQuery(QStringList parentSegments, QString collectionId,
+                                                                  QList<std::pair<QString, QVariant>> equalityFilters) const
+{
+    return firestore_rest::fetchQuery(std::move(parentSegments), std::move(collectionId), std::move(equalityFilters),
+                                      firestore_rest::s_requestLimit);
+}
+
+void FirestoreWriteBatch::set(const QStringList &segments, const QVariantMap &data)
+{
+    QJsonObject fields;
+    try {
+        fields = FirestoreCodec::encodeFields(data);
+    } catch (const AppException &error) {
+        throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"), error.message());
+    }
+    // Without an update mask the commit replaces the whole document.
+    m_writes.append(QJsonObject{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), firestore_rest::documentName(segments)},
+                                                                       {QStringLiteral("fields"), fields}}}});
+}
+
+void FirestoreWriteBatch::deleteDocument(const QStringList &segments)
+{
+    m_writes.append(QJsonObject{{QStringLiteral("delete"), firestore_rest::documentName(segments)}});
+}
+
+QCoro::Task<> FirebaseFirestore::commit(FirestoreWriteBatch batch) const
+{
+    if (batch.m_writes.isEmpty())
+        co_return;
+    co_await firestore_rest::commitTransaction(QString(), batch.m_writes, firestore_rest::s_requestLimit);
 }
 
 FirebaseFirestore &FirebaseFirestore::shared()

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct FirestoreSettings
 {
@@ -39,6 +40,23 @@ private:
     FirestoreTransaction(QString id, std::chrono::milliseconds limit) : m_id(std::move(id)), m_limit(limit) {}
     QString m_id;
     std::chrono::milliseconds m_limit;
+    QJsonArray m_writes;
+};
+
+// Writes committed together, all or none, without a transaction: whole-document sets and deletes.
+// Every path is checked when the write is added (FirebaseException invalid-argument).
+class FirestoreWriteBatch
+{
+public:
+    // Replaces the whole document with `data`, creating it when missing.
+    void set(const QStringList &segments, const QVariantMap &data);
+    // Deleting a missing document succeeds.
+    void deleteDocument(const QStringList &segments);
+
+    int writeCount() const { return int(m_writes.size()); }
+
+private:
+    friend class FirebaseFirestore;
     QJsonArray m_writes;
 };
 
@@ -73,6 +91,10 @@ public:
     QCoro::Task<std::optional<FirestoreDocument>> getDocument(QStringList segments) const;
     // Every document of the collection, page after page, in the server's order.
     QCoro::Task<QList<FirestoreDocument>> listDocuments(QStringList collectionSegments) const;
+    // The documents of the collection `collectionId` directly below `parentSegments` (a document
+    // path, or none for the root) whose fields equal every given value, in the server's order.
+    QCoro::Task<QList<FirestoreDocument>> runQuery(QStringList parentSegments, QString collectionId,
+                                                   QList<std::pair<QString, QVariant>> equalityFilters) const;
     // Writes the leaves of `data` (a nested map gives its leaves, an empty map is itself one);
     // fields `data` lacks stay as they are, and a missing document is created.
     QCoro::Task<> setMerge(QStringList segments, QVariantMap data) const;
@@ -82,6 +104,9 @@ public:
     // Throws the FirebaseException [cloud_firestore/invalid-argument] that any operation on this
     // document path would end with, without sending anything.
     static void checkDocumentPath(const QStringList &segments);
+
+    // Commits the batch's writes together; an empty batch sends nothing.
+    QCoro::Task<> commit(FirestoreWriteBatch batch) const;
 
     // Attempts a read-write transaction may take: the body runs again while the server refuses
     // the commit as contended ("aborted"), up to this many times in all.

@@ -189,6 +189,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     for (int index = 0; index < InstitutionDashboardState::uploadStoriesTab; ++index) {
         QWidget *body = index == InstitutionDashboardState::studentsTab     ? buildStudentsTab()
                         : index == InstitutionDashboardState::rosterTab     ? buildRosterTab()
+                        : index == InstitutionDashboardState::catchupTab    ? buildCatchupTab()
                         : index == InstitutionDashboardState::reportCardTab ? m_state->buildEvaluateTab()
                                                                             : new QWidget();
         body->setObjectName(QString::fromLatin1(kEmptyBodyNames[index]));

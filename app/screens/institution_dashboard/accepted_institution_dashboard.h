@@ -11,6 +11,7 @@
 class BigFranchiseAvatar;
 class DashboardViewScope;
 class InstitutionDashboardHeader;
+class InstitutionCatchupSection;
 class InstitutionDashboardState;
 class InstitutionStudentsPanel;
 class QLabel;
@@ -107,4 +108,12 @@ private:
     QWidget *m_rosterBody = nullptr;
     QPointer<QWidget> m_rosterColumn;
     bool m_rosterRebuildQueued = false;
+
+    // The Catch up tab.
+public:
+    InstitutionCatchupSection *catchupSection() const { return m_catchupSection; }
+
+private:
+    QWidget *buildCatchupTab();
+    InstitutionCatchupSection *m_catchupSection = nullptr;
 };

@@ -30,6 +30,12 @@ struct InstitutionDashboardOptions
     std::chrono::milliseconds rosterCentreIdsWait{2000};
     std::chrono::milliseconds rosterMigrationWait{2000};
     std::chrono::milliseconds rosterDayReadWait{2000};
+    // The least time between two authoritative re-reads of the roster day, and between two
+    // reloads of the Catch up tab.
+    std::chrono::milliseconds authoritativeRosterInterval{12000};
+    std::chrono::milliseconds liveRosterSignalsInterval{60000};
+    // Creating the default class session of a slot's space.
+    std::chrono::milliseconds defaultSessionCreateWait{8000};
 
     // Tests: awaited by the first data load before its first step.
     std::function<QCoro::Task<>()> beforeInitialLoad;

@@ -2,13 +2,16 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "database/sqlite_database.h"
+#include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
 #include "core/session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
+#include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -16,8 +19,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -26,9 +31,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class GatewayStudentRepository;
 class InstitutionDashboardDialogs;
@@ -36,8 +43,12 @@ class InstitutionDashboardFacade;
 class NodeApiClient;
 class QTimer;
 class QWidget;
+class RosterDay;
 class RosterDayWatch;
 class RosterWatch;
+struct RosterSlotSave;
+class WeeklyRosterSheet;
+class WeeklyRosterSheetModel;
 
 // Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
 // and operations here, and the page only draws it and forwards input. It lives as a child of the
@@ -204,8 +215,47 @@ public:
     // Asks, then deletes the learner of `row` and reloads the learners. A row without a slug
     // deletes nothing. A failed deletion reaches the caller and reloads nothing.
     QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
-    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+
+    // ---- Starting a learner's lesson and completing class catch-ups ----
+    // Opens the lesson player with the learner's freshest lesson programme and records what it
+    // closes with: a finished class catch-up (`fromCatchup`) is marked completed, a tested reading
+    // speed is saved, and the learners reload. Nothing for an empty slug.
+    QCoro::Task<> startLessonForStudent(QString id, QVariantMap row, bool fromCatchup = false);
+    // A whole number, a decimal rounded half away from zero, or text read as either; none for
+    // anything else or a value that is not finite.
+    static std::optional<qint64> asInt(const QVariant &value);
+    bool studentHasOnlineAccess(const QVariantMap &record) const;
+    // The lesson player's overrides for the learner record.
+    QVariantMap lessonConfigForStudent(const QVariantMap &record) const;
+    // The stored learner merged under `row`, its lesson programme winning; `row` alone when the
+    // learner is not stored. "slug" is always `slug`.
+    QCoro::Task<QVariantMap> resolvePlayableStudent(QString slug, QVariantMap row);
+    // "catchup_assignment_id", else "assignmentId", of the learner, then of the row, trimmed.
+    static QString catchupAssignmentIdForStudent(const QVariantMap &row, const QVariantMap &learner);
+
+    // ---- Sending roster learners to a class catch-up or home ----
+    // Records the learner of the slot for a catch-up in the centre (`target` "center" or another
+    // class target) or sends a lesson home ("home"), telling the node API.
+    QCoro::Task<> markCatchUpForStudent(int slotIndex, QString slug, QString target = QStringLiteral("center"),
+                                        bool showFeedback = true, bool reloadCatchups = true);
+    // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
+    QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
+
+    // ---- The Catch up tab ----
+    // Loads the selected day's catch-up targets; one load at a time.
+    QCoro::Task<> loadCatchups(bool force = true);
+    // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
+    // background counter.
+    void invalidateCatchupTabProviders(bool force = true);
+    bool catchupLoading() const { return m_catchupLoading; }
+    CatchupSyncService &catchupSync() { return *m_catchupSync; }
+    // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
+    using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
+    void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
+    int catchupRefreshCounter() const { return m_catchupRefreshCounter; }
+    int catchupBackgroundRefreshCounter() const { return m_catchupBackgroundRefreshCounter; }
+    const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -366,6 +416,91 @@ public:
     // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
     QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
     static QColor parseHexColor(const QString &text);
+    // ---- Slot class sessions and the guardians' attendance replies ----
+    // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
+    // characters than A-Z, a-z, 0-9 made one "_".
+    static QString rosterProfileIdForTeachingSpace(const QString &slug);
+    QString activeRosterProfileId(const InstitutionTimetableState &state) const;
+    // The space's name in capitals, letters and digits only, cut to 4 ("AUTO" when nothing is
+    // left), then the slot length in minutes: "ROOM45".
+    QString defaultSessionCodeForSpace(const TeachingSpaceSummary &space) const;
+    // The slot's class session; else one of its space; else a default session made for the space
+    // and recorded in the roster profile for the day's weekday from the selected date on.
+    QCoro::Task<std::optional<ClassSessionSummary>> ensureSessionForSlot(InstitutionTimetableState state, int index);
+    const QList<AttendanceResponse> &attendanceResponses() const { return m_attendanceResponses; }
+    const std::optional<QString> &attendanceScope() const { return m_attendanceScope; }
+    bool attendanceLoading() const { return m_attendanceLoading; }
+    // Reads the selected day's replies; never fails, and a call during a load is dropped.
+    QCoro::Task<> refreshAttendanceResponses();
+
+    // ---- Cloud roster days and the due refreshes ----
+    bool authoritativeRosterRefreshing() const { return m_authoritativeRosterRefreshing; }
+    bool liveRosterSignalsRefreshing() const { return m_liveRosterSignalsRefreshing; }
+    // The authoritative re-read of the Roster tab's day, at most once per period while it is seen.
+    QCoro::Task<> refreshAuthoritativeRosterIfDue();
+    // The Catch up tab's reload, at most once per period while it is seen.
+    QCoro::Task<> refreshLiveRosterSignals();
+
+    // ---- Saving roster slots ----
+    int rosterEditRevision() const { return m_rosterEditRevision; }
+    int pendingRosterSaves() const { return m_pendingRosterSaves; }
+    // Runs `job` (a callable answering a task) on the roster save queue after every earlier save;
+    // loads and cloud events that started before it drop their results, and the roster reloads
+    // in the background once the last pending save has ended. Answers the job's result or failure.
+    template<typename Job>
+    auto saveRoster(Job job) -> std::invoke_result_t<Job &>
+    {
+        cacheCurrentRosterAssignments();
+        beginRosterSave();
+        return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
+    }
+    // Stores the slot's learners of the selected day and space (taken now, not when the save
+    // runs) and sends the whole day through the outbox unless `syncCloud` is false. True when
+    // the slot was stored while the dashboard lived.
+    QCoro::Task<bool> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback = true, bool syncCloud = true);
+    // Sends the stored rows of the date and space; true when they reached the node API at once.
+    QCoro::Task<bool> syncStoredScheduleScope(QString day, QString space, QString weekDay);
+    // "Refresh roster": the timetable, then this dashboard's saves and the outbox, then the day
+    // from the cloud. One run at a time; never fails.
+    QCoro::Task<> refreshKestrovaRoster();
+    // One learner row per distinct learner of a contract roster day, the first row of a learner
+    // winning, named after its slug when it has no display name.
+    static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
+    // ---- The weekly roster generator and its PDF ----
+    // "Generate Week": the Monday-to-Friday preview of the linked space in a full-height sheet;
+    // completes when the sheet has closed.
+    QCoro::Task<> openWeeklyRosterGenerator(InstitutionTimetableState state);
+    QCoro::Task<QList<WeeklyRosterDayPreview>> buildWeeklyRosterPreview(InstitutionTimetableState state);
+    // The open generator sheet, or null.
+    WeeklyRosterSheet *weeklyRosterSheet() const;
+    // Monday to Friday of the date's week (a weekend gives the week before), at midnight.
+    static QList<QDateTime> workWeekDays(const QDateTime &date);
+    static QDateTime startOfWorkWeek(const QDateTime &date);
+    std::optional<ClassSessionSummary> rosterSessionForSlotOnDay(const InstitutionTimetableState &state,
+                                                                 const QDateTime &day, const QString &slot) const;
+    // The id a learner row is stored under in the schedule; placeholder ids lose to real ones.
+    static QString scheduleStudentSlug(const QVariantMap &row);
+    // "Save Week": saves, then closes the sheet; a failure re-enables it and reaches the caller.
+    QCoro::Task<> saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet, InstitutionTimetableState state);
+    // The week as one job of the roster save queue.
+    QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    // Sends one stored day to the node API (true when it went online at once); the facade's day
+    // sync unless a test gives its own.
+    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString day, QString centreId, QList<QVariantMap> rows,
+                                                            QString teachingSpaceSlug, QString weekDay)>;
+    void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
+    // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.
+    using RosterSaveRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> job)>;
+    void setRosterSaveRunner(RosterSaveRunner runner) { m_rosterSaveRunner = std::move(runner); }
+    // "Download PDF" of the sheet: the busy message, the file, then the saved-file dialog or the
+    // failure; the sheet's exporting flag is set meanwhile.
+    QCoro::Task<> downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet);
+    // Writes the week's PDF to Downloads, else Documents, and returns its path.
+    QCoro::Task<QString> exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews, QColor accent,
+                                                QString spaceName);
+    // The centre badge; none (logged) when it cannot be loaded.
+    std::optional<QImage> loadWeeklyRosterPdfLogo() const;
+    void setWeeklyRosterLogoAssetForTesting(const QString &assetPath) { m_weeklyRosterLogoAsset = assetPath; }
 
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
@@ -395,6 +530,10 @@ public:
     ScheduleRequestQuery scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
                                               const std::function<QSet<QString>(const QVariantMap &)> &aliases,
                                               const std::optional<InstitutionTimetableState> &timetable = std::nullopt) const;
+    // The guardian's answer for the learner of `row` booked on `day` (yyyy-MM-dd) at `slot`.
+    std::optional<AttendanceResponse> scheduleRequestFor(const QString &day, const QString &slot,
+                                                         const QVariantMap &row) const;
+    static QWidget *guardianScheduleRequestBadge(const AttendanceResponse &answer);
     // The parent's attendance badge of a booked learner, or null when no answer matches.
     QWidget *guardianScheduleRequestBadgeFor(const QString &day, const QString &slot, const QVariantMap &row) const;
     static QWidget *homeLessonEligibilityBadge(int fontSize = 11);
@@ -408,6 +547,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Something the page shows changed.
     void changed();
+    // The Catch up body's rows are to be read again.
+    void catchupTabInvalidated();
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
 
@@ -465,6 +606,12 @@ private:
     void bindScheduleDayStream();
     QCoro::Task<> rebindScheduleDayStream();
     void handleScheduleDayEvent(const QList<QVariantMap> &rows);
+    QCoro::Task<> applyScheduleDayEvent(QList<QVariantMap> rows);
+    // Writes the cloud's day in place of the stored one, in every space the centre stores, when
+    // `stillCurrent` holds inside the write lock.
+    QCoro::Task<> replaceRosterRowsFromCloud(SqliteDatabase database, QStringList ids, QString dayIso,
+                                             QList<QVariantMap> rows, std::function<bool()> stillCurrent,
+                                             QString space, QString weekdayLabel);
     void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
     QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
     QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
@@ -483,6 +630,7 @@ private:
     void cacheCurrentRosterAssignments();
     bool slotAssignmentsContainFallbackNames() const;
     QCoro::Task<> seedFromKestrovaContract();
+    QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
     QStringList scheduleFranchiseIdFallbacks() const;
@@ -501,14 +649,44 @@ private:
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
-    // Saves one slot of the day; the slot-save work fills it in.
-    QCoro::Task<> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback);
     // The slots of the day that have a class session, in order.
     QList<int> rosterSessionSlots(const InstitutionTimetableState &state) const;
-    QCoro::Task<> refreshAuthoritativeRosterIfDue();
-    QCoro::Task<> refreshLiveRosterSignals();
-    // The day's catch-ups.
-    QCoro::Task<> loadCatchups();
+    // Roster saves.
+    void rosterSaveEnded();
+    static QCoro::Task<> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job);
+    template<typename T>
+    static QCoro::Task<T> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
+    {
+        std::optional<T> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(co_await std::move(job));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->rosterSaveEnded();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
+    }
+    static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
+    static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                   QStringList fallbacks, QString centreId, QString day, QString space,
+                                                   QString weekDay);
+    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
+                                           SqliteTransaction transaction, QStringList ids, QString canonicalId,
+                                           QMap<QString, QString> sessions, QString space);
+    // The weekly roster PDF's messages.
+    void showDownloadProgressSnackBar();
+    QCoro::Task<> showSavedFileDialog(QString path);
+    QCoro::Task<> revealExportedFile(QString path);
+    // Marks the class catch-up of `row` completed on the device, in the cached workflow and
+    // for the node API. Runs to its end even when the dashboard closes meanwhile.
+    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
+                                              QString slug, QVariantMap row, QVariantMap learner,
+                                              QString fallbackDay);
     // Tours and first-use onboarding.
     void initTourControllerIfNeeded();
     void startOnboardingIfNeeded();
@@ -602,10 +780,7 @@ private:
     QWidget *buildRosterCard(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
-    // Until the roster refresh lands, the "Refresh roster" chip runs this, which does nothing.
-    void refreshRosterFromChip();
     void openTimetablePopupSheet();
-    void openWeeklyRosterGenerator(const InstitutionTimetableState &state);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     std::optional<QString> m_announcedRosterStatus;
@@ -613,12 +788,34 @@ private:
     CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));
     CoachmarkTarget m_rosterHighlightedSlotAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterHighlightedSlot"));
     bool m_failNextRosterBuild = false;
-    // Slot editing: the local write of a slot's class session, and the day's sync after it (empty
-    // until the day sync of the slot save is here).
+    // Slot editing: the local write of a slot's class session.
     static QCoro::Task<> writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
                                               QString canonical, QString day, QString slot, QString space,
                                               QString session);
-    void queueRosterDaySync(const QString &day, const QString &space, const QString &weekdayLabel);
+    // The guardians' attendance replies.
+    QList<AttendanceResponse> m_attendanceResponses;
+    std::optional<QString> m_attendanceScope;
+    bool m_attendanceLoading = false;
+    // Cloud roster days and the due refreshes.
+    int m_dayStreamEventGeneration = 0;
+    QHash<QString, int> m_rosterSeedGeneration;
+    bool m_authoritativeRosterRefreshing = false;
+    std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
+    bool m_liveRosterSignalsRefreshing = false;
+    std::optional<QDateTime> m_lastLiveRosterSignalsAt;
+    // The weekly roster generator.
+    QString m_weeklyRosterLogoAsset;
+    ScheduleDaySync m_scheduleDaySync;
+    RosterSaveRunner m_rosterSaveRunner;
+    QPointer<QWidget> m_weeklyRosterSheet;
+    // The Catch up tab.
+    std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
+    CatchupLoader m_catchupLoader;
+    bool m_catchupLoading = false;
+    bool m_catchupLoadQueued = false;
+    int m_catchupRefreshCounter = 0;
+    int m_catchupBackgroundRefreshCounter = 0;
+    QDateTime m_catchupTabInvalidatedAt;
     // The Report Card tab.
     void refreshEvaluateTab();
     QPointer<QWidget> m_evaluateTabHost;

@@ -194,11 +194,24 @@ InstitutionDashboardState::scheduleRequestQuery(const QString &day, const QStrin
     return {day, activeRosterTeachingSpaceSlug(timetable), session, slot, booking};
 }
 
-// The guardians' answers of the day are not read yet, so no booking has one.
-QWidget *InstitutionDashboardState::guardianScheduleRequestBadgeFor(const QString &, const QString &,
-                                                                    const QVariantMap &) const
+std::optional<AttendanceResponse> InstitutionDashboardState::scheduleRequestFor(const QString &day, const QString &slot,
+                                                                                const QVariantMap &row) const
 {
-    return nullptr;
+    const ScheduleRequestQuery query = scheduleRequestQuery(day, slot, row, &AttendanceResponse::aliases);
+    return AttendanceResponse::forBooking(m_attendanceResponses, query.day, query.room, query.session, query.slot,
+                                          AttendanceResponse::aliases(row) | AttendanceResponse::aliases(query.booking));
+}
+
+QWidget *InstitutionDashboardState::guardianScheduleRequestBadge(const AttendanceResponse &answer)
+{
+    return new GuardianScheduleRequestBadge(answer.rosterLabel(), guardianRequestKind(answer.requestType));
+}
+
+QWidget *InstitutionDashboardState::guardianScheduleRequestBadgeFor(const QString &day, const QString &slot,
+                                                                    const QVariantMap &row) const
+{
+    const std::optional<AttendanceResponse> answer = scheduleRequestFor(day, slot, row);
+    return answer ? guardianScheduleRequestBadge(*answer) : nullptr;
 }
 
 QWidget *InstitutionDashboardState::homeLessonEligibilityBadge(int fontSize)

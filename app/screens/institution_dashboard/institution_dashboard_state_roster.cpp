@@ -109,21 +109,6 @@ bool InstitutionDashboardState::slotAssignmentsContainFallbackNames() const
     return rosterAssignmentsContainFallbackNames(m_slotAssignments);
 }
 
-QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
-{
-    co_return;
-}
-
-QCoro::Task<> InstitutionDashboardState::refreshAuthoritativeRosterIfDue()
-{
-    co_return;
-}
-
-QCoro::Task<> InstitutionDashboardState::refreshLiveRosterSignals()
-{
-    co_return;
-}
-
 bool InstitutionDashboardState::isSameCalendarDay(const QDateTime &a, const QDateTime &b)
 {
     return a.isValid() && b.isValid() && a.toLocalTime().date() == b.toLocalTime().date();

@@ -180,8 +180,3 @@ void InstitutionDashboardState::removeStudentFromSlot(int slotIndex, const QStri
     Q_EMIT changed();
     ErrorZone::launch(saveSlotAssignmentsToAws(slotIndex, false), this);
 }
-
-QCoro::Task<> InstitutionDashboardState::saveSlotAssignmentsToAws(int, bool)
-{
-    co_return;
-}

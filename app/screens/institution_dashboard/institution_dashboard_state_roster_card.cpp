@@ -96,11 +96,7 @@ void InstitutionDashboardState::setRosterStatusText(const std::optional<QString>
     Q_EMIT changed();
 }
 
-void InstitutionDashboardState::refreshRosterFromChip() {}
-
 void InstitutionDashboardState::openTimetablePopupSheet() {}
-
-void InstitutionDashboardState::openWeeklyRosterGenerator(const InstitutionTimetableState &) {}
 
 QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
 {
@@ -156,11 +152,11 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
                                         onState(&InstitutionDashboardState::openTimetablePopupSheet)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
-                                        onState(&InstitutionDashboardState::refreshRosterFromChip)));
+                                        launchOnState(&InstitutionDashboardState::refreshKestrovaRoster)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
-                                                self->openWeeklyRosterGenerator(state);
+                                                ErrorZone::launch(self->openWeeklyRosterGenerator(state), self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
     // The selection chips follow the four fixed ones.
@@ -398,6 +394,22 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
     inputs.onRemoveByDrag = [self](const QString &id, int from) {
         if (self)
             self->removeStudentByDrag(id, from);
+    };
+    inputs.onCatchUpDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key), self);
+    };
+    inputs.onHomeDrop = [self](int slotIndex, const QString &key) {
+        if (self)
+            ErrorZone::launch(self->markCatchUpForStudent(slotIndex, key, QStringLiteral("home")), self);
+    };
+    inputs.onCatchUpSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Catch-Up"), QStringLiteral("center")), self);
+    };
+    inputs.onHomeSelected = [self] {
+        if (self)
+            ErrorZone::launch(self->assignSelectedRosterCatchup(QStringLiteral("Do At Home"), QStringLiteral("home")), self);
     };
     inputs.onRemoveSelected = [self] {
         if (self)

@@ -248,12 +248,6 @@ QCoro::Task<> InstitutionDashboardState::migrateLegacyScheduleFranchiseIds(Sqlit
     });
 }
 
-QCoro::Task<bool> InstitutionDashboardState::seedRosterFromFirestore(SqliteDatabase, QStringList, QString, QString,
-                                                                     QString)
-{
-    co_return false;
-}
-
 void InstitutionDashboardState::queueRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids,
                                                      QString space, QString weekdayLabel)
 {

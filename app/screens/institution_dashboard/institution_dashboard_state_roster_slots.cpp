@@ -11,7 +11,6 @@
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
 #include "utils/json_read.h"
 
-#include <QRegularExpression>
 
 // Adding learners to a slot, moving them between slots, a slot's class session, the roster's
 // teaching-space link and the roster time.
@@ -25,18 +24,6 @@ QString slotEntryKey(const QVariantMap &entry)
     return slug.isEmpty() ? textOf(entry.value(QStringLiteral("studentNumber"))) : slug;
 }
 
-// The roster profile id a save of the roster writes: the roster profile's own, else the linked
-// space's, else the centre-wide one.
-QString slotsRosterProfileId(const std::optional<TimetableProfile> &profile, const QString &space)
-{
-    if (profile && !profile->profileId.trimmed().isEmpty())
-        return profile->profileId.trimmed();
-    const QString slug = space.trimmed();
-    if (slug.isEmpty())
-        return QStringLiteral("roster_time");
-    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
-    return QStringLiteral("roster_space_") + QString(slug).replace(others, QStringLiteral("_"));
-}
 } // namespace
 
 QCoro::Task<> InstitutionDashboardState::openAddToSlotDialog(int slotIndex)
@@ -140,10 +127,10 @@ QCoro::Task<> InstitutionDashboardState::moveStudentToSlot(QString id, int from,
     updateStudentScheduledTags();
     m_firstRosterSlug = computeFirstRosterSlug();
     Q_EMIT changed();
-    // Both saves start together. The source's save has no messages; the slot save cannot yet be
-    // told to skip the cloud, so the target's save mirrors the whole day.
-    QCoro::Task<> fromSave = saveSlotAssignmentsToAws(from, false);
-    QCoro::Task<> toSave = saveSlotAssignmentsToAws(to, true);
+    // Both saves start together. The source's save is silent and leaves the cloud to the target's
+    // save, which sends the whole day.
+    QCoro::Task<bool> fromSave = saveSlotAssignmentsToAws(from, /*showFeedback=*/false, /*syncCloud=*/false);
+    QCoro::Task<bool> toSave = saveSlotAssignmentsToAws(to, /*showFeedback=*/true);
     co_await fromSave;
     co_await toSave;
 }
@@ -199,7 +186,7 @@ QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(Institu
     changes.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
     changes.slotSessionAssignments = assignments;
     const TimetableProfile saved =
-        co_await saveTimetableProfile(profileForSaving(state, slotsRosterProfileId(profile, space), changes));
+        co_await saveTimetableProfile(profileForSaving(state, activeRosterProfileId(state), changes));
     if (!self)
         co_return;
 
@@ -221,7 +208,9 @@ QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(Institu
         endRosterSave();
     if (!self)
         co_return;
-    queueRosterDaySync(day, space, weekdayLabel);
+    co_await syncStoredScheduleScope(day, space, weekdayLabel);
+    if (!self)
+        co_return;
     if (isMounted() && isoDate(m_selectedDay) == day && activeScheduleTeachingSpaceSlug().trimmed() == space) {
         co_await applyRosterTimingFromProfile(saved, true);
         if (self)
@@ -250,8 +239,6 @@ QCoro::Task<> InstitutionDashboardState::writeSlotSessionRows(InstitutionDashboa
         });
     });
 }
-
-void InstitutionDashboardState::queueRosterDaySync(const QString &, const QString &, const QString &) {}
 
 QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
 {
@@ -306,7 +293,7 @@ QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(Institution
         changes.specialSessions = QList<TimetableSpecialSession>();
         changes.slotSessionAssignments = QMap<QString, QString>();
         const TimetableProfile made =
-            profileForSaving(state, slotsRosterProfileId(std::nullopt, space.slug), std::move(changes));
+            profileForSaving(state, rosterProfileIdForTeachingSpace(space.slug), std::move(changes));
         QCoro::Task<TimetableProfile> save = saveTimetableProfile(made);
         co_await applyRosterTimingFromProfile(made, true);
         co_await save;
@@ -336,12 +323,11 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
         co_return;
     try {
         const InstitutionTimetableState now = timetableState();
-        const std::optional<TimetableProfile> timing = rosterTimingProfile(now);
         TimetableProfileChanges changes;
         changes.startTime = values->startTime;
         changes.durationMinutes = values->durationMinutes;
         const TimetableProfile saved = co_await saveTimetableProfile(
-            profileForSaving(now, slotsRosterProfileId(timing, activeRosterTeachingSpaceSlug(now)), changes));
+            profileForSaving(now, activeRosterProfileId(now), changes));
         if (self)
             co_await applyRosterTimingFromProfile(saved, true);
     } catch (...) {

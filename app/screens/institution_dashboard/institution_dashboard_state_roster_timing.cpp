@@ -227,8 +227,3 @@ QCoro::Task<> InstitutionDashboardState::rebindScheduleDayStream()
     if (RosterDayWatch *watch = m_dayStreamSubscription.get())
         connect(watch, &RosterDayWatch::rowsChanged, this, &InstitutionDashboardState::handleScheduleDayEvent);
 }
-
-void InstitutionDashboardState::handleScheduleDayEvent(const QList<QVariantMap> &)
-{
-    // Applying the cloud's day to the stored roster comes with the cloud roster days.
-}

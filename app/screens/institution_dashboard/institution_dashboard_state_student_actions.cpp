@@ -53,9 +53,3 @@ QCoro::Task<> InstitutionDashboardState::confirmAndDeleteStudent(QVariantMap row
     if (self && !m_disposed)
         ErrorZone::launch(loadStudentsByFranchise(), this);
 }
-
-// Until the lesson start is wired in, this does nothing.
-QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString, QVariantMap)
-{
-    co_return;
-}

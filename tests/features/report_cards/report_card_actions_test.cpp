@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -89,8 +90,18 @@ private:
     std::shared_ptr<RecordingReportCardDialogs> m_dialogs;
     ReportCardScreen *m_screen = nullptr;
     QStringList m_revealed;
-    // The tasks of the pages on the navigator, which run until their pages close.
-    int m_baseline = 0;
+    // Launches `task` as a screen action would; the flag turns true once it has ended, however it
+    // ends. (Counting the running tasks would also count the screen's own loads, which end at
+    // their own time.)
+    static std::shared_ptr<bool> launchTracked(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        ErrorZone::launch([](QCoro::Task<> inner, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            const auto mark = qScopeGuard([flag] { *flag = true; });
+            co_await std::move(inner);
+        }(std::move(task), done));
+        return done;
+    }
 
     ReportCardScreenState &state() { return *m_screen->state(); }
 
@@ -101,7 +112,6 @@ private Q_SLOTS:
         m_dialogs = std::make_shared<RecordingReportCardDialogs>();
         m_screen = m_f->open("kid-a", m_dialogs);
         QTRY_VERIFY(m_screen->refreshButton()->isEnabled());
-        m_baseline = ErrorZone::running();
         m_revealed.clear();
         DesktopFiles::setLauncherForTesting(DesktopFiles::Launcher{[](const QUrl &) { return true; },
                                                                    [this](QString path) {
@@ -206,15 +216,14 @@ private Q_SLOTS:
     void sharingAndDownloadingACard()
     {
         m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Term report.pdf"));
-        ErrorZone::launch(state().shareSharedReportCard(actionCard("c1")));
+        const auto shared = launchTracked(state().shareSharedReportCard(actionCard("c1")));
         QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Preparing report card to share..."));
         QTRY_VERIFY(openShareSheet());
         QCOMPARE(openShareSheet()->findChild<QLabel *>("shareText")->text(), QStringLiteral("Term report"));
-        const QString shared = openShareSheet()->findChild<QLabel *>("shareFileName")->text();
-        QCOMPARE(shared, QStringLiteral("Term report.pdf"));
+        QCOMPARE(openShareSheet()->findChild<QLabel *>("shareFileName")->text(), QStringLiteral("Term report.pdf"));
         QVERIFY(m_f->navigator->snackBarMessage().isEmpty());
         openShareSheet()->findChild<QPushButton *>("shareClose")->click();
-        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QTRY_VERIFY(*shared);
 
         // A second download lands beside the first under a free name; "Take Me There" reveals it.
         m_dialogs->answers = {true};
@@ -240,7 +249,7 @@ private Q_SLOTS:
     void viewingACardOnline()
     {
         m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Server name.pdf"));
-        ErrorZone::launch(state().openSharedReportCard(actionCard("c1", "  ")));
+        const auto viewing = launchTracked(state().openSharedReportCard(actionCard("c1", "  ")));
         QCOMPARE(m_f->navigator->snackBarMessage(), QStringLiteral("Loading report preview..."));
         SharedReportPdfPreviewScreen *page = nullptr;
         QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
@@ -266,7 +275,7 @@ private Q_SLOTS:
 
         // Closing the page ends the action.
         m_f->navigator->pop();
-        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QTRY_VERIFY(*viewing);
         QCOMPARE(m_f->navigator->topPage(), m_screen);
     }
 
@@ -274,10 +283,10 @@ private Q_SLOTS:
     {
         // Cached by an earlier view.
         m_f->backend.overrideRoute("GET", downloadPath("c1"), namedPdfReply("Server name.pdf"));
-        ErrorZone::launch(state().openSharedReportCard(actionCard("c1")));
+        const auto earlier = launchTracked(state().openSharedReportCard(actionCard("c1")));
         QTRY_VERIFY(qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage()));
         m_f->navigator->pop();
-        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QTRY_VERIFY(*earlier);
 
         ReportCardScreenOptions options;
         options.previewLimit = std::chrono::milliseconds(300);
@@ -315,10 +324,10 @@ private Q_SLOTS:
         auto *quick = m_f->open("kid-a", m_dialogs, options);
         QTRY_COMPARE(m_f->navigator->topPage(), quick);
         m_f->backend.overrideRoute("GET", kCardPath + "*", FakeReply::hang());
-        ErrorZone::launch(quick->state()->openSharedReportCard(actionCard("c2")));
+        const auto viewing = launchTracked(quick->state()->openSharedReportCard(actionCard("c2")));
         QTRY_COMPARE(m_f->backend.requestCount("GET", downloadPath("c2")), 1);
         m_f->navigator->pop();
-        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QTRY_VERIFY(*viewing);
         QCOMPARE(m_f->navigator->topPage(), m_screen);
         QVERIFY(m_f->navigator->snackBarMessage() != QStringLiteral(
                     "This report is not saved on this device yet. Connect to the internet and try again."));
@@ -348,7 +357,7 @@ private Q_SLOTS:
         QTRY_VERIFY((page = qobject_cast<SharedReportPdfPreviewScreen *>(m_f->navigator->topPage())));
         QCOMPARE(page->title(), QStringLiteral("Term report"));
         m_f->navigator->pop();
-        QTRY_COMPARE(ErrorZone::running(), m_baseline);
+        QTRY_COMPARE(m_f->navigator->topPage(), m_screen);
     }
 
     void theContentIsAtMost1200Wide()

@@ -331,37 +331,63 @@ private Q_SLOTS:
         QCOMPARE(unbooked.booking, other);
         // A slot that is not on the grid has no session.
         QCOMPARE(state->scheduleRequestQuery("2025-03-10", "23:59", other, rcTestAliases, timetable).session, QString());
+
+        // The guardians' answers: of the two for the booking the later wins; one for a class
+        // session does not match a booking without one.
+        const auto reply = [](const char *type, const char *updated, const char *session) {
+            return QJsonObject{{"studentSlug", "kid-a"}, {"day", "2025-03-10"}, {"slot", "8:00"}, {"requestType", type},
+                               {"status", "pending"}, {"updatedAt", updated}, {"classSessionSlug", session}};
+        };
+        fixture().backend().route("GET", QStringLiteral("/v1/app/schedule-requests"),
+                                  FakeReply::json(QJsonArray{reply("attending", "2025-03-09T12:00:00Z", ""),
+                                                             reply("not_attending", "2025-03-09T10:00:00Z", ""),
+                                                             reply("do_at_home", "2025-03-09T13:00:00Z", "s1")}));
+        awaitTask(state->refreshAttendanceResponses());
+        QCOMPARE(state->attendanceResponses().size(), 3);
+        const std::optional<AttendanceResponse> answer =
+            state->scheduleRequestFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}});
+        QVERIFY(answer);
+        QCOMPARE(answer->requestType, QStringLiteral("attending"));
+        QVERIFY(!state->scheduleRequestFor("2025-03-10", "08:45", QVariantMap{{"slug", "kid-a"}}));
+        std::unique_ptr<QWidget> badge(state->guardianScheduleRequestBadgeFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}}));
+        QVERIFY(qobject_cast<GuardianScheduleRequestBadge *>(badge.get()));
+        QCOMPARE(qobject_cast<GuardianScheduleRequestBadge *>(badge.get())->label(), QStringLiteral("Parent: Attending"));
     }
 
     void theBadgesReadAsTheirKind_data()
     {
         QTest::addColumn<QString>("requestType");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("kind");
-        QTest::newRow("declined") << "not_attending" << QStringLiteral("Parent: Can’t make it · declined")
+        QTest::newRow("declined") << "not_attending" << "declined" << QStringLiteral("Parent: Can’t make it · declined")
                                   << int(GuardianRequestKind::attention);
-        QTest::newRow("approved home") << "do_at_home" << QStringLiteral("Home requested · Approved")
+        QTest::newRow("approved home") << "do_at_home" << "approved" << QStringLiteral("Home requested · Approved")
                                        << int(GuardianRequestKind::home);
-        QTest::newRow("home spelled with a dash") << "do-at-home" << QStringLiteral("Parent: Home requested")
+        QTest::newRow("home spelled with a dash") << "do-at-home" << "" << QStringLiteral("Parent: Home requested")
                                                   << int(GuardianRequestKind::home);
-        QTest::newRow("attending") << "attending" << QStringLiteral("Parent: Attending")
+        QTest::newRow("attending") << "attending" << "approved" << QStringLiteral("Parent: Attending")
                                    << int(GuardianRequestKind::attending);
     }
 
     void theBadgesReadAsTheirKind()
     {
         QFETCH(QString, requestType);
+        QFETCH(QString, status);
         QFETCH(QString, label);
         QFETCH(int, kind);
-        QCOMPARE(int(guardianRequestKind(requestType)), kind);
-        GuardianScheduleRequestBadge badge(label, guardianRequestKind(requestType));
-        badge.resize(400, 24);
-        badge.show();
-        QTRY_COMPARE(badge.textLabel()->text(), label);
-        QCOMPARE(badge.textLabel()->textFormat(), Qt::PlainText);
+        std::unique_ptr<QWidget> made(InstitutionDashboardState::guardianScheduleRequestBadge(
+            AttendanceResponse::fromMap(QVariantMap{{"requestType", requestType}, {"status", status}})));
+        auto *badge = qobject_cast<GuardianScheduleRequestBadge *>(made.get());
+        QVERIFY(badge);
+        QCOMPARE(int(badge->kind()), kind);
+        badge->resize(400, 24);
+        badge->show();
+        QTRY_COMPARE(badge->textLabel()->text(), label);
+        QCOMPARE(badge->textLabel()->textFormat(), Qt::PlainText);
         // Narrow, the label is cut with an ellipsis.
-        badge.resize(60, 24);
-        QTRY_VERIFY(badge.textLabel()->text().endsWith(QChar(0x2026)));
+        badge->resize(60, 24);
+        QTRY_VERIFY(badge->textLabel()->text().endsWith(QChar(0x2026)));
 
         std::unique_ptr<QWidget> home(InstitutionDashboardState::homeLessonEligibilityBadge(10));
         auto *text = qobject_cast<QLabel *>(home.get());

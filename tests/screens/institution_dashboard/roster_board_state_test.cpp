@@ -94,6 +94,8 @@ private Q_SLOTS:
     {
         Preferences::instance().clear();
         InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
+        // The tick's authoritative re-read would overtake the loads these cases await.
+        options.clockPeriod = std::chrono::hours(1);
         options.rosterReloadAfterStudents = noBoardReloadAfterLearners;
         m_fixture = std::make_unique<InstitutionDashboardFixture>(options);
     }

@@ -86,6 +86,8 @@ private Q_SLOTS:
         Clock::setNow(kMonday);
         m_dialogs = std::make_shared<FakeInstitutionDashboardDialogs>();
         InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
+        // The tick's authoritative re-read would overtake the loads these cases await.
+        options.clockPeriod = std::chrono::hours(1);
         options.rosterReloadAfterStudents = noReloadAfterLearners;
         options.rosterCentreIdsWait = std::chrono::milliseconds(300);
         options.rosterDayReadWait = std::chrono::milliseconds(10000);

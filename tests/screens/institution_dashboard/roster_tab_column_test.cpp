@@ -128,6 +128,12 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "8am"}, {"kid-c", "later"}});
         QVERIFY(state);
+        // The timetable's spaces and sessions load on their own; the caption says so until then.
+        const auto caption = [this] {
+            const QLabel *label = column()->findChild<QLabel *>(QStringLiteral("timetableHeaderCaption"));
+            return label ? label->text() : QString();
+        };
+        QTRY_COMPARE(caption(), QStringLiteral("Roster time controls only the start time and slot duration."));
         QWidget *shown = column();
         QVERIFY(shown->findChild<RosterCard *>());
         QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("rosterUnplacedWarning"))->text(),
@@ -137,8 +143,6 @@ private Q_SLOTS:
                                 "appear on other devices and in Parent after sync. Offline edits stay queued until "
                                 "connection returns."));
         QVERIFY(shown->findChild<QLabel *>(QStringLiteral("rosterInfoIcon")));
-        QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("timetableHeaderCaption"))->text(),
-                 QStringLiteral("Roster time controls only the start time and slot duration."));
         auto *dayChip = shown->findChild<QPushButton *>(QStringLiteral("rosterDayChip"));
         QCOMPARE(dayChip->text(), QStringLiteral("Monday"));
         QCOMPARE(dayChip->toolTip(), QStringLiteral("Mon, 05/01/2026 • Week 2"));

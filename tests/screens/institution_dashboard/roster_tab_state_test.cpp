@@ -68,6 +68,8 @@ private Q_SLOTS:
         Clock::setNow(kTabMonday);
         m_dialogs = std::make_shared<FakeInstitutionDashboardDialogs>();
         InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
+        // The tick's authoritative re-read would overtake the loads these cases await.
+        options.clockPeriod = std::chrono::hours(1);
         options.rosterReloadAfterStudents = noTabReloadAfterLearners;
         options.dialogs = m_dialogs;
         m_fixture = std::make_unique<InstitutionDashboardFixture>(options);

@@ -71,6 +71,36 @@ QString registeredFamily(const QString &key)
     return family;
 }
 
+// Qt's writer has no author field. Its information dictionary names the producer as a text of a
+// known length; an author entry padded to the same length takes its place, so every byte offset
+// of the file stays valid. An author too long to fit is left out.
+QByteArray withAuthor(QByteArray bytes, const QString &author)
+{
+    QByteArray producer = "/Producer (\xFE\xFF";
+    const QString version = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
+    for (const QChar c : version) {
+        producer.append(char(c.unicode() >> 8));
+        producer.append(char(c.unicode() & 0xFF));
+    }
+    producer.append(')');
+    const qsizetype at = bytes.indexOf(producer);
+    if (at < 0)
+        return bytes;
+    QByteArray entry = "/Author (";
+    for (const QChar c : author) {
+        const char ch = c.toLatin1();
+        if (ch == '(' || ch == ')' || ch == '\\')
+            entry.append('\\');
+        entry.append(ch ? ch : '?');
+    }
+    entry.append(')');
+    if (entry.size() > producer.size())
+        return bytes;
+    entry.append(QByteArray(producer.size() - entry.size(), ' '));
+    bytes.replace(at, producer.size(), entry);
+    return bytes;
+}
+
 QFont fontOf(const QString &family, double points, QFont::Weight weight)
 {
     QFont font(family);
@@ -123,12 +153,14 @@ void ReportPdfTextBlock::draw(QPainter &painter, QPointF topLeft, size_t from, s
     painter.restore();
 }
 
-ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title) : m_fonts(std::move(fonts))
+ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title, ReportPdfPageSetup setup)
+    : m_fonts(std::move(fonts)), m_setup(std::move(setup)), m_y(m_setup.margin)
 {
     m_buffer.open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(&m_buffer);
     m_writer->setResolution(72);
-    m_writer->setPageSize(QPageSize(QPageSize::A4));
+    m_writer->setPageSize(m_setup.pageSize);
+    m_writer->setPageOrientation(m_setup.orientation);
     m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Kestrova"));
@@ -136,6 +168,16 @@ ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title)
     if (!m_painter.begin(m_writer.get()))
         throw AppException(QStringLiteral("The PDF document could not be started."));
     m_painter.setRenderHint(QPainter::Antialiasing);
+    beginPage();
+}
+
+void ReportPdfDocument::beginPage()
+{
+    if (!m_setup.pageBackground)
+        return;
+    m_painter.save();
+    m_setup.pageBackground(m_painter, m_page);
+    m_painter.restore();
 }
 
 ReportPdfDocument::~ReportPdfDocument()
@@ -162,6 +204,7 @@ void ReportPdfDocument::newPage()
         throw AppException(QStringLiteral("The PDF document could not start a new page."));
     ++m_pages;
     m_y = top();
+    beginPage();
 }
 
 ReportPdfTextBlock ReportPdfDocument::layoutText(const QList<ReportPdfText> &items, double width) const
@@ -378,7 +421,7 @@ QByteArray ReportPdfDocument::finish()
     const QByteArray bytes = m_buffer.data();
     if (!ended || !bytes.startsWith("%PDF"))
         throw AppException(QStringLiteral("The PDF document could not be written."));
-    return bytes;
+    return m_setup.author.isEmpty() ? bytes : withAuthor(bytes, m_setup.author);
 }
 
 QString report_pdf::initials(const QString &name)

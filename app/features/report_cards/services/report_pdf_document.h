@@ -6,11 +6,14 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,15 +132,27 @@ private:
     double m_height = 0;
 };
 
-// An A4 PDF drawn into memory, one unit a point, with a 28-point margin and a cursor that runs
-// down the page: blocks that do not fit start a new page.
+// The paper of a document: the reports are A4 portrait with a 28-point margin.
+struct ReportPdfPageSetup
+{
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double margin = 28;
+    // Written as the document's author when not empty.
+    QString author;
+    // Drawn first on every page, before its content (a watermark).
+    std::function<void(QPainter &, const QRectF &page)> pageBackground;
+};
+
+// A PDF drawn into memory, one unit a point, with a cursor that runs down the page: blocks that
+// do not fit start a new page.
 class ReportPdfDocument
 {
 public:
     static constexpr double kMargin = 28;
 
     // Throws AppException when the writer cannot be opened.
-    ReportPdfDocument(ReportPdfFonts fonts, const QString &title);
+    ReportPdfDocument(ReportPdfFonts fonts, const QString &title, ReportPdfPageSetup setup = {});
     ~ReportPdfDocument();
     ReportPdfDocument(const ReportPdfDocument &) = delete;
     ReportPdfDocument &operator=(const ReportPdfDocument &) = delete;
@@ -145,10 +160,10 @@ public:
     const ReportPdfFonts &fonts() const { return m_fonts; }
     QPainter &painter() { return m_painter; }
     QRectF page() const { return m_page; }
-    double left() const { return kMargin; }
-    double contentWidth() const { return m_page.width() - 2 * kMargin; }
-    double top() const { return kMargin; }
-    double bottom() const { return m_page.height() - kMargin; }
+    double left() const { return m_setup.margin; }
+    double contentWidth() const { return m_page.width() - 2 * m_setup.margin; }
+    double top() const { return m_setup.margin; }
+    double bottom() const { return m_page.height() - m_setup.margin; }
     double cursor() const { return m_y; }
     double room() const { return bottom() - m_y; }
     bool atPageTop() const { return m_y <= top(); }
@@ -184,7 +199,10 @@ public:
     QByteArray finish();
 
 private:
+    void beginPage();
+
     ReportPdfFonts m_fonts;
+    ReportPdfPageSetup m_setup;
     QBuffer m_buffer;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;

@@ -4,6 +4,7 @@
 #include "api/node_backend_api.h"
 #include "core/session/local_session_cleanup.h"
 #include "database/db_helper.h"
+#include "features/affiliated/institution_dashboard/services/cloud_roster_day_watch.h"
 #include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
 #include "features/student_sync/centre_roster_repository.h"
 
@@ -52,11 +53,7 @@ std::unique_ptr<RosterDayWatch> InstitutionDashboardFacade::watchScheduleDayFrom
 {
     if (m_dayWatchSource)
         return m_dayWatchSource(std::move(day), std::move(franchiseId));
-    // No cloud day stream yet: a watch that ends at once.
-    auto watch = std::make_unique<RosterDayWatch>();
-    QMetaObject::invokeMethod(
-        watch.get(), [target = watch.get()] { Q_EMIT target->ended(); }, Qt::QueuedConnection);
-    return watch;
+    return makeCloudRosterDayWatch(std::move(day), std::move(franchiseId), m_cloudTimings);
 }
 
 QCoro::Task<SqliteDatabase> InstitutionDashboardFacade::database()

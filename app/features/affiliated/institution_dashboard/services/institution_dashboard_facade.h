@@ -14,12 +14,27 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class CloudRosterDayWatch;
 class DBHelper;
 struct GatewayParent;
+
+// The waits of the cloud roster day watch.
+struct CloudRosterTimings
+{
+    // From a change signal to the read of the day.
+    std::chrono::milliseconds debounce{250};
+    // The read's period once a change listener failed.
+    std::chrono::milliseconds fallbackPoll{15000};
+    // The longest wait for the app API's day.
+    std::chrono::milliseconds readLimit{20000};
+    // How often the change listeners look at the cloud documents.
+    std::chrono::milliseconds watchPeriod{5000};
+};
 class RosterDayWatch;
 class RosterWatch;
 
@@ -67,9 +82,31 @@ public:
     QCoro::Task<> clearLocalAuthSession();
     // The cloud changes of one roster day of the centre; the caller owns the watch.
     std::unique_ptr<RosterDayWatch> watchScheduleDayFromCloud(QString day, QString franchiseId);
+    // The authoritative day of the centre from the app API, as stored-row maps; none when it
+    // failed (logged), took too long, or the session changed meanwhile.
+    QCoro::Task<std::optional<QList<QVariantMap>>> loadScheduleDayFromCloud(QString day, QString centreId);
+    void setCloudRosterTimings(CloudRosterTimings timings) { m_cloudTimings = timings; }
+    const CloudRosterTimings &cloudRosterTimings() const { return m_cloudTimings; }
     using DayWatchSource = std::function<std::unique_ptr<RosterDayWatch>(QString day, QString franchiseId)>;
     // Tests: where day watches come from; an empty function restores the default.
     void setDayWatchSource(DayWatchSource source) { m_dayWatchSource = std::move(source); }
+
+    // The guardians' attendance replies of a day (yyyy-MM-dd; empty: every day the node API gives).
+    QCoro::Task<QList<QVariantMap>> getScheduleRequests(QString day);
+    // Sends the whole roster of one date and teaching space through the outbox (the newest
+    // waiting one per date and space wins), then mirrors it to the cloud. True when it reached
+    // the node API at once, false while it stays queued; the mirror never changes the answer.
+    QCoro::Task<bool> syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows, QString teachingSpaceSlug,
+                                      QString weekDay);
+
+    // Set for the rest of the run once the cloud app is missing or its channel broke: the roster
+    // mirror is then skipped and day watches end at once. The facade's own switch.
+    static bool firestoreMirrorDisabled();
+    static void resetFirestoreMirrorForTesting();
+    // The row document id of the roster mirror: "<weekday>_<space>_<slot>_<learner>" with every
+    // character outside A-Z, a-z, 0-9, "_" and "-" made "_".
+    static QString rosterMirrorRowId(const QString &weekDay, const QString &space, const QString &slot,
+                                     const QString &student);
 
     // Tests: the sign-out clean-up this dashboard runs; an empty function restores the app's.
     void setSessionCleanup(std::function<QCoro::Task<>()> cleanup);
@@ -98,6 +135,21 @@ public:
     const TokenStore &tokenStore() const { return m_tokenStore; }
 
 private:
+    // The day's rows in the cloud roster mirror; never fails.
+    QCoro::Task<> syncScheduleDayToFirestore(QString day, QString franchiseId, QList<QVariantMap> rows, QString space,
+                                             QString weekDay);
+
+    friend class CloudRosterDayWatch;
+    static QCoro::Task<std::optional<QList<QVariantMap>>> readRosterDay(QString day, QString centreId,
+                                                                        std::chrono::milliseconds limit);
+    // Fails, switching the mirror off, while the cloud app is not ready.
+    static QCoro::Task<> ensureFirestoreSignedIn();
+    static bool shouldDisableFirestoreMirror(const QString &error);
+    static void disableFirestoreMirrorOnChannelError(const QString &error);
+    static QString primaryFranchiseId(const QString &id);
+    static QStringList rosterScheduleRoot();
+    static QStringList rosterScheduleFranchiseDoc(const QString &franchiseId);
+
     StudentStore m_studentStore;
     RosterStore m_rosterStore;
     SyncQueueStore m_syncQueueStore;
@@ -106,4 +158,5 @@ private:
     std::function<QCoro::Task<>()> m_sessionCleanup;
     DayWatchSource m_dayWatchSource;
     GuardianSource m_guardianSource;
+    CloudRosterTimings m_cloudTimings;
 };

@@ -186,3 +186,12 @@ bool rosterAssignmentsContainFallbackNames(const RosterSlotAssignments &assignme
     }
     return false;
 }
+
+QString rosterDayLabel(const QDate &day)
+{
+    static const char *const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    if (!day.isValid())
+        return QString();
+    return QString::fromLatin1(kWeekdays[day.dayOfWeek() - 1]) + QStringLiteral(", ")
+           + day.toString(QStringLiteral("dd/MM/yyyy"));
+}

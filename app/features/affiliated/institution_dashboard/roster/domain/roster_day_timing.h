@@ -48,6 +48,9 @@ QString activeRosterTeachingSpaceSlug(const InstitutionTimetableState &state);
 
 // yyyy-MM-dd with the year padded to four digits.
 QString rosterIsoDate(const QDate &day);
+// "Mon, 05/01/2026": the English weekday's short name, then the date as dd/MM/yyyy; empty for an
+// invalid date.
+QString rosterDayLabel(const QDate &day);
 // "yyyy-MM-dd|<slot>".
 QString rosterSlotSessionAssignmentKey(const QDate &day, const QString &slot);
 

@@ -1,0 +1,81 @@
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+
+#include "api/node_api_client.h"
+#include "api/node_backend_api.h"
+#include "core/tenant/active_tenant_store.h"
+#include "sync/node_sync_service.h"
+#include "utils/json_read.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <initializer_list>
+
+// The facade's roster-day operations: the guardians' replies and sending a stored day.
+
+QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getScheduleRequests(QString day)
+{
+    // The client lives in this frame until the call ends, also when the facade goes first.
+    NodeApiClient::Options options;
+    options.tokenStore = m_tokenStore;
+    NodeBackendApi api(std::make_shared<NodeApiClient>(std::move(options)));
+    const QList<QJsonObject> items = co_await api.getScheduleRequests(std::move(day));
+    QList<QVariantMap> rows;
+    rows.reserve(items.size());
+    for (const QJsonObject &item : items)
+        rows.append(item.toVariantMap());
+    co_return rows;
+}
+
+namespace {
+// The row's first non-blank value of `keys`, trimmed.
+QString daySyncText(const QVariantMap &row, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString text = textOf(row.value(QString::fromLatin1(key))).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+} // namespace
+
+QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows,
+                                                              QString teachingSpaceSlug, QString weekDay)
+{
+    const QString id = resolveCanonicalFranchiseId(centreId);
+    const QString space = teachingSpaceSlug.trimmed();
+    QJsonArray payloadRows;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        const QString slot = daySyncText(row, {"slot", "time"});
+        const QString student = daySyncText(row, {"studentSlug", "student_slug"});
+        if (slot.isEmpty() || student.isEmpty())
+            continue;
+        QJsonObject item{{QStringLiteral("slot"), slot}, {QStringLiteral("studentSlug"), student}};
+        const QString optional[][2] = {
+            {QStringLiteral("teachingSpaceSlug"), daySyncText(row, {"teachingSpaceSlug", "teaching_space_slug"})},
+            {QStringLiteral("classSessionSlug"), daySyncText(row, {"classSessionSlug", "class_session_slug"})},
+            {QStringLiteral("displayName"), daySyncText(row, {"displayName", "display_name"})},
+            {QStringLiteral("status"), daySyncText(row, {"status"})},
+            {QStringLiteral("target"), daySyncText(row, {"target"})},
+        };
+        for (const auto &[key, value] : optional) {
+            if (!value.isEmpty())
+                item.insert(key, value);
+        }
+        payloadRows.append(item);
+    }
+    const QJsonObject payload{
+        {QStringLiteral("day"), day},
+        {QStringLiteral("weekDay"), weekDay},
+        {QStringLiteral("franchiseId"), id},
+        {QStringLiteral("teachingSpaceSlug"), space},
+        {QStringLiteral("rows"), payloadRows},
+    };
+    const bool online = co_await NodeSyncService::instance().sendOrQueue(
+        id + QLatin1Char('|') + day + QLatin1Char('|') + space, QStringLiteral("schedule_day"),
+        QStringLiteral("SCHEDULE_SYNC_DAY"), payload);
+    co_await syncScheduleDayToFirestore(day, id, std::move(rows), space, weekDay);
+    co_return online;
+}
+

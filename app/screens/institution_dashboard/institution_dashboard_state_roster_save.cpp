@@ -1,0 +1,262 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/session/session_scope_changes.h"
+#include "core/session/sync_scope.h"
+#include "core/tenant/active_tenant_store.h"
+#include "database/db_values.h"
+#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "sync/node_sync_service.h"
+#include "utils/json_read.h"
+
+// Saving roster slots: the save queue, writing one slot of a date and space, sending the stored
+// day through the outbox, and "Refresh roster".
+
+// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
+// closes it), so it holds everything by value and reaches the state only through `self`.
+struct RosterSlotSave
+{
+    QPointer<InstitutionDashboardState> self;
+    std::shared_ptr<InstitutionDashboardFacade> facade;
+    int index = -1;
+    QDateTime day;
+    QString space;
+    QString slot;
+    QList<QVariantMap> entries;
+    InstitutionTimetableState timetable;
+    std::optional<ClassSessionSummary> session;
+    std::optional<QString> scope;
+    QStringList fallbacks;
+    QString centreId;
+    QString canonicalId;
+    bool showFeedback = true;
+    bool syncCloud = true;
+};
+
+namespace {
+QCoro::Task<> writeRosterSlot(SqliteTransaction transaction, QStringList ids, QString canonicalId, QString day,
+                              QString weekDay, QString slot, QString space, QStringList keys, QString sessionSlug)
+{
+    co_await WeeklyRosterCache::materialize(transaction, ids, canonicalId, day, space);
+    const QString in = sqlPlaceholders(ids.size());
+    QVariantList slotArgs;
+    for (const QString &id : std::as_const(ids))
+        slotArgs.append(id);
+    co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) AND day = ? AND slot = ? "
+                                                "AND COALESCE(teaching_space_slug, '') = ?")
+                                     .arg(in),
+                                 slotArgs + QVariantList{dbvalues::storedText(day), dbvalues::storedText(slot), dbvalues::storedText(space)});
+    for (const QString &key : std::as_const(keys)) {
+        co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) AND day = ? "
+                                                    "AND student_slug = ? AND COALESCE(teaching_space_slug, '') = ?")
+                                         .arg(in),
+                                     slotArgs + QVariantList{dbvalues::storedText(day), dbvalues::storedText(key), dbvalues::storedText(space)});
+        co_await transaction.execute(
+            QStringLiteral("INSERT INTO schedule (franchise_id, week_day, day, slot, student_slug, teaching_space_slug, "
+                           "class_session_slug) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {dbvalues::storedText(canonicalId), dbvalues::storedText(weekDay), dbvalues::storedText(day), dbvalues::storedText(slot), dbvalues::storedText(key),
+             dbvalues::storedText(space), dbvalues::storedText(sessionSlug)});
+    }
+    co_await WeeklyRosterCache::mark(transaction, ids, canonicalId, day, space, true);
+}
+} // namespace
+
+void InstitutionDashboardState::rosterSaveEnded()
+{
+    endRosterSave();
+    if (m_pendingRosterSaves == 0 && isMounted())
+        ErrorZone::launch(loadRoster(false, false, true), this);
+}
+
+QCoro::Task<> InstitutionDashboardState::followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(job);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->rosterSaveEnded();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsToAws(int slotIndex, bool showFeedback, bool syncCloud)
+{
+    RosterSlotSave save;
+    save.self = this;
+    save.facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
+    save.index = slotIndex;
+    save.day = m_selectedDay;
+    save.space = activeScheduleTeachingSpaceSlug();
+    save.slot = slotTimeString(slotIndex);
+    // A deep copy: later edits of the slot stay out of this save.
+    save.entries = m_slotAssignments.value(slotIndex);
+    save.timetable = timetableState();
+    save.session = rosterSessionForSlot(save.timetable, slotIndex);
+    save.scope = currentSyncScope();
+    save.fallbacks = scheduleFranchiseIdFallbacks();
+    save.centreId = m_franchiseId;
+    save.canonicalId = scheduleStorageFranchiseId();
+    save.showFeedback = showFeedback;
+    save.syncCloud = syncCloud;
+    return saveRoster([save = std::move(save)]() { return saveSlotAssignmentsCaptured(save); });
+}
+
+QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterSlotSave save)
+{
+    const QString day = isoDate(save.day);
+    const QString weekDay = actualWeekDayLabelForDay(save.day);
+    QStringList keys;
+    for (const QVariantMap &entry : std::as_const(save.entries)) {
+        QString key = textOf(entry.value(QStringLiteral("slug")));
+        if (key.isEmpty())
+            key = textOf(entry.value(QStringLiteral("studentNumber")));
+        if (!key.isEmpty())
+            keys.append(key);
+    }
+    auto stillOnDay = [&save] {
+        return save.self && save.self->isMounted() && save.self->m_selectedDay == save.day
+            && save.self->activeScheduleTeachingSpaceSlug() == save.space;
+    };
+
+    QString sessionSlug = save.session ? save.session->slug.trimmed() : QString();
+    if (!save.session && !keys.isEmpty() && stillOnDay()) {
+        const std::optional<ClassSessionSummary> ensured =
+            co_await save.self->ensureSessionForSlot(save.timetable, save.index);
+        if (ensured)
+            sessionSlug = ensured->slug.trimmed();
+    }
+
+    try {
+        const SqliteDatabase database = co_await save.facade->database();
+        co_await ensureScheduleWriteSchema(database);
+        const QStringList ids = co_await resolveScheduleFranchiseIds(database, save.fallbacks);
+        if (ids.isEmpty())
+            throw StateError(QStringLiteral("The centre of the roster is not known."));
+        // The save queue and the handle's one transaction at a time keep slot writes apart.
+        co_await database.transaction([ids, save, day, weekDay, keys, sessionSlug](SqliteTransaction transaction) {
+            return writeRosterSlot(transaction, ids, save.canonicalId, day, weekDay, save.slot, save.space, keys,
+                                   sessionSlug);
+        });
+
+        if (!save.self || !save.self->isMounted()) {
+            // The date is stored and marked authored: without its day operation the next cloud
+            // read would replace it. Queue it while the account that asked is still signed in.
+            if (save.syncCloud && save.scope && currentSyncScope() == save.scope) {
+                try {
+                    co_await sendStoredScheduleDay(save.facade, save.fallbacks, save.centreId, day, save.space, weekDay);
+                } catch (...) {
+                    // The rows stay stored; the next save of this date and space sends the day.
+                }
+            }
+            co_return false;
+        }
+        const bool online = save.syncCloud
+            ? co_await sendStoredScheduleDay(save.facade, save.fallbacks, save.centreId, day, save.space, weekDay)
+            : true;
+        if (save.showFeedback && save.self && save.self->isMounted()) {
+            save.self->showDashboardSnackBar(
+                online ? QStringLiteral("Saved %1 (%2)").arg(save.slot).arg(keys.size())
+                       : QStringLiteral("Saved on this device for %1. Waiting to sync online.").arg(save.slot));
+        }
+        co_return true;
+    } catch (...) {
+        if (save.self && save.self->isMounted())
+            save.self->showDashboardSnackBar(QStringLiteral("Failed to save schedule"));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> InstitutionDashboardState::syncStoredScheduleScope(QString day, QString space, QString weekDay)
+{
+    return sendStoredScheduleDay(std::make_shared<InstitutionDashboardFacade>(*m_facade), scheduleFranchiseIdFallbacks(),
+                                 m_franchiseId, std::move(day), std::move(space), std::move(weekDay));
+}
+
+QCoro::Task<bool> InstitutionDashboardState::sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                                  QStringList fallbacks, QString centreId, QString day,
+                                                                  QString space, QString weekDay)
+{
+    const SqliteDatabase database = co_await facade->database();
+    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    if (ids.isEmpty())
+        throw StateError(QStringLiteral("The centre of the roster is not known."));
+    QVariantList args;
+    for (const QString &id : ids)
+        args.append(id);
+    const QList<QVariantMap> stored = co_await database.rawQuery(
+        QStringLiteral("SELECT slot, student_slug, class_session_slug FROM schedule WHERE franchise_id IN (%1) "
+                       "AND day = ? AND COALESCE(teaching_space_slug, '') = ?")
+            .arg(sqlPlaceholders(ids.size())),
+        args + QVariantList{dbvalues::storedText(day), dbvalues::storedText(space)});
+    QList<QVariantMap> rows;
+    rows.reserve(stored.size());
+    for (const QVariantMap &row : stored) {
+        rows.append(QVariantMap{
+            {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
+            {QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
+            {QStringLiteral("teachingSpaceSlug"), space},
+            {QStringLiteral("classSessionSlug"), textOf(row.value(QStringLiteral("class_session_slug")))},
+        });
+    }
+    co_return co_await facade->syncScheduleDay(day, centreId, rows, space, weekDay);
+}
+
+namespace {
+QCoro::Task<> rosterQueueReached()
+{
+    co_return;
+}
+} // namespace
+
+QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
+{
+    if (m_rosterRefreshing || m_disposed)
+        co_return;
+    QPointer<InstitutionDashboardState> self(this);
+    m_rosterRefreshing = true;
+    m_rosterStatusText = QStringLiteral("Loading the shared Kestrova roster...");
+    Q_EMIT changed();
+    const int revision = SessionScopeChanges::revision();
+    auto sessionCurrent = [revision] {
+        return SessionScopeChanges::revision() == revision && !SessionScopeChanges::credentialChangeInProgress()
+            && !SessionScopeChanges::signedOut() && !SessionScopeChanges::protectedReturnPending();
+    };
+    auto goingOn = [&self, &sessionCurrent] { return self && self->isMounted() && sessionCurrent(); };
+    try {
+        co_await refreshTimetableProfilesIfDue(true);
+        if (goingOn()) {
+            // Every roster save asked for before this run has ended.
+            co_await m_rosterSaveQueue.run(&rosterQueueReached);
+            if (self)
+                co_await NodeSyncService::instance().drainPending();
+            if (goingOn()) {
+                m_rosterCloudSeedKeys.clear();
+                co_await loadRoster(false, true);
+                if (goingOn()) {
+                    const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
+                    m_rosterStatusText = done;
+                    Q_EMIT changed();
+                    showDashboardSnackBar(done);
+                }
+            }
+        }
+    } catch (...) {
+        if (goingOn()) {
+            const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
+            m_rosterStatusText = failed;
+            Q_EMIT changed();
+            showDashboardSnackBar(failed);
+        }
+    }
+    if (!self)
+        co_return;
+    m_rosterRefreshing = false;
+    if (!sessionCurrent())
+        m_rosterStatusText.reset();
+    Q_EMIT changed();
+}

@@ -1,0 +1,377 @@
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include "core/app_exception.h"
+#include "core/async.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "core/tenant/active_tenant_store.h"
+#include "database/db_write_lock.h"
+#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
+#include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet.h"
+#include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "ui/overlay_sheet.h"
+#include "utils/json_read.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+#include <algorithm>
+
+// The weekly roster generator: the Monday-to-Friday preview of the linked space, its sheet, and
+// saving the week as five authored days queued for the node API.
+
+namespace {
+
+QString trimmedTextOf(const QVariantMap &row, const char *key, const char *otherKey)
+{
+    QString text = textOf(row.value(QLatin1String(key))).trimmed();
+    if (text.isEmpty() && !row.contains(QLatin1String(key)))
+        text = textOf(row.value(QLatin1String(otherKey))).trimmed();
+    return text;
+}
+
+bool isPlaceholderStudentId(const QString &id)
+{
+    return id.startsWith(QLatin1String("student-")) || id.startsWith(QLatin1String("new_student_"))
+           || id == QLatin1String("-1");
+}
+
+// One map per placed learner with a schedule id, as the day sync sends it.
+QList<QVariantMap> weeklySyncRows(const WeeklyRosterDayPreview &day, const QString &space)
+{
+    QList<QVariantMap> rows;
+    for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
+        const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
+        for (const QVariantMap &entry : slot.students) {
+            const QString id = InstitutionDashboardState::scheduleStudentSlug(entry);
+            if (id.isEmpty())
+                continue;
+            QVariantMap row{{QStringLiteral("slot"), slot.slot},
+                            {QStringLiteral("studentSlug"), id},
+                            {QStringLiteral("teachingSpaceSlug"), space},
+                            {QStringLiteral("classSessionSlug"),
+                             slot.session ? QVariant(sessionSlug) : QVariant::fromValue(nullptr)}};
+            QString name = textOf(entry.value(QStringLiteral("name"))).trimmed();
+            if (name.isEmpty())
+                name = textOf(entry.value(QStringLiteral("displayName"))).trimmed();
+            if (!name.isEmpty())
+                row.insert(QStringLiteral("displayName"), name);
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QCoro::Task<> nothingToSave()
+{
+    co_return;
+}
+
+} // namespace
+
+QDateTime InstitutionDashboardState::startOfWorkWeek(const QDateTime &date)
+{
+    const QDate day = date.date();
+    return QDateTime(day.addDays(-(day.dayOfWeek() - 1)), QTime(0, 0));
+}
+
+QList<QDateTime> InstitutionDashboardState::workWeekDays(const QDateTime &date)
+{
+    const QDateTime monday = startOfWorkWeek(date);
+    QList<QDateTime> days;
+    for (int i = 0; i < 5; ++i)
+        days.append(QDateTime(monday.date().addDays(i), QTime(0, 0)));
+    return days;
+}
+
+QString InstitutionDashboardState::scheduleStudentSlug(const QVariantMap &row)
+{
+    const QString slug = trimmedTextOf(row, "slug", "student_slug");
+    const QString number = trimmedTextOf(row, "studentNumber", "student_number");
+    const QString external = trimmedTextOf(row, "externalSlug", "externalId");
+    for (const QString &candidate : {slug, number, external}) {
+        if (!candidate.isEmpty() && !isPlaceholderStudentId(candidate))
+            return candidate;
+    }
+    return slug.isEmpty() ? number : slug;
+}
+
+std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSlotOnDay(
+    const InstitutionTimetableState &state, const QDateTime &day, const QString &slot) const
+{
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const QMap<QString, QString> assignments = profile ? profile->slotSessionAssignments : QMap<QString, QString>();
+    const QString slug = recurringSlotSession(assignments, day.date(), slot).trimmed();
+    if (slug.isEmpty())
+        return std::nullopt;
+    for (const ClassSessionSummary &session : state.classSessions) {
+        if (session.slug.trimmed() == slug)
+            return session;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QList<WeeklyRosterDayPreview>> InstitutionDashboardState::buildWeeklyRosterPreview(
+    InstitutionTimetableState state)
+{
+    QPointer<InstitutionDashboardState> self(this);
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const QString space = activeRosterTeachingSpaceSlug(state);
+    const SqliteDatabase database = co_await m_facade->database();
+    if (!self)
+        co_return QList<WeeklyRosterDayPreview>();
+    const QStringList ids = co_await resolveScheduleFranchiseIds(database, scheduleFranchiseIdFallbacks());
+    if (!self)
+        co_return QList<WeeklyRosterDayPreview>();
+
+    QList<WeeklyRosterDayPreview> previews;
+    for (const QDateTime &date : workWeekDays(m_selectedDay)) {
+        const QList<QVariantMap> rows = co_await self->fetchScheduleFromAws(
+            date, ids, space, weekdayKey(date.date().dayOfWeek()), actualWeekDayLabelForDay(date));
+        if (!self)
+            co_return QList<WeeklyRosterDayPreview>();
+        const QList<QDateTime> starts = buildDaySlots(date, profile);
+        const qint64 slotLength = profile ? clampRosterSlotLength(profile->durationMinutes) : m_rosterSlotLength;
+        const ExactRosterLayout layout = ExactRosterLayout::build(starts, date.date(), slotLength, rows);
+
+        WeeklyRosterDayPreview day;
+        day.day = QDateTime(date.date(), QTime(0, 0));
+        for (const ExactRosterSlotPtr &exact : layout.exactSlots) {
+            WeeklyRosterSlotPreview slot;
+            slot.slot = exact->label;
+            for (const QVariantMap &row : exact->rows) {
+                const QString id = textOf(row.value(QStringLiteral("studentNumber")));
+                QVariantMap entry;
+                const auto loaded = std::find_if(m_students.cbegin(), m_students.cend(), [&](const StudentRow &student) {
+                    return student && scheduleStudentSlug(*student) == id;
+                });
+                if (loaded != m_students.cend())
+                    entry = **loaded;
+                else
+                    entry = QVariantMap{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
+                entry.insert(QStringLiteral("_rosterSessionSlug"), exact->sessionSlug);
+                entry.insert(QStringLiteral("_zentaroBooking"),
+                             exact->booking ? QVariant(*exact->booking) : QVariant::fromValue(nullptr));
+                slot.students.append(entry);
+            }
+            const QString sessionSlug = exact->sessionSlug.trimmed();
+            const auto matching =
+                std::find_if(state.classSessions.cbegin(), state.classSessions.cend(),
+                             [&](const ClassSessionSummary &session) { return session.slug == exact->sessionSlug; });
+            if (!sessionSlug.isEmpty() && matching != state.classSessions.cend())
+                slot.session = *matching;
+            else if (!exact->fromZentaro())
+                slot.session = rosterSessionForSlotOnDay(state, date, exact->label);
+            day.slotPreviews.append(slot);
+        }
+        day.specials = specialSessionsForDay(date, profile);
+        previews.append(day);
+    }
+    co_return previews;
+}
+
+QCoro::Task<> InstitutionDashboardState::openWeeklyRosterGenerator(InstitutionTimetableState state)
+{
+    const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
+    if (!space) {
+        showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
+        co_return;
+    }
+    QPointer<InstitutionDashboardState> self(this);
+    const QList<WeeklyRosterDayPreview> previews = co_await buildWeeklyRosterPreview(state);
+    if (!self || !self->isMounted())
+        co_return;
+    const QString weekLabel =
+        QStringLiteral("Week ") + QString::number(weekOfYear(previews.isEmpty() ? m_selectedDay : previews.first().day));
+
+    auto *model = new WeeklyRosterSheetModel(previews, *space, weekLabel, this);
+    auto *content = new WeeklyRosterSheet(model, m_centreName);
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(routePage(), content, QStringLiteral("Weekly roster"));
+    if (!sheet) {
+        delete content;
+        model->deleteLater();
+        co_return;
+    }
+    sheet->setHeightFraction(1.0, 1.0, 1.0);
+    m_weeklyRosterSheet = content;
+    model->setShown(true);
+    // Ends the wait however the sheet goes: dismissed, deleted, or taken down with the dashboard.
+    SharedResult<> closed;
+    QPointer<WeeklyRosterSheetModel> heldModel(model);
+    const auto close = [closed, heldModel]() mutable {
+        if (heldModel)
+            heldModel->setShown(false);
+        closed.complete();
+    };
+    connect(sheet, &OverlaySheet::dismissed, sheet, close);
+    connect(sheet, &QObject::destroyed, sheet, close);
+    connect(model, &QObject::destroyed, model, close);
+    QPointer<OverlaySheet> held(sheet);
+    const auto dismiss = [held, model] {
+        if (held && !model->busy())
+            held->dismiss();
+    };
+    connect(content, &WeeklyRosterSheet::closeRequested, model, dismiss);
+    connect(model, &WeeklyRosterSheetModel::closeRequested, model, [held] {
+        if (held)
+            held->dismiss();
+    });
+    connect(content, &WeeklyRosterSheet::downloadRequested, this, [this, model] {
+        ErrorZone::launch(downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(model)), this);
+    });
+    connect(content, &WeeklyRosterSheet::saveRequested, this, [this, model, state] {
+        ErrorZone::launch(saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel>(model), state), this);
+    });
+    co_await closed;
+    // The sheet's model goes with the sheet; work still running finds it gone.
+    if (heldModel)
+        heldModel->deleteLater();
+}
+
+WeeklyRosterSheet *InstitutionDashboardState::weeklyRosterSheet() const
+{
+    return qobject_cast<WeeklyRosterSheet *>(m_weeklyRosterSheet.data());
+}
+
+QCoro::Task<> InstitutionDashboardState::saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet,
+                                                                   InstitutionTimetableState state)
+{
+    if (!sheet || sheet->busy())
+        co_return;
+    sheet->setSaving(true);
+    try {
+        co_await saveGeneratedWeek(state, sheet->previews());
+    } catch (...) {
+        if (sheet && sheet->isShown())
+            sheet->setSaving(false);
+        throw;
+    }
+    if (sheet && sheet->isShown())
+        sheet->requestClose();
+    if (sheet && sheet->isShown())
+        sheet->setSaving(false);
+}
+
+QCoro::Task<> InstitutionDashboardState::saveGeneratedWeek(InstitutionTimetableState state,
+                                                           QList<WeeklyRosterDayPreview> previews)
+{
+    QPointer<InstitutionDashboardState> self(this);
+    // Not a coroutine itself: the queue may drop its copy of the job while the save runs.
+    auto job = [self, state, previews]() -> QCoro::Task<> {
+        if (!self)
+            return nothingToSave();
+        return self->saveGeneratedWeekImpl(state, previews);
+    };
+    if (m_rosterSaveRunner) {
+        co_await m_rosterSaveRunner(std::function<QCoro::Task<>()>(job));
+        co_return;
+    }
+    co_await saveRoster(job);
+}
+
+QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimetableState state,
+                                                               QList<WeeklyRosterDayPreview> previews)
+{
+    QPointer<InstitutionDashboardState> self(this);
+    const QString space = activeRosterTeachingSpaceSlug(state);
+    if (space.isEmpty()) {
+        showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
+        co_return;
+    }
+    ScheduleDaySync sync = m_scheduleDaySync;
+    if (!sync) {
+        // The days are sent after the dashboard may have closed: the sync holds its own facade.
+        auto facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
+        sync = [facade](QString day, QString centreId, QList<QVariantMap> rows, QString space, QString weekDay) {
+            return facade->syncScheduleDay(std::move(day), std::move(centreId), std::move(rows), std::move(space),
+                                           std::move(weekDay));
+        };
+    }
+    const QString centreId = m_franchiseId;
+    const QString canonicalId = resolveCanonicalFranchiseId(m_franchiseId);
+    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+
+    const SqliteDatabase database = co_await m_facade->database();
+    co_await ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+
+    co_await withDbWriteLock([database, previews, ids, canonicalId, space](DbWriteScope) -> QCoro::Task<> {
+        co_await database.transaction([previews, ids, canonicalId, space](SqliteTransaction transaction) -> QCoro::Task<> {
+            for (const WeeklyRosterDayPreview &day : previews) {
+                QMap<QString, QList<QVariantMap>> pattern;
+                QMap<QString, QString> sessions;
+                for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
+                    pattern.insert(slot.slot, slot.students);
+                    const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
+                    if (!sessionSlug.isEmpty())
+                        sessions.insert(slot.slot, sessionSlug);
+                }
+                co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
+            }
+        });
+    });
+
+    bool online = true;
+    for (const WeeklyRosterDayPreview &day : previews) {
+        const bool sent = co_await sync(isoDate(day.day), centreId, weeklySyncRows(day, space), space,
+                                        actualWeekDayLabelForDay(day.day));
+        online = online && sent;
+    }
+    if (!self || !self->isMounted())
+        co_return;
+    co_await self->loadRoster(false);
+    if (!self)
+        co_return;
+    self->showDashboardSnackBar(online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
+                                       : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
+}
+
+QCoro::Task<> InstitutionDashboardState::savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
+                                                           SqliteTransaction transaction, QStringList ids,
+                                                           QString canonicalId, QMap<QString, QString> sessions,
+                                                           QString space)
+{
+    const QString dayIso = isoDate(day);
+    const QString weekDay = actualWeekDayLabelForDay(day);
+    QVariantList args;
+    for (const QString &id : ids)
+        args.append(id);
+    args << dayIso << space;
+    co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) AND day = ? "
+                                                "AND COALESCE(teaching_space_slug, '') = ?")
+                                     .arg(sqlPlaceholders(ids.size())),
+                                 args);
+    QList<QVariantMap> rows;
+    for (auto it = pattern.cbegin(); it != pattern.cend(); ++it) {
+        const QString slot = it.key().trimmed();
+        if (slot.isEmpty())
+            continue;
+        for (const QVariantMap &entry : it.value()) {
+            const QString id = scheduleStudentSlug(entry);
+            if (id.isEmpty())
+                continue;
+            const QVariant booking = entry.value(QStringLiteral("_zentaroBooking"));
+            const bool hasBooking = booking.isValid() && !booking.isNull()
+                                    && booking.typeId() == QMetaType::QVariantMap;
+            rows.append(QVariantMap{
+                {QStringLiteral("franchise_id"), canonicalId},
+                {QStringLiteral("week_day"), weekDay},
+                {QStringLiteral("day"), dayIso},
+                {QStringLiteral("slot"), slot},
+                {QStringLiteral("zentaro_booking"),
+                 hasBooking ? QVariant(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(booking.toMap()))
+                                                             .toJson(QJsonDocument::Compact)))
+                            : QVariant(QMetaType::fromType<QString>())},
+                {QStringLiteral("student_slug"), id},
+                {QStringLiteral("teaching_space_slug"), space},
+                {QStringLiteral("class_session_slug"), sessions.value(it.key(), QString())},
+            });
+        }
+    }
+    if (!rows.isEmpty())
+        co_await transaction.insertAll(QStringLiteral("schedule"), rows);
+    co_await WeeklyRosterCache::mark(transaction, ids, canonicalId, dayIso, space, true);
+}
