@@ -100,44 +100,10 @@ QCoro::Task<> sdcrApplyAvatarEdit(QPointer<StudentDashboard> screen, QString slu
 // A page of its own for the learner's report workspace.
 QWidget *sdcrReportsPage(const QVariantMap &row, QPointer<StudentDashboard> screen)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("student-reports-page"));
-    auto *column = new QVBoxLayout(page);
-    auto *bar = new QHBoxLayout();
-    auto *back = new QToolButton(page);
-    back->setObjectName(QStringLiteral("pageBack"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setToolTip(QStringLiteral("Back"));
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
-            navigator->maybePop();
+    return studentReportsPage(ReportStudent::fromRow(row), [screen](const ReportStudent &) {
+        if (screen)
+            ErrorZone::launch(screen->evaluate(), screen);
     });
-    bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Student reports & assessments"), page);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
-    bar->addWidget(title, 1);
-    column->addLayout(bar);
-
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *workspace = new ReportManagementWorkspace(
-        {ReportStudent::fromRow(row)},
-        [page](const ReportStudent &student) {
-            if (Navigator *navigator = Navigator::of(page))
-                ErrorZone::launch(navigator->push(new ReportCardScreen(student.key, true)));
-        },
-        [screen](const ReportStudent &) {
-            if (screen)
-                ErrorZone::launch(screen->evaluate(), screen);
-        });
-    scroll->setWidget(workspace);
-    column->addWidget(scroll, 1);
-    return page;
 }
 
 } // namespace

@@ -181,17 +181,17 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     m_header = new InstitutionDashboardHeader(std::move(fields), content);
     column->addWidget(m_header);
 
-    // Catch up and Report Card bodies are filled by the catch-up and report workspaces; until
-    // then they are empty.
+    // The Catch up body is filled by the catch-up board; until then it is empty.
     static const char *const kEmptyBodyNames[] = {"rosterTabBody", "studentsTabBody", "catchupTabBody",
                                                   "reportCardTabBody"};
     m_bodies = new QStackedWidget(content);
     m_bodies->setObjectName(QStringLiteral("dashboardTabBodies"));
     for (int index = 0; index < InstitutionDashboardState::uploadStoriesTab; ++index) {
-        QWidget *body = index == InstitutionDashboardState::studentsTab  ? buildStudentsTab()
-                        : index == InstitutionDashboardState::rosterTab ? buildRosterTab()
-                        : index == InstitutionDashboardState::catchupTab ? buildCatchupTab()
-                                                                         : new QWidget();
+        QWidget *body = index == InstitutionDashboardState::studentsTab     ? buildStudentsTab()
+                        : index == InstitutionDashboardState::rosterTab     ? buildRosterTab()
+                        : index == InstitutionDashboardState::catchupTab    ? buildCatchupTab()
+                        : index == InstitutionDashboardState::reportCardTab ? m_state->buildEvaluateTab()
+                                                                            : new QWidget();
         body->setObjectName(QString::fromLatin1(kEmptyBodyNames[index]));
         m_bodies->addWidget(body);
     }

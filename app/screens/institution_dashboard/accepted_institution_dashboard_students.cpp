@@ -133,8 +133,16 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
     const bool online = studentIsOnline(m_state->presenceItems(),
                                         {id, number, textOf(row.value(QStringLiteral("externalSlug"))),
                                          textOf(row.value(QStringLiteral("student_slug")))});
-    // The home-lesson and schedule-request badges join the details with the learner shortcuts.
-    QWidget *details = studentTileDetails(studentTileDetailsLine(row));
+    QList<QWidget *> badges;
+    if (m_state->homeLessonEligibleSlugs().contains(id.trimmed().toLower()))
+        badges.append(InstitutionDashboardState::homeLessonEligibilityBadge(10));
+    const QString slot = textOf(row.value(QStringLiteral("scheduledSlot"))).trimmed();
+    if (!id.isEmpty() && !slot.isEmpty()) {
+        if (QWidget *request = m_state->guardianScheduleRequestBadgeFor(
+                InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row))
+            badges.append(request);
+    }
+    QWidget *details = studentTileDetails(studentTileDetailsLine(row), badges);
 
     QPointer<InstitutionDashboardState> state(m_state);
     // The page, not the tile, is the Dashboard action's context: a refresh that rebuilds the tile

@@ -117,6 +117,10 @@ void InstitutionCatchupSection::showRows(const QList<QVariantMap> &rows)
                 row.insert(QStringLiteral("workflow_key"), entry.value(QStringLiteral("workflow_key")));
             ErrorZone::launch(state->startLessonForStudent(slug, row, true), state);
         };
+        actions.viewReport = [state](const QVariantMap &entry) {
+            if (state)
+                state->openReportCardBySlug(textOf(entry.value(QStringLiteral("student_slug"))).trimmed());
+        };
     }
     auto *board = new InstitutionCatchupBoard(rows, names, m_state ? m_state->tourTargets() : DashboardTourTargets(),
                                               std::move(actions));

@@ -10,6 +10,7 @@
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
+#include "features/report_cards/lesson_history/report_management_workspace.h"
 #include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
@@ -505,6 +506,38 @@ public:
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
 
+    // ---- The Report Card tab and the learner shortcuts ----
+    // The Report Card tab's body: one report workspace for every learner of the centre, made
+    // afresh for another centre and given the new learners as they arrive.
+    QWidget *buildEvaluateTab();
+    ReportManagementWorkspace *reportWorkspace() const { return m_reportWorkspace; }
+    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
+    static int evaluationGradeForStudent(const QVariantMap &row);
+    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
+    void openReportCardBySlug(const QString &slug);
+    // Where a learner's attendance answer is looked for: the day, the active space, the class
+    // session (empty for none) and the slot of the booking, and the booking itself (the learner
+    // row when the slot books no entry sharing one of its ids). `aliases` gives a record's ids;
+    // the centre's current timetable is read unless `timetable` is given.
+    struct ScheduleRequestQuery
+    {
+        QString day;
+        QString room;
+        QString session;
+        QString slot;
+        QVariantMap booking;
+    };
+    ScheduleRequestQuery scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
+                                              const std::function<QSet<QString>(const QVariantMap &)> &aliases,
+                                              const std::optional<InstitutionTimetableState> &timetable = std::nullopt) const;
+    // The guardian's answer for the learner of `row` booked on `day` (yyyy-MM-dd) at `slot`.
+    std::optional<AttendanceResponse> scheduleRequestFor(const QString &day, const QString &slot,
+                                                         const QVariantMap &row) const;
+    static QWidget *guardianScheduleRequestBadge(const AttendanceResponse &answer);
+    // The parent's attendance badge of a booked learner, or null when no answer matches.
+    QWidget *guardianScheduleRequestBadgeFor(const QString &day, const QString &slot, const QVariantMap &row) const;
+    static QWidget *homeLessonEligibilityBadge(int fontSize = 11);
+
 public Q_SLOTS:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
@@ -783,4 +816,9 @@ private:
     int m_catchupRefreshCounter = 0;
     int m_catchupBackgroundRefreshCounter = 0;
     QDateTime m_catchupTabInvalidatedAt;
+    // The Report Card tab.
+    void refreshEvaluateTab();
+    QPointer<QWidget> m_evaluateTabHost;
+    QPointer<ReportManagementWorkspace> m_reportWorkspace;
+    QString m_reportWorkspaceFranchiseId;
 };

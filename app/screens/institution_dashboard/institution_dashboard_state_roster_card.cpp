@@ -212,6 +212,12 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
     if (avatar.isValid() && !avatar.isNull())
         options.avatar = textOf(avatar);
     options.actions = {play, edit};
+    if (!id.isEmpty() && m_homeLessonEligibleSlugs.contains(id.trimmed().toLower()))
+        options.chips.append(homeLessonEligibilityBadge());
+    if (slotIndex >= 0 && slotIndex < m_slots.size()) {
+        if (QWidget *request = guardianScheduleRequestBadgeFor(isoDate(m_selectedDay), rosterClockLabel(m_slots.at(slotIndex)), row))
+            options.chips.append(request);
+    }
     options.selected = !id.isEmpty() && m_rosterSelection.contains(id);
     auto *pill = new InstitutionStudentActionPill(std::move(options));
     pill->setFixedWidth(kRosterPillWidth);

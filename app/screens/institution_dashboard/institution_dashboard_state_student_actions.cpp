@@ -53,9 +53,3 @@ QCoro::Task<> InstitutionDashboardState::confirmAndDeleteStudent(QVariantMap row
     if (self && !m_disposed)
         ErrorZone::launch(loadStudentsByFranchise(), this);
 }
-
-// Until the assessment start is wired in, this does nothing.
-QCoro::Task<> InstitutionDashboardState::startEvaluationForStudent(QVariantMap)
-{
-    co_return;
-}
