@@ -42,15 +42,12 @@ QString firstText(const QVariantMap &map, std::initializer_list<const char *> ke
 
 QLabel *headerLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false, int pixelSize = 0)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setObjectName(QLatin1String(objectName));
-    QFont font = label->font();
-    font.setBold(bold);
-    if (pixelSize > 0)
+    QLabel *label = reportPlainLabel(text, parent, objectName, bold);
+    if (pixelSize > 0) {
+        QFont font = label->font();
         font.setPixelSize(pixelSize);
-    label->setFont(font);
+        label->setFont(font);
+    }
     return label;
 }
 

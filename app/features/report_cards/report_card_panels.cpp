@@ -25,21 +25,6 @@ const QColor kColourfulChip = QColor::fromRgba(0xFF293950);
 const QColor kPaleTone(0xCBD5E1);
 const QColor kLightBlue(0x03A9F4);
 
-QLabel *panelLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (objectName)
-        label->setObjectName(QLatin1String(objectName));
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 QString rgba(const QColor &colour)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -222,7 +207,7 @@ void SectionTitle::build(const QString &text, ReportGlyph *glyph, QLabel *pictur
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 12, 4, 4);
     row->addWidget(glyph ? glyph : picture);
-    auto *label = panelLabel(text, this, "reportSectionTitleText", true);
+    auto *label = reportPlainLabel(text, this, "reportSectionTitleText", true);
     QFont font = label->font();
     font.setPixelSize(18);
     label->setFont(font);
@@ -242,7 +227,7 @@ EmptyPanel::EmptyPanel(const QString &message, QWidget *parent) : PanelCard(null
     row->setContentsMargins(0, 0, 0, 0);
     auto *glyph = new ReportGlyph(QStringLiteral("mail-folder-inbox"), 22, this);
     row->addWidget(glyph);
-    m_message = panelLabel(message, this, "reportEmptyText");
+    m_message = reportPlainLabel(message, this, "reportEmptyText");
     row->addWidget(m_message, 1);
     followReportLook(glyph, [glyph](const DashboardPalette &palette) { glyph->setColor(reportSecondaryTextColor(palette)); });
 }
@@ -272,7 +257,7 @@ ReportLoadStatus::ReportLoadStatus(bool loading, bool updateFailed, std::functio
     m_glyph = new ReportGlyph(icon, 22, this);
     m_glyph->setObjectName(QStringLiteral("reportLoadStatusIcon"));
     row->addWidget(m_glyph);
-    m_text = panelLabel(text, this, "reportLoadStatusText");
+    m_text = reportPlainLabel(text, this, "reportLoadStatusText");
     row->addWidget(m_text, 1);
     if (!loading && updateFailed) {
         m_retry = new QPushButton(QStringLiteral("Retry"), this);
@@ -332,7 +317,7 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     m_titleRow = new QHBoxLayout();
-    m_titleRow->addWidget(panelLabel(QStringLiteral("Explore this report"), this, "reportNavigationTitle", true), 1);
+    m_titleRow->addWidget(reportPlainLabel(QStringLiteral("Explore this report"), this, "reportNavigationTitle", true), 1);
     m_column->addLayout(m_titleRow);
 
     m_chips = new QWidget(this);
@@ -363,7 +348,7 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     if (m_history)
         m_column->addWidget(m_history);
     if (filtered)
-        m_column->addWidget(panelLabel(QStringLiteral("Results are filtered by activity."), this, "reportFilteredNote"));
+        m_column->addWidget(reportPlainLabel(QStringLiteral("Results are filtered by activity."), this, "reportFilteredNote"));
     arrange();
     followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
 }
@@ -554,7 +539,7 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
     setObjectName(QStringLiteral("resultTypeFilterBar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(panelLabel(QStringLiteral("Type Filters"), this, "typeFiltersTitle", true));
+    column->addWidget(reportPlainLabel(QStringLiteral("Type Filters"), this, "typeFiltersTitle", true));
     auto *strip = new QScrollArea(this);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
@@ -594,3 +579,18 @@ TypeFilterPill *ResultTypeFilterBar::pill(const QString &key) const
 }
 
 #include "moc_report_card_panels.cpp"
+
+QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (objectName)
+        label->setObjectName(QLatin1String(objectName));
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}

@@ -22,6 +22,9 @@ class QVariantAnimation;
 // The theme icon of a result type's icon.
 QString resultTypeIconName(const QString &type);
 
+// A wrapping label showing `text` as plain text (record texts never read as markup).
+QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false);
+
 // The fill of every report panel: the palette's surface in the classic look, a deep translucent
 // navy in the colourful one.
 QColor reportPanelColor(const DashboardPalette &palette);

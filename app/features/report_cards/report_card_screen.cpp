@@ -46,20 +46,6 @@ std::pair<QStringList, QStringList> filterPills()
     return {keys, labels};
 }
 
-QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 // The content column, centred at the top and at most 1200 wide.
 class ReportContent : public QWidget
 {

@@ -19,20 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *detailsLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
 {
     auto *line = new QWidget(parent);
@@ -47,12 +33,12 @@ QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
     if (story.isEmpty())
         story = QStringLiteral("Unknown");
-    texts->addWidget(detailsLabel(story, line, "typeDetailsStory", true));
-    texts->addWidget(detailsLabel(displayResultTypeLabel(type), line, "typeDetailsType"));
+    texts->addWidget(reportPlainLabel(story, line, "typeDetailsStory", true));
+    texts->addWidget(reportPlainLabel(displayResultTypeLabel(type), line, "typeDetailsType"));
     QString date = textOf(row.value(QStringLiteral("date_taken")));
     if (date.isEmpty())
         date = textOf(row.value(QStringLiteral("date")));
-    texts->addWidget(detailsLabel(date, line, "typeDetailsDate"));
+    texts->addWidget(reportPlainLabel(date, line, "typeDetailsDate"));
     layout->addLayout(texts, 1);
     layout->addWidget(new ValueBadge(resultTrailingLabel(row), std::nullopt, std::nullopt, line), 0, Qt::AlignVCenter);
     return line;
@@ -69,7 +55,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     if (rows.isEmpty()) {
-        column->addWidget(detailsLabel(QStringLiteral("No items yet for this lesson section."), content, "typeDetailsEmpty"));
+        column->addWidget(reportPlainLabel(QStringLiteral("No items yet for this lesson section."), content, "typeDetailsEmpty"));
     } else {
         auto *list = new QWidget();
         auto *listColumn = new QVBoxLayout(list);

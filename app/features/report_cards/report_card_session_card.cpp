@@ -180,20 +180,6 @@ struct SessionValues
     }
 };
 
-QLabel *sessionLabel(const QString &text, QWidget *parent, const char *objectName, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setObjectName(QLatin1String(objectName));
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 QString sessionColour(const QColor &colour)
 {
     return colour.name(QColor::HexArgb);
@@ -206,7 +192,7 @@ CategoryGroup::CategoryGroup(const QString &title, const QList<QWidget *> &chips
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *heading = sessionLabel(title, this, "reportCategoryTitle", true);
+    auto *heading = reportPlainLabel(title, this, "reportCategoryTitle", true);
     column->addWidget(heading);
     auto *wrap = new QWidget(this);
     auto *flow = new ActionWrapLayout(wrap, false);
@@ -230,7 +216,7 @@ MetricChip::MetricChip(const QString &label, const QString &value, const QString
     auto *glyph = new ReportGlyph(iconName, 16, this);
     glyph->setColor(kSessionLightBlue);
     row->addWidget(glyph);
-    row->addWidget(sessionLabel(label, this, "metricChipLabel", true));
+    row->addWidget(reportPlainLabel(label, this, "metricChipLabel", true));
     row->addWidget(new ValueBadge(value, std::nullopt, std::nullopt, this));
     followReportLook(this, [this](const DashboardPalette &palette) {
         setStyleSheet(QStringLiteral("#reportMetricChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -332,10 +318,10 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     header->addWidget(tile, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(sessionLabel(QStringLiteral("Session #%1").arg(number), this, "playSessionTitle", true));
-    titles->addWidget(sessionLabel(m_dateLine, this, "playSessionDate"));
+    titles->addWidget(reportPlainLabel(QStringLiteral("Session #%1").arg(number), this, "playSessionTitle", true));
+    titles->addWidget(reportPlainLabel(m_dateLine, this, "playSessionDate"));
     if (!m_headline.isEmpty())
-        titles->addWidget(sessionLabel(m_headline, this, "playSessionStory"));
+        titles->addWidget(reportPlainLabel(m_headline, this, "playSessionStory"));
     header->addLayout(titles, 1);
     m_actions = new QToolButton(this);
     m_actions->setObjectName(QStringLiteral("playSessionActions"));

@@ -218,9 +218,8 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
     if (m_rosterRefreshing || m_disposed)
         co_return;
     QPointer<InstitutionDashboardState> self(this);
-    m_rosterRefreshing = true;
-    m_rosterStatusText = QStringLiteral("Loading the shared Kestrova roster...");
-    Q_EMIT changed();
+    setRosterRefreshing(true);
+    setRosterStatusText(QStringLiteral("Loading the shared Kestrova roster..."));
     const int revision = SessionScopeChanges::revision();
     auto sessionCurrent = [revision] {
         return SessionScopeChanges::revision() == revision && !SessionScopeChanges::credentialChangeInProgress()
@@ -239,8 +238,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
                 co_await loadRoster(false, true);
                 if (goingOn()) {
                     const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
-                    m_rosterStatusText = done;
-                    Q_EMIT changed();
+                    setRosterStatusText(done);
                     showDashboardSnackBar(done);
                 }
             }
@@ -248,15 +246,13 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
     } catch (...) {
         if (goingOn()) {
             const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
-            m_rosterStatusText = failed;
-            Q_EMIT changed();
+            setRosterStatusText(failed);
             showDashboardSnackBar(failed);
         }
     }
     if (!self)
         co_return;
-    m_rosterRefreshing = false;
     if (!sessionCurrent())
-        m_rosterStatusText.reset();
-    Q_EMIT changed();
+        setRosterStatusText(std::nullopt);
+    setRosterRefreshing(false);
 }
