@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_MACOS
 #include <QProcess>
+#include <qcoro/qcoroprocess.h>
 #else
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,8 +41,9 @@ QCoro::Task<bool> showItemOnDesktop(QString path)
 #ifdef Q_OS_MACOS
     // By absolute path with an argument list: no shell, no search of PATH.
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral("/usr/bin/open"), {QStringLiteral("-R"), path});
-    if (!process->waitForStarted(5000))
+    const bool started = co_await qCoro(*process).start(QStringLiteral("/usr/bin/open"), {QStringLiteral("-R"), path},
+                                                        QIODevice::ReadOnly, std::chrono::seconds(5));
+    if (!started)
         co_return false;
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process.get(), &QProcess::finished);
