@@ -2,33 +2,25 @@
 // sharing one HOME and the test keychain across runs, every backend the project's fake on loopback.
 // The child walks the screens only through what a person does: clicks on controls found by their
 // visible text or accessible name, typed keys and the window's close.
+#include "road_screen.h"
+#include "road_walks.h"
+
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
 #include "core/app_config.h"
 #include "core/auth/token_store.h"
 #include "host_main.h"
-#include "main_host_window.h"
-#include "platform/secure_storage.h"
 
-#include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -39,132 +31,142 @@ namespace {
 constexpr const char *kPhaseVariable = "KESTROVA_ROAD_PHASE";
 constexpr const char *kOriginVariable = "KESTROVA_ROAD_ORIGIN";
 constexpr const char *kServiceVariable = "KESTROVA_ROAD_SERVICE";
-constexpr int kScreenLimitMs = 20000;
 
-const QString kEmail = QStringLiteral("anna@centre.test");
-const QString kPassword = QStringLiteral("road-pass-1");
-const QStringList kLearners{QStringLiteral("Lindiwe Mokoena"), QStringLiteral("Pieter Botha"), QStringLiteral("Nomsa Dlamini")};
-const QString kStory = QStringLiteral("DONDERSTORM");
-const QString kProgrammeLine = QStringLiteral("Vlak 4  •  Story: DONDERSTORM  •  Speed: 85");
-const QString kCentreAccount = QStringLiteral("Yarla Halvery Reading Centre");
+using namespace Road;
+
+QHash<QByteArray, ChildWalk> &walks()
+{
+    static QHash<QByteArray, ChildWalk> registered;
+    return registered;
+}
 
 // ---- the child: the program, walked -------------------------------------------------------------
 
-QString accessibleName(QWidget *widget)
+int rowsNotSent(const QSqlDatabase &database)
 {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
+                                   "AND entity_id = 'pieter' AND status <> 'done'"))
+        || !query.next())
+        return -1;
+    return query.value(0).toInt();
 }
 
-QList<QWidget *> shownWidgets()
+// A fresh start: sign in, find the learner, set the programme, save.
+void walkSignIn()
 {
-    QList<QWidget *> shown;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        shown.append(top);
-        // A dialog is a window of its own and a child of its parent's window: it is listed once.
-        for (QWidget *child : top->findChildren<QWidget *>()) {
-            if (child->isVisible() && child->window() == top)
-                shown.append(child);
-        }
-    }
-    return shown;
+    signInThroughTheForm();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The Students tab lists the three learners; a search leaves one.
+    ROAD_CLICK(QStringLiteral("Students"));
+    for (const QString &name : kLearners)
+        ROAD_TEXT_SHOWN(name);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
+    QTest::keyClicks(search, QStringLiteral("pieter"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLearners.at(0)) && !textShown(kLearners.at(2)), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_TEXT_SHOWN(kLearners.at(1));
+    ROAD_TEXT_SHOWN(QStringLiteral("Vlak 3"));
+
+    // The learner's own dashboard.
+    ROAD_CLICK(QStringLiteral("Dashboard"));
+    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
+    // The Story planet station: the level, the story and the reading speed.
+    ROAD_CLICK(QStringLiteral("Story planet settings"));
+    ROAD_SHOWN(QComboBox, QStringLiteral("Vlak 3"), level);
+    chooseByKeys(level, QStringLiteral("Vlak 4"));
+    QTRY_COMPARE(level->currentText(), QStringLiteral("Vlak 4"));
+    QComboBox *story = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (story = choiceNextTo(level)) && story->findText(kStory) >= 0; }, kScreenLimitMs));
+    chooseByKeys(story, kStory);
+    QCOMPARE(story->currentText(), kStory);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Test Speed"), testSpeed);
+    if (testSpeed->isChecked())
+        QTest::mouseClick(testSpeed, Qt::LeftButton);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Reading Speed (WPM)"), speed);
+    QTRY_VERIFY(speed->isEnabled());
+    QTest::mouseClick(speed, Qt::LeftButton);
+    QTest::keyClick(speed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(speed, QStringLiteral("85"));
+    QTest::keyClick(speed, Qt::Key_Return);
+    ROAD_TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
+
+    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
+    ROAD_CLICK(QStringLiteral("Save & close"));
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    // The centre's list shows the learner's new programme.
+    ROAD_TEXT_SHOWN(kProgrammeLine);
+
+    // The learner's row and the outbox row carry it.
+    QSqlDatabase database = programDatabase();
+    QVERIFY(database.isOpen());
+    QSqlQuery row(database);
+    QVERIFY(row.exec(QStringLiteral("SELECT online_level, online_story, online_reading_speed FROM students WHERE slug = 'pieter'")));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("4"));
+    QCOMPARE(row.value(1).toString(), kStory);
+    QCOMPARE(row.value(2).toString(), QStringLiteral("85"));
+    QSqlQuery outbox(database);
+    QVERIFY(outbox.exec(QStringLiteral("SELECT payload_json FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
+                                       "AND entity_id = 'pieter' ORDER BY created_at DESC LIMIT 1")));
+    QVERIFY(outbox.next());
+    const QJsonObject queued = QJsonDocument::fromJson(outbox.value(0).toString().toUtf8()).object();
+    QCOMPARE(queued.value("online_level").toVariant().toString(), QStringLiteral("4"));
+    QCOMPARE(queued.value("online_story").toString(), kStory);
+    QCOMPARE(queued.value("online_reading_speed").toVariant().toString(), QStringLiteral("85"));
+    // The outbox drained to the node API (the parent checks what arrived there).
+    QTRY_COMPARE_WITH_TIMEOUT(rowsNotSent(database), 0, kScreenLimitMs);
+    closeTheWindow();
 }
 
-// The shown controls named `name` by their text or accessible name, in the order of the screen's tree.
-template<typename T>
-QList<T *> allShown(const QString &name)
+// A second run in the same HOME: the saved session opens the centre dashboard without typing, the
+// programme still there.
+void walkResume()
 {
-    QList<T *> found;
-    for (QWidget *widget : shownWidgets()) {
-        auto *typed = qobject_cast<T *>(widget);
-        if (!typed)
-            continue;
-        QString text;
-        if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            text = button->text();
-        else if (auto *label = qobject_cast<QLabel *>(widget))
-            text = label->text();
-        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            text = edit->placeholderText();
-        if (text.trimmed() == name || accessibleName(widget) == name)
-            found.append(typed);
-    }
-    return found;
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    ROAD_CLICK(QStringLiteral("Students"));
+    ROAD_TEXT_SHOWN(kProgrammeLine);
+    // The learner's dashboard reads it back into the Story planet station.
+    openLearnerDashboard(QStringLiteral("pieter"), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
+    ROAD_CLICK(QStringLiteral("Story planet settings"));
+    ROAD_SHOWN(QComboBox, QStringLiteral("Vlak 4"), level);
+    ROAD_SHOWN(QComboBox, kStory, story);
+    ROAD_TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
+    // Nothing changed, yet the dashboard asks before it leaves.
+    ROAD_CLICK(QStringLiteral("←"));
+    ROAD_CLICK(QStringLiteral("Leave without saving"));
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    closeTheWindow();
 }
 
-template<typename T>
-T *shown(const QString &name)
+// Back at the centre dashboard: sign out from the header.
+void walkSignOut()
 {
-    return allShown<T>(name).value(0);
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    ROAD_CLICK(QStringLiteral("Settings"));
+    ROAD_CLICK(QStringLiteral("Log out"));
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    QVERIFY(!textShown(kDashboardWelcome));
+    closeTheWindow();
 }
 
-bool textShown(const QString &text)
+void walkSignedOut()
 {
-    for (QWidget *widget : shownWidgets()) {
-        if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().contains(text))
-            return true;
-        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().contains(text))
-            return true;
-    }
-    return false;
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    ROAD_TEXT_SHOWN(QStringLiteral("Welcome back"));
+    QVERIFY(!textShown(kDashboardWelcome));
+    closeTheWindow();
 }
 
-// What the screen shows, for a failure's message.
-QString screenText()
-{
-    QStringList parts;
-    for (QWidget *widget : shownWidgets()) {
-        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
-            parts.append(QStringLiteral("label '%1'").arg(label->text().left(80)));
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            parts.append(QStringLiteral("button '%1'/'%2'").arg(button->text(), accessibleName(widget)));
-        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            parts.append(QStringLiteral("field '%1'/'%2'").arg(edit->placeholderText(), accessibleName(widget)));
-        else if (auto *combo = qobject_cast<QComboBox *>(widget))
-            parts.append(QStringLiteral("choice '%1'/'%2'").arg(combo->currentText(), accessibleName(widget)));
-    }
-    return parts.join(QStringLiteral("\n  "));
-}
-
-// Moves a drop-down to `text` with the arrow keys, as a person at the keyboard does.
-void chooseByKeys(QComboBox *choice, const QString &text)
-{
-    choice->setFocus(Qt::TabFocusReason);
-    const int target = choice->findText(text);
-    for (int step = 0; step < choice->count() && choice->currentIndex() != target; ++step)
-        QTest::keyClick(choice, choice->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
-// QtTest shortens long messages: the screen goes to stderr whole.
-bool reportMissing(const QString &what)
-{
-    std::fprintf(stderr, "%s; the screen shows:\n  %s\n", qPrintable(what), qPrintable(screenText()));
-    return false;
-}
-
-#define SHOWN(Type, name, variable)                                                                 \
-    Type *variable = nullptr;                                                                       \
-    if (!QTest::qWaitFor([&] { return (variable = shown<Type>(name)) != nullptr; }, kScreenLimitMs)) \
-        QVERIFY2(reportMissing(QStringLiteral("no '%1' on the screen").arg(name)), qPrintable(name))
-
-#define TEXT_SHOWN(text)                                                                            \
-    if (!QTest::qWaitFor([&] { return textShown(text); }, kScreenLimitMs))                          \
-        QVERIFY2(reportMissing(QStringLiteral("'%1' is not on the screen").arg(text)), qPrintable(text))
-
-// The drop-down shown right after `choice` on the screen.
-QComboBox *choiceNextTo(QComboBox *choice)
-{
-    bool passed = false;
-    for (QWidget *widget : shownWidgets()) {
-        if (widget == choice)
-            passed = true;
-        else if (auto *next = qobject_cast<QComboBox *>(widget); next && passed)
-            return next;
-    }
-    return nullptr;
-}
+const WalkRegistration signInWalk("signIn", &walkSignIn);
+const WalkRegistration resumeWalk("resume", &walkResume);
+const WalkRegistration signOutWalk("signOut", &walkSignOut);
+const WalkRegistration signedOutWalk("signedOut", &walkSignedOut);
 
 class CentreRoadWalk : public QObject
 {
@@ -173,172 +175,9 @@ private Q_SLOTS:
     void walk()
     {
         const QByteArray phase = qgetenv(kPhaseVariable);
-        if (phase == "signIn")
-            signIn();
-        else if (phase == "resume")
-            resume();
-        else if (phase == "signedOut")
-            signedOut();
-        else
-            QFAIL("unknown phase");
-    }
-
-private:
-    void signIn()
-    {
-        // A fresh start: the sign-in form; the centre account is chosen, then e-mail and password typed.
-        SHOWN(QLineEdit, QStringLiteral("Email"), email);
-        QComboBox *account = nullptr;
-        for (QWidget *widget : shownWidgets()) {
-            if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(kCentreAccount) >= 0)
-                account = combo;
-        }
-        QVERIFY2(account, qPrintable(screenText()));
-        chooseByKeys(account, kCentreAccount);
-        QTest::keyClicks(email, kEmail);
-        SHOWN(QLineEdit, QStringLiteral("Password"), password);
-        QTest::keyClicks(password, kPassword);
-        // "Log in" names the form's tab too; the form's own button comes last.
-        QAbstractButton *logIn = allShown<QAbstractButton>(QStringLiteral("Log in")).value(1);
-        QVERIFY2(logIn, qPrintable(screenText()));
-        QTest::mouseClick(logIn, Qt::LeftButton);
-
-        // The centre dashboard, its five tabs.
-        TEXT_SHOWN(QStringLiteral("Welcome, North Centre"));
-        for (const QString &tab : {QStringLiteral("Roster"), QStringLiteral("Students"), QStringLiteral("Catch up"),
-                                   QStringLiteral("Report Card"), QStringLiteral("Upload Stories")})
-            QVERIFY2(shown<QAbstractButton>(tab), qPrintable(tab));
-
-        // The Students tab lists the three learners; a search leaves one.
-        SHOWN(QAbstractButton, QStringLiteral("Students"), students);
-        QTest::mouseClick(students, Qt::LeftButton);
-        for (const QString &name : kLearners)
-            TEXT_SHOWN(name);
-        SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
-        QTest::keyClicks(search, QStringLiteral("pieter"));
-        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLearners.at(0)) && !textShown(kLearners.at(2)), qPrintable(screenText()),
-                                  kScreenLimitMs);
-        TEXT_SHOWN(kLearners.at(1));
-        TEXT_SHOWN(QStringLiteral("Vlak 3"));
-
-        // The learner's own dashboard.
-        SHOWN(QAbstractButton, QStringLiteral("Dashboard"), open);
-        QTest::mouseClick(open, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), settings);
-        QTest::mouseClick(settings, Qt::LeftButton);
-        // The Story planet station: the level, the story and the reading speed.
-        SHOWN(QAbstractButton, QStringLiteral("Story planet settings"), storyPlanet);
-        QTest::mouseClick(storyPlanet, Qt::LeftButton);
-        SHOWN(QComboBox, QStringLiteral("Vlak 3"), level);
-        chooseByKeys(level, QStringLiteral("Vlak 4"));
-        QTRY_COMPARE(level->currentText(), QStringLiteral("Vlak 4"));
-        QComboBox *story = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (story = choiceNextTo(level)) && story->findText(kStory) >= 0; }, kScreenLimitMs));
-        chooseByKeys(story, kStory);
-        QCOMPARE(story->currentText(), kStory);
-        SHOWN(QAbstractButton, QStringLiteral("Test Speed"), testSpeed);
-        if (testSpeed->isChecked())
-            QTest::mouseClick(testSpeed, Qt::LeftButton);
-        SHOWN(QLineEdit, QStringLiteral("Reading Speed (WPM)"), speed);
-        QTRY_VERIFY(speed->isEnabled());
-        QTest::mouseClick(speed, Qt::LeftButton);
-        QTest::keyClick(speed, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(speed, QStringLiteral("85"));
-        QTest::keyClick(speed, Qt::Key_Return);
-        TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
-
-        SHOWN(QAbstractButton, QStringLiteral("Teacher mission control settings"), crew);
-        QTest::mouseClick(crew, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("Save & close"), saveAndClose);
-        QTest::mouseClick(saveAndClose, Qt::LeftButton);
-        TEXT_SHOWN(QStringLiteral("Welcome, North Centre"));
-        // The centre's list shows the learner's new programme.
-        TEXT_SHOWN(kProgrammeLine);
-
-        // The learner's row and the outbox row carry it.
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("road"));
-        database.setDatabaseName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                 + QStringLiteral("/databases/kestrova.db"));
-        QVERIFY(database.open());
-        QSqlQuery row(database);
-        QVERIFY(row.exec(QStringLiteral("SELECT online_level, online_story, online_reading_speed FROM students WHERE slug = 'pieter'")));
-        QVERIFY(row.next());
-        QCOMPARE(row.value(0).toString(), QStringLiteral("4"));
-        QCOMPARE(row.value(1).toString(), kStory);
-        QCOMPARE(row.value(2).toString(), QStringLiteral("85"));
-        QSqlQuery outbox(database);
-        QVERIFY(outbox.exec(QStringLiteral("SELECT payload_json FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
-                                           "AND entity_id = 'pieter' ORDER BY created_at DESC LIMIT 1")));
-        QVERIFY(outbox.next());
-        const QJsonObject queued = QJsonDocument::fromJson(outbox.value(0).toString().toUtf8()).object();
-        QCOMPARE(queued.value("online_level").toVariant().toString(), QStringLiteral("4"));
-        QCOMPARE(queued.value("online_story").toString(), kStory);
-        QCOMPARE(queued.value("online_reading_speed").toVariant().toString(), QStringLiteral("85"));
-        // The outbox drained to the node API (the parent checks what arrived there).
-        QTRY_COMPARE_WITH_TIMEOUT(rowsNotSent(database), 0, kScreenLimitMs);
-        closeTheWindow();
-    }
-
-    void resume()
-    {
-        // Without typing: the saved session opens the centre dashboard, the programme still there.
-        TEXT_SHOWN(QStringLiteral("Welcome, North Centre"));
-        SHOWN(QAbstractButton, QStringLiteral("Students"), students);
-        QTest::mouseClick(students, Qt::LeftButton);
-        TEXT_SHOWN(kProgrammeLine);
-        // The learner's dashboard reads it back into the Story planet station.
-        SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
-        QTest::keyClicks(search, QStringLiteral("pieter"));
-        QTRY_VERIFY_WITH_TIMEOUT(!textShown(kLearners.at(0)), kScreenLimitMs);
-        SHOWN(QAbstractButton, QStringLiteral("Dashboard"), open);
-        QTest::mouseClick(open, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), lessonSettings);
-        QTest::mouseClick(lessonSettings, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("Story planet settings"), storyPlanet);
-        QTest::mouseClick(storyPlanet, Qt::LeftButton);
-        SHOWN(QComboBox, QStringLiteral("Vlak 4"), level);
-        SHOWN(QComboBox, kStory, story);
-        TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
-        // Nothing changed, yet the dashboard asks before it leaves.
-        SHOWN(QAbstractButton, QStringLiteral("←"), back);
-        QTest::mouseClick(back, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("Leave without saving"), leave);
-        QTest::mouseClick(leave, Qt::LeftButton);
-        TEXT_SHOWN(QStringLiteral("Welcome, North Centre"));
-
-        // Sign out from the header: the sign-in screen.
-        SHOWN(QAbstractButton, QStringLiteral("Settings"), settings);
-        QTest::mouseClick(settings, Qt::LeftButton);
-        SHOWN(QAbstractButton, QStringLiteral("Log out"), logOut);
-        QTest::mouseClick(logOut, Qt::LeftButton);
-        SHOWN(QLineEdit, QStringLiteral("Email"), email);
-        QVERIFY(!textShown(QStringLiteral("Welcome, North Centre")));
-        closeTheWindow();
-    }
-
-    void signedOut()
-    {
-        SHOWN(QLineEdit, QStringLiteral("Email"), email);
-        TEXT_SHOWN(QStringLiteral("Welcome back"));
-        QVERIFY(!textShown(QStringLiteral("Welcome, North Centre")));
-        closeTheWindow();
-    }
-
-    static int rowsNotSent(const QSqlDatabase &database)
-    {
-        QSqlQuery query(database);
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'SAVE_STUDENT_SETTINGS' "
-                                       "AND entity_id = 'pieter' AND status <> 'done'"))
-            || !query.next())
-            return -1;
-        return query.value(0).toInt();
-    }
-
-    // The program ends with its last window.
-    static void closeTheWindow()
-    {
-        QVERIFY(KestrovaHost::running());
-        QVERIFY(KestrovaHost::running()->window()->close());
+        const ChildWalk child = walkFor(phase);
+        QVERIFY2(child, phase.constData());
+        child();
     }
 };
 
@@ -391,44 +230,62 @@ QJsonObject learner(const QString &slug, const QString &name, const QString &lan
     return row;
 }
 
+const QStringList kSessionKeys{TokenStore::kMainTokenKey,           TokenStore::kNodeTokenKey,
+                               TokenStore::kZentaroTokenKey,        TokenStore::kIdentityParentTokenKey,
+                               TokenStore::kIdentityTokenKey,       TokenStore::kIdentityInstitutionTokenKey};
+
 } // namespace
+
+namespace Road {
+
+WalkRegistration::WalkRegistration(const char *phase, ChildWalk walk)
+{
+    walks().insert(QByteArray(phase), walk);
+}
+
+ChildWalk walkFor(const QByteArray &phase)
+{
+    return walks().value(phase);
+}
+
+std::optional<QString> Backends::token(const QString &key)
+{
+    return awaitTask(secure.read(key));
+}
+
+void runProgramPhase(Backends &backends, const char *phase)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
+    environment.insert(QString::fromLatin1(kOriginVariable), backends.backend.baseUrl().toString());
+    environment.insert(QString::fromLatin1(kServiceVariable), AppConfig::secureStorageService());
+    environment.insert(QStringLiteral("HOME"), TestEnvironment::homePath());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(TestEnvironment::homePath());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(QCoreApplication::applicationFilePath(), testRelaunchArguments());
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    // The fake answers while the program runs, so the wait turns this event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 90000);
+    const bool passed = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    if (!passed || qEnvironmentVariableIsSet("KESTROVA_ROAD_VERBOSE")) {
+        const QByteArray output = program.readAll();
+        std::fprintf(stderr, "--- the program's run \"%s\" ---\n%s--- end of the run ---\n", phase, output.constData());
+    }
+    QVERIFY2(passed, "the walk failed: its output is above");
+}
+
+} // namespace Road
 
 class CentreRoadTest : public QObject
 {
     Q_OBJECT
 
-    FakeBackend m_backend;
-    FakeFirebase m_firebase{m_backend};
-    FakeFirestore m_firestore{m_backend};
-    SecureStorage m_secure;
-
-    // One run of the program in the shared HOME; its output when it failed.
-    void runProgramPhase(const char *phase)
-    {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
-        environment.insert(QString::fromLatin1(kOriginVariable), m_backend.baseUrl().toString());
-        environment.insert(QString::fromLatin1(kServiceVariable), AppConfig::secureStorageService());
-        environment.insert(QStringLiteral("HOME"), TestEnvironment::homePath());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(TestEnvironment::homePath());
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setStandardInputFile(QProcess::nullDevice());
-        program.start(QCoreApplication::applicationFilePath(), testRelaunchArguments());
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        // The fake answers while the program runs, so the wait turns this event loop.
-        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 90000);
-        const bool passed = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-        if (!passed || qEnvironmentVariableIsSet("KESTROVA_ROAD_VERBOSE")) {
-            const QByteArray output = program.readAll();
-            std::fprintf(stderr, "--- the program's run \"%s\" ---\n%s--- end of the run ---\n", phase, output.constData());
-        }
-        QVERIFY2(passed, "the walk failed: its output is above");
-    }
-
-    std::optional<QString> token(const QString &key) { return awaitTask(m_secure.read(key)); }
+    Backends m_backends;
+    FakeBackend &m_backend = m_backends.backend;
 
 private Q_SLOTS:
     void initTestCase()
@@ -455,11 +312,16 @@ private Q_SLOTS:
         m_backend.route("POST", QStringLiteral("/v1/auth/logout"), FakeReply::empty(204));
         for (const QString &path : {QStringLiteral("/v1/app/sync/student-settings"), QStringLiteral("/v1/app/sync/selected-file")})
             m_backend.route("POST", path, FakeReply::json(QJsonObject{{"ok", true}}));
+        seedPlay(m_backends);
+        seedReport(m_backends);
     }
 
+    // Start, sign in, find the learner, set the programme and save.
     void signInAndSetTheProgramme()
     {
-        runProgramPhase("signIn");
+        runProgramPhase(m_backends, "signIn");
+        if (QTest::currentTestFailed())
+            return;
         const QString path = QStringLiteral("/v1/app/sync/student-settings");
         QVERIFY(m_backend.requestCount("POST", path) > 0);
         QJsonObject sent;
@@ -472,25 +334,38 @@ private Q_SLOTS:
         QCOMPARE(settings.value("online_level").toVariant().toString(), QStringLiteral("4"));
         QCOMPARE(settings.value("online_story").toString(), QStringLiteral("DONDERSTORM"));
         QCOMPARE(settings.value("online_reading_speed").toVariant().toString(), QStringLiteral("85"));
-        QVERIFY(token(TokenStore::kMainTokenKey).has_value());
+        QVERIFY(m_backends.token(TokenStore::kMainTokenKey).has_value());
     }
 
-    void restartOpensTheDashboardThenSignOut()
+    void restartOpensTheDashboard()
     {
-        runProgramPhase("resume");
+        runProgramPhase(m_backends, "resume");
+        QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+    }
+
+    void playTheLesson() { Road::playTheLesson(m_backends); }
+
+    void assessAndReport() { Road::assessAndReport(m_backends); }
+
+    void signOutFromTheHeader()
+    {
+        runProgramPhase(m_backends, "signOut");
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/logout")), 1);
-        for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kZentaroTokenKey,
-                                   TokenStore::kIdentityParentTokenKey, TokenStore::kIdentityTokenKey,
-                                   TokenStore::kIdentityInstitutionTokenKey})
-            QVERIFY2(!token(key).has_value(), qPrintable(key));
+        for (const QString &key : kSessionKeys)
+            QVERIFY2(!m_backends.token(key).has_value(), qPrintable(key));
     }
 
     void restartAfterSignOutOpensSignIn()
     {
-        runProgramPhase("signedOut");
+        runProgramPhase(m_backends, "signedOut");
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
     }
+
+    // The failure walks sign in afresh, after the road's sign-out.
+    void refusedSaveIsQueuedThenSent() { Road::refusedSaveIsQueuedThenSent(m_backends); }
+
+    void lessonFinishWhileOffline() { Road::lessonFinishWhileOffline(m_backends); }
 };
 
 int runCentreRoad(int argc, char **argv, const char *testName)

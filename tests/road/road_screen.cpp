@@ -1,0 +1,170 @@
+#include "road_screen.h"
+
+#include "host_main.h"
+#include "main_host_window.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace Road {
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QList<QWidget *> shownWidgets()
+{
+    QList<QWidget *> shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        shown.append(top);
+        // A dialog is a window of its own and a child of its parent's window: it is listed once.
+        for (QWidget *child : top->findChildren<QWidget *>()) {
+            if (child->isVisible() && child->window() == top)
+                shown.append(child);
+        }
+    }
+    return shown;
+}
+
+QList<QWidget *> allShownNamed(const QString &name)
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : shownWidgets()) {
+        QString text;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            text = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            text = edit->placeholderText();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            text = combo->currentText();
+        if (text.trimmed() == name || accessibleName(widget) == name)
+            found.append(widget);
+    }
+    return found;
+}
+
+bool textShown(const QString &text)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().contains(text))
+            return true;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().contains(text))
+            return true;
+    }
+    return false;
+}
+
+QString screenText()
+{
+    QStringList parts;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
+            parts.append(QStringLiteral("label '%1'").arg(label->text().left(80)));
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            parts.append(QStringLiteral("button '%1'/'%2'").arg(button->text(), accessibleName(widget)));
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            parts.append(QStringLiteral("field '%1'/'%2'").arg(edit->placeholderText(), accessibleName(widget)));
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            parts.append(QStringLiteral("choice '%1'/'%2'").arg(combo->currentText(), accessibleName(widget)));
+    }
+    return parts.join(QStringLiteral("\n  "));
+}
+
+bool reportMissing(const QString &what)
+{
+    std::fprintf(stderr, "%s; the screen shows:\n  %s\n", qPrintable(what), qPrintable(screenText()));
+    return false;
+}
+
+void chooseByKeys(QComboBox *choice, const QString &text)
+{
+    choice->setFocus(Qt::TabFocusReason);
+    const int target = choice->findText(text);
+    for (int step = 0; step < choice->count() && choice->currentIndex() != target; ++step)
+        QTest::keyClick(choice, choice->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+QComboBox *choiceNextTo(QComboBox *choice)
+{
+    bool passed = false;
+    for (QWidget *widget : shownWidgets()) {
+        if (widget == choice)
+            passed = true;
+        else if (auto *next = qobject_cast<QComboBox *>(widget); next && passed)
+            return next;
+    }
+    return nullptr;
+}
+
+QSqlDatabase programDatabase()
+{
+    const QString name = QStringLiteral("road");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             + QStringLiteral("/databases/kestrova.db"));
+    database.open();
+    return database;
+}
+
+void closeTheWindow()
+{
+    QVERIFY(KestrovaHost::running());
+    QVERIFY(KestrovaHost::running()->window()->close());
+}
+
+void signInThroughTheForm()
+{
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    QComboBox *account = nullptr;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(kCentreAccount) >= 0)
+            account = combo;
+    }
+    QVERIFY2(account, qPrintable(screenText()));
+    chooseByKeys(account, kCentreAccount);
+    QTest::keyClicks(email, kEmail);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Password"), password);
+    QTest::keyClicks(password, kPassword);
+    // "Log in" names the form's tab too; the form's own button comes last.
+    QAbstractButton *logIn = allShown<QAbstractButton>(QStringLiteral("Log in")).value(1);
+    QVERIFY2(logIn, qPrintable(screenText()));
+    QTest::mouseClick(logIn, Qt::LeftButton);
+
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    for (const QString &tab : {QStringLiteral("Roster"), QStringLiteral("Students"), QStringLiteral("Catch up"),
+                               QStringLiteral("Report Card"), QStringLiteral("Upload Stories")})
+        QVERIFY2(shown<QAbstractButton>(tab), qPrintable(tab));
+}
+
+void openLearnerDashboard(const QString &search, const QString &name)
+{
+    ROAD_CLICK(QStringLiteral("Students"));
+    ROAD_TEXT_SHOWN(name);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Search Student"), field);
+    field->selectAll();
+    QTest::keyClicks(field, search);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QString &other : kLearners) {
+                if (other != name && textShown(other))
+                    return false;
+            }
+            return textShown(name);
+        },
+        kScreenLimitMs));
+    ROAD_CLICK(QStringLiteral("Dashboard"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), settings);
+}
+
+} // namespace Road

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the road's walks share in the program's process: finding shown controls by their visible
+// text or accessible name, reading the screen for a failure's message, and the keys a person types.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace Road {
+
+inline constexpr int kScreenLimitMs = 20000;
+
+inline const QString kEmail = QStringLiteral("anna@centre.test");
+inline const QString kPassword = QStringLiteral("road-pass-1");
+// The three learners: an English programme, an Afrikaans programme, a new learner.
+inline const QStringList kLearners{QStringLiteral("Lindiwe Mokoena"), QStringLiteral("Pieter Botha"), QStringLiteral("Nomsa Dlamini")};
+inline const QStringList kLearnerSlugs{QStringLiteral("lin"), QStringLiteral("pieter"), QStringLiteral("nomsa")};
+inline const QString kStory = QStringLiteral("DONDERSTORM");
+inline const QString kProgrammeLine = QStringLiteral("Vlak 4  •  Story: DONDERSTORM  •  Speed: 85");
+inline const QString kCentreAccount = QStringLiteral("Yarla Halvery Reading Centre");
+inline const QString kDashboardWelcome = QStringLiteral("Welcome, North Centre");
+
+QString accessibleName(QWidget *widget);
+// Every shown widget of every shown window, in the order of the windows' trees.
+QList<QWidget *> shownWidgets();
+// The shown controls named `name` by their text (a line edit: its placeholder) or accessible name.
+QList<QWidget *> allShownNamed(const QString &name);
+
+template<typename T>
+QList<T *> allShown(const QString &name)
+{
+    QList<T *> found;
+    for (QWidget *widget : allShownNamed(name)) {
+        if (auto *typed = qobject_cast<T *>(widget))
+            found.append(typed);
+    }
+    return found;
+}
+
+template<typename T>
+T *shown(const QString &name)
+{
+    return allShown<T>(name).value(0);
+}
+
+// Whether a shown label or button holds `text`.
+bool textShown(const QString &text);
+// What the screen shows, for a failure's message.
+QString screenText();
+// QtTest shortens long messages: the screen goes to stderr whole. Always false.
+bool reportMissing(const QString &what);
+
+// Moves a drop-down to `text` with the arrow keys, as a person at the keyboard does.
+void chooseByKeys(QComboBox *choice, const QString &text);
+// The drop-down shown right after `choice` on the screen.
+QComboBox *choiceNextTo(QComboBox *choice);
+
+// The program's own database file, opened on a connection of the walk's own.
+QSqlDatabase programDatabase();
+
+// The program ends with its last window.
+void closeTheWindow();
+
+// The sign-in form of a fresh start: the centre account chosen, e-mail and password typed, "Log in"
+// pressed, and the centre dashboard with its five tabs shown.
+void signInThroughTheForm();
+
+// From the centre dashboard: the Students tab, a search for `search`, and the dashboard of the one
+// learner left, named `name`.
+void openLearnerDashboard(const QString &search, const QString &name);
+
+} // namespace Road
+
+// Waits for a control named `name` of type `Type` and binds it to `variable`; fails the walk without.
+#define ROAD_SHOWN(Type, name, variable)                                                            \
+    Type *variable = nullptr;                                                                       \
+    if (!QTest::qWaitFor([&] { return (variable = Road::shown<Type>(name)) != nullptr; },           \
+                         Road::kScreenLimitMs))                                                     \
+    QVERIFY2(Road::reportMissing(QStringLiteral("no '%1' on the screen").arg(name)), qPrintable(name))
+
+#define ROAD_TEXT_SHOWN(text)                                                                       \
+    if (!QTest::qWaitFor([&] { return Road::textShown(text); }, Road::kScreenLimitMs))              \
+    QVERIFY2(Road::reportMissing(QStringLiteral("'%1' is not on the screen").arg(text)), qPrintable(text))
+
+// Presses a button a person finds by its text or accessible name.
+#define ROAD_CLICK(name)                                                                            \
+    do {                                                                                            \
+        ROAD_SHOWN(QAbstractButton, name, roadButton_);                                             \
+        QTest::mouseClick(roadButton_, Qt::LeftButton);                                             \
+    } while (false)

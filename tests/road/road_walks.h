@@ -1,0 +1,53 @@
+#pragma once
+
+// The road's steps. Each walk runs in a child process (the program itself, through its own entry)
+// and is found by its phase name; each step's parent side runs the phases it needs against the
+// shared backends and checks what arrived there and what the keychain holds.
+#include "fake_backend.h"
+#include "fake_firebase.h"
+#include "fake_firestore.h"
+#include "fake_rewards_service.h"
+
+#include "platform/secure_storage.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Road {
+
+using ChildWalk = void (*)();
+
+// Registers a child walk under its phase name (a static object per walk).
+struct WalkRegistration
+{
+    WalkRegistration(const char *phase, ChildWalk walk);
+};
+ChildWalk walkFor(const QByteArray &phase);
+
+// The backends every run of the program talks to: one loopback origin serving the tenant API, the
+// node API, the gateway, the rewards service, Firebase's sign-in and Firestore.
+struct Backends
+{
+    FakeRewardsService rewards;
+    FakeBackend &backend = rewards.backend();
+    FakeFirebase firebase{backend};
+    FakeFirestore firestore{backend};
+    SecureStorage secure;
+
+    std::optional<QString> token(const QString &key);
+};
+
+// One run of the program in the shared HOME, walking `phase`; fails the test when the walk failed
+// (its output is printed then).
+void runProgramPhase(Backends &backends, const char *phase);
+
+// The steps' parent sides (each file of the road gives its own).
+void seedPlay(Backends &backends);
+void playTheLesson(Backends &backends);
+void lessonFinishWhileOffline(Backends &backends);
+void seedReport(Backends &backends);
+void assessAndReport(Backends &backends);
+void refusedSaveIsQueuedThenSent(Backends &backends);
+
+} // namespace Road
