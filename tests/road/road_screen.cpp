@@ -147,6 +147,15 @@ void signInThroughTheForm()
         QVERIFY2(shown<QAbstractButton>(tab), qPrintable(tab));
 }
 
+void ensureSignedIn()
+{
+    QVERIFY2(QTest::qWaitFor([] { return textShown(kDashboardWelcome) || shown<QLineEdit>(QStringLiteral("Email")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    if (!textShown(kDashboardWelcome))
+        signInThroughTheForm();
+}
+
 void openLearnerDashboard(const QString &search, const QString &name)
 {
     ROAD_CLICK(QStringLiteral("Students"));

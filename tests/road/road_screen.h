@@ -72,6 +72,10 @@ void closeTheWindow();
 // pressed, and the centre dashboard with its five tabs shown.
 void signInThroughTheForm();
 
+// The centre dashboard: signed in through the form when the sign-in screen is shown, as it is
+// after a sign-out.
+void ensureSignedIn();
+
 // From the centre dashboard: the Students tab, a search for `search`, and the dashboard of the one
 // learner left, named `name`.
 void openLearnerDashboard(const QString &search, const QString &name);
