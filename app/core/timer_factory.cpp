@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 class PreciseQtTimer final : public ScheduledTimer
@@ -58,10 +60,50 @@ public:
     }
 };
 
+// The system's timers and time, `factor` times faster.
+class FasterTimerFactory final : public TimerFactory
+{
+public:
+    TimerHandle singleShot(std::chrono::microseconds delay, std::function<void()> fire) override
+    {
+        return std::make_unique<PreciseQtTimer>(delay / m_factor, false, std::move(fire));
+    }
+    TimerHandle periodic(std::chrono::microseconds interval, std::function<void()> fire) override
+    {
+        return std::make_unique<PreciseQtTimer>(interval / m_factor, true, std::move(fire));
+    }
+    std::function<std::chrono::microseconds()> monotonicSource() const override
+    {
+        return [source = Stopwatch::monotonicSource(), factor = m_factor] { return source() * factor; };
+    }
+    void setFactor(int factor) { m_factor = std::max(1, factor); }
+    int factor() const { return m_factor; }
+
+private:
+    int m_factor = 1;
+};
+
+FasterTimerFactory &lessonPacingFactory()
+{
+    static FasterTimerFactory factory;
+    return factory;
+}
+
 } // namespace
 
 TimerFactory &TimerFactory::system()
 {
     static SystemTimerFactory factory;
     return factory;
+}
+
+TimerFactory &TimerFactory::lessonPacing()
+{
+    FasterTimerFactory &faster = lessonPacingFactory();
+    return faster.factor() > 1 ? static_cast<TimerFactory &>(faster) : system();
+}
+
+void TimerFactory::setLessonPacingSpeedForTesting(int factor)
+{
+    lessonPacingFactory().setFactor(factor);
 }

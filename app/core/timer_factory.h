@@ -28,4 +28,9 @@ public:
     virtual std::function<std::chrono::microseconds()> monotonicSource() const = 0;
 
     static TimerFactory &system();
+    // The timers of the paced lesson screens the program opens by route. They keep the system's
+    // time unless a test that walks the whole program speeds them up `factor` times (1: real
+    // time), before it opens such a screen: a minute of reading then passes in a few seconds.
+    static TimerFactory &lessonPacing();
+    static void setLessonPacingSpeedForTesting(int factor);
 };

@@ -2,10 +2,256 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "reward_docs.h"
+
+#include "core/timer_factory.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+using namespace Road;
+
+const QString kPlayLearner = QStringLiteral("pieter");
+// The right answers of the story's quiz, as the learner reads them on the screen.
+const QStringList kPlayAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
+                               QStringLiteral("Hulle het skadudiere gemaak"),
+                               QStringLiteral("Mevrou Adams van langsaan"), QStringLiteral("Om middernag")};
+
+// The text shown right after the label `caption` on the screen: a tile's value.
+QString playShownAfter(const QString &caption)
+{
+    bool passed = false;
+    for (QWidget *widget : shownWidgets()) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        if (!label)
+            continue;
+        if (passed)
+            return label->text();
+        passed = label->text() == caption;
+    }
+    return {};
+}
+
+// The start button of the lesson card titled `title`.
+QAbstractButton *playCardStart(const QString &title)
+{
+    for (QLabel *label : allShown<QLabel>(title)) {
+        for (QWidget *card = label->parentWidget(); card; card = card->parentWidget()) {
+            for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+                const QString text = button->text();
+                if (button->isVisible() && (text == QStringLiteral("Let’s go") || text == QStringLiteral("Play again")))
+                    return button;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The quiz option a person taps: named by its letter and its text.
+QWidget *playOption(const QString &text)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (accessibleName(widget).endsWith(QStringLiteral(": ") + text))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Presses the button named `name` once a person could: when it is shown and enabled.
+void playClickWhenEnabled(const QString &name)
+{
+    QAbstractButton *button = nullptr;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     button = shown<QAbstractButton>(name);
+                     return button && button->isEnabled();
+                 },
+                 kScreenLimitMs),
+             qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// One row of the program's database, or none.
+QVariantList playRow(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(programDatabase());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVariantList row;
+    if (query.exec() && query.next()) {
+        for (int column = 0; column < query.record().count(); ++column)
+            row.append(query.value(column));
+    }
+    return row;
+}
+
+// From Pieter's dashboard: Play, the story read at his pace and its quiz answered right, back in
+// the lesson overview with the reading done, and the lesson submitted; `submitted` is the
+// summary's line. `sessionId` is the lesson's session.
+void playReadingLesson(const QString &submitted, QString &sessionId)
+{
+    // The learner's rewards account has arrived from the rewards service.
+    ROAD_TEXT_SHOWN(QStringLiteral("REVEZ EARNED"));
+    ROAD_CLICK(QStringLiteral("Join Play Journey"));
+    ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
+    ROAD_TEXT_SHOWN(kStory);
+    ROAD_TEXT_SHOWN(QStringLiteral("Afrikaans • Level 4"));
+
+    QAbstractButton *reading = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (reading = playCardStart(QStringLiteral("Reading & Comprehension"))); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    QTest::mouseClick(reading, Qt::LeftButton);
+    ROAD_CLICK(QStringLiteral("Start reading"));
+    // The whole story at the programme's speed, then the quiz in the learner's language.
+    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
+    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
+    for (int question = 0; question < kPlayAnswers.size(); ++question) {
+        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kPlayAnswers.size()));
+        QWidget *option = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return (option = playOption(kPlayAnswers.at(question))); }, kScreenLimitMs),
+                 qPrintable(screenText()));
+        QTest::mouseClick(option, Qt::LeftButton);
+        ROAD_CLICK(question + 1 == kPlayAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
+    }
+    ROAD_CLICK(QStringLiteral("Terug na les"));
+    ROAD_TEXT_SHOWN(QStringLiteral("1 of 9 activities complete"));
+    playClickWhenEnabled(QStringLiteral("Complete and submit my lesson"));
+    ROAD_TEXT_SHOWN(submitted);
+    ROAD_TEXT_SHOWN(QStringLiteral("100% accuracy"));
+    ROAD_CLICK(QStringLiteral("Awesome!"));
+    // The player closes and the learner's dashboard shows the lesson.
+    QVERIFY2(QTest::qWaitFor([] { return textShown(QStringLiteral("Missions completed")) && !textShown(QStringLiteral("My lesson")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    const QVariantList newest = playRow(QStringLiteral("SELECT session_id FROM results WHERE student_slug = ? AND type = 'comprehension' "
+                                                       "ORDER BY id DESC LIMIT 1"),
+                                        {kPlayLearner});
+    QVERIFY2(!newest.isEmpty(), "no comprehension row");
+    sessionId = newest.value(0).toString();
+}
+
+// The lesson's result rows are the learner's alone: its reading at his pace and his full marks.
+void playCheckResultRows(const QString &sessionId)
+{
+    QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results WHERE session_id = ? AND student_slug <> ?"), {sessionId, kPlayLearner}),
+             QVariantList{0});
+    QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results WHERE student_slug <> ?"), {kPlayLearner}), QVariantList{0});
+    const QVariantList reading = playRow(QStringLiteral("SELECT reading_wpm, story FROM results WHERE session_id = ? AND type = 'reading'"),
+                                         {sessionId});
+    QCOMPARE(reading.value(0).toInt(), 85);
+    QCOMPARE(reading.value(1).toString(), kStory);
+    const QVariantList comprehension = playRow(
+        QStringLiteral("SELECT correct_answers, total_questions FROM results WHERE session_id = ? AND type = 'comprehension'"), {sessionId});
+    QCOMPARE(comprehension, (QVariantList{4, 4}));
+}
+
+void walkPlayTheLesson()
+{
+    // The story runs at the learner's 85 words a minute, thirty times faster.
+    TimerFactory::setLessonPacingSpeedForTesting(30);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kPlayLearner, kLearners.at(1));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your first adventure starts here"));
+    QString sessionId;
+    playReadingLesson(QStringLiteral("Lesson submitted!"), sessionId);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("1"), kScreenLimitMs);
+    QCOMPARE(playShownAfter(QStringLiteral("Reading (WPM)")), QStringLiteral("85"));
+    QCOMPARE(playShownAfter(QStringLiteral("Comprehension")), QStringLiteral("100%"));
+    QVERIFY(!textShown(QStringLiteral("Your first adventure starts here")));
+    playCheckResultRows(sessionId);
+    // The reading section's claim is settled in the reward journal with the service's receipt,
+    // and the lesson's completion reached the node API.
+    QTRY_COMPARE_WITH_TIMEOUT(playRow(QStringLiteral("SELECT settled, receipt IS NOT NULL FROM rewards_lesson_sections "
+                                                     "WHERE slug = ? AND module = 'reading'"),
+                                      {kPlayLearner}),
+                              (QVariantList{1, 1}), kScreenLimitMs);
+    QCOMPARE(playRow(QStringLiteral("SELECT status FROM sync_queue WHERE op = 'LESSON_COMPLETED' AND entity_id = ?"),
+                     {kPlayLearner + QLatin1Char(':') + sessionId}),
+             QVariantList{QStringLiteral("done")});
+    closeTheWindow();
+}
+
+const WalkRegistration playWalk("playTheLesson", &walkPlayTheLesson);
+
+const QString kPlaySectionClaim = QStringLiteral("/rewards/lessons/offline/sections/finish");
+const qint64 kPlayStartingXp = 150;
+
+QList<FakeRequest> playCompletions(Backends &backends)
+{
+    QList<FakeRequest> found;
+    for (const FakeRequest &request : backends.backend.requests()) {
+        if (request.method == "POST" && request.path.endsWith(QStringLiteral("/lesson-completions")))
+            found.append(request);
+    }
+    return found;
+}
+
+qint64 playAccountXp(const FakeRewardsService &rewards)
+{
+    return FakeRewardsService::wireInteger(rewards.account(kPlayLearner).value(QStringLiteral("account")).toMap()
+                                               .value(QStringLiteral("xp")).toMap(),
+                                           QStringLiteral("total"));
+}
+
+} // namespace
+
 namespace Road {
 
-void seedPlay(Backends &) {}
-void playTheLesson(Backends &) {}
+void seedPlay(Backends &backends)
+{
+    FakeRewardsService &rewards = backends.rewards;
+    rewards.setAccount(kPlayLearner, RewardDocs::centreLearner(kPlayLearner).withPolicy().withProgress().map());
+    // The learner has moved to the rewards scheme: the arcade player route says so.
+    rewards.failRoute(QStringLiteral("/players/cloud-pieter"),
+                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    const FakeReply accepted = FakeReply::json(QJsonObject{{"ok", true}});
+    backends.backend.route("POST", QStringLiteral("/v1/app/students/*"), accepted);
+}
+
+void playTheLesson(Backends &backends)
+{
+    FakeRewardsService &rewards = backends.rewards;
+    const int awardsBefore = rewards.totalAwards();
+    const qsizetype claimsBefore = rewards.requests(kPlaySectionClaim).size();
+    const qsizetype completionsBefore = playCompletions(backends).size();
+    runProgramPhase(backends, "playTheLesson");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The reading section was claimed once for Pieter with his first answers, and paid once.
+    const QList<FakeRequest> claims = rewards.requests(kPlaySectionClaim).mid(claimsBefore);
+    QCOMPARE(claims.size(), 1);
+    QCOMPARE(claims.first().path, FakeRewardsService::kArcadePrefix + QStringLiteral("/students/pieter") + kPlaySectionClaim);
+    const QJsonObject claim = claims.first().json().toObject();
+    QCOMPARE(claim.value("completedSections").toArray(), QJsonArray{"reading"});
+    QStringList answers;
+    for (const QJsonValue &answer : claim.value("assessments").toObject().value("reading").toObject().value("answers").toArray())
+        answers << answer.toObject().value("value").toString();
+    QCOMPARE(answers, (QStringList{"A", "B", "C", "A"}));
+    QCOMPARE(rewards.totalAwards(), awardsBefore + 1);
+    QCOMPARE(playAccountXp(rewards), kPlayStartingXp + 5);
+
+    // The lesson's completion reached the node API once, for Pieter alone.
+    const QList<FakeRequest> completions = playCompletions(backends).mid(completionsBefore);
+    QCOMPARE(completions.size(), 1);
+    QCOMPARE(completions.first().path, QStringLiteral("/v1/app/students/pieter/lesson-completions"));
+    const QJsonObject result = completions.first().json().toObject().value("result").toObject();
+    QCOMPARE(result.value("correctAnswers").toInt(), 4);
+    QCOMPARE(result.value("language").toString(), QStringLiteral("Afrikaans"));
+}
+
 void lessonFinishWhileOffline(Backends &) {}
 
 } // namespace Road

@@ -42,7 +42,7 @@ void readingStyleSideButton(QToolButton *button, const QString &background)
 
 } // namespace
 
-ReadingScreen::ReadingScreen(QWidget *parent) : ReadingScreen(TimerFactory::system(), parent) {}
+ReadingScreen::ReadingScreen(QWidget *parent) : ReadingScreen(TimerFactory::lessonPacing(), parent) {}
 
 ReadingScreen::ReadingScreen(TimerFactory &timers, QWidget *parent)
     : QWidget(parent), m_controller(new ReadingScreenController(timers, this))

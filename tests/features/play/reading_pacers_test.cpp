@@ -8,6 +8,7 @@
 #include "features/play/reading/reading_pagination.h"
 #include "features/play/reading/story_page_view.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -152,6 +153,33 @@ private Q_SLOTS:
         QCOMPARE(watch.elapsed(), stopped);
         watch.reset();
         QCOMPARE(watch.elapsed().count(), 0);
+    }
+
+    // A walk through the whole program reads a story of minutes in seconds; nothing else changes.
+    void lessonPacingRunsFasterOnlyWhenAsked()
+    {
+        QCOMPARE(&TimerFactory::lessonPacing(), &TimerFactory::system());
+        TimerFactory::setLessonPacingSpeedForTesting(1000);
+        TimerFactory &faster = TimerFactory::lessonPacing();
+        TimerFactory::setLessonPacingSpeedForTesting(1);
+        QCOMPARE(&TimerFactory::lessonPacing(), &TimerFactory::system());
+        QVERIFY(&faster != &TimerFactory::system());
+
+        TimerFactory::setLessonPacingSpeedForTesting(1000);
+        bool fired = false;
+        const TimerHandle minute = faster.singleShot(std::chrono::seconds(60), [&] { fired = true; });
+        QVERIFY(detail::spinUntil([&] { return fired; }, 5000));
+        int ticks = 0;
+        const TimerHandle ticker = faster.periodic(std::chrono::seconds(1), [&] { ++ticks; });
+        QVERIFY(detail::spinUntil([&] { return ticks >= 3; }, 5000));
+
+        const auto source = faster.monotonicSource();
+        const auto from = source();
+        QElapsedTimer real;
+        real.start();
+        detail::spinUntil([&] { return real.elapsed() >= 2; }, 1000);
+        QVERIFY(source() - from >= std::chrono::seconds(2));
+        TimerFactory::setLessonPacingSpeedForTesting(1);
     }
 
     void fullPageEndsEachPageAtItsCumulativeDeadline()
