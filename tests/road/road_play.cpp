@@ -143,7 +143,6 @@ void playCheckResultRows(const QString &sessionId)
 {
     QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results WHERE session_id = ? AND student_slug <> ?"), {sessionId, kPlayLearner}),
              QVariantList{0});
-    QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results WHERE student_slug <> ?"), {kPlayLearner}), QVariantList{0});
     const QVariantList reading = playRow(QStringLiteral("SELECT reading_wpm, story FROM results WHERE session_id = ? AND type = 'reading'"),
                                          {sessionId});
     QCOMPARE(reading.value(0).toInt(), 85);
@@ -171,6 +170,7 @@ void walkPlayTheLesson()
     QCOMPARE(playShownAfter(QStringLiteral("Comprehension")), QStringLiteral("100%"));
     QVERIFY(!textShown(QStringLiteral("Your first adventure starts here")));
     playCheckResultRows(sessionId);
+    QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results WHERE student_slug <> ?"), {kPlayLearner}), QVariantList{0});
     // The reading section's claim is settled in the reward journal with the service's receipt,
     // and the lesson's completion reached the node API.
     QTRY_COMPARE_WITH_TIMEOUT(playRow(QStringLiteral("SELECT settled, receipt IS NOT NULL FROM rewards_lesson_sections "
@@ -183,10 +183,68 @@ void walkPlayTheLesson()
     closeTheWindow();
 }
 
+// After the road's sign-out: sign in again and play the lesson while the network is down for
+// everything the lesson sends. The lesson is kept on the device and waits.
+void walkLessonFinishWhileOffline()
+{
+    TimerFactory::setLessonPacingSpeedForTesting(30);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kPlayLearner, kLearners.at(1));
+    QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("1"), kScreenLimitMs);
+    QString sessionId;
+    playReadingLesson(QStringLiteral("Lesson saved on this device"), sessionId);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("2"), kScreenLimitMs);
+    playCheckResultRows(sessionId);
+    // The claim of the reading section waits in the reward journal, the completion in the outbox.
+    QCOMPARE(playRow(QStringLiteral("SELECT settled FROM rewards_lesson_sections WHERE slug = ? AND session_id = ? "
+                                    "AND module = 'reading'"),
+                     {kPlayLearner, sessionId}),
+             QVariantList{0});
+    QCOMPARE(playRow(QStringLiteral("SELECT status FROM sync_queue WHERE op = 'LESSON_COMPLETED' AND entity_id = ?"),
+                     {kPlayLearner + QLatin1Char(':') + sessionId}),
+             QVariantList{QStringLiteral("pending")});
+    closeTheWindow();
+}
+
+// The next run, with the network back: the waiting completion is sent and the claim settled
+// without anyone opening the lesson again; the result rows are still there.
+void walkLessonSettlesOnline()
+{
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    QTRY_COMPARE_WITH_TIMEOUT(playRow(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE op = 'LESSON_COMPLETED' "
+                                                     "AND status <> 'done'")),
+                              QVariantList{0}, kScreenLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(playRow(QStringLiteral("SELECT COUNT(*), SUM(settled = 1 AND receipt IS NOT NULL) "
+                                                     "FROM rewards_lesson_sections WHERE slug = ?"),
+                                      {kPlayLearner}),
+                              (QVariantList{2, 2}), kScreenLimitMs);
+    QCOMPARE(playRow(QStringLiteral("SELECT COUNT(*) FROM results r JOIN sync_queue q ON q.op = 'LESSON_COMPLETED' "
+                                    "AND q.entity_id = r.student_slug || ':' || r.session_id "
+                                    "WHERE r.student_slug = ? AND r.type = 'comprehension'"),
+                     {kPlayLearner}),
+             QVariantList{2});
+    closeTheWindow();
+}
+
 const WalkRegistration playWalk("playTheLesson", &walkPlayTheLesson);
+const WalkRegistration playOfflineWalk("lessonFinishWhileOffline", &walkLessonFinishWhileOffline);
+const WalkRegistration playOnlineAgainWalk("lessonSettlesOnline", &walkLessonSettlesOnline);
 
 const QString kPlaySectionClaim = QStringLiteral("/rewards/lessons/offline/sections/finish");
-const qint64 kPlayStartingXp = 150;
+const QString kPlayCompletions = QStringLiteral("/v1/app/students/pieter/lesson-completions");
+// While set, the network drops every lesson completion the program sends.
+bool playNetworkDown = false;
+
+// The learner has moved to the rewards scheme: the arcade player route says so.
+void playMovedToRewards(FakeRewardsService &rewards)
+{
+    rewards.failRoute(QStringLiteral("/players/cloud-pieter"),
+                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+}
 
 QList<FakeRequest> playCompletions(Backends &backends)
 {
@@ -213,17 +271,17 @@ void seedPlay(Backends &backends)
 {
     FakeRewardsService &rewards = backends.rewards;
     rewards.setAccount(kPlayLearner, RewardDocs::centreLearner(kPlayLearner).withPolicy().withProgress().map());
-    // The learner has moved to the rewards scheme: the arcade player route says so.
-    rewards.failRoute(QStringLiteral("/players/cloud-pieter"),
-                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
-    const FakeReply accepted = FakeReply::json(QJsonObject{{"ok", true}});
-    backends.backend.route("POST", QStringLiteral("/v1/app/students/*"), accepted);
+    playMovedToRewards(rewards);
+    backends.backend.route("POST", kPlayCompletions, [](const FakeRequest &) {
+        return playNetworkDown ? FakeReply::dropped() : FakeReply::json(QJsonObject{{"ok", true}});
+    });
 }
 
 void playTheLesson(Backends &backends)
 {
     FakeRewardsService &rewards = backends.rewards;
     const int awardsBefore = rewards.totalAwards();
+    const qint64 xpBefore = playAccountXp(rewards);
     const qsizetype claimsBefore = rewards.requests(kPlaySectionClaim).size();
     const qsizetype completionsBefore = playCompletions(backends).size();
     runProgramPhase(backends, "playTheLesson");
@@ -241,17 +299,50 @@ void playTheLesson(Backends &backends)
         answers << answer.toObject().value("value").toString();
     QCOMPARE(answers, (QStringList{"A", "B", "C", "A"}));
     QCOMPARE(rewards.totalAwards(), awardsBefore + 1);
-    QCOMPARE(playAccountXp(rewards), kPlayStartingXp + 5);
+    QCOMPARE(playAccountXp(rewards), xpBefore + 5);
 
     // The lesson's completion reached the node API once, for Pieter alone.
     const QList<FakeRequest> completions = playCompletions(backends).mid(completionsBefore);
     QCOMPARE(completions.size(), 1);
-    QCOMPARE(completions.first().path, QStringLiteral("/v1/app/students/pieter/lesson-completions"));
+    QCOMPARE(completions.first().path, kPlayCompletions);
     const QJsonObject result = completions.first().json().toObject().value("result").toObject();
     QCOMPARE(result.value("correctAnswers").toInt(), 4);
     QCOMPARE(result.value("language").toString(), QStringLiteral("Afrikaans"));
 }
 
-void lessonFinishWhileOffline(Backends &) {}
+void lessonFinishWhileOffline(Backends &backends)
+{
+    FakeRewardsService &rewards = backends.rewards;
+    const int awardsBefore = rewards.totalAwards();
+    const qint64 xpBefore = playAccountXp(rewards);
+    const qsizetype claimsBefore = rewards.requests(kPlaySectionClaim).size();
+    const qsizetype completionsBefore = playCompletions(backends).size();
+
+    // The network drops for what the lesson sends: its section claims and its completion.
+    playNetworkDown = true;
+    rewards.failRoute(QStringLiteral("/sections/finish"), FakeReply::dropped());
+    rewards.failRoute(QStringLiteral("/lessons/finish"), FakeReply::dropped());
+    runProgramPhase(backends, "lessonFinishWhileOffline");
+    playNetworkDown = false;
+    rewards.clearFailures();
+    playMovedToRewards(rewards);
+    if (QTest::currentTestFailed())
+        return;
+    // The program tried; nothing was paid.
+    QVERIFY(rewards.requests(kPlaySectionClaim).size() > claimsBefore);
+    QVERIFY(playCompletions(backends).size() > completionsBefore);
+    QCOMPARE(rewards.totalAwards(), awardsBefore);
+
+    // The network is back: the next run sends the completion and settles the claim, once.
+    const qsizetype sentBefore = playCompletions(backends).size();
+    runProgramPhase(backends, "lessonSettlesOnline");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rewards.totalAwards(), awardsBefore + 1);
+    QCOMPARE(playAccountXp(rewards), xpBefore + 5);
+    const QList<FakeRequest> sent = playCompletions(backends).mid(sentBefore);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().path, kPlayCompletions);
+}
 
 } // namespace Road

@@ -65,6 +65,13 @@ FakeReply FakeReply::hang()
     return reply;
 }
 
+FakeReply FakeReply::dropped()
+{
+    FakeReply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
 FakeReply &FakeReply::header(QByteArray name, QByteArray value)
 {
     headers.append(std::pair<QByteArray, QByteArray>(std::move(name), std::move(value)));
@@ -161,6 +168,16 @@ protected:
             return true;
         if (reply.never) {
             backend->m_heldSockets.append(socket);
+            return true;
+        }
+        if (reply.dropConnection) {
+            // After the server has done with the request, so the socket is not pulled from under it.
+            QMetaObject::invokeMethod(
+                socket, [guarded = QPointer<QTcpSocket>(socket)] {
+                    if (guarded)
+                        guarded->abort();
+                },
+                Qt::QueuedConnection);
             return true;
         }
         if (reply.delay <= std::chrono::milliseconds(0)) {

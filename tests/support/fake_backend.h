@@ -26,12 +26,15 @@ struct FakeReply
     std::chrono::milliseconds delay{0};
     // Never answer: the connection stays open, silent, until reset() or the client gives up.
     bool never = false;
+    // Close the connection without an answer, as when the network drops.
+    bool dropConnection = false;
 
     static FakeReply json(const QJsonValue &body, int status = 200);
     static FakeReply raw(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8", int status = 200);
     static FakeReply empty(int status);
     static FakeReply redirect(const QString &location, int status = 302);
     static FakeReply hang();
+    static FakeReply dropped();
     FakeReply &header(QByteArray name, QByteArray value);
     FakeReply &after(std::chrono::milliseconds wait);
 };

@@ -235,6 +235,17 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/hang")), 1);
     }
 
+    void fakeBackendDropsConnection()
+    {
+        m_backend.route("POST", QStringLiteral("/drop"), FakeReply::dropped());
+        RawCall call(m_network, QUrl(m_backend.url(QStringLiteral("/drop"))), "POST", "{}");
+        const RawAnswer answer = call.wait();
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.status, 0);
+        QVERIFY(answer.error != QNetworkReply::NoError);
+        QVERIFY(m_backend.requestCount("POST", QStringLiteral("/drop")) >= 1);
+    }
+
     void silentServerAcceptsAndNeverAnswers()
     {
         auto silent = std::make_unique<SilentServer>();
