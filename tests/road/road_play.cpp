@@ -136,6 +136,11 @@ void playReadingLesson(const QString &submitted, QString &sessionId)
                                         {kPlayLearner});
     QVERIFY2(!newest.isEmpty(), "no comprehension row");
     sessionId = newest.value(0).toString();
+    // The dashboard can start the next lesson.
+    QTRY_VERIFY_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Join Play Journey"))
+                                 && shown<QAbstractButton>(QStringLiteral("Join Play Journey"))->isEnabled(),
+                             kScreenLimitMs);
+
 }
 
 // The lesson's result rows are the learner's alone: its reading at his pace and his full marks.
@@ -150,6 +155,10 @@ void playCheckResultRows(const QString &sessionId)
     const QVariantList comprehension = playRow(
         QStringLiteral("SELECT correct_answers, total_questions FROM results WHERE session_id = ? AND type = 'comprehension'"), {sessionId});
     QCOMPARE(comprehension, (QVariantList{4, 4}));
+    // One of the nine chosen activities was done: the lesson is recorded as partial.
+    QCOMPARE(playRow(QStringLiteral("SELECT student_slug, lesson_status FROM results WHERE session_id = ? AND type = 'lesson_done'"),
+                     {sessionId}),
+             (QVariantList{kPlayLearner, QStringLiteral("partial")}));
 }
 
 void walkPlayTheLesson()
