@@ -2,9 +2,192 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPropertyAnimation>
+
+#include <cstdio>
+#include <type_traits>
+
+namespace {
+
+// Whether nothing on the screen is still sliding into place: a person waits for that before the
+// next press.
+bool rrMotionSettled()
+{
+    // What waits for a slide's end runs once the events already posted have been handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    for (QWidget *widget : Road::shownWidgets()) {
+        for (QPropertyAnimation *motion : widget->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+            if (motion->state() == QAbstractAnimation::Running)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The journey's next section, once the page has come to rest.
+void rrNextSection(int section)
+{
+    QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
+    ROAD_CLICK(QStringLiteral("Volgende afdeling"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Section %1 of 8").arg(section));
+    QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
+}
+
+// The first shown control of type T after the label `label` (a person reads down the page to the
+// control under its heading) whose text is `text`, or any text when `text` is null.
+template<typename T>
+T *rrAfter(const QString &label, const QString &text = QString())
+{
+    bool passed = false;
+    for (QWidget *widget : Road::shownWidgets()) {
+        if (auto *heading = qobject_cast<QLabel *>(widget); heading && heading->text() == label) {
+            passed = true;
+            continue;
+        }
+        if (!passed)
+            continue;
+        auto *control = qobject_cast<T *>(widget);
+        if (!control)
+            continue;
+        if constexpr (std::is_base_of_v<QAbstractButton, T>) {
+            if (!text.isNull() && control->text() != text)
+                continue;
+        }
+        return control;
+    }
+    return nullptr;
+}
+
+void rrPressAfter(const QString &label, const QString &text)
+{
+    QAbstractButton *button = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (button = rrAfter<QAbstractButton>(label, text)) != nullptr; }, Road::kScreenLimitMs),
+             qPrintable(QStringLiteral("no '%1' under '%2'").arg(text, label)));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Marks tile `number` under `label` correct.
+void rrMarkTile(const QString &label, int number)
+{
+    rrPressAfter(label, QStringLiteral("%1\n\u2212").arg(number));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return rrAfter<QAbstractButton>(label, QStringLiteral("%1\n\u2713").arg(number)); },
+                            Road::kScreenLimitMs));
+}
+
+void rrTypeAfter(const QString &label, const QString &text)
+{
+    QLineEdit *field = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (field = rrAfter<QLineEdit>(label)) != nullptr; }, Road::kScreenLimitMs),
+             qPrintable(label));
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, text);
+}
+
+// From the centre dashboard: the learner's dashboard, its Evaluate tool, a new assessment in
+// Kestrova, every section's scores through its controls, the results, and the send.
+void walkAssessment()
+{
+    Road::ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    Road::openLearnerDashboard(QStringLiteral("pieter"), Road::kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
+    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
+    ROAD_CLICK(QStringLiteral("Evaluate"));
+    // The learner's evaluations in Zentaro: none yet.
+    ROAD_TEXT_SHOWN(QStringLiteral("No evaluations yet."));
+    ROAD_CLICK(QStringLiteral("Record an assessment in Kestrova"));
+
+    // The journey speaks the learner's language.
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluasie Reis"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Section 1 of 8"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Taal: Afrikaans"));
+    ROAD_SHOWN(QLineEdit, QStringLiteral("0-200"), oneMinute);
+    QTest::mouseClick(oneMinute, Qt::LeftButton);
+    QTest::keyClicks(oneMinute, QStringLiteral("30"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Subtotaal: 30.00"));
+    // Below 38 words the assessment takes the basic skills path.
+    ROAD_TEXT_SHOWN(QStringLiteral("Roete: Basiese Vaardighede"));
+
+    rrNextSection(2);
+    // The graded reading test is optional on that path.
+    ROAD_TEXT_SHOWN(QStringLiteral("Opsioneel vir Basiese Vaardighede"));
+
+    rrNextSection(3);
+    ROAD_TEXT_SHOWN(QStringLiteral("Vormwaarneming"));
+    rrPressAfter(QStringLiteral("Grafiek A"), QStringLiteral("8"));
+    for (int tile = 1; tile <= 3; ++tile)
+        rrMarkTile(QStringLiteral("Grafiek B"), tile);
+    ROAD_TEXT_SHOWN(QStringLiteral("Totaal: 11 / 14"));
+
+    rrNextSection(4);
+    ROAD_TEXT_SHOWN(QStringLiteral("Opeenvolging"));
+    rrPressAfter(QStringLiteral("Grafiek A"), QStringLiteral("7"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Totaal: 7 / 10"));
+
+    rrNextSection(5);
+    ROAD_TEXT_SHOWN(QStringLiteral("Ouditief"));
+    const QStringList steps{QStringLiteral("Stap 1 / 3"), QStringLiteral("Stap 2 / 3"), QStringLiteral("Stap 3 / 4"),
+                            QStringLiteral("Stap 4 / 4"), QStringLiteral("Stap 5 / 5"), QStringLiteral("Stap 6 / 5"),
+                            QStringLiteral("Stap 7 / 6"), QStringLiteral("Stap 8 / 6")};
+    const QStringList stepScores{"2", "3", "4", "3", "5", "4", "6", "5"};
+    for (int step = 0; step < steps.size(); ++step)
+        rrPressAfter(steps.at(step), stepScores.at(step));
+    ROAD_TEXT_SHOWN(QStringLiteral("Totaal: 32 / 36"));
+
+    rrNextSection(6);
+    ROAD_TEXT_SHOWN(QStringLiteral("Ruimtelike Verhoudings"));
+    for (int tile = 1; tile <= 4; ++tile)
+        rrMarkTile(QStringLiteral("Kaart 1"), tile);
+    for (int tile = 1; tile <= 3; ++tile)
+        rrMarkTile(QStringLiteral("Kaart 2"), tile);
+    ROAD_TEXT_SHOWN(QStringLiteral("Totaal: 7 / 10"));
+
+    rrNextSection(7);
+    ROAD_TEXT_SHOWN(QStringLiteral("Dominansie en Oogbeweging"));
+    rrPressAfter(QStringLiteral("Oog Dominansie"), QStringLiteral("R"));
+    rrPressAfter(QStringLiteral("Oor Dominansie"), QStringLiteral("L"));
+    rrPressAfter(QStringLiteral("Hand Dominansie"), QStringLiteral("R"));
+    rrPressAfter(QStringLiteral("Kruis-dominansie"), QStringLiteral("Ja"));
+    rrTypeAfter(QStringLiteral("Oogbeweging"), QStringLiteral("goed"));
+
+    rrNextSection(8);
+    ROAD_TEXT_SHOWN(QStringLiteral("Spelling"));
+    rrTypeAfter(QStringLiteral("Spelling Graad"), QStringLiteral("3"));
+    rrTypeAfter(QStringLiteral("Spelling Kwartaal/Termyn"), QStringLiteral("2"));
+    rrPressAfter(QStringLiteral("Wilkins toets"), QStringLiteral("Nee"));
+    QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
+    ROAD_CLICK(QStringLiteral("Gaan resultate na"));
+
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluasie Resultate"));
+    QVERIFY(Road::reportMissing(QStringLiteral("explore")));
+}
+
+const Road::WalkRegistration assessWalk("assess", &walkAssessment);
+
+} // namespace
+
 namespace Road {
 
-void seedReport(Backends &) {}
-void assessAndReport(Backends &) {}
+void seedReport(Backends &backends)
+{
+    FakeBackend &backend = backends.backend;
+    backend.route("GET", QStringLiteral("/v1/app/students/pieter/zentaro-evaluations"),
+                  FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", "z-pieter"}}},
+                                              {"items", QJsonArray{}}}));
+}
+
+void assessAndReport(Backends &backends)
+{
+    runProgramPhase(backends, "assess");
+}
 
 } // namespace Road
