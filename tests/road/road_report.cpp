@@ -6,11 +6,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPropertyAnimation>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 namespace {
+
+constexpr const char *kPublishPath = "/v1/app/students/pieter/assessment-publish";
 
 // Whether nothing on the screen is still sliding into place: a person waits for that before the
 // next press.
@@ -167,8 +171,37 @@ void walkAssessment()
     QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
     ROAD_CLICK(QStringLiteral("Gaan resultate na"));
 
+    // The results, in Afrikaans where the screen has both languages.
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluasie Resultate"));
-    QVERIFY(Road::reportMissing(QStringLiteral("explore")));
+    ROAD_TEXT_SHOWN(QStringLiteral("Resultate gestoor. Gaan dit na voordat jy dit na Zentaro stuur."));
+    const QList<std::pair<QString, QString>> results{{"One Minute Reading", "30"}, {"Total", "12 / 16"},
+                                                  {"Eye Movement", "goed"},       {"Spelling Term", "2"},
+                                                  {"Wilkins Test", "No"}};
+    for (const std::pair<QString, QString> &row : results) {
+        QLabel *shownValue = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (shownValue = rrAfter<QLabel>(row.first)) != nullptr; }, Road::kScreenLimitMs));
+        QCOMPARE(shownValue->text(), row.second);
+    }
+    // The learner has no Zentaro evaluation yet: this one is sent as the first.
+    ROAD_CLICK(QStringLiteral("Stuur eerste evaluasie na Zentaro"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Zentaro: stoor bevestig"));
+    ROAD_TEXT_SHOWN(QStringLiteral("In Zentaro gestoor. Jou Kestrova-kopie bly ook beskikbaar."));
+
+    // Back to the journey, and out of it with a save on this computer.
+    ROAD_CLICK(QStringLiteral("Terug na assessering"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Section 8 of 8"));
+    QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
+    ROAD_CLICK(QStringLiteral("Stoor en verlaat"));
+    ROAD_CLICK(QStringLiteral("Stoor op toestel en verlaat"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Evaluate"), evaluate);
+
+    // One assessment of this learner on this computer, with the scores entered.
+    QSqlDatabase database = Road::programDatabase();
+    QVERIFY(database.isOpen());
+    QSqlQuery rows(database);
+    QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM evaluations WHERE studentId = 'pieter'")) && rows.next());
+    QCOMPARE(rows.value(0).toInt(), 1);
+    Road::closeTheWindow();
 }
 
 const Road::WalkRegistration assessWalk("assess", &walkAssessment);
@@ -180,6 +213,10 @@ namespace Road {
 void seedReport(Backends &backends)
 {
     FakeBackend &backend = backends.backend;
+    backend.route("POST", QLatin1String(kPublishPath),
+                  FakeReply::json(QJsonObject{{"remoteEvaluationSlug", "ev-pieter-1"},
+                                              {"zentaroStudentSlug", "z-pieter"},
+                                              {"syncStatus", "fully_synced"}}));
     backend.route("GET", QStringLiteral("/v1/app/students/pieter/zentaro-evaluations"),
                   FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", "z-pieter"}}},
                                               {"items", QJsonArray{}}}));
@@ -188,6 +225,26 @@ void seedReport(Backends &backends)
 void assessAndReport(Backends &backends)
 {
     runProgramPhase(backends, "assess");
+    if (QTest::currentTestFailed())
+        return;
+    // Zentaro received the assessment once, under the learner, with the scores as entered.
+    QList<QJsonObject> published;
+    for (const FakeRequest &request : backends.backend.requests()) {
+        if (request.method == "POST" && request.path == QLatin1String(kPublishPath))
+            published.append(request.json().toObject());
+    }
+    QCOMPARE(published.size(), 1);
+    const QJsonObject fields = published.first().value("fields").toObject();
+    QVERIFY2(fields.value("name").toString().startsWith(kLearners.at(1)), qPrintable(fields.value("name").toString()));
+    QCOMPARE(fields.value("language").toString(), QStringLiteral("afrikaans"));
+    QCOMPARE(published.first().value("path").toString(), QStringLiteral("basicSkills"));
+    const QList<std::pair<QString, int>> scores{
+        {"one_minute_reading", 30}, {"form_perception", 11}, {"sequence", 7}, {"auditory", 32}, {"spacial_relations", 7}};
+    for (const std::pair<QString, int> &score : scores)
+        QCOMPARE(fields.value(score.first).toInt(-1), score.second);
+    // Eye, hand, ear.
+    QCOMPARE(fields.value("eye_hand_ear").toString(), QStringLiteral("R/R/L"));
+    QCOMPARE(fields.value("eye_muscle_movement").toString(), QStringLiteral("goed"));
 }
 
 } // namespace Road
