@@ -2,11 +2,24 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "../features/report_cards/pdf_read_back.h"
+
+#include "platform/desktop_files.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPropertyAnimation>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <type_traits>
@@ -15,6 +28,36 @@
 namespace {
 
 constexpr const char *kPublishPath = "/v1/app/students/pieter/assessment-publish";
+constexpr const char *kReportPath = "/v1/app/evaluations/ev-pieter-1/report";
+
+// The reading report Zentaro produces for an evaluation's fields, in Afrikaans.
+QByteArray rrZentaroReadingReport(const QJsonObject &fields)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPixelSize(14);
+        painter.setFont(font);
+        const QString learner = fields.value("name").toString().section(QStringLiteral(" \u2014 "), 0, 0);
+        const QStringList lines{
+            QStringLiteral("Leesverslag"),
+            QStringLiteral("Leerder: ") + learner,
+            QStringLiteral("Een minuut lees: %1").arg(fields.value("one_minute_reading").toInt()),
+            QStringLiteral("Vormwaarneming: %1").arg(fields.value("form_perception").toInt()),
+            QStringLiteral("Opeenvolging: %1").arg(fields.value("sequence").toInt()),
+            QStringLiteral("Ouditief: %1").arg(fields.value("auditory").toInt()),
+            QStringLiteral("Ruimtelike verhoudings: %1").arg(fields.value("spacial_relations").toInt()),
+        };
+        for (int n = 0; n < lines.size(); ++n)
+            painter.drawText(40, 60 + n * 24, lines.at(n));
+    }
+    return bytes;
+}
 
 // Whether nothing on the screen is still sliding into place: a person waits for that before the
 // next press.
@@ -204,7 +247,55 @@ void walkAssessment()
     Road::closeTheWindow();
 }
 
+// The file the program last asked the desktop's file manager to show.
+QString &rrShownFile()
+{
+    static QString path;
+    return path;
+}
+
+// The centre's Report Card tab: the saved assessment's reading report, downloaded to this computer
+// and shown in the file manager.
+void walkReadingReport()
+{
+    // The file manager is the desktop's: its stand-in records which file it was asked to show.
+    DesktopFiles::setLauncherForTesting(
+        {[](const QUrl &) { return true; }, [](QString path) -> QCoro::Task<bool> {
+             rrShownFile() = path;
+             co_return true;
+         }});
+    Road::ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Report Card Records"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Select Pieter Botha"), row);
+    ROAD_CLICK(QStringLiteral("Report card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Choose which report to download for this evaluation."));
+    ROAD_CLICK(QStringLiteral("Reading Report (PDF)"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Reading Report (PDF) downloaded."));
+    ROAD_CLICK(QStringLiteral("Show downloaded file"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rrShownFile().isEmpty(), Road::kScreenLimitMs);
+
+    // The file is there, in the user's Downloads folder, and reads as the learner's report.
+    const QFileInfo file(rrShownFile());
+    QVERIFY2(file.isFile(), qPrintable(file.filePath()));
+    QCOMPARE(file.absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).absolutePath());
+    QFile pdf(file.filePath());
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const pdf_read_back::ReadBack read(pdf.readAll());
+    QVERIFY(read.isValid());
+    const QString text = read.text();
+    for (const QString &line : {QStringLiteral("Leesverslag"), Road::kLearners.at(1), QStringLiteral("Een minuut lees: 30"),
+                                QStringLiteral("Vormwaarneming: 11"), QStringLiteral("Opeenvolging: 7"),
+                                QStringLiteral("Ouditief: 32"), QStringLiteral("Ruimtelike verhoudings: 7")})
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in: ") + text));
+    DesktopFiles::resetLauncherForTesting();
+    Road::closeTheWindow();
+}
+
 const Road::WalkRegistration assessWalk("assess", &walkAssessment);
+const Road::WalkRegistration reportWalk("readingReport", &walkReadingReport);
 
 } // namespace
 
@@ -213,6 +304,16 @@ namespace Road {
 void seedReport(Backends &backends)
 {
     FakeBackend &backend = backends.backend;
+    // Zentaro makes the reading report from the evaluation it was sent.
+    backend.route("GET", QLatin1String(kReportPath), [&backend](const FakeRequest &) {
+        QJsonObject fields;
+        for (const FakeRequest &request : backend.requests()) {
+            if (request.method == "POST" && request.path == QLatin1String(kPublishPath))
+                fields = request.json().toObject().value("fields").toObject();
+        }
+        return FakeReply::raw(rrZentaroReadingReport(fields), "application/pdf")
+            .header("Content-Disposition", "attachment; filename=\"Leesverslag Pieter.pdf\"");
+    });
     backend.route("POST", QLatin1String(kPublishPath),
                   FakeReply::json(QJsonObject{{"remoteEvaluationSlug", "ev-pieter-1"},
                                               {"zentaroStudentSlug", "z-pieter"},
@@ -245,6 +346,20 @@ void assessAndReport(Backends &backends)
     // Eye, hand, ear.
     QCOMPARE(fields.value("eye_hand_ear").toString(), QStringLiteral("R/R/L"));
     QCOMPARE(fields.value("eye_muscle_movement").toString(), QStringLiteral("goed"));
+
+    runProgramPhase(backends, "readingReport");
+    if (QTest::currentTestFailed())
+        return;
+    // The report asked for is the reading report of the evaluation Zentaro confirmed, as a PDF.
+    int asked = 0;
+    for (const FakeRequest &request : backends.backend.requests()) {
+        if (request.method == "GET" && request.path == QLatin1String(kReportPath)) {
+            ++asked;
+            QCOMPARE(request.queryValue(QStringLiteral("report_type")), QStringLiteral("reading-report"));
+            QCOMPARE(request.queryValue(QStringLiteral("format")), QStringLiteral("pdf"));
+        }
+    }
+    QCOMPARE(asked, 1);
 }
 
 } // namespace Road
