@@ -244,6 +244,19 @@ void walkAssessment()
     QSqlQuery rows(database);
     QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM evaluations WHERE studentId = 'pieter'")) && rows.next());
     QCOMPARE(rows.value(0).toInt(), 1);
+    QSqlQuery row(database);
+    QVERIFY(row.exec(QStringLiteral("SELECT studentName, oneMinuteReadingScore, formPerceptionTotal, sequenceTotal, "
+                                    "auditoryTotal, spacialRelationsTotal, spellingTerm, syncStatus, remoteEvaluationSlug, "
+                                    "reportGenerated FROM evaluations WHERE studentId = 'pieter'"))
+            && row.next());
+    QCOMPARE(row.value(0).toString(), Road::kLearners.at(1));
+    const QList<int> totals{30, 11, 7, 32, 7};
+    for (int column = 0; column < totals.size(); ++column)
+        QCOMPARE(row.value(column + 1).toInt(), totals.at(column));
+    QCOMPARE(row.value(6).toString(), QStringLiteral("2"));
+    QCOMPARE(row.value(7).toString(), QStringLiteral("synced"));
+    QCOMPARE(row.value(8).toString(), QStringLiteral("ev-pieter-1"));
+    QCOMPARE(row.value(9).toInt(), 1);
     Road::closeTheWindow();
 }
 
