@@ -21,7 +21,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <type_traits>
 #include <utility>
 
