@@ -355,7 +355,9 @@ void EvaluationLinearScreen::redrawPages()
     };
     const int page = m_controller->currentPage();
     const int last = EvaluationLinearScreenController::kPageCount - 1;
+    // The arrow has no text: assistive technology reads its name.
     m_back->setToolTip(t("Back to evaluations", "Terug na evaluasies"));
+    m_back->setAccessibleName(m_back->toolTip());
     m_title->setText(t("Evaluation Journey", "Evaluasie Reis"));
     m_add->setToolTip(t("Start another assessment", "Begin nog \u2019n assessering"));
     m_saveExit->setText(t("Save and exit", "Stoor en verlaat"));

@@ -186,6 +186,8 @@ private Q_SLOTS:
         QCOMPARE(journeyText(*screen, "journeyTitle"), QStringLiteral("Evaluasie Reis"));
         QCOMPARE(journeyButton(*screen, "previousSection")->text(), QStringLiteral("Vorige afdeling"));
         QCOMPARE(journeyButton(*screen, "nextSection")->text(), QStringLiteral("Volgende afdeling"));
+        // The text-less back arrow is named for assistive technology.
+        QCOMPARE(journeyButton<QToolButton>(*screen, "journeyBack")->accessibleName(), QStringLiteral("Terug na evaluasies"));
         QCOMPARE(journeyText(*screen, "studentName"), QStringLiteral("Ana Smit"));
         awaitTask(screen->changePage(2));
         QCOMPARE(journeyText(*screen, "sectionLine"), QStringLiteral("Section 3 of 8"));

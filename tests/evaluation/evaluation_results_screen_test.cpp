@@ -102,6 +102,9 @@ private Q_SLOTS:
         QCOMPARE(shown(*screen, QStringLiteral("resultsTitle")), QStringLiteral("Evaluation Results"));
         QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("resultsBack"))->toolTip(),
                  QStringLiteral("Back to evaluations"));
+        // The text-less arrow is named for assistive technology.
+        QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("resultsBack"))->accessibleName(),
+                 QStringLiteral("Back to evaluations"));
         QCOMPARE(shown(*screen, QStringLiteral("lastSaved")), QStringLiteral("Last saved: 05/03/2026 09:07"));
         QCOMPARE(shown(*screen, QStringLiteral("syncSentence")),
                  QStringLiteral("Results saved. Review them before sending to Zentaro."));
@@ -162,6 +165,8 @@ private Q_SLOTS:
         awaitTask(notifier->initializeNewSession(5, QStringLiteral("kid-7"), AppLanguage::en, QStringLiteral("Noah")));
         EvaluationResultsScreen *screen = open(notifier->state(), args);
         QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("resultsBack"))->toolTip(),
+                 QStringLiteral("Back to assessment"));
+        QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("resultsBack"))->accessibleName(),
                  QStringLiteral("Back to assessment"));
         awaitTask(notifier->updateSpellingInfo({.spellingGrade = QStringLiteral("Grade 4")}));
         QCOMPARE(rowValue(*screen, QStringLiteral("Spelling Grade")), QStringLiteral("Grade 4"));

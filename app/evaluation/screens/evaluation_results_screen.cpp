@@ -376,9 +376,12 @@ void EvaluationResultsScreen::redraw()
     m_views->setCurrentIndex(0);
     const EvaluationSession &s = m_controller->currentSession();
     m_title->setText(m_controller->t(QStringLiteral("Evaluation Results"), QStringLiteral("Evaluasie Resultate")));
-    m_back->setToolTip(m_controller->linked()
-                           ? m_controller->t(QStringLiteral("Back to assessment"), QStringLiteral("Terug na assessering"))
-                           : m_controller->t(QStringLiteral("Back to evaluations"), QStringLiteral("Terug na evaluasies")));
+    const QString backText = m_controller->linked()
+                                 ? m_controller->t(QStringLiteral("Back to assessment"), QStringLiteral("Terug na assessering"))
+                                 : m_controller->t(QStringLiteral("Back to evaluations"), QStringLiteral("Terug na evaluasies"));
+    // The arrow has no text: assistive technology reads its name.
+    m_back->setToolTip(backText);
+    m_back->setAccessibleName(backText);
     m_back->setEnabled(!m_controller->busy());
     fillHeader(s);
     m_savePanel->setState(s, m_controller->checkingShown(), m_controller->syncing(), m_controller->zentaroHasEvaluations(),

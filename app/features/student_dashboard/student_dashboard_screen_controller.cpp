@@ -318,6 +318,13 @@ QCoro::Task<bool> StudentDashboardScreenController::saveSettings()
     }
     if (!result.saved && self)
         Q_EMIT self->message(QStringLiteral("Failed to save settings"));
+    // Stored here but not confirmed by the backend: the save usually closes the screen, so its
+    // sync status would never be read; the notice outlives the screen.
+    if (result.saved && self && guard) {
+        const QString unconfirmed = settingsCloudFailureReason(guard->state());
+        if (!unconfirmed.isEmpty())
+            Q_EMIT self->message(unconfirmed);
+    }
     co_return result.saved;
 }
 

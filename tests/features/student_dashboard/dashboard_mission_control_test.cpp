@@ -326,6 +326,50 @@ private Q_SLOTS:
         refuseStudentUpdates(false);
     }
 
+    void saveAndCloseSaysWhetherTheBackendHasIt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("rowStatus");
+        QTest::newRow("accepted") << 200 << QString() << QStringLiteral("done");
+        QTest::newRow("refused") << 500 << QString::fromLatin1(SettingsRepository::kRetryMessage) << QStringLiteral("pending");
+    }
+
+    // A save the backend refuses is still a save (the screen closes), but the person is told that
+    // it waits on this device; the notice stays on the page below.
+    void saveAndCloseSaysWhetherTheBackendHasIt()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        QFETCH(QString, rowStatus);
+        m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/sync/student-settings"),
+                              FakeReply::json(QJsonObject{{"ok", status == 200}}, status));
+        insertStudent({{"online_level", "2"}});
+        auto *dashboard = new StudentDashboard(ana());
+        QVariant &closedWith = m_closedWith;
+        closedWith = QStringLiteral("still open");
+        pushScreen(dashboard, &closedWith);
+        m_navigator->resize(1200, 900);
+        m_navigator->show();
+        settle();
+        QPointer<StudentDashboard> guard(dashboard);
+        dashboard->screenController()->controller()->setLevel(QStringLiteral("3"));
+        clickIn(dashboard, tile(dashboard, "crew-save"));
+        QTRY_VERIFY(!guard);
+        QTRY_COMPARE(closedWith, QVariant(true));
+        QCOMPARE(m_navigator->snackBarMessage(), notice);
+        settle();
+        QCOMPARE(storedStudent().value("online_level").toString(), QStringLiteral("3"));
+        const QList<QVariantMap> rows = m_side->rows(QStringLiteral("SELECT status, payload_json FROM sync_queue WHERE "
+                                                                    "op = 'SAVE_STUDENT_SETTINGS' AND entity_id = ? ORDER BY created_at"),
+                                                     {kScreenSlug});
+        QVERIFY(!rows.isEmpty());
+        for (const QVariantMap &row : rows)
+            QCOMPARE(row.value("status").toString(), rowStatus);
+        const QJsonObject newest = QJsonDocument::fromJson(rows.last().value("payload_json").toByteArray()).object();
+        QCOMPARE(newest.value("level").toVariant().toString(), QStringLiteral("3"));
+    }
+
     void reportCardDirect()
     {
         insertStudent();
