@@ -72,29 +72,10 @@ void walkSignIn()
 
     // The learner's own dashboard.
     ROAD_CLICK(QStringLiteral("Dashboard"));
-    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
     // The Story planet station: the level, the story and the reading speed.
-    ROAD_CLICK(QStringLiteral("Story planet settings"));
-    ROAD_SHOWN(QComboBox, QStringLiteral("Vlak 3"), level);
-    chooseByKeys(level, QStringLiteral("Vlak 4"));
-    QTRY_COMPARE(level->currentText(), QStringLiteral("Vlak 4"));
-    QComboBox *story = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (story = choiceNextTo(level)) && story->findText(kStory) >= 0; }, kScreenLimitMs));
-    chooseByKeys(story, kStory);
-    QCOMPARE(story->currentText(), kStory);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Test Speed"), testSpeed);
-    if (testSpeed->isChecked())
-        QTest::mouseClick(testSpeed, Qt::LeftButton);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("Reading Speed (WPM)"), speed);
-    QTRY_VERIFY(speed->isEnabled());
-    QTest::mouseClick(speed, Qt::LeftButton);
-    QTest::keyClick(speed, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(speed, QStringLiteral("85"));
-    QTest::keyClick(speed, Qt::Key_Return);
-    ROAD_TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 85"));
-
-    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
-    ROAD_CLICK(QStringLiteral("Save & close"));
+    setProgrammeAndSave(QStringLiteral("Vlak 3"), QStringLiteral("Vlak 4"), kStory, QStringLiteral("85"));
+    if (QTest::currentTestFailed())
+        return;
     ROAD_TEXT_SHOWN(kDashboardWelcome);
     // The centre's list shows the learner's new programme.
     ROAD_TEXT_SHOWN(kProgrammeLine);

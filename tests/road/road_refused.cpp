@@ -83,30 +83,9 @@ void walkRefusedSave()
     openLearnerDashboard(QStringLiteral("lindiwe"), kLearners.at(0));
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
-    ROAD_CLICK(QStringLiteral("Story planet settings"));
-    ROAD_SHOWN(QComboBox, QStringLiteral("Level 2"), level);
-    chooseByKeys(level, QStringLiteral("Level 3"));
-    QTRY_COMPARE(level->currentText(), QStringLiteral("Level 3"));
-    QComboBox *story = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (story = choiceNextTo(level)) && story->findText(kRefusedStory) >= 0; },
-                             kScreenLimitMs),
-             qPrintable(screenText()));
-    chooseByKeys(story, kRefusedStory);
-    QCOMPARE(story->currentText(), kRefusedStory);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Test Speed"), testSpeed);
-    if (testSpeed->isChecked())
-        QTest::mouseClick(testSpeed, Qt::LeftButton);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("Reading Speed (WPM)"), speed);
-    QTRY_VERIFY(speed->isEnabled());
-    QTest::mouseClick(speed, Qt::LeftButton);
-    QTest::keyClick(speed, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(speed, QStringLiteral("120"));
-    QTest::keyClick(speed, Qt::Key_Return);
-    ROAD_TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): 120"));
-
-    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
-    ROAD_CLICK(QStringLiteral("Save & close"));
+    setProgrammeAndSave(QStringLiteral("Level 2"), QStringLiteral("Level 3"), kRefusedStory, QStringLiteral("120"));
+    if (QTest::currentTestFailed())
+        return;
     // The save is kept: the dashboard closes, saying the change waits on this device.
     ROAD_TEXT_SHOWN(kRefusedQueuedNotice);
     ROAD_TEXT_SHOWN(kDashboardWelcome);

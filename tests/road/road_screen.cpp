@@ -176,4 +176,32 @@ void openLearnerDashboard(const QString &search, const QString &name)
     ROAD_SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), settings);
 }
 
+void setProgrammeAndSave(const QString &fromLevel, const QString &level, const QString &story, const QString &speed)
+{
+    ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));
+    ROAD_CLICK(QStringLiteral("Story planet settings"));
+    ROAD_SHOWN(QComboBox, fromLevel, levelChoice);
+    chooseByKeys(levelChoice, level);
+    QTRY_COMPARE(levelChoice->currentText(), level);
+    QComboBox *storyChoice = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (storyChoice = choiceNextTo(levelChoice)) && storyChoice->findText(story) >= 0; },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    chooseByKeys(storyChoice, story);
+    QCOMPARE(storyChoice->currentText(), story);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Test Speed"), testSpeed);
+    if (testSpeed->isChecked())
+        QTest::mouseClick(testSpeed, Qt::LeftButton);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Reading Speed (WPM)"), speedField);
+    QTRY_VERIFY(speedField->isEnabled());
+    QTest::mouseClick(speedField, Qt::LeftButton);
+    QTest::keyClick(speedField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(speedField, speed);
+    QTest::keyClick(speedField, Qt::Key_Return);
+    ROAD_TEXT_SHOWN(QStringLiteral("Reading Speed (WPM): ") + speed);
+
+    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
+    ROAD_CLICK(QStringLiteral("Save & close"));
+}
+
 } // namespace Road

@@ -80,6 +80,11 @@ void ensureSignedIn();
 // learner left, named `name`.
 void openLearnerDashboard(const QString &search, const QString &name);
 
+// On the open learner dashboard: the Story planet station moved from `fromLevel` to `level`, then
+// `story` and the reading speed `speed` typed with the speed test off, and "Save & close" pressed
+// from the mission control panel.
+void setProgrammeAndSave(const QString &fromLevel, const QString &level, const QString &story, const QString &speed);
+
 } // namespace Road
 
 // Waits for a control named `name` of type `Type` and binds it to `variable`; fails the walk without.

@@ -345,18 +345,12 @@ private Q_SLOTS:
         m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/sync/student-settings"),
                               FakeReply::json(QJsonObject{{"ok", status == 200}}, status));
         insertStudent({{"online_level", "2"}});
-        auto *dashboard = new StudentDashboard(ana());
-        QVariant &closedWith = m_closedWith;
-        closedWith = QStringLiteral("still open");
-        pushScreen(dashboard, &closedWith);
-        m_navigator->resize(1200, 900);
-        m_navigator->show();
-        settle();
+        StudentDashboard *dashboard = openWatchingClose();
         QPointer<StudentDashboard> guard(dashboard);
         dashboard->screenController()->controller()->setLevel(QStringLiteral("3"));
         clickIn(dashboard, tile(dashboard, "crew-save"));
         QTRY_VERIFY(!guard);
-        QTRY_COMPARE(closedWith, QVariant(true));
+        QTRY_COMPARE(m_closedWith, QVariant(true));
         QCOMPARE(m_navigator->snackBarMessage(), notice);
         settle();
         QCOMPARE(storedStudent().value("online_level").toString(), QStringLiteral("3"));

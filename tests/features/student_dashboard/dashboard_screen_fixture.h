@@ -135,6 +135,19 @@ protected:
             *out = result;
     }
 
+    // Ana's dashboard on the navigator, its loads ended; `m_closedWith` receives what it closes
+    // with and says "still open" until then (a member: the push ends in cleanup when it stays open).
+    StudentDashboard *openWatchingClose()
+    {
+        auto *dashboard = new StudentDashboard(ana());
+        m_closedWith = QStringLiteral("still open");
+        pushScreen(dashboard, &m_closedWith);
+        m_navigator->resize(1200, 900);
+        m_navigator->show();
+        settle();
+        return dashboard;
+    }
+
     // The dashboard opened on the navigator for a record, its loads ended.
     StudentDashboard *open(const QJsonObject &record, bool openedFromCentre = false)
     {

@@ -136,14 +136,8 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         QFETCH(QVariant, result);
         insertStudent();
-        auto *dashboard = new StudentDashboard(ana());
-        // A member: the push ends in cleanup when the screen stays open.
-        QVariant &closedWith = m_closedWith;
-        closedWith = QStringLiteral("still open");
-        pushScreen(dashboard, &closedWith);
-        m_navigator->resize(1200, 900);
-        m_navigator->show();
-        settle();
+        StudentDashboard *dashboard = openWatchingClose();
+        const QVariant &closedWith = m_closedWith;
         QPointer<StudentDashboard> guard(dashboard);
         clickIn(dashboard, dashboard->journeyCheckbox(QStringLiteral("ticket")));
         const QVariant sectionsBefore = storedStudent().value("online_lesson_sections");
