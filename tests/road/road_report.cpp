@@ -4,6 +4,7 @@
 
 #include "../features/report_cards/pdf_read_back.h"
 
+#include "core/timer_factory.h"
 #include "platform/desktop_files.h"
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
@@ -28,6 +30,10 @@ namespace {
 
 constexpr const char *kPublishPath = "/v1/app/students/pieter/assessment-publish";
 constexpr const char *kReportPath = "/v1/app/evaluations/ev-pieter-1/report";
+// The right answers of the learner's story quiz, as he reads them on the screen.
+const QStringList kRrAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
+                             QStringLiteral("Hulle het skadudiere gemaak"), QStringLiteral("Mevrou Adams van langsaan"),
+                             QStringLiteral("Om middernag")};
 
 // The reading report Zentaro produces for an evaluation's fields, in Afrikaans.
 QByteArray rrZentaroReadingReport(const QJsonObject &fields)
@@ -135,10 +141,60 @@ void rrTypeAfter(const QString &label, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// The card's metric `label` reads `value`.
+void rrMetricReads(const QString &label, const QString &value)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(rrAfter<QLabel>(label) ? rrAfter<QLabel>(label)->text() : QString(), value, Road::kScreenLimitMs);
+}
+
+// The graded reading test from its card: the learner's story at his pace, its quiz answered right,
+// and back on the card with what was measured.
+void rrGradedReading()
+{
+    // Not tested yet; the level is the learner's, from his programme.
+    rrMetricReads(QStringLiteral("WPM"), QStringLiteral("-"));
+    rrMetricReads(QStringLiteral("Comprehension %"), QStringLiteral("-"));
+    rrMetricReads(QStringLiteral("Reading Level Used"), QStringLiteral("4.0"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
+    ROAD_CLICK(QStringLiteral("Begin Toets"));
+    ROAD_CLICK(QStringLiteral("Start reading"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
+    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
+    for (int question = 0; question < kRrAnswers.size(); ++question) {
+        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kRrAnswers.size()));
+        QWidget *option = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (QWidget *widget : Road::shownWidgets()) {
+                             if (Road::accessibleName(widget).endsWith(QStringLiteral(": ") + kRrAnswers.at(question)))
+                                 return (option = widget) != nullptr;
+                         }
+                         return false;
+                     },
+                     Road::kScreenLimitMs),
+                 qPrintable(Road::screenText()));
+        QTest::mouseClick(option, Qt::LeftButton);
+        ROAD_CLICK(question + 1 == kRrAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
+    }
+    ROAD_TEXT_SHOWN(QStringLiteral("4 / 4"));
+    ROAD_CLICK(QStringLiteral("Terug na les"));
+    // Back on the card, which now shows the measured speed, the quiz's score and the story's level.
+    ROAD_TEXT_SHOWN(QStringLiteral("Reading 85.0 WPM, Comprehension 100.0%"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Section 2 of 8"));
+    rrMetricReads(QStringLiteral("WPM"), QStringLiteral("85.0"));
+    rrMetricReads(QStringLiteral("Comprehension %"), QStringLiteral("100.0"));
+    rrMetricReads(QStringLiteral("Reading Level Used"), QStringLiteral("4.0"));
+}
+
 // From the centre dashboard: the learner's dashboard, its Evaluate tool, a new assessment in
 // Kestrova, every section's scores through its controls, the results, and the send.
 void walkAssessment()
 {
+    // The graded reading runs at the learner's 85 words a minute, thirty times faster.
+    TimerFactory::setLessonPacingSpeedForTesting(30);
     Road::ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
@@ -164,8 +220,13 @@ void walkAssessment()
     ROAD_TEXT_SHOWN(QStringLiteral("Roete: Basiese Vaardighede"));
 
     rrNextSection(2);
-    // The graded reading test is optional on that path.
-    ROAD_TEXT_SHOWN(QStringLiteral("Opsioneel vir Basiese Vaardighede"));
+    // The graded reading test is optional on that path; this learner takes it.
+    ROAD_TEXT_SHOWN(QStringLiteral("Opsioneel vir Basiese Vaardighede. Indien dit nie getoets word nie, ontvang Zentaro 0 met "
+                                   "\u2019n verduideliking: nie getoets nie."));
+    ROAD_TEXT_SHOWN(QStringLiteral("Graad Lees + Begrip Toets"));
+    rrGradedReading();
+    if (QTest::currentTestFailed())
+        return;
 
     rrNextSection(3);
     ROAD_TEXT_SHOWN(QStringLiteral("Vormwaarneming"));
@@ -216,9 +277,11 @@ void walkAssessment()
     // The results, in Afrikaans where the screen has both languages.
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluasie Resultate"));
     ROAD_TEXT_SHOWN(QStringLiteral("Resultate gestoor. Gaan dit na voordat jy dit na Zentaro stuur."));
-    const QList<std::pair<QString, QString>> results{{"One Minute Reading", "30"}, {"Total", "12 / 16"},
-                                                  {"Eye Movement", "goed"},       {"Spelling Term", "2"},
-                                                  {"Wilkins Test", "No"}};
+    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
+    const QList<std::pair<QString, QString>> results{
+        {"One Minute Reading", "30"}, {"Graded Reading Speed", "85.0"}, {"Comprehension %", "100.0"},
+        {"Reading Level Used", "4"},  {"Total", "12 / 16"},             {"Eye Movement", "goed"},
+        {"Spelling Term", "2"},       {"Wilkins Test", "No"}};
     for (const std::pair<QString, QString> &row : results) {
         QLabel *shownValue = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (shownValue = rrAfter<QLabel>(row.first)) != nullptr; }, Road::kScreenLimitMs));
@@ -246,7 +309,8 @@ void walkAssessment()
     QSqlQuery row(database);
     QVERIFY(row.exec(QStringLiteral("SELECT studentName, oneMinuteReadingScore, formPerceptionTotal, sequenceTotal, "
                                     "auditoryTotal, spacialRelationsTotal, spellingTerm, syncStatus, remoteEvaluationSlug, "
-                                    "reportGenerated FROM evaluations WHERE studentId = 'pieter'"))
+                                    "reportGenerated, gradedReadingSpeed, comprehensionScore, readingLevelUsed, sections_json "
+                                    "FROM evaluations WHERE studentId = 'pieter'"))
             && row.next());
     QCOMPARE(row.value(0).toString(), Road::kLearners.at(1));
     const QList<int> totals{30, 11, 7, 32, 7};
@@ -256,6 +320,22 @@ void walkAssessment()
     QCOMPARE(row.value(7).toString(), QStringLiteral("synced"));
     QCOMPARE(row.value(8).toString(), QStringLiteral("ev-pieter-1"));
     QCOMPARE(row.value(9).toInt(), 1);
+    // The graded reading: its speed and score, the story's level, and its section completed.
+    QCOMPARE(row.value(10).toDouble(), 85.0);
+    QCOMPARE(row.value(11).toDouble(), 100.0);
+    QCOMPARE(row.value(12).toInt(), 4);
+    const QJsonObject reading =
+        QJsonDocument::fromJson(row.value(13).toString().toUtf8()).object().value(QStringLiteral("reading")).toObject();
+    QCOMPARE(reading.value(QStringLiteral("inputs")).toArray(), (QJsonArray{85.0, 100.0}));
+    QCOMPARE(reading.value(QStringLiteral("completed")).toBool(), true);
+    // Its reading and its quiz are the assessment's result rows, under the learner only.
+    QSqlQuery resultRows(database);
+    QVERIFY(resultRows.exec(QStringLiteral("SELECT r.type, r.student_slug FROM results r "
+                                           "JOIN evaluations e ON r.session_id = e.id ORDER BY r.type")));
+    QStringList rowsSaved;
+    while (resultRows.next())
+        rowsSaved.append(resultRows.value(0).toString() + QLatin1Char(':') + resultRows.value(1).toString());
+    QCOMPARE(rowsSaved, (QStringList{QStringLiteral("comprehension:pieter"), QStringLiteral("reading:pieter")}));
     Road::closeTheWindow();
 }
 
@@ -358,6 +438,15 @@ void assessAndReport(Backends &backends)
     // Eye, hand, ear.
     QCOMPARE(fields.value("eye_hand_ear").toString(), QStringLiteral("R/R/L"));
     QCOMPARE(fields.value("eye_muscle_movement").toString(), QStringLiteral("goed"));
+    // The graded reading as measured, so none of the basic skills path's not-tested notes.
+    QCOMPARE(fields.value("speed_reading").toInt(-1), 85);
+    QCOMPARE(fields.value("comprehension").toInt(-1), 100);
+    const QJsonObject information = published.first().value("information").toObject();
+    QCOMPARE(information.value("test_level").toVariant().toString(), QStringLiteral("4"));
+    QCOMPARE(information.value("current_reading_speed").toVariant().toString(), QStringLiteral("85"));
+    QCOMPARE(information.value("current_comprehension").toVariant().toString(), QStringLiteral("100"));
+    QVERIFY2(!information.value("feedback").toString().contains(QStringLiteral("not tested")),
+             qPrintable(information.value("feedback").toString()));
 
     runProgramPhase(backends, "readingReport");
     if (QTest::currentTestFailed())
