@@ -17,10 +17,6 @@ namespace {
 using namespace Road;
 
 const QString kPlayLearner = QStringLiteral("pieter");
-// The right answers of the story's quiz, as the learner reads them on the screen.
-const QStringList kPlayAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
-                               QStringLiteral("Hulle het skadudiere gemaak"),
-                               QStringLiteral("Mevrou Adams van langsaan"), QStringLiteral("Om middernag")};
 
 // The text shown right after the label `caption` on the screen: a tile's value.
 QString playShownAfter(const QString &caption)
@@ -48,16 +44,6 @@ QAbstractButton *playCardStart(const QString &title)
                     return button;
             }
         }
-    }
-    return nullptr;
-}
-
-// The quiz option a person taps: named by its letter and its text.
-QWidget *playOption(const QString &text)
-{
-    for (QWidget *widget : shownWidgets()) {
-        if (accessibleName(widget).endsWith(QStringLiteral(": ") + text))
-            return widget;
     }
     return nullptr;
 }
@@ -108,19 +94,9 @@ void playReadingLesson(const QString &submitted, QString &sessionId)
                              kScreenLimitMs),
              qPrintable(screenText()));
     QTest::mouseClick(reading, Qt::LeftButton);
-    ROAD_CLICK(QStringLiteral("Start reading"));
-    // The whole story at the programme's speed, then the quiz in the learner's language.
-    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
-    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
-    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
-    for (int question = 0; question < kPlayAnswers.size(); ++question) {
-        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kPlayAnswers.size()));
-        QWidget *option = nullptr;
-        QVERIFY2(QTest::qWaitFor([&] { return (option = playOption(kPlayAnswers.at(question))); }, kScreenLimitMs),
-                 qPrintable(screenText()));
-        QTest::mouseClick(option, Qt::LeftButton);
-        ROAD_CLICK(question + 1 == kPlayAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
-    }
+    readTheStoryAndAnswerItsQuiz();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Terug na les"));
     ROAD_TEXT_SHOWN(QStringLiteral("1 of 9 activities complete"));
     playClickWhenEnabled(QStringLiteral("Complete and submit my lesson"));

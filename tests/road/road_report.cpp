@@ -30,10 +30,6 @@ namespace {
 
 constexpr const char *kPublishPath = "/v1/app/students/pieter/assessment-publish";
 constexpr const char *kReportPath = "/v1/app/evaluations/ev-pieter-1/report";
-// The right answers of the learner's story quiz, as he reads them on the screen.
-const QStringList kRrAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
-                             QStringLiteral("Hulle het skadudiere gemaak"), QStringLiteral("Mevrou Adams van langsaan"),
-                             QStringLiteral("Om middernag")};
 
 // The reading report Zentaro produces for an evaluation's fields, in Afrikaans.
 QByteArray rrZentaroReadingReport(const QJsonObject &fields)
@@ -159,26 +155,9 @@ void rrGradedReading()
         return;
     QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
     ROAD_CLICK(QStringLiteral("Begin Toets"));
-    ROAD_CLICK(QStringLiteral("Start reading"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
-    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
-    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
-    for (int question = 0; question < kRrAnswers.size(); ++question) {
-        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kRrAnswers.size()));
-        QWidget *option = nullptr;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         for (QWidget *widget : Road::shownWidgets()) {
-                             if (Road::accessibleName(widget).endsWith(QStringLiteral(": ") + kRrAnswers.at(question)))
-                                 return (option = widget) != nullptr;
-                         }
-                         return false;
-                     },
-                     Road::kScreenLimitMs),
-                 qPrintable(Road::screenText()));
-        QTest::mouseClick(option, Qt::LeftButton);
-        ROAD_CLICK(question + 1 == kRrAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
-    }
+    Road::readTheStoryAndAnswerItsQuiz();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_TEXT_SHOWN(QStringLiteral("4 / 4"));
     ROAD_CLICK(QStringLiteral("Terug na les"));
     // Back on the card, which now shows the measured speed, the quiz's score and the story's level.

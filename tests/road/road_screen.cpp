@@ -176,6 +176,32 @@ void openLearnerDashboard(const QString &search, const QString &name)
     ROAD_SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), settings);
 }
 
+void readTheStoryAndAnswerItsQuiz()
+{
+    ROAD_CLICK(QStringLiteral("Start reading"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
+    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
+    for (int question = 0; question < kStoryQuizAnswers.size(); ++question) {
+        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kStoryQuizAnswers.size()));
+        // An option is named by its letter and its text.
+        const QString ending = QStringLiteral(": ") + kStoryQuizAnswers.at(question);
+        QWidget *option = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (QWidget *widget : shownWidgets()) {
+                             if (accessibleName(widget).endsWith(ending))
+                                 return (option = widget) != nullptr;
+                         }
+                         return false;
+                     },
+                     kScreenLimitMs),
+                 qPrintable(screenText()));
+        QTest::mouseClick(option, Qt::LeftButton);
+        ROAD_CLICK(question + 1 == kStoryQuizAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
+    }
+}
+
 void setProgrammeAndSave(const QString &fromLevel, const QString &level, const QString &story, const QString &speed)
 {
     ROAD_CLICK(QStringLiteral("⚙ Lesson settings"));

@@ -24,6 +24,10 @@ inline const QStringList kLearners{QStringLiteral("Lindiwe Mokoena"), QStringLit
 inline const QStringList kLearnerSlugs{QStringLiteral("lin"), QStringLiteral("pieter"), QStringLiteral("nomsa")};
 inline const QString kStory = QStringLiteral("DONDERSTORM");
 inline const QString kProgrammeLine = QStringLiteral("Vlak 4  •  Story: DONDERSTORM  •  Speed: 85");
+// The right answers of the story's quiz, as the learner reads them on the screen.
+inline const QStringList kStoryQuizAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
+                                           QStringLiteral("Hulle het skadudiere gemaak"),
+                                           QStringLiteral("Mevrou Adams van langsaan"), QStringLiteral("Om middernag")};
 inline const QString kCentreAccount = QStringLiteral("Yarla Halvery Reading Centre");
 inline const QString kDashboardWelcome = QStringLiteral("Welcome, North Centre");
 
@@ -84,6 +88,11 @@ void openLearnerDashboard(const QString &search, const QString &name);
 // `story` and the reading speed `speed` typed with the speed test off, and "Save & close" pressed
 // from the mission control panel.
 void setProgrammeAndSave(const QString &fromLevel, const QString &level, const QString &story, const QString &speed);
+
+// On a paced reading of the programme's story: "Start reading", the whole story read at Pieter's
+// 85 words a minute, then its quiz in Afrikaans answered right by tapping each option, up to the
+// last "Voltooi".
+void readTheStoryAndAnswerItsQuiz();
 
 } // namespace Road
 
