@@ -314,6 +314,26 @@ bool isNumberVariant(const QVariant &value)
     return isIntegerVariant(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
+QString firstPresentText(const QVariantMap &map, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QVariant value = map.value(QString::fromLatin1(key));
+        if (value.isValid() && !value.isNull())
+            return textOf(value);
+    }
+    return {};
+}
+
+QString firstNonBlankText(const QVariantMap &map, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString text = textOf(map.value(QString::fromLatin1(key))).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
 QString textOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

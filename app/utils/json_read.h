@@ -64,6 +64,11 @@ QString textOf(const QVariant &value);
 
 QString textOf(const QJsonValue &value);
 
+// The text of the first of `keys` the map holds a value for (not null); empty when none.
+QString firstPresentText(const QVariantMap &map, std::initializer_list<const char *> keys);
+// The first of `keys` whose value's text is not blank, trimmed; empty when none.
+QString firstNonBlankText(const QVariantMap &map, std::initializer_list<const char *> keys);
+
 // Whether a value holds one of Qt's integer types (bool excluded).
 bool isIntegerVariant(const QVariant &value);
 // Whether a value holds an integer or a floating-point number (bool and text excluded).

@@ -15,6 +15,7 @@
 #include "features/play/presentation/lesson_icons.h"
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_assistant_overlay.h"
+#include "ui/plain_label.h"
 #include "ui/text_scale.h"
 
 #include <QFrame>
@@ -34,16 +35,6 @@ namespace {
 const QString kMissingTarget = QStringLiteral(
     "This control is not visible on this screen yet. Close the guide and check the selected tab, expanded section "
     "or student list.");
-
-QLabel *resultsLabel(const QString &text, QWidget *parent, const QString &objectName = QString())
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
 
 QString resultsValue(const std::optional<double> &value)
 {
@@ -80,7 +71,7 @@ QVBoxLayout *resetCard(QFrame *card, const QString &title)
     card->layout()->addWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    QLabel *heading = resultsLabel(title, body, QStringLiteral("cardTitle"));
+    QLabel *heading = plainLabel(title, body, QStringLiteral("cardTitle"));
     QFont font = heading->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
@@ -93,8 +84,8 @@ void addRow(QVBoxLayout *column, const QString &label, const QString &value)
 {
     auto *row = new QHBoxLayout();
     QWidget *parent = column->parentWidget();
-    row->addWidget(resultsLabel(label, parent), 1);
-    QLabel *shown = resultsLabel(value, parent, QStringLiteral("value:") + label);
+    row->addWidget(plainLabel(label, parent), 1);
+    QLabel *shown = plainLabel(value, parent, QStringLiteral("value:") + label);
     shown->setWordWrap(false);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont font = shown->font();
@@ -118,8 +109,8 @@ QWidget *metricTile(const QString &caption, const QString &value, const QString 
     tile->setObjectName(objectName);
     tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F1F5F9; border-radius: 10px; }").arg(objectName));
     auto *column = new QVBoxLayout(tile);
-    column->addWidget(resultsLabel(caption, tile, objectName + QStringLiteral("Caption")));
-    QLabel *shown = resultsLabel(value, tile, objectName + QStringLiteral("Value"));
+    column->addWidget(plainLabel(caption, tile, objectName + QStringLiteral("Caption")));
+    QLabel *shown = plainLabel(value, tile, objectName + QStringLiteral("Value"));
     QFont font = shown->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.5);
@@ -197,14 +188,14 @@ EvaluationResultsScreen::EvaluationResultsScreen(EvaluationSession session, std:
     auto *accountPage = new QWidget(m_views);
     accountPage->setObjectName(QStringLiteral("accountChangedPage"));
     auto *accountColumn = new QVBoxLayout(accountPage);
-    m_accountTitle = resultsLabel(QStringLiteral("Evaluation"), accountPage, QStringLiteral("accountChangedTitle"));
+    m_accountTitle = plainLabel(QStringLiteral("Evaluation"), accountPage, QStringLiteral("accountChangedTitle"));
     QFont font = m_accountTitle->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.3);
     m_accountTitle->setFont(font);
     accountColumn->addWidget(m_accountTitle);
     accountColumn->addStretch(1);
-    QLabel *accountText = resultsLabel(QStringLiteral("Your account changed. Reopen the evaluation from the correct student."),
+    QLabel *accountText = plainLabel(QStringLiteral("Your account changed. Reopen the evaluation from the correct student."),
                                        accountPage, QStringLiteral("accountChangedText"));
     accountText->setAlignment(Qt::AlignCenter);
     accountColumn->addWidget(accountText);
@@ -283,7 +274,7 @@ void EvaluationResultsScreen::buildResultsView()
     m_back->setObjectName(QStringLiteral("resultsBack"));
     m_back->setIcon(LessonIcons::arrowBack(QColor(0x1F, 0x2A, 0x37)));
     connect(m_back, &QToolButton::clicked, this, &EvaluationResultsScreen::goBack);
-    m_title = resultsLabel(QString(), content, QStringLiteral("resultsTitle"));
+    m_title = plainLabel(QString(), content, QStringLiteral("resultsTitle"));
     QFont font = m_title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.3);
@@ -401,10 +392,10 @@ void EvaluationResultsScreen::fillHeader(const EvaluationSession &s)
         m_header, s.studentName.trimmed().isEmpty() ? t(QStringLiteral("Saved assessment"), QStringLiteral("Gestoorde assessering"))
                                                     : s.studentName);
     QWidget *body = column->parentWidget();
-    column->addWidget(resultsLabel(t(QStringLiteral("Last saved: "), QStringLiteral("Laas gestoor: "))
+    column->addWidget(plainLabel(t(QStringLiteral("Last saved: "), QStringLiteral("Laas gestoor: "))
                                        + s.lastUpdated.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                                    body, QStringLiteral("lastSaved")));
-    column->addWidget(resultsLabel(
+    column->addWidget(plainLabel(
         s.syncStatus == QLatin1String("synced")
             ? t(QStringLiteral("Saved in Zentaro. Your Kestrova copy is also retained."),
                 QStringLiteral("In Zentaro gestoor. Jou Kestrova-kopie bly ook beskikbaar."))

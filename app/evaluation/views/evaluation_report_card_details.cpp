@@ -12,6 +12,7 @@
 #include "features/report_cards/report_info_form_parts.h"
 #include "features/student_sync/student_home_results.h"
 #include "features/student_sync/student_results_cloud_repository.h"
+#include "ui/plain_label.h"
 #include "utils/json_read.h"
 
 #include <QDialog>
@@ -60,16 +61,6 @@ QString detailsNumber(std::optional<int> value)
     return value ? QString::number(*value) : QString();
 }
 
-QLabel *detailsLabel(const QString &text, QWidget *parent, const QString &objectName = QString())
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 // The "Update Report Card Info" form of one assessment; it keeps its own texts and builds the
 // saved assessment from them.
 class ReportCardDetailsForm : public QDialog
@@ -105,7 +96,7 @@ public:
         badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 20px; font-size: 18px;")
                                  .arg(tone.name()));
         head->addWidget(badge);
-        QLabel *title = detailsLabel(QStringLiteral("Update Report Card Info"), card, QStringLiteral("reportCardDetailsTitle"));
+        QLabel *title = plainLabel(QStringLiteral("Update Report Card Info"), card, QStringLiteral("reportCardDetailsTitle"));
         QFont bold = title->font();
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -113,10 +104,10 @@ public:
         head->addWidget(title, 1);
         column->addLayout(head);
 
-        column->addWidget(detailsLabel(ReportCardInfoDialog::kHelp, card));
+        column->addWidget(plainLabel(ReportCardInfoDialog::kHelp, card));
 
         const ReadingReportProgress progress = info.progress().value_or(ReadingReportProgress());
-        QLabel *detectedLine = detailsLabel(ReportCardInfoDialog::detectedLine(progress), card,
+        QLabel *detectedLine = plainLabel(ReportCardInfoDialog::detectedLine(progress), card,
                                             QStringLiteral("reportCardDetected"));
         detectedLine->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 8px; padding: 8px;"));
         column->addWidget(detectedLine);
@@ -191,7 +182,7 @@ public:
         }
         column->addLayout(terms);
 
-        column->addWidget(detailsLabel(QStringLiteral("Comment"), card));
+        column->addWidget(plainLabel(QStringLiteral("Comment"), card));
         m_comment = new QPlainTextEdit(s.infoFeedback, card);
         m_comment->setObjectName(QStringLiteral("comment"));
         m_comment->setMaximumHeight(m_comment->fontMetrics().lineSpacing() * 8 + 12);

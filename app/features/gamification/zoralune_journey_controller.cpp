@@ -155,8 +155,6 @@ QCoro::Task<> ZoraluneJourneyController::acknowledgeGroup(QPointer<ZoraluneJourn
     if (!self || !self->stillCurrent(generation) || !self->m_seenKey)
         co_return;
     Preferences &preferences = Preferences::instance();
-    if (!self || !self->stillCurrent(generation))
-        co_return;
     QSet<QString> seen = self->m_seenHere;
     for (const ZoraluneRule &rule : group)
         seen.insert(rule.id());
@@ -202,8 +200,6 @@ QCoro::Task<> ZoraluneJourneyController::announceSource(QList<SourceAchievement>
     if (!acknowledged || !m_sourceKey)
         co_return;
     Preferences &preferences = Preferences::instance();
-    if (!stillCurrent(generation))
-        co_return;
     for (const SourceAchievement &achievement : candidates)
         m_sourceSeenHere.insert(achievement.id());
     QStringList list(m_sourceSeenHere.cbegin(), m_sourceSeenHere.cend());

@@ -4,6 +4,7 @@
 #include "features/report_cards/report_card_labels.h"
 #include "features/report_cards/report_card_rows.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/plain_label.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
 
@@ -582,11 +583,7 @@ TypeFilterPill *ResultTypeFilterBar::pill(const QString &key) const
 
 QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName, bool bold)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (objectName)
-        label->setObjectName(QLatin1String(objectName));
+    QLabel *label = plainLabel(text, parent, objectName ? QString::fromLatin1(objectName) : QString());
     if (bold) {
         QFont font = label->font();
         font.setBold(true);

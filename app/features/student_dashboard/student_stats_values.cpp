@@ -13,21 +13,11 @@ namespace {
 
 constexpr int kCardGap = 12;
 
-QString firstPresentStatsText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QVariant value = row.value(QString::fromLatin1(key));
-        if (value.isValid() && !value.isNull())
-            return textOf(value);
-    }
-    return {};
-}
-
 // Dates as the adjustments read them: unreadable counts as the epoch.
 qint64 statsRowDate(const QVariantMap &row)
 {
     const QDateTime parsed
-        = StudentResultMetrics::parseDateTime(firstPresentStatsText(row, {"date_taken", "last_date", "date"}).trimmed());
+        = StudentResultMetrics::parseDateTime(firstPresentText(row, {"date_taken", "last_date", "date"}).trimmed());
     return parsed.isValid() ? parsed.toMSecsSinceEpoch() : 0;
 }
 
@@ -37,7 +27,7 @@ QString StudentStats::getLastDate(const QList<QVariantMap> &rows)
 {
     std::optional<QDateTime> newest;
     for (const QVariantMap &row : rows) {
-        const QDateTime parsed = StudentResultMetrics::parseDateTime(firstPresentStatsText(row, {"last_date", "date", "date_taken"}).trimmed());
+        const QDateTime parsed = StudentResultMetrics::parseDateTime(firstPresentText(row, {"last_date", "date", "date_taken"}).trimmed());
         if (parsed.isValid() && (!newest || parsed > *newest))
             newest = parsed;
     }
@@ -64,9 +54,9 @@ QString StudentStats::getPreviousStory(const QString &currentStory, const QList<
     QString bestStory;
     qint64 bestDate = 0;
     for (const QVariantMap &row : rows) {
-        QString story = firstPresentStatsText(row, {"story", "story_name", "title", "story_code"}).trimmed();
+        QString story = firstPresentText(row, {"story", "story_name", "title", "story_code"}).trimmed();
         if (story.isEmpty())
-            story = firstPresentStatsText(row, {"story_label", "storyLabel"}).trimmed();
+            story = firstPresentText(row, {"story_label", "storyLabel"}).trimmed();
         if (story.isEmpty() || story == currentStory)
             continue;
         const qint64 date = statsRowDate(row);
@@ -78,7 +68,7 @@ QString StudentStats::getPreviousStory(const QString &currentStory, const QList<
     }
     if (!best)
         return QStringLiteral("N/A");
-    return labelForSlug(bestStory, centreStoryLabels, firstPresentStatsText(*best, {"story_label", "storyLabel"}));
+    return labelForSlug(bestStory, centreStoryLabels, firstPresentText(*best, {"story_label", "storyLabel"}));
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> StudentStats::sightWordFiles(const QList<QVariantMap> &rows)

@@ -22,16 +22,6 @@
 // device that still wait in the outbox always win over the cloud.
 
 namespace {
-QString cloudRowText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QString text = textOf(row.value(QString::fromLatin1(key))).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
 QVariant cloudBookingText(const QVariant &booking)
 {
     if (!booking.isValid() || booking.isNull())
@@ -63,23 +53,23 @@ QCoro::Task<> writeCloudRosterDay(SqliteTransaction transaction, QStringList ids
     for (const QVariantMap &row : known)
         spaces.append(textOf(row.value(QStringLiteral("space"))));
     for (const QVariantMap &row : std::as_const(rows))
-        spaces.append(cloudRowText(row, {"teaching_space_slug", "teachingSpaceSlug"}));
+        spaces.append(firstNonBlankText(row, {"teaching_space_slug", "teachingSpaceSlug"}));
     spaces.removeDuplicates();
 
     co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) AND day = ?").arg(in),
                                  idArgs + QVariantList{dayIso});
     QList<QVariantList> inserts;
     for (const QVariantMap &row : std::as_const(rows)) {
-        const QString learner = cloudRowText(row, {"student_slug", "studentSlug"});
-        const QString slot = cloudRowText(row, {"slot", "time"});
+        const QString learner = firstNonBlankText(row, {"student_slug", "studentSlug"});
+        const QString slot = firstNonBlankText(row, {"slot", "time"});
         if (learner.isEmpty() || slot.isEmpty())
             continue;
         const QString weekDay = textOf(row.value(QStringLiteral("week_day")));
         const QString rowDay = textOf(row.value(QStringLiteral("day")));
         inserts.append({canonical, weekDay.isEmpty() ? weekdayLabel : weekDay, rowDay.isEmpty() ? dayIso : rowDay, slot,
                         cloudBookingText(row.value(QStringLiteral("zentaro_booking"))), learner,
-                        dbvalues::storedText(cloudRowText(row, {"teaching_space_slug", "teachingSpaceSlug"})),
-                        dbvalues::storedText(cloudRowText(row, {"class_session_slug", "classSessionSlug"}))});
+                        dbvalues::storedText(firstNonBlankText(row, {"teaching_space_slug", "teachingSpaceSlug"})),
+                        dbvalues::storedText(firstNonBlankText(row, {"class_session_slug", "classSessionSlug"}))});
     }
     if (!inserts.isEmpty())
         co_await transaction.executeAll(

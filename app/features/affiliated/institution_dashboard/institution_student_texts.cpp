@@ -15,16 +15,6 @@ QString studentRowText(const QVariantMap &row, const QString &key)
     return textOf(row.value(key));
 }
 
-// The first key the row holds, as text; empty when it holds none.
-QString firstPresentStudentText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const auto found = row.constFind(QString::fromLatin1(key));
-        if (found != row.constEnd() && found->isValid() && !found->isNull())
-            return textOf(*found);
-    }
-    return {};
-}
 } // namespace
 
 QString firstStudentValue(const QVariantMap &row, const QStringList &keys)
@@ -84,12 +74,12 @@ QString lessonSettingsSummary(const QVariantMap &row)
 
 QString studentTileId(const QVariantMap &row)
 {
-    return firstPresentStudentText(row, {"slug", "studentNumber"});
+    return firstPresentText(row, {"slug", "studentNumber"});
 }
 
 QString studentTileNumber(const QVariantMap &row)
 {
-    return firstPresentStudentText(row, {"studentNumber", "slug"});
+    return firstPresentText(row, {"studentNumber", "slug"});
 }
 
 QString studentTileDetailsLine(const QVariantMap &row)

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "features/student_dashboard/player_portrait.h"
+#include "utils/file_name_segment.h"
 #include "utils/json_read.h"
 
 #include <QRegularExpression>
@@ -370,16 +371,7 @@ QCoro::Task<GeneratedKestrovaReadingReport> KestrovaReadingReportService::build(
 
 QString KestrovaReadingReportService::sanitizeSegment(const QString &text)
 {
-    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
-    static const QRegularExpression underscores(QStringLiteral("_+"));
-    QString segment = text.toLower();
-    segment.replace(others, QStringLiteral("_"));
-    segment.replace(underscores, QStringLiteral("_"));
-    if (segment.startsWith(QLatin1Char('_')))
-        segment.remove(0, 1);
-    if (segment.endsWith(QLatin1Char('_')))
-        segment.chop(1);
-    return segment;
+    return fileNameSegment(text);
 }
 
 QString KestrovaReadingReportService::normalizedCentreName(const std::optional<QString> &name)

@@ -34,17 +34,6 @@ QCoro::Task<QStringList> AdjustmentStoryLists::perceptSpellingFiles()
 
 namespace {
 
-// The first present (non-null) value's text of the keys; empty when none.
-QString firstPresentText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QVariant value = row.value(QString::fromLatin1(key));
-        if (value.isValid() && !value.isNull())
-            return textOf(value);
-    }
-    return {};
-}
-
 qint64 adjustmentRowDate(const QVariantMap &row)
 {
     const QString text = firstPresentText(row, {"date_taken", "last_date", "date"}).trimmed();

@@ -4,6 +4,7 @@
 #include "core/assets/asset_manifest_cache.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/report_cards/services/report_pdf_document.h"
+#include "utils/file_name_segment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -356,16 +357,7 @@ QString WeeklyRosterPdf::fileName(const QString &spaceName, const QDateTime &mon
 
 QString WeeklyRosterPdf::sanitizeExportSegment(const QString &text)
 {
-    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
-    static const QRegularExpression underscores(QStringLiteral("_+"));
-    QString segment = text.trimmed();
-    segment.replace(others, QStringLiteral("_"));
-    segment.replace(underscores, QStringLiteral("_"));
-    if (segment.startsWith(QLatin1Char('_')))
-        segment.remove(0, 1);
-    if (segment.endsWith(QLatin1Char('_')))
-        segment.chop(1);
-    segment = segment.toLower();
+    const QString segment = fileNameSegment(text);
     return segment.isEmpty() ? QStringLiteral("weekly_roster") : segment;
 }
 

@@ -14,17 +14,6 @@
 
 namespace {
 bool s_firestoreMirrorDisabled = false;
-
-// The row's first non-blank value of `keys`, trimmed.
-QString mirrorRowText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QString text = textOf(row.value(QString::fromLatin1(key))).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
 } // namespace
 
 bool InstitutionDashboardFacade::firestoreMirrorDisabled()
@@ -103,11 +92,11 @@ QCoro::Task<> InstitutionDashboardFacade::syncScheduleDayToFirestore(QString day
         QHash<QString, QVariantMap> documents;
         const QString updatedAt = Clock::localTimestamp();
         for (const QVariantMap &row : std::as_const(rows)) {
-            const QString slot = mirrorRowText(row, {"slot", "time"});
-            const QString student = mirrorRowText(row, {"studentSlug", "student_slug"});
+            const QString slot = firstNonBlankText(row, {"slot", "time"});
+            const QString student = firstNonBlankText(row, {"studentSlug", "student_slug"});
             if (slot.isEmpty() || student.isEmpty())
                 continue;
-            const QString rowSpace = mirrorRowText(row, {"teachingSpaceSlug", "teaching_space_slug"});
+            const QString rowSpace = firstNonBlankText(row, {"teachingSpaceSlug", "teaching_space_slug"});
             QVariantMap fields{
                 {QStringLiteral("franchise_id"), franchise}, {QStringLiteral("day"), day},
                 {QStringLiteral("week_day"), weekDay},       {QStringLiteral("slot"), slot},
@@ -115,10 +104,10 @@ QCoro::Task<> InstitutionDashboardFacade::syncScheduleDayToFirestore(QString day
                 {QStringLiteral("updated_at"), updatedAt},
             };
             const QString optional[][2] = {
-                {QStringLiteral("display_name"), mirrorRowText(row, {"displayName", "display_name"})},
-                {QStringLiteral("class_session_slug"), mirrorRowText(row, {"classSessionSlug", "class_session_slug"})},
-                {QStringLiteral("status"), mirrorRowText(row, {"status"})},
-                {QStringLiteral("target"), mirrorRowText(row, {"target"})},
+                {QStringLiteral("display_name"), firstNonBlankText(row, {"displayName", "display_name"})},
+                {QStringLiteral("class_session_slug"), firstNonBlankText(row, {"classSessionSlug", "class_session_slug"})},
+                {QStringLiteral("status"), firstNonBlankText(row, {"status"})},
+                {QStringLiteral("target"), firstNonBlankText(row, {"target"})},
             };
             for (const auto &[key, value] : optional) {
                 if (!value.isEmpty())

@@ -27,19 +27,6 @@ QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getScheduleRequests(
     co_return rows;
 }
 
-namespace {
-// The row's first non-blank value of `keys`, trimmed.
-QString daySyncText(const QVariantMap &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QString text = textOf(row.value(QString::fromLatin1(key))).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-} // namespace
-
 QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows,
                                                               QString teachingSpaceSlug, QString weekDay)
 {
@@ -47,17 +34,17 @@ QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QStri
     const QString space = teachingSpaceSlug.trimmed();
     QJsonArray payloadRows;
     for (const QVariantMap &row : std::as_const(rows)) {
-        const QString slot = daySyncText(row, {"slot", "time"});
-        const QString student = daySyncText(row, {"studentSlug", "student_slug"});
+        const QString slot = firstNonBlankText(row, {"slot", "time"});
+        const QString student = firstNonBlankText(row, {"studentSlug", "student_slug"});
         if (slot.isEmpty() || student.isEmpty())
             continue;
         QJsonObject item{{QStringLiteral("slot"), slot}, {QStringLiteral("studentSlug"), student}};
         const QString optional[][2] = {
-            {QStringLiteral("teachingSpaceSlug"), daySyncText(row, {"teachingSpaceSlug", "teaching_space_slug"})},
-            {QStringLiteral("classSessionSlug"), daySyncText(row, {"classSessionSlug", "class_session_slug"})},
-            {QStringLiteral("displayName"), daySyncText(row, {"displayName", "display_name"})},
-            {QStringLiteral("status"), daySyncText(row, {"status"})},
-            {QStringLiteral("target"), daySyncText(row, {"target"})},
+            {QStringLiteral("teachingSpaceSlug"), firstNonBlankText(row, {"teachingSpaceSlug", "teaching_space_slug"})},
+            {QStringLiteral("classSessionSlug"), firstNonBlankText(row, {"classSessionSlug", "class_session_slug"})},
+            {QStringLiteral("displayName"), firstNonBlankText(row, {"displayName", "display_name"})},
+            {QStringLiteral("status"), firstNonBlankText(row, {"status"})},
+            {QStringLiteral("target"), firstNonBlankText(row, {"target"})},
         };
         for (const auto &[key, value] : optional) {
             if (!value.isEmpty())
