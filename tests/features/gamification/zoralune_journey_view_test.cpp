@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
+#include "journey_test_case.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
@@ -100,10 +101,8 @@ class ZoraluneJourneyViewTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    JourneyTestCase m_case;
+    FakeRewardsService &m_fake = m_case.fake;
     std::unique_ptr<ZoraluneJourney> m_view;
     QStringList m_openedWorlds;
 
@@ -137,36 +136,19 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_config.emplace(m_fake.origin());
-        ReducedMotion::setForTesting(true);
-    }
-    void cleanupTestCase()
-    {
-        ReducedMotion::setForTesting(std::nullopt);
-        m_config.reset();
-    }
+    void initTestCase() { m_case.beforeAll(); }
+    void cleanupTestCase() { m_case.afterAll(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(5000);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
-        Preferences::instance().clear();
+        m_case.beforeEach();
         m_openedWorlds.clear();
     }
 
     void cleanup()
     {
         m_view.reset();
-        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 15000));
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
+        m_case.afterEach();
     }
 
     void guestKeysLoadNothing_data()
