@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -90,11 +91,8 @@ class CentreStudentEvaluationsTest : public QObject
 {
     Q_OBJECT
 private:
-    FakeBackend m_cloud;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    CentreEvaluationTestCase m_case;
+    FakeBackend &m_cloud = m_case.cloud;
     std::unique_ptr<Navigator> m_navigator;
     QPointer<QWidget> m_home;
     QStringList m_detailsOpened;
@@ -139,14 +137,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        ReducedMotion::setForTesting(true);
-        m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
-        m_cloud.reset();
-        m_manager = signInCentreTestSession(m_secure);
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        EvaluationReportListCache::resetForTesting();
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        m_case.signIn();
+        m_case.openDatabase();
         m_detailsOpened.clear();
         m_editorsOpened = 0;
         CentreStudentEvaluationPages pages;
@@ -181,15 +173,8 @@ private Q_SLOTS:
         m_navigator.reset();
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
         CentreStudentEvaluationPages::setForTesting(std::nullopt);
-        EvaluationReportListCache::resetForTesting();
-        m_fixture.reset();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_case.signOut();
         SessionScopeChanges::resetForTesting();
-        ReducedMotion::setForTesting(std::nullopt);
     }
 
     void pagesOfTwenty()

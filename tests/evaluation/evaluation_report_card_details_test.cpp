@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -85,11 +86,8 @@ class EvaluationReportCardDetailsTest : public QObject
 {
     Q_OBJECT
 private:
-    FakeBackend m_cloud;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    CentreEvaluationTestCase m_case;
+    FakeBackend &m_cloud = m_case.cloud;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<ScriptedCloudResults> m_results;
     QPointer<QWidget> m_home;
@@ -174,16 +172,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        ReducedMotion::setForTesting(true);
-        m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
-        m_cloud.reset();
-        m_manager = signInCentreTestSession(m_secure);
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        EvaluationReportListCache::resetForTesting();
+        m_case.signIn();
         m_results = std::make_unique<ScriptedCloudResults>();
         StudentResultsCloudRepository::setInstanceForTesting(m_results.get());
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        m_case.openDatabase();
         RouteTable routes;
         routes.insert(QStringLiteral("/home"), [this](const RouteSettings &) {
             auto *page = new QWidget();
@@ -207,14 +199,7 @@ private Q_SLOTS:
         EvaluationProviders::resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(nullptr);
         m_results.reset();
-        EvaluationReportListCache::resetForTesting();
-        m_fixture.reset();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
-        ReducedMotion::setForTesting(std::nullopt);
+        m_case.signOut();
     }
 
     void readers()

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -102,11 +103,8 @@ class EvaluationReportOptionsTest : public QObject
 {
     Q_OBJECT
 private:
-    FakeBackend m_cloud;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    CentreEvaluationTestCase m_case;
+    FakeBackend &m_cloud = m_case.cloud;
     std::unique_ptr<Navigator> m_navigator;
     QPointer<QWidget> m_home;
     QPointer<EvaluationReportList> m_list;
@@ -189,14 +187,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        ReducedMotion::setForTesting(true);
-        m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
-        m_cloud.reset();
-        m_manager = signInCentreTestSession(m_secure);
-        setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
-        EvaluationReportListCache::resetForTesting();
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        m_case.signIn();
+        m_case.openDatabase();
         m_revealed.clear();
         m_opened.clear();
         m_launcherWorks = true;
@@ -230,14 +222,7 @@ private Q_SLOTS:
         m_navigator.reset();
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
         DesktopFiles::resetLauncherForTesting();
-        EvaluationReportListCache::resetForTesting();
-        m_fixture.reset();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
-        ReducedMotion::setForTesting(std::nullopt);
+        m_case.signOut();
     }
 
     void theFourOptions()

@@ -50,24 +50,15 @@ std::optional<double> sessionMilliseconds(const QVariantMap &row, std::initializ
         const QVariant value = row.value(QLatin1String(key));
         if (!value.isValid() || value.isNull())
             continue;
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
+        if (isNumberVariant(value))
             return value.toDouble();
-        case QMetaType::QString: {
-            bool ok = false;
-            const double parsed = value.toString().trimmed().toDouble(&ok);
-            if (ok && std::isfinite(parsed))
-                return parsed;
+        if (value.typeId() != QMetaType::QString)
             return std::nullopt;
-        }
-        default:
-            return std::nullopt;
-        }
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(parsed))
+            return parsed;
+        return std::nullopt;
     }
     return std::nullopt;
 }
