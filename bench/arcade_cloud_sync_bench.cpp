@@ -9,7 +9,7 @@
 #include "reward_test_session.h"
 #include "service_bench_main.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/app_config.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "database/db_helper.h"
 #include "evaluation/services/evaluation_local_db.h"
-#include "evaluation/views/evaluation_report_list.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "bench_loop.h"
 #include "test_environment.h"
 

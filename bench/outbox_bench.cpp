@@ -13,9 +13,9 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
-#include "core/session/affiliation_store.h"
-#include "core/session/sync_scope.h"
+#include "auth/token_store.h"
+#include "session/affiliation_store.h"
+#include "session/sync_scope.h"
 #include "database/db_helper.h"
 #include "database/sqlite_database.h"
 #include "platform/secure_storage.h"

@@ -2,12 +2,19 @@
 """Checks that the app's #include lines follow its layers.
 
 The layers are the table of the README's "Layout" section: one row per layer, from the ground up,
-each naming its folders (`core/session/`) and single files (`core/auth/jwt_claims`, any extension)
-in backticks. A file belongs to the layer of its longest matching entry; a folder's entry covers its
-subfolders unless they have entries of their own. A file may include its own layer and those below.
+numbered (`6`, or `6.2` for a row inside a layer), each naming its folders (`session/`) in
+backticks; the table names folders only. A file belongs to the row of its longest matching folder;
+a folder's entry covers its subfolders unless they have entries of their own. A file may include
+its own row and the rows below it.
 
-Every include of a file above the includer's layer is named with file, line and the two layers, and
-so is every include the table cannot place (a file, or an included file, in a folder no row names).
+Named, with file and line:
+- every include of a file in a row above the includer's row (both rows named);
+- every include the table cannot place (a file, or an included file, in a folder no row names,
+  such as a new folder of the features layer that nobody placed yet);
+- in a layer split into rows (numbered 6.1, 6.2, ...), every pair of folders that include each
+  other, even two folders of one row (a row may hold several folders, which must not know each
+  other both ways); "folder" means a folder the table names, so two subfolders under one entry are
+  one folder.
 Includes of files that are not in the tree (Qt, generated moc files) are not the check's concern.
 
 Usage: check-layers.py [--root APP_DIR] [--readme README]   (defaults: app/ and README.md)
@@ -21,40 +28,57 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx', '.in')
+ROW_NUMBER = re.compile(r'^\d+(\.\d+)?$')
+
+
+class Row:
+    def __init__(self, number, name, entries):
+        self.number = number
+        self.name = name
+        self.entries = entries
+
+    def __str__(self):
+        return f'{self.number} "{self.name}"'
 
 
 def read_layers(readme):
-    """[(layer name, [entries])] from the Layout section's table, ground first."""
+    """[Row] from the Layout section's table, ground first."""
     with open(readme, encoding='utf-8') as handle:
         text = handle.read()
     section = re.search(r'^## Layout\s*$(.*?)(?=^## |\Z)', text, re.M | re.S)
     if not section:
         raise ValueError(f'{readme}: no "## Layout" section')
-    layers = []
+    rows = []
     for line in section.group(1).splitlines():
         cells = [cell.strip() for cell in line.strip().strip('|').split('|')] if line.lstrip().startswith('|') else []
-        if len(cells) < 3 or not cells[0].isdigit():
+        if len(cells) < 3 or not ROW_NUMBER.match(cells[0]):
             continue
-        entries = re.findall(r'`([^`]+)`', cells[2])
+        entries = [entry.strip() for entry in re.findall(r'`([^`]+)`', cells[2])]
         if not entries:
-            raise ValueError(f'{readme}: layer "{cells[1]}" names no folder')
-        layers.append((cells[1], [entry.strip() for entry in entries]))
-    if not layers:
+            raise ValueError(f'{readme}: row {cells[0]} "{cells[1]}" names no folder')
+        for entry in entries:
+            if not entry.endswith('/'):
+                raise ValueError(f'{readme}: row {cells[0]} "{cells[1]}" names `{entry}`, which is no folder '
+                                 f'(the table names folders only, ending in "/")')
+        rows.append(Row(cells[0], cells[1], entries))
+    if not rows:
         raise ValueError(f'{readme}: the Layout section has no layer table')
-    return layers
+    named = {}
+    for index, row in enumerate(rows):
+        for entry in row.entries:
+            if entry in named:
+                raise ValueError(f'{readme}: `{entry}` is named by rows {rows[named[entry]].number} and {row.number}')
+            named[entry] = index
+    return rows
 
 
 def place(path, table):
-    """The index of the layer of `path` (relative to the app folder), or None."""
+    """(folder entry, row index) of `path` (relative to the app folder), or None."""
     best = None
     for entry, index in table:
-        if entry.endswith('/'):
-            matches = path.startswith(entry)
-        else:
-            matches = path == entry or re.sub(r'\.[^/]*$', '', path) == entry
-        if matches and (best is None or len(entry) > len(best[0])):
+        if path.startswith(entry) and (best is None or len(entry) > len(best[0])):
             best = (entry, index)
-    return None if best is None else best[1]
+    return best
 
 
 def sources(root):
@@ -73,16 +97,22 @@ def resolve(root, target):
     return None
 
 
-def check(root, layers):
-    table = [(entry, index) for index, (_, entries) in enumerate(layers) for entry in entries]
-    names = [name for name, _ in layers]
+def top_folder(path):
+    return path.split('/')[0] + '/' if '/' in path else path
+
+
+def check(root, rows):
+    table = [(entry, index) for index, row in enumerate(rows) for entry in row.entries]
     problems = []
+    # (includer's folder, included folder) -> the first include that joins them
+    joins = {}
     for path in sources(root):
         own = place(path, table)
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as handle:
             lines = handle.readlines()
         if own is None:
-            problems.append(f'{path}:1: the file is in no layer: place its folder in the README\'s Layout table')
+            problems.append(f'{path}:1: the file is in no layer: no row names its folder '
+                            f'("{top_folder(path)}"); place it in the README\'s Layout table')
             continue
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
@@ -95,9 +125,19 @@ def check(root, layers):
             if theirs is None:
                 problems.append(f'{path}:{number}: includes "{target}", which is in no layer '
                                 f'(its folder is not in the README\'s Layout table)')
-            elif theirs > own:
-                problems.append(f'{path}:{number}: includes "{target}": layer "{names[own]}" '
-                                f'may not include layer "{names[theirs]}"')
+            elif theirs[1] > own[1]:
+                problems.append(f'{path}:{number}: includes "{target}": row {rows[own[1]]} '
+                                f'may not include row {rows[theirs[1]]}')
+            elif theirs[0] != own[0]:
+                joins.setdefault((own[0], theirs[0]), (path, number, target))
+    for (mine, theirs), (path, number, target) in sorted(joins.items()):
+        if '.' not in rows[place(path, table)[1]].number:
+            continue
+        if mine < theirs and (theirs, mine) in joins:
+            back_path, back_number, back_target = joins[(theirs, mine)]
+            problems.append(f'{path}:{number}: includes "{target}", and {back_path}:{back_number} includes '
+                            f'"{back_target}": the folders `{mine}` (row {rows[place(path, table)[1]]}) and '
+                            f'`{theirs}` (row {rows[place(back_path, table)[1]]}) include each other')
     return problems
 
 
@@ -108,19 +148,19 @@ def main():
     parser.add_argument('--readme', default=os.path.join(here, '..', 'README.md'))
     args = parser.parse_args()
     try:
-        layers = read_layers(args.readme)
+        rows = read_layers(args.readme)
     except (OSError, ValueError) as error:
         print(f'check-layers: {error}', file=sys.stderr)
         return 2
     root = os.path.normpath(args.root)
     shown = os.path.relpath(root)
-    problems = check(root, layers)
+    problems = check(root, rows)
     for problem in problems:
         print(os.path.join(shown, problem) if shown != '.' else problem)
     if problems:
         print(f'check-layers: {len(problems)} include(s) against the layers', file=sys.stderr)
         return 1
-    print(f'check-layers: every include follows the {len(layers)} layers')
+    print(f'check-layers: every include follows the {len(rows)} rows')
     return 0
 
 

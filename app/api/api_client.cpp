@@ -5,7 +5,7 @@
 #include "api/device_identity.h"
 #include "api/kestrova_protected_request.h"
 #include "api/kestrova_session_interceptor.h"
-#include "core/auth/device_id_service.h"
+#include "auth/device_id_service.h"
 #include "core/logging.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 
 #include "api/api_exceptions.h"
 #include "api/kestrova_protected_request.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_scope_changes.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_scope_changes.h"
 #include "utils/json_read.h"
 
 #include <QJsonObject>

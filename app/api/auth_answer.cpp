@@ -1,6 +1,6 @@
 #include "api/auth_answer.h"
 
-#include "core/auth/sign_in_credential.h"
+#include "platform/auth/sign_in_credential.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>

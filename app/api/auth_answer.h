@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/session_data.h"
+#include "session/session_data.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/auth_answer.h"
-#include "core/auth/sign_in_credential.h"
+#include "platform/auth/sign_in_credential.h"
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "utils/json_read.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/auth/sign_in_attempt.h"
-#include "core/auth/token_store.h"
-#include "core/session/session_data.h"
+#include "platform/auth/sign_in_attempt.h"
+#include "auth/token_store.h"
+#include "session/session_data.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -3,8 +3,8 @@
 #include "api/device_identity.h"
 #include "api/gateway_config.h"
 #include "api/kestrova_session_interceptor.h"
-#include "core/auth/device_id_service.h"
-#include "core/auth/token_store.h"
+#include "auth/device_id_service.h"
+#include "auth/token_store.h"
 #include "platform/http_client.h"
 
 #include <QJsonArray>

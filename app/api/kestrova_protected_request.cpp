@@ -3,8 +3,8 @@
 #include "api/client_build_attribution.h"
 #include "api/gateway_config.h"
 #include "core/app_config.h"
-#include "core/identity/identity_host_store.h"
-#include "core/session/kestrova_session_auth.h"
+#include "identity/identity_host_store.h"
+#include "session/kestrova_session_auth.h"
 #include "platform/http_types.h"
 
 #include <QRegularExpression>

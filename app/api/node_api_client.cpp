@@ -6,7 +6,7 @@
 #include "api/idle_closing_network.h"
 #include "api/kestrova_session_interceptor.h"
 #include "core/app_config.h"
-#include "core/auth/device_id_service.h"
+#include "auth/device_id_service.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>

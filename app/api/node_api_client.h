@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "platform/http_client.h"
 
 #include <QJsonValue>

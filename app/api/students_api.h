@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/student_dto.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app_contract/kestrova_local_cache.h"
 
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "platform/preferences.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/play/revez_text.h"
+#include "features/shared/revez_text.h"
 
 #include <QGuiApplication>
 

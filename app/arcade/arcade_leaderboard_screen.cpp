@@ -2,8 +2,8 @@
 
 #include "arcade/platform/space_theme.h"
 #include "core/error_zone.h"
-#include "features/student_dashboard/player_portrait.h"
-#include "features/student_dashboard/zoralune_rewards_guide.h"
+#include "arcade/players/player_portrait.h"
+#include "arcade/revez/zoralune_rewards_guide.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

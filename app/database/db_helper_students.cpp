@@ -6,7 +6,7 @@
 #include "database/db_values.h"
 
 #include "core/app_exception.h"
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/student_asset_utils.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "evaluation/evaluation_booking_screen_controller.h"
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_scope.h"

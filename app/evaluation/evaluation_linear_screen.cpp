@@ -1,7 +1,7 @@
 #include "evaluation/evaluation_linear_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "evaluation/evaluation_linear_screen_controller.h"
 #include "evaluation/providers/evaluation_notifier.h"
 #include "evaluation/screens/auditory_section_screen.h"
@@ -14,7 +14,7 @@
 #include "evaluation/screens/sequence_section_screen.h"
 #include "evaluation/screens/spacial_relations_section_screen.h"
 #include "evaluation/screens/spelling_section_screen.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "features/shared/lesson/lesson_icons.h"
 #include "features/support/yarla_assistant_overlay.h"
 #include "ui/reduced_motion.h"
 

@@ -1,5 +1,5 @@
 // The media library: Qt Multimedia behind App's MediaBackend, loaded by App on first use.
-#include "core/assets/media_backend.h"
+#include "platform/assets/media_backend.h"
 #include "core/logging.h"
 #include "media/media_playback.h"
 

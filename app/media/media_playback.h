@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/assets/media_backend.h"
+#include "platform/assets/media_backend.h"
 
 #include <QPointer>
 

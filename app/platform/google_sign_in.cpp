@@ -2,8 +2,8 @@
 
 #include "core/app_config.h"
 #include "core/async.h"
-#include "core/auth/jwt_claims.h"
-#include "core/auth/sign_in_credential.h"
+#include "platform/auth/jwt_claims.h"
+#include "platform/auth/sign_in_credential.h"
 #include "core/logging.h"
 #include "platform/http_client_codec.h"
 

@@ -2,9 +2,9 @@
 
 #include "api/gateway_client.h"
 #include "core/app_exception.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/logging.h"
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "platform/preferences.h"
 #include "utils/json_read.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "models/centre_vm.h"
 
 #include <QJsonObject>

@@ -8,7 +8,7 @@
 #include "database/db_helper.h"
 #include "database/sqlite_database.h"
 #include "database/story_slugs.h"
-#include "features/play/lesson_settings.h"
+#include "models/lesson_settings.h"
 #include "features/student_sync/student_cloud_migration_service.h"
 #include "features/student_sync/student_settings_cloud_repository.h"
 #include "sync/node_sync_service.h"

@@ -1,7 +1,7 @@
 #include "screens/arcade_player_create_controller.h"
-#include "arcade/platform/arcade_player_keys.h"
+#include "features/gamification/rewards/arcade_player_keys.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "arcade/platform/arcade_profile.h"
 #include "arcade/revez/revez_store.h"
 #include "core/app_exception.h"
@@ -9,7 +9,7 @@
 #include "database/db_helper.h"
 #include "database/db_write_lock.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -2,10 +2,10 @@
 
 #include "arcade/platform/space_theme.h"
 #include "arcade/revez/revez_wallet.h"
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "platform/routing/navigator.h"
+#include "features/shared/lesson/lesson_icons.h"
 #include "screens/arcade_player_create_controller.h"
 
 #include <QComboBox>

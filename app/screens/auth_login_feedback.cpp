@@ -2,9 +2,9 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
-#include "core/auth/sign_in_credential.h"
-#include "core/auth/token_store.h"
-#include "core/identity/identity_types.h"
+#include "platform/auth/sign_in_credential.h"
+#include "auth/token_store.h"
+#include "identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
 

@@ -1,7 +1,7 @@
 #include "screens/auth_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/player_pairing_screen.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_look.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/gateway_api_client.h"
-#include "core/session/app_session.h"
-#include "core/session/tenant_config.h"
+#include "session/app_session.h"
+#include "session/tenant_config.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

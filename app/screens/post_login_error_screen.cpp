@@ -1,8 +1,8 @@
 #include "screens/post_login_error_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/local_session_cleanup.h"
+#include "platform/routing/navigator.h"
+#include "session/local_session_cleanup.h"
 #include "features/family/zori/zori_look.h"
 #include "screens/auth_screen_kit.h"
 #include "screens/message_page_frame.h"

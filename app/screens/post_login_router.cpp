@@ -1,7 +1,7 @@
 #include "screens/post_login_router.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/zori/zori_look.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "screens/message_page_frame.h"

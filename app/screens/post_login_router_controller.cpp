@@ -2,12 +2,12 @@
 
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "core/identity/identity_api.h"
+#include "identity/identity_api.h"
 #include "core/logging.h"
-#include "core/session/affiliation_store.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/local_session_cleanup.h"
-#include "core/session/startup_recovery.h"
+#include "session/affiliation_store.h"
+#include "session/kestrova_session_auth.h"
+#include "session/local_session_cleanup.h"
+#include "session/startup_recovery.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/identity/identity_types.h"
+#include "identity/identity_types.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/app_session.h"
+#include "session/app_session.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #include "screens/username_pick_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/zori/zori_look.h"
 #include "screens/username_pick_screen_controller.h"
 

@@ -1,9 +1,9 @@
 #include "services/arcade_audio_service.h"
 
 #include "core/app_exception.h"
-#include "core/assets/arcade_audio_player.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/media_cache_file.h"
+#include "platform/assets/arcade_audio_player.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/media_cache_file.h"
 #include "core/logging.h"
 
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "core/app_config.h"
 #include "core/async.h"
-#include "core/auth/device_id_service.h"
-#include "core/auth/sign_in_credential.h"
+#include "auth/device_id_service.h"
+#include "platform/auth/sign_in_credential.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "database/db_helper.h"

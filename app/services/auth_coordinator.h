@@ -3,9 +3,9 @@
 #include "api/auth_api.h"
 #include "api/students_api.h"
 #include "core/app_exception.h"
-#include "core/auth/sign_in_attempt.h"
-#include "core/auth/token_store.h"
-#include "core/session/session_data.h"
+#include "platform/auth/sign_in_attempt.h"
+#include "auth/token_store.h"
+#include "session/session_data.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "sync/serial_work.h"
 #include "utils/json_read.h"
 #include "utils/uri_component.h"

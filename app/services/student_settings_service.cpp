@@ -1,7 +1,7 @@
 #include "services/student_settings_service.h"
 
 #include "api/gateway_client.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "features/student_sync/student_settings_cloud_repository.h"
 #include "platform/preferences.h"
 #include "repositories/settings_repository.h"

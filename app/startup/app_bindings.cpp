@@ -1,7 +1,7 @@
 #include "startup/app_bindings.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
-#include "core/session/sync_scope.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
+#include "session/sync_scope.h"
 #include "database/database_hooks.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/services/catchup_storage.h"

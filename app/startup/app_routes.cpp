@@ -1,7 +1,7 @@
 #include "startup/app_routes.h"
 
 #include "arcade/platform/arcade_screen.h"
-#include "core/routing/route_message_page.h"
+#include "platform/routing/route_message_page.h"
 #include "evaluation/evaluation_booking_screen.h"
 #include "evaluation/evaluation_linear_screen.h"
 #include "features/affiliated/institution_dashboard/create_student_screen.h"

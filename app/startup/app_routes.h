@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 
 // The application's named routes; each reads only its own arguments and tolerates absent ones.
 RouteTable appRoutes();

@@ -1,10 +1,10 @@
 #include "startup/kestrova_session_boundary.h"
 
 #include "core/logging.h"
-#include "core/routing/navigator.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/root_scope.h"
-#include "core/session/session_notifier.h"
+#include "platform/routing/navigator.h"
+#include "session/kestrova_session_auth.h"
+#include "session/root_scope.h"
+#include "session/session_notifier.h"
 #include "ui/app_nav.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "startup/my_app.h"
 
 #include "arcade/platform/content_pack_integration_scope.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/shared_phone_boundary.h"
 #include "startup/app_routes.h"
 #include "ui/kestrova_language_scope.h"

@@ -2,8 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/kestrova_session_auth.h"
+#include "platform/routing/navigator.h"
+#include "session/kestrova_session_auth.h"
 
 #include <QVariantMap>
 

@@ -1,6 +1,6 @@
 #include "ui/kestrova_shell.h"
 
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_look.h"
 #include "ui/clamped_label.h"

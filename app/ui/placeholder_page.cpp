@@ -1,6 +1,6 @@
 #include "ui/placeholder_page.h"
 
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_scope.h"
 

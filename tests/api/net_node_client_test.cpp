@@ -13,10 +13,10 @@
 #include "api/kestrova_session_interceptor.h"
 #include "api/node_api_client.h"
 #include "core/app_config.h"
-#include "core/auth/device_id_service.h"
-#include "core/auth/token_store.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_scope_changes.h"
+#include "auth/device_id_service.h"
+#include "auth/token_store.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_scope_changes.h"
 #include "platform/secure_storage.h"
 
 #include <QJsonArray>

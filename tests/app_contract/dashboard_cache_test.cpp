@@ -2,8 +2,8 @@
 #include "test_environment.h"
 
 #include "app_contract/kestrova_local_cache.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "platform/preferences.h"
 
 #include <QDir>

@@ -10,11 +10,11 @@
 #include "core/app_config.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/student_dashboard/player_portrait.h"
-#include "features/student_dashboard/zoralune_rewards_guide.h"
+#include "arcade/players/player_portrait.h"
+#include "arcade/revez/zoralune_rewards_guide.h"
 #include "platform/secure_storage.h"
 
 #include <QApplication>

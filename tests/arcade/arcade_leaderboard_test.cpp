@@ -10,7 +10,7 @@
 #include "arcade/arcade_leaderboard_controller.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"

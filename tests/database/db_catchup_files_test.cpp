@@ -4,10 +4,10 @@
 #include "test_environment.h"
 #include "test_jwt.h"
 
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/clock.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 #include "platform/secure_storage.h"

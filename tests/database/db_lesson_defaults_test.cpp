@@ -1,9 +1,9 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/student_asset_utils.h"
-#include "core/assets/video_asset_controller_factory.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/student_asset_utils.h"
+#include "platform/assets/video_asset_controller_factory.h"
 #include "database/db_helper.h"
 #include "database/story_slugs.h"
 #include "utils/json_read.h"

@@ -2,7 +2,7 @@
 #include "database_fixture.h"
 #include "test_environment.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/clock.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"

@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "database/database_hooks.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"

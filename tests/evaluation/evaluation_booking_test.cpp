@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 #include "evaluation/evaluation_booking_screen.h"

@@ -5,7 +5,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "evaluation/evaluation_linear_screen.h"
 #include "evaluation/evaluation_linear_screen_controller.h"
 #include "evaluation/providers/evaluation_notifier.h"

@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "evaluation/screens/evaluation_journey_parts.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "features/support/yarla_assistant_overlay.h"
 #include "ui/text_scale.h"
 

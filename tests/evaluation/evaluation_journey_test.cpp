@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/sqlite_worker.h"
 #include "evaluation/evaluation_linear_screen.h"
 #include "evaluation/evaluation_linear_screen_controller.h"

@@ -8,9 +8,9 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "database/sqlite_worker.h"
 #include "evaluation/providers/evaluation_notifier.h"
 #include "evaluation/providers/evaluation_providers.h"

@@ -1,15 +1,16 @@
 #include "app_config_override.h"
+#include "test_pdf.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/kestrova_application.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "evaluation/services/evaluation_remote_api.h"
 #include "platform/secure_storage.h"
@@ -33,17 +34,6 @@ const QString kReportRoute = QStringLiteral("/v1/app/evaluations/*");
 const QString kLinkRoute = QStringLiteral("/api/evaluations/session/*");
 
 // A small real PDF.
-QByteArray reportPdfBytes()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("Reading report"));
-    }
-    return buffer.data();
-}
 
 QString reportFailureOf(QCoro::Task<EvaluationReportBinaryResult> task, std::optional<int> *status = nullptr)
 {
@@ -110,7 +100,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_pdf = reportPdfBytes();
+        m_pdf = textPdf(QStringLiteral("Reading report"));
         QVERIFY(m_pdf.startsWith("%PDF"));
         QVERIFY(!downloadsFolder().isEmpty());
         QVERIFY(downloadsFolder() != documentsFolder());

@@ -5,8 +5,8 @@
 
 #include "core/app_config.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 #include "evaluation/providers/evaluation_notifier.h"
 #include "evaluation/providers/evaluation_providers.h"
 #include "evaluation/screens/evaluation_results_screen.h"

@@ -1,8 +1,8 @@
 // Feeds arbitrary token text (as read back from secure storage) through the payload decoder and
 // the claim checks.
 #include "core/app_config.h"
-#include "core/auth/jwt_claim_validator.h"
-#include "core/auth/jwt_claims.h"
+#include "auth/jwt_claim_validator.h"
+#include "platform/auth/jwt_claims.h"
 
 #include <cstddef>
 #include <cstdint>

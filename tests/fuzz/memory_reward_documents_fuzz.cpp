@@ -5,7 +5,7 @@
 
 #include "core/app_exception.h"
 #include "features/gamification/rewards/memory_reward_session.h"
-#include "features/memory/memory_timed_challenge.h"
+#include "games/rules/memory_timed_challenge.h"
 #include "utils/exact_json.h"
 
 #include <cstddef>

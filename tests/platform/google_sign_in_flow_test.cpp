@@ -3,7 +3,7 @@
 #include "fake_google.h"
 #include "test_environment.h"
 
-#include "core/auth/jwt_claims.h"
+#include "platform/auth/jwt_claims.h"
 #include "platform/google_sign_in.h"
 
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "host_main.h"
 
 #include <QApplication>

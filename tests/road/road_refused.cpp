@@ -4,7 +4,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "sync/node_sync_service.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "api/api_exceptions.h"
 #include "core/app_exception.h"
-#include "core/identity/identity_types.h"
+#include "identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
 #include "screens/auth_login_feedback.h"

@@ -6,7 +6,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/session/session_notifier.h"
+#include "session/session_notifier.h"
 #include "database/db_helper.h"
 
 #include <QApplication>

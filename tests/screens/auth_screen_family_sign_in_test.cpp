@@ -4,7 +4,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "core/auth/device_id_service.h"
+#include "auth/device_id_service.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "features/public/registration/zentaro_registration_flow_screen.h"

@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "core/session/startup_recovery.h"
+#include "session/startup_recovery.h"
 #include "platform/package_info.h"
 
 #include <QLabel>

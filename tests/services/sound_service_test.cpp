@@ -3,8 +3,8 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/arcade_audio_player.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/arcade_audio_player.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
 #include "services/arcade_audio_service.h"
 

@@ -4,8 +4,8 @@
 #include "reward_docs.h"
 
 #include "features/gamification/rewards/reward_account_snapshot.h"
-#include "features/memory/memory_move_history.h"
-#include "features/memory/memory_timed_challenge.h"
+#include "games/rules/memory_move_history.h"
+#include "games/rules/memory_timed_challenge.h"
 #include "utils/exact_json.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/assets/arcade_audio_player.h"
+#include "platform/assets/arcade_audio_player.h"
 #include "services/arcade_audio_service.h"
 
 #include <QByteArray>

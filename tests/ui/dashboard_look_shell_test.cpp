@@ -3,7 +3,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_section_intro.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"

@@ -1,8 +1,8 @@
 #include "await_task.h"
 #include "log_capture.h"
 
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/student_asset_utils.h"
 
 #include "test_environment.h"
 

@@ -1,7 +1,7 @@
 #include "await_task.h"
 
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/student_asset_utils.h"
 #include "database/story_slugs.h"
 #include "features/spelling/utils/word_loader.h"
 #include "features/stories/bgp_parser.h"

@@ -1,8 +1,8 @@
 #include "arcade/cloud/arcade_player_watch.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "arcade/platform/space_theme.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

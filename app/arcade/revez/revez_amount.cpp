@@ -1,7 +1,7 @@
 #include "arcade/revez/revez_amount.h"
 
 #include "arcade/revez/revez_wallet.h"
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "arcade/revez/revez_store.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
-#include "screens/arcade_xp_store.h"
+#include "features/gamification/rewards/arcade_xp_store.h"
 
 const QString RevezStore::kGuestKey = QStringLiteral("arcade_guest");
 const QString RevezStore::kSignInToChangeAvatarText = QStringLiteral("Sign in to change your online avatar.");

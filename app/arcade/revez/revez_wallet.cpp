@@ -1,7 +1,7 @@
 #include "arcade/revez/revez_wallet.h"
 
 #include "features/gamification/rewards/reward_account_store.h"
-#include "features/play/revez_text.h"
+#include "features/shared/revez_text.h"
 #include "utils/json_read.h"
 
 #include <QLocale>

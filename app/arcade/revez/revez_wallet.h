@@ -1,6 +1,6 @@
 #pragma once
 
-#include "arcade/revez/arcade_cosmetic.h"
+#include "features/gamification/store/arcade_cosmetic.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "arcade/revez/revez_wallet.h"
 #include "core/async.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "features/support/yarla_assistant_overlay.h"
 #include "ui/text_scale.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "evaluation/providers/evaluation_notifier.h"
 #include "features/support/coachmark_runner.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "evaluation/models/evaluation_models.h"
-#include "evaluation/models/evaluation_replacement.h"
+#include "features/zentaro_student/evaluation_replacement.h"
 #include "evaluation/models/evaluation_session.h"
 #include "evaluation/providers/evaluation_providers.h"
 

@@ -1,6 +1,6 @@
 #include "evaluation/screens/grade_reading_section.h"
 
-#include "features/play/presentation/lesson_icons.h"
+#include "features/shared/lesson/lesson_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/app_exception.h"
-#include "core/auth/token_store.h"
-#include "evaluation/models/evaluation_replacement.h"
+#include "auth/token_store.h"
+#include "features/zentaro_student/evaluation_replacement.h"
 #include "evaluation/models/evaluation_session.h"
 
 #include <QByteArray>

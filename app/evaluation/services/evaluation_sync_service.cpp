@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "evaluation/services/evaluation_remote_api.h"

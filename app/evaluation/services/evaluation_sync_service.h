@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/models/evaluation_replacement.h"
+#include "features/zentaro_student/evaluation_replacement.h"
 #include "evaluation/models/evaluation_session.h"
 #include "evaluation/services/evaluation_local_db.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "evaluation/services/evaluation_remote_api.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "features/shared/lesson/lesson_icons.h"
 #include "features/zentaro_student/zentaro_student_api.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "features/diraziru/hangman_screen.h"
 
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "ui/placeholder_page.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "features/family/player_reconnect_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/player_pairing_screen.h"
 #include "ui/app_nav.h"
 

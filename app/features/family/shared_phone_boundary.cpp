@@ -1,10 +1,10 @@
 #include "features/family/shared_phone_boundary.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/local_session_cleanup.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/shared_phone_vault.h"
+#include "platform/routing/navigator.h"
+#include "session/local_session_cleanup.h"
+#include "session/session_scope_changes.h"
+#include "session/shared_phone_vault.h"
 #include "ui/app_nav.h"
 
 #include <QEvent>

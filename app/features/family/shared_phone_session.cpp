@@ -2,8 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/shared_phone_vault.h"
+#include "session/session_scope_changes.h"
+#include "session/shared_phone_vault.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/preferences.h"
 

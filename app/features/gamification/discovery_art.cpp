@@ -1,6 +1,6 @@
 #include "features/gamification/discovery_art.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "core/app_config.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auto_dispose_family.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/reward_presentation.h"
 

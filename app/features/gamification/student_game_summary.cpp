@@ -2,7 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"

@@ -2,7 +2,7 @@
 #include "features/gamification/zoralune_progress.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "utils/exact_json.h"
 
 const QString ZoraluneProgress::kBundledRulesAsset = QStringLiteral("assets/images/zoralune/journey.json");

@@ -1,7 +1,7 @@
 #include "features/gamification/zoralune_journey.h"
 
 #include "core/async.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/gamification/zoralune_journey_controller.h"
 #include "features/gamification/zoralune_journey_map.h"
 #include "features/gamification/zoralune_reveal.h"

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"

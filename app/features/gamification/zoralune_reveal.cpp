@@ -1,11 +1,11 @@
 #include "features/gamification/zoralune_reveal.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/discovery_art.h"
 #include "features/gamification/zoralune_text.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "features/shared/lesson/lesson_icons.h"
 #include "ui/reduced_motion.h"
 #include "ui/wrap_layout.h"
 

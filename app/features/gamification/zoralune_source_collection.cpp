@@ -1,6 +1,6 @@
 #include "features/gamification/zoralune_source_collection.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "features/gamification/discovery_art.h"
 #include "features/gamification/zoralune_text.h"
 #include "ui/wrap_layout.h"

@@ -1,8 +1,8 @@
 #include "features/legal/legal_policies_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "platform/routing/navigator.h"
+#include "features/shared/dashboard/dashboard_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

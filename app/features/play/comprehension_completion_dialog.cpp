@@ -1,6 +1,6 @@
 #include "features/play/comprehension_completion_dialog.h"
 
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"

@@ -1,8 +1,8 @@
 #include "features/play/comprehension_question_page.h"
 #include "features/play/presentation/lesson_text_label.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "features/play/home_lesson_playback.h"
 
-#include "features/play/lesson_settings.h"
+#include "models/lesson_settings.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "features/play/home_lesson_snapshot.h"
 
-#include "features/play/lesson_settings.h"
+#include "models/lesson_settings.h"
 
 QVariantMap homeLessonSettingsSnapshot(const QVariantMap &record)
 {

@@ -3,8 +3,8 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/logging.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "platform/preferences.h"
 #include "services/arcade_audio_service.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/play/presentation/lesson_celebration.h"
 
 #include <QLoggingCategory>

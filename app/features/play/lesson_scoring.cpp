@@ -13,7 +13,7 @@
 #include "features/play/state/play_progress_controller.h"
 #include "features/play/vadu_zizovu_controller.h"
 #include "models/student_result_metrics.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "sync/node_sync_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"

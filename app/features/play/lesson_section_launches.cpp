@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "core/values/lesson_sections.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/play/lesson_player_state.h"

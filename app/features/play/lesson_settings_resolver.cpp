@@ -7,7 +7,7 @@
 #include "database/story_slugs.h"
 #include "features/play/home_lesson_playback.h"
 #include "features/play/lesson_player_state.h"
-#include "features/play/lesson_settings.h"
+#include "models/lesson_settings.h"
 #include "features/stories/centre_story_repo.h"
 #include "utils/json_read.h"
 #include "utils/reading_timing.h"

@@ -1,7 +1,7 @@
 #include "features/play/lesson_summary.h"
 
 #include "features/gamification/rewards/reward_account_store.h"
-#include "features/play/revez_text.h"
+#include "features/shared/revez_text.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "features/play/lesson_writing_and_adjust.h"
 
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/student_asset_utils.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "features/play/presentation/flash_speed_adjuster.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_icons.h"
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"

@@ -1,7 +1,7 @@
 #include "features/play/reading_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"

@@ -1,6 +1,6 @@
 #include "features/play/reading_screen_controller.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"

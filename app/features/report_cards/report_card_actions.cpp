@@ -3,15 +3,15 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 #include "features/report_cards/management/report_review_dialog.h"
 #include "features/report_cards/report_card_dialogs.h"
 #include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/report_card_shared_reports.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "utils/json_read.h"
 
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "features/report_cards/report_card_header_panels.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "features/gamification/overall_rank.h"
 #include "features/report_cards/report_card_labels.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "models/student_result_metrics.h"
 #include "ui/clamped_label.h"
 #include "ui/text_scale.h"

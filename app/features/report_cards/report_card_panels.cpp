@@ -1,6 +1,6 @@
 #include "features/report_cards/report_card_panels.h"
 
-#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
+#include "features/shared/dashboard/action_wrap_layout.h"
 #include "features/report_cards/report_card_labels.h"
 #include "features/report_cards/report_card_rows.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"

@@ -3,8 +3,8 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "features/play/presentation/lesson_icons.h"
+#include "platform/routing/navigator.h"
+#include "features/shared/lesson/lesson_icons.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

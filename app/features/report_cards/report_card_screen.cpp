@@ -1,6 +1,6 @@
 #include "features/report_cards/report_card_screen.h"
 
-#include "evaluation/views/evaluation_report_list.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "core/error_zone.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"

@@ -1,9 +1,9 @@
 #include "features/report_cards/report_card_screen_state.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/session_storage.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
+#include "session/session_storage.h"
 #include "database/db_helper.h"
 #include "database/sqlite_database.h"
 #include "features/report_cards/report_card_dialogs.h"

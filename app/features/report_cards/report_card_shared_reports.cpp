@@ -1,6 +1,6 @@
 #include "features/report_cards/report_card_shared_reports.h"
 
-#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "arcade/players/institution_student_action_pill.h"
 #include "features/report_cards/report_card_labels.h"
 #include "features/report_cards/report_card_panels.h"
 #include "features/shared/dashboard/dashboard_palette.h"

@@ -1,7 +1,7 @@
 #include "features/stories/story_file_loader.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 
 #include <QFile>
 #include <QFileInfo>

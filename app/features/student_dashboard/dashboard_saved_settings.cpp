@@ -1,7 +1,7 @@
 #include "features/student_dashboard/dashboard_saved_settings.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 
 #include <QBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/student_dashboard/edit_student_avatar_dialog.h"
 
 #include "arcade/revez/revez_store.h"
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/values/dropdown_safe.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "ui/desktop_horizontal_scroll.h"
 
 #include <QAbstractButton>

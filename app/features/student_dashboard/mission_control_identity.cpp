@@ -2,7 +2,7 @@
 
 #include "arcade/revez/revez_amount.h"
 #include "arcade/revez/rewards_display_loader.h"
-#include "features/student_dashboard/player_avatar.h"
+#include "arcade/players/player_avatar.h"
 #include "utils/json_read.h"
 
 #include <QBoxLayout>

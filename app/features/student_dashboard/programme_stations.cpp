@@ -1,7 +1,7 @@
 #include "features/student_dashboard/programme_stations.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "core/values/dropdown_safe.h"
 #include "features/student_dashboard/numeric_entry_field.h"
 #include "features/student_dashboard/state/student_dashboard_controller.h"

@@ -12,7 +12,7 @@
 #include "features/zentaro_student/centre_student_schedule.h"
 #include "utils/uri_component.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"

@@ -4,7 +4,7 @@
 #include "arcade/platform/arcade_screen.h"
 #include "arcade/revez/rewards_display_loader.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/gamification/student_game_summary.h"
 #include "features/gamification/zoralune_journey.h"
 #include "features/student_dashboard/dashboard_saved_settings.h"

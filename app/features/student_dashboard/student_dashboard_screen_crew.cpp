@@ -1,6 +1,6 @@
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 
-#include "evaluation/views/centre_student_evaluations.h"
+#include "features/report_cards/evaluations/centre_student_evaluations.h"
 #include "utils/json_read.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "features/student_dashboard/zoralune_collection.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
 

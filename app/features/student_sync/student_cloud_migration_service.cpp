@@ -1,9 +1,9 @@
 #include "features/student_sync/student_cloud_migration_service.h"
 
 #include "core/error_zone.h"
-#include "core/session/app_session.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/app_session.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 
 namespace {
 StudentCloudMigrationService *s_migrationOverride = nullptr;

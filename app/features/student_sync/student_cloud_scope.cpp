@@ -1,8 +1,8 @@
 #include "features/student_sync/student_cloud_scope.h"
 
-#include "core/session/app_session.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/app_session.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_auth.h"
 #include "utils/json_read.h"

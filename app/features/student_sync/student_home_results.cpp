@@ -2,7 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>

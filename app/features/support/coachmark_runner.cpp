@@ -1,7 +1,7 @@
 #include "features/support/coachmark_runner.h"
 
 #include "core/async.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/support/coachmark_overlay.h"
 #include "ui/reduced_motion.h"
 

@@ -1,7 +1,7 @@
 #include "features/support/yarla_help_popup.h"
 
 #include "core/async.h"
-#include "features/play/presentation/lesson_fonts.h"
+#include "features/shared/lesson/lesson_fonts.h"
 #include "features/support/support_chat_screen.h"
 #include "features/support/yarla_guide_search.h"
 #include "features/support/yarla_icons.h"

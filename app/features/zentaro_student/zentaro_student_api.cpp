@@ -3,9 +3,9 @@
 #include "api/kestrova_authenticated_client.h"
 #include "core/app_config.h"
 #include "core/async.h"
-#include "core/auth/device_id_service.h"
+#include "auth/device_id_service.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "platform/plain_http_client.h"
 #include "utils/uri_component.h"
 

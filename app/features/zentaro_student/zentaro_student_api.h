@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth/token_store.h"
-#include "evaluation/models/evaluation_replacement.h"
+#include "auth/token_store.h"
+#include "features/zentaro_student/evaluation_replacement.h"
 #include "features/zentaro_student/zentaro_student_records.h"
 
 #include <QByteArray>

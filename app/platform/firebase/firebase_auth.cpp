@@ -1,7 +1,7 @@
 #include "platform/firebase/firebase_auth.h"
 
 #include "core/app_config.h"
-#include "core/auth/sign_in_credential.h"
+#include "platform/auth/sign_in_credential.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "platform/http_client.h"

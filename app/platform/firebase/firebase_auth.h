@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/auth/sign_in_attempt.h"
+#include "platform/auth/sign_in_attempt.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/secure_storage.h"
 

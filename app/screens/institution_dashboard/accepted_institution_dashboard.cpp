@@ -3,7 +3,7 @@
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
 #include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/shared/dashboard/dashboard_icons.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"

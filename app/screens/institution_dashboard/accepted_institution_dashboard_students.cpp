@@ -2,8 +2,8 @@
 
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/institution_student_texts.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
-#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "features/shared/dashboard/dashboard_icons.h"
+#include "arcade/players/institution_student_action_pill.h"
 #include "features/affiliated/institution_dashboard/views/institution_student_list_tile.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/affiliated/institution_dashboard/services/roster_day_watch.h"

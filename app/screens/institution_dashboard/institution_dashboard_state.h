@@ -3,7 +3,7 @@
 #include "core/network/reference_refresh_policy.h"
 #include "database/sqlite_database.h"
 #include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
-#include "core/session/session_data.h"
+#include "session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"

@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/sync_scope.h"
+#include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
 
 // The selected day's catch-up lessons and the Catch up tab's refreshes.
 

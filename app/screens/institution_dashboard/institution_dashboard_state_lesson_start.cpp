@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"

@@ -1,9 +1,9 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "evaluation/views/centre_student_evaluations.h"
-#include "evaluation/views/evaluation_report_list.h"
+#include "platform/routing/navigator.h"
+#include "features/report_cards/evaluations/centre_student_evaluations.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/affiliated/institution_dashboard/views/attendance_badges.h"
 #include "features/report_cards/lesson_history/institution_report_cards_panel.h"

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "database/db_write_lock.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"

@@ -2,9 +2,9 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/sync_scope.h"
-#include "core/tenant/active_tenant_store.h"
+#include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
+#include "tenant/active_tenant_store.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"

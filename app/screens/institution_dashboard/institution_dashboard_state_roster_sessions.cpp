@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 
 #include <QPointer>

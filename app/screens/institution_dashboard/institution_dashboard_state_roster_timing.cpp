@@ -3,8 +3,8 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/sync_scope.h"
+#include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
 

@@ -1,7 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
 #include "features/student_dashboard/student_dashboard.h"

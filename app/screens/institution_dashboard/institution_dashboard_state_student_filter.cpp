@@ -1,8 +1,8 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
-#include "core/session/root_scope.h"
-#include "core/session/session_notifier.h"
+#include "session/root_scope.h"
+#include "session/session_notifier.h"
 #include "features/affiliated/institution_dashboard/services/clean_slug.h"
 
 #include <qcoro/qcorotimer.h>

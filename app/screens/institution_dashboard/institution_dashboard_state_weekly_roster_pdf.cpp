@@ -4,7 +4,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_assistant_overlay.h"
 

@@ -1,7 +1,7 @@
 #include "screens/story_builder/story_editor_dialogs.h"
 
 #include "core/async.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "screens/story_builder/story_editor_question_dialog.h"
 
 #include <QDialog>

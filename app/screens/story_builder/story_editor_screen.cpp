@@ -1,7 +1,7 @@
 #include "screens/story_builder/story_editor_screen.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "screens/story_builder/story_editor_built_in_picker.h"
 #include "screens/story_builder/story_editor_dialogs.h"
 #include "screens/story_builder/story_editor_questions_panel.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/session/session_storage.h"
+#include "session/session_storage.h"
 #include "features/stories/bgp_writer.h"
 #include "screens/story_builder/story_editor_dialogs.h"
 

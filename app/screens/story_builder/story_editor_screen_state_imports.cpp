@@ -1,7 +1,7 @@
 #include "screens/story_builder/story_editor_screen_state.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "features/stories/bgp_parser.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/student_asset_utils.h"
 
 #include <QByteArray>
 #include <QList>

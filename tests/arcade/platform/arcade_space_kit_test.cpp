@@ -3,8 +3,8 @@
 
 #include "arcade/platform/space_theme.h"
 #include "core/kestrova_application.h"
-#include "arcade/revez/store_asset_image.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "features/gamification/store/store_asset_image.h"
+#include "arcade/players/player_portrait.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "reward_docs.h"
 #include "test_environment.h"
 
-#include "arcade/revez/arcade_cosmetic.h"
-#include "arcade/revez/store_catalogue.h"
+#include "features/gamification/store/arcade_cosmetic.h"
+#include "features/gamification/store/store_catalogue.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
-#include "core/session/session_scope_changes.h"
+#include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"

@@ -2,9 +2,9 @@
 #include "reward_docs.h"
 #include "test_environment.h"
 
-#include "arcade/revez/arcade_cosmetic.h"
+#include "features/gamification/store/arcade_cosmetic.h"
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/gamification/zoralune_progress.h"
 #include "utils/exact_json.h"
 

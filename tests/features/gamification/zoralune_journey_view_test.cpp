@@ -9,7 +9,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"

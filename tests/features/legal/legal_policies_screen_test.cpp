@@ -4,7 +4,7 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/legal/legal_policies_screen.h"
 
 #include <QLabel>

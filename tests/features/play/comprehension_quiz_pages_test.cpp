@@ -5,10 +5,10 @@
 #include "reward_test_session.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/section_reward_feedback.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"

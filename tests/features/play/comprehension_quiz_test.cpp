@@ -6,11 +6,11 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/comprehension_completion_dialog.h"

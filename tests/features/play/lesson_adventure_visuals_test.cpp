@@ -14,7 +14,7 @@
 #include "features/play/presentation/lesson_adventure_backdrop.h"
 #include "features/play/presentation/lesson_earnings_counter.h"
 #include "features/play/presentation/lesson_journey_header.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/lesson_revez_guide.h"
 #include "features/play/presentation/lesson_step_card.h"
 #include "platform/secure_storage.h"

@@ -3,10 +3,10 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/arcade_audio_player.h"
+#include "platform/assets/arcade_audio_player.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/play/lesson_feedback.h"
 #include "platform/preferences.h"
 #include "services/arcade_audio_service.h"

@@ -4,7 +4,7 @@
 #include "core/kestrova_application.h"
 #include "features/play/presentation/lesson_adventure_backdrop.h"
 #include "features/play/presentation/lesson_celebration.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "ui/reduced_motion.h"
 

@@ -3,7 +3,7 @@
 #include "test_metatypes.h"
 
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/play/lesson_finish_hand_off.h"
 #include "features/play/presentation/lesson_celebration.h"
 

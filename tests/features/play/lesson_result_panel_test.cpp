@@ -1,10 +1,10 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
 #include "features/play/presentation/lesson_result_panel.h"
-#include "features/play/presentation/section_reward_burst.h"
+#include "features/gamification/rewards/section_reward_burst.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"

@@ -4,9 +4,9 @@
 #include "manual_clock.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"

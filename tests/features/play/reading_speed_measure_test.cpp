@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "evaluation/models/evaluation_session.h"
 #include "evaluation/services/evaluation_local_db.h"

@@ -1,9 +1,9 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
-#include "features/play/presentation/section_reward_burst.h"
+#include "features/gamification/rewards/section_reward_burst.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "features/play/presentation/ticket_train_steam.h"
 #include "features/play/presentation/ticket_train_views.h"

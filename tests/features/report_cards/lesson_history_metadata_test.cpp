@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "features/report_cards/lesson_history/lesson_history_model.h"
+#include "models/lesson_history_model.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "test_environment.h"
 #include "test_metatypes.h"
 
-#include "features/report_cards/models/reading_report_info.h"
+#include "evaluation/models/reading_report_info.h"
 
 #include <QTest>
 

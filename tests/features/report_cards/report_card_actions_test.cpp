@@ -1,7 +1,8 @@
 #include "report_card_screen_support.h"
 #include "test_environment.h"
+#include "test_pdf.h"
 
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/report_cards/management/report_review_dialog.h"
 #include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/report_card_shared_reports.h"
@@ -34,18 +35,6 @@ ReportCardRecord actionCard(const QString &id, const QString &title = QStringLit
     return card;
 }
 
-QByteArray onePagePdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A6));
-        QPainter painter(&writer);
-        painter.fillRect(QRect(100, 100, 800, 400), Qt::darkBlue);
-    }
-    return buffer.data();
-}
 
 FakeReply namedPdfReply(const QByteArray &name)
 {

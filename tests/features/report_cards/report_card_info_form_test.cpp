@@ -1,7 +1,7 @@
 #include "report_card_screen_support.h"
 #include "test_environment.h"
 
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "evaluation/services/evaluation_local_db.h"
 #include "features/report_cards/management/reading_report_progress_charts.h"

@@ -2,6 +2,7 @@
 #include "fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
+#include "test_pdf.h"
 #include "test_jwt.h"
 #include "test_metatypes.h"
 
@@ -11,9 +12,9 @@
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "core/kestrova_application.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "platform/http_types.h"
 #include "platform/secure_storage.h"
@@ -81,18 +82,6 @@ ReportCardRecord cardWith(const std::function<void(ReportCardRecord &)> &change)
     return card;
 }
 
-QByteArray smallPdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A6));
-        QPainter painter(&writer);
-        painter.fillRect(QRect(100, 100, 800, 400), Qt::darkBlue);
-    }
-    return buffer.data();
-}
 
 } // namespace
 
@@ -460,7 +449,7 @@ private Q_SLOTS:
     void uploadSendsTheRawPdf()
     {
         answer("PUT", FakeReply::json(QJsonObject{{"item", QJsonObject{{"id", "card-1"}, {"storagePath", "x.pdf"}}}}));
-        const QByteArray pdf = smallPdf();
+        const QByteArray pdf = onePagePdf();
         ReportCardRepository repository;
         const QString fileName = QStringLiteral(" Term 1 & 2?.pdf");
         const ReportCardRecord card =
@@ -533,7 +522,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<qint64>>("reviewRevision");
         // "file:<name>" for a download, "error:<message>" for a plain failure, "transport:<status>".
         QTest::addColumn<QString>("outcome");
-        const QByteArray pdf = smallPdf();
+        const QByteArray pdf = onePagePdf();
         const std::optional<qint64> none;
         const auto pdfReply = [&pdf] { return FakeReply::raw(pdf, "application/pdf"); };
         QTest::newRow("pdf without a name") << pdfReply() << none << "file:ReportCard.pdf";

@@ -1,7 +1,7 @@
 #include "report_card_screen_support.h"
 #include "test_environment.h"
 
-#include "core/routing/route_message_page.h"
+#include "platform/routing/route_message_page.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/report_card_panels.h"

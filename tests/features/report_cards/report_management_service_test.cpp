@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "test_pdf.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -8,9 +9,9 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "database/db_helper.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
@@ -34,17 +35,6 @@ const QString kCardsRoute = QStringLiteral("/v1/app/students/*");
 const QString kEvaluationsRoute = QStringLiteral("/v1/app/evaluations/*");
 const QString kAccountChanged = QStringLiteral("The active account changed. Reopen reports.");
 
-QByteArray evaluationPdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("Evaluation report"));
-    }
-    return buffer.data();
-}
 
 EvaluationSession savedAssessment()
 {
@@ -249,7 +239,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_evaluationPdf = evaluationPdf(); }
+    void initTestCase() { m_evaluationPdf = textPdf(QStringLiteral("Evaluation report")); }
 
     void init()
     {

@@ -5,9 +5,9 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "database/db_helper.h"
 #include "evaluation/services/evaluation_local_db.h"
 #include "features/report_cards/services/report_management_service.h"

@@ -6,9 +6,9 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "features/report_cards/services/report_card_file_service.h"
 #include "features/report_cards/services/report_management_service.h"
 #include "platform/desktop_files.h"

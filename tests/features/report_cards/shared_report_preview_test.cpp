@@ -4,7 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/report_cards/report_card_pdf_preview.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/spelling/utils/word_loader.h"
 #include "features/stories/bgp_parser.h"
 #include "features/stories/bgp_question.h"

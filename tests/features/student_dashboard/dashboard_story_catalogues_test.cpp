@@ -7,7 +7,7 @@
 
 #include "app_contract/kestrova_firestore_store.h"
 #include "core/app_config.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/stories/centre_story_repo.h"
 #include "features/student_dashboard/state/student_dashboard_catalogues.h"
 #include "platform/firebase/firebase_app.h"

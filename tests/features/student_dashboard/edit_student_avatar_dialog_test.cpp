@@ -4,10 +4,10 @@
 
 #include "core/kestrova_application.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/edit_student_avatar_dialog.h"

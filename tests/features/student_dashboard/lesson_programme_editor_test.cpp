@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QVBoxLayout>
 
 class LessonProgrammeEditorTest : public QObject, public DashboardScreenFixture
 {

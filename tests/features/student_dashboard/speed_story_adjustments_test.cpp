@@ -3,8 +3,8 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/student_asset_utils.h"
 #include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "features/student_dashboard/state/student_dashboard_controller.h"

@@ -6,7 +6,7 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"

@@ -1,7 +1,7 @@
 #include "dashboard_screen_fixture.h"
 #include "test_environment.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/student_dashboard/programme_stations.h"
 #include "features/student_dashboard/spelling_ticket_stations.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "features/student_sync/student_cloud_scope.h"
 #include "features/student_sync/student_home_results.h"
 #include "features/student_sync/student_results_cloud_repository.h"

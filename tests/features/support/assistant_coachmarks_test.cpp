@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_assistant_overlay.h"

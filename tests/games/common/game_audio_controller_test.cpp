@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "core/assets/arcade_audio_player.h"
+#include "platform/assets/arcade_audio_player.h"
 #include "games/common/game_audio_controller.h"
 #include "platform/preferences.h"
 #include "services/arcade_audio_service.h"

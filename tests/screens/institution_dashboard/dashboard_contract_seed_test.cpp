@@ -6,7 +6,7 @@
 #include "app_contract/dashboard_models.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/session/root_scope.h"
+#include "session/root_scope.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"

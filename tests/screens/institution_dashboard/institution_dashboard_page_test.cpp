@@ -5,7 +5,7 @@
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"

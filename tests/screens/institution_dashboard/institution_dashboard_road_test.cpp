@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_settings_sheet.h"

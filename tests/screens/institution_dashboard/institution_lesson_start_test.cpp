@@ -5,8 +5,8 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/storage/stores/sync_queue_store.h"
+#include "platform/routing/navigator.h"
+#include "repositories/stores/sync_queue_store.h"
 #include "database/db_helper.h"
 #include "features/play/vadu_zizovu.h"
 #include "features/report_cards/services/report_card_cache.h"

@@ -4,8 +4,8 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "evaluation/views/evaluation_report_list.h"
+#include "platform/routing/navigator.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "features/affiliated/institution_dashboard/views/attendance_badges.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "features/family/learning/school_progress_screen.h"

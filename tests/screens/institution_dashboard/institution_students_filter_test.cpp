@@ -4,9 +4,9 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
-#include "core/session/root_scope.h"
-#include "core/session/session_notifier.h"
+#include "platform/routing/navigator.h"
+#include "session/root_scope.h"
+#include "session/session_notifier.h"
 #include "database/db_helper.h"
 #include "features/affiliated/institution_dashboard/services/clean_slug.h"
 #include "platform/preferences.h"

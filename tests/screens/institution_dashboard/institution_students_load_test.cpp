@@ -6,7 +6,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/student_sync/centre_roster_repository.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"

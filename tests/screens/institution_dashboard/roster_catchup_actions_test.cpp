@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/affiliated/institution_dashboard/roster/roster_card.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"

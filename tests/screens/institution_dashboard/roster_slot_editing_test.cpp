@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/roster/roster_card.h"
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 #include "platform/preferences.h"

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/sqlite_worker.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"

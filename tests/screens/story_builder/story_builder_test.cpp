@@ -9,7 +9,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/stories/centre_story_repo.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/yarla_assistant_overlay.h"

@@ -4,7 +4,7 @@
 
 #include "app_contract/kestrova_firestore_store.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/stories/centre_story_repo.h"
 #include "platform/preferences.h"
 #include "screens/story_builder/story_editor_dialogs.h"

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/performance/app_performance.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_reward_service.h"
 #include "features/gamification/rewards/memory_reward_coordinator.h"

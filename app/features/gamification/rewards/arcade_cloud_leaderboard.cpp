@@ -1,6 +1,6 @@
 // The leaderboard reads of the rewards service client.
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "arcade/platform/arcade_player_keys.h"
+#include "features/gamification/rewards/arcade_player_keys.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
-#include "arcade/platform/arcade_player_keys.h"
+#include "features/gamification/rewards/arcade_player_keys.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "database/db_helper.h"
 #include "database/db_write_lock.h"
 #include "utils/json_read.h"

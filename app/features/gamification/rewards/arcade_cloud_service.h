@@ -1,6 +1,6 @@
 #pragma once
 
-#include "arcade/revez/store_catalogue.h"
+#include "features/gamification/store/store_catalogue.h"
 #include "core/async.h"
 #include "features/gamification/source_achievements.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"

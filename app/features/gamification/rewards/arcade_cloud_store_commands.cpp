@@ -1,7 +1,7 @@
 // The lesson receipt fetch and the Revez store commands of the rewards service client.
 #include "features/gamification/rewards/arcade_cloud_service.h"
 
-#include "arcade/cloud/arcade_cloud_database.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "core/error_zone.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"

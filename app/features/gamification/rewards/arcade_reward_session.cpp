@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/arcade_reward_session.h"
 
-#include "arcade/platform/games/cognitive_challenge.h"
-#include "arcade/platform/games/cognitive_pattern.h"
+#include "games/rules/cognitive_challenge.h"
+#include "games/rules/cognitive_pattern.h"
 #include "core/app_exception.h"
 #include "features/gamification/rewards/issued_round_document.h"
 #include "features/gamification/rewards/lesson_reward_session.h"

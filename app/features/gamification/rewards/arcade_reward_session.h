@@ -1,6 +1,6 @@
 #pragma once
 
-#include "arcade/platform/games/arcade_mission_trial.h"
+#include "games/rules/arcade_mission_trial.h"
 #include "features/gamification/rewards/issued_round_document.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/arcade_reward_summary.h"
 
-#include "features/play/presentation/lesson_look.h"
-#include "features/play/presentation/section_reward_burst.h"
+#include "features/shared/lesson/lesson_look.h"
+#include "features/gamification/rewards/section_reward_burst.h"
 
 #include <QAccessible>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/issued_round_coordinator.h"
 
 #include "core/performance/app_performance.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "features/gamification/rewards/reward_recovery_queue.h"
 #include "features/gamification/rewards/word_reward_journal.h"

@@ -2,11 +2,11 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/reward_account_store.h"
-#include "features/play/revez_text.h"
+#include "features/shared/revez_text.h"
 #include "utils/exact_json.h"
 
 #include <algorithm>

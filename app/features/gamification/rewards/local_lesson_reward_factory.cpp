@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/local_lesson_reward_factory.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"

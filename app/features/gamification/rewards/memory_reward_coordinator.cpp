@@ -1,14 +1,14 @@
 #include "features/gamification/rewards/memory_reward_coordinator.h"
 
 #include "core/app_exception.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/issued_round_coordinator.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/reward_recovery_queue.h"
 #include "features/gamification/rewards/word_reward_journal.h"
-#include "features/memory/memory_move_history.h"
+#include "games/rules/memory_move_history.h"
 #include "utils/exact_json.h"
 
 const QString MemoryRewardCoordinator::kAccountChanged = QStringLiteral("Your account changed.");

@@ -1,6 +1,6 @@
 #include "features/gamification/rewards/memory_reward_session.h"
 
-#include "arcade/platform/games/cognitive_pattern.h"
+#include "games/rules/cognitive_pattern.h"
 #include "core/app_exception.h"
 #include "features/gamification/rewards/issued_round_document.h"
 #include "utils/exact_json.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/gamification/rewards/issued_round_document.h"
-#include "features/memory/memory_timed_challenge.h"
+#include "games/rules/memory_timed_challenge.h"
 
 #include <QList>
 #include <QString>

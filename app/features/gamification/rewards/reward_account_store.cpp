@@ -1,6 +1,6 @@
 #include "features/gamification/rewards/reward_account_store.h"
 
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "database/db_helper.h"
 #include "database/db_records.h"
 #include "features/gamification/progress_changes.h"

@@ -1,8 +1,8 @@
 #include "features/gamification/rewards/reward_presentation.h"
 
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
-#include "core/session/sync_scope.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/sync_scope.h"
 #include "utils/exact_json.h"
 #include "utils/json_read.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "utils/exact_json.h"
 

@@ -1,7 +1,7 @@
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"

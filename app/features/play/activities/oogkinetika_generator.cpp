@@ -1,7 +1,7 @@
 #include "features/play/activities/oogkinetika_generator.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

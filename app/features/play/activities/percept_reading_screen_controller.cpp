@@ -1,8 +1,8 @@
 #include "features/play/activities/percept_reading_screen_controller.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/video_asset_controller_factory.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/video_asset_controller_factory.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "database/db_helper.h"

@@ -1,9 +1,9 @@
 #include "features/play/activities/percept_spelling_controller.h"
 
 #include "core/app_exception.h"
-#include "core/assets/app_video_controller.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "core/assets/video_asset_controller_factory.h"
+#include "platform/assets/app_video_controller.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "platform/assets/video_asset_controller_factory.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"

@@ -1,6 +1,6 @@
 #include "features/play/presentation/lesson_adventure_backdrop.h"
 
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,12 +2,12 @@
 
 #include "arcade/revez/revez_wallet.h"
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/gamification/rewards/section_reward_feedback.h"
 #include "features/play/presentation/lesson_adventure_backdrop.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_icons.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_icons.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "ui/reduced_motion.h"
 

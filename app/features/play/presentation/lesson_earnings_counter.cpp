@@ -2,8 +2,8 @@
 
 #include "core/error_zone.h"
 #include "features/gamification/progress_changes.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

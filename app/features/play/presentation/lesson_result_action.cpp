@@ -2,8 +2,8 @@
 
 #include "core/error_zone.h"
 #include "features/play/presentation/busy_action.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QPointer>
 

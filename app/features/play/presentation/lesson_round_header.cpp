@@ -1,7 +1,7 @@
 #include "features/play/presentation/lesson_round_header.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "features/play/presentation/lesson_scaffold.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_icons.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_icons.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

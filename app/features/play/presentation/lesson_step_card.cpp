@@ -1,9 +1,9 @@
 #include "features/play/presentation/lesson_step_card.h"
 #include "features/play/presentation/lesson_text_label.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_icons.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_icons.h"
+#include "features/shared/lesson/lesson_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

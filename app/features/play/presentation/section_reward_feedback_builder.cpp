@@ -1,10 +1,10 @@
 #include "features/play/presentation/section_reward_feedback_builder.h"
 
 #include "core/error_zone.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
-#include "features/play/presentation/section_reward_burst.h"
-#include "features/play/revez_text.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
+#include "features/gamification/rewards/section_reward_burst.h"
+#include "features/shared/revez_text.h"
 
 #include <QAccessible>
 #include <QGridLayout>

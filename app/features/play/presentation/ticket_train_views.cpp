@@ -2,9 +2,9 @@
 #include "ui/star_path.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 
 #include <QAccessible>

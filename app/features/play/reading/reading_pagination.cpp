@@ -1,7 +1,7 @@
 #include "features/play/reading/reading_pagination.h"
 
-#include "features/play/presentation/lesson_fonts.h"
-#include "features/play/presentation/lesson_look.h"
+#include "features/shared/lesson/lesson_fonts.h"
+#include "features/shared/lesson/lesson_look.h"
 #include "utils/reading_timing.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 #include "ui/placeholder_page.h"
 
 ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std::optional<QString> franchiseId,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/tenant_config.h"
+#include "session/tenant_config.h"
 
 #include <QVariant>
 #include <QWidget>

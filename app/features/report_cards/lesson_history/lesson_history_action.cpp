@@ -1,7 +1,7 @@
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 
 #include <QIcon>

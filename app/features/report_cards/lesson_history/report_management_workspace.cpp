@@ -1,7 +1,7 @@
 #include "features/report_cards/lesson_history/report_management_workspace.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/family/learning/school_progress_screen.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/report_card_screen.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/report_cards/models/reading_report_info.h"
+#include "evaluation/models/reading_report_info.h"
 
 #include <QColor>
 #include <QWidget>

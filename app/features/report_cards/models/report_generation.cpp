@@ -2,7 +2,7 @@
 
 #include "database/db_values.h"
 #include "evaluation/models/evaluation_session.h"
-#include "features/report_cards/models/reading_report_info.h"
+#include "evaluation/models/reading_report_info.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "platform/http_types.h"
 #include "utils/json_read.h"

@@ -1,7 +1,7 @@
 #include "features/report_cards/services/kestrova_reading_report_service.h"
 
 #include "core/clock.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 #include "utils/file_name_segment.h"
 #include "utils/json_read.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "evaluation/models/evaluation_session.h"
-#include "features/report_cards/models/reading_report_info.h"
+#include "evaluation/models/reading_report_info.h"
 #include "features/report_cards/services/report_pdf_document.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "evaluation/engine/final_point_score_engine.h"
 #include "features/report_cards/services/kestrova_reading_report_service.h"
-#include "features/student_dashboard/player_portrait.h"
+#include "arcade/players/player_portrait.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "api/api_exceptions.h"
 #include "api/node_api_client.h"
-#include "core/session/session_scope_changes.h"
-#include "core/session/sync_scope.h"
+#include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
 #include "platform/http_types.h"
 
 #include <QUrl>

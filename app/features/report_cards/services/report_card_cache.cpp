@@ -1,6 +1,6 @@
 #include "features/report_cards/services/report_card_cache.h"
 
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "platform/preferences.h"
 
 #include <QJsonArray>

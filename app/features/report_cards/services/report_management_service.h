@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/report_cards/models/reading_report_info.h"
+#include "evaluation/models/reading_report_info.h"
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_generation.h"
 #include "features/report_cards/services/report_card_cache.h"

@@ -1,9 +1,9 @@
 #include "features/report_cards/services/report_pdf_document.h"
 
-#include "arcade/revez/store_asset_image.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
-#include "features/play/presentation/lesson_fonts.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "features/shared/lesson/lesson_fonts.h"
 #include "features/report_cards/services/kestrova_reading_report_service.h"
 
 #include <QFontDatabase>

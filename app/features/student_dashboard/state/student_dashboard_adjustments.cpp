@@ -1,7 +1,7 @@
 #include "features/student_dashboard/state/student_dashboard_controller.h"
 
 #include "core/app_exception.h"
-#include "core/assets/student_asset_utils.h"
+#include "platform/assets/student_asset_utils.h"
 #include "database/db_helper.h"
 #include "utils/json_read.h"
 

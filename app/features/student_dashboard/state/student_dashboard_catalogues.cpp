@@ -1,7 +1,7 @@
 #include "features/student_dashboard/state/student_dashboard_catalogues.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/dropdown_safe.h"

@@ -3,11 +3,11 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/root_scope.h"
+#include "session/root_scope.h"
 #include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
 #include "database/story_slugs.h"
-#include "features/play/lesson_settings.h"
+#include "models/lesson_settings.h"
 #include "repositories/settings_repository.h"
 #include "utils/json_read.h"
 

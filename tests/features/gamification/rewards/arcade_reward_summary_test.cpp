@@ -1,10 +1,10 @@
 #include "test_environment.h"
 #include "test_metatypes.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
 #include "features/gamification/rewards/arcade_reward_summary.h"
-#include "features/play/presentation/section_reward_burst.h"
+#include "features/gamification/rewards/section_reward_burst.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
 

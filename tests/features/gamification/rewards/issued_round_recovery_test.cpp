@@ -8,8 +8,8 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_scope_changes.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/arcade_reward_service.h"

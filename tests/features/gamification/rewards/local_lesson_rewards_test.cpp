@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/local_lesson_reward_factory.h"

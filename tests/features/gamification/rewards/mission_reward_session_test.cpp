@@ -2,8 +2,8 @@
 #include "reward_docs.h"
 #include "test_environment.h"
 
-#include "arcade/platform/games/arcade_mission_trial.h"
-#include "arcade/platform/games/cognitive_challenge.h"
+#include "games/rules/arcade_mission_trial.h"
+#include "games/rules/cognitive_challenge.h"
 #include "core/app_exception.h"
 #include "features/gamification/rewards/arcade_reward_session.h"
 

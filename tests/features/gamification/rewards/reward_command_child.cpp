@@ -7,9 +7,9 @@
 #include "quiet_session_reports.h"
 
 #include "core/app_exception.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "database/sqlite_worker.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"

@@ -2,7 +2,7 @@
 
 #include "reward_docs.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/reward_account_store.h"
 

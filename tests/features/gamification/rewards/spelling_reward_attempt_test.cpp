@@ -6,10 +6,10 @@
 #include "test_jwt.h"
 
 #include "core/app_exception.h"
-#include "core/auth/token_store.h"
+#include "auth/token_store.h"
 #include "core/error_zone.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"

@@ -8,9 +8,9 @@
 #include "reward_docs.h"
 
 #include "api/kestrova_protected_request.h"
-#include "core/session/kestrova_session_auth.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "database/sqlite_worker.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/word_reward_coordinator.h"

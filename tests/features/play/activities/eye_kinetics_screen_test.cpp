@@ -4,11 +4,11 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/play/activities/eye_kinetics_screen.h"
 #include "features/play/presentation/lesson_result_action.h"

@@ -7,10 +7,10 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/play/activities/percept_reading_screen.h"
 #include "features/play/activities/percept_reading_screen_controller.h"

@@ -5,10 +5,10 @@
 #include "test_environment.h"
 #include "../../gamification/rewards/spelling_attempt_docs.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "database/db_helper.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/play/activities/spelling_screen.h"

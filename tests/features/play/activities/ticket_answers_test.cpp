@@ -4,8 +4,8 @@
 #include "test_environment.h"
 #include "ticket_harness.h"
 
-#include "core/assets/arcade_audio_player.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/arcade_audio_player.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
 #include "database/db_helper.h"
 #include "features/play/lesson_feedback.h"

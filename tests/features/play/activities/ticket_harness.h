@@ -6,7 +6,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/activities/ticket_screen.h"

@@ -4,7 +4,7 @@
 #include "test_environment.h"
 #include "ticket_harness.h"
 
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
 #include "database/db_helper.h"
 #include "platform/secure_storage.h"

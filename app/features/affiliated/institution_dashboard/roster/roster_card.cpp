@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_card.h"
 
-#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/shared/dashboard/action_wrap_layout.h"
+#include "features/shared/dashboard/dashboard_icons.h"
 #include "ui/map_drag_payload.h"
 #include "ui/round_drop_target.h"
 #include "utils/json_read.h"

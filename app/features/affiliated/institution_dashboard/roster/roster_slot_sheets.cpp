@@ -1,6 +1,6 @@
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 
-#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
+#include "features/shared/dashboard/action_wrap_layout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

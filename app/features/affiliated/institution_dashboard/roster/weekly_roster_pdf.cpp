@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
 
 #include "core/app_exception.h"
-#include "core/assets/asset_manifest_cache.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/report_cards/services/report_pdf_document.h"
 #include "utils/file_name_segment.h"

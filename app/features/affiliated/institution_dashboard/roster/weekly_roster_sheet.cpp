@@ -2,7 +2,7 @@
 
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
-#include "features/student_dashboard/player_avatar.h"
+#include "arcade/players/player_avatar.h"
 #include "ui/desktop_horizontal_scroll.h"
 
 #include <QFrame>

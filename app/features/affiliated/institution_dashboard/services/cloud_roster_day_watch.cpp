@@ -4,10 +4,10 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
-#include "core/tenant/active_tenant_store.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+#include "tenant/active_tenant_store.h"
 #include "platform/firebase/firestore_watch.h"
 
 #include <QJsonObject>

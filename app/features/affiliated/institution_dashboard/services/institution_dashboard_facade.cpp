@@ -2,7 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
-#include "core/session/local_session_cleanup.h"
+#include "session/local_session_cleanup.h"
 #include "database/db_helper.h"
 #include "features/affiliated/institution_dashboard/services/cloud_roster_day_watch.h"
 #include "features/affiliated/institution_dashboard/services/roster_day_watch.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/auth/token_store.h"
-#include "core/identity/identity_types.h"
-#include "core/storage/stores/roster_store.h"
-#include "core/storage/stores/student_store.h"
-#include "core/storage/stores/sync_queue_store.h"
+#include "auth/token_store.h"
+#include "identity/identity_types.h"
+#include "repositories/stores/roster_store.h"
+#include "repositories/stores/student_store.h"
+#include "repositories/stores/sync_queue_store.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "utils/json_read.h"
 

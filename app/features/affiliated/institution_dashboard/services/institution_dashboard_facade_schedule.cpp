@@ -2,7 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
-#include "core/tenant/active_tenant_store.h"
+#include "tenant/active_tenant_store.h"
 #include "sync/node_sync_service.h"
 #include "utils/json_read.h"
 

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "features/affiliated/institution_dashboard/services/clean_slug.h"
 #include "utils/json_read.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "core/app_exception.h"
-#include "core/session/sync_scope.h"
+#include "session/sync_scope.h"
 #include "platform/http_types.h"
 #include "platform/preferences.h"
 #include "sync/serial_work.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/shared/dashboard/dashboard_icons.h"
 
 #include <QAbstractButton>
 #include <QPointF>

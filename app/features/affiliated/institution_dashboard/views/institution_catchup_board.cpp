@@ -1,6 +1,6 @@
 #include "features/affiliated/institution_dashboard/views/institution_catchup_board.h"
 
-#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "arcade/players/institution_student_action_pill.h"
 #include "utils/json_read.h"
 
 #include <QDateTime>

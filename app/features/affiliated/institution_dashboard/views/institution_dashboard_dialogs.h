@@ -2,6 +2,7 @@
 
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
+#include "features/shared/dashboard/dashboard_confirm.h"
 
 #include <QDate>
 #include <QPointer>
@@ -14,16 +15,13 @@
 class QWidget;
 
 // The centre dashboard's dialogs, behind one seam so the dashboard can be driven without real
-// windows.
-class InstitutionDashboardDialogs
+// windows; its yes-or-no question is the one every dashboard asks.
+class InstitutionDashboardDialogs : public DashboardConfirm
 {
 public:
-    virtual ~InstitutionDashboardDialogs() = default;
 
     // "Centre badge": the badge picture and "Close"; completes when it has closed.
     virtual QCoro::Task<> showCentreBadge() = 0;
-    // A question with two answers: true only for `okLabel`; any other way of closing answers no.
-    virtual QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) = 0;
     // A date between `first` and `last`, starting on `initial`; none when dismissed.
     virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
 

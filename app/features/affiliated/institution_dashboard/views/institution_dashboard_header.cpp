@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
-#include "features/play/presentation/lesson_fonts.h"
+#include "features/shared/lesson/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 
 #include <QEvent>

@@ -1,14 +1,14 @@
 #include "features/affiliated/institution_dashboard/views/institution_student_list_tile.h"
 
 #include "core/error_zone.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/institution_student_texts.h"
-#include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
-#include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
+#include "features/shared/dashboard/action_wrap_layout.h"
+#include "features/shared/dashboard/dashboard_icons.h"
+#include "arcade/players/institution_student_action_pill.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "features/student_dashboard/player_avatar.h"
-#include "features/student_dashboard/player_identity.h"
+#include "arcade/players/player_avatar.h"
+#include "arcade/players/player_identity.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

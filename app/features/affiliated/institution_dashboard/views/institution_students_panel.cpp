@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 
 #include "core/error_zone.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
+#include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/routing/navigator.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
 #include "platform/desktop_files.h"

@@ -5,9 +5,9 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "core/session/session_manager.h"
-#include "core/session/session_runtime.h"
-#include "core/session/session_scope_changes.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "features/affiliated/institution_dashboard/services/cloud_roster_day_watch.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "platform/firebase/firebase_app.h"
