@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 // Memory level under v3 at phase 3, by track and level.
@@ -26,6 +27,39 @@ constexpr std::array<int, 5> kBeginnerTargetMsPerPair{14000, 12000, 10000, 8000,
 constexpr std::array<int, 5> kTrackRows{3, 4, 4, 6, 8};
 constexpr std::array<int, 5> kTrackColumns{4, 4, 6, 6, 6};
 constexpr std::array<int, 5> kTrackMemoryLevels{4, 5, 7, 9, 11};
+// Symbol pools by track: shapes kept, corner steps (v3, then other versions).
+constexpr std::array<int, 5> kSymbolShapes{6, 4, 3, 3, 2};
+constexpr std::array<int, 5> kSymbolCornersV3{1, 3, 2, 3, 4};
+constexpr std::array<int, 5> kSymbolCornersOther{1, 2, 2, 3, 4};
+
+// The dealing's random source, shared with the rewards service: a 32-bit linear congruential
+// generator whose draws are its high 16 bits.
+class MemorySymbolRandom
+{
+public:
+    explicit MemorySymbolRandom(quint32 seed) : m_state(seed) {}
+
+    quint32 below(quint32 n)
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return (m_state >> 16) % n;
+    }
+
+    template <typename List>
+    void shuffle(List &list)
+    {
+        for (qsizetype i = list.size() - 1; i >= 1; --i)
+            std::swap(list[i], list[below(quint32(i + 1))]);
+    }
+
+private:
+    quint32 m_state;
+};
+
+QString memorySymbol(int shape, int mark, int corner, int variant)
+{
+    return QStringLiteral("cg2:%1,%2,%3,%4").arg(shape).arg(mark).arg(corner).arg(variant);
+}
 } // namespace
 
 MemoryTimedChallenge::MemoryTimedChallenge(QString rulesVersion, int step, int phase)
@@ -149,4 +183,41 @@ OrderedJsonObject MemoryTimedChallenge::toJson() const
     json.insert(QStringLiteral("targetMs"), qint64(targetMs()));
     json.insert(QStringLiteral("masterMs"), qint64(masterMs()));
     return json;
+}
+
+MemoryLevelConfig MemoryTimedChallenge::config(int level) const
+{
+    return {level, rows(), columns(), previewMs() / 1000.0};
+}
+
+QStringList MemoryTimedChallenge::symbols(qint64 seed) const
+{
+    MemorySymbolRandom random(quint32(quint64(seed) & 0xFFFFFFFFu));
+    const int track = trackIndex() + 1;
+    QList<int> shapes{0, 1, 2, 3, 4, 5};
+    random.shuffle(shapes);
+    shapes.resize(kSymbolShapes.at(trackIndex()));
+    const int corner = int(random.below(4));
+
+    QStringList pool;
+    if (growsByPhase() && track == 1) {
+        for (int mark = 0; mark < 2; ++mark) {
+            for (int shape : shapes)
+                pool.append(memorySymbol(shape, mark, corner, 0));
+        }
+    } else {
+        const int marks = track == 1 ? 1 : 2;
+        const int corners = (growsByPhase() ? kSymbolCornersV3 : kSymbolCornersOther).at(trackIndex());
+        const int variants = track <= (growsByPhase() ? 2 : 3) ? 1 : 3;
+        for (int shape : shapes) {
+            for (int mark = 0; mark < marks; ++mark) {
+                for (int j = 0; j < corners; ++j) {
+                    for (int variant = 0; variant < variants; ++variant)
+                        pool.append(memorySymbol(shape, mark, (corner + j) % 4, variant));
+                }
+            }
+        }
+        random.shuffle(pool);
+    }
+    return pool.mid(0, pairs());
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "games/rules/memory_level_config.h"
 #include "utils/ordered_json.h"
 
 #include <QString>
+#include <QStringList>
 
 // One timed memory challenge: a rules version, a step (1..25) and a phase (1..3). Everything else
 // (board, preview, target and master times, stars) follows from fixed tables that the rewards
@@ -53,6 +55,12 @@ public:
 
     // 0..3; ArgumentError "Invalid completed challenge" for fewer moves than pairs or a negative time.
     int stars(int moves, qint64 elapsedMs) const;
+
+    // This challenge's board under the given level number; preview in seconds.
+    MemoryLevelConfig config(int level) const;
+    // The card symbols of a board dealt on this device, one single-cell pattern text per pair; the
+    // same for the same seed, of which only the low 32 bits count.
+    QStringList symbols(qint64 seed) const;
 
     // "version", "policyFingerprint", "step", "phase" (only when the board grows by phase), "rows",
     // "columns", "pairs", "memoryLevel", "previewMs", "targetMs", "masterMs"; integers as qint64.

@@ -1,12 +1,17 @@
 #include "await_task.h"
 #include "test_environment.h"
 
+#include "core/kestrova_application.h"
+
 #include "platform/assets/arcade_audio_player.h"
+#include "games/common/flagship_text.h"
 #include "games/common/game_audio_controller.h"
+#include "games/common/memory_audio_controller.h"
 #include "platform/preferences.h"
 #include "services/arcade_audio_service.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,8 +355,73 @@ private Q_SLOTS:
         QCOMPARE(service->currentMusicKey(), std::nullopt);
         QVERIFY(events.last().endsWith(QStringLiteral(" stop")));
     }
+
+    void memoryInstanceDrivesTheSoundService()
+    {
+        QStringList events;
+        int made = 0;
+        const auto service = ArcadeAudioService::create(
+            [&] { return std::make_shared<MusicRecordingPlayer>(++made, &events); });
+        MemoryAudioController memory(service, m_prefs.get());
+        QCOMPARE(memory.prefix(), QStringLiteral("memory.audio"));
+        QVERIFY(memory.defaultMusicEnabled());
+
+        awaitTask(memory.load());
+        QVERIFY(memory.musicEnabled() && memory.effectsEnabled());
+        QCOMPARE(service->currentMusicKey(), std::optional<QString>(QStringLiteral("memory_match")));
+        QCOMPARE(events.filter(QStringLiteral("play garden_loop.wav")).size(), 1);
+
+        for (const QString cue : {"flip", "match", "miss", "complete"}) {
+            memory.cue(cue);
+            QVERIFY2(detail::spinUntil([&] { return !events.filter(QStringLiteral("play %1.wav").arg(cue)).isEmpty(); },
+                                       5000),
+                     qPrintable(cue));
+        }
+
+        awaitTask(memory.toggleMusic());
+        QCOMPARE(service->currentMusicKey(), std::nullopt);
+        QCOMPARE(m_prefs->getBool(QStringLiteral("memory.audio.music")), std::optional<bool>(false));
+        SharedResult<> closing = memory.close();
+        QVERIFY(detail::spinUntil([&] { return closing.isDone(); }, 5000));
+    }
+
+    void memoryMusicSavedOffStartsSilent()
+    {
+        QStringList events;
+        const auto service = ArcadeAudioService::create(
+            [&] { return std::make_shared<MusicRecordingPlayer>(1, &events); });
+        m_prefs->setBool(QStringLiteral("memory.audio.music"), false);
+        MemoryAudioController memory(service, m_prefs.get());
+        awaitTask(memory.load());
+        QVERIFY(!memory.musicEnabled());
+        QCOMPARE(service->currentMusicKey(), std::nullopt);
+        QVERIFY(events.filter(QStringLiteral(" play ")).isEmpty());
+        SharedResult<> closing = memory.close();
+        QVERIFY(detail::spinUntil([&] { return closing.isDone(); }, 5000));
+    }
+
+    void flagshipTextShowsItsTextUnchanged()
+    {
+        QFont heading;
+        heading.setPixelSize(31);
+        FlagshipText plain(QStringLiteral("MEMORY MATCH"));
+        QCOMPARE(plain.text(), QStringLiteral("MEMORY MATCH"));
+        QCOMPARE(plain.textFormat(), Qt::PlainText);
+        QVERIFY(!FlagshipLanguage::isAf(&plain));
+
+        auto *inside = new FlagshipText(QStringLiteral("MEMORY MATCH"), {heading, QColor(0xFF, 0xD7, 0x82)});
+        FlagshipLanguage scope(true, inside);
+        QVERIFY(FlagshipLanguage::isAf(inside));
+        QCOMPARE(inside->text(), QStringLiteral("MEMORY MATCH"));
+        QCOMPARE(inside->font().pixelSize(), 31);
+        QCOMPARE(inside->palette().color(QPalette::WindowText), QColor(0xFF, 0xD7, 0x82));
+
+        FlagshipText markup(QStringLiteral("<b>Level 3</b>"));
+        QCOMPARE(markup.textFormat(), Qt::PlainText);
+        QCOMPARE(markup.text(), QStringLiteral("<b>Level 3</b>"));
+    }
 };
 
-KESTROVA_GUILESS_TEST_MAIN(GameAudioControllerTest)
+KESTROVA_WIDGET_TEST_MAIN(GameAudioControllerTest)
 
 #include "game_audio_controller_test.moc"

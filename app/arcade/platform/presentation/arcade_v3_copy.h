@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// The Arcade's child-facing texts in English and Afrikaans, looked up by key. A value holding only
+// the language; the table itself is a shared constant fixed at build time.
+class ArcadeV3Copy
+{
+public:
+    // Placeholder name -> value, applied one entry after the other in this order. Numbers are
+    // written in their ordinary text form.
+    using Values = QList<QPair<QString, QVariant>>;
+
+    struct Row
+    {
+        QString key;
+        QString english;
+        QString afrikaans;
+    };
+
+    explicit ArcadeV3Copy(bool afrikaans = false) : m_afrikaans(afrikaans) {}
+
+    // Afrikaans exactly for "af"; every other code, "AF" and "af-ZA" included, is English.
+    static ArcadeV3Copy forLanguage(const QString &code);
+    // The code of the nearest ArcadeInterfaceLanguage around `widget`; without one, or when it
+    // carries no code, the app's UI language.
+    static ArcadeV3Copy of(const QWidget *widget);
+
+    bool afrikaans() const { return m_afrikaans; }
+
+    // The key's text in this language, or the key itself when the table lacks it; then every
+    // "{name}" of `values` is replaced as plain text. Placeholders without a value stay.
+    QString text(const QString &key, const Values &values = {}) const;
+
+    // A catalogue game's or check's title: the table's "game." + id, else the catalogue title.
+    QString game(const QString &gameId, const QString &catalogueTitle) const;
+    template <typename Definition>
+    QString game(const Definition &definition) const
+    {
+        return game(definition.id, definition.title);
+    }
+
+    static bool contains(const QString &key);
+    // Every row in table order.
+    static const QList<Row> &table();
+
+private:
+    bool m_afrikaans;
+};
