@@ -243,6 +243,21 @@ struct BeeSpeechVoice::State
         notify();
     }
 
+    // Supersedes the request under way and starts a new one, announced.
+    quint64 begin(bool playing, std::optional<QString> label = std::nullopt)
+    {
+        stop();
+        const quint64 number = ++request;
+        speaking = true;
+        audible = playing;
+        error.clear();
+        notice.clear();
+        if (label)
+            voiceLabel = *label;
+        notify();
+        return number;
+    }
+
     void cacheClip(const QString &key, const QString &url)
     {
         if (!clips.contains(key)) {
@@ -333,13 +348,7 @@ QCoro::Task<bool> BeeSpeechVoice::speakOn(std::shared_ptr<State> state, QString 
 {
     if (state->disposed || text.trimmed().isEmpty())
         co_return false;
-    state->stop();
-    const quint64 request = ++state->request;
-    state->speaking = true;
-    state->audible = false;
-    state->error.clear();
-    state->notice.clear();
-    state->notify();
+    const quint64 request = state->begin(false);
 
     const auto pause = state->cloudPauses.constFind(languageCode);
     const bool cloudResting = pause != state->cloudPauses.constEnd() && *pause > Clock::nowMs();
@@ -483,14 +492,8 @@ QCoro::Task<bool> BeeSpeechVoice::recordingOn(std::shared_ptr<State> state, QStr
 {
     if (state->disposed)
         co_return false;
-    state->stop();
-    const quint64 request = ++state->request;
-    state->speaking = true;
-    state->audible = true;
-    state->error.clear();
-    state->notice.clear();
-    state->voiceLabel = beeText(languageCode, QStringLiteral("Approved recording"), QStringLiteral("Goedgekeurde opname"));
-    state->notify();
+    const quint64 request =
+        state->begin(true, beeText(languageCode, QStringLiteral("Approved recording"), QStringLiteral("Goedgekeurde opname")));
 
     bool played = false;
     if (isRecordingAddress(url)) {

@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 #include "fake_media.h"
 #include "log_capture.h"
+#include "mapped_libraries.h"
 #include "test_environment.h"
 #include "test_jwt.h"
 
@@ -15,8 +16,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <link.h>
 
 #include <memory>
 
@@ -42,24 +41,6 @@ QUrl clipOf(const QString &text)
 FakeReply narrate(const FakeRequest &request)
 {
     return FakeReply::json(QJsonObject{{QStringLiteral("audioUrl"), clipOf(request.json()[QLatin1String("text")].toString()).toString(QUrl::FullyEncoded)}});
-}
-
-bool libraryMapped(const char *part)
-{
-    struct Search
-    {
-        const char *part;
-        bool found = false;
-    } search{part};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            auto *search = static_cast<Search *>(data);
-            if (QByteArray(info->dlpi_name).contains(search->part))
-                search->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
 }
 
 BeeWord recordedWord(const QJsonObject &audio)
