@@ -37,6 +37,8 @@ AppConfig::Values AppConfig::buildDefaults()
     values.googleAuthorizationUrl = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     values.googleTokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
     values.zentaroWebBase = withoutTrailingSlash(QStringLiteral(KESTROVA_ZENTARO_WEB_BASE));
+    values.narrationBase = withoutTrailingSlash(QStringLiteral(KESTROVA_NARRATION_BASE));
+    values.recordingsHost = QStringLiteral(KESTROVA_RECORDINGS_HOST).trimmed().toLower();
     values.retiredIdentityHosts = {QStringLiteral("identity.kestrova.app"), QStringLiteral("id.kestrova.app")};
     return values;
 }
@@ -55,6 +57,8 @@ QString AppConfig::googleClientSecret() { return current().googleClientSecret; }
 QString AppConfig::googleAuthorizationUrl() { return current().googleAuthorizationUrl; }
 QString AppConfig::googleTokenUrl() { return current().googleTokenUrl; }
 QString AppConfig::zentaroWebBase() { return current().zentaroWebBase; }
+QString AppConfig::narrationBase() { return current().narrationBase; }
+QString AppConfig::recordingsHost() { return current().recordingsHost; }
 
 QString AppConfig::firebaseConfigPath()
 {
@@ -80,6 +84,8 @@ void AppConfig::setForTesting(const Values &values)
     current().firebaseTokenBase = withoutTrailingSlash(values.firebaseTokenBase);
     current().firestoreBase = withoutTrailingSlash(values.firestoreBase);
     current().zentaroWebBase = withoutTrailingSlash(values.zentaroWebBase);
+    current().narrationBase = withoutTrailingSlash(values.narrationBase);
+    current().recordingsHost = values.recordingsHost.trimmed().toLower();
 }
 
 void AppConfig::resetForTesting()

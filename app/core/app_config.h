@@ -37,6 +37,10 @@ public:
         QString googleTokenUrl;
         // The school-management service's web application, where a learner's evaluation page lives.
         QString zentaroWebBase;
+        // The narration service that voices the spelling bee's words; empty: none.
+        QString narrationBase;
+        // The one host approved spelling-bee recordings are served from (over https).
+        QString recordingsHost;
     };
 
     static QString cloudApiOrigin();
@@ -55,6 +59,8 @@ public:
     static QString googleAuthorizationUrl();
     static QString googleTokenUrl();
     static QString zentaroWebBase();
+    static QString narrationBase();
+    static QString recordingsHost();
     // Navigation moves by named routes alone while this is off (it is built off).
     static bool useGoRouter();
 

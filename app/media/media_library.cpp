@@ -1,7 +1,8 @@
-// The media library: Qt Multimedia behind App's MediaBackend, loaded by App on first use.
+// The media library: Qt Multimedia and Qt TextToSpeech behind App's MediaBackend, loaded by App on first use.
 #include "platform/assets/media_backend.h"
 #include "core/logging.h"
 #include "media/media_playback.h"
+#include "media/media_speech.h"
 
 #include <QMediaFormat>
 
@@ -30,6 +31,8 @@ public:
     }
 
     std::unique_ptr<MediaAudioPlayback> makeAudioPlayer() override { return std::make_unique<QtMediaAudioPlayback>(); }
+
+    std::unique_ptr<DeviceSpeechEngine> makeSpeechEngine() override { return std::make_unique<QtDeviceSpeechEngine>(); }
 
 private:
     std::optional<bool> m_decodes;

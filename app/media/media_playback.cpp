@@ -17,7 +17,7 @@ namespace {
 // Opens `file` on the player and completes once the media is loaded; fails when the player
 // rejects it. Some backends report the error during setSource() and still call the media loaded,
 // so the error state decides.
-QCoro::Task<> openAndWaitUntilLoaded(QMediaPlayer *player, QString file)
+QCoro::Task<> openAndWaitUntilLoaded(QMediaPlayer *player, QUrl source)
 {
     SharedResult<> loaded;
     auto settle = [player, loaded]() mutable {
@@ -45,7 +45,7 @@ QCoro::Task<> openAndWaitUntilLoaded(QMediaPlayer *player, QString file)
     QObject watch;
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &watch, settle);
     QObject::connect(player, &QMediaPlayer::errorOccurred, &watch, settle);
-    player->setSource(QUrl::fromLocalFile(file));
+    player->setSource(source);
     settle();
     co_await loaded;
 }
@@ -76,7 +76,7 @@ QCoro::Task<std::unique_ptr<MediaVideoPlayback>> QtMediaVideoPlayback::open(QStr
     auto audioOutput = std::make_unique<QAudioOutput>();
     auto player = std::make_unique<QMediaPlayer>();
     routeAudio(player.get(), audioOutput.get());
-    co_await openAndWaitUntilLoaded(player.get(), file);
+    co_await openAndWaitUntilLoaded(player.get(), QUrl::fromLocalFile(file));
     co_return std::unique_ptr<MediaVideoPlayback>(new QtMediaVideoPlayback(std::move(player), std::move(audioOutput)));
 }
 
@@ -136,6 +136,17 @@ QtMediaAudioPlayback::QtMediaAudioPlayback()
                          qCWarning(lcStartup).noquote() << QStringLiteral("Arcade audio player failed for %1: %2")
                                                                .arg(player->source().toLocalFile(), text);
                      });
+    // A clip's address is never logged: a download address may carry its access token.
+    QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia && m_clipEnded)
+                             m_clipEnded();
+                     });
+    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+                     [this](QMediaPlayer::Error, const QString &text) {
+                         if (m_clipFailed)
+                             m_clipFailed(text);
+                     });
 }
 
 QtMediaAudioPlayback::~QtMediaAudioPlayback()
@@ -177,8 +188,38 @@ void QtMediaAudioPlayback::stop()
         m_player->stop();
 }
 
+QCoro::Task<> QtMediaAudioPlayback::openClip(QUrl url)
+{
+    if (!m_player)
+        throw StateError(QStringLiteral("The audio player was disposed"));
+    routeAudio(m_player.get(), m_output.get());
+    co_await openAndWaitUntilLoaded(m_player.get(), std::move(url));
+}
+
+void QtMediaAudioPlayback::setPlaybackRate(double rate)
+{
+    if (m_player)
+        m_player->setPlaybackRate(rate);
+}
+
+void QtMediaAudioPlayback::startClip()
+{
+    if (!m_player)
+        return;
+    routeAudio(m_player.get(), m_output.get());
+    m_player->play();
+}
+
+void QtMediaAudioPlayback::setClipListeners(std::function<void()> ended, std::function<void(QString)> failed)
+{
+    m_clipEnded = std::move(ended);
+    m_clipFailed = std::move(failed);
+}
+
 void QtMediaAudioPlayback::dispose()
 {
+    m_clipEnded = {};
+    m_clipFailed = {};
     if (!m_player)
         return;
     m_player->disconnect();

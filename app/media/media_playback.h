@@ -43,7 +43,14 @@ public:
     QMediaPlayer *mediaPlayer() const override { return m_player.get(); }
     QAudioOutput *audioOutput() const override { return m_output.get(); }
 
+    QCoro::Task<> openClip(QUrl url) override;
+    void setPlaybackRate(double rate) override;
+    void startClip() override;
+    void setClipListeners(std::function<void()> ended, std::function<void(QString)> failed) override;
+
 private:
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
+    std::function<void()> m_clipEnded;
+    std::function<void(QString)> m_clipFailed;
 };

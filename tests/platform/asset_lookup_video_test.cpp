@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "log_capture.h"
+#include "mapped_libraries.h"
 #include "test_environment.h"
 
 #include "platform/assets/app_video_controller.h"
@@ -16,8 +17,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVideoWidget>
-
-#include <link.h>
 
 namespace {
 
@@ -42,25 +41,6 @@ QString videoCachePath(const QString &key)
 qint64 resourceSize(const QString &key)
 {
     return QFileInfo(kMediaBundle + QLatin1Char('/') + key).size();
-}
-
-// Whether this process has mapped a library whose file name holds `part`.
-bool libraryMapped(const char *part)
-{
-    struct Search
-    {
-        const char *part;
-        bool found;
-    } search{part, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            auto *search = static_cast<Search *>(data);
-            if (QByteArray(info->dlpi_name).contains(search->part))
-                search->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
 }
 
 // A Qt Multimedia backend plugin.
