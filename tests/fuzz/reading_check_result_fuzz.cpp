@@ -1,34 +1,9 @@
-// Saved reading checks are files on the device: reading one must never crash, and whatever reads
-// must write a document that reads back to the same check.
-#include "arcade/platform/assessments/quick_reading_check_result.h"
-#include "core/app_exception.h"
-#include "utils/exact_json.h"
-#include "utils/ordered_json.h"
+// Saved quick reading checks: replayed against their passage on every read.
+#include "arcade_record_fuzz.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+#include "arcade/platform/assessments/quick_reading_check_result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const std::optional<QVariant> value = ExactJson::parse(bytes);
-    if (!value || value->typeId() != QMetaType::QVariantMap)
-        return 0;
-    std::optional<QuickReadingCheckResult> result;
-    try {
-        result = QuickReadingCheckResult::fromJson(value->toMap());
-    } catch (const FormatException &) {
-        return 0;
-    }
-    const std::optional<QVariant> again = ExactJson::parse(ExactJson::write(QVariant::fromValue(result->toJson())));
-    if (!again)
-        std::abort();
-    try {
-        if (!(QuickReadingCheckResult::fromJson(again->toMap()) == *result))
-            std::abort();
-    } catch (const FormatException &) {
-        std::abort();
-    }
-    return 0;
+    return fuzzArcadeRecord<QuickReadingCheckResult>(data, size);
 }

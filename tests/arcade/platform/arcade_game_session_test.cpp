@@ -1,3 +1,4 @@
+#include "arcade_json_fixture.h"
 #include "test_environment.h"
 
 #include "arcade/platform/models/arcade_game_session.h"
@@ -22,19 +23,13 @@ const QByteArray kValidRound = R"({"sessionId":"round-1","playerId":"arcade_play
 
 QVariantMap parsed(const QByteArray &text)
 {
-    const std::optional<QVariant> value = ExactJson::parse(text);
-    if (!value || value->typeId() != QMetaType::QVariantMap)
-        qFatal("test JSON does not parse: %s", text.constData());
-    return value->toMap();
+    return arcade_json::exactMap(text);
 }
 
 // The valid round with `patch`'s keys set over it and `removed` taken out.
 QVariantMap roundWith(const QByteArray &patch, const QStringList &removed = {})
 {
-    QVariantMap map = parsed(kValidRound);
-    const QVariantMap changes = parsed(patch);
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        map.insert(it.key(), it.value());
+    QVariantMap map = arcade_json::merged(parsed(kValidRound), patch);
     for (const QString &key : removed)
         map.remove(key);
     return map;
@@ -42,23 +37,19 @@ QVariantMap roundWith(const QByteArray &patch, const QStringList &removed = {})
 
 QString readError(const QVariantMap &map)
 {
-    try {
-        ArcadeGameSession::fromJson(map);
-        return QString();
-    } catch (const FormatException &error) {
-        const QStringList sentences = {"Incomplete Skill Pack activity.", "Invalid Arcade session metric.",
-                                       "Invalid Arcade content language or version.",
-                                       "Invalid Arcade session chronology or accuracy.",
-                                       "Invalid Arcade skill indicators.", "Invalid Arcade session counts.",
-                                       "Invalid Arcade session identity."};
-        return sentences.contains(error.message()) ? error.message() : kOtherError;
-    }
+    const QString error = arcade_json::formatErrorOf([&] { ArcadeGameSession::fromJson(map); });
+    const QStringList sentences = {"", "Incomplete Skill Pack activity.", "Invalid Arcade session metric.",
+                                   "Invalid Arcade content language or version.",
+                                   "Invalid Arcade session chronology or accuracy.",
+                                   "Invalid Arcade skill indicators.", "Invalid Arcade session counts.",
+                                   "Invalid Arcade session identity."};
+    return sentences.contains(error) ? error : kOtherError;
 }
 
 // Through the compact text and back, as a journal stores it.
 ArcadeGameSession throughText(const ArcadeGameSession &round)
 {
-    return ArcadeGameSession::fromJson(parsed(ExactJson::write(QVariant::fromValue(round.toJson()))));
+    return ArcadeGameSession::fromJson(arcade_json::storedForm(round.toJson()));
 }
 
 QByteArray objectWith(const QString &prefix, int entries, const QByteArray &value)
@@ -84,14 +75,6 @@ ArcadeGameSession packRound()
                              {{QStringLiteral("zeta"), QVariant(qlonglong(-4))}, {QStringLiteral("alpha"), 0.5}},
                              QStringLiteral("2.0"), QString(), QStringLiteral("arcade-cognitive-v2"),
                              QStringLiteral("en"), QStringLiteral("arcade-cognitive-v2"));
-}
-
-QStringList keysOf(const OrderedJsonObject &json)
-{
-    QStringList keys;
-    for (const auto &entry : json.entries())
-        keys.append(entry.first);
-    return keys;
 }
 } // namespace
 
@@ -289,12 +272,12 @@ private Q_SLOTS:
             "measurementVersion", "language", "contentVersion"};
         const OrderedJsonObject outside =
             ArcadeGameSession::fromJson(roundWith(R"({"score":null,"packId":null})")).toJson();
-        QCOMPARE(keysOf(outside), roundKeys);
+        QCOMPARE(arcade_json::keysOf(outside), roundKeys);
         QVERIFY(ExactJson::isNull(outside.value(QStringLiteral("score"))));
         QVERIFY(ExactJson::isNull(outside.value(QStringLiteral("omissionErrors"))));
 
         const OrderedJsonObject inPack = packRound().toJson();
-        QCOMPARE(keysOf(inPack), QStringList({"packId", "packSessionId", "packActivityIndex"}) + roundKeys);
+        QCOMPARE(arcade_json::keysOf(inPack), QStringList({"packId", "packSessionId", "packActivityIndex"}) + roundKeys);
         // The maps in the order the record holds them, in the compact text too.
         const QByteArray text = ExactJson::write(QVariant::fromValue(inPack));
         QVERIFY2(text.startsWith(R"({"packId":"memory_booster","packSessionId":"run-1","packActivityIndex":2,)"),

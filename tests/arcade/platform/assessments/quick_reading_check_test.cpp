@@ -1,3 +1,4 @@
+#include "../arcade_json_fixture.h"
 #include "test_environment.h"
 
 #include "arcade/platform/assessments/quick_reading_check_engine.h"
@@ -32,15 +33,7 @@ QuickReadingCheckResult busCheck(std::chrono::microseconds reading = 7s)
 
 QVariantMap documentOf(const QuickReadingCheckResult &result)
 {
-    return ExactJson::parse(ExactJson::write(QVariant::fromValue(result.toJson())))->toMap();
-}
-
-QVariantMap mergedWith(QVariantMap map, const QByteArray &patch)
-{
-    const QVariantMap changes = ExactJson::parse(patch)->toMap();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        map.insert(it.key(), it.value());
-    return map;
+    return arcade_json::storedForm(result.toJson());
 }
 
 // The bus document with `top` over its keys, `session` over its round's keys and `answer` over
@@ -50,29 +43,16 @@ QVariantMap busDocument(const QByteArray &top, const QByteArray &session = "{}",
 {
     QVariantMap document = documentOf(busCheck());
     document.insert(QStringLiteral("session"),
-                    mergedWith(document.value(QStringLiteral("session")).toMap(), session));
+                    arcade_json::merged(document.value(QStringLiteral("session")).toMap(), session));
     QVariantList answers = document.value(QStringLiteral("answers")).toList();
-    answers[answerIndex] = mergedWith(answers.at(answerIndex).toMap(), answer);
+    answers[answerIndex] = arcade_json::merged(answers.at(answerIndex).toMap(), answer);
     document.insert(QStringLiteral("answers"), answers);
-    return mergedWith(document, top);
+    return arcade_json::merged(document, top);
 }
 
 QString readError(const QVariantMap &document)
 {
-    try {
-        QuickReadingCheckResult::fromJson(document);
-        return QString();
-    } catch (const FormatException &error) {
-        return error.message();
-    }
-}
-
-QStringList keysOf(const OrderedJsonObject &json)
-{
-    QStringList keys;
-    for (const auto &entry : json.entries())
-        keys.append(entry.first);
-    return keys;
+    return arcade_json::formatErrorOf([&] { QuickReadingCheckResult::fromJson(document); });
 }
 } // namespace
 
@@ -155,13 +135,13 @@ private Q_SLOTS:
     void writesItsDocumentInOrder()
     {
         const OrderedJsonObject json = busCheck().toJson();
-        QCOMPARE(keysOf(json), QStringList({"version", "session", "passageId", "language", "readingDurationMs",
+        QCOMPARE(arcade_json::keysOf(json), QStringList({"version", "session", "passageId", "language", "readingDurationMs",
                                             "selfTimedWpm", "comprehensionAccuracy", "wordRecognitionAccuracy",
                                             "answers"}));
         const QVariantList answers = json.value(QStringLiteral("answers")).toList();
         QCOMPARE(answers.size(), 5);
         const OrderedJsonObject first = answers.at(0).value<OrderedJsonObject>();
-        QCOMPARE(keysOf(first), QStringList({"questionId", "input", "correct", "elapsedMs"}));
+        QCOMPARE(arcade_json::keysOf(first), QStringList({"questionId", "input", "correct", "elapsedMs"}));
         QCOMPARE(ExactJson::write(QVariant::fromValue(first)),
                  QByteArray(R"({"questionId":"question-0","input":"Red","correct":true,"elapsedMs":3000})"));
     }

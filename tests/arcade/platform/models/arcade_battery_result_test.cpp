@@ -1,4 +1,5 @@
 #include "../arcade_battery_rounds.h"
+#include "../arcade_json_fixture.h"
 #include "test_environment.h"
 
 #include "arcade/platform/models/arcade_assessment_repository.h"
@@ -18,18 +19,6 @@ ArcadeAssessmentResult attentionResult()
                                    moment("2024-05-01T10:00:00Z"), {60000, 90000});
 }
 
-QVariantMap parsedMap(const QByteArray &text)
-{
-    return ExactJson::parse(text)->toMap();
-}
-
-QVariantMap mergedMap(QVariantMap map, const QByteArray &patch)
-{
-    const QVariantMap changes = parsedMap(patch);
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        map.insert(it.key(), it.value());
-    return map;
-}
 
 // The attention result as stored, its modules arranged by `order` ("ab" as written, "ba" swapped,
 // "a" one, "abb" one more, "L" a list in place of the first), `top` over the result's keys and
@@ -37,14 +26,14 @@ QVariantMap mergedMap(QVariantMap map, const QByteArray &patch)
 QVariantMap attentionDocument(const QByteArray &top = "{}", int index = 0, const QByteArray &round = "{}",
                               const QString &order = QStringLiteral("ab"))
 {
-    QVariantMap document = parsedMap(ExactJson::write(QVariant::fromValue(attentionResult().toJson())));
+    QVariantMap document = arcade_json::storedForm(attentionResult().toJson());
     QVariantList written = document.value(QStringLiteral("modules")).toList();
-    written[index] = mergedMap(written.at(index).toMap(), round);
+    written[index] = arcade_json::merged(written.at(index).toMap(), round);
     QVariantList modules;
     for (const QChar slot : order)
         modules.append(slot == u'L' ? QVariant(QVariantList{}) : written.at(slot == u'a' ? 0 : 1));
     document.insert(QStringLiteral("modules"), modules);
-    return mergedMap(document, top);
+    return arcade_json::merged(document, top);
 }
 
 QVariantMap withPlayer(const QString &playerId)
@@ -63,12 +52,7 @@ QVariantMap withPlayer(const QString &playerId)
 
 QString batteryError(const QVariantMap &document)
 {
-    try {
-        ArcadeAssessmentResult::fromJson(document);
-        return QString();
-    } catch (const FormatException &error) {
-        return error.message();
-    }
+    return arcade_json::formatErrorOf([&] { ArcadeAssessmentResult::fromJson(document); });
 }
 } // namespace
 
@@ -228,14 +212,11 @@ private Q_SLOTS:
         QCOMPARE(result.startedAt(), moment("2024-05-01T10:00:00Z"));
         QCOMPARE(result.language(), QStringLiteral("en"));
         const OrderedJsonObject json = result.toJson();
-        QStringList keys;
-        for (const auto &entry : json.entries())
-            keys.append(entry.first);
-        QCOMPARE(keys, QStringList({"version", "resultId", "playerId", "assessmentId", "protocolVersion",
+        QCOMPARE(arcade_json::keysOf(json), QStringList({"version", "resultId", "playerId", "assessmentId", "protocolVersion",
                                     "completedAt", "modules"}));
         QCOMPARE(json.value(QStringLiteral("completedAt")).toString(), QStringLiteral("2024-05-01T10:02:30.000Z"));
         const ArcadeAssessmentResult read =
-            ArcadeAssessmentResult::fromJson(parsedMap(ExactJson::write(QVariant::fromValue(json))));
+            ArcadeAssessmentResult::fromJson(arcade_json::storedForm(json));
         QCOMPARE(read, result);
         QCOMPARE(read.modules().size(), 2);
 
