@@ -1,6 +1,7 @@
 #include "utils/exact_json.h"
 
 #include "core/app_exception.h"
+#include "utils/ordered_json.h"
 
 #include <QMetaType>
 #include <QString>
@@ -461,6 +462,21 @@ void writeExactDouble(QByteArray &out, double number)
 
 void writeExactValue(QByteArray &out, const QVariant &value)
 {
+    if (value.metaType() == QMetaType::fromType<OrderedJsonObject>()) {
+        out.append('{');
+        bool first = true;
+        const OrderedJsonObject object = value.value<OrderedJsonObject>();
+        for (const auto &[key, item] : object.entries()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeExactString(out, key);
+            out.append(':');
+            writeExactValue(out, item);
+        }
+        out.append('}');
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:

@@ -24,7 +24,8 @@ public:
     static bool isInteger(const QVariant &value);
     static bool isNull(const QVariant &value);
 
-    // Compact text: map keys in QVariantMap order (ascending UTF-16 code units), no white space,
+    // Compact text: map keys in QVariantMap order (ascending UTF-16 code units), an
+    // OrderedJsonObject's in its own order, no white space,
     // doubles in their shortest form that reads back as the same double. Throws FormatException
     // for NaN, infinities and value types that have no JSON form.
     static QByteArray write(const QVariant &value);

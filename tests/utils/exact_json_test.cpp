@@ -3,6 +3,7 @@
 
 #include "core/app_exception.h"
 #include "utils/exact_json.h"
+#include "utils/ordered_json.h"
 
 #include <QDate>
 #include <QTest>
@@ -243,6 +244,15 @@ private Q_SLOTS:
         QTest::newRow("0.1") << QVariant(0.1) << QByteArray("0.1");
         QTest::newRow("1e300") << QVariant(1e300) << QByteArray("1e+300");
         QTest::newRow("float") << QVariant(0.5f) << QByteArray("0.5");
+        OrderedJsonObject inner;
+        inner.insert(QStringLiteral("z"), 1.5);
+        inner.insert(QStringLiteral("a"), QVariant::fromValue(nullptr));
+        OrderedJsonObject ordered;
+        ordered.insert(QStringLiteral("b"), QVariantMap{{QStringLiteral("y"), 1}, {QStringLiteral("x"), 2}});
+        ordered.insert(QStringLiteral("a"), QVariant::fromValue(inner));
+        ordered.insert(QStringLiteral("B"), QVariant::fromValue(OrderedJsonObject()));
+        QTest::newRow("ordered object in its own order")
+            << QVariant::fromValue(ordered) << QByteArray(R"({"b":{"x":2,"y":1},"a":{"z":1.5,"a":null},"B":{}})");
     }
     void writes()
     {

@@ -1,0 +1,9 @@
+// Saved battery checks: read under their check's full protocol on every read.
+#include "arcade_record_fuzz.h"
+
+#include "arcade/platform/models/arcade_assessment_result.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return fuzzArcadeRecord<ArcadeAssessmentResult>(data, size);
+}

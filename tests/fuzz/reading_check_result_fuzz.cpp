@@ -1,0 +1,9 @@
+// Saved quick reading checks: replayed against their passage on every read.
+#include "arcade_record_fuzz.h"
+
+#include "arcade/platform/assessments/quick_reading_check_result.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return fuzzArcadeRecord<QuickReadingCheckResult>(data, size);
+}
