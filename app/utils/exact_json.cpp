@@ -462,7 +462,9 @@ void writeExactDouble(QByteArray &out, double number)
 
 void writeExactValue(QByteArray &out, const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<OrderedJsonObject>()) {
+    // By id: a program that links the value's code twice (a fuzzer beside the library) holds two
+    // type records of one registered type.
+    if (value.metaType().id() == qMetaTypeId<OrderedJsonObject>()) {
         out.append('{');
         bool first = true;
         const OrderedJsonObject object = value.value<OrderedJsonObject>();
