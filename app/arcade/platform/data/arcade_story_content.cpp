@@ -1,23 +1,7 @@
 #include "arcade/platform/data/arcade_story_content.h"
 
+#include "arcade/platform/data/arcade_content_groups.h"
 #include "core/app_exception.h"
-
-#include <array>
-
-namespace {
-constexpr int kStoryTiers = 3;
-constexpr qsizetype kStoryItemsPerTier = 8;
-
-using StoryTiers = std::array<QList<ArcadeStoryItem>, kStoryTiers>;
-
-StoryTiers storyTiers(const QList<ArcadeStoryItem> &items)
-{
-    StoryTiers tiers;
-    for (int tier = 0; tier < kStoryTiers; ++tier)
-        tiers[tier] = items.mid(tier * kStoryItemsPerTier, kStoryItemsPerTier);
-    return tiers;
-}
-} // namespace
 
 QList<ArcadeStoryItem> arcade_story_tables::items(const QString &language, const StoryRow *rows, qsizetype count)
 {
@@ -37,8 +21,9 @@ QList<ArcadeStoryItem> arcade_story_tables::items(const QString &language, const
 
 const QList<ArcadeStoryItem> &ArcadeStoryContent::forDifficulty(int difficulty, const QString &language)
 {
-    static const StoryTiers english = storyTiers(arcade_story_tables::englishItems());
-    static const StoryTiers afrikaans = storyTiers(arcade_story_tables::afrikaansItems());
+    static const QList<QList<ArcadeStoryItem>> english = arcadeContentGroups(arcade_story_tables::englishItems(), 8);
+    static const QList<QList<ArcadeStoryItem>> afrikaans =
+        arcadeContentGroups(arcade_story_tables::afrikaansItems(), 8);
 
     QString code = language.toLower();
     for (qsizetype i = 0; i < code.size(); ++i) {
@@ -50,5 +35,5 @@ const QList<ArcadeStoryItem> &ArcadeStoryContent::forDifficulty(int difficulty, 
     if (difficulty < 1 || difficulty > 5 || (code != QLatin1String("en") && code != QLatin1String("af")))
         throw ArgumentError(QStringLiteral("Unsupported Radur Avezereda language or difficulty."));
     const int tier = difficulty <= 2 ? 0 : difficulty <= 4 ? 1 : 2;
-    return code == QLatin1String("af") ? afrikaans[tier] : english[tier];
+    return (code == QLatin1String("af") ? afrikaans : english).at(tier);
 }

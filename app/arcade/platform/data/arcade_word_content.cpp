@@ -1,23 +1,7 @@
 #include "arcade/platform/data/arcade_word_content.h"
 
+#include "arcade/platform/data/arcade_content_groups.h"
 #include "core/app_exception.h"
-
-#include <array>
-
-namespace {
-constexpr int kWordLevels = 5;
-constexpr qsizetype kWordItemsPerLevel = 10;
-
-using WordLevels = std::array<QList<QStringList>, kWordLevels>;
-
-WordLevels wordLevels(const QList<QStringList> &items)
-{
-    WordLevels levels;
-    for (int level = 0; level < kWordLevels; ++level)
-        levels[level] = items.mid(level * kWordItemsPerLevel, kWordItemsPerLevel);
-    return levels;
-}
-} // namespace
 
 QList<QStringList> arcade_word_tables::items(const WordRow *rows, qsizetype count)
 {
@@ -34,11 +18,11 @@ QList<QStringList> arcade_word_tables::items(const WordRow *rows, qsizetype coun
 
 const QList<QStringList> &ArcadeWordContent::forDifficulty(const QString &language, int difficulty)
 {
-    static const WordLevels english = wordLevels(arcade_word_tables::englishItems());
-    static const WordLevels afrikaans = wordLevels(arcade_word_tables::afrikaansItems());
+    static const QList<QList<QStringList>> english = arcadeContentGroups(arcade_word_tables::englishItems(), 10);
+    static const QList<QList<QStringList>> afrikaans = arcadeContentGroups(arcade_word_tables::afrikaansItems(), 10);
 
-    if (difficulty < 1 || difficulty > kWordLevels
+    if (difficulty < 1 || difficulty > 5
         || (language != QLatin1String("en") && language != QLatin1String("af")))
         throw ArgumentError(QStringLiteral("Unsupported vocabulary selection."));
-    return language == QLatin1String("af") ? afrikaans[difficulty - 1] : english[difficulty - 1];
+    return (language == QLatin1String("af") ? afrikaans : english).at(difficulty - 1);
 }
