@@ -25,9 +25,9 @@ QString missionNumber(qint64 value)
 {
     return QString::number(value);
 }
-} // namespace
 
-const QStringList &ArcadeMissionEngine::games()
+// The nine mission games.
+const QStringList &missionGames()
 {
     static const QStringList games{
         QStringLiteral("word_rocket"),  QStringLiteral("story_detective"),  QStringLiteral("space_radar"),
@@ -36,13 +36,14 @@ const QStringList &ArcadeMissionEngine::games()
     };
     return games;
 }
+} // namespace
 
 ArcadeMissionEngine::ArcadeMissionEngine(int level, QString gameId, std::optional<QList<ArcadeMissionTrial>> trials,
                                          QString language, QRandomGenerator &random)
     : m_gameId(std::move(gameId)), m_language(std::move(language)), m_level(std::clamp(level, 1, 5)),
       m_trials(std::move(trials)), m_random(&random)
 {
-    if (!games().contains(m_gameId) || (m_trials && m_trials->size() != total))
+    if (!missionGames().contains(m_gameId) || (m_trials && m_trials->size() != total))
         throw ArgumentError(QStringLiteral("Unsupported Arcade mission."));
     QList<bool> targets;
     for (int i = 0; i < total; ++i)

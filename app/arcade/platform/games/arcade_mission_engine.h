@@ -35,9 +35,6 @@ class ArcadeMissionEngine
 public:
     static constexpr int total = 8;
 
-    // The nine mission games.
-    static const QStringList &games();
-
     // The level is clamped to 1..5. Throws ArgumentError("Unsupported Arcade mission.") for a game
     // outside the nine or a given list that is not eight trials long. `random` makes the engine's
     // own trials and shuffles their options; it must outlive the engine.
