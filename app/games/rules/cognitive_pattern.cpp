@@ -2,12 +2,7 @@
 
 #include <QStringList>
 
-#include <array>
-
 namespace {
-// Shape, fill, corner and bars: each value is at least 0 and below its bound.
-constexpr std::array<int, 4> kCognitiveFieldBounds{6, 2, 4, 3};
-
 // An optionally signed run of ASCII digits; anything else (blank, spaces, fractions) is no integer.
 std::optional<int> cognitiveField(const QString &text)
 {
@@ -42,7 +37,7 @@ std::optional<QList<QList<int>>> CognitivePattern::parse(const QString &text)
         QList<int> cell;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             const std::optional<int> value = cognitiveField(fields.at(i));
-            if (!value || *value < 0 || *value >= kCognitiveFieldBounds.at(i))
+            if (!value || *value < 0 || *value >= fieldBounds.at(i))
                 return std::nullopt;
             cell.append(*value);
         }
@@ -54,4 +49,38 @@ std::optional<QList<QList<int>>> CognitivePattern::parse(const QString &text)
 bool CognitivePattern::supports(const QString &text)
 {
     return parse(text).has_value();
+}
+
+QString CognitivePattern::describe(const QString &text, const QString &language)
+{
+    const std::optional<QList<QList<int>>> cells = parse(text);
+    if (!cells)
+        return text;
+    const bool afrikaans = language == QLatin1String("af");
+    static const QStringList englishShapes{QStringLiteral("circle"),  QStringLiteral("triangle"),
+                                           QStringLiteral("square"),  QStringLiteral("diamond"),
+                                           QStringLiteral("hexagon"), QStringLiteral("star")};
+    static const QStringList afrikaansShapes{QStringLiteral("sirkel"),  QStringLiteral("driehoek"),
+                                             QStringLiteral("vierkant"), QStringLiteral("diamant"),
+                                             QStringLiteral("seshoek"),  QStringLiteral("ster")};
+    static const QStringList englishCorners{QStringLiteral("top left"), QStringLiteral("top right"),
+                                            QStringLiteral("bottom right"), QStringLiteral("bottom left")};
+    static const QStringList afrikaansCorners{QStringLiteral("bo links"), QStringLiteral("bo regs"),
+                                              QStringLiteral("onder regs"), QStringLiteral("onder links")};
+    const QStringList &shapes = afrikaans ? afrikaansShapes : englishShapes;
+    const QStringList &corners = afrikaans ? afrikaansCorners : englishCorners;
+    const QString filled = afrikaans ? QStringLiteral("gevul") : QStringLiteral("filled");
+    const QString outline = afrikaans ? QStringLiteral("omlyn") : QStringLiteral("outline");
+    const QString bars = afrikaans ? QStringLiteral("strepe") : QStringLiteral("bars");
+
+    QStringList parts;
+    for (qsizetype i = 0; i < cells->size(); ++i) {
+        const QList<int> &cell = cells->at(i);
+        parts.append(QStringLiteral("%1: %2 %3, %4, %5 %6")
+                         .arg(i + 1)
+                         .arg(cell.at(1) == 1 ? filled : outline, shapes.at(cell.at(0)), corners.at(cell.at(2)))
+                         .arg(cell.at(3))
+                         .arg(bars));
+    }
+    return parts.join(QStringLiteral("; "));
 }

@@ -68,6 +68,32 @@ private Q_SLOTS:
         QCOMPARE(cellsText(CognitivePattern::parse(text)), cells);
         QCOMPARE(CognitivePattern::supports(text), cells != QLatin1String("none"));
     }
+
+    void describe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("not a pattern") << "Launch" << "en" << "Launch";
+        QTest::newRow("not a pattern, af") << "cg2:6,0,0,0" << "af" << "cg2:6,0,0,0";
+        QTest::newRow("en") << "cg2:0,1,3,2" << "en" << "1: filled circle, bottom left, 2 bars";
+        QTest::newRow("af") << "cg2:0,1,3,2" << "af" << "1: gevul sirkel, onder links, 2 strepe";
+        QTest::newRow("AF reads English") << "cg2:0,1,3,2" << "AF" << "1: filled circle, bottom left, 2 bars";
+        QTest::newRow("af-ZA reads English") << "cg2:0,1,3,2" << "af-ZA" << "1: filled circle, bottom left, 2 bars";
+        QTest::newRow("0 and 1 bars take the plural") << "cg2:5,0,0,0;4,1,1,1;3,0,2,0;1,0,0,1" << "en"
+            << "1: outline star, top left, 0 bars; 2: filled hexagon, top right, 1 bars; "
+               "3: outline diamond, bottom right, 0 bars; 4: outline triangle, top left, 1 bars";
+        QTest::newRow("four cells, af") << "cg2:2,0,1,0;5,1,0,1;4,0,2,2;3,1,3,0" << "af"
+            << "1: omlyn vierkant, bo regs, 0 strepe; 2: gevul ster, bo links, 1 strepe; "
+               "3: omlyn seshoek, onder regs, 2 strepe; 4: gevul diamant, onder links, 0 strepe";
+    }
+    void describe()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QFETCH(QString, spoken);
+        QCOMPARE(CognitivePattern::describe(text, language), spoken);
+    }
 };
 
 KESTROVA_GUILESS_TEST_MAIN(CognitivePatternTest)

@@ -7,10 +7,10 @@
 
 #include <QImage>
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 class QVariantAnimation;
