@@ -640,10 +640,18 @@ QCoro::Task<> DiraziruController::finish()
 {
     if (m_finishing || m_result || !over())
         co_return;
+    QPointer<DiraziruController> self(this);
+    m_finishing = true;
+    m_stopwatch.stop();
+    notify();
     if (m_stage)
         co_await finishStageWord();
     else
         co_await finishSingleWord();
+    if (!self)
+        co_return;
+    m_finishing = false;
+    notify();
 }
 
 QVariantMap DiraziruController::singleWordExtra() const
@@ -733,9 +741,6 @@ void DiraziruController::addStageRewardKeys(QVariantMap &extra, bool complete) c
 QCoro::Task<> DiraziruController::finishSingleWord()
 {
     QPointer<DiraziruController> self(this);
-    m_finishing = true;
-    m_stopwatch.stop();
-    notify();
     const std::shared_ptr<DiraziruProgressStore> store = m_store;
     try {
         ArcadeGameResult result{m_engine.isWin(), m_engine.wrongGuesses(), clockedMs(), singleWordExtra()};
@@ -762,16 +767,11 @@ QCoro::Task<> DiraziruController::finishSingleWord()
             co_return;
         m_error = kRoundFailed;
     }
-    m_finishing = false;
-    notify();
 }
 
 QCoro::Task<> DiraziruController::finishStageWord()
 {
     QPointer<DiraziruController> self(this);
-    m_finishing = true;
-    m_stopwatch.stop();
-    notify();
     const std::shared_ptr<DiraziruProgressStore> store = m_store;
     try {
         co_await saveCheckpoint();
@@ -810,8 +810,6 @@ QCoro::Task<> DiraziruController::finishStageWord()
             co_return;
         m_error = kStageWordFailed;
     }
-    m_finishing = false;
-    notify();
 }
 
 // --- the clock and the end --------------------------------------------------------------------

@@ -128,6 +128,7 @@ private:
     // The reward keys of a stage word; the receipt and notice count only for a complete stage.
     void addStageRewardKeys(QVariantMap &extra, bool complete) const;
     void composeStage();
+    // The finishing steps of a single-word round and of a stage word; failures end in `error`.
     QCoro::Task<> finishSingleWord();
     QCoro::Task<> finishStageWord();
 
