@@ -81,6 +81,10 @@ public:
     QVariantMap issuedWordRound(const QString &sessionId) const { return m_wordRounds.value(sessionId); }
     // The service no longer knows the round: its finish is refused as missing.
     void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
+    // The words the next word rounds are issued (issued-word maps). Unless set, a banded word
+    // mystery selection ("contentVersion" "arcade-diraziru-v1") gets the first words of its
+    // shipped band with their clues, and any other selection "word0", "word1", ….
+    void setIssuedWords(const QVariantList &words) { m_issuedWords = words; }
     // Memory boards: the pairs of the boards the start route issues (2 unless set), what a
     // finished board earns (10 XP and 1000 units unless set), and the play time it reports for a
     // timed board.
@@ -223,6 +227,7 @@ private:
     Mode m_mode = Mode::normal;
     // Session id → the issued word round.
     QHash<QString, QVariantMap> m_wordRounds;
+    std::optional<QVariantList> m_issuedWords;
     // Session id → the issued mission.
     QHash<QString, QVariantMap> m_missions;
     Check m_check;

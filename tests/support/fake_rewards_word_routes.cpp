@@ -2,6 +2,9 @@
 #include "fake_rewards_service.h"
 
 #include "reward_docs.h"
+#include "core/app_exception.h"
+#include "features/diraziru/diraziru_content.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "utils/exact_json.h"
 
 namespace {
@@ -12,6 +15,31 @@ int frwWordCount(const QVariantMap &selection)
         || selection.value(QStringLiteral("roundMode")).toString() == QLatin1String("stage-10-v1"))
         return 10;
     return 1;
+}
+
+// The first `count` words of the shipped band a word mystery selection names, with their clues;
+// none for any other selection, and for a band the shipped file does not hold.
+std::optional<QVariantList> frwBandWords(const QVariantMap &selection, int count)
+{
+    if (selection.value(QStringLiteral("contentVersion")).toString() != diraziru::kContentVersion)
+        return std::nullopt;
+    const QVariant level = selection.value(QStringLiteral("band"));
+    std::optional<ArcadeDiraziruSelection> band;
+    try {
+        if (level.typeId() == QMetaType::LongLong || level.typeId() == QMetaType::Int)
+            band.emplace(selection.value(QStringLiteral("language")).toString(), level.toInt());
+    } catch (const ArgumentError &) {
+    }
+    if (!band)
+        return std::nullopt;
+    const DiraziruClues clues = band->decode(AssetManifestCache::loadText(diraziru::kContentFile));
+    QVariantList words;
+    for (const QString &text : clues.words().mid(0, count)) {
+        QVariantMap word = RewardDocs::issuedWord(text);
+        word.insert(QStringLiteral("clue"), clues.clue(text).value_or(QString()));
+        words.append(word);
+    }
+    return words;
 }
 
 } // namespace
@@ -32,8 +60,10 @@ FakeReply FakeRewardsService::wordStart(const QString &learner, const QVariantMa
         return refusal(400, QStringLiteral("BAD_REQUEST"));
     if (!m_wordRounds.contains(requestId)) {
         const QVariantMap selection = body.value(QStringLiteral("selection")).toMap();
-        QVariantMap round = RewardDocs::issuedWordRound(requestId, selection, RewardDocs::issuedWords(frwWordCount(selection)),
-                                                        m_accounts.value(learner));
+        const int count = frwWordCount(selection);
+        const QVariantList words =
+            m_issuedWords.value_or(frwBandWords(selection, count).value_or(RewardDocs::issuedWords(count)));
+        QVariantMap round = RewardDocs::issuedWordRound(requestId, selection, words, m_accounts.value(learner));
         for (const char *key : {"arcadeStage", "nativeContent"}) {
             if (body.contains(QLatin1String(key)))
                 round.insert(QLatin1String(key), body.value(QLatin1String(key)));
