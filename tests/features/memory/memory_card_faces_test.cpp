@@ -8,6 +8,7 @@
 #include "features/memory/ticket_face_provider.h"
 #include "features/memory/zoralune_memory_atlas.h"
 #include "games/engine/game_loop_widget.h"
+#include "games/engine/seeded_random.h"
 #include "core/kestrova_application.h"
 
 #include <QPainter>
@@ -119,6 +120,23 @@ private Q_SLOTS:
         // The last card's far corner closes the grid.
         const QPointF last = layout.positionFor(columns - 1, rows - 1);
         QVERIFY(std::abs(last.x() + card.width() / 2 - origin.x() - (columns * card.width() + (columns - 1) * gap)) < 1e-9);
+    }
+
+    void seededSequenceIsPinned()
+    {
+        // Saved boards are rebuilt from their seeds on other builds and machines: the draws are
+        // pinned, negative seeds included.
+        SeededRandom random(42);
+        QList<int> draws;
+        for (int i = 0; i < 8; ++i)
+            draws << random.nextInt(26);
+        QCOMPARE(draws, QList<int>({14, 8, 12, 6, 19, 4, 16, 10}));
+        SeededRandom negative(-5);
+        draws.clear();
+        for (int i = 0; i < 4; ++i)
+            draws << negative.nextInt(1000);
+        QCOMPARE(draws, QList<int>({649, 176, 972, 176}));
+        QCOMPARE(SeededRandom(1).nextInt(1), 0);
     }
 
     void letterFaces()
