@@ -18,6 +18,7 @@
 #include "features/student_dashboard/zoralune_kit.h"
 #include "features/student_dashboard/zoralune_views.h"
 #include "features/support/yarla_assistant_overlay.h"
+#include "ui/see_through_page.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -86,6 +87,14 @@ QLabel *dashboardLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// Text that sets no colour of its own (labels, tick boxes) takes the look's plain text colour.
+void useLookTextColour(QWidget *content, DashboardViewMode mode)
+{
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::WindowText, DashboardPalette::forMode(mode).text);
+    content->setPalette(palette);
+}
+
 QVariantMap dashboardRecord(const QJsonObject &data)
 {
     return data.toVariantMap();
@@ -126,6 +135,7 @@ void StudentDashboard::build()
     m_scope = new DashboardViewScope(modes.state(), DashboardPalette::forMode(modes.state()), inner);
     connect(&modes, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
         m_scope->setLook(mode, DashboardPalette::forMode(mode));
+        useLookTextColour(m_content, mode);
         redraw();
     });
 
@@ -133,24 +143,26 @@ void StudentDashboard::build()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     m_content = new QWidget(inner);
+    useLookTextColour(m_content, modes.state());
     auto *contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    contentLayout->addWidget(buildAppBar(m_content));
+    // The galaxy lies behind the app bar as well as the page.
     auto *backdrop = new ZoraluneBackdrop(m_content);
     auto *backdropLayout = new QVBoxLayout(backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
+    backdropLayout->setSpacing(0);
+    backdropLayout->addWidget(buildAppBar(backdrop));
     m_scroll = new QScrollArea(backdrop);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     backdropLayout->addWidget(m_scroll);
     contentLayout->addWidget(backdrop, 1);
     stack->addWidget(m_content);
 
+    // The page goes in first, so that what is built on it already reads the dashboard's look.
     auto *page = new QWidget();
-    page->setAutoFillBackground(false);
+    setSeeThroughPage(m_scroll, page);
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 144);
     m_column = new QWidget(page);
@@ -211,7 +223,6 @@ void StudentDashboard::build()
     column->addWidget(m_countLine);
     buildStations(column, m_column);
     column->addStretch(1);
-    m_scroll->setWidget(page);
 
     connect(performance, &QPushButton::clicked, this, [this] { scrollTo(m_stats); });
     connect(settings, &QPushButton::clicked, this, [this] { scrollTo(m_stations.value(QStringLiteral("reading"))); });

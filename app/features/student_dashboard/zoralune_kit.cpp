@@ -1,6 +1,7 @@
 #include "features/student_dashboard/zoralune_kit.h"
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/text_contrast.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -21,13 +22,6 @@ bool zoraluneKitClassic(const QWidget *widget)
 }
 
 const QColor kTileVioletClassic(0x6d, 0x4a, 0xe0);
-
-void setKitTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 QLabel *kitPlainLabel(const QString &text, QWidget *parent)
 {
@@ -143,11 +137,11 @@ void ZoraluneMetricTile::paintEvent(QPaintEvent *)
 {
     const bool classic = zoraluneKitClassic(this);
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    setKitTextColour(m_label, palette.textMuted);
-    setKitTextColour(m_valueLabel, palette.textStrong);
-    setKitTextColour(m_icon, classic ? kTileVioletClassic : m_accent);
+    setTextColour(m_label, palette.textMuted);
+    setTextColour(m_valueLabel, palette.textStrong);
+    setTextColour(m_icon, classic ? kTileVioletClassic : m_accent);
     if (m_caption)
-        setKitTextColour(m_caption, palette.textMuted);
+        setTextColour(m_caption, palette.textMuted);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor(0x33, 0x41, 0x55), 1));

@@ -11,6 +11,7 @@
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "utils/json_read.h"
+#include "ui/text_contrast.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
@@ -37,6 +38,7 @@ QLabel *rosterPlainLabel(const QString &text, const QString &name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    setTextColour(label, DashboardPalette::forMode(dashboardViewModeProvider().state()).text);
     return label;
 }
 

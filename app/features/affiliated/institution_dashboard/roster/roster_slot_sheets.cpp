@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 
 #include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
+#include "ui/text_contrast.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -66,9 +67,7 @@ public:
         column->addLayout(top);
         column->addWidget(sheetLabel(detail, QStringLiteral("rosterSheetCardDetail"), this));
         for (QLabel *label : findChildren<QLabel *>()) {
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, foreground);
-            label->setPalette(colours);
+            setTextColour(label, foreground);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         setMinimumHeight(column->sizeHint().height());

@@ -3,6 +3,7 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/text_contrast.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -157,11 +158,8 @@ void InstitutionDashboardHeader::followScope()
 void InstitutionDashboardHeader::applyLook()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    for (QLabel *label : {m_title, m_day}) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, label == m_title ? palette.textStrong : palette.text);
-        label->setPalette(colours);
-    }
+    setTextColour(m_title, palette.textStrong);
+    setTextColour(m_day, palette.text);
     if (palette.isClassic()) {
         m_title->setGraphicsEffect(nullptr);
     } else if (!m_title->graphicsEffect()) {

@@ -7,6 +7,7 @@
 #include "ui/clamped_label.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_scale.h"
+#include "ui/text_contrast.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -91,15 +92,6 @@ QWidget *wrapGroup(const QList<QWidget *> &widgets, bool alignEnd, QWidget *pare
     if (layoutOut)
         *layoutOut = layout;
     return group;
-}
-
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    if (!label)
-        return;
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
 }
 
 } // namespace
