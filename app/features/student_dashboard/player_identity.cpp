@@ -230,6 +230,8 @@ QString PlayerIdentity::iconFor(const QString &code)
 void PlayerIdentity::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (DashboardViewScope::follow(this, m_scope, [this] { redraw(); }))
+        redraw();
     m_live.shown();
 }
 

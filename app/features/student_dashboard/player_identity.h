@@ -1,11 +1,13 @@
 #pragma once
 
+#include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/player_honours.h"
 #include "features/student_dashboard/player_live_load.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -97,4 +99,6 @@ private:
     QLabel *m_titleLabel = nullptr;
     QWidget *m_badgeRow = nullptr;
     PlayerLiveLoad m_live;
+    // The look it was drawn for; built before it joined a dashboard, it is drawn again once shown.
+    QPointer<DashboardViewScope> m_scope;
 };

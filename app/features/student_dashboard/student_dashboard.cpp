@@ -18,6 +18,7 @@
 #include "features/student_dashboard/zoralune_kit.h"
 #include "features/student_dashboard/zoralune_views.h"
 #include "features/support/yarla_assistant_overlay.h"
+#include "ui/literal_ampersands.h"
 #include "ui/see_through_page.h"
 
 #include <QBoxLayout>
@@ -179,7 +180,7 @@ void StudentDashboard::build()
                                               ? std::optional<QString>(m_studentData.value(QStringLiteral("avatar")).toString())
                                               : std::nullopt,
                                     name, 200);
-    auto *identity = new PlayerIdentity(slug, name, false);
+    auto *identity = new PlayerIdentity(slug, name, false, m_column);
     m_hero = new ZoraluneHero(name, QString(), state.selectedLevel,
                               [self = QPointer<StudentDashboard>(this)] {
                                   if (self)
@@ -308,7 +309,7 @@ QWidget *StudentDashboard::buildAppBar(QWidget *parent)
 QCheckBox *StudentDashboard::makeJourneyCheckbox(const QString &sectionId, QWidget *parent)
 {
     const std::optional<LessonSection> section = lessonSectionFromId(sectionId);
-    auto *box = new QCheckBox(QStringLiteral("Include %1 in Play Journey").arg(section ? lessonSectionLabel(*section) : sectionId),
+    auto *box = new QCheckBox(literalAmpersands(QStringLiteral("Include %1 in Play Journey").arg(section ? lessonSectionLabel(*section) : sectionId)),
                               parent);
     box->setObjectName(QStringLiteral("journey-section-") + sectionId);
     connect(box, &QCheckBox::clicked, this, [this, sectionId](bool ticked) {
@@ -541,7 +542,7 @@ QCoro::Task<> StudentDashboard::requestExit()
     auto *buttons = new QHBoxLayout();
     auto *keep = new QPushButton(QStringLiteral("Keep editing"), dialog);
     auto *discard = new QPushButton(QStringLiteral("Leave without saving"), dialog);
-    auto *saveExit = new QPushButton(QStringLiteral("Save settings & exit"), dialog);
+    auto *saveExit = new QPushButton(literalAmpersands(QStringLiteral("Save settings & exit")), dialog);
     keep->setObjectName(QStringLiteral("exit-keep"));
     discard->setObjectName(QStringLiteral("exit-discard"));
     saveExit->setObjectName(QStringLiteral("exit-save"));

@@ -76,7 +76,7 @@ ZoraluneCollectionCard::ZoraluneCollectionCard(const ArcadeCosmetic &item, bool 
     if (active) {
         auto *now = collectionLabel(QStringLiteral("Exploring now"), this, 11);
         now->setAlignment(Qt::AlignHCenter);
-        setTextColour(now, kCollectionGold);
+        setTextColour(now, zoraluneTextAccent(parent, kCollectionGold));
         column->addWidget(now);
     }
     setAccessibleName(item.name + QStringLiteral(", collected") + (active ? QStringLiteral(", active character") : QString()));

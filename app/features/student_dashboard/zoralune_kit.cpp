@@ -83,6 +83,17 @@ QColor zoraluneSurface(const QWidget *widget)
     return zoraluneKitClassic(widget) ? QColor(0xfb, 0xfa, 0xf7) : QColor(0x0d, 0x17, 0x33);
 }
 
+QColor zoraluneTextAccent(const QWidget *widget, const QColor &accent)
+{
+    if (!zoraluneKitClassic(widget))
+        return accent;
+    const QColor surface = zoraluneSurface(widget);
+    QColor shade = accent;
+    for (int step = 0; step < 20 && contrastRatio(shade, surface) < 4.5; ++step)
+        shade = shade.darker(115);
+    return shade;
+}
+
 ZoraluneMetricTile::ZoraluneMetricTile(QString value, QString label, QString caption, QString icon, QColor accent, QWidget *parent)
     : QWidget(parent), m_value(std::move(value)), m_accent(std::move(accent))
 {

@@ -250,16 +250,14 @@ ZoraluneHero::ZoraluneHero(const QString &name, const QString &story, const QStr
     auto *text = new QVBoxLayout(m_textColumn);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(8);
-    auto *eyebrow = new ZoraluneEyebrow(QStringLiteral("KESTROVA • A UNIVERSE OF DISCOVERY"), m_textColumn);
-    setTextColour(eyebrow, kViewsTeal);
-    text->addWidget(eyebrow);
+    m_eyebrow = new ZoraluneEyebrow(QStringLiteral("KESTROVA • A UNIVERSE OF DISCOVERY"), m_textColumn);
+    text->addWidget(m_eyebrow);
     m_adventures = viewsLabel(QStringLiteral("The Adventures"), m_textColumn, 36, false, QStringLiteral("Kids"));
     m_ofName = viewsLabel(QString(), m_textColumn, 36, false, QStringLiteral("Kids"));
     text->addWidget(m_adventures);
     text->addWidget(m_ofName);
-    auto *yarla = viewsLabel(QStringLiteral("With Yarla, the cleverest cow in the Zoralune."), m_textColumn, 15, true);
-    setTextColour(yarla, kViewsGold);
-    text->addWidget(yarla);
+    m_yarla = viewsLabel(QStringLiteral("With Yarla, the cleverest cow in the Zoralune."), m_textColumn, 15, true);
+    text->addWidget(m_yarla);
     m_ready = viewsLabel(QString(), m_textColumn, 15);
     text->addWidget(m_ready);
     m_chips = new QHBoxLayout();
@@ -278,10 +276,10 @@ ZoraluneHero::ZoraluneHero(const QString &name, const QString &story, const QStr
         pictures->addWidget(picture, 0, Qt::AlignHCenter);
     }
     if (identity) {
-        // The name card keeps the colourful look on the hero whatever the dashboard's mode.
-        auto *scope = new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), identity,
-                                             m_pictureColumn);
-        pictures->addWidget(scope, 0, Qt::AlignHCenter);
+        // The name card takes the hero's look: its colourful texts are white, which the classic
+        // hero's near-white card would hide.
+        identity->setParent(m_pictureColumn);
+        pictures->addWidget(identity, 0, Qt::AlignHCenter);
     }
     pictures->addStretch(1);
 
@@ -352,6 +350,8 @@ void ZoraluneHero::paintEvent(QPaintEvent *)
     setTextColour(m_adventures, palette.textStrong);
     setTextColour(m_ofName, palette.textStrong);
     setTextColour(m_ready, palette.text);
+    setTextColour(m_eyebrow, zoraluneTextAccent(this, kViewsTeal));
+    setTextColour(m_yarla, zoraluneTextAccent(this, kViewsGold));
     drawViewsCard(this, 28);
 }
 
@@ -473,7 +473,7 @@ void ZoraluneCrewAction::paintEvent(QPaintEvent *)
     const bool classic = viewsClassic(this);
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     setTextColour(m_title, palette.textStrong);
-    setTextColour(m_subtitle, palette.textMuted);
+    setTextColour(m_subtitle, palette.text);
     const QColor base = classic ? QColor(Qt::white) : kViewsNavy;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -567,7 +567,7 @@ ZoraluneArcadeLaunchpad::ZoraluneArcadeLaunchpad(std::function<void()> onPlay, s
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     auto *eyebrow = new ZoraluneEyebrow(QStringLiteral("EXPLORER LAUNCHPAD"), this);
-    setTextColour(eyebrow, kViewsTeal);
+    setTextColour(eyebrow, zoraluneTextAccent(parent, kViewsTeal));
     column->addWidget(eyebrow);
     auto *title = viewsLabel(QStringLiteral("Play, collect and make the Zoralune yours."), this, 30, false,
                              QStringLiteral("Kids"));

@@ -4,6 +4,7 @@
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/text_contrast.h"
+#include "ui/literal_ampersands.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -32,7 +33,7 @@ QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const Q
                                std::function<void()> action, QWidget *parent)
 {
     // A button reads "&" as the mark of its shortcut letter.
-    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+    auto *button = new QPushButton(literalAmpersands(label), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("tint", tint);
     button->setProperty("dashboardIcon", int(icon));

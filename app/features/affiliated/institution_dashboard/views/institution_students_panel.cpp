@@ -397,7 +397,8 @@ bool InstitutionStudentsPanel::event(QEvent *event)
 void InstitutionStudentsPanel::applyLook()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    setTextColour(m_intro, palette.textMuted);
+    // The muted grey falls below 4.5 : 1 on the classic page.
+    setTextColour(m_intro, palette.text);
     setTextColour(m_empty, palette.text);
     m_refresh->setIcon(dashboardIcon(DashboardIcon::refresh, palette.isClassic() ? palette.accent : palette.textStrong));
 }
