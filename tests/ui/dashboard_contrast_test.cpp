@@ -1,5 +1,4 @@
-#include "../features/student_dashboard/dashboard_screen_fixture.h"
-#include "institution_dashboard_fixture.h"
+#include "centre_look_screens.h"
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 
 namespace {
-const QDateTime kContrastMonday(QDate(2025, 3, 3), QTime(9, 0));
 
 // One text as drawn: where it sits in the window's picture and the least contrast it needs.
 struct ShownText
@@ -201,50 +199,9 @@ QStringList faintTextsScrolled(QScrollArea *scroll, const QList<QWidget *> &root
 
 // Every text on the centre dashboard's tabs and on a learner's dashboard can be read in both looks:
 // the picture each screen draws offscreen is measured around every text.
-class DashboardContrastTest : public QObject, public DashboardScreenFixture
+class DashboardContrastTest : public QObject, public CentreLookScreens
 {
     Q_OBJECT
-
-    std::unique_ptr<InstitutionDashboardFixture> m_centre;
-
-    static void useLook(DashboardViewMode mode)
-    {
-        awaitTask(DashboardViewModeController::instance().setMode(mode));
-        QCOMPARE(DashboardViewModeController::instance().state(), mode);
-    }
-
-    bool book(const QString &learner, const QString &slot)
-    {
-        return m_centre->side().exec(
-            QStringLiteral("INSERT INTO schedule (franchise_id, day, week_day, slot, student_slug, teaching_space_slug) "
-                           "VALUES ('c1', '2025-03-03', 'Mon', ?, ?, '')"),
-            {slot, learner});
-    }
-
-    // The centre dashboard at 1280 × 800 with five learners, three of them booked at 08:00.
-    AcceptedInstitutionDashboard *openCentre()
-    {
-        QJsonArray learners;
-        const QStringList names{"Ana Dlamini", "Ben", "Carla Botha", "Dumi", "Esme van Wyk"};
-        for (int at = 0; at < names.size(); ++at)
-            learners.append(QJsonObject{{"slug", QStringLiteral("kid-%1").arg(at)}, {"name", names.at(at)}});
-        for (int at = 0; at < 3; ++at) {
-            if (!book(QStringLiteral("kid-%1").arg(at), QStringLiteral("08:00")))
-                return nullptr;
-        }
-        m_centre->backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(learners));
-        AcceptedInstitutionDashboard *dashboard = m_centre->open(QVariantMap{{"franchiseId", "c1"}});
-        if (!dashboard)
-            return nullptr;
-        InstitutionDashboardState *state = dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
-            return nullptr;
-        awaitTask(state->loadRoster(false));
-        m_centre->navigator().resize(1280, 800);
-        if (!QTest::qWaitFor([dashboard] { return !dashboard->rosterRebuildPending(); }, 5000))
-            return nullptr;
-        return dashboard;
-    }
 
 private Q_SLOTS:
     void initTestCase() { fixtureInitTestCase(); }
@@ -252,7 +209,7 @@ private Q_SLOTS:
     void init()
     {
         Preferences::instance().clear();
-        Clock::setNow(kContrastMonday);
+        Clock::setNow(kLookMonday);
     }
 
     void cleanup()
