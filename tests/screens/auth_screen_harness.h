@@ -5,9 +5,9 @@
 #include "fake_backend.h"
 #include "test_jwt.h"
 
-#include "core/error_zone.h"
 #include "core/app_config.h"
 #include "core/auth/token_store.h"
+#include "core/error_zone.h"
 #include "core/routing/navigator.h"
 #include "core/session/device_token_service.h"
 #include "core/session/kestrova_session_auth.h"

@@ -9,7 +9,7 @@
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/text_contrast.h"
+#include "ui/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

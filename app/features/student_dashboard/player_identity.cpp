@@ -6,7 +6,7 @@
 #include "features/gamification/rewards/reward_presentation.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/arranged_layout.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

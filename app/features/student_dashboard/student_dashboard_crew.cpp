@@ -3,24 +3,24 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
+#include "core/error_zone.h"
 #include "core/logging.h"
+#include "core/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/family/family_repository.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/learning/school_progress_screen.h"
-#include "features/zentaro_student/centre_student_schedule.h"
-#include "utils/uri_component.h"
-#include "core/error_zone.h"
-#include "core/routing/navigator.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"
 #include "features/student_dashboard/edit_student_avatar_dialog.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"
 #include "features/student_dashboard/zoralune_views.h"
+#include "features/zentaro_student/centre_student_schedule.h"
 #include "repositories/settings_repository.h"
 #include "utils/json_read.h"
+#include "utils/uri_component.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "core/error_zone.h"
 #include "features/gamification/overall_rank.h"
-#include "features/student_dashboard/zoralune_kit.h"
-#include "utils/json_read.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/student_dashboard/zoralune_kit.h"
 #include "ui/literal_ampersands.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
+#include "utils/json_read.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -3,7 +3,7 @@
 #include "arcade/revez/store_asset_image.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QBoxLayout>
 #include <QLabel>

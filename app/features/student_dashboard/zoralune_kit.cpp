@@ -1,7 +1,8 @@
 #include "features/student_dashboard/zoralune_kit.h"
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "ui/text_contrast.h"
+#include "ui/colour_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QAccessible>
 #include <QBoxLayout>

@@ -3,8 +3,8 @@
 #include "arcade/revez/store_asset_image.h"
 #include "core/async.h"
 #include "ui/kestrova_language_scope.h"
-#include "ui/rewards_copy.h"
 #include "ui/literal_ampersands.h"
+#include "ui/rewards_copy.h"
 
 #include <QAccessible>
 #include <QButtonGroup>

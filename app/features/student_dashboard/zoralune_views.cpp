@@ -3,8 +3,8 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
 #include "ui/reduced_motion.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
-#include "ui/text_contrast.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -8,8 +8,8 @@
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/text_contrast.h"
 #include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QLabel>
 #include <QLinearGradient>

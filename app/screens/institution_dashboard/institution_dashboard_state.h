@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/network/reference_refresh_policy.h"
-#include "database/sqlite_database.h"
-#include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
 #include "core/session/session_data.h"
+#include "database/sqlite_database.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
+#include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"

@@ -10,8 +10,8 @@
 #include "features/affiliated/institution_dashboard/views/institution_student_action_pill.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "ui/text_colour.h"
 #include "utils/json_read.h"
-#include "ui/text_contrast.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>

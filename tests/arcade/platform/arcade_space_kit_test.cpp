@@ -2,8 +2,8 @@
 #include "test_environment.h"
 
 #include "arcade/platform/space_theme.h"
-#include "core/kestrova_application.h"
 #include "arcade/revez/store_asset_image.h"
+#include "core/kestrova_application.h"
 #include "features/student_dashboard/player_portrait.h"
 
 #include <QAccessible>

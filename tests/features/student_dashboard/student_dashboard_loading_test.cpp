@@ -6,8 +6,8 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "core/auth/token_store.h"
 #include "core/async.h"
+#include "core/auth/token_store.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "database/db_helper.h"

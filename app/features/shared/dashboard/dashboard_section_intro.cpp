@@ -2,7 +2,7 @@
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/arranged_layout.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

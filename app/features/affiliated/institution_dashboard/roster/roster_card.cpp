@@ -2,13 +2,13 @@
 
 #include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
-#include "ui/map_drag_payload.h"
-#include "ui/round_drop_target.h"
-#include "utils/json_read.h"
-#include "ui/see_through_page.h"
-#include "ui/text_contrast.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "ui/map_drag_payload.h"
+#include "ui/round_drop_target.h"
+#include "ui/see_through_page.h"
+#include "ui/text_colour.h"
+#include "utils/json_read.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 
 #include "features/affiliated/institution_dashboard/views/action_wrap_layout.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/affiliated/institution_dashboard/timetable/timetable_models.h"
 
 #include "core/app_exception.h"
-#include "ui/text_contrast.h"
+#include "ui/colour_contrast.h"
 #include "utils/json_read.h"
 
 #include <QDateTime>

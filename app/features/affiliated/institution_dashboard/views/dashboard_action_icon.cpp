@@ -2,7 +2,7 @@
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/reduced_motion.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QLabel>
 #include <QPainter>

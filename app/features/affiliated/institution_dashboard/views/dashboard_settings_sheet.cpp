@@ -2,8 +2,8 @@
 
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
-#include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_palette.h"
+#include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "ui/literal_ampersands.h"
 
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/play/presentation/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "ui/text_contrast.h"
 #include "ui/literal_ampersands.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -6,8 +6,8 @@
 #include "features/student_dashboard/player_identity.h"
 #include "ui/clamped_label.h"
 #include "ui/reduced_motion.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
-#include "ui/text_contrast.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>

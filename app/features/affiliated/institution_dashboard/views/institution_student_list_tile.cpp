@@ -9,7 +9,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/player_avatar.h"
 #include "features/student_dashboard/player_identity.h"
-#include "ui/text_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

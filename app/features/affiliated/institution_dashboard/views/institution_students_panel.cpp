@@ -3,8 +3,8 @@
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "ui/text_contrast.h"
 #include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,6 +1,5 @@
-#include "ui/text_contrast.h"
+#include "ui/colour_contrast.h"
 
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -24,21 +23,4 @@ double contrastRatio(const QColor &a, const QColor &b)
     const double la = relativeLuminance(a);
     const double lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor readableInkOn(const QColor &fill, const QColor &dark, const QColor &light)
-{
-    return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
-}
-
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    if (!widget)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-    if (widget->foregroundRole() != QPalette::WindowText)
-        widget->setForegroundRole(QPalette::WindowText);
 }
