@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
@@ -21,6 +22,20 @@ class CentreLookScreens : public DashboardScreenFixture
 {
 protected:
     std::unique_ptr<InstitutionDashboardFixture> m_centre;
+
+    // Each case starts on a Monday morning with fresh preferences and ends in the default look.
+    void lookInit()
+    {
+        Preferences::instance().clear();
+        Clock::setNow(kLookMonday);
+    }
+
+    void lookCleanup()
+    {
+        m_centre.reset();
+        Clock::reset();
+        useLook(DashboardViewMode::colourful);
+    }
 
     static void useLook(DashboardViewMode mode)
     {

@@ -6,7 +6,6 @@
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
-#include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "ui/colour_contrast.h"
@@ -206,18 +205,8 @@ class DashboardContrastTest : public QObject, public CentreLookScreens
 private Q_SLOTS:
     void initTestCase() { fixtureInitTestCase(); }
 
-    void init()
-    {
-        Preferences::instance().clear();
-        Clock::setNow(kLookMonday);
-    }
-
-    void cleanup()
-    {
-        m_centre.reset();
-        Clock::reset();
-        useLook(DashboardViewMode::colourful);
-    }
+    void init() { lookInit(); }
+    void cleanup() { lookCleanup(); }
 
     void centreTabsCanBeRead_data()
     {

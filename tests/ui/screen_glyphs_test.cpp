@@ -4,7 +4,6 @@
 #include "core/kestrova_application.h"
 #include "features/play/lesson_overview_view.h"
 #include "features/play/presentation/lesson_result_panel.h"
-#include "platform/preferences.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -94,17 +93,8 @@ class ScreenGlyphsTest : public QObject, public CentreLookScreens
 private Q_SLOTS:
     void initTestCase() { fixtureInitTestCase(); }
 
-    void init()
-    {
-        Preferences::instance().clear();
-        Clock::setNow(kLookMonday);
-    }
-
-    void cleanup()
-    {
-        m_centre.reset();
-        Clock::reset();
-    }
+    void init() { lookInit(); }
+    void cleanup() { lookCleanup(); }
 
     void centreDashboardTabs()
     {
