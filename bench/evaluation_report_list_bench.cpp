@@ -3,11 +3,11 @@
 // rows built, laid out and shown inside a scroll area.
 #include "database_fixture.h"
 
+#include "bench_loop.h"
 #include "core/clock.h"
 #include "database/db_helper.h"
 #include "evaluation/services/evaluation_local_db.h"
 #include "features/report_cards/evaluations/evaluation_report_list.h"
-#include "bench_loop.h"
 #include "test_environment.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "evaluation/screens/spelling_section_screen.h"
 #include "evaluation/services/evaluation_local_db.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,6 +227,14 @@ private Q_SLOTS:
         QCOMPARE(observationLabel(spelling, "wilkinsLabel"), QStringLiteral("Wilkins toets"));
         QCOMPARE(observationChip(spelling, "wilkins_yes")->text(), QStringLiteral("Ja"));
         QVERIFY(observationChip(spelling, "wilkins_yes")->isChecked());
+
+        // Screen readers name each field by its label, in the page's language.
+        const auto spokenName = [](QWidget *field) {
+            return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+        };
+        QCOMPARE(spokenName(observationField(dominance, "eyeMovementNote")), QStringLiteral("Oogbeweging"));
+        QCOMPARE(spokenName(observationField(spelling, "spellingGrade")), QStringLiteral("Spelling Graad"));
+        QCOMPARE(spokenName(observationField(spelling, "spellingTerm")), QStringLiteral("Spelling Kwartaal/Termyn"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "test_environment.h"
 #include "test_jwt.h"
 
+#include "api/kestrova_protected_request.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "platform/auth/jwt_claims.h"
@@ -14,7 +15,6 @@
 #include "core/error_zone.h"
 #include "session/affiliation_store.h"
 #include "session/kestrova_session_auth.h"
-#include "api/kestrova_protected_request.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
 #include "repositories/stores/roster_store.h"

@@ -5,7 +5,6 @@
 #include "fake_backend.h"
 #include "test_jwt.h"
 
-#include "core/error_zone.h"
 #include "core/app_config.h"
 #include "auth/token_store.h"
 #include "platform/routing/navigator.h"
@@ -16,6 +15,7 @@
 #include "session/session_scope_changes.h"
 #include "session/session_storage.h"
 #include "tenant/active_tenant_store.h"
+#include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"

@@ -1,9 +1,9 @@
 #include "reward_docs.h"
 
+#include "features/gamification/rewards/lesson_reward_session.h"
 #include "features/gamification/rewards/reward_account_snapshot.h"
 #include "games/rules/memory_timed_challenge.h"
 #include "utils/exact_json.h"
-#include "features/gamification/rewards/lesson_reward_session.h"
 
 #include <QStringList>
 

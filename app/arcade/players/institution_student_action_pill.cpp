@@ -6,6 +6,7 @@
 #include "arcade/players/player_identity.h"
 #include "ui/clamped_label.h"
 #include "ui/reduced_motion.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
 
 #include <QCheckBox>
@@ -91,15 +92,6 @@ QWidget *wrapGroup(const QList<QWidget *> &widgets, bool alignEnd, QWidget *pare
     if (layoutOut)
         *layoutOut = layout;
     return group;
-}
-
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    if (!label)
-        return;
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "features/gamification/rewards/reward_presentation.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/arranged_layout.h"
+#include "ui/text_colour.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -62,15 +63,6 @@ protected:
     }
 };
 
-// A palette colour rather than a style sheet: a style sheet on each label of each tile made
-// rebuilding long learner lists slow.
-void setIdentityTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 QCoro::Task<std::optional<PlayerHonours>> identityHonours(PlayerIdentity::Loader loader, QString key)
 {
     co_return std::optional<PlayerHonours>(co_await loader(key));
@@ -97,14 +89,14 @@ HonourBadge::HonourBadge(const QString &label, const QString &description, const
     iconFont.setPointSizeF(12);
     m_iconLabel->setFont(iconFont);
     const QColor iconColor = look.palette->isClassic() ? QColor::fromRgba(kIdentityDarkViolet) : badgeColor();
-    setIdentityTextColour(m_iconLabel, iconColor);
+    setTextColour(m_iconLabel, iconColor);
     m_textLabel = new QLabel(label, this);
     m_textLabel->setTextFormat(Qt::PlainText);
     QFont textFont = m_textLabel->font();
     textFont.setPointSizeF(11);
     textFont.setBold(true);
     m_textLabel->setFont(textFont);
-    setIdentityTextColour(m_textLabel, look.palette->textStrong);
+    setTextColour(m_textLabel, look.palette->textStrong);
     layout->addWidget(m_iconLabel);
     layout->addWidget(m_textLabel);
     setToolTip(description);
@@ -238,6 +230,8 @@ QString PlayerIdentity::iconFor(const QString &code)
 void PlayerIdentity::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (DashboardViewScope::follow(this, m_scope, [this] { redraw(); }))
+        redraw();
     m_live.shown();
 }
 
@@ -279,7 +273,7 @@ void PlayerIdentity::redraw()
     const DashboardViewScope::Look look = DashboardViewScope::of(this);
     const QString trimmed = m_name.trimmed();
     m_nameLabel->setText(trimmed.isEmpty() ? QStringLiteral("Explorer") : trimmed);
-    setIdentityTextColour(m_nameLabel, look.palette->textStrong);
+    setTextColour(m_nameLabel, look.palette->textStrong);
 
     QLayout *row = m_badgeRow->layout();
     while (QLayoutItem *item = row->takeAt(0)) {
@@ -293,7 +287,7 @@ void PlayerIdentity::redraw()
         return;
 
     const QColor titleColor = QColor::fromRgba(look.palette->isClassic() ? kIdentityTitleClassic : kIdentityTitleColourful);
-    setIdentityTextColour(m_titleLabel, titleColor);
+    setTextColour(m_titleLabel, titleColor);
     m_titleLabel->setText(QStringLiteral("the ") + m_honours->title());
 
     const qint64 totalXp = m_honours->summary.totalXp;

@@ -2,10 +2,12 @@
 
 #include "arcade/players/player_honours.h"
 #include "arcade/players/player_live_load.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -97,4 +99,6 @@ private:
     QLabel *m_titleLabel = nullptr;
     QWidget *m_badgeRow = nullptr;
     PlayerLiveLoad m_live;
+    // The look it was drawn for; built before it joined a dashboard, it is drawn again once shown.
+    QPointer<DashboardViewScope> m_scope;
 };

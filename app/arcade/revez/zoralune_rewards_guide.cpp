@@ -3,6 +3,7 @@
 #include "features/gamification/store/store_asset_image.h"
 #include "core/async.h"
 #include "ui/kestrova_language_scope.h"
+#include "ui/literal_ampersands.h"
 #include "ui/rewards_copy.h"
 
 #include <QAccessible>
@@ -401,7 +402,7 @@ void ZoraluneRewardsGuide::retranslate()
         if (auto *label = qobject_cast<QLabel *>(widget.data()))
             label->setText(copy.text(key));
         else if (auto *button = qobject_cast<QAbstractButton *>(widget.data()))
-            button->setText(copy.text(key).replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonics
+            button->setText(literalAmpersands(copy.text(key)));
     }
     m_close->setToolTip(copy.text(QStringLiteral("guide.close")));
     m_close->setAccessibleName(copy.text(QStringLiteral("guide.close")));

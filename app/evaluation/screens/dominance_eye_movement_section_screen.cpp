@@ -57,6 +57,8 @@ DominanceEyeMovementSectionScreen::DominanceEyeMovementSectionScreen(
     column->addWidget(card(QStringLiteral("handCard"), &m_handHeading, m_hand));
     column->addWidget(card(QStringLiteral("crossCard"), &m_crossHeading, m_cross));
     column->addWidget(card(QStringLiteral("noteCard"), &m_noteHeading, m_note));
+    // The field is named by its heading for screen readers.
+    m_noteHeading->setBuddy(m_note);
     column->addStretch(1);
 
     connect(m_eye, &detail::ChoiceChipRow::chosen, this, [this](int index) { Q_EMIT eyeChosen(kSides.at(index)); });

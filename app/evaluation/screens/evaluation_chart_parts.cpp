@@ -412,6 +412,7 @@ ManualTotalField::ManualTotalField(bool zeroWhenAbsent, QWidget *parent)
     , m_zeroWhenAbsent(zeroWhenAbsent)
 {
     m_field->setObjectName(QStringLiteral("totalField"));
+    m_label->setBuddy(m_field);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

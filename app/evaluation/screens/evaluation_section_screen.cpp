@@ -156,6 +156,7 @@ void EvaluationSectionScreen::build()
         auto *label = plainLabel(QStringLiteral("inputLabel%1").arg(n), content);
         auto *field = new QLineEdit(content);
         field->setObjectName(QStringLiteral("input%1").arg(n));
+        label->setBuddy(field);
         const QRegularExpression pattern(m_definition.wholeNumbers ? QStringLiteral("^\\d*$")
                                                                    : QStringLiteral("^\\d*\\.?\\d*$"));
         field->setValidator(new QRegularExpressionValidator(pattern, field));

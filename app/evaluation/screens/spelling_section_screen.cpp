@@ -56,6 +56,9 @@ SpellingSectionScreen::SpellingSectionScreen(AppLanguage language, QString spell
     m_grade->setObjectName(QStringLiteral("spellingGrade"));
     m_term = new QLineEdit(spellingTerm, content);
     m_term->setObjectName(QStringLiteral("spellingTerm"));
+    // Each field is named by its label for screen readers.
+    m_gradeLabel->setBuddy(m_grade);
+    m_termLabel->setBuddy(m_term);
     m_wilkins = new detail::ChoiceChipRow({QStringLiteral("wilkins_yes"), QStringLiteral("wilkins_no")}, content);
     column->addWidget(spellingCard(QStringLiteral("gradeCard"), m_gradeLabel, m_grade, content));
     column->addWidget(spellingCard(QStringLiteral("termCard"), m_termLabel, m_term, content));

@@ -18,6 +18,8 @@
 #include "features/student_dashboard/zoralune_kit.h"
 #include "features/student_dashboard/zoralune_views.h"
 #include "features/support/yarla_assistant_overlay.h"
+#include "ui/literal_ampersands.h"
+#include "ui/see_through_page.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -86,6 +88,14 @@ QLabel *dashboardLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// Text that sets no colour of its own (labels, tick boxes) takes the look's plain text colour.
+void useLookTextColour(QWidget *content, DashboardViewMode mode)
+{
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::WindowText, DashboardPalette::forMode(mode).text);
+    content->setPalette(palette);
+}
+
 QVariantMap dashboardRecord(const QJsonObject &data)
 {
     return data.toVariantMap();
@@ -126,6 +136,7 @@ void StudentDashboard::build()
     m_scope = new DashboardViewScope(modes.state(), DashboardPalette::forMode(modes.state()), inner);
     connect(&modes, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
         m_scope->setLook(mode, DashboardPalette::forMode(mode));
+        useLookTextColour(m_content, mode);
         redraw();
     });
 
@@ -133,24 +144,26 @@ void StudentDashboard::build()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     m_content = new QWidget(inner);
+    useLookTextColour(m_content, modes.state());
     auto *contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    contentLayout->addWidget(buildAppBar(m_content));
+    // The galaxy lies behind the app bar as well as the page.
     auto *backdrop = new ZoraluneBackdrop(m_content);
     auto *backdropLayout = new QVBoxLayout(backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
+    backdropLayout->setSpacing(0);
+    backdropLayout->addWidget(buildAppBar(backdrop));
     m_scroll = new QScrollArea(backdrop);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     backdropLayout->addWidget(m_scroll);
     contentLayout->addWidget(backdrop, 1);
     stack->addWidget(m_content);
 
+    // The page goes in first, so that what is built on it already reads the dashboard's look.
     auto *page = new QWidget();
-    page->setAutoFillBackground(false);
+    setSeeThroughPage(m_scroll, page);
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 144);
     m_column = new QWidget(page);
@@ -167,7 +180,7 @@ void StudentDashboard::build()
                                               ? std::optional<QString>(m_studentData.value(QStringLiteral("avatar")).toString())
                                               : std::nullopt,
                                     name, 200);
-    auto *identity = new PlayerIdentity(slug, name, false);
+    auto *identity = new PlayerIdentity(slug, name, false, m_column);
     m_hero = new ZoraluneHero(name, QString(), state.selectedLevel,
                               [self = QPointer<StudentDashboard>(this)] {
                                   if (self)
@@ -211,7 +224,6 @@ void StudentDashboard::build()
     column->addWidget(m_countLine);
     buildStations(column, m_column);
     column->addStretch(1);
-    m_scroll->setWidget(page);
 
     connect(performance, &QPushButton::clicked, this, [this] { scrollTo(m_stats); });
     connect(settings, &QPushButton::clicked, this, [this] { scrollTo(m_stations.value(QStringLiteral("reading"))); });
@@ -297,7 +309,7 @@ QWidget *StudentDashboard::buildAppBar(QWidget *parent)
 QCheckBox *StudentDashboard::makeJourneyCheckbox(const QString &sectionId, QWidget *parent)
 {
     const std::optional<LessonSection> section = lessonSectionFromId(sectionId);
-    auto *box = new QCheckBox(QStringLiteral("Include %1 in Play Journey").arg(section ? lessonSectionLabel(*section) : sectionId),
+    auto *box = new QCheckBox(literalAmpersands(QStringLiteral("Include %1 in Play Journey").arg(section ? lessonSectionLabel(*section) : sectionId)),
                               parent);
     box->setObjectName(QStringLiteral("journey-section-") + sectionId);
     connect(box, &QCheckBox::clicked, this, [this, sectionId](bool ticked) {
@@ -530,7 +542,7 @@ QCoro::Task<> StudentDashboard::requestExit()
     auto *buttons = new QHBoxLayout();
     auto *keep = new QPushButton(QStringLiteral("Keep editing"), dialog);
     auto *discard = new QPushButton(QStringLiteral("Leave without saving"), dialog);
-    auto *saveExit = new QPushButton(QStringLiteral("Save settings & exit"), dialog);
+    auto *saveExit = new QPushButton(literalAmpersands(QStringLiteral("Save settings & exit")), dialog);
     keep->setObjectName(QStringLiteral("exit-keep"));
     discard->setObjectName(QStringLiteral("exit-discard"));
     saveExit->setObjectName(QStringLiteral("exit-save"));

@@ -3,7 +3,9 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
+#include "core/error_zone.h"
 #include "core/logging.h"
+#include "platform/routing/navigator.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/family/family_repository.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
@@ -11,8 +13,6 @@
 #include "features/family/learning/school_progress_screen.h"
 #include "features/zentaro_student/centre_student_schedule.h"
 #include "utils/uri_component.h"
-#include "core/error_zone.h"
-#include "platform/routing/navigator.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"

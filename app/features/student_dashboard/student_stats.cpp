@@ -2,7 +2,10 @@
 
 #include "core/error_zone.h"
 #include "features/gamification/overall_rank.h"
+#include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
+#include "ui/literal_ampersands.h"
+#include "ui/text_colour.h"
 #include "utils/json_read.h"
 
 #include <QLabel>
@@ -201,8 +204,9 @@ QWidget *StudentStats::buildSection(const QString &title, bool *open, QWidget *b
     auto *section = new QWidget(this);
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QPushButton(title, section);
+    auto *header = new QPushButton(literalAmpersands(title), section);
     header->setObjectName(QStringLiteral("sectionHeader"));
+    setTextColour(header, DashboardViewScope::paletteOf(this).text);
     header->setFlat(true);
     header->setCheckable(true);
     header->setChecked(*open);

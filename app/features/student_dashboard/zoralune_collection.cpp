@@ -3,6 +3,7 @@
 #include "features/gamification/store/store_asset_image.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
+#include "ui/text_colour.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -24,13 +25,6 @@ QLabel *collectionLabel(const QString &text, QWidget *parent, int pixelSize = 0,
     font.setBold(bold);
     label->setFont(font);
     return label;
-}
-
-void collectionColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 struct CollectionGroup
@@ -72,7 +66,7 @@ ZoraluneCollectionCard::ZoraluneCollectionCard(const ArcadeCosmetic &item, bool 
     auto *fallback = collectionLabel(item.collectionKind() == CollectionKind::key ? QStringLiteral("🔑") : QStringLiteral("✨"),
                                      nullptr, 48);
     fallback->setAlignment(Qt::AlignCenter);
-    collectionColour(fallback, kCollectionGold);
+    setTextColour(fallback, kCollectionGold);
     auto *picture = new StoreAssetImage(item.assetPath.value_or(QString()), ArtworkFit::contain, 88, 88, fallback, this);
     picture->setFixedSize(88, 88);
     column->addWidget(picture, 0, Qt::AlignHCenter);
@@ -82,7 +76,7 @@ ZoraluneCollectionCard::ZoraluneCollectionCard(const ArcadeCosmetic &item, bool 
     if (active) {
         auto *now = collectionLabel(QStringLiteral("Exploring now"), this, 11);
         now->setAlignment(Qt::AlignHCenter);
-        collectionColour(now, kCollectionGold);
+        setTextColour(now, zoraluneTextAccent(parent, kCollectionGold));
         column->addWidget(now);
     }
     setAccessibleName(item.name + QStringLiteral(", collected") + (active ? QStringLiteral(", active character") : QString()));
@@ -122,7 +116,7 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
     column->setSpacing(10);
     auto *top = new QHBoxLayout();
     auto *title = collectionLabel(QStringLiteral("My Zoralune Collection"), this, 24, true);
-    collectionColour(title, palette.textStrong);
+    setTextColour(title, palette.textStrong);
     top->addWidget(title, 1);
     m_store = new QPushButton(QStringLiteral("🛍 Visit the store"), this);
     m_store->setFlat(true);
@@ -136,11 +130,11 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
 
     const ArcadeCosmetic selected = wallet.selected(CosmeticKind::avatar);
     auto *exploring = collectionLabel(QStringLiteral("Exploring with ") + selected.name, this, 14, true);
-    collectionColour(exploring, palette.text);
+    setTextColour(exploring, palette.text);
     column->addWidget(exploring);
     if (!wallet.rewardAccount) {
         auto *connect = collectionLabel(QStringLiteral("Connect to load your saved collection. Yarla is always yours."), this);
-        collectionColour(connect, palette.textMuted);
+        setTextColour(connect, palette.textMuted);
         column->addWidget(connect);
     }
 
@@ -164,7 +158,7 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
         } else {
             delete row;
             auto *empty = collectionLabel(group.empty, this);
-            collectionColour(empty, palette.textMuted);
+            setTextColour(empty, palette.textMuted);
             column->addWidget(empty);
         }
     }
@@ -177,7 +171,7 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
     });
     column->addWidget(m_switch, 0, Qt::AlignLeft);
     auto *note = collectionLabel(QStringLiteral("Collected badges are treasures. Learning achievements are earned separately."), this, 12);
-    collectionColour(note, palette.textMuted);
+    setTextColour(note, palette.textMuted);
     column->addWidget(note);
 }
 

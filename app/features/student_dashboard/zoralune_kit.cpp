@@ -1,6 +1,8 @@
 #include "features/student_dashboard/zoralune_kit.h"
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/colour_contrast.h"
+#include "ui/text_colour.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -21,13 +23,6 @@ bool zoraluneKitClassic(const QWidget *widget)
 }
 
 const QColor kTileVioletClassic(0x6d, 0x4a, 0xe0);
-
-void setKitTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 QLabel *kitPlainLabel(const QString &text, QWidget *parent)
 {
@@ -89,6 +84,17 @@ QColor zoraluneSurface(const QWidget *widget)
     return zoraluneKitClassic(widget) ? QColor(0xfb, 0xfa, 0xf7) : QColor(0x0d, 0x17, 0x33);
 }
 
+QColor zoraluneTextAccent(const QWidget *widget, const QColor &accent)
+{
+    if (!zoraluneKitClassic(widget))
+        return accent;
+    const QColor surface = zoraluneSurface(widget);
+    QColor shade = accent;
+    for (int step = 0; step < 20 && contrastRatio(shade, surface) < 4.5; ++step)
+        shade = shade.darker(115);
+    return shade;
+}
+
 ZoraluneMetricTile::ZoraluneMetricTile(QString value, QString label, QString caption, QString icon, QColor accent, QWidget *parent)
     : QWidget(parent), m_value(std::move(value)), m_accent(std::move(accent))
 {
@@ -143,11 +149,11 @@ void ZoraluneMetricTile::paintEvent(QPaintEvent *)
 {
     const bool classic = zoraluneKitClassic(this);
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    setKitTextColour(m_label, palette.textMuted);
-    setKitTextColour(m_valueLabel, palette.textStrong);
-    setKitTextColour(m_icon, classic ? kTileVioletClassic : m_accent);
+    setTextColour(m_label, palette.textMuted);
+    setTextColour(m_valueLabel, palette.textStrong);
+    setTextColour(m_icon, classic ? kTileVioletClassic : m_accent);
     if (m_caption)
-        setKitTextColour(m_caption, palette.textMuted);
+        setTextColour(m_caption, palette.textMuted);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor(0x33, 0x41, 0x55), 1));

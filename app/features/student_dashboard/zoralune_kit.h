@@ -15,6 +15,9 @@ class QBoxLayout;
 
 // The journey surface: near-white in the classic look, deep navy in the colourful one.
 QColor zoraluneSurface(const QWidget *widget);
+// `accent` as the colour of a text on the journey surface: as it is in the colourful look, and in
+// the classic one darkened until it reads at 4.5 : 1 or better on the near-white surface.
+QColor zoraluneTextAccent(const QWidget *widget, const QColor &accent);
 
 // One figure card: icon, label, value ("--" and "N/A" show as "—"), a bar for a value that ends
 // in "%", and the caption when it is not empty.

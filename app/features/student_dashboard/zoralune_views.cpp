@@ -3,6 +3,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "features/student_dashboard/zoralune_kit.h"
 #include "ui/reduced_motion.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
 
 #include <QAccessible>
@@ -43,13 +44,6 @@ QLabel *viewsLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool
     font.setBold(bold);
     label->setFont(font);
     return label;
-}
-
-void viewsColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 QColor blendOver(const QColor &top, qreal amount, const QColor &base)
@@ -134,10 +128,10 @@ protected:
     {
         const bool classic = viewsClassic(this);
         const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-        viewsColour(m_icon, classic ? kViewsNavy : m_accent);
-        viewsColour(m_eyebrow, classic ? QColor(0x6b, 0x4f, 0x9a) : m_accent);
-        viewsColour(m_title, palette.textStrong);
-        viewsColour(m_subtitle, palette.textMuted);
+        setTextColour(m_icon, classic ? kViewsNavy : m_accent);
+        setTextColour(m_eyebrow, classic ? QColor(0x6b, 0x4f, 0x9a) : m_accent);
+        setTextColour(m_title, palette.textStrong);
+        setTextColour(m_subtitle, palette.textMuted);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor wash = m_accent;
@@ -202,12 +196,12 @@ ZoraluneChip::ZoraluneChip(const QString &icon, const QString &label, QWidget *p
     row->setSpacing(6);
     auto *iconLabel = viewsLabel(icon, this, 14);
     iconLabel->setWordWrap(false);
-    viewsColour(iconLabel, kViewsTeal);
+    setTextColour(iconLabel, kViewsTeal);
     m_label = viewsLabel(label, this, 13, true);
     m_label->setWordWrap(false);
     m_label->setMinimumWidth(0);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    viewsColour(m_label, Qt::white);
+    setTextColour(m_label, Qt::white);
     row->addWidget(iconLabel);
     row->addWidget(m_label, 1);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -239,10 +233,10 @@ ZoraluneSectionHeading::ZoraluneSectionHeading(const QString &eyebrow, const QSt
     column->setSpacing(4);
     column->addWidget(new ZoraluneEyebrow(eyebrow, this));
     auto *titleLabel = viewsLabel(title, this, 30, true);
-    viewsColour(titleLabel, palette.textStrong);
+    setTextColour(titleLabel, palette.textStrong);
     column->addWidget(titleLabel);
     auto *line = viewsLabel(text, this);
-    viewsColour(line, palette.textMuted);
+    setTextColour(line, palette.textMuted);
     column->addWidget(line);
 }
 
@@ -256,16 +250,14 @@ ZoraluneHero::ZoraluneHero(const QString &name, const QString &story, const QStr
     auto *text = new QVBoxLayout(m_textColumn);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(8);
-    auto *eyebrow = new ZoraluneEyebrow(QStringLiteral("KESTROVA • A UNIVERSE OF DISCOVERY"), m_textColumn);
-    viewsColour(eyebrow, kViewsTeal);
-    text->addWidget(eyebrow);
+    m_eyebrow = new ZoraluneEyebrow(QStringLiteral("KESTROVA • A UNIVERSE OF DISCOVERY"), m_textColumn);
+    text->addWidget(m_eyebrow);
     m_adventures = viewsLabel(QStringLiteral("The Adventures"), m_textColumn, 36, false, QStringLiteral("Kids"));
     m_ofName = viewsLabel(QString(), m_textColumn, 36, false, QStringLiteral("Kids"));
     text->addWidget(m_adventures);
     text->addWidget(m_ofName);
-    auto *yarla = viewsLabel(QStringLiteral("With Yarla, the cleverest cow in the Zoralune."), m_textColumn, 15, true);
-    viewsColour(yarla, kViewsGold);
-    text->addWidget(yarla);
+    m_yarla = viewsLabel(QStringLiteral("With Yarla, the cleverest cow in the Zoralune."), m_textColumn, 15, true);
+    text->addWidget(m_yarla);
     m_ready = viewsLabel(QString(), m_textColumn, 15);
     text->addWidget(m_ready);
     m_chips = new QHBoxLayout();
@@ -284,10 +276,10 @@ ZoraluneHero::ZoraluneHero(const QString &name, const QString &story, const QStr
         pictures->addWidget(picture, 0, Qt::AlignHCenter);
     }
     if (identity) {
-        // The name card keeps the colourful look on the hero whatever the dashboard's mode.
-        auto *scope = new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), identity,
-                                             m_pictureColumn);
-        pictures->addWidget(scope, 0, Qt::AlignHCenter);
+        // The name card takes the hero's look: its colourful texts are white, which the classic
+        // hero's near-white card would hide.
+        identity->setParent(m_pictureColumn);
+        pictures->addWidget(identity, 0, Qt::AlignHCenter);
     }
     pictures->addStretch(1);
 
@@ -355,9 +347,11 @@ void ZoraluneHero::arrange()
 void ZoraluneHero::paintEvent(QPaintEvent *)
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    viewsColour(m_adventures, palette.textStrong);
-    viewsColour(m_ofName, palette.textStrong);
-    viewsColour(m_ready, palette.text);
+    setTextColour(m_adventures, palette.textStrong);
+    setTextColour(m_ofName, palette.textStrong);
+    setTextColour(m_ready, palette.text);
+    setTextColour(m_eyebrow, zoraluneTextAccent(this, kViewsTeal));
+    setTextColour(m_yarla, zoraluneTextAccent(this, kViewsGold));
     drawViewsCard(this, 28);
 }
 
@@ -478,8 +472,8 @@ void ZoraluneCrewAction::paintEvent(QPaintEvent *)
 {
     const bool classic = viewsClassic(this);
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    viewsColour(m_title, palette.textStrong);
-    viewsColour(m_subtitle, palette.textMuted);
+    setTextColour(m_title, palette.textStrong);
+    setTextColour(m_subtitle, palette.text);
     const QColor base = classic ? QColor(Qt::white) : kViewsNavy;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -573,14 +567,14 @@ ZoraluneArcadeLaunchpad::ZoraluneArcadeLaunchpad(std::function<void()> onPlay, s
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     auto *eyebrow = new ZoraluneEyebrow(QStringLiteral("EXPLORER LAUNCHPAD"), this);
-    viewsColour(eyebrow, kViewsTeal);
+    setTextColour(eyebrow, zoraluneTextAccent(parent, kViewsTeal));
     column->addWidget(eyebrow);
     auto *title = viewsLabel(QStringLiteral("Play, collect and make the Zoralune yours."), this, 30, false,
                              QStringLiteral("Kids"));
-    viewsColour(title, palette.textStrong);
+    setTextColour(title, palette.textStrong);
     column->addWidget(title);
     auto *line = viewsLabel(QStringLiteral("Choose where your next adventure begins."), this);
-    viewsColour(line, palette.textMuted);
+    setTextColour(line, palette.textMuted);
     column->addWidget(line);
     column->addSpacing(8);
 

@@ -71,6 +71,8 @@ private:
     QBoxLayout *m_layout = nullptr;
     QWidget *m_textColumn = nullptr;
     QWidget *m_pictureColumn = nullptr;
+    QLabel *m_eyebrow = nullptr;
+    QLabel *m_yarla = nullptr;
     QLabel *m_adventures = nullptr;
     QLabel *m_ofName = nullptr;
     QLabel *m_ready = nullptr;

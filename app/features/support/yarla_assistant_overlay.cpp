@@ -4,7 +4,11 @@
 #include "features/support/coachmark_runner.h"
 #include "ui/overlay_sheet.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -19,8 +23,10 @@ YarlaAssistantOverlay::YarlaAssistantOverlay(QWidget *screen, YarlaAreaSummary s
     setObjectName(QStringLiteral("yarla-assistant-overlay"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (screen)
+    if (screen) {
         layout->addWidget(screen);
+        screen->installEventFilter(this);
+    }
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("yarla-help-button"));
@@ -46,11 +52,60 @@ void YarlaAssistantOverlay::resizeEvent(QResizeEvent *event)
     placeButton();
 }
 
+void YarlaAssistantOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeButtonLater();
+}
+
+bool YarlaAssistantOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_screen && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        placeButtonLater();
+    return QWidget::eventFilter(watched, event);
+}
+
+void YarlaAssistantOverlay::placeButtonLater()
+{
+    if (m_placementQueued)
+        return;
+    m_placementQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placementQueued = false;
+        placeButton();
+    });
+}
+
 void YarlaAssistantOverlay::placeButton()
 {
-    const int x = width() - m_offsets.right - m_button->width();
+    const int x = std::max(0, width() - m_offsets.right - m_button->width());
     const int y = m_offsets.top ? *m_offsets.top : height() - m_offsets.bottom - m_button->height();
-    m_button->move(std::max(0, x), std::max(0, y));
+    QRect place(QPoint(x, std::max(0, y)), m_button->size());
+    // The button never covers a control of the screen: it moves up above the controls it would
+    // cover, as far as the top.
+    if (m_screen && isVisible()) {
+        constexpr int kClearance = 8;
+        QList<QRect> controls;
+        for (QWidget *child : m_screen->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
+                                 || qobject_cast<QComboBox *>(child) || qobject_cast<QAbstractSpinBox *>(child)
+                                 || qobject_cast<QAbstractSlider *>(child);
+            if (control && child->isVisible() && !child->visibleRegion().isEmpty())
+                controls.append(QRect(child->mapTo(this, QPoint(0, 0)), child->size()));
+        }
+        for (int moves = 0; moves < controls.size() && place.top() > 0; ++moves) {
+            const QRect around = place.adjusted(-kClearance, -kClearance, kClearance, kClearance);
+            int highest = place.top();
+            for (const QRect &covered : std::as_const(controls)) {
+                if (around.intersects(covered))
+                    highest = std::min(highest, covered.top() - kClearance - place.height());
+            }
+            if (highest == place.top())
+                break;
+            place.moveTop(std::max(0, highest));
+        }
+    }
+    m_button->move(place.topLeft());
     m_button->raise();
 }
 

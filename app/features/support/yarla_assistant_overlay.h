@@ -44,9 +44,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeButton();
+    // Places the button once the screen's layout has settled.
+    void placeButtonLater();
     void choose(int index);
 
     QPointer<QWidget> m_screen;
@@ -57,4 +61,5 @@ private:
     std::chrono::milliseconds m_actionDelay;
     QToolButton *m_button = nullptr;
     QPointer<OverlaySheet> m_popup;
+    bool m_placementQueued = false;
 };

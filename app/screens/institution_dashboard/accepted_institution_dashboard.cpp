@@ -8,6 +8,8 @@
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -148,7 +150,6 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget();
     content->setObjectName(QStringLiteral("dashboardContent"));
@@ -207,16 +208,18 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     for (int index = 0; index < InstitutionDashboardState::kTabCount; ++index)
         m_state->tabBodyTargets().at(index)->attach(m_bodies->widget(index));
     column->addWidget(m_bodies, 1);
-    m_scroll->setWidget(content);
-    // The scroll area paints its page by default; the backdrop shows through instead.
-    content->setAutoFillBackground(false);
+    setSeeThroughPage(m_scroll, content);
 
     m_scope = new DashboardViewScope(viewMode.state(), DashboardPalette::forMode(viewMode.state()), stage, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scope);
 
-    connect(&viewMode, &DashboardViewModeController::stateChanged, this, &AcceptedInstitutionDashboard::applyMode);
+    connect(&viewMode, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
+        applyMode(mode);
+        // The roster column is built in the colours of one look.
+        queueRosterRebuild();
+    });
     connect(m_state, &InstitutionDashboardState::changed, this, &AcceptedInstitutionDashboard::render);
     applyMode(viewMode.state());
     render();
@@ -310,9 +313,6 @@ void AcceptedInstitutionDashboard::applyMode(DashboardViewMode mode)
     watermark->setOpacity(palette.watermarkOpacity);
     watermark->setVisible(palette.watermarkOpacity > 0);
     static_cast<InstitutionDashboardBadgePicture *>(m_cornerBadge)->setOpacity(classic ? 0.75 : 1.0);
-    if (m_storiesText) {
-        QPalette colours = m_storiesText->palette();
-        colours.setColor(QPalette::WindowText, storiesTextColour(palette));
-        m_storiesText->setPalette(colours);
-    }
+    if (m_storiesText)
+        setTextColour(m_storiesText, storiesTextColour(palette));
 }

@@ -10,6 +10,7 @@
 #include "arcade/players/institution_student_action_pill.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "ui/text_colour.h"
 #include "utils/json_read.h"
 
 #include <QAccessible>
@@ -37,6 +38,7 @@ QLabel *rosterPlainLabel(const QString &text, const QString &name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    setTextColour(label, DashboardPalette::forMode(dashboardViewModeProvider().state()).text);
     return label;
 }
 

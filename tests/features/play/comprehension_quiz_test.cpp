@@ -15,11 +15,11 @@
 #include "features/gamification/rewards/spelling_reward_attempt.h"
 #include "features/play/comprehension_completion_dialog.h"
 #include "features/play/comprehension_screen.h"
+#include "features/play/presentation/lesson_result_action.h"
+#include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/section_arguments.h"
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "platform/secure_storage.h"
-#include "features/play/presentation/lesson_result_action.h"
-#include "features/play/presentation/lesson_result_panel.h"
 #include "ui/reduced_motion.h"
 
 #include <QLabel>

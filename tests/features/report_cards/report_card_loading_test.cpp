@@ -14,10 +14,10 @@
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
 #include "database/db_helper.h"
-#include "platform/firebase/firebase_auth.h"
-#include "platform/firebase/firebase_firestore.h"
 #include "features/report_cards/services/report_card_providers.h"
 #include "features/report_cards/services/report_card_repository.h"
+#include "platform/firebase/firebase_auth.h"
+#include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 

@@ -119,7 +119,8 @@ class StudentStatsPanelTest : public QObject
     static QPushButton *sectionHeader(QWidget *root, const QString &title)
     {
         for (QPushButton *button : root->findChildren<QPushButton *>(QStringLiteral("sectionHeader")))
-            if (button->text() == title)
+            // A "&" is doubled on the button so that it is shown, not read as a shortcut mark.
+            if (QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title)
                 return button;
         return nullptr;
     }

@@ -56,9 +56,10 @@ private Q_SLOTS:
         QVERIFY(hero->greeting()->text().startsWith(QStringLiteral("Ready, Explorer?")));
         QCOMPARE(hero->storyChip()->text(), QStringLiteral("Choose your next story"));
         QCOMPARE(hero->levelChip()->text(), QStringLiteral("Level 3"));
-        // The identity strip keeps the colourful look inside a classic dashboard.
+        // The identity strip takes the dashboard's look: its colourful white texts would vanish on
+        // the classic hero's near-white card.
         auto *identity = hero->findChildren<QLabel *>().last();
-        QCOMPARE(DashboardViewScope::of(identity).mode, DashboardViewMode::colourful);
+        QCOMPARE(DashboardViewScope::of(identity).mode, DashboardViewMode::classic);
 
         host.scope->resize(719, 600);
         host.scope->show();

@@ -183,6 +183,30 @@ private Q_SLOTS:
         QCOMPARE(calls->first().context.data(), screen);
     }
 
+    // The round help button moves above a control it would cover, and back once the control is gone.
+    void helpButtonLeavesTheScreensControlsFree()
+    {
+        QWidget root;
+        auto *screen = new QWidget;
+        auto *finish = new QPushButton(QStringLiteral("Voltooi"), screen);
+        auto *assistant = new YarlaAssistantOverlay(screen, YarlaAreaSummary{QStringLiteral("Area"), QString(), QIcon(), std::nullopt},
+                                                    QStringLiteral("Intro text."), {}, {}, &root);
+        assistant->resize(1280, 800);
+        root.resize(1280, 800);
+        finish->setGeometry(1280 - 180, 800 - 70, 160, 48);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const QRect corner(QPoint(1280 - 20 - 56, 800 - 20 - 56), QSize(56, 56));
+        QTRY_VERIFY(!assistant->helpButton()->geometry().intersects(finish->geometry()));
+        QVERIFY(assistant->helpButton()->geometry().bottom() < finish->geometry().top());
+        QCOMPARE(assistant->helpButton()->x(), corner.x());
+
+        finish->hide();
+        screen->updateGeometry();
+        QCoreApplication::postEvent(screen, new QEvent(QEvent::LayoutRequest));
+        QTRY_COMPARE(assistant->helpButton()->geometry(), corner);
+    }
+
     void twoStepRun_data()
     {
         QTest::addColumn<QStringList>("presses");

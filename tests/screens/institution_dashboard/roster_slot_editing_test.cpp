@@ -189,14 +189,25 @@ private Q_SLOTS:
     {
         RosterAddToSlotDialog dialog(QStringLiteral("Add students • 08:00"), 1,
                                      {{"in-0", "Ina", true}, {"kid-x", "Xolani", false}, {"kid-y", "Yusuf", false}});
-        dialog.resize(420, 480);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // 420 wide, one 72 px row a learner.
+        QCOMPARE(dialog.width(), 420);
+        for (QCheckBox *row : dialog.shownBoxes())
+            QCOMPARE(row->height(), 72);
         QVERIFY(!dialog.addButton()->isEnabled());
         QVERIFY(dialog.boxFor("in-0")->isChecked());
         // On the tick box itself: the row is wider than its box and label.
         QTest::mouseClick(dialog.boxFor("kid-y"), Qt::LeftButton, {}, QPoint(8, dialog.boxFor("kid-y")->height() / 2));
         QVERIFY(dialog.boxFor("kid-y")->isChecked());
+        // Anywhere on the row, far beside a short name, unticks and ticks it again.
+        QCheckBox *yusuf = dialog.boxFor("kid-y");
+        const QPoint besideTheName(yusuf->width() - 12, yusuf->height() / 2);
+        QVERIFY(besideTheName.x() > 40 + yusuf->fontMetrics().horizontalAdvance(QStringLiteral("Yusuf")));
+        QTest::mouseClick(yusuf, Qt::LeftButton, {}, besideTheName);
+        QVERIFY(!yusuf->isChecked());
+        QTest::mouseClick(yusuf, Qt::LeftButton, {}, besideTheName);
+        QVERIFY(yusuf->isChecked());
         QVERIFY(!dialog.boxFor("kid-x")->isEnabled());
         QVERIFY(dialog.addButton()->isEnabled());
         QCOMPARE(dialog.chosenIds(), QStringList{"kid-y"});

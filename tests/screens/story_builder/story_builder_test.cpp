@@ -13,12 +13,12 @@
 #include "features/stories/centre_story_repo.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/yarla_assistant_overlay.h"
-#include "ui/overlay_sheet.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "screens/story_builder/story_builder_screen.h"
 #include "screens/story_builder/story_editor_screen.h"
+#include "ui/overlay_sheet.h"
 
 #include <QComboBox>
 #include <QDir>

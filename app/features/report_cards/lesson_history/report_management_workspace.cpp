@@ -23,8 +23,8 @@ QLabel *rmwInitial(const QString &name, QWidget *parent)
     initial->setTextFormat(Qt::PlainText);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(44, 44);
-    initial->setStyleSheet(QStringLiteral("QLabel { border-radius: 22px; background: palette(highlight); "
-                                          "color: palette(highlighted-text); font-weight: bold; }"));
+    // A fixed deep blue: the platform's highlight colour may not keep white text readable.
+    initial->setStyleSheet(QStringLiteral("QLabel { border-radius: 22px; background: #1565C0; color: white; font-weight: bold; }"));
     return initial;
 }
 

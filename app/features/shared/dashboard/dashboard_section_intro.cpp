@@ -2,6 +2,7 @@
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/arranged_layout.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,13 +32,6 @@ QPixmap tinted(const QIcon &icon, int size, const QColor &color)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 // All tiles on one row from kOneRowWidth on, each as wide as the row allows; below that one
@@ -112,8 +106,8 @@ public:
     void applyLook(const DashboardPalette &palette)
     {
         m_iconLabel->setPixmap(tinted(m_icon, 18, palette.accent));
-        setTextColor(m_count, palette.textStrong);
-        setTextColor(m_label, palette.textMuted);
+        setTextColour(m_count, palette.textStrong);
+        setTextColour(m_label, palette.textMuted);
         update();
     }
 
@@ -254,9 +248,9 @@ void DashboardSectionIntro::applyLook()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     m_iconLabel->setPixmap(tinted(m_icon, kIconSize, palette.accent));
-    setTextColor(m_title, palette.textStrong);
-    setTextColor(m_subtitle, palette.text);
-    setTextColor(m_status, palette.textMuted);
+    setTextColour(m_title, palette.textStrong);
+    setTextColour(m_subtitle, palette.text);
+    setTextColour(m_status, palette.textMuted);
     const QStyle::StandardPixmap statusIcon = m_refreshing ? QStyle::SP_BrowserReload : QStyle::SP_MessageBoxInformation;
     m_statusIcon->setPixmap(tinted(style()->standardIcon(statusIcon), 14, palette.textMuted));
 

@@ -2,8 +2,12 @@
 
 #include "features/shared/dashboard/action_wrap_layout.h"
 #include "features/shared/dashboard/dashboard_icons.h"
+#include "features/shared/dashboard/dashboard_palette.h"
+#include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "ui/map_drag_payload.h"
 #include "ui/round_drop_target.h"
+#include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 #include "utils/json_read.h"
 
 #include <QApplication>
@@ -53,10 +57,17 @@ QPushButton *rosterButton(const QString &text, const QString &name, QWidget *par
     return button;
 }
 
+// The board is rebuilt whenever the look changes, so its parts take the look's colours as built.
+const DashboardPalette &rosterLook()
+{
+    return DashboardPalette::forMode(dashboardViewModeProvider().state());
+}
+
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    setTextColour(label, rosterLook().text);
     return label;
 }
 
@@ -71,19 +82,22 @@ QProgressBar *smallSpinner(const QString &name, QWidget *parent)
     return spinner;
 }
 
+// The chip's text takes the look's plain text colour: the chips sit on the board's glass.
 QString modeChipStyle(bool selected, const QColor &colour)
 {
+    const QString ink = rosterLook().text.name(QColor::HexArgb);
     if (!selected)
-        return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; }");
+        return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; color: %1; }").arg(ink);
     QColor tint = colour;
     tint.setAlpha(60);
     return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 6px 12px;"
-                          " background: rgba(%2,%3,%4,%5); font-weight: 700; }")
+                          " background: rgba(%2,%3,%4,%5); font-weight: 700; color: %6; }")
         .arg(colour.name())
         .arg(tint.red())
         .arg(tint.green())
         .arg(tint.blue())
-        .arg(tint.alpha());
+        .arg(tint.alpha())
+        .arg(ink);
 }
 } // namespace
 
@@ -131,9 +145,7 @@ void RosterCard::buildBody()
     m_upperScroll->setFrameShape(QFrame::NoFrame);
     m_upperScroll->setWidgetResizable(true);
     m_upperScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_upperScroll->viewport()->setAutoFillBackground(false);
-    upper->setAutoFillBackground(false);
-    m_upperScroll->setWidget(upper);
+    setSeeThroughPage(m_upperScroll, upper);
     m_upperScroll->setMinimumHeight(std::min(upper->sizeHint().height(), 420));
     column->addWidget(m_upperScroll);
     column->addWidget(buildSlots(), 1);
@@ -249,7 +261,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     if (m_inputs.viewingToday) {
         auto *badge = plainLabel(QStringLiteral("Today"), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
-        badge->setStyleSheet(QStringLiteral("QLabel { background: #009688; color: white; border-radius: 8px;"
+        badge->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
                                             " padding: 2px 8px; font-weight: 700; }"));
         pickerRow->addWidget(badge);
     }
@@ -417,10 +429,8 @@ QWidget *RosterCard::buildSlots()
     m_slotScroll->setObjectName(QStringLiteral("rosterSlotScroll"));
     m_slotScroll->setFrameShape(QFrame::NoFrame);
     m_slotScroll->setWidgetResizable(true);
-    m_slotScroll->viewport()->setAutoFillBackground(false);
     auto *area = new QWidget();
     area->setObjectName(QStringLiteral("rosterSlotArea"));
-    area->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -433,7 +443,7 @@ QWidget *RosterCard::buildSlots()
             column->addWidget(buildSlotCard(index));
     }
     column->addStretch(1);
-    m_slotScroll->setWidget(area);
+    setSeeThroughPage(m_slotScroll, area);
     attachAnchor(m_inputs.slotAreaAnchor, area);
 
     // The highlighted slot: the one running now, else the first shown.
@@ -485,7 +495,7 @@ QWidget *RosterCard::buildSlotCard(int index)
     }
     auto *mark = plainLabel(QStringLiteral("Now"), card);
     mark->setObjectName(QStringLiteral("rosterCurrentSlotMark"));
-    mark->setStyleSheet(QStringLiteral("QLabel { background: #009688; color: white; border-radius: 8px;"
+    mark->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
                                        " padding: 2px 8px; font-weight: 700; }"));
     top->addWidget(mark);
     card->setCurrentMark(mark);
@@ -663,12 +673,17 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::Base);
+    // A light card in the classic look, the look's dark surface in the colourful one: the learner
+    // pills are drawn for that ground.
+    const DashboardPalette &look = rosterLook();
+    QColor fill = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
     fill.setAlpha(m_hovering ? 235 : 200);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
     painter.fillPath(path, fill);
-    const QColor border = m_current ? QColor(0x00, 0x96, 0x88) : m_hovering ? QColor(0x67, 0x3A, 0xB7) : QColor(0, 0, 0, 40);
+    const QColor border = m_current    ? QColor(0x00, 0x96, 0x88)
+                          : m_hovering ? QColor(0x67, 0x3A, 0xB7)
+                                       : look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
     painter.setPen(QPen(border, m_current || m_hovering ? 2.4 : 1));
     painter.drawPath(path);
 }

@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
 
 #include "features/shared/dashboard/action_wrap_layout.h"
+#include "ui/text_colour.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,6 +19,26 @@ namespace {
 constexpr int kSheetCardWidth = 170;
 const QColor kSheetSessionGreen(0x5F, 0xBF, 0x3F);
 const QColor kSheetSpacePurple(0x67, 0x3A, 0xB7);
+
+constexpr int kAddDialogWidth = 420;
+constexpr int kAddRowHeight = 72;
+constexpr int kAddListMaxHeight = 360;
+
+// One learner's row of the add dialog: a click anywhere on the row ticks it, not only on the box
+// and its text.
+class RosterCandidateRow : public QCheckBox
+{
+public:
+    RosterCandidateRow(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+    {
+        setFixedHeight(kAddRowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
+};
 
 QLabel *sheetLabel(const QString &text, const QString &name, QWidget *parent)
 {
@@ -66,9 +87,7 @@ public:
         column->addLayout(top);
         column->addWidget(sheetLabel(detail, QStringLiteral("rosterSheetCardDetail"), this));
         for (QLabel *label : findChildren<QLabel *>()) {
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, foreground);
-            label->setPalette(colours);
+            setTextColour(label, foreground);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         setMinimumHeight(column->sizeHint().height());
@@ -104,6 +123,7 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
 {
     setObjectName(QStringLiteral("rosterAddToSlotDialog"));
     setWindowTitle(title);
+    setFixedWidth(kAddDialogWidth);
     auto *column = new QVBoxLayout(this);
     QLabel *heading = sheetLabel(title, QStringLiteral("rosterAddTitle"), this);
     QFont bold = heading->font();
@@ -117,9 +137,12 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     column->addWidget(sheetLabel(QStringLiteral("Remaining: %1").arg(m_remaining), QStringLiteral("rosterAddRemaining"), this));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(kAddListMaxHeight);
     m_list = new QWidget();
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_listLayout->setAlignment(Qt::AlignTop);
     scroll->setWidget(m_list);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
@@ -168,7 +191,7 @@ void RosterAddToSlotDialog::rebuildList()
         if (!query.isEmpty() && !candidate.name.toLower().contains(query) && !candidate.id.toLower().contains(query))
             continue;
         const QString title = candidate.name.isEmpty() ? candidate.id : candidate.name;
-        auto *box = new QCheckBox(title + QStringLiteral("\n") + candidate.id, m_list);
+        auto *box = new RosterCandidateRow(title + QStringLiteral("\n") + candidate.id, m_list);
         box->setObjectName(QStringLiteral("rosterAddCandidate"));
         box->setProperty("learnerId", candidate.id);
         m_listLayout->addWidget(box);

@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/timetable/timetable_models.h"
 
 #include "core/app_exception.h"
+#include "ui/colour_contrast.h"
 #include "utils/json_read.h"
 
 #include <QDateTime>
@@ -116,11 +117,6 @@ std::optional<QDateTime> parseIsoMoment(const QString &text)
     if (moment.isValid())
         return moment;
     return std::nullopt;
-}
-
-double linearChannel(double channel)
-{
-    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
 } // namespace
@@ -328,10 +324,7 @@ QString recurringSlotSession(const QMap<QString, QString> &assignments, const QD
 
 QColor readableForeground(const QColor &colour)
 {
-    const QColor rgb = colour.toRgb();
-    const double luminance = 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF())
-                             + 0.0722 * linearChannel(rgb.blueF());
-    return luminance > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
+    return relativeLuminance(colour) > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor parseTimetableColor(const QString &text, const QColor &fallback)

@@ -2,6 +2,7 @@
 
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/reduced_motion.h"
+#include "ui/text_colour.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -75,7 +76,9 @@ void DashboardActionIcon::setSelected(bool selected)
 QColor DashboardActionIcon::accentColour() const
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    return palette.isClassic() ? palette.textStrong : QColor(0x67, 0x3A, 0xB7);
+    // Deep purple (0x673AB7) reads at about 2 : 1 on the dark starfield the label sits on, so the
+    // colourful look takes the palette's light violet for the icon and the label.
+    return palette.isClassic() ? palette.textStrong : palette.accentSecondary;
 }
 
 void DashboardActionIcon::applyLook()
@@ -84,9 +87,7 @@ void DashboardActionIcon::applyLook()
     QFont font = m_label->font();
     font.setBold(m_selected);
     m_label->setFont(font);
-    QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, m_selected ? accentColour() : palette.text);
-    m_label->setPalette(labelPalette);
+    setTextColour(m_label, m_selected ? accentColour() : palette.text);
     update();
 }
 

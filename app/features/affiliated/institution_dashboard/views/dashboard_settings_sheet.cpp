@@ -4,6 +4,7 @@
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_palette.h"
+#include "ui/literal_ampersands.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace {
 QPushButton *settingsEntry(DashboardIcon icon, const QString &label, const QString &name, QWidget *parent)
 {
     // A button reads "&" as the mark of its shortcut letter.
-    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+    auto *button = new QPushButton(literalAmpersands(label), parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,8 @@
 #include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
 #include "features/shared/lesson/lesson_fonts.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/literal_ampersands.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -31,7 +33,7 @@ QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const Q
                                std::function<void()> action, QWidget *parent)
 {
     // A button reads "&" as the mark of its shortcut letter.
-    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+    auto *button = new QPushButton(literalAmpersands(label), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("tint", tint);
     button->setProperty("dashboardIcon", int(icon));
@@ -157,11 +159,8 @@ void InstitutionDashboardHeader::followScope()
 void InstitutionDashboardHeader::applyLook()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    for (QLabel *label : {m_title, m_day}) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, label == m_title ? palette.textStrong : palette.text);
-        label->setPalette(colours);
-    }
+    setTextColour(m_title, palette.textStrong);
+    setTextColour(m_day, palette.text);
     if (palette.isClassic()) {
         m_title->setGraphicsEffect(nullptr);
     } else if (!m_title->graphicsEffect()) {

@@ -9,6 +9,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "arcade/players/player_avatar.h"
 #include "arcade/players/player_identity.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -135,9 +136,7 @@ InstitutionStudentListTile::InstitutionStudentListTile(const QString &studentId,
         QFont bold = word->font();
         bold.setBold(true);
         word->setFont(bold);
-        QPalette colours = word->palette();
-        colours.setColor(QPalette::WindowText, kStudentOnlineGreen);
-        word->setPalette(colours);
+        setTextColour(word, kStudentOnlineGreen);
         row->addWidget(word);
         row->addStretch(1);
         column->addWidget(m_onlineMark);
@@ -177,9 +176,7 @@ bool InstitutionStudentTileCard::event(QEvent *event)
 void InstitutionStudentTileCard::applyLook()
 {
     const DashboardPalette &look = DashboardViewScope::paletteOf(this);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, look.text);
-    setPalette(colours);
+    setTextColour(this, look.text);
     update();
 }
 

@@ -3,6 +3,8 @@
 #include "core/error_zone.h"
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -342,10 +344,8 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_column = new LazyStudentColumn(m_scroll, m_options.itemBuilder, m_options.itemSignature);
-    m_column->setAutoFillBackground(false);
-    m_scroll->setWidget(m_column);
+    setSeeThroughPage(m_scroll, m_column);
     m_listArea->addWidget(m_scroll);
     if (m_options.listKey)
         m_options.listKey->attach(m_listArea);
@@ -397,11 +397,8 @@ bool InstitutionStudentsPanel::event(QEvent *event)
 void InstitutionStudentsPanel::applyLook()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    QPalette muted = m_intro->palette();
-    muted.setColor(QPalette::WindowText, palette.textMuted);
-    m_intro->setPalette(muted);
-    QPalette plain = m_empty->palette();
-    plain.setColor(QPalette::WindowText, palette.text);
-    m_empty->setPalette(plain);
+    // The muted grey falls below 4.5 : 1 on the classic page.
+    setTextColour(m_intro, palette.text);
+    setTextColour(m_empty, palette.text);
     m_refresh->setIcon(dashboardIcon(DashboardIcon::refresh, palette.isClassic() ? palette.accent : palette.textStrong));
 }
