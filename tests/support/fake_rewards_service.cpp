@@ -29,6 +29,7 @@ void FakeRewardsService::reset()
     m_receipts.clear();
     m_awardCounts.clear();
     m_wordRounds.clear();
+    m_issuedWords.reset();
     m_missions.clear();
     m_delay = std::chrono::milliseconds(0);
     m_mode = Mode::normal;

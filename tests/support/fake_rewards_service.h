@@ -79,6 +79,8 @@ public:
     // Word rounds issued so far (a repeated start of a request id issues none).
     int issuedWordRounds() const { return int(m_wordRounds.size()); }
     QVariantMap issuedWordRound(const QString &sessionId) const { return m_wordRounds.value(sessionId); }
+    // The words the next word rounds are issued with (default: RewardDocs::issuedWords).
+    void setIssuedWords(std::optional<QVariantList> words) { m_issuedWords = std::move(words); }
     // The service no longer knows the round: its finish is refused as missing.
     void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
     // Memory boards: the pairs of the boards the start route issues (2 unless set), what a
@@ -223,6 +225,7 @@ private:
     Mode m_mode = Mode::normal;
     // Session id → the issued word round.
     QHash<QString, QVariantMap> m_wordRounds;
+    std::optional<QVariantList> m_issuedWords;
     // Session id → the issued mission.
     QHash<QString, QVariantMap> m_missions;
     Check m_check;

@@ -32,8 +32,8 @@ FakeReply FakeRewardsService::wordStart(const QString &learner, const QVariantMa
         return refusal(400, QStringLiteral("BAD_REQUEST"));
     if (!m_wordRounds.contains(requestId)) {
         const QVariantMap selection = body.value(QStringLiteral("selection")).toMap();
-        QVariantMap round = RewardDocs::issuedWordRound(requestId, selection, RewardDocs::issuedWords(frwWordCount(selection)),
-                                                        m_accounts.value(learner));
+        const QVariantList words = m_issuedWords.value_or(RewardDocs::issuedWords(frwWordCount(selection)));
+        QVariantMap round = RewardDocs::issuedWordRound(requestId, selection, words, m_accounts.value(learner));
         for (const char *key : {"arcadeStage", "nativeContent"}) {
             if (body.contains(QLatin1String(key)))
                 round.insert(QLatin1String(key), body.value(QLatin1String(key)));
