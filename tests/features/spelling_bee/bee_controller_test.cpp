@@ -1,25 +1,8 @@
-#include "app_config_override.h"
-#include "await_task.h"
-#include "database_fixture.h"
-#include "fake_media.h"
-#include "fake_rewards_service.h"
+#include "bee_test_rig.h"
 #include "manual_clock.h"
-#include "quiet_session_reports.h"
-#include "reward_docs.h"
-#include "reward_test_session.h"
-#include "test_environment.h"
 
-#include "core/error_zone.h"
-#include "database/db_helper.h"
 #include "database/sqlite_worker.h"
-#include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/gamification/rewards/reward_account_store.h"
-#include "features/spelling_bee/bee_controller.h"
 #include "features/spelling_bee/bee_voice.h"
-#include "platform/secure_storage.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_scope_changes.h"
-#include "utils/exact_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,23 +25,6 @@ QList<BeeWord> beeWords(int count)
     return words;
 }
 
-// Issued words the device voice can speak (no recordings).
-QVariantList spokenIssuedWords(int count)
-{
-    QVariantList words;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap word = RewardDocs::issuedWord(kBeeSpellings.at(i));
-        word.remove(QStringLiteral("audio"));
-        words.append(word);
-    }
-    return words;
-}
-
-QString beeScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
-
 QStringList beeTextsOf(const QList<BeeWord> &words)
 {
     QStringList texts;
@@ -72,25 +38,10 @@ class BeeControllerTest : public QObject
 {
     Q_OBJECT
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    BeeTestRig m_rig;
     std::unique_ptr<SideConnection> m_side;
-    std::shared_ptr<FakeSpeechDesk> m_desk;
-    std::shared_ptr<FakeClipDeck> m_clips;
     std::unique_ptr<ManualClock> m_clock;
     QStringList m_cues;
-
-    // `learner`'s account; its ids are made for a plain key.
-    void storeAccount(const QString &learner)
-    {
-        const QVariantMap document =
-            RewardDocs::centreLearner(kBeeLearner).withPolicy().set(QStringLiteral("requestedStudentId"), learner).map();
-        m_fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, beeScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
-    }
 
     struct Setup
     {
@@ -106,7 +57,7 @@ private:
         std::optional<WordRewardCoordinator> rewards;
         if (setup.rewards)
             rewards.emplace(setup.player);
-        auto voice = std::make_shared<BeeSpeechVoice>(BeeVoiceParts{{}, {}, fakeSpeechEngine(m_desk), fakeClipPlayback(m_clips)});
+        auto voice = std::make_shared<BeeSpeechVoice>(BeeVoiceParts{{}, {}, fakeSpeechEngine(m_rig.desk), fakeClipPlayback(m_rig.clips)});
         return std::make_unique<BeeController>(
             setup.selection, [this](const QString &cue) { m_cues.append(cue); }, BeeWordRepository(beeWords(setup.words)),
             std::move(rewards), BeeProgressStore(db(), setup.player, BeeProgressStore::kGameId, setup.localPractice),
@@ -157,27 +108,14 @@ private:
         }));
     }
 
-    int finishes() { return m_fake.requestCount(QStringLiteral("/rewards/words/finish")); }
+    int finishes() { return m_rig.fake.requestCount(QStringLiteral("/rewards/words/finish")); }
 
 private Q_SLOTS:
-    void initTestCase() { m_config.emplace(m_fake.origin()); }
-
-    void cleanupTestCase() { m_config.reset(); }
-
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
-        storeAccount(kBeeLearner);
-        m_desk = std::make_shared<FakeSpeechDesk>();
-        m_desk->voices = {QStringLiteral("en-ZA"), QStringLiteral("af-ZA")};
-        m_clips = std::make_shared<FakeClipDeck>();
+        m_rig.init();
+        m_side = std::make_unique<SideConnection>(m_rig.fixture->databasePath());
+        m_rig.storeAccount(kBeeLearner);
         m_clock = std::make_unique<ManualClock>();
         m_cues.clear();
     }
@@ -185,13 +123,8 @@ private Q_SLOTS:
     void cleanup()
     {
         SqliteWorker::failWriteForTesting(0);
-        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
         m_side.reset();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.cleanup();
     }
 
     // --- flights on the device --------------------------------------------------------------------
@@ -212,7 +145,7 @@ private Q_SLOTS:
         QFETCH(int, events);
         std::unique_ptr<BeeController> bee = started({.player = player, .rewards = !localPractice, .localPractice = localPractice});
         QVERIFY(bee->playing());
-        QCOMPARE(m_desk->spoken.size(), 1);
+        QCOMPARE(m_rig.desk->spoken.size(), 1);
         QCOMPARE(bee->round()->words.size(), 3);
         QVERIFY(!bee->round()->newRewards);
         m_clock->advance(std::chrono::milliseconds(1500));
@@ -250,7 +183,7 @@ private Q_SLOTS:
 
     void submitNeedsAHeardWordAndADraft()
     {
-        m_desk->voices.clear(); // no voice can speak the word
+        m_rig.desk->voices.clear(); // no voice can speak the word
         std::unique_ptr<BeeController> bee = started({});
         QVERIFY(bee->playing());
         QVERIFY(!bee->heard());
@@ -259,7 +192,7 @@ private Q_SLOTS:
         awaitTask(bee->submit());
         QVERIFY(bee->round()->answers.isEmpty());
 
-        m_desk->voices = {QStringLiteral("en-ZA")};
+        m_rig.desk->voices = {QStringLiteral("en-ZA")};
         bee->draft(QStringLiteral("   "));
         awaitTask(bee->listen());
         QVERIFY(bee->heard());
@@ -349,14 +282,14 @@ private Q_SLOTS:
         QCOMPARE(bee->round()->answers.size(), 1);
         QCOMPARE(bee->round()->answers.first().input, word);
         QVERIFY(!bee->playing());
-        const int spoken = int(m_desk->spoken.size());
+        const int spoken = int(m_rig.desk->spoken.size());
         awaitTask(bee->resume());
         QVERIFY(bee->playing());
-        QCOMPARE(m_desk->spoken.size(), spoken);
+        QCOMPARE(m_rig.desk->spoken.size(), spoken);
         QVERIFY(!bee->canAnswer());
         awaitTask(bee->next());
         QCOMPARE(bee->round()->index, 1);
-        QCOMPARE(m_desk->spoken.size(), spoken + 1);
+        QCOMPARE(m_rig.desk->spoken.size(), spoken + 1);
         QVERIFY(bee->canAnswer());
     }
 
@@ -400,13 +333,13 @@ private Q_SLOTS:
 
     void aRewardFlightIsJournalledAndPaidOnce()
     {
-        m_fake.setIssuedWords(spokenIssuedWords(4));
+        m_rig.fake.setIssuedWords(BeeTestRig::spokenIssuedWords(kBeeSpellings.mid(0, 4)));
         std::unique_ptr<BeeController> bee = started({.player = kBeeLearner});
         QVERIFY(bee->error().isEmpty());
         const BeeRound opened = *bee->round();
         QCOMPARE(beeTextsOf(opened.words), kBeeSpellings.mid(0, 4));
         QVERIFY(opened.newRewards);
-        QCOMPARE(opened.rewardOwner, std::optional<QString>(beeScope()));
+        QCOMPARE(opened.rewardOwner, std::optional<QString>(BeeTestRig::scope()));
         QCOMPARE(checkpointOf(kBeeLearner).value(QStringLiteral("session_id")).toString(), opened.sessionId);
         QCOMPARE(opened.sessionId, QStringLiteral("bee:") + bee->rewards()->session()->id());
 
@@ -418,7 +351,7 @@ private Q_SLOTS:
         }
         QVERIFY(bee->finished());
         QCOMPARE(finishes(), 1);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         QVERIFY(bee->rewards()->result());
         QCOMPARE(bee->rewards()->resultLabel(), QStringLiteral("12 XP · 1.5 Revez"));
         const QVariantMap progress = progressOf(kBeeLearner);
@@ -430,7 +363,7 @@ private Q_SLOTS:
 
     void reopeningTrustsTheJournal()
     {
-        m_fake.setIssuedWords(spokenIssuedWords(3));
+        m_rig.fake.setIssuedWords(BeeTestRig::spokenIssuedWords(kBeeSpellings.mid(0, 3)));
         std::unique_ptr<BeeController> first = started({.player = kBeeLearner});
         answer(*first, true);
         // The second answer reached the journal, but not the checkpoint.
@@ -448,13 +381,13 @@ private Q_SLOTS:
         QCOMPARE(bee->round()->answers.size(), 2);
         QVERIFY(bee->round()->answers.at(1).correct);
         QCOMPARE(bee->round()->draft, QString());
-        QCOMPARE(bee->round()->rewardOwner, std::optional<QString>(beeScope()));
-        QCOMPARE(m_fake.issuedWordRounds(), 1);
+        QCOMPARE(bee->round()->rewardOwner, std::optional<QString>(BeeTestRig::scope()));
+        QCOMPARE(m_rig.fake.issuedWordRounds(), 1);
     }
 
     void aFailedJournalWriteLeavesTheAnswerOut()
     {
-        m_fake.setIssuedWords(spokenIssuedWords(3));
+        m_rig.fake.setIssuedWords(BeeTestRig::spokenIssuedWords(kBeeSpellings.mid(0, 3)));
         std::unique_ptr<BeeController> bee = started({.player = kBeeLearner});
         const BeeRound opened = *bee->round();
         bee->draft(bee->round()->current().text);
@@ -475,7 +408,7 @@ private Q_SLOTS:
 
     void aFailedCompletionIsRetriedAndPaidOnce()
     {
-        m_fake.setIssuedWords(spokenIssuedWords(2));
+        m_rig.fake.setIssuedWords(BeeTestRig::spokenIssuedWords(kBeeSpellings.mid(0, 2)));
         std::unique_ptr<BeeController> bee = started({.player = kBeeLearner});
         answer(*bee, true);
         awaitTask(bee->next());
@@ -488,14 +421,14 @@ private Q_SLOTS:
         QCOMPARE(bee->error(), kProgressNeedsSaving);
         QVERIFY(!bee->finished());
         QCOMPARE(finishes(), 1);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         QVERIFY(!progressOf(kBeeLearner).contains(QStringLiteral("rounds_completed")));
 
         QVERIFY(m_side->exec(QStringLiteral("DROP TRIGGER bee_refuse_completion")));
         awaitTask(bee->retrySave());
         QVERIFY(bee->error().isEmpty());
         QVERIFY(bee->finished());
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         awaitTask(bee->retrySave());
         QCOMPARE(progressOf(kBeeLearner).value(QStringLiteral("rounds_completed")).toInt(), 1);
         QCOMPARE(progressOf(kBeeLearner).value(QStringLiteral("words_correct")).toInt(), 2);
@@ -505,11 +438,11 @@ private Q_SLOTS:
     void theLearnerKeyIsOnePathSegment()
     {
         const QString player = QStringLiteral("a/../b");
-        storeAccount(player);
+        m_rig.storeAccount(player);
         BeeSelection afrikaans;
         afrikaans.language = QStringLiteral("af-ZA");
         std::unique_ptr<BeeController> bee = started({.player = player, .selection = afrikaans});
-        const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/rewards/words/start"));
+        const QList<FakeRequest> sent = m_rig.fake.requests(QStringLiteral("/rewards/words/start"));
         QCOMPARE(sent.size(), 1);
         QVERIFY2(sent.first().rawPath.endsWith("/a%2F..%2Fb/rewards/words/start"), sent.first().rawPath.constData());
         // The fake cannot find a learner behind the encoded key, so the start is refused.
