@@ -435,6 +435,32 @@ private Q_SLOTS:
         QCOMPARE(xpEvents(kBeeLearner), 0);
     }
 
+    void aChangedAccountSavesNothing()
+    {
+        m_rig.fake.setIssuedWords(BeeTestRig::spokenIssuedWords(kBeeSpellings.mid(0, 3)));
+        std::unique_ptr<BeeController> bee = started({.player = kBeeLearner});
+        QVERIFY2(bee->canAnswer(), qPrintable(bee->error()));
+        const QVariantMap before = checkpointOf(kBeeLearner);
+        SessionScopeChanges::beginCredentialChange();
+
+        bee->draft(bee->round()->current().text);
+        m_clock->advance(BeeController::kDraftSaveDelay);
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 5000));
+        QCOMPARE(bee->error(), kProgressNeedsSaving);
+        QString refusal;
+        try {
+            awaitTask(bee->saveProgress());
+        } catch (const AppException &error) {
+            refusal = error.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("Your account changed."));
+        awaitTask(bee->submit());
+        QVERIFY(bee->round()->answers.isEmpty());
+        QCOMPARE(journalledMoves(*bee->round()), 0);
+        QCOMPARE(checkpointOf(kBeeLearner), before);
+        SessionScopeChanges::endCredentialChange();
+    }
+
     void theLearnerKeyIsOnePathSegment()
     {
         const QString player = QStringLiteral("a/../b");
