@@ -124,7 +124,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("afrikaans");
-        QTest::newRow("spelling bee") << "/spelling-bee" << "Spelling Bee" << "Spelby";
+        // No named route is a bare page with an Afrikaans title any more: a bare page pushed directly.
+        QTest::newRow("both languages") << QString() << "Star charts" << "Sterrekaarte";
         QTest::newRow("English only") << "/hangman" << "Hangman" << "Hangman";
     }
 
@@ -141,7 +142,13 @@ private Q_SLOTS:
         scope.resize(800, 600);
         scope.show();
 
-        ErrorZone::launch(navigator->pushNamed(route, walkArguments()));
+        if (route.isEmpty()) {
+            auto *bare = new QWidget();
+            PlaceholderPage::frame(bare, english, afrikaans);
+            ErrorZone::launch(navigator->push(bare));
+        } else {
+            ErrorZone::launch(navigator->pushNamed(route, walkArguments()));
+        }
         QWidget *page = navigator->topPage();
         QVERIFY(PlaceholderPage::isPlaceholder(page));
         auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));

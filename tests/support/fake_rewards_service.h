@@ -83,8 +83,9 @@ public:
     void forgetWordRound(const QString &sessionId) { m_wordRounds.remove(sessionId); }
     // The words the next word rounds are issued (issued-word maps). Unless set, a banded word
     // mystery selection ("contentVersion" "arcade-diraziru-v1") gets the first words of its
-    // shipped band with their clues, and any other selection "word0", "word1", ….
-    void setIssuedWords(const QVariantList &words) { m_issuedWords = words; }
+    // shipped band with their clues, and any other selection "word0", "word1", …; none goes back
+    // to that.
+    void setIssuedWords(std::optional<QVariantList> words) { m_issuedWords = std::move(words); }
     // Memory boards: the pairs of the boards the start route issues (2 unless set), what a
     // finished board earns (10 XP and 1000 units unless set), and the play time it reports for a
     // timed board.
