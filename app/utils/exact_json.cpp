@@ -1,9 +1,11 @@
 #include "utils/exact_json.h"
+#include "utils/exact_json_order.h"
 
 #include "core/app_exception.h"
 #include "utils/ordered_json.h"
 
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -19,8 +21,8 @@ namespace {
 class ExactJsonReader
 {
 public:
-    explicit ExactJsonReader(const QByteArray &bytes)
-        : m_pos(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    explicit ExactJsonReader(const QByteArray &bytes, bool keepOrder = false)
+        : m_pos(bytes.constData()), m_end(bytes.constData() + bytes.size()), m_keepOrder(keepOrder)
     {
     }
 
@@ -39,6 +41,7 @@ public:
 private:
     const char *m_pos;
     const char *m_end;
+    bool m_keepOrder;
 
     void skipSpace()
     {
@@ -91,11 +94,16 @@ private:
             return false;
         ++m_pos; // '{'
         QVariantMap map;
+        OrderedJsonObject ordered;
+        QSet<QString> seen;
+        const auto finish = [&] {
+            out = m_keepOrder ? QVariant::fromValue(ordered) : QVariant(map);
+            return true;
+        };
         skipSpace();
         if (m_pos != m_end && *m_pos == '}') {
             ++m_pos;
-            out = map;
-            return true;
+            return finish();
         }
         for (;;) {
             if (m_pos == m_end || *m_pos != '"')
@@ -104,7 +112,7 @@ private:
             if (!readString(key))
                 return false;
             // A repeated key is refused: two readers keeping different copies must never disagree.
-            if (map.contains(key))
+            if (m_keepOrder ? seen.contains(key) : map.contains(key))
                 return false;
             skipSpace();
             if (m_pos == m_end || *m_pos != ':')
@@ -114,14 +122,18 @@ private:
             QVariant value;
             if (!readValue(value, depth))
                 return false;
-            map.insert(key, value);
+            if (m_keepOrder) {
+                seen.insert(key);
+                ordered.appendNew(key, value);
+            } else {
+                map.insert(key, value);
+            }
             skipSpace();
             if (m_pos == m_end)
                 return false;
             if (*m_pos == '}') {
                 ++m_pos;
-                out = map;
-                return true;
+                return finish();
             }
             if (*m_pos != ',')
                 return false;
@@ -558,6 +570,11 @@ void writeExactValue(QByteArray &out, const QVariant &value)
 std::optional<QVariant> ExactJson::parse(const QByteArray &bytes)
 {
     return ExactJsonReader(bytes).document();
+}
+
+std::optional<QVariant> exact_json::parseKeepingOrder(const QByteArray &bytes)
+{
+    return ExactJsonReader(bytes, true).document();
 }
 
 bool ExactJson::isInteger(const QVariant &value)

@@ -16,6 +16,9 @@ class OrderedJsonObject
 public:
     // A key already present keeps its place and takes the new value.
     void insert(const QString &key, const QVariant &value);
+    // Adds a key the object does not hold, without looking for it (readers that already refused
+    // repeated keys; large objects would otherwise take quadratic time).
+    void appendNew(const QString &key, const QVariant &value) { m_entries.append({key, value}); }
     bool contains(const QString &key) const;
     QVariant value(const QString &key) const;
     const QList<std::pair<QString, QVariant>> &entries() const { return m_entries; }

@@ -3,6 +3,7 @@
 
 #include "core/app_exception.h"
 #include "utils/exact_json.h"
+#include "utils/exact_json_order.h"
 #include "utils/ordered_json.h"
 
 #include <QDate>
@@ -319,6 +320,20 @@ private Q_SLOTS:
         QVERIFY(sameJsonValue(*again, *value));
         // The typed comparison catches what QVariant's own == lets through.
         QVERIFY(!sameJsonValue(QVariant(qlonglong(5)), QVariant(5.0)));
+    }
+
+    void keepsObjectOrderWhenAsked()
+    {
+        const QByteArray text = "{\"queue\":{\"z\":1,\"a\":{\"y\":true,\"b\":null}},\"list\":[{\"k\":2,\"c\":3}]}";
+        const std::optional<QVariant> value = exact_json::parseKeepingOrder(text);
+        QVERIFY(value);
+        QCOMPARE(ExactJson::write(*value), text);
+        const OrderedJsonObject queue = value->value<OrderedJsonObject>().value(QStringLiteral("queue")).value<OrderedJsonObject>();
+        QCOMPARE(queue.entries().constFirst().first, QStringLiteral("z"));
+        QVERIFY(ExactJson::isInteger(queue.value(QStringLiteral("z"))));
+        // The same texts are refused.
+        QVERIFY(!exact_json::parseKeepingOrder("{\"a\":1,\"a\":2}"));
+        QVERIFY(!exact_json::parseKeepingOrder("{\"a\":1,}"));
     }
 };
 

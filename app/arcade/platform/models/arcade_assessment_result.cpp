@@ -25,12 +25,6 @@ bool isBatteryIdentity(const QVariant &value)
     return value.typeId() == QMetaType::QString && !value.toString().isEmpty() && value.toString().size() <= 200;
 }
 
-bool metricEquals(const ArcadeGameSession &round, const QString &name, double expected)
-{
-    const QVariant value = round.extraMetric(name);
-    return value.isValid() && value.toDouble() == expected;
-}
-
 // Every rule a module round must keep, beyond the round reader's own.
 bool followsProtocol(const ArcadeGameSession &round, qsizetype index, const QString &module,
                      const QString &resultId, const QString &playerId, ArcadeTime completedAt,
@@ -50,9 +44,9 @@ bool followsProtocol(const ArcadeGameSession &round, qsizetype index, const QStr
         return false;
     if (round.practiceXp() != 0 || round.xpEarned() != 0 || round.revezEarnedUnits() != 0)
         return false;
-    if (!metricEquals(round, QStringLiteral("assessmentModule"), 1)
-        || !metricEquals(round, QStringLiteral("adaptiveDifficulty"), 0)
-        || !metricEquals(round, QStringLiteral("finalDifficulty"), round.difficulty())
+    if (!round.extraMetricIs(QStringLiteral("assessmentModule"), 1)
+        || !round.extraMetricIs(QStringLiteral("adaptiveDifficulty"), 0)
+        || !round.extraMetricIs(QStringLiteral("finalDifficulty"), round.difficulty())
         || round.level() != std::optional<qint64>(round.difficulty()))
         return false;
     if (round.durationMs() < 1 || round.durationMs() > kLongestModuleMs

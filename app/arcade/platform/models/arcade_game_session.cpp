@@ -253,6 +253,12 @@ QVariant ArcadeGameSession::extraMetric(const QString &name) const
     return {};
 }
 
+bool ArcadeGameSession::extraMetricIs(const QString &name, double value) const
+{
+    const QVariant metric = extraMetric(name);
+    return metric.isValid() && metric.toDouble() == value;
+}
+
 std::optional<double> ArcadeGameSession::measuredAccuracy() const
 {
     if (m_accuracy)

@@ -86,6 +86,8 @@ public:
     std::optional<double> skillResult(const QString &skill) const;
     // The metric as a qint64 or a double; an invalid QVariant when the round has none of that name.
     QVariant extraMetric(const QString &name) const;
+    // The metric is present and equals `value` as a number (an integer 1 and a real 1.0 alike).
+    bool extraMetricIs(const QString &name, double value) const;
 
     // The accuracy every statistic uses: the recorded one, else correct / attempts when there was
     // an attempt, else none.
