@@ -148,9 +148,10 @@ QString EvaluationSyncException::toString() const
 EvaluationRemoteApi::EvaluationRemoteApi(std::shared_ptr<PlainHttpClient> httpClient,
                                          std::optional<TokenStore> tokenStore,
                                          std::chrono::milliseconds publishLimit,
-                                         std::chrono::milliseconds reportReceiveLimit)
+                                         std::chrono::milliseconds reportReceiveLimit,
+                                         std::chrono::milliseconds reportTotalLimit)
     : m_setup{std::make_shared<KestrovaAuthenticatedClient>(std::move(httpClient)),
-              tokenStore ? *tokenStore : TokenStore(), publishLimit, reportReceiveLimit}
+              tokenStore ? *tokenStore : TokenStore(), publishLimit, reportReceiveLimit, reportTotalLimit}
 {
 }
 

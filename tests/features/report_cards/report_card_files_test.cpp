@@ -128,14 +128,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("forbidden only") << "?" << "-.pdf";
+        QTest::newRow("forbidden only") << "?" << "_.pdf";
         QTest::newRow("empty") << "" << "ReportCard.pdf";
         QTest::newRow("blanks") << "   " << "ReportCard.pdf";
-        QTest::newRow("upper-case extension") << "x.PDF" << "x.PDF";
-        QTest::newRow("separators") << "a/b:c" << "a-b-c.pdf";
-        QTest::newRow("control characters") << QStringLiteral("r%1\u0007.pdf").arg(QChar(0)) << "r--.pdf";
+        QTest::newRow("upper-case extension") << "x.PDF" << "x.pdf";
+        QTest::newRow("separators") << "a/b:c" << "b_c.pdf";
+        QTest::newRow("control characters") << QStringLiteral("r%1\u0007.pdf").arg(QChar(0)) << "ReportCard.pdf";
         QTest::newRow("white space runs") << "  two   words " << "two words.pdf";
-        QTest::newRow("backslash and quotes") << "..\\x\"<y>|*" << "..-x--y---.pdf";
+        QTest::newRow("backslash and quotes") << "..\\x\"<y>|*" << "x__y___.pdf";
+        QTest::newRow("hidden file") << ".bashrc" << "bashrc.pdf";
     }
 
     void sanitizesFileNames()

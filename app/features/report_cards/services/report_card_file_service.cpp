@@ -3,6 +3,9 @@
 #include "core/app_exception.h"
 #include "platform/desktop_files.h"
 #include "platform/share_sheet.h"
+#include "utils/file_name_segment.h"
+
+#include <QCryptographicHash>
 
 #include <QDateTime>
 #include <QDir>
@@ -36,9 +39,10 @@ QString numberedName(const QString &cleanName, int counter)
     return QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
 }
 
-// Writes the bytes to a temporary file in the folder and moves it to the first free name. The
-// move refuses an existing name, so a file that appears meanwhile is never overwritten.
-SavedReportCardFile saveIntoFolder(const QString &folder, const QString &cleanName, const QByteArray &bytes)
+} // namespace
+
+SavedReportCardFile ReportCardFileService::saveUnderFreeName(const QString &folder, const QString &cleanName,
+                                                             const QByteArray &bytes)
 {
     ensureFolder(folder);
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".report-card-XXXXXX.part")));
@@ -62,8 +66,6 @@ SavedReportCardFile saveIntoFolder(const QString &folder, const QString &cleanNa
     throw AppException(QStringLiteral("%1: no free file name for %2").arg(QDir::toNativeSeparators(folder), cleanName));
 }
 
-} // namespace
-
 QString ReportCardFileService::safeKey(const QString &text)
 {
     QString key;
@@ -80,25 +82,19 @@ QString ReportCardFileService::safeKey(const QString &text)
 QString ReportCardFileService::cacheDirectory(const QString &learnerKey)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(QDir(documents).filePath(kCacheFolder)).filePath(safeKey(learnerKey));
+    // A long key keeps its start and gains a digest of the whole, so two keys never share a folder
+    // and no folder name passes the file system's limit.
+    QString key = safeKey(learnerKey);
+    if (key.size() > kMaxFileNameSegment) {
+        const QByteArray digest = QCryptographicHash::hash(learnerKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        key = key.left(kMaxFileNameSegment - digest.size() - 1) + QLatin1Char('_') + QString::fromLatin1(digest);
+    }
+    return QDir(QDir(documents).filePath(kCacheFolder)).filePath(key);
 }
 
 QString ReportCardFileService::sanitizeFileName(const QString &name)
 {
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        // Control characters too: the name comes from the server.
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-        cleaned.append(forbidden.contains(c) || control ? QLatin1Char('-') : c);
-    }
-    cleaned = cleaned.simplified();
-    if (cleaned.isEmpty())
-        return QStringLiteral("ReportCard.pdf");
-    if (!cleaned.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        cleaned += QStringLiteral(".pdf");
-    return cleaned;
+    return safeDownloadFileName(name.trimmed(), QStringLiteral("pdf"), QStringLiteral("ReportCard.pdf"));
 }
 
 QCoro::Task<SavedReportCardFile> ReportCardFileService::cacheDownloadedFile(ReportCardBinaryFile file, QString cardId,
@@ -163,7 +159,7 @@ QCoro::Task<SavedReportCardFile> ReportCardFileService::saveDownloadedFile(Repor
     QString lastError;
     for (const QString &folder : folders) {
         try {
-            co_return saveIntoFolder(folder, cleanName, file.bytes);
+            co_return saveUnderFreeName(folder, cleanName, file.bytes);
         } catch (const AppException &error) {
             lastError = error.message();
         }

@@ -481,6 +481,13 @@ QString report_pdf::fileName(const QString &studentName, const std::optional<QSt
     return segments.join(QLatin1Char('_')) + QStringLiteral(".pdf");
 }
 
+bool report_pdf::isWholePdf(const QByteArray &bytes)
+{
+    // Writers may follow the marker with line ends, blanks or a little trailing data.
+    constexpr qsizetype kTail = 1024;
+    return bytes.startsWith("%PDF") && bytes.right(kTail).contains("%%EOF");
+}
+
 const QStringList &report_pdf::legendLines()
 {
     static const QStringList lines{

@@ -223,6 +223,9 @@ QString metaLine(const std::optional<QString> &term, std::optional<int> year, co
 // The learner's name, "term-<term>" and the year as file-name segments before `kind` and ".pdf".
 QString fileName(const QString &studentName, const std::optional<QString> &term, std::optional<int> year,
                  const QString &kind);
+// Whether `bytes` is a whole PDF file: "%PDF" at the start and "%%EOF" near the end. A transfer
+// cut short keeps the first and loses the second.
+bool isWholePdf(const QByteArray &bytes);
 // The four lines of the points legend, "4  Uitsonderlike prestasie / Exceptional performance" to 1.
 const QStringList &legendLines();
 // A built-in picture; none for any path outside the compiled-in assets or a picture that does not
