@@ -45,7 +45,7 @@ QCoro::Task<RosterDayDto> KestrovaApiClient::getRosterDay(QString day, QString f
     // An empty read replaces the stored day: only a day that holds a list of rows counts.
     const QJsonValue rows = body.isObject() ? json::firstPresent(body.toObject(), {"rows", "entries", "slots", "items"})
                                             : QJsonValue();
-    if (!rows.isArray() || !readList(rows))
+    if (!rows.isArray())
         throw KestrovaApiError(kUnreadableRosterDay, 200);
     co_return RosterDayDto::fromJson(body.toObject());
 }
@@ -70,12 +70,7 @@ std::optional<QList<QJsonObject>> KestrovaApiClient::readList(const QJsonValue &
                                                 : QJsonValue();
     if (!listed.isArray())
         return std::nullopt;
-    const QJsonArray array = listed.toArray();
-    for (const QJsonValue &item : array) {
-        if (!item.isObject())
-            return std::nullopt;
-    }
-    return kestrovaObjectsOf(array);
+    return kestrovaObjectsOf(listed.toArray());
 }
 
 QList<QJsonObject> KestrovaApiClient::extractList(const QJsonValue &body)

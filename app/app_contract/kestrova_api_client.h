@@ -32,7 +32,7 @@ public:
     // A bare array's objects; else the first of "items", "data", "results", "rows" that is
     // present and not null, and only when that is an array, its objects.
     static QList<QJsonObject> extractList(const QJsonValue &body);
-    // The same list, when the body holds one and every item is an object; else none.
+    // The same list's objects, when the body holds such a list at all; else none (unreadable).
     static std::optional<QList<QJsonObject>> readList(const QJsonValue &body);
     static const QString kUnreadableRosterDay;
     static const QString kUnreadableCatchups;

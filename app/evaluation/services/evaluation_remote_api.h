@@ -96,6 +96,8 @@ public:
     static constexpr std::chrono::milliseconds kPublishLimit{90000};
     static const QString kAccountChanged;
     static const QString kMissingToken;
+    // A 2xx publish answer the app cannot read: the service may hold the evaluation.
+    static const QString kPublishUnconfirmed;
     // Report requests have no overall limit (a long workbook may take a while), but a connection
     // that stops delivering ends after this long without a byte.
     static constexpr std::chrono::milliseconds kReportReceiveLimit{15000};

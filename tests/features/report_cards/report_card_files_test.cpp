@@ -179,7 +179,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             names << awaitTask(service.saveDownloadedFile(ReportCardBinaryFile{QStringLiteral("Term 1: report"), "x"}))
                          .fileName;
-        QCOMPARE(names, (QStringList{"Term 1- report.pdf", "Term 1- report (2).pdf", "Term 1- report (3).pdf"}));
+        QCOMPARE(names, (QStringList{"Term 1_ report.pdf", "Term 1_ report (2).pdf", "Term 1_ report (3).pdf"}));
     }
 
     void savesIntoDocumentsWhenDownloadsFails()
