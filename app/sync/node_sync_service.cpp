@@ -1171,10 +1171,15 @@ QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet
     if (!scope || assignmentIds.isEmpty())
         co_return answers;
     SqliteDatabase db = co_await database();
+    // Only the asked assignments' rows leave the database: sent rows are kept for good.
+    QVariantList args{kCatchupComplete};
+    for (const QString &id : std::as_const(assignmentIds))
+        args.append(id);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT id, entity_id, status, payload_json FROM sync_queue "
-                       "WHERE op = ? AND status IN ('pending', 'failed', 'done')"),
-        {kCatchupComplete});
+                       "WHERE op = ? AND status IN ('pending', 'failed', 'done') AND entity_id IN (%1)")
+            .arg(sqlPlaceholders(assignmentIds.size())),
+        args);
     for (const QVariantMap &row : rows) {
         const QString id = column(row, "entity_id");
         if (!assignmentIds.contains(id))

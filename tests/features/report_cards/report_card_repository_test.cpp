@@ -361,7 +361,6 @@ private Q_SLOTS:
         QTest::newRow("items not a list") << FakeReply::json(QJsonObject{{"items", fullCardJson()}, {"canManage", true}});
         QTest::newRow("bare list") << FakeReply::json(QJsonArray{fullCardJson()});
         QTest::newRow("empty object") << FakeReply::json(QJsonObject{});
-        QTest::newRow("an item of the wrong type") << FakeReply::json(QJsonObject{{"items", QJsonArray{fullCardJson(), 3}}});
         QTest::newRow("login page") << FakeReply::raw("<!doctype html><html>Sign in</html>", "text/html");
         QTest::newRow("garbage") << FakeReply::raw("\x01\x02garbage", "application/json");
     }

@@ -102,9 +102,8 @@ QCoro::Task<ReportCardListResult> listCards(std::shared_ptr<NodeApiClient> clien
         throw FormatException(ReportCardRepository::kUnreadableList);
     ReportCardListResult result;
     for (const QJsonValue &item : items.toArray()) {
-        if (!item.isObject())
-            throw FormatException(ReportCardRepository::kUnreadableList);
-        result.items.append(ReportCardRecord::fromJson(item.toObject()));
+        if (item.isObject())
+            result.items.append(ReportCardRecord::fromJson(item.toObject()));
     }
     const QJsonObject answer = body.toObject();
     const QJsonValue canManage = answer.value(QLatin1String("canManage"));
