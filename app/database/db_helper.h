@@ -356,6 +356,9 @@ public:
     // changed fields over it.
     static QVariantMap mapSnapshotToIdentity(const QVariantMap &snapshot, const QVariantMap &changed);
     static const QStringList &updatableStudentColumns();
+    // Those of `fields` that are updatable columns; the whitelist keeps a caller's map from naming
+    // any other column.
+    static QVariantMap updatableStudentFields(const QVariantMap &fields);
 
 private:
     QCoro::Task<int> updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings);

@@ -293,18 +293,23 @@ void DBHelper::startRosterSync(QString slug)
     ErrorZone::launch(syncRosterAfterReturn(std::move(slug)));
 }
 
+QVariantMap DBHelper::updatableStudentFields(const QVariantMap &fields)
+{
+    QVariantMap kept;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (updatableStudentColumns().contains(it.key()))
+            kept.insert(it.key(), it.value());
+    }
+    return kept;
+}
+
 QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
 {
     SqliteDatabase db = co_await database();
     co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
     co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
 
-    // The whitelist is what keeps a caller's map from naming any other column.
-    QVariantMap kept;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (updatableStudentColumns().contains(it.key()))
-            kept.insert(it.key(), it.value());
-    }
+    const QVariantMap kept = updatableStudentFields(fields);
     if (kept.isEmpty()) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ No valid fields to update for slug: ") + slug;
         co_return 0;
@@ -346,12 +351,7 @@ QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QS
             co_await ensureCoreTables(db);
             co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
             co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
-            // The whitelist is what keeps a caller's map from naming any other column.
-            QVariantMap kept;
-            for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-                if (updatableStudentColumns().contains(it.key()))
-                    kept.insert(it.key(), it.value());
-            }
+            const QVariantMap kept = updatableStudentFields(settings);
             // The fields, the snapshot and the caller's writes commit together or not at all.
             auto update = db.transaction<int>([slug, kept, alsoInTransaction](SqliteTransaction txn) -> QCoro::Task<int> {
                 const int count =

@@ -431,6 +431,15 @@ QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantM
     }
 }
 
+QCoro::Task<std::optional<QString>> SettingsRepository::settingsDocumentPath(QString studentSlug,
+                                                                          std::optional<QVariantMap> studentRow)
+{
+    std::optional<QVariantMap> row = studentRow;
+    if (!row)
+        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
+    co_return StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
+}
+
 QCoro::Task<SettingsSaveResult> SettingsRepository::saveAndSyncDetailed(QString studentSlug, QVariantMap settings,
                                                                         std::optional<QVariantMap> studentRow,
                                                                         bool waitForSync)
@@ -445,10 +454,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveAndSyncDetailed(QString 
     const std::optional<StudentSettings> stored = co_await loadLocal(studentSlug);
     const QVariantMap data = normalizeSettingsData(stored ? stored->data : settings);
 
-    std::optional<QVariantMap> row = studentRow;
-    if (!row)
-        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
-    result.firestorePath = StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
+    result.firestorePath = co_await settingsDocumentPath(studentSlug, studentRow);
 
     QJsonObject payload = QJsonObject::fromVariantMap(data);
     payload.insert(QStringLiteral("_settingsUpdatedAtMs"), revisionMs);
@@ -486,12 +492,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString st
                              {QStringLiteral("json"), encodeSettingsJson(normalized)},
                              {QStringLiteral("updated_at"), revisionMs}},
                             ConflictAlgorithm::Replace);
-        QVariantMap patch;
-        const QVariantMap rowPatch = studentRowPatch(normalized);
-        for (auto it = rowPatch.cbegin(); it != rowPatch.cend(); ++it) {
-            if (DBHelper::updatableStudentColumns().contains(it.key()))
-                patch.insert(it.key(), it.value());
-        }
+        const QVariantMap patch = DBHelper::updatableStudentFields(studentRowPatch(normalized));
         if (!patch.isEmpty())
             co_await txn.update(dbvalues::kStudentsTable, patch, QStringLiteral("slug = ?"), {studentSlug});
         QVariantMap payload = normalized;
@@ -502,10 +503,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString st
     };
     co_await DBHelper::instance().saveStudentDashboardSettings(studentFields, studentSlug, {}, std::move(step));
 
-    std::optional<QVariantMap> row = studentRow;
-    if (!row)
-        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
-    result.firestorePath = StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
+    result.firestorePath = co_await settingsDocumentPath(studentSlug, studentRow);
     if (waitForSync) {
         try {
             result.synced = co_await NodeSyncService::instance().sendQueuedRow(*queued, stamp);

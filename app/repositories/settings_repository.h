@@ -110,6 +110,9 @@ private:
     SettingsRepository() = default;
 
     QCoro::Task<StoredRead> readStored(QString studentSlug);
+    // The cloud document of the learner's settings, from `studentRow` or else the stored row.
+    static QCoro::Task<std::optional<QString>> settingsDocumentPath(QString studentSlug,
+                                                                    std::optional<QVariantMap> studentRow);
     QCoro::Task<> saveLocalLocked(QString studentSlug, QVariantMap settings, qint64 revisionMs, bool mergeWithExisting,
                                   bool updateStudent, DbWriteScope scope);
     static QCoro::Task<> backgroundTick(std::function<QCoro::Task<>()> drain, std::function<QCoro::Task<>()> reconcile);
