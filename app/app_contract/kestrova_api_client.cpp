@@ -19,14 +19,6 @@ QList<QJsonObject> kestrovaObjectsOf(const QJsonArray &array)
     return objects;
 }
 
-template<typename Dto>
-QList<Dto> kestrovaDtosOf(const QJsonValue &body)
-{
-    QList<Dto> dtos;
-    for (const QJsonObject &object : KestrovaApiClient::extractList(body))
-        dtos.append(Dto::fromJson(object));
-    return dtos;
-}
 } // namespace
 
 KestrovaApiClient::KestrovaApiClient(std::shared_ptr<ApiClient> apiClient)
@@ -43,18 +35,42 @@ QCoro::Task<DashboardSnapshotDto> KestrovaApiClient::getInstitutionDashboard(QSt
     co_return DashboardSnapshotDto::fromJson(asMap(body));
 }
 
+const QString KestrovaApiClient::kUnreadableRosterDay = QStringLiteral("The roster day could not be read.");
+const QString KestrovaApiClient::kUnreadableCatchups = QStringLiteral("The catch-ups could not be read.");
+
 QCoro::Task<RosterDayDto> KestrovaApiClient::getRosterDay(QString day, QString franchiseId) const
 {
     QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}, {QStringLiteral("day"), day}};
     const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::rosterDay(), std::move(query));
-    co_return RosterDayDto::fromJson(asMap(body));
+    // An empty read replaces the stored day: only a day that holds a list of rows counts.
+    const QJsonValue rows = body.isObject() ? json::firstPresent(body.toObject(), {"rows", "entries", "slots", "items"})
+                                            : QJsonValue();
+    if (!rows.isArray())
+        throw KestrovaApiError(kUnreadableRosterDay, 200);
+    co_return RosterDayDto::fromJson(body.toObject());
 }
 
 QCoro::Task<QList<CatchupDto>> KestrovaApiClient::getCatchups(QString franchiseId) const
 {
     QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}};
     const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::catchups(), std::move(query));
-    co_return kestrovaDtosOf<CatchupDto>(body);
+    const std::optional<QList<QJsonObject>> items = readList(body);
+    if (!items)
+        throw KestrovaApiError(kUnreadableCatchups, 200);
+    QList<CatchupDto> dtos;
+    for (const QJsonObject &object : *items)
+        dtos.append(CatchupDto::fromJson(object));
+    co_return dtos;
+}
+
+std::optional<QList<QJsonObject>> KestrovaApiClient::readList(const QJsonValue &body)
+{
+    const QJsonValue listed = body.isArray()    ? body
+                              : body.isObject() ? json::firstPresent(body.toObject(), {"items", "data", "results", "rows"})
+                                                : QJsonValue();
+    if (!listed.isArray())
+        return std::nullopt;
+    return kestrovaObjectsOf(listed.toArray());
 }
 
 QList<QJsonObject> KestrovaApiClient::extractList(const QJsonValue &body)

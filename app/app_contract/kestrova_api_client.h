@@ -10,11 +10,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class ApiClient;
 
 // The dashboard contract's reads of the app API. Every failure of a request leaves as a
-// KestrovaApiError; an answer of an unexpected shape is no failure (defaults, or an empty list).
+// KestrovaApiError. The roster day and the catch-up list also fail so (with the answer's status)
+// when a 2xx answer cannot be read, so the caller keeps what it has instead of taking an empty
+// list; the dashboard snapshot reads an unexpected shape as defaults.
 class KestrovaApiClient
 {
 public:
@@ -29,6 +32,10 @@ public:
     // A bare array's objects; else the first of "items", "data", "results", "rows" that is
     // present and not null, and only when that is an array, its objects.
     static QList<QJsonObject> extractList(const QJsonValue &body);
+    // The same list's objects, when the body holds such a list at all; else none (unreadable).
+    static std::optional<QList<QJsonObject>> readList(const QJsonValue &body);
+    static const QString kUnreadableRosterDay;
+    static const QString kUnreadableCatchups;
     static QJsonObject asMap(const QJsonValue &body);
 
 private:

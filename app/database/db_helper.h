@@ -210,6 +210,10 @@ public:
     // "completed" also sets `completed_at`: `completedAt` when given and not empty, else now.
     QCoro::Task<> setInstitutionCatchupStatus(QString franchiseId, qint64 id, QString status,
                                               std::optional<QString> completedAt = std::nullopt);
+    // The same inside a caller's transaction (the table must exist: a catch-up read makes it), so
+    // the change can commit with the outbox row that reports it.
+    static QCoro::Task<> writeInstitutionCatchupStatus(SqliteExecutor db, QString franchiseId, qint64 id, QString status,
+                                                       std::optional<QString> completedAt = std::nullopt);
     QCoro::Task<QList<QVariantMap>> getInstitutionCatchupAssignments(QString franchiseId);
     // All statuses when `statuses` is empty.
     QCoro::Task<QList<QVariantMap>> getCatchupsForDay(QString franchiseId, QString day, QStringList statuses = {});
@@ -324,8 +328,13 @@ public:
     // same transaction; when a row changed, the roster sync follows once this call has returned.
     QCoro::Task<int> updateStudentBySlug(QString slug, QVariantMap fields, bool mirrorSettings = true,
                                          DbWriteScope scope = {});
-    // The same update, then the snapshot rewritten in place; no outbox row.
-    QCoro::Task<int> saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope = {});
+    // What a caller writes inside the transaction of a learner change, given the settings snapshot
+    // built from the changed row (empty without a row).
+    using StudentChangeStep = std::function<QCoro::Task<>(SqliteTransaction txn, QVariantMap snapshot)>;
+    // The same update and the snapshot rewritten in place, in one transaction with `alsoInTransaction`
+    // (where a caller queues the outbox row that carries the change); no outbox row of its own.
+    QCoro::Task<int> saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope = {},
+                                                  StudentChangeStep alsoInTransaction = {});
     // Grade and language edits (ArgumentError for any other key), written to the learner row and
     // its snapshot in one transaction. `requireCurrent` throws when the edit no longer belongs to
     // the current session; it runs before the transaction and again inside it, so it must not
@@ -347,6 +356,9 @@ public:
     // changed fields over it.
     static QVariantMap mapSnapshotToIdentity(const QVariantMap &snapshot, const QVariantMap &changed);
     static const QStringList &updatableStudentColumns();
+    // Those of `fields` that are updatable columns; the whitelist keeps a caller's map from naming
+    // any other column.
+    static QVariantMap updatableStudentFields(const QVariantMap &fields);
 
 private:
     QCoro::Task<int> updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings);

@@ -99,6 +99,12 @@ QCoro::Task<> DBHelper::setInstitutionCatchupStatus(QString franchiseId, qint64 
 {
     SqliteDatabase db = co_await database();
     co_await ensureCatchupTable(db);
+    co_await writeInstitutionCatchupStatus(db, franchiseId, id, status, completedAt);
+}
+
+QCoro::Task<> DBHelper::writeInstitutionCatchupStatus(SqliteExecutor db, QString franchiseId, qint64 id, QString status,
+                                                      std::optional<QString> completedAt)
+{
     const QString now = localTimestamp();
     QVariantMap values{{QStringLiteral("status"), status}, {QStringLiteral("updated_at"), now}};
     if (status == QLatin1String("completed"))

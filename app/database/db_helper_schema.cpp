@@ -396,7 +396,9 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
     {
         const QStringList indexes = {
             sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)")};
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)"),
+            // Sent rows are kept: the queries by operation would otherwise read every one of them.
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_op_status ON sync_queue(op, status)")};
         co_await db.executeEach(indexes);
     }
     try {

@@ -293,18 +293,23 @@ void DBHelper::startRosterSync(QString slug)
     ErrorZone::launch(syncRosterAfterReturn(std::move(slug)));
 }
 
+QVariantMap DBHelper::updatableStudentFields(const QVariantMap &fields)
+{
+    QVariantMap kept;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (updatableStudentColumns().contains(it.key()))
+            kept.insert(it.key(), it.value());
+    }
+    return kept;
+}
+
 QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
 {
     SqliteDatabase db = co_await database();
     co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
     co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
 
-    // The whitelist is what keeps a caller's map from naming any other column.
-    QVariantMap kept;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (updatableStudentColumns().contains(it.key()))
-            kept.insert(it.key(), it.value());
-    }
+    const QVariantMap kept = updatableStudentFields(fields);
     if (kept.isEmpty()) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ No valid fields to update for slug: ") + slug;
         co_return 0;
@@ -335,18 +340,32 @@ QCoro::Task<int> DBHelper::updateStudentBySlug(QString slug, QVariantMap fields,
     co_return co_await std::move(updateTask);
 }
 
-QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope)
+QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope,
+                                                        StudentChangeStep alsoInTransaction)
 {
     auto saveTask = withDbWriteLock(
-        [this, settings, slug](DbWriteScope) -> QCoro::Task<int> {
+        [this, settings, slug, alsoInTransaction](DbWriteScope) -> QCoro::Task<int> {
             if (slug.trimmed().isEmpty())
                 co_return 0;
             SqliteDatabase db = co_await database();
             co_await ensureCoreTables(db);
-            const int count = co_await updateStudentBySlugUnlocked(slug, settings, false);
-            const QVariantMap snapshot = co_await buildStudentSettingsSnapshot(slug);
-            if (!snapshot.isEmpty())
-                co_await writeStudentSettingsRow(db, slug, snapshot);
+            co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
+            co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
+            const QVariantMap kept = updatableStudentFields(settings);
+            // The fields, the snapshot and the caller's writes commit together or not at all.
+            auto update = db.transaction<int>([slug, kept, alsoInTransaction](SqliteTransaction txn) -> QCoro::Task<int> {
+                const int count =
+                    kept.isEmpty() ? 0 : co_await txn.update(dbvalues::kStudentsTable, kept, QStringLiteral("slug = ?"), {slug});
+                const QVariantMap snapshot = co_await buildStudentSettingsSnapshotIn(txn, slug);
+                if (!snapshot.isEmpty())
+                    co_await writeStudentSettingsRow(txn, slug, snapshot);
+                if (alsoInTransaction)
+                    co_await alsoInTransaction(txn, snapshot);
+                co_return count;
+            });
+            const int count = co_await std::move(update);
+            if (count > 0)
+                startRosterSync(slug);
             qCInfo(lcDatabase).noquote() << QStringLiteral("💾 [saveStudentDashboardSettings] slug=%1 keys=%2 updated=%3")
                                                 .arg(slug, listText(settings.keys()))
                                                 .arg(count);

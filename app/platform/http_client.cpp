@@ -77,6 +77,7 @@ QString httpErrorKindName(HttpErrorKind kind)
     case HttpErrorKind::receiveTimeout: return QStringLiteral("receiveTimeout");
     case HttpErrorKind::badResponse: return QStringLiteral("badResponse");
     case HttpErrorKind::cancel: return QStringLiteral("cancel");
+    case HttpErrorKind::tooLarge: return QStringLiteral("tooLarge");
     case HttpErrorKind::unknown: break;
     }
     return QStringLiteral("unknown");
@@ -471,7 +472,7 @@ private:
 
     void failTooLarge()
     {
-        fail(HttpErrorKind::unknown, QStringLiteral("The answer is larger than the limit of %1 bytes").arg(m_maxBytes));
+        fail(HttpErrorKind::tooLarge, QStringLiteral("The answer is larger than the limit of %1 bytes").arg(m_maxBytes));
     }
 
     // Qt's own words for an answer that inflated past the threshold: Qt 6.4 gives no reason,
@@ -544,6 +545,17 @@ private:
             return;
         QNetworkReply *reply = m_reply;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // An answer whose transfer broke off, or that brought less than it declared, is no answer:
+        // its body is a piece of something else.
+        if (transferBrokeOff(reply->error())) {
+            fail(kindOfNetworkError(reply->error(), m_connected), networkErrorName(reply->error()));
+            return;
+        }
+        if (status.isValid() && status.toInt() > 0 && bodyShorterThanDeclared(status.toInt())) {
+            fail(HttpErrorKind::connectionError,
+                 QStringLiteral("The answer ended after %1 bytes, before its declared length").arg(m_body.size()));
+            return;
+        }
         if (status.isValid() && status.toInt() > 0) {
             HttpResponse response;
             response.statusCode = status.toInt();
@@ -562,6 +574,28 @@ private:
         }
         const auto error = reply->error();
         fail(kindOfNetworkError(error, m_connected), networkErrorName(error));
+    }
+
+    // Errors of the transfer itself, as opposed to the ones Qt derives from an HTTP error status.
+    static bool transferBrokeOff(QNetworkReply::NetworkError error)
+    {
+        if (error == QNetworkReply::NoError)
+            return false;
+        return (error >= QNetworkReply::ConnectionRefusedError && error < QNetworkReply::ProxyConnectionRefusedError)
+            || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProxyConnectionClosedError
+            || error == QNetworkReply::ProxyTimeoutError;
+    }
+
+    // Whether a plain (not encoded) body brought fewer bytes than its Content-Length.
+    bool bodyShorterThanDeclared(int status) const
+    {
+        if (!m_reply || m_request.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
+            return false;
+        if (!m_reply->rawHeader("Content-Encoding").isEmpty())
+            return false;
+        bool ok = false;
+        const qint64 declared = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        return ok && declared >= 0 && m_body.size() < declared;
     }
 
     void fail(HttpErrorKind kind, QString errorMessage)

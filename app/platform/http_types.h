@@ -44,7 +44,8 @@ private:
     QList<std::pair<QString, QString>> m_entries;
 };
 
-enum class HttpErrorKind { connectionError, connectionTimeout, sendTimeout, receiveTimeout, badResponse, cancel, unknown };
+// tooLarge: the answer passed the request's byte limit (declared, received or inflated).
+enum class HttpErrorKind { connectionError, connectionTimeout, sendTimeout, receiveTimeout, badResponse, cancel, tooLarge, unknown };
 
 // What a request gets when neither it nor its client sets a limit: every request ends in bounded
 // time and memory.

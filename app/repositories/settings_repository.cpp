@@ -4,8 +4,10 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "session/sync_scope.h"
 #include "core/values/lesson_sections.h"
 #include "database/db_helper.h"
+#include "database/db_values.h"
 #include "database/sqlite_database.h"
 #include "database/story_slugs.h"
 #include "models/lesson_settings.h"
@@ -152,6 +154,17 @@ const QList<LegacyKeyCopy> &legacyKeyCopies()
 bool isMissingSettingsTable(const std::exception_ptr &error)
 {
     return describeError(error).contains(QLatin1String("no such table: student_settings"));
+}
+
+// A background send of a queued row: a failure leaves it to later drains.
+QCoro::Task<> sendQueuedQuietly(QString id, std::optional<QString> scope)
+{
+    try {
+        co_await NodeSyncService::instance().sendQueuedRow(std::move(id), std::move(scope));
+    } catch (...) {
+        qCDebug(lcSync).noquote() << QStringLiteral("[sync] background settings send failed: ")
+                                         + describeError(std::current_exception());
+    }
 }
 
 QString encodeSettingsJson(const QVariantMap &data)
@@ -418,6 +431,15 @@ QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantM
     }
 }
 
+QCoro::Task<std::optional<QString>> SettingsRepository::settingsDocumentPath(QString studentSlug,
+                                                                          std::optional<QVariantMap> studentRow)
+{
+    std::optional<QVariantMap> row = studentRow;
+    if (!row)
+        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
+    co_return StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
+}
+
 QCoro::Task<SettingsSaveResult> SettingsRepository::saveAndSyncDetailed(QString studentSlug, QVariantMap settings,
                                                                         std::optional<QVariantMap> studentRow,
                                                                         bool waitForSync)
@@ -432,16 +454,67 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveAndSyncDetailed(QString 
     const std::optional<StudentSettings> stored = co_await loadLocal(studentSlug);
     const QVariantMap data = normalizeSettingsData(stored ? stored->data : settings);
 
-    std::optional<QVariantMap> row = studentRow;
-    if (!row)
-        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
-    result.firestorePath = StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
+    result.firestorePath = co_await settingsDocumentPath(studentSlug, studentRow);
 
     QJsonObject payload = QJsonObject::fromVariantMap(data);
     payload.insert(QStringLiteral("_settingsUpdatedAtMs"), revisionMs);
     result.synced = co_await NodeSyncService::instance().sendOrQueue(studentSlug, QStringLiteral("student"),
                                                                       QStringLiteral("SAVE_STUDENT_SETTINGS"), payload,
                                                                       waitForSync);
+    if (!result.synced) {
+        qCInfo(lcSync).noquote() << QStringLiteral("[sync] node settings queued for %1").arg(studentSlug);
+        result.failureReason = QString::fromLatin1(kRetryMessage);
+    }
+    co_return result;
+}
+
+QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString studentSlug, QVariantMap studentFields,
+                                                                      QVariantMap settings,
+                                                                      std::optional<QVariantMap> studentRow,
+                                                                      bool waitForSync)
+{
+    SettingsSaveResult result;
+    if (studentSlug.isEmpty()) {
+        result.failureReason = QStringLiteral("Missing student slug");
+        co_return result;
+    }
+    const qint64 revisionMs = Clock::nowMs();
+    const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
+    auto queued = std::make_shared<QString>();
+    DBHelper::StudentChangeStep step = [studentSlug, settings, revisionMs, stamp,
+                                        queued](SqliteTransaction txn, QVariantMap snapshot) -> QCoro::Task<> {
+        QVariantMap merged = snapshot.isEmpty() ? QVariantMap() : normalizeSettingsData(snapshot);
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            merged.insert(it.key(), it.value());
+        const QVariantMap normalized = normalizeSettingsData(merged);
+        co_await txn.insert(kSettingsTable,
+                            {{QStringLiteral("student_slug"), studentSlug},
+                             {QStringLiteral("json"), encodeSettingsJson(normalized)},
+                             {QStringLiteral("updated_at"), revisionMs}},
+                            ConflictAlgorithm::Replace);
+        const QVariantMap patch = DBHelper::updatableStudentFields(studentRowPatch(normalized));
+        if (!patch.isEmpty())
+            co_await txn.update(dbvalues::kStudentsTable, patch, QStringLiteral("slug = ?"), {studentSlug});
+        QVariantMap payload = normalized;
+        payload.insert(QStringLiteral("_settingsUpdatedAtMs"), revisionMs);
+        *queued = co_await NodeSyncService::instance().queueInTransaction(
+            txn, OutboxRowRequest{studentSlug, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"), payload,
+                                  stamp});
+    };
+    co_await DBHelper::instance().saveStudentDashboardSettings(studentFields, studentSlug, {}, std::move(step));
+
+    result.firestorePath = co_await settingsDocumentPath(studentSlug, studentRow);
+    if (waitForSync) {
+        try {
+            result.synced = co_await NodeSyncService::instance().sendQueuedRow(*queued, stamp);
+        } catch (...) {
+            // The change is stored with its row; the outbox sends it later.
+            qCInfo(lcSync).noquote() << QStringLiteral("[sync] node settings send failed for %1: %2")
+                                            .arg(studentSlug, describeError(std::current_exception()));
+        }
+    } else {
+        ErrorZone::launch(sendQueuedQuietly(*queued, stamp));
+    }
     if (!result.synced) {
         qCInfo(lcSync).noquote() << QStringLiteral("[sync] node settings queued for %1").arg(studentSlug);
         result.failureReason = QString::fromLatin1(kRetryMessage);

@@ -79,6 +79,12 @@ public:
                                                         std::optional<QVariantMap> studentRow = std::nullopt,
                                                         bool waitForSync = true);
     QCoro::Task<bool> saveAndSync(QString studentSlug, QVariantMap settings);
+    // A learner change made on this device, as one change: the learner row's `studentFields`,
+    // its snapshot, the settings record merged with `settings`, and the "SAVE_STUDENT_SETTINGS"
+    // row that carries them commit together or not at all; then the row is sent. A failure of that
+    // transaction reaches the caller with nothing stored.
+    QCoro::Task<SettingsSaveResult> saveStudentChange(QString studentSlug, QVariantMap studentFields, QVariantMap settings,
+                                                      std::optional<QVariantMap> studentRow, bool waitForSync = true);
     QCoro::Task<SettingsRefreshResult> refreshFromIdentityDetailed(QString studentSlug,
                                                                    std::optional<QVariantMap> studentRow);
 
@@ -104,6 +110,9 @@ private:
     SettingsRepository() = default;
 
     QCoro::Task<StoredRead> readStored(QString studentSlug);
+    // The cloud document of the learner's settings, from `studentRow` or else the stored row.
+    static QCoro::Task<std::optional<QString>> settingsDocumentPath(QString studentSlug,
+                                                                    std::optional<QVariantMap> studentRow);
     QCoro::Task<> saveLocalLocked(QString studentSlug, QVariantMap settings, qint64 revisionMs, bool mergeWithExisting,
                                   bool updateStudent, DbWriteScope scope);
     static QCoro::Task<> backgroundTick(std::function<QCoro::Task<>()> drain, std::function<QCoro::Task<>()> reconcile);

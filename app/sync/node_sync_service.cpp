@@ -305,65 +305,81 @@ QCoro::Task<QString> NodeSyncService::enqueue(QString entityId, QString entityTy
                                              ? std::optional<QString>(payload.value(outbox_payload::kSyncScopeKey).toString())
                                              : std::nullopt,
                                          op, entityId);
-            QCoro::Task<QString> insert = db.transaction<QString>([id, now, entityId, entityType, op, payload,
-                                                                    held](SqliteTransaction txn) -> QCoro::Task<QString> {
-                if (op == kCatchupComplete) {
-                    // The same assignment completed again before the first report was accepted:
-                    // the waiting row stands for both, under its own id and Idempotency-Key.
-                    const QList<QVariantMap> waiting = co_await txn.rawQuery(
-                        QStringLiteral("SELECT id, payload_json FROM sync_queue WHERE op = ? AND entity_id = ? "
-                                       "AND status IN ('pending', 'failed') ORDER BY created_at, id"),
-                        {op, entityId});
-                    const QJsonValue newStamp = outbox_payload::stampOf(payload);
-                    for (const QVariantMap &row : waiting) {
-                        const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
-                        if (rowPayload && outbox_payload::stampOf(*rowPayload) == newStamp)
-                            co_return row.value(QStringLiteral("id")).toString();
-                    }
-                }
-                if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
-                    const QList<QVariantMap> older = co_await txn.rawQuery(
-                        QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
-                                       "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'refused')"),
-                        {op, entityId});
-                    const QJsonValue newStamp = outbox_payload::stampOf(payload);
-                    for (const QVariantMap &row : older) {
-                        const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
-                        if (!rowPayload)
-                            continue;
-                        const QJsonValue stamp = outbox_payload::stampOf(*rowPayload);
-                        if (row.value(QStringLiteral("status")).toString() == QLatin1String("refused")) {
-                            // Sent after the newer row, it would undo it; it is kept, but never sent.
-                            if (stamp == newStamp || (stamp.isNull() && op == kScheduleSyncDay))
-                                co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
-                                                     {row.value(QStringLiteral("id"))});
-                        } else if (stamp.isNull() && op == kScheduleSyncDay) {
-                            co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
-                                                 {row.value(QStringLiteral("id"))});
-                        } else if (stamp == newStamp) {
-                            co_await txn.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"),
-                                                 {row.value(QStringLiteral("id"))});
-                        }
-                    }
-                }
-                QVariantMap values;
-                values.insert(QStringLiteral("id"), id);
-                values.insert(QStringLiteral("op"), op);
-                values.insert(QStringLiteral("entity_type"), entityType.isNull() ? QStringLiteral("") : entityType);
-                values.insert(QStringLiteral("entity_id"), entityId.isNull() ? QStringLiteral("") : entityId);
-                values.insert(QStringLiteral("payload_json"), QString::fromUtf8(json::compact(payload)));
-                values.insert(QStringLiteral("status"), held ? QStringLiteral("rewards_held") : QStringLiteral("pending"));
-                values.insert(QStringLiteral("attempts"), 0);
-                values.insert(QStringLiteral("last_error"), held ? QVariant(kUpgradeRequired) : QVariant());
-                values.insert(QStringLiteral("created_at"), now);
-                values.insert(QStringLiteral("updated_at"), now);
-                co_await txn.insert(kTable, values);
-                co_return id;
-            });
+            QCoro::Task<QString> insert = db.transaction<QString>(
+                [this, id, now, entityId, entityType, op, payload, held](SqliteTransaction txn) -> QCoro::Task<QString> {
+                    return insertRow(txn, id, now, entityId, entityType, op, payload, held);
+                });
             co_return co_await std::move(insert);
         },
         lock);
     co_return co_await std::move(work);
+}
+
+QCoro::Task<QString> NodeSyncService::insertRow(SqliteTransaction txn, QString id, qint64 now, QString entityId,
+                                                QString entityType, QString op, QJsonObject payload, bool held)
+{
+    if (op == kCatchupComplete) {
+        // The same assignment completed again before the first report was accepted:
+        // the waiting row stands for both, under its own id and Idempotency-Key.
+        const QList<QVariantMap> waiting = co_await txn.rawQuery(
+            QStringLiteral("SELECT id, payload_json FROM sync_queue WHERE op = ? AND entity_id = ? "
+                           "AND status IN ('pending', 'failed') ORDER BY created_at, id"),
+            {op, entityId});
+        const QJsonValue newStamp = outbox_payload::stampOf(payload);
+        for (const QVariantMap &row : waiting) {
+            const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+            if (rowPayload && outbox_payload::stampOf(*rowPayload) == newStamp)
+                co_return row.value(QStringLiteral("id")).toString();
+        }
+    }
+    if (op == kScheduleSyncDay || op == kSaveStudentSettings) {
+        const QList<QVariantMap> older = co_await txn.rawQuery(
+            QStringLiteral("SELECT id, status, payload_json FROM sync_queue "
+                           "WHERE op = ? AND entity_id = ? AND status IN ('pending', 'failed', 'refused')"),
+            {op, entityId});
+        const QJsonValue newStamp = outbox_payload::stampOf(payload);
+        for (const QVariantMap &row : older) {
+            const std::optional<QJsonObject> rowPayload = outbox_payload::payloadOf(row.value(QStringLiteral("payload_json")));
+            if (!rowPayload)
+                continue;
+            const QJsonValue stamp = outbox_payload::stampOf(*rowPayload);
+            if (row.value(QStringLiteral("status")).toString() == QLatin1String("refused")) {
+                // Sent after the newer row, it would undo it; it is kept, but never sent.
+                if (stamp == newStamp || (stamp.isNull() && op == kScheduleSyncDay))
+                    co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
+                                         {row.value(QStringLiteral("id"))});
+            } else if (stamp.isNull() && op == kScheduleSyncDay) {
+                co_await txn.execute(QStringLiteral("UPDATE sync_queue SET status = 'superseded' WHERE id = ?"),
+                                     {row.value(QStringLiteral("id"))});
+            } else if (stamp == newStamp) {
+                co_await txn.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"),
+                                     {row.value(QStringLiteral("id"))});
+            }
+        }
+    }
+    QVariantMap values;
+    values.insert(QStringLiteral("id"), id);
+    values.insert(QStringLiteral("op"), op);
+    values.insert(QStringLiteral("entity_type"), entityType.isNull() ? QStringLiteral("") : entityType);
+    values.insert(QStringLiteral("entity_id"), entityId.isNull() ? QStringLiteral("") : entityId);
+    values.insert(QStringLiteral("payload_json"), QString::fromUtf8(json::compact(payload)));
+    values.insert(QStringLiteral("status"), held ? QStringLiteral("rewards_held") : QStringLiteral("pending"));
+    values.insert(QStringLiteral("attempts"), 0);
+    values.insert(QStringLiteral("last_error"), held ? QVariant(kUpgradeRequired) : QVariant());
+    values.insert(QStringLiteral("created_at"), now);
+    values.insert(QStringLiteral("updated_at"), now);
+    co_await txn.insert(kTable, values);
+    co_return id;
+}
+
+QCoro::Task<QString> NodeSyncService::queueInTransaction(SqliteTransaction txn, OutboxRowRequest request)
+{
+    if (request.op == kScheduleSyncDay)
+        ++m_scheduleQueueRevision;
+    QJsonObject payload = QJsonObject::fromVariantMap(request.payload);
+    payload.insert(outbox_payload::kSyncScopeKey, stampFor(request.scope));
+    const QString id = nextRowId(request.scope, request.op, request.entityId);
+    co_return co_await insertRow(txn, id, Clock::nowMs(), request.entityId, request.entityType, request.op, payload, false);
 }
 
 // ---- Sending ----
@@ -1155,10 +1171,15 @@ QCoro::Task<QHash<QString, QString>> NodeSyncService::homeLessonSubmissions(QSet
     if (!scope || assignmentIds.isEmpty())
         co_return answers;
     SqliteDatabase db = co_await database();
+    // Only the asked assignments' rows leave the database: sent rows are kept for good.
+    QVariantList args{kCatchupComplete};
+    for (const QString &id : std::as_const(assignmentIds))
+        args.append(id);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT id, entity_id, status, payload_json FROM sync_queue "
-                       "WHERE op = ? AND status IN ('pending', 'failed', 'done')"),
-        {kCatchupComplete});
+                       "WHERE op = ? AND status IN ('pending', 'failed', 'done') AND entity_id IN (%1)")
+            .arg(sqlPlaceholders(assignmentIds.size())),
+        args);
     for (const QVariantMap &row : rows) {
         const QString id = column(row, "entity_id");
         if (!assignmentIds.contains(id))

@@ -2,6 +2,7 @@
 
 #include "api/node_api_client.h"
 #include "core/async.h"
+#include "database/db_records.h"
 #include "database/db_write_lock.h"
 #include "database/sqlite_database.h"
 #include "sync/serial_work.h"
@@ -105,6 +106,10 @@ public:
     // `waitForSync` one while sending, reaches the caller.
     QCoro::Task<bool> sendOrQueue(QString entityId, QString entityType, QString op, QJsonObject payload,
                                   bool waitForSync = true);
+    // Queues the write inside `txn`, the transaction that stores the change it carries, so the change
+    // and its row commit together or not at all; it replaces older rows as sendOrQueue does. Send it
+    // with sendQueuedRow once the transaction has committed.
+    QCoro::Task<QString> queueInTransaction(SqliteTransaction txn, OutboxRowRequest request);
     // Sends a row the database queued itself (inside the transaction of the change it carries),
     // as sendOrQueue sends a row it queued; answers whether it was sent and confirmed.
     QCoro::Task<bool> sendQueuedRow(QString id, std::optional<QString> scope);
@@ -177,6 +182,9 @@ private:
                                            SharedResult<std::optional<QString>> scope);
     QCoro::Task<QString> enqueue(QString entityId, QString entityType, QString op, QJsonObject payload, bool held,
                                  DbWriteScope lock = {});
+    // Inserts the row inside `txn`, after replacing or reusing what it stands for.
+    QCoro::Task<QString> insertRow(SqliteTransaction txn, QString id, qint64 now, QString entityId, QString entityType,
+                                   QString op, QJsonObject payload, bool held);
     QString nextRowId(const std::optional<QString> &scope, const QString &op, const QString &entityId);
 
     QCoro::Task<bool> sendAfterDrain(SharedResult<> drain, QString id, std::optional<QString> scope);

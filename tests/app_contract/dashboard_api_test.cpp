@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, sentDay);
         QFETCH(QString, sentFranchise);
-        m_backend.route("GET", "/app/*", FakeReply::json(QJsonObject{}));
+        m_backend.route("GET", "/app/*", FakeReply::json(QJsonObject{{"rows", QJsonArray{}}}));
 
         const KestrovaApiClient client;
         if (operation == QLatin1String("dashboard"))
@@ -148,10 +148,7 @@ private Q_SLOTS:
         QTest::newRow("bare array skips non-objects") << QByteArray(R"([{"slug":"a"}, 3, "b"])") << QStringList{"a"};
         QTest::newRow("rows") << QByteArray(R"({"rows":[{"slug":"r"}]})") << QStringList{"r"};
         QTest::newRow("null items, then data") << QByteArray(R"({"items":null,"data":[{"slug":"d"}]})") << QStringList{"d"};
-        QTest::newRow("items not an array hides data") << QByteArray(R"({"items":{},"data":[{"slug":"d"}]})") << QStringList{};
         QTest::newRow("results in order") << QByteArray(R"({"results":[{"slug":"x"},{"slug":"y"}]})") << QStringList{"x", "y"};
-        QTest::newRow("no list key") << QByteArray(R"({"catchups":[{"slug":"c"}]})") << QStringList{};
-        QTest::newRow("text body") << QByteArray(R"("nothing")") << QStringList{};
     }
 
     void catchupLists()
@@ -180,11 +177,41 @@ private Q_SLOTS:
         m_backend.route("GET", "/app/*", FakeReply::raw(body, "application/json"));
         const KestrovaApiClient client;
         QCOMPARE(awaitTask(client.getInstitutionDashboard(QString(), QStringLiteral("c1"))), DashboardSnapshotDto());
-        QCOMPARE(awaitTask(client.getRosterDay(QString(), QStringLiteral("c1"))), RosterDayDto());
 
         // An object is read.
         m_backend.overrideRoute("GET", kDashboardPath, FakeReply::json(QJsonObject{{"summary", QJsonObject{{"title", "Centre A"}}}}));
         QCOMPARE(awaitTask(client.getInstitutionDashboard(QString(), QStringLiteral("c1"))).summary.title, QStringLiteral("Centre A"));
+    }
+
+    // A 2xx answer the roster day or the catch-up list cannot be read from fails, with the
+    // answer's status, instead of reading as an empty list that would replace what is stored.
+    void unreadableListsFail_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QByteArray>("body");
+        for (const char *read : {"roster", "catchups"}) {
+            const QByteArray prefix = QByteArray(read) + ": ";
+            QTest::newRow(prefix + "garbage") << QString::fromLatin1(read) << QByteArray("\x01\x02 not json");
+            QTest::newRow(prefix + "login page") << QString::fromLatin1(read) << QByteArray("<!doctype html><html>Sign in</html>");
+            QTest::newRow(prefix + "empty object") << QString::fromLatin1(read) << QByteArray("{}");
+            QTest::newRow(prefix + "rows of the wrong type") << QString::fromLatin1(read) << QByteArray(R"({"rows":{"a":1},"items":"x"})");
+            QTest::newRow(prefix + "text") << QString::fromLatin1(read) << QByteArray(R"("nothing")");
+            QTest::newRow(prefix + "empty body") << QString::fromLatin1(read) << QByteArray();
+        }
+        QTest::newRow("catchups: list under another key") << "catchups" << QByteArray(R"({"catchups":[{"slug":"c"}]})");
+    }
+
+    void unreadableListsFail()
+    {
+        QFETCH(QString, read);
+        QFETCH(QByteArray, body);
+        m_backend.route("GET", "/app/*", FakeReply::raw(body, "application/json"));
+        const KestrovaApiClient client;
+        if (read == QLatin1String("roster"))
+            QVERIFY(failureOf(client.getRosterDay(QString(), QStringLiteral("c1"))).startsWith(
+                QStringLiteral("200|") + KestrovaApiClient::kUnreadableRosterDay));
+        else
+            QVERIFY(failureOf(client.getCatchups(QString())).startsWith(QStringLiteral("200|") + KestrovaApiClient::kUnreadableCatchups));
     }
 
     void errors_data()

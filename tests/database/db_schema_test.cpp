@@ -288,7 +288,7 @@ private Q_SLOTS:
                        "idx_catchup_day idx_daily_quests_slug_date idx_eval_parent idx_results_slug_date "
                        "idx_results_slug_type_date idx_results_type_date idx_schedule_day idx_schedule_franchise "
                        "idx_schedule_session idx_schedule_slot idx_schedule_space idx_story_completion_slug "
-                       "idx_student_settings_updated idx_sync_queue_entity idx_sync_queue_status_created "
+                       "idx_student_settings_updated idx_sync_queue_entity idx_sync_queue_op_status idx_sync_queue_status_created "
                        "uq_achievement_slug_code uq_catchup_target uq_daily_quest_slug_date_code uq_students_slug "
                        "uq_students_studentNumber"));
 

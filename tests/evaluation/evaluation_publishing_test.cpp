@@ -347,17 +347,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remoteSlug");
 
         const QString general = evaluationActionMessage({}, {}, false);
+        // A 2xx the app cannot read: the service may hold the evaluation.
+        const QString unconfirmed = EvaluationRemoteApi::kPublishUnconfirmed;
         QTest::newRow("fully synced") << FakeReply::json(confirmed()) << AppLanguage::en << "synced" << QString()
                                       << "eval-77";
         QTest::newRow("synced is not confirmed")
             << FakeReply::json(QJsonObject{{"remoteEvaluationSlug", "eval-77"}, {"syncStatus", "synced"}})
-            << AppLanguage::en << "failed" << general << "old-slug";
+            << AppLanguage::en << "failed" << unconfirmed << "old-slug";
         QTest::newRow("numeric firestorePath")
             << FakeReply::json(QJsonObject{{"remoteEvaluationSlug", "eval-77"}, {"syncStatus", "fully_synced"}, {"firestorePath", 3}})
             << AppLanguage::en << "failed" << general << "old-slug";
-        QTest::newRow("blank slug") << FakeReply::json(confirmed(QString())) << AppLanguage::en << "failed" << general
+        QTest::newRow("blank slug") << FakeReply::json(confirmed(QString())) << AppLanguage::en << "failed" << unconfirmed
                                     << "old-slug";
-        QTest::newRow("not json") << FakeReply::raw("<html>ok</html>") << AppLanguage::en << "failed" << general
+        QTest::newRow("not json") << FakeReply::raw("<html>ok</html>") << AppLanguage::en << "failed" << unconfirmed
                                   << "old-slug";
         QTest::newRow("busy 409")
             << FakeReply::json(QJsonObject{{"code", "EVAL_BUSY"}, {"message", "busy"}}, 409) << AppLanguage::en << "failed"

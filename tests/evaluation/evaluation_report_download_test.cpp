@@ -210,6 +210,7 @@ private Q_SLOTS:
                                    << "Zentaro returned JSON instead of a report file for reading-report.";
         QTest::newRow("short pdf") << QByteArray("%PD") << QByteArray("application/pdf") << "pdf" << notPdf;
         QTest::newRow("empty pdf") << QByteArray() << QByteArray("application/pdf") << "pdf" << notPdf;
+        QTest::newRow("pdf without its end") << pdf << QByteArray("application/pdf") << "pdf" << notPdf;
         QTest::newRow("zip 3 6") << QByteArray("PK\x03\x06", 4) << QByteArray() << "excel" << QString();
         QTest::newRow("zip 7 8") << QByteArray("PK\x07\x08", 4) << QByteArray() << "excel" << QString();
         QTest::newRow("zip 3 3") << QByteArray("PK\x03\x03", 4) << QByteArray() << "excel" << notExcel;
@@ -317,22 +318,19 @@ private Q_SLOTS:
 
     // --- saving ---------------------------------------------------------------------------------
 
-    void secondDownloadReplacesTheFirst()
+    void aSecondDownloadTakesTheNextFreeName()
     {
-        answerReport(FakeReply::raw("%PDF first", "application/pdf"));
+        answerReport(FakeReply::raw(m_pdf, "application/pdf"));
         const QString first = awaitTask(EvaluationRemoteApi().downloadEvaluationReport(QStringLiteral("e1"), QStringLiteral("pdf"),
                                                                                        QStringLiteral("evaluation-report")))
                                   .path;
         QCOMPARE(first, QDir(downloadsFolder()).filePath(QStringLiteral("EvaluationReport-e1.pdf")));
-        QCOMPARE(readWholeFile(first), QByteArray("%PDF first"));
-
-        answerReport(FakeReply::raw(m_pdf, "application/pdf"));
         const QString second = awaitTask(EvaluationRemoteApi().downloadEvaluationReport(QStringLiteral("e1"), QStringLiteral("pdf"),
                                                                                         QStringLiteral("evaluation-report")))
                                    .path;
-        QCOMPARE(second, first);
+        QCOMPARE(second, QDir(downloadsFolder()).filePath(QStringLiteral("EvaluationReport-e1 (2).pdf")));
+        QCOMPARE(readWholeFile(first), m_pdf);
         QCOMPARE(readWholeFile(second), m_pdf);
-        QCOMPARE(QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("EvaluationReport-e1.pdf")});
     }
 
     void failedCheckWritesNothing()
@@ -365,7 +363,7 @@ private Q_SLOTS:
         }
     }
 
-    void symbolicLinkAtTheTargetIsReplaced()
+    void aSymbolicLinkAtTheTargetIsLeftAlone()
     {
         QVERIFY(QDir().mkpath(downloadsFolder()));
         const QString victim = QDir(TestEnvironment::homePath()).filePath(QStringLiteral("victim.txt"));
@@ -381,9 +379,10 @@ private Q_SLOTS:
         const QString path = awaitTask(EvaluationRemoteApi().downloadEvaluationReport(QStringLiteral("e3"), QStringLiteral("pdf"),
                                                                                       QStringLiteral("evaluation-report")))
                                  .path;
-        QCOMPARE(path, target);
-        QVERIFY(!QFileInfo(target).isSymLink());
-        QCOMPARE(readWholeFile(target), m_pdf);
+        // Nothing is written through the link or over it: the report takes the next free name.
+        QCOMPARE(path, QDir(downloadsFolder()).filePath(QStringLiteral("EvaluationReport-e3 (2).pdf")));
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(readWholeFile(path), m_pdf);
         QCOMPARE(readWholeFile(victim), QByteArray("keep me"));
         QFile::remove(victim);
     }

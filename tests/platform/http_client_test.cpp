@@ -671,7 +671,7 @@ private Q_SLOTS:
         const auto failure = failureOf(PlainHttpClient().get(flood.baseUrl().toString() + QStringLiteral("/login")), 30000);
         sampler.stop();
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+        QCOMPARE(failure->kind(), HttpErrorKind::tooLarge);
         QCOMPARE(failure->errorMessage(), QStringLiteral("The answer is larger than the limit of 8388608 bytes"));
         QVERIFY(!failure->response());
         QCOMPARE(flood.requestCount(), 1);
@@ -717,7 +717,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+        QCOMPARE(failure->kind(), HttpErrorKind::tooLarge);
         QCOMPARE(failure->errorMessage(), QStringLiteral("The answer is larger than the limit of %1 bytes")
                                                .arg(limit > 0 ? limit : HttpDefaults::maxResponseBytes));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kUnconfirmed = QStringLiteral("Publishing could not be confirmed. Refresh before retrying.");
 const QString kFeedbackTooLong = QStringLiteral(
     "Your assessment is saved. Shorten the feedback to leave room for the Basic Skills not-tested explanation, then submit again.");
 const QString kObservationsInvalid =
@@ -128,6 +127,8 @@ std::optional<QString> nonEmptyText(const QJsonObject &object, const QString &ke
 const QString EvaluationRemoteApi::kAccountChanged = QStringLiteral("The active account changed. Reopen this assessment.");
 const QString EvaluationRemoteApi::kMissingToken =
     QStringLiteral("Missing app session token. Sign in again before downloading reports.");
+const QString EvaluationRemoteApi::kPublishUnconfirmed =
+    QStringLiteral("Publishing could not be confirmed. Refresh before retrying.");
 
 EvaluationSyncException::EvaluationSyncException(QString message, std::optional<QString> code,
                                                  std::optional<int> statusCode,
@@ -148,9 +149,10 @@ QString EvaluationSyncException::toString() const
 EvaluationRemoteApi::EvaluationRemoteApi(std::shared_ptr<PlainHttpClient> httpClient,
                                          std::optional<TokenStore> tokenStore,
                                          std::chrono::milliseconds publishLimit,
-                                         std::chrono::milliseconds reportReceiveLimit)
+                                         std::chrono::milliseconds reportReceiveLimit,
+                                         std::chrono::milliseconds reportTotalLimit)
     : m_setup{std::make_shared<KestrovaAuthenticatedClient>(std::move(httpClient)),
-              tokenStore ? *tokenStore : TokenStore(), publishLimit, reportReceiveLimit}
+              tokenStore ? *tokenStore : TokenStore(), publishLimit, reportReceiveLimit, reportTotalLimit}
 {
 }
 
@@ -304,9 +306,11 @@ QCoro::Task<EvaluationSyncResult> EvaluationRemoteApi::publishWith(Setup setup, 
     HttpRequestOptions request;
     request.method = "POST";
     request.path = url;
+    // The assessment's own id lets the service recognise a repeat of a publish it accepted.
     request.headers = HttpHeaders{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
                                   {QStringLiteral("Accept"), QStringLiteral("application/json")},
-                                  {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+                                  {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
+                                  {QStringLiteral("Idempotency-Key"), session.id}};
     request.contentType = QStringLiteral("application/json");
     request.data = QVariant::fromValue(QJsonDocument(body).toJson(QJsonDocument::Compact));
     request.responseType = HttpResponseType::bytes;
@@ -328,7 +332,7 @@ QCoro::Task<EvaluationSyncResult> EvaluationRemoteApi::publishWith(Setup setup, 
     if (status >= 200 && status <= 299) {
         const std::optional<QString> remoteSlug = nonEmptyText(answer, QStringLiteral("remoteEvaluationSlug"));
         if (!remoteSlug || textField(answer, QStringLiteral("syncStatus")) != QStringLiteral("fully_synced"))
-            throw EvaluationSyncException(kUnconfirmed);
+            throw EvaluationSyncException(kPublishUnconfirmed);
         EvaluationSyncResult result;
         result.remoteEvaluationSlug = *remoteSlug;
         result.syncStatus = QStringLiteral("fully_synced");

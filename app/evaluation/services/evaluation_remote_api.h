@@ -96,16 +96,21 @@ public:
     static constexpr std::chrono::milliseconds kPublishLimit{90000};
     static const QString kAccountChanged;
     static const QString kMissingToken;
+    // A 2xx publish answer the app cannot read: the service may hold the evaluation.
+    static const QString kPublishUnconfirmed;
     // Report requests have no overall limit (a long workbook may take a while), but a connection
     // that stops delivering ends after this long without a byte.
     static constexpr std::chrono::milliseconds kReportReceiveLimit{15000};
+    // The longest a whole report download may take (64 MB at well under 1 Mbit/s).
+    static constexpr std::chrono::milliseconds kReportTotalLimit{std::chrono::minutes(15)};
     static constexpr qint64 kMaxReportBytes = 64 * 1024 * 1024;
 
     // A new plain client and the token store over the platform's keychain when none is given.
     explicit EvaluationRemoteApi(std::shared_ptr<PlainHttpClient> httpClient = nullptr,
                                  std::optional<TokenStore> tokenStore = std::nullopt,
                                  std::chrono::milliseconds publishLimit = kPublishLimit,
-                                 std::chrono::milliseconds reportReceiveLimit = kReportReceiveLimit);
+                                 std::chrono::milliseconds reportReceiveLimit = kReportReceiveLimit,
+                                 std::chrono::milliseconds reportTotalLimit = kReportTotalLimit);
     ~EvaluationRemoteApi();
 
     // Publishes the assessment as a new Zentaro evaluation.
@@ -138,6 +143,7 @@ private:
         TokenStore tokens;
         std::chrono::milliseconds publishLimit;
         std::chrono::milliseconds reportReceiveLimit;
+        std::chrono::milliseconds reportTotalLimit;
     };
 
     // Both variants: a replacement sends to "assessment-replace-existing" with the replacement.

@@ -1,10 +1,13 @@
 #include "evaluation/services/evaluation_remote_api.h"
 
+#include "utils/saved_files.h"
+
 #include "api/kestrova_authenticated_client.h"
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "platform/http_types.h"
+#include "utils/file_name_segment.h"
 #include "utils/uri_component.h"
 
 #include <QDir>
@@ -85,7 +88,7 @@ void validateReportAnswer(const HttpResponse &response, const QString &reportTyp
     }
 
     const QByteArray &body = response.body;
-    if (format == kReportPdf && !body.startsWith("%PDF"))
+    if (format == kReportPdf && !isWholePdf(body))
         throw EvaluationReportDownloadException(
             QStringLiteral("The downloaded file is not a valid PDF. Zentaro did not return a real report file."));
     if (format == kReportExcel) {
@@ -189,7 +192,8 @@ QCoro::Task<EvaluationReportBinaryResult> EvaluationRemoteApi::downloadBytesWith
     request.responseType = HttpResponseType::bytes;
     request.validateStatus = [](int) { return true; };
     request.receiveTimeout = setup.reportReceiveLimit;
-    request.totalTimeout = std::chrono::milliseconds(0);
+    // A large report on a slow line takes long: the receive limit still ends a transfer that stalls.
+    request.totalTimeout = setup.reportTotalLimit;
     request.maxResponseBytes = kMaxReportBytes;
 
     HttpResponse response;
@@ -210,8 +214,10 @@ QCoro::Task<EvaluationReportBinaryResult> EvaluationRemoteApi::downloadBytesWith
     validateReportAnswer(response, type, kind);
 
     EvaluationReportBinaryResult result;
-    result.fileName = fileNameFromDisposition(response.headers.value(QStringLiteral("content-disposition")))
-                          .value_or(fallbackReportFileName(slug, type, kind));
+    const QString fallback = fallbackReportFileName(slug, type, kind);
+    result.fileName = safeDownloadFileName(
+        fileNameFromDisposition(response.headers.value(QStringLiteral("content-disposition"))).value_or(fallback),
+        kind == kReportExcel ? QStringLiteral("xlsx") : QStringLiteral("pdf"), fallback);
     result.bytes = response.body;
     if (response.headers.contains(QStringLiteral("content-type")))
         result.contentType = response.headers.value(QStringLiteral("content-type")).trimmed();
@@ -282,34 +288,16 @@ EvaluationReportDownloadResult EvaluationRemoteApi::writeDownloadedReport(const 
         folders.append(downloads);
     folders.append(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
+    // A download never replaces a file: it takes the first free name.
     QString lastError = QStringLiteral("no folder to save into");
     for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(fileName);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            lastError = QStringLiteral("Cannot create the folder %1").arg(QFileInfo(path).absolutePath());
-            continue;
+        try {
+            const QString saved = saveUnderFreeName(folder, fileName, bytes);
+            qCInfo(lcEvaluation).noquote() << "[evaluation] report saved as" << saved;
+            return EvaluationReportDownloadResult{saved};
+        } catch (const AppException &error) {
+            lastError = error.message();
         }
-        // QSaveFile writes through a symbolic link to its destination; the link itself is replaced.
-        if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-            lastError = QStringLiteral("Cannot replace %1").arg(path);
-            continue;
-        }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            lastError = file.errorString();
-            continue;
-        }
-        if (file.write(bytes) != bytes.size()) {
-            lastError = file.errorString();
-            file.cancelWriting();
-            continue;
-        }
-        if (!file.commit()) {
-            lastError = file.errorString();
-            continue;
-        }
-        qCInfo(lcEvaluation).noquote() << "[evaluation] report saved as" << path;
-        return EvaluationReportDownloadResult{path};
     }
     throw EvaluationReportDownloadException(QStringLiteral("Unable to save report file: ") + lastError);
 }

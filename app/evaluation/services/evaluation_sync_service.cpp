@@ -6,6 +6,7 @@
 #include "database/db_helper.h"
 #include "evaluation/models/evaluation_messages.h"
 #include "evaluation/services/evaluation_remote_api.h"
+#include "features/zentaro_student/zentaro_student_api.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,6 +90,22 @@ QString sequenceLine(const QString &message, bool af)
         .arg(maximum, grades);
 }
 
+// The service's evaluation named as the assessment was sent, in its learner's list.
+QCoro::Task<std::optional<QString>> lookUpPublished(EvaluationSession session)
+{
+    const QString name = session.infoExtras.value(EvaluationSyncService::kSubmissionNameKey).trimmed();
+    const QString learner = session.zentaroStudentSlug.value_or(session.studentId).trimmed();
+    if (name.isEmpty() || learner.isEmpty())
+        co_return std::nullopt;
+    ZentaroStudentApi api;
+    const EvaluationIndex index = co_await api.list(learner);
+    for (const StudentEvaluation &item : index.items) {
+        if (item.name.trimmed() == name && !item.evaluationSlug.trimmed().isEmpty())
+            co_return item.evaluationSlug.trimmed();
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 const QString EvaluationSyncService::kExplicitReplacementKey = QStringLiteral("zentaro_explicit_replacement");
@@ -101,6 +118,9 @@ QString evaluationSyncFailureMessage(std::exception_ptr error, bool af)
     try {
         std::rethrow_exception(error);
     } catch (const EvaluationSyncException &failure) {
+        if (!failure.statusCode() && failure.message() == EvaluationRemoteApi::kPublishUnconfirmed)
+            return af ? QStringLiteral("Publisering kon nie bevestig word nie. Verfris voordat jy weer probeer.")
+                      : EvaluationRemoteApi::kPublishUnconfirmed;
         QStringList lines{evaluationActionMessage(failure.statusCode(), failure.code(), af)};
         const std::optional<QJsonValue> &details = failure.details();
         if (details && details->isObject()) {
@@ -131,10 +151,63 @@ QString evaluationSyncFailureMessage(std::exception_ptr error, bool af)
     }
 }
 
-EvaluationSyncService::EvaluationSyncService(EvaluationLocalDb *store, std::shared_ptr<EvaluationRemoteApi> remoteApi)
+EvaluationSyncService::EvaluationSyncService(EvaluationLocalDb *store, std::shared_ptr<EvaluationRemoteApi> remoteApi,
+                                             PublishedLookup lookup)
     : m_state(std::make_shared<State>(store ? *store : EvaluationLocalDb(DBHelper::instance()),
                                       remoteApi ? std::move(remoteApi) : std::make_shared<EvaluationRemoteApi>()))
 {
+    m_state->lookup = lookup ? std::move(lookup) : PublishedLookup(&lookUpPublished);
+}
+
+bool EvaluationSyncService::isSending(const QString &sessionId)
+{
+    return assessmentsInFlight().contains(sessionId);
+}
+
+QCoro::Task<EvaluationSession> EvaluationSyncService::reconcileInterrupted(EvaluationSession session)
+{
+    return reconcile(m_state, std::move(session));
+}
+
+QCoro::Task<EvaluationSession> EvaluationSyncService::reconcile(std::shared_ptr<State> state, EvaluationSession session)
+{
+    if (session.syncStatus != QLatin1String("syncing") || isSending(session.id))
+        co_return session;
+    const InFlightMark mark(session.id);
+    std::optional<QString> found;
+    try {
+        found = co_await state->lookup(session);
+    } catch (...) {
+        qCWarning(lcEvaluation).noquote() << "[evaluation] the interrupted send of" << session.id
+                                          << "could not be checked:" << describeError(std::current_exception());
+    }
+    if (found) {
+        const EvaluationSession synced = session.copyWith({.remoteEvaluationSlug = found,
+                                                           .syncStatus = QStringLiteral("synced"),
+                                                           .lastUpdated = Clock::now()});
+        co_await storeSynced(state, synced);
+        co_return synced;
+    }
+    const EvaluationSession unconfirmed = session.copyWith({.syncStatus = QStringLiteral("failed"), .lastUpdated = Clock::now()});
+    co_await state->store.saveSession(unconfirmed);
+    co_return unconfirmed;
+}
+
+QCoro::Task<bool> EvaluationSyncService::storeSynced(std::shared_ptr<State> state, EvaluationSession synced)
+{
+    constexpr int kAttempts = 3;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        try {
+            co_await state->store.saveSession(synced);
+            co_return true;
+        } catch (...) {
+            qCWarning(lcEvaluation).noquote() << "[evaluation] storing the accepted publish of" << synced.id << "failed"
+                                              << QStringLiteral("(attempt %1):").arg(attempt)
+                                              << describeError(std::current_exception());
+        }
+    }
+    // The row stays "syncing"; the next look settles it from the service's list.
+    co_return false;
 }
 
 EvaluationSyncService::~EvaluationSyncService() = default;
@@ -168,6 +241,12 @@ QCoro::Task<EvaluationSession> EvaluationSyncService::sync(std::shared_ptr<State
         qCInfo(lcEvaluation).noquote() << "[evaluation] assessment" << session.id << "is already being sent";
         co_return session;
     }
+    if (session.syncStatus == QLatin1String("syncing")) {
+        // Left by a send the app never saw end: the service may hold it already.
+        session = co_await reconcile(state, session);
+        if (session.syncStatus == QLatin1String("synced") || !syncIsCurrent(revision))
+            co_return session;
+    }
     const InFlightMark mark(session.id);
 
     state->failures.remove(session.id);
@@ -190,24 +269,28 @@ QCoro::Task<EvaluationSession> EvaluationSyncService::sync(std::shared_ptr<State
         co_return session;
 
     std::exception_ptr failure;
+    std::optional<EvaluationSyncResult> accepted;
     try {
         const std::shared_ptr<EvaluationRemoteApi> api = state->remoteApi;
-        const EvaluationSyncResult result = replacement ? co_await api->publishAssessment(sending, replacement)
-                                                        : co_await api->syncEvaluation(sending);
+        accepted = replacement ? co_await api->publishAssessment(sending, replacement) : co_await api->syncEvaluation(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (accepted) {
         if (!syncIsCurrent(revision))
             co_return session;
-        const std::optional<QString> studentSlug = trimmedNonEmpty(result.zentaroStudentSlug);
+        const std::optional<QString> studentSlug = trimmedNonEmpty(accepted->zentaroStudentSlug);
         const EvaluationSession synced = sending.copyWith({
             .zentaroStudentSlug = studentSlug ? studentSlug : sending.zentaroStudentSlug,
-            .remoteEvaluationSlug = result.remoteEvaluationSlug,
+            .remoteEvaluationSlug = accepted->remoteEvaluationSlug,
             .syncStatus = QStringLiteral("synced"),
             .lastUpdated = Clock::now(),
         });
-        co_await state->store.saveSession(synced);
+        // The service holds it now: a local write that fails is tried again, never turned into
+        // "failed" (which would invite a second publish).
+        co_await storeSynced(state, synced);
         qCInfo(lcEvaluation).noquote() << "[evaluation] assessment" << session.id << "is saved in Zentaro";
         co_return synced;
-    } catch (...) {
-        failure = std::current_exception();
     }
 
     if (!syncIsCurrent(revision))

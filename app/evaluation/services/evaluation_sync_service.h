@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,9 +32,23 @@ public:
     static const QString kSubmissionNameKey;
     static const QString kReplacementRequired;
 
-    // A new store over the shared database and a new remote API when none is given.
+    // The service's evaluation of a published assessment, looked up in its learner's list by the
+    // name it was sent under; none when the list holds none. Used for an assessment left "syncing"
+    // (the app stopped while it was sent), so an accepted publish is never sent a second time.
+    using PublishedLookup = std::function<QCoro::Task<std::optional<QString>>(EvaluationSession session)>;
+
+    // A new store over the shared database, a new remote API and the learner's evaluation list in
+    // the service when none is given.
     explicit EvaluationSyncService(EvaluationLocalDb *store = nullptr,
-                                   std::shared_ptr<EvaluationRemoteApi> remoteApi = nullptr);
+                                   std::shared_ptr<EvaluationRemoteApi> remoteApi = nullptr,
+                                   PublishedLookup lookup = {});
+
+    // Whether a send of the assessment runs in this process now. A stored "syncing" one without a
+    // send was interrupted: it is not confirmed.
+    static bool isSending(const QString &sessionId);
+    // Settles an assessment left "syncing": "synced" with the service's slug when its list holds
+    // it, else "failed" (not confirmed). Answers the assessment as stored now.
+    QCoro::Task<EvaluationSession> reconcileInterrupted(EvaluationSession session);
     ~EvaluationSyncService();
 
     // Publishes at once; returns the assessment with its new sync state, or the handed one
@@ -51,9 +66,14 @@ private:
             : store(std::move(store)), remoteApi(std::move(api)) {}
         EvaluationLocalDb store;
         std::shared_ptr<EvaluationRemoteApi> remoteApi;
+        PublishedLookup lookup;
         QHash<QString, std::pair<int, QString>> failures;
     };
 
+    static QCoro::Task<EvaluationSession> reconcile(std::shared_ptr<State> state, EvaluationSession session);
+    // Stores the accepted publish, trying again when the write fails: the slug is never lost to
+    // a local write.
+    static QCoro::Task<bool> storeSynced(std::shared_ptr<State> state, EvaluationSession synced);
     static QCoro::Task<EvaluationSession> sync(std::shared_ptr<State> state, EvaluationSession session,
                                                std::optional<EvaluationReplacement> replacement);
 

@@ -217,6 +217,7 @@ QCoro::Task<HttpResponse> sendToFirestore(QByteArray method, QString url, QVaria
             throw firestoreError(QStringLiteral("cancelled"), QStringLiteral("The request was cancelled."));
         case HttpErrorKind::connectionError:
         case HttpErrorKind::badResponse:
+        case HttpErrorKind::tooLarge:
         case HttpErrorKind::unknown:
             break;
         }

@@ -484,9 +484,10 @@ public:
     QCoro::Task<> saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet, InstitutionTimetableState state);
     // The week as one job of the roster save queue.
     QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
-    // Sends one stored day to the node API (true when it went online at once); the facade's day
-    // sync unless a test gives its own.
-    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString day, QString centreId, QList<QVariantMap> rows,
+    // Sends one stored day's queued outbox row to the node API (true when it went online at once);
+    // the facade's send unless a test gives its own.
+    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString rowId, std::optional<QString> scope, QString day,
+                                                            QString centreId, QList<QVariantMap> rows,
                                                             QString teachingSpaceSlug, QString weekDay)>;
     void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
     // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.

@@ -5,12 +5,14 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
+#include "session/sync_scope.h"
 #include "database/db_helper.h"
 #include "database/db_values.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/play/vadu_zizovu.h"
 #include "features/report_cards/services/report_card_cache.h"
 #include "repositories/settings_repository.h"
+#include "sync/node_sync_service.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>
@@ -295,7 +297,7 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
 
     DBHelper &db = DBHelper::instance();
     const QList<QVariantMap> entries = co_await db.getInstitutionCatchupAssignments(franchiseId);
-    int matched = 0;
+    QList<qint64> matched;
     for (const QVariantMap &entry : entries) {
         if (textOf(entry.value(QStringLiteral("student_slug"))) != slug
             || textOf(entry.value(QStringLiteral("target"))) != kCenterTarget
@@ -305,9 +307,40 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
             continue;
         if (hasLocalId && textOf(entry.value(QStringLiteral("id"))) != localId)
             continue;
-        co_await db.setInstitutionCatchupStatus(franchiseId, entry.value(QStringLiteral("id")).toLongLong(),
-                                                QStringLiteral("completed"));
-        ++matched;
+        matched.append(entry.value(QStringLiteral("id")).toLongLong());
+    }
+
+    // The rows become "completed" in the transaction that queues their report: a completed
+    // catch-up no longer shows as open, so one the backend never hears of would stay open there.
+    std::optional<OutboxRowRequest> report;
+    std::optional<QString> stamp;
+    if (!assignmentId.isEmpty() || !matched.isEmpty()) {
+        stamp = co_await resolveCurrentSyncScope();
+        const QVariantMap payload{
+            {QStringLiteral("assignmentId"), assignmentId},
+            {QStringLiteral("day"), day},
+            {QStringLiteral("slot"), slot},
+            {QStringLiteral("target"), kCenterTarget},
+            {QStringLiteral("studentSlug"), slug},
+            {QStringLiteral("result"), QVariantMap{{QStringLiteral("studentSlug"), slug}}},
+        };
+        report = OutboxRowRequest{
+            assignmentId.isEmpty() ? slug + QLatin1Char('|') + day + QLatin1Char('|') + slot : assignmentId,
+            QStringLiteral("catchup_assignment"),
+            assignmentId.isEmpty() ? QStringLiteral("CATCHUP_COMPLETE_LOCAL") : QStringLiteral("CATCHUP_COMPLETE"), payload,
+            stamp};
+    }
+    QString queued;
+    if (report || !matched.isEmpty()) {
+        const SqliteDatabase database = co_await db.database();
+        auto rowId = std::make_shared<QString>();
+        co_await database.transaction([franchiseId, matched, report, rowId](SqliteTransaction txn) -> QCoro::Task<> {
+            for (const qint64 id : matched)
+                co_await DBHelper::writeInstitutionCatchupStatus(txn, franchiseId, id, QStringLiteral("completed"));
+            if (report)
+                *rowId = co_await NodeSyncService::instance().queueInTransaction(txn, *report);
+        });
+        queued = *rowId;
     }
 
     const ReportCardCache cache = co_await ReportCardCache::forStudent(QStringLiteral("institution:") + franchiseId);
@@ -330,7 +363,12 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
     if (self && self->isMounted())
         self->invalidateCatchupTabProviders();
 
-    if (!assignmentId.isEmpty() || matched > 0) {
+    if (!queued.isEmpty()) {
+        try {
+            co_await NodeSyncService::instance().sendQueuedRow(queued, stamp);
+        } catch (...) {
+            // The completion is stored with its row; the outbox sends it later.
+        }
         // The facade goes with a closed dashboard; the outbox it speaks to does not.
         std::unique_ptr<InstitutionDashboardFacade> ownFacade;
         InstitutionDashboardFacade *facade = self ? self->m_facade.get() : nullptr;
@@ -338,19 +376,6 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
             ownFacade = std::make_unique<InstitutionDashboardFacade>();
             facade = ownFacade.get();
         }
-        const QJsonObject payload{
-            {QStringLiteral("assignmentId"), assignmentId},
-            {QStringLiteral("day"), day},
-            {QStringLiteral("slot"), slot},
-            {QStringLiteral("target"), kCenterTarget},
-            {QStringLiteral("studentSlug"), slug},
-            {QStringLiteral("result"), QJsonObject{{QStringLiteral("studentSlug"), slug}}},
-        };
-        co_await facade->sendOrQueue(
-            assignmentId.isEmpty() ? slug + QLatin1Char('|') + day + QLatin1Char('|') + slot : assignmentId,
-            QStringLiteral("catchup_assignment"),
-            assignmentId.isEmpty() ? QStringLiteral("CATCHUP_COMPLETE_LOCAL") : QStringLiteral("CATCHUP_COMPLETE"),
-            payload);
         // The drain's task belongs to the process-wide outbox, not to the facade.
         ErrorZone::launch(facade->drainPending());
     }

@@ -61,6 +61,37 @@ QCoro::Task<> writeRosterSlot(SqliteTransaction transaction, QStringList ids, QS
     }
     co_await WeeklyRosterCache::mark(transaction, ids, canonicalId, day, space, true);
 }
+
+// The stored rows of a date and space, as the day operation sends them.
+QCoro::Task<QList<QVariantMap>> storedScheduleDayRows(SqliteExecutor executor, QStringList ids, QString day, QString space)
+{
+    QVariantList args;
+    for (const QString &id : std::as_const(ids))
+        args.append(id);
+    const QList<QVariantMap> stored = co_await executor.rawQuery(
+        QStringLiteral("SELECT slot, student_slug, class_session_slug FROM schedule WHERE franchise_id IN (%1) "
+                       "AND day = ? AND COALESCE(teaching_space_slug, '') = ?")
+            .arg(sqlPlaceholders(ids.size())),
+        args + QVariantList{dbvalues::storedText(day), dbvalues::storedText(space)});
+    QList<QVariantMap> rows;
+    rows.reserve(stored.size());
+    for (const QVariantMap &row : stored) {
+        rows.append(QVariantMap{
+            {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
+            {QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
+            {QStringLiteral("teachingSpaceSlug"), space},
+            {QStringLiteral("classSessionSlug"), textOf(row.value(QStringLiteral("class_session_slug")))},
+        });
+    }
+    co_return rows;
+}
+
+// What a slot save queued with its rows: the day's outbox row and the rows it carries.
+struct QueuedScheduleDay
+{
+    QString rowId;
+    QList<QVariantMap> rows;
+};
 } // namespace
 
 void InstitutionDashboardState::rosterSaveEnded()
@@ -132,33 +163,45 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
     }
 
     try {
+        // The outbox row is stamped with the account that asked; once another is signed in the
+        // save is dropped, as its row could never be sent.
+        const std::optional<QString> stamp = save.syncCloud ? co_await resolveCurrentSyncScope() : std::nullopt;
+        if (save.syncCloud && currentSyncScope() != save.scope)
+            throw StateError(QStringLiteral("The account changed while the roster was being saved."));
         const SqliteDatabase database = co_await save.facade->database();
         co_await ensureScheduleWriteSchema(database);
         const QStringList ids = co_await resolveScheduleFranchiseIds(database, save.fallbacks);
         if (ids.isEmpty())
             throw StateError(QStringLiteral("The centre of the roster is not known."));
-        // The save queue and the handle's one transaction at a time keep slot writes apart.
-        co_await database.transaction([ids, save, day, weekDay, keys, sessionSlug](SqliteTransaction transaction) {
-            return writeRosterSlot(transaction, ids, save.canonicalId, day, weekDay, save.slot, save.space, keys,
-                                   sessionSlug);
+        // The save queue and the handle's one transaction at a time keep slot writes apart. The
+        // day's outbox row commits with the slot, so a stored save is never without the operation
+        // that carries it (an authored date without one would be replaced by the next cloud read).
+        const auto queued = std::make_shared<QueuedScheduleDay>();
+        co_await database.transaction([ids, save, day, weekDay, keys, sessionSlug, queued, stamp](SqliteTransaction transaction)
+                                          -> QCoro::Task<> {
+            co_await writeRosterSlot(transaction, ids, save.canonicalId, day, weekDay, save.slot, save.space, keys,
+                                     sessionSlug);
+            if (!save.syncCloud)
+                co_return;
+            queued->rows = co_await storedScheduleDayRows(transaction, ids, day, save.space);
+            queued->rowId = co_await NodeSyncService::instance().queueInTransaction(
+                transaction, InstitutionDashboardFacade::scheduleDayRow(day, save.centreId, queued->rows, save.space,
+                                                                        weekDay, stamp));
         });
 
-        if (!save.self || !save.self->isMounted()) {
-            // The date is stored and marked authored: without its day operation the next cloud
-            // read would replace it. Queue it while the account that asked is still signed in.
-            if (save.syncCloud && save.scope && currentSyncScope() == save.scope) {
-                try {
-                    co_await sendStoredScheduleDay(save.facade, save.fallbacks, save.centreId, day, save.space, weekDay);
-                } catch (...) {
-                    // The rows stay stored; the next save of this date and space sends the day.
-                }
+        bool online = true;
+        if (save.syncCloud) {
+            try {
+                online = co_await save.facade->sendQueuedScheduleDay(queued->rowId, stamp, day, save.centreId,
+                                                                     queued->rows, save.space, weekDay);
+            } catch (...) {
+                // The save and its row are stored; the outbox sends it later.
+                online = false;
             }
-            co_return false;
         }
-        const bool online = save.syncCloud
-            ? co_await sendStoredScheduleDay(save.facade, save.fallbacks, save.centreId, day, save.space, weekDay)
-            : true;
-        if (save.showFeedback && save.self && save.self->isMounted()) {
+        if (!save.self || !save.self->isMounted())
+            co_return false;
+        if (save.showFeedback) {
             save.self->showDashboardSnackBar(
                 online ? QStringLiteral("Saved %1 (%2)").arg(save.slot).arg(keys.size())
                        : QStringLiteral("Saved on this device for %1. Waiting to sync online.").arg(save.slot));
@@ -185,24 +228,7 @@ QCoro::Task<bool> InstitutionDashboardState::sendStoredScheduleDay(std::shared_p
     const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
     if (ids.isEmpty())
         throw StateError(QStringLiteral("The centre of the roster is not known."));
-    QVariantList args;
-    for (const QString &id : ids)
-        args.append(id);
-    const QList<QVariantMap> stored = co_await database.rawQuery(
-        QStringLiteral("SELECT slot, student_slug, class_session_slug FROM schedule WHERE franchise_id IN (%1) "
-                       "AND day = ? AND COALESCE(teaching_space_slug, '') = ?")
-            .arg(sqlPlaceholders(ids.size())),
-        args + QVariantList{dbvalues::storedText(day), dbvalues::storedText(space)});
-    QList<QVariantMap> rows;
-    rows.reserve(stored.size());
-    for (const QVariantMap &row : stored) {
-        rows.append(QVariantMap{
-            {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
-            {QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
-            {QStringLiteral("teachingSpaceSlug"), space},
-            {QStringLiteral("classSessionSlug"), textOf(row.value(QStringLiteral("class_session_slug")))},
-        });
-    }
+    const QList<QVariantMap> rows = co_await storedScheduleDayRows(database, ids, day, space);
     co_return co_await facade->syncScheduleDay(day, centreId, rows, space, weekDay);
 }
 

@@ -5,12 +5,14 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "tenant/active_tenant_store.h"
+#include "session/sync_scope.h"
 #include "database/db_write_lock.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "sync/node_sync_service.h"
 #include "ui/overlay_sheet.h"
 #include "utils/json_read.h"
 
@@ -285,21 +287,31 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
     if (!sync) {
         // The days are sent after the dashboard may have closed: the sync holds its own facade.
         auto facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
-        sync = [facade](QString day, QString centreId, QList<QVariantMap> rows, QString space, QString weekDay) {
-            return facade->syncScheduleDay(std::move(day), std::move(centreId), std::move(rows), std::move(space),
-                                           std::move(weekDay));
+        sync = [facade](QString rowId, std::optional<QString> scope, QString day, QString centreId,
+                        QList<QVariantMap> rows, QString space, QString weekDay) {
+            return facade->sendQueuedScheduleDay(std::move(rowId), std::move(scope), std::move(day), std::move(centreId),
+                                                 std::move(rows), std::move(space), std::move(weekDay));
         };
     }
     const QString centreId = m_franchiseId;
     const QString canonicalId = resolveCanonicalFranchiseId(m_franchiseId);
     const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const std::optional<QString> askedScope = currentSyncScope();
+    const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
+    if (currentSyncScope() != askedScope)
+        throw StateError(QStringLiteral("The account changed while the roster was being saved."));
 
     const SqliteDatabase database = co_await m_facade->database();
     co_await ensureScheduleWriteSchema(database);
     const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
 
-    co_await withDbWriteLock([database, previews, ids, canonicalId, space](DbWriteScope) -> QCoro::Task<> {
-        co_await database.transaction([previews, ids, canonicalId, space](SqliteTransaction transaction) -> QCoro::Task<> {
+    // Every day's outbox row commits with the days: none waits for an earlier day's send.
+    auto queued = std::make_shared<QStringList>();
+    co_await withDbWriteLock([database, previews, ids, canonicalId, space, centreId, stamp,
+                              queued](DbWriteScope) -> QCoro::Task<> {
+        co_await database.transaction([previews, ids, canonicalId, space, centreId, stamp,
+                                       queued](SqliteTransaction transaction) -> QCoro::Task<> {
+            queued->clear();
             for (const WeeklyRosterDayPreview &day : previews) {
                 QMap<QString, QList<QVariantMap>> pattern;
                 QMap<QString, QString> sessions;
@@ -310,14 +322,24 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
                         sessions.insert(slot.slot, sessionSlug);
                 }
                 co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
+                queued->append(co_await NodeSyncService::instance().queueInTransaction(
+                    transaction, InstitutionDashboardFacade::scheduleDayRow(isoDate(day.day), centreId,
+                                                                            weeklySyncRows(day, space), space,
+                                                                            actualWeekDayLabelForDay(day.day), stamp)));
             }
         });
     });
 
     bool online = true;
-    for (const WeeklyRosterDayPreview &day : previews) {
-        const bool sent = co_await sync(isoDate(day.day), centreId, weeklySyncRows(day, space), space,
-                                        actualWeekDayLabelForDay(day.day));
+    for (qsizetype i = 0; i < previews.size() && i < queued->size(); ++i) {
+        const WeeklyRosterDayPreview &day = previews.at(i);
+        bool sent = false;
+        try {
+            sent = co_await sync(queued->at(i), stamp, isoDate(day.day), centreId, weeklySyncRows(day, space), space,
+                                 actualWeekDayLabelForDay(day.day));
+        } catch (...) {
+            // The day and its row are stored; the outbox sends it later.
+        }
         online = online && sent;
     }
     if (!self || !self->isMounted())

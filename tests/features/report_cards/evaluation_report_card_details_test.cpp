@@ -213,8 +213,10 @@ private Q_SLOTS:
         QCOMPARE(EvaluationReportList::syncFeedbackMessage(detailsSession(QStringLiteral("x"), {.syncStatus = QStringLiteral(" Failed ")})),
                  QStringLiteral("Saved on this device. Zentaro has not confirmed the save. Open the save options to check "
                                 "before sending again."));
+        // "syncing" with no send running was interrupted: not confirmed.
         QCOMPARE(EvaluationReportList::syncFeedbackMessage(detailsSession(QStringLiteral("x"), {.syncStatus = QStringLiteral("syncing")})),
-                 QStringLiteral("Sending to Zentaro."));
+                 QStringLiteral("Saved on this device. Zentaro has not confirmed the save. Open the save options to check "
+                                "before sending again."));
     }
 
     void theTestedValuesStandInAndProgressFollowsTyping()

@@ -249,7 +249,9 @@ private Q_SLOTS:
         QTest::newRow("synced") << "synced" << "Saved in Zentaro" << QColor(0x69, 0xF0, 0xAE);
         QTest::newRow("capital") << "Synced" << "Saved on this device" << QColor(0x69, 0xF0, 0xAE);
         QTest::newRow("failed") << " failed" << "Saved on this device" << QColor(0xFF, 0x52, 0x52);
-        QTest::newRow("syncing") << "syncing" << "Sending to Zentaro" << QColor(0x40, 0xC4, 0xFF);
+        // No send of it runs: the one that stored "syncing" was interrupted and is not confirmed.
+        QTest::newRow("syncing, no send running") << "syncing" << QStringLiteral("Saved here · check Zentaro")
+                                                  << QColor(0x40, 0xC4, 0xFF);
         QTest::newRow("empty") << "" << "Saved on this device" << QColor(0xFF, 0xAB, 0x40);
     }
 

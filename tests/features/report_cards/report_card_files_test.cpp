@@ -128,14 +128,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("forbidden only") << "?" << "-.pdf";
+        QTest::newRow("forbidden only") << "?" << "_.pdf";
         QTest::newRow("empty") << "" << "ReportCard.pdf";
         QTest::newRow("blanks") << "   " << "ReportCard.pdf";
-        QTest::newRow("upper-case extension") << "x.PDF" << "x.PDF";
-        QTest::newRow("separators") << "a/b:c" << "a-b-c.pdf";
-        QTest::newRow("control characters") << QStringLiteral("r%1\u0007.pdf").arg(QChar(0)) << "r--.pdf";
+        QTest::newRow("upper-case extension") << "x.PDF" << "x.pdf";
+        QTest::newRow("separators") << "a/b:c" << "b_c.pdf";
+        QTest::newRow("control characters") << QStringLiteral("r%1\u0007.pdf").arg(QChar(0)) << "ReportCard.pdf";
         QTest::newRow("white space runs") << "  two   words " << "two words.pdf";
-        QTest::newRow("backslash and quotes") << "..\\x\"<y>|*" << "..-x--y---.pdf";
+        QTest::newRow("backslash and quotes") << "..\\x\"<y>|*" << "x__y___.pdf";
+        QTest::newRow("hidden file") << ".bashrc" << "bashrc.pdf";
     }
 
     void sanitizesFileNames()
@@ -178,7 +179,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             names << awaitTask(service.saveDownloadedFile(ReportCardBinaryFile{QStringLiteral("Term 1: report"), "x"}))
                          .fileName;
-        QCOMPARE(names, (QStringList{"Term 1- report.pdf", "Term 1- report (2).pdf", "Term 1- report (3).pdf"}));
+        QCOMPARE(names, (QStringList{"Term 1_ report.pdf", "Term 1_ report (2).pdf", "Term 1_ report (3).pdf"}));
     }
 
     void savesIntoDocumentsWhenDownloadsFails()

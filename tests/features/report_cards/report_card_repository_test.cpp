@@ -335,20 +335,30 @@ private Q_SLOTS:
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
     }
 
-    void listAnswersWithoutCards_data()
-    {
-        QTest::addColumn<QJsonValue>("body");
-        QTest::newRow("canManage as text") << QJsonValue(QJsonObject{{"items", QJsonArray{}}, {"canManage", "true"}});
-        QTest::newRow("no items") << QJsonValue(QJsonObject{{"data", QJsonArray{fullCardJson()}}, {"canManage", true}});
-        QTest::newRow("items not a list") << QJsonValue(QJsonObject{{"items", fullCardJson()}, {"canManage", true}});
-        QTest::newRow("bare list") << QJsonValue(QJsonArray{fullCardJson()});
-    }
     void listAnswersWithoutCards()
     {
-        QFETCH(QJsonValue, body);
-        answer("GET", FakeReply::json(body));
+        answer("GET", FakeReply::json(QJsonObject{{"items", QJsonArray{}}, {"canManage", "true"}}));
         ReportCardRepository repository;
         QCOMPARE(awaitTask(repository.listForStudent(QStringLiteral("kid-1"))), ReportCardListResult::empty());
+    }
+
+    // A 2xx answer that cannot be read fails: the screen keeps the cards it has.
+    void unreadableListAnswersFail_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("no items") << FakeReply::json(QJsonObject{{"data", QJsonArray{fullCardJson()}}, {"canManage", true}});
+        QTest::newRow("items not a list") << FakeReply::json(QJsonObject{{"items", fullCardJson()}, {"canManage", true}});
+        QTest::newRow("bare list") << FakeReply::json(QJsonArray{fullCardJson()});
+        QTest::newRow("empty object") << FakeReply::json(QJsonObject{});
+        QTest::newRow("login page") << FakeReply::raw("<!doctype html><html>Sign in</html>", "text/html");
+        QTest::newRow("garbage") << FakeReply::raw("\x01\x02garbage", "application/json");
+    }
+    void unreadableListAnswersFail()
+    {
+        QFETCH(FakeReply, reply);
+        answer("GET", reply);
+        ReportCardRepository repository;
+        QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(repository.listForStudent(QStringLiteral("kid-1"))));
     }
 
     void anUnreadableCardFailsTheList()

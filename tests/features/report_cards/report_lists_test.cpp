@@ -150,9 +150,16 @@ private Q_SLOTS:
             << 2 << true;
         QTest::newRow("canManage as text") << QJsonValue(QJsonObject{{"items", QJsonArray{}}, {"canManage", "true"}}) << 0
                                            << false;
-        QTest::newRow("items not a list") << QJsonValue(QJsonObject{{"items", QJsonObject{}}, {"canManage", true}}) << 0
-                                          << false;
-        QTest::newRow("a bare list") << QJsonValue(QJsonArray{listedCard("x", "a1")}) << 0 << false;
+    }
+
+    // The centre list fails on an answer it cannot read, as the learner's list does.
+    void unreadableCentreListFails()
+    {
+        for (const QJsonValue &answer : {QJsonValue(QJsonObject{{"items", QJsonObject{}}, {"canManage", true}}),
+                                         QJsonValue(QJsonArray{listedCard("x", "a1")})}) {
+            m_cloud.overrideRoute("GET", "/v1/app/report-cards", FakeReply::json(answer));
+            QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(ReportCardRepository().listForCentre()));
+        }
     }
 
     void centreListAnswers()

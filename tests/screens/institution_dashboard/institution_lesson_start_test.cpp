@@ -336,7 +336,8 @@ private Q_SLOTS:
         fixture().navigator().pop(true);
         QTRY_COMPARE(queued().size(), 1);
         QCOMPARE(queued().first().value("entity_id").toString(), QStringLiteral("a9"));
-        QCOMPARE(workflow().at(0).value("status").toString(), QStringLiteral("completed"));
+        // The cached workflow follows the commit of the rows and their outbox row.
+        QTRY_COMPARE(workflow().at(0).value("status").toString(), QStringLiteral("completed"));
         QTRY_VERIFY_WITH_TIMEOUT(lessonDone(), 10000);
     }
 };

@@ -290,14 +290,16 @@ private Q_SLOTS:
         release.complete();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, false);
-        QCOMPARE(stored("2025-03-10"), QStringList{"08:45 kid-b"});
-        QCOMPARE(marker("2025-03-10").toInt(), 1);
         QCOMPARE(fixture().navigator().snackBarMessage(), before);
         SessionRuntime::bind(session);
         if (signedOut) {
+            // Its row could never be sent by the account that asked: nothing is stored without one.
+            QCOMPARE(stored("2025-03-10"), (QStringList{"08:00 kid-a", "08:45 kid-b"}));
             QVERIFY(queued().isEmpty());
             return;
         }
+        QCOMPARE(stored("2025-03-10"), QStringList{"08:45 kid-b"});
+        QCOMPARE(marker("2025-03-10").toInt(), 1);
         QCOMPARE(queued().size(), 1);
         QCOMPARE(rowsOf(QJsonDocument::fromJson(queued().first().value("payload_json").toByteArray()).object()),
                  QStringList{"08:45 kid-b"});

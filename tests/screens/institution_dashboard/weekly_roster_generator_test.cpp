@@ -113,8 +113,8 @@ class WeeklyRosterGeneratorTest : public QObject
         if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
             return nullptr;
         state->changeRosterDay(kWeekSaturday);
-        state->setScheduleDaySync([this](QString day, QString centreId, QList<QVariantMap> rows, QString space,
-                                         QString weekDay) -> QCoro::Task<bool> {
+        state->setScheduleDaySync([this](QString, std::optional<QString>, QString day, QString centreId,
+                                         QList<QVariantMap> rows, QString space, QString weekDay) -> QCoro::Task<bool> {
             m_syncs.append({day, centreId, rows, space, weekDay});
             co_return m_online;
         });

@@ -361,7 +361,7 @@ QString EvaluationReportList::syncFeedbackMessage(const EvaluationSession &sessi
     const QString state = session.syncStatus.trimmed().toLower();
     if (state == QLatin1String("synced"))
         return QStringLiteral("Saved in Zentaro.");
-    if (state == QLatin1String("failed"))
+    if (state == QLatin1String("failed") || (state == QLatin1String("syncing") && !EvaluationSyncService::isSending(session.id)))
         return QStringLiteral("Saved on this device. Zentaro has not confirmed the save. Open the save options to check "
                               "before sending again.");
     if (state == QLatin1String("syncing"))

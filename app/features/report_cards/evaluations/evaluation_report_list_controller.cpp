@@ -1,5 +1,6 @@
 #include "features/report_cards/evaluations/evaluation_report_list_controller.h"
 
+#include "evaluation/services/evaluation_sync_service.h"
 #include "core/logging.h"
 #include "database/db_helper.h"
 #include "evaluation/engine/final_point_score_engine.h"
@@ -120,9 +121,10 @@ QString whereSavedLabel(const EvaluationSession &session)
 {
     if (session.syncStatus == QLatin1String("synced"))
         return QStringLiteral("Saved in Zentaro");
-    if (session.syncStatus == QLatin1String("syncing"))
+    // A "syncing" one whose send no longer runs was interrupted: not confirmed.
+    if (session.syncStatus == QLatin1String("syncing") && EvaluationSyncService::isSending(session.id))
         return QStringLiteral("Sending to Zentaro");
-    if (session.syncStatus == QLatin1String("failed"))
+    if (session.syncStatus == QLatin1String("failed") || session.syncStatus == QLatin1String("syncing"))
         return QStringLiteral("Saved here · check Zentaro");
     return QStringLiteral("Saved on this device");
 }

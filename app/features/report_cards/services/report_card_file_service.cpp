@@ -1,8 +1,13 @@
 #include "features/report_cards/services/report_card_file_service.h"
 
+#include "utils/saved_files.h"
+
 #include "core/app_exception.h"
 #include "platform/desktop_files.h"
 #include "platform/share_sheet.h"
+#include "utils/file_name_segment.h"
+
+#include <QCryptographicHash>
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +23,6 @@ namespace {
 
 const QString kCacheFolder = QStringLiteral("REPORT_CARD_CACHE");
 // Far more copies than anyone keeps; stops the search should a folder report every name as taken.
-constexpr int kMaxSaveCounter = 100000;
 
 void ensureFolder(const QString &folder)
 {
@@ -26,43 +30,14 @@ void ensureFolder(const QString &folder)
         throw AppException(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
 }
 
-QString numberedName(const QString &cleanName, int counter)
-{
-    if (counter < 2)
-        return cleanName;
-    const qsizetype dot = cleanName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? cleanName.left(dot) : cleanName;
-    const QString extension = dot > 0 ? cleanName.mid(dot) : QString();
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
-}
-
-// Writes the bytes to a temporary file in the folder and moves it to the first free name. The
-// move refuses an existing name, so a file that appears meanwhile is never overwritten.
-SavedReportCardFile saveIntoFolder(const QString &folder, const QString &cleanName, const QByteArray &bytes)
-{
-    ensureFolder(folder);
-    QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".report-card-XXXXXX.part")));
-    if (!temporary.open())
-        throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temporary.errorString()));
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temporary.errorString()));
-    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                             | QFileDevice::ReadOther);
-    for (int counter = 1; counter <= kMaxSaveCounter; ++counter) {
-        const QString target = QDir(folder).filePath(numberedName(cleanName, counter));
-        if (QFileInfo::exists(target))
-            continue;
-        if (temporary.rename(target)) {
-            temporary.setAutoRemove(false);
-            return SavedReportCardFile{target, QFileInfo(target).fileName()};
-        }
-        if (!QFileInfo::exists(target))
-            throw AppException(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), temporary.errorString()));
-    }
-    throw AppException(QStringLiteral("%1: no free file name for %2").arg(QDir::toNativeSeparators(folder), cleanName));
-}
-
 } // namespace
+
+SavedReportCardFile ReportCardFileService::saveUnderFreeName(const QString &folder, const QString &cleanName,
+                                                             const QByteArray &bytes)
+{
+    const QString path = ::saveUnderFreeName(folder, cleanName, bytes);
+    return SavedReportCardFile{path, QFileInfo(path).fileName()};
+}
 
 QString ReportCardFileService::safeKey(const QString &text)
 {
@@ -80,25 +55,19 @@ QString ReportCardFileService::safeKey(const QString &text)
 QString ReportCardFileService::cacheDirectory(const QString &learnerKey)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(QDir(documents).filePath(kCacheFolder)).filePath(safeKey(learnerKey));
+    // A long key keeps its start and gains a digest of the whole, so two keys never share a folder
+    // and no folder name passes the file system's limit.
+    QString key = safeKey(learnerKey);
+    if (key.size() > kMaxFileNameSegment) {
+        const QByteArray digest = QCryptographicHash::hash(learnerKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        key = key.left(kMaxFileNameSegment - digest.size() - 1) + QLatin1Char('_') + QString::fromLatin1(digest);
+    }
+    return QDir(QDir(documents).filePath(kCacheFolder)).filePath(key);
 }
 
 QString ReportCardFileService::sanitizeFileName(const QString &name)
 {
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        // Control characters too: the name comes from the server.
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-        cleaned.append(forbidden.contains(c) || control ? QLatin1Char('-') : c);
-    }
-    cleaned = cleaned.simplified();
-    if (cleaned.isEmpty())
-        return QStringLiteral("ReportCard.pdf");
-    if (!cleaned.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        cleaned += QStringLiteral(".pdf");
-    return cleaned;
+    return safeDownloadFileName(name.trimmed(), QStringLiteral("pdf"), QStringLiteral("ReportCard.pdf"));
 }
 
 QCoro::Task<SavedReportCardFile> ReportCardFileService::cacheDownloadedFile(ReportCardBinaryFile file, QString cardId,
@@ -163,7 +132,7 @@ QCoro::Task<SavedReportCardFile> ReportCardFileService::saveDownloadedFile(Repor
     QString lastError;
     for (const QString &folder : folders) {
         try {
-            co_return saveIntoFolder(folder, cleanName, file.bytes);
+            co_return saveUnderFreeName(folder, cleanName, file.bytes);
         } catch (const AppException &error) {
             lastError = error.message();
         }

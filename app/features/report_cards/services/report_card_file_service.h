@@ -2,6 +2,7 @@
 
 #include "features/report_cards/models/report_card_record.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -61,8 +62,13 @@ public:
     // no dots at either end, at most 60 characters.
     static QString safeExportName(const QString &text);
 
+    // Writes `bytes` into `folder` (made when missing) under `cleanName`, or "<stem> (2).<ext>" and
+    // on while a name is taken: a temporary file moved to a name that is free, never over a file.
+    static SavedReportCardFile saveUnderFreeName(const QString &folder, const QString &cleanName, const QByteArray &bytes);
+
     // The learner's cache folder (not created).
     static QString cacheDirectory(const QString &learnerKey);
+    // A server's name for a card's PDF made safe to save (safeDownloadFileName, "ReportCard.pdf").
     static QString sanitizeFileName(const QString &name);
     // Only ASCII letters, digits, "_" and "-"; every other character becomes "_".
     static QString safeKey(const QString &text);

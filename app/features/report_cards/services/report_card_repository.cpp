@@ -1,5 +1,9 @@
 #include "features/report_cards/services/report_card_repository.h"
 
+#include "utils/saved_files.h"
+
+#include "features/report_cards/services/report_pdf_document.h"
+
 #include "api/node_api_client.h"
 #include "core/app_exception.h"
 #include "platform/http_types.h"
@@ -87,24 +91,23 @@ std::optional<QString> dispositionFileName(const HttpHeaders &headers)
 
 bool looksLikePdf(const QByteArray &bytes)
 {
-    return bytes.size() > 3 && bytes.startsWith("%PDF");
+    return isWholePdf(bytes);
 }
 
 QCoro::Task<ReportCardListResult> listCards(std::shared_ptr<NodeApiClient> client, QString path)
 {
     const HttpResponse response = co_await client->getJson(std::move(path));
+    // An answer that cannot be read is a failure, never an empty list: the caller keeps what it has.
     const QJsonValue body = response.json();
-    if (!body.isObject())
-        co_return ReportCardListResult::empty();
-    const QJsonObject answer = body.toObject();
-    const QJsonValue items = answer.value(QLatin1String("items"));
+    const QJsonValue items = body.isObject() ? body.toObject().value(QLatin1String("items")) : QJsonValue();
     if (!items.isArray())
-        co_return ReportCardListResult::empty();
+        throw FormatException(ReportCardRepository::kUnreadableList);
     ReportCardListResult result;
     for (const QJsonValue &item : items.toArray()) {
         if (item.isObject())
             result.items.append(ReportCardRecord::fromJson(item.toObject()));
     }
+    const QJsonObject answer = body.toObject();
     const QJsonValue canManage = answer.value(QLatin1String("canManage"));
     result.canManage = canManage.isBool() && canManage.toBool();
     co_return result;
@@ -157,6 +160,7 @@ QCoro::Task<ReportCardBinaryFile> downloadCard(std::shared_ptr<NodeApiClient> cl
         request.query.insert(QStringLiteral("reviewRevision"), *reviewRevision);
     request.headers = HttpHeaders{{QStringLiteral("Accept"), kPdfType}};
     request.responseType = HttpResponseType::bytes;
+    request.totalTimeout = ReportCardRepository::kDownloadTotalLimit;
 
     QByteArray bytes;
     std::optional<QString> refusal;
@@ -183,6 +187,7 @@ QCoro::Task<ReportCardBinaryFile> downloadCard(std::shared_ptr<NodeApiClient> cl
 } // namespace
 
 const QString ReportCardRepository::kInvalidDownload = QStringLiteral("Report card PDF download was invalid.");
+const QString ReportCardRepository::kUnreadableList = QStringLiteral("The report cards could not be read.");
 
 ReportCardRepository::ReportCardRepository(std::shared_ptr<NodeApiClient> client)
     : m_client(client ? std::move(client) : std::make_shared<NodeApiClient>())

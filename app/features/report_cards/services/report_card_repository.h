@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,11 @@ class ReportCardRepository
 {
 public:
     static const QString kInvalidDownload;
+    // A list answer (2xx) that cannot be read: a FormatException with this text.
+    static const QString kUnreadableList;
+    // A report card download may take this long in all; the client's receive limit still ends one
+    // that stalls.
+    static constexpr std::chrono::milliseconds kDownloadTotalLimit{std::chrono::minutes(15)};
 
     // Over a new NodeApiClient (and so a new TokenStore) when none is given.
     explicit ReportCardRepository(std::shared_ptr<NodeApiClient> client = nullptr);

@@ -2,6 +2,9 @@
 
 #include "features/report_cards/services/report_card_file_service.h"
 
+#include "utils/saved_files.h"
+#include "features/report_cards/services/report_pdf_document.h"
+
 #include "core/app_exception.h"
 #include "platform/desktop_files.h"
 
@@ -133,7 +136,7 @@ QCoro::Task<SavedReportCardFile> ReportCardFileService::saveInTermFolder(QByteAr
     const bool termOk = term.size() == 1 && term.at(0) >= QLatin1Char('1') && term.at(0) <= QLatin1Char('4');
     if (!termOk || year < 1900 || year > 2200)
         throw AppException(kBadTermOrYear);
-    if (bytes.size() < 4 || !bytes.startsWith("%PDF"))
+    if (!isWholePdf(bytes))
         throw AppException(kNotAPdf);
 
     const QString documents = documentsFolder();

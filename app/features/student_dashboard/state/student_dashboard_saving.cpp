@@ -349,10 +349,6 @@ QCoro::Task<SaveSettingsResult> StudentDashboardController::saveSettings(QString
                                                     .arg(studentSlug, payload.value(QStringLiteral("online_story")).toString(),
                                                          payload.value(QStringLiteral("online_story_label")).toString());
         DBHelper &db = DBHelper::instance();
-        co_await db.saveStudentDashboardSettings(payload, studentSlug);
-        if (!self)
-            co_return SaveSettingsResult{false};
-        patchStudent({}, payload);
         const QString advFile = m_state.selectedPerceptSpellingAdvStory.value_or(QString());
         if (!advFile.isEmpty()) {
             co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
@@ -360,11 +356,13 @@ QCoro::Task<SaveSettingsResult> StudentDashboardController::saveSettings(QString
             if (!self)
                 co_return SaveSettingsResult{false};
         }
-        co_await db.debugDumpStudent(studentSlug);
+        // The learner row, its settings and their outbox row are stored as one change.
+        const SettingsSaveResult result = co_await SettingsRepository::instance().saveStudentChange(
+            studentSlug, payload, buildIdentitySettingsFromPayload(payload), m_state.student, true);
         if (!self)
             co_return SaveSettingsResult{false};
-        const SettingsSaveResult result = co_await SettingsRepository::instance().saveAndSyncDetailed(
-            studentSlug, buildIdentitySettingsFromPayload(payload), m_state.student, true);
+        patchStudent({}, payload);
+        co_await db.debugDumpStudent(studentSlug);
         if (!self)
             co_return SaveSettingsResult{false};
         applySaveStatus(result);
@@ -406,10 +404,6 @@ QCoro::Task<bool> StudentDashboardController::saveSettingsQuick(QString name)
     QString error;
     try {
         DBHelper &db = DBHelper::instance();
-        co_await db.saveStudentDashboardSettings(payload, studentSlug);
-        if (!self)
-            co_return false;
-        patchStudent({}, payload);
         const QString advFile = m_state.selectedPerceptSpellingAdvStory.value_or(QString());
         if (!advFile.isEmpty()) {
             co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
@@ -417,10 +411,11 @@ QCoro::Task<bool> StudentDashboardController::saveSettingsQuick(QString name)
             if (!self)
                 co_return false;
         }
-        const SettingsSaveResult result = co_await SettingsRepository::instance().saveAndSyncDetailed(
-            studentSlug, buildIdentitySettingsFromPayload(payload), m_state.student, false);
+        const SettingsSaveResult result = co_await SettingsRepository::instance().saveStudentChange(
+            studentSlug, payload, buildIdentitySettingsFromPayload(payload), m_state.student, false);
         if (!self)
             co_return false;
+        patchStudent({}, payload);
         applySaveStatus(result);
         StudentDashboardState::Changes done;
         done.isSaving = false;
@@ -455,13 +450,10 @@ QCoro::Task<> StudentDashboardController::saveTicketSettings()
                                                     .arg(speed)
                                                     .arg(mode, textOf(selected));
         DBHelper &db = DBHelper::instance();
-        co_await db.saveStudentDashboardSettings({{QStringLiteral("online_ticket_group"), group},
-                                                  {QStringLiteral("online_ticket_speed"), QString::number(speed)},
-                                                  {QStringLiteral("online_ticket_type"), mode},
-                                                  {QStringLiteral("online_ticket_selected"), selectedText}},
-                                                 studentSlug);
-        if (!self)
-            co_return;
+        const QVariantMap fields{{QStringLiteral("online_ticket_group"), group},
+                                 {QStringLiteral("online_ticket_speed"), QString::number(speed)},
+                                 {QStringLiteral("online_ticket_type"), mode},
+                                 {QStringLiteral("online_ticket_selected"), selectedText}};
         QVariantMap settings{{QStringLiteral("ticketGroup"), group},
                              {QStringLiteral("ticketSpeedMs"), speed},
                              {QStringLiteral("ticketType"), mode},
@@ -471,7 +463,7 @@ QCoro::Task<> StudentDashboardController::saveTicketSettings()
         else
             settings.insert(QStringLiteral("ticketSelected"), QVariant());
         const SettingsSaveResult result
-            = co_await SettingsRepository::instance().saveAndSyncDetailed(studentSlug, settings, m_state.student, true);
+            = co_await SettingsRepository::instance().saveStudentChange(studentSlug, fields, settings, m_state.student, true);
         if (!self)
             co_return;
         applySaveStatus(result);
@@ -492,13 +484,10 @@ QCoro::Task<> StudentDashboardController::persistAdvPercepSelection()
     try {
         const int speed = m_state.advSpellingFlashSpeedMs;
         DBHelper &db = DBHelper::instance();
-        co_await db.saveStudentDashboardSettings({{QStringLiteral("online_percep_spelling_adv"), file},
-                                                  {QStringLiteral("online_percep_spelling_adv_speed"), QString::number(speed)}},
-                                                 studentSlug);
-        if (!self)
-            co_return;
-        const SettingsSaveResult result = co_await SettingsRepository::instance().saveAndSyncDetailed(
+        const SettingsSaveResult result = co_await SettingsRepository::instance().saveStudentChange(
             studentSlug,
+            {{QStringLiteral("online_percep_spelling_adv"), file},
+             {QStringLiteral("online_percep_spelling_adv_speed"), QString::number(speed)}},
             {{QStringLiteral("percepSpellingAdvFile"), file}, {QStringLiteral("percepSpellingAdvSpeedMs"), speed}},
             m_state.student, true);
         if (!self)

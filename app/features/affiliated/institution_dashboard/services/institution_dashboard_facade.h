@@ -5,6 +5,7 @@
 #include "repositories/stores/roster_store.h"
 #include "repositories/stores/student_store.h"
 #include "repositories/stores/sync_queue_store.h"
+#include "database/db_records.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -98,6 +99,13 @@ public:
     // the node API at once, false while it stays queued; the mirror never changes the answer.
     QCoro::Task<bool> syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows, QString teachingSpaceSlug,
                                       QString weekDay);
+    // The outbox row that carries a stored day, for queueing inside the transaction that stores it.
+    static OutboxRowRequest scheduleDayRow(const QString &day, const QString &centreId, const QList<QVariantMap> &rows,
+                                           const QString &teachingSpaceSlug, const QString &weekDay,
+                                           std::optional<QString> scope);
+    // Sends a day's row queued with its change, then mirrors the day to the cloud; as syncScheduleDay.
+    QCoro::Task<bool> sendQueuedScheduleDay(QString rowId, std::optional<QString> scope, QString day, QString centreId,
+                                            QList<QVariantMap> rows, QString teachingSpaceSlug, QString weekDay);
 
     // Set for the rest of the run once the cloud app is missing or its channel broke: the roster
     // mirror is then skipped and day watches end at once. The facade's own switch.

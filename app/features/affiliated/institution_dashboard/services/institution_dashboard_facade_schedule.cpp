@@ -6,7 +6,6 @@
 #include "sync/node_sync_service.h"
 #include "utils/json_read.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <initializer_list>
@@ -27,18 +26,19 @@ QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getScheduleRequests(
     co_return rows;
 }
 
-QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows,
-                                                              QString teachingSpaceSlug, QString weekDay)
+OutboxRowRequest InstitutionDashboardFacade::scheduleDayRow(const QString &day, const QString &centreId,
+                                                            const QList<QVariantMap> &rows, const QString &teachingSpaceSlug,
+                                                            const QString &weekDay, std::optional<QString> scope)
 {
     const QString id = resolveCanonicalFranchiseId(centreId);
     const QString space = teachingSpaceSlug.trimmed();
-    QJsonArray payloadRows;
-    for (const QVariantMap &row : std::as_const(rows)) {
+    QVariantList payloadRows;
+    for (const QVariantMap &row : rows) {
         const QString slot = firstNonBlankText(row, {"slot", "time"});
         const QString student = firstNonBlankText(row, {"studentSlug", "student_slug"});
         if (slot.isEmpty() || student.isEmpty())
             continue;
-        QJsonObject item{{QStringLiteral("slot"), slot}, {QStringLiteral("studentSlug"), student}};
+        QVariantMap item{{QStringLiteral("slot"), slot}, {QStringLiteral("studentSlug"), student}};
         const QString optional[][2] = {
             {QStringLiteral("teachingSpaceSlug"), firstNonBlankText(row, {"teachingSpaceSlug", "teaching_space_slug"})},
             {QStringLiteral("classSessionSlug"), firstNonBlankText(row, {"classSessionSlug", "class_session_slug"})},
@@ -52,17 +52,34 @@ QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QStri
         }
         payloadRows.append(item);
     }
-    const QJsonObject payload{
+    const QVariantMap payload{
         {QStringLiteral("day"), day},
         {QStringLiteral("weekDay"), weekDay},
         {QStringLiteral("franchiseId"), id},
         {QStringLiteral("teachingSpaceSlug"), space},
         {QStringLiteral("rows"), payloadRows},
     };
-    const bool online = co_await NodeSyncService::instance().sendOrQueue(
-        id + QLatin1Char('|') + day + QLatin1Char('|') + space, QStringLiteral("schedule_day"),
-        QStringLiteral("SCHEDULE_SYNC_DAY"), payload);
-    co_await syncScheduleDayToFirestore(day, id, std::move(rows), space, weekDay);
+    return OutboxRowRequest{id + QLatin1Char('|') + day + QLatin1Char('|') + space, QStringLiteral("schedule_day"),
+                            QStringLiteral("SCHEDULE_SYNC_DAY"), payload, std::move(scope)};
+}
+
+QCoro::Task<bool> InstitutionDashboardFacade::syncScheduleDay(QString day, QString centreId, QList<QVariantMap> rows,
+                                                              QString teachingSpaceSlug, QString weekDay)
+{
+    const OutboxRowRequest row = scheduleDayRow(day, centreId, rows, teachingSpaceSlug, weekDay, std::nullopt);
+    const bool online = co_await NodeSyncService::instance().sendOrQueue(row.entityId, row.entityType, row.op,
+                                                                         QJsonObject::fromVariantMap(row.payload));
+    co_await syncScheduleDayToFirestore(day, resolveCanonicalFranchiseId(centreId), std::move(rows),
+                                        teachingSpaceSlug.trimmed(), weekDay);
     co_return online;
 }
 
+QCoro::Task<bool> InstitutionDashboardFacade::sendQueuedScheduleDay(QString rowId, std::optional<QString> scope, QString day,
+                                                                    QString centreId, QList<QVariantMap> rows,
+                                                                    QString teachingSpaceSlug, QString weekDay)
+{
+    const bool online = co_await NodeSyncService::instance().sendQueuedRow(rowId, scope);
+    co_await syncScheduleDayToFirestore(day, resolveCanonicalFranchiseId(centreId), std::move(rows),
+                                        teachingSpaceSlug.trimmed(), weekDay);
+    co_return online;
+}
