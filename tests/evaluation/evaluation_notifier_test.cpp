@@ -128,6 +128,23 @@ private Q_SLOTS:
         Clock::reset();
     }
 
+    // A normal quit stops the database worker from aboutToQuit: the edits made just before it are
+    // on disk, also the ones queued behind a write still under way.
+    void editsRightBeforeQuitAreWritten()
+    {
+        const auto notifier = makeNotifier();
+        awaitTask(notifier->saveToLocal());
+        const QString id = notifier->state().id;
+        ErrorZone::launch(notifier->updateOneMinuteReading(31));
+        ErrorZone::launch(notifier->updateOneMinuteReading(37));
+        SqliteWorker::stop();
+        DBHelper::initializeFactory();
+        drainLaunched();
+        QCOMPARE(m_side->value(QStringLiteral("SELECT oneMinuteReadingScore FROM evaluations WHERE id = ?"), {id}).toInt(),
+                 37);
+        QCOMPARE(rowCount(), 1);
+    }
+
     void initialState()
     {
         const auto notifier = makeNotifier(4);
