@@ -138,11 +138,14 @@ private Q_SLOTS:
         ErrorZone::launch(notifier->updateOneMinuteReading(31));
         ErrorZone::launch(notifier->updateOneMinuteReading(37));
         SqliteWorker::stop();
+        // Read before the event loop runs again: after a quit it never does.
+        const int onDisk =
+            m_side->value(QStringLiteral("SELECT oneMinuteReadingScore FROM evaluations WHERE id = ?"), {id}).toInt();
+        const int rows = rowCount();
         DBHelper::initializeFactory();
         drainLaunched();
-        QCOMPARE(m_side->value(QStringLiteral("SELECT oneMinuteReadingScore FROM evaluations WHERE id = ?"), {id}).toInt(),
-                 37);
-        QCOMPARE(rowCount(), 1);
+        QCOMPARE(onDisk, 37);
+        QCOMPARE(rows, 1);
     }
 
     void initialState()
