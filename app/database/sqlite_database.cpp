@@ -92,8 +92,6 @@ QCoro::Task<> SqliteExecutor::execute(QString sql, QVariantList args) const
     return discardResult(runStatement(m_connection, m_transaction, std::move(sql), std::move(args)));
 }
 
-namespace {
-// The INSERT statement for the columns of `values`.
 QString insertSql(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict)
 {
     QString sql = QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + quoteSqlIdentifier(table);
@@ -107,6 +105,7 @@ QString insertSql(const QString &table, const QVariantMap &values, ConflictAlgor
         + sqlPlaceholders(values.size()) + QLatin1Char(')');
 }
 
+namespace {
 bool sameColumns(const QVariantMap &a, const QVariantMap &b)
 {
     if (a.size() != b.size())

@@ -33,6 +33,8 @@ struct SqliteQuery
 QString quoteSqlIdentifier(const QString &name);
 // One "?" per bound value, joined by ", ".
 QString sqlPlaceholders(qsizetype count);
+// The INSERT statement for the columns of `values`, in their map order.
+QString insertSql(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict);
 
 // The statements every database front offers, on the shared handle or inside a transaction.
 // A cheap value: copies refer to the same connection. Rows come back as maps of column name to

@@ -128,6 +128,26 @@ private Q_SLOTS:
         Clock::reset();
     }
 
+    // A normal quit stops the database worker from aboutToQuit: the edits made just before it are
+    // on disk, also the ones queued behind a write still under way.
+    void editsRightBeforeQuitAreWritten()
+    {
+        const auto notifier = makeNotifier();
+        awaitTask(notifier->saveToLocal());
+        const QString id = notifier->state().id;
+        ErrorZone::launch(notifier->updateOneMinuteReading(31));
+        ErrorZone::launch(notifier->updateOneMinuteReading(37));
+        SqliteWorker::stop();
+        // Read before the event loop runs again: after a quit it never does.
+        const int onDisk =
+            m_side->value(QStringLiteral("SELECT oneMinuteReadingScore FROM evaluations WHERE id = ?"), {id}).toInt();
+        const int rows = rowCount();
+        DBHelper::initializeFactory();
+        drainLaunched();
+        QCOMPARE(onDisk, 37);
+        QCOMPARE(rows, 1);
+    }
+
     void initialState()
     {
         const auto notifier = makeNotifier(4);

@@ -18,6 +18,8 @@
 #include "evaluation/services/evaluation_local_db.h"
 #include "evaluation/services/evaluation_remote_api.h"
 #include "evaluation/services/evaluation_sync_service.h"
+#include "core/error_zone.h"
+#include "features/report_cards/evaluations/evaluation_report_list_controller.h"
 #include "platform/secure_storage.h"
 
 #include <QJsonArray>
@@ -148,6 +150,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
+        EvaluationReportListCache::resetForTesting();
         SqliteWorker::failWriteForTesting(0);
         m_service.reset();
         m_store.reset();
@@ -555,6 +559,69 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(m_store->loadSession(session.id)));
         // The in-flight mark went with the failure.
         QCOMPARE(publish(session).syncStatus, QStringLiteral("synced"));
+    }
+
+    // --- a send the app stopped during ---------------------------------------------------------
+
+    void interruptedSendSettlesWhenTheListOpens_data()
+    {
+        QTest::addColumn<FakeReply>("list");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("label");
+        const auto listing = [](const QString &name) {
+            const QJsonObject item{{"evaluationSlug", "ev-9"}, {"name", name}, {"fields", QJsonObject{}}, {"grade", 5}};
+            return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 5}, {"slug", "kid-1"}}},
+                                               {"items", QJsonArray{item}}});
+        };
+        QTest::newRow("listed") << listing("Ana Smit 7 Mar") << "synced" << "ev-9" << "Saved in Zentaro";
+        QTest::newRow("not listed") << listing("Another one") << "failed" << QString()
+                                    << "Saved here · check Zentaro";
+        // Unknown still: stays "syncing", shown as not confirmed, asked again on the next refresh.
+        QTest::newRow("list unreadable") << FakeReply::json(QJsonObject{}, 500) << "syncing" << QString()
+                                         << "Saved here · check Zentaro";
+    }
+
+    void interruptedSendSettlesWhenTheListOpens()
+    {
+        QFETCH(FakeReply, list);
+        QFETCH(QString, status);
+        QFETCH(QString, slug);
+        QFETCH(QString, label);
+        const QString listPath = QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations");
+        m_cloud.overrideRoute("GET", listPath, list);
+        QMap<QString, QString> extras{{EvaluationSyncService::kSubmissionNameKey, QStringLiteral("Ana Smit 7 Mar")}};
+        const EvaluationSession left = completeAssessment().copyWith({.syncStatus = QStringLiteral("syncing"),
+                                                                      .infoExtras = extras});
+        awaitTask(m_store->saveSession(left));
+        const auto listReads = [this, &listPath] {
+            int count = 0;
+            for (const FakeRequest &request : m_cloud.requests())
+                count += request.method == "GET" && request.path == listPath;
+            return count;
+        };
+
+        EvaluationReportListController controller({.studentKey = QStringLiteral("kid-1")});
+        const auto settled = [&] {
+            const QList<EvaluationSession> rows = controller.loaded();
+            return listReads() == 1 && ErrorZone::running() == 0 && !controller.isFirstLoad()
+                   && !controller.isReloading() && rows.size() == 1 && rows.first().syncStatus == status;
+        };
+        QVERIFY(detail::spinUntil(settled, 10000));
+        const EvaluationSession row = stored(left.id);
+        QCOMPARE(row.syncStatus, status);
+        QCOMPARE(row.remoteEvaluationSlug.value_or(QString()), slug);
+        QCOMPARE(evaluation_report_labels::whereSavedLabel(controller.loaded().first()), label);
+
+        // A settled row is not asked about again; an unknown one is asked again after a refresh.
+        // Nothing is ever published a second time.
+        const int expectedReads = status == QLatin1String("syncing") ? 2 : 1;
+        controller.refresh();
+        QVERIFY(detail::spinUntil([&] {
+            return listReads() == expectedReads && ErrorZone::running() == 0 && !controller.isReloading();
+        }, 10000));
+        QCOMPARE(stored(left.id).syncStatus, status);
+        QVERIFY(std::ranges::none_of(m_cloud.requests(), [](const FakeRequest &r) { return r.method == "POST"; }));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "database/sqlite_worker.h"
 #include "evaluation/engine/reading_report_calculator.h"
 #include "evaluation/engine/section_engines.h"
 #include "evaluation/services/evaluation_sync_service.h"
@@ -95,6 +96,8 @@ struct EvaluationNotifier::Chain
     EvaluationLocalDb store;
     SaveStatusCallback onSaveStatus;
     QList<Queued> queued;
+    // The newest state queued and not yet written.
+    std::optional<EvaluationSession> unwritten;
     bool writing = false;
     std::exception_ptr lastSaveError;
     int pendingSaves = 0;
@@ -109,6 +112,29 @@ EvaluationNotifier::EvaluationNotifier(int grade, QString studentId, EvaluationL
     , m_chain(std::make_shared<Chain>(std::move(store), std::move(onSaveStatus)))
     , m_syncService(syncService)
 {
+    std::vector<std::weak_ptr<Chain>> &chains = liveChains();
+    std::erase_if(chains, [](const std::weak_ptr<Chain> &chain) { return chain.expired(); });
+    chains.push_back(m_chain);
+}
+
+std::vector<std::weak_ptr<EvaluationNotifier::Chain>> &EvaluationNotifier::liveChains()
+{
+    static auto *chains = [] {
+        SqliteWorker::addBeforeStopHook(&EvaluationNotifier::postUnwrittenBeforeStop);
+        return new std::vector<std::weak_ptr<Chain>>();
+    }();
+    return *chains;
+}
+
+void EvaluationNotifier::postUnwrittenBeforeStop()
+{
+    QList<EvaluationSession> newest;
+    for (const std::weak_ptr<Chain> &weak : liveChains()) {
+        const std::shared_ptr<Chain> chain = weak.lock();
+        if (chain && chain->unwritten)
+            newest.append(*chain->unwritten);
+    }
+    EvaluationLocalDb::postSavesBeforeStop(newest);
 }
 
 EvaluationNotifier::~EvaluationNotifier()
@@ -209,6 +235,8 @@ QCoro::Task<> EvaluationNotifier::drain(std::shared_ptr<Chain> chain)
             SharedResult<std::exception_ptr> done = batch.at(i).done;
             done.complete(errors.at(i));
         }
+        if (chain->queued.isEmpty() && !errors.constLast())
+            chain->unwritten.reset();
     }
     chain->writing = false;
 }
@@ -219,6 +247,7 @@ SharedResult<std::exception_ptr> EvaluationNotifier::queueWrite()
     m_chain->report(EvaluationSaveStatus::saving);
     SharedResult<std::exception_ptr> mine;
     m_chain->queued.append({m_state, mine});
+    m_chain->unwritten = m_state;
     if (!m_chain->writing)
         ErrorZone::launch(drain(m_chain));
     return mine;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EvaluationSyncService;
 
@@ -118,6 +119,11 @@ private:
     SharedResult<std::exception_ptr> queueWrite();
     // Writes what is queued, in order, until nothing is left.
     static QCoro::Task<> drain(std::shared_ptr<Chain> chain);
+    // The chains of every notifier alive or still writing; the first call registers the quit hook.
+    static std::vector<std::weak_ptr<Chain>> &liveChains();
+    // At quit, the newest state of every chain not yet written goes to the database worker
+    // directly: the chain's own next write would need the event loop, which has stopped.
+    static void postUnwrittenBeforeStop();
 
     EvaluationSession m_state;
     std::shared_ptr<Chain> m_chain;

@@ -3,12 +3,14 @@
 #include "core/app_exception.h"
 #include "database/db_helper.h"
 #include "database/sqlite_database.h"
+#include "database/sqlite_worker.h"
 #include "utils/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -182,11 +184,32 @@ const QString EvaluationLocalDb::kUnreadable = QStringLiteral("The saved evaluat
 
 EvaluationLocalDb::EvaluationLocalDb(DBHelper &helper) : m_helper(helper) {}
 
+namespace {
+// The connection the table was last checked on.
+std::atomic<quint64> s_tableConnection{0};
+} // namespace
+
 QCoro::Task<SqliteDatabase> EvaluationLocalDb::database()
 {
     SqliteDatabase db = co_await m_helper.database();
     co_await ensureTable(db);
+    s_tableConnection = db.connectionId();
     co_return db;
+}
+
+void EvaluationLocalDb::postSavesBeforeStop(const QList<EvaluationSession> &sessions)
+{
+    SqliteWorker *worker = SqliteWorker::instance();
+    const quint64 connection = s_tableConnection;
+    if (sessions.isEmpty() || !worker || connection == 0)
+        return;
+    QList<SqliteBatchStatement> batch{{QStringLiteral("BEGIN IMMEDIATE"), {}}};
+    for (const EvaluationSession &session : sessions) {
+        const QVariantMap row = rowOf(session);
+        batch.append({insertSql(kEvaluations, row, ConflictAlgorithm::Replace), row.values()});
+    }
+    batch.append({QStringLiteral("COMMIT"), {}});
+    worker->statements(connection, 0, batch);
 }
 
 QCoro::Task<> EvaluationLocalDb::ensureTable(SqliteDatabase db)

@@ -41,6 +41,11 @@ public:
     // 0 when none was stored.
     QCoro::Task<int> loadJourneyPage(QString sessionId);
 
+    // For the moment the app quits: posts the sessions to the database worker as one transaction
+    // without awaiting it (the worker runs it before it stops). Nothing is posted before the table
+    // was used in this run.
+    static void postSavesBeforeStop(const QList<EvaluationSession> &sessions);
+
     // A stored row as an assessment, or none when the row cannot be read.
     static std::optional<EvaluationSession> fromRow(const QVariantMap &row);
     // Helpers of fromRow: bad or foreign text gives an empty value.

@@ -173,14 +173,20 @@ QCoro::Task<EvaluationSession> EvaluationSyncService::reconcile(std::shared_ptr<
 {
     if (session.syncStatus != QLatin1String("syncing") || isSending(session.id))
         co_return session;
+    const int revision = SessionScopeChanges::revision();
     const InFlightMark mark(session.id);
     std::optional<QString> found;
     try {
         found = co_await state->lookup(session);
     } catch (...) {
+        // Still not known: the row stays "syncing" (shown as not confirmed) and the next look
+        // asks again.
         qCWarning(lcEvaluation).noquote() << "[evaluation] the interrupted send of" << session.id
                                           << "could not be checked:" << describeError(std::current_exception());
+        co_return session;
     }
+    if (!syncIsCurrent(revision))
+        co_return session;
     if (found) {
         const EvaluationSession synced = session.copyWith({.remoteEvaluationSlug = found,
                                                            .syncStatus = QStringLiteral("synced"),

@@ -47,7 +47,8 @@ public:
     // send was interrupted: it is not confirmed.
     static bool isSending(const QString &sessionId);
     // Settles an assessment left "syncing": "synced" with the service's slug when its list holds
-    // it, else "failed" (not confirmed). Answers the assessment as stored now.
+    // it, "failed" (not confirmed) when the list was read without it; unchanged when the list
+    // could not be read or the account changed. Answers the assessment as stored now.
     QCoro::Task<EvaluationSession> reconcileInterrupted(EvaluationSession session);
     ~EvaluationSyncService();
 

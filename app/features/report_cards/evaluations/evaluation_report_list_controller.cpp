@@ -218,11 +218,39 @@ void EvaluationReportListController::watchCurrent(bool invalidateKept)
     m_entry = cache.watch(args);
     m_entryConnection = connect(m_entry.get(), &AutoDisposeEntryBase::changed, this, [this] {
         pruneSelection();
+        settleInterrupted();
         Q_EMIT changed();
     });
     if (kept && invalidateKept)
         cache.invalidate(args);
     pruneSelection();
+    settleInterrupted();
+}
+
+void EvaluationReportListController::settleInterrupted()
+{
+    QList<EvaluationSession> interrupted;
+    for (const EvaluationSession &session : loaded()) {
+        if (session.syncStatus != QLatin1String("syncing") || EvaluationSyncService::isSending(session.id)
+            || m_settleAsked.contains(session.id))
+            continue;
+        m_settleAsked.insert(session.id);
+        interrupted.append(session);
+    }
+    if (!interrupted.isEmpty())
+        ErrorZone::launch(settle(std::move(interrupted), m_configuration.args()));
+}
+
+QCoro::Task<> EvaluationReportListController::settle(QList<EvaluationSession> sessions, EvaluationReportListArgs args)
+{
+    EvaluationSyncService service;
+    bool settled = false;
+    for (const EvaluationSession &session : std::as_const(sessions)) {
+        const EvaluationSession now = co_await service.reconcileInterrupted(session);
+        settled = settled || now.syncStatus != session.syncStatus;
+    }
+    if (settled)
+        EvaluationReportListCache::instance().invalidate(args);
 }
 
 void EvaluationReportListController::refresh()
@@ -234,6 +262,7 @@ void EvaluationReportListController::refresh()
 
 void EvaluationReportListController::forgetRecords()
 {
+    m_settleAsked.clear();
     ++m_recordGeneration;
     m_records.clear();
     m_pendingRecords.clear();

@@ -158,6 +158,10 @@ Q_SIGNALS:
 
 private:
     void watchCurrent(bool invalidateKept);
+    // Rows left "syncing" by a send that no longer runs are looked up in the service once after
+    // each refresh; the list is read again when one of them settled.
+    void settleInterrupted();
+    static QCoro::Task<> settle(QList<EvaluationSession> sessions, EvaluationReportListArgs args);
     void pruneSelection();
     void forgetRecords();
     static QCoro::Task<> lookUp(QPointer<EvaluationReportListController> self, quint64 generation,
@@ -174,6 +178,8 @@ private:
     QSet<QString> m_selected;
     QHash<QString, QVariantMap> m_records;
     QSet<QString> m_pendingRecords;
+    // Interrupted sends already looked up since the last refresh.
+    QSet<QString> m_settleAsked;
     // One read of the learner tables per learner id until the next refresh.
     QHash<QString, std::shared_ptr<SharedResult<std::optional<QVariantMap>>>> m_byStudent;
     quint64 m_recordGeneration = 0;
