@@ -703,6 +703,21 @@ QVariantMap DiraziruController::stageWordExtra(bool complete) const
     return extra;
 }
 
+namespace {
+
+// The settled reward of a finished word or stage, when there is one; whether there was.
+bool insertRewardResult(QVariantMap &extra, const WordRewardCoordinator &rewards)
+{
+    if (!rewards.result())
+        return false;
+    extra.insert(QStringLiteral("rewardXp"), rewards.result()->xp());
+    extra.insert(QStringLiteral("revezAwardedUnits"), rewards.result()->revezUnits());
+    extra.insert(QStringLiteral("rewardReason"), rewards.result()->reason());
+    return true;
+}
+
+} // namespace
+
 void DiraziruController::addSingleWordRewardKeys(QVariantMap &extra) const
 {
     if (!rewardScheme())
@@ -710,11 +725,7 @@ void DiraziruController::addSingleWordRewardKeys(QVariantMap &extra) const
     const WordRewardCoordinator &rewards = *m_rewards;
     extra.insert(QStringLiteral("newRewards"), true);
     extra.insert(QStringLiteral("rewardLabel"), rewards.resultLabel());
-    if (rewards.result()) {
-        extra.insert(QStringLiteral("rewardXp"), rewards.result()->xp());
-        extra.insert(QStringLiteral("revezAwardedUnits"), rewards.result()->revezUnits());
-        extra.insert(QStringLiteral("rewardReason"), rewards.result()->reason());
-    }
+    insertRewardResult(extra, rewards);
     extra.insert(QStringLiteral("rewardResultId"), rewards.player() + QLatin1Char(':') + m_sessionId);
     if (rewards.notice())
         extra.insert(QStringLiteral("rewardNotice"), *rewards.notice());
@@ -728,12 +739,8 @@ void DiraziruController::addStageRewardKeys(QVariantMap &extra, bool complete) c
     if (!complete || !m_rewards)
         return;
     const WordRewardCoordinator &rewards = *m_rewards;
-    if (rewards.result()) {
-        extra.insert(QStringLiteral("rewardXp"), rewards.result()->xp());
-        extra.insert(QStringLiteral("revezAwardedUnits"), rewards.result()->revezUnits());
-        extra.insert(QStringLiteral("rewardReason"), rewards.result()->reason());
+    if (insertRewardResult(extra, rewards))
         extra.insert(QStringLiteral("rewardResultId"), rewards.player() + QLatin1Char(':') + m_sessionId);
-    }
     if (rewards.notice())
         extra.insert(QStringLiteral("rewardNotice"), *rewards.notice());
 }

@@ -1,5 +1,7 @@
 #include "features/memory/memory_card.h"
 
+#include "arcade/platform/games/cognitive_pattern_painter.h"
+
 #include "features/shared/lesson/lesson_fonts.h"
 #include "games/engine/scale_effect.h"
 #include "games/rules/cognitive_pattern.h"
@@ -14,9 +16,15 @@
 
 namespace {
 
+// The arcade missions' pattern drawing, in its own colours (the card's teal is one of them).
+void paintCognitivePattern(QPainter &painter, const QString &label, const QColor &, double side)
+{
+    CognitivePatternPainter(label).paint(painter, QRectF(0, 0, side, side));
+}
+
 MemoryCard::PatternPainter &patternPainterSlot()
 {
-    static MemoryCard::PatternPainter painter;
+    static MemoryCard::PatternPainter painter = paintCognitivePattern;
     return painter;
 }
 
@@ -53,7 +61,7 @@ std::unique_ptr<ScaleEffect> memoryCardScaleStep(double to, double seconds, QEas
 
 void MemoryCard::setPatternPainter(PatternPainter painter)
 {
-    patternPainterSlot() = std::move(painter);
+    patternPainterSlot() = painter ? std::move(painter) : PatternPainter(paintCognitivePattern);
     ++patternPainterCounter();
 }
 

@@ -19,9 +19,9 @@ class MemoryCard : public GameComponent
 public:
     static constexpr int kLayer = 40;
 
-    // Draws a cognitive pattern label into a square of `side` pixels at the painter's origin.
-    // None is set until the pattern painter of the arcade missions is wired in; pattern labels
-    // then draw nothing (never as text).
+    // Draws a cognitive pattern label into a square of `side` pixels at the painter's origin:
+    // `CognitivePatternPainter` unless a test sets another; none restores it. A pattern label is
+    // never drawn as text.
     using PatternPainter = std::function<void(QPainter &painter, const QString &label, const QColor &colour, double side)>;
     static void setPatternPainter(PatternPainter painter);
 
