@@ -24,7 +24,7 @@ public:
     ~RocketView() override;
 
     void setState(double height, bool stalled);
-    double height() const { return m_height; }
+    double rocketHeight() const { return m_height; }
     bool stalled() const { return m_stalled; }
     // Where the sprite's lower edge is headed, measured up from the bottom edge.
     double targetBottomOffset() const;
