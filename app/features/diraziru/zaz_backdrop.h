@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+namespace zoralune {
+class ZoraluneBackdrop;
+}
+
 // The word mystery's page background: the light galaxy backdrop tinted by the "hangman"
 // expedition, with the page's text in "Sen".
 class ZazBackdrop : public QWidget
@@ -12,6 +16,8 @@ public:
 
     explicit ZazBackdrop(QWidget *child, QWidget *parent = nullptr);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    zoralune::ZoraluneBackdrop *galaxy() const { return m_galaxy; }
+
+private:
+    zoralune::ZoraluneBackdrop *m_galaxy = nullptr;
 };

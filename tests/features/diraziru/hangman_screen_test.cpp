@@ -17,7 +17,9 @@
 #include "features/diraziru/diraziru_controller.h"
 #include "features/diraziru/diraziru_progress_store.h"
 #include "features/diraziru/hangman_screen.h"
+#include "features/diraziru/zaz_backdrop.h"
 #include "features/diraziru/zaz_kit.h"
+#include "arcade/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "platform/preferences.h"
@@ -232,6 +234,11 @@ private Q_SLOTS:
         QCOMPARE(page->launch().studentKey, QStringLiteral("kid-1"));
         QVERIFY(page->controller()->hasRewards());
         QVERIFY(hsShows(page, QStringLiteral("DOD-UDUVO REDAV")));
+        // The light galaxy sky of the mystery's expedition, behind Sen text.
+        auto *backdrop = page->findChild<ZazBackdrop *>();
+        QVERIFY(backdrop && backdrop->galaxy());
+        QVERIFY(backdrop->galaxy()->sky().light());
+        QCOMPARE(backdrop->galaxy()->sky().colour(), ZoraluneExpedition::find(QStringLiteral("hangman"))->accent());
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("stage-progress"))->isVisibleTo(page));
         QVERIFY(page->hasFocus());
         const QString first = page->controller()->engine().word();
