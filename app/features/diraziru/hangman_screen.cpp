@@ -9,6 +9,7 @@
 #include "features/diraziru/zaz_kit.h"
 #include "features/gamification/rewards/arcade_reward_summary.h"
 #include "games/common/game_audio_controller.h"
+#include "games/common/game_route_arguments.h"
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
 #include "ui/plain_label.h"
@@ -26,53 +27,11 @@
 
 namespace zc = zaz_colours;
 
-namespace {
-QVariantMap hangmanMapOf(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return value.toMap();
-    if (value.typeId() == QMetaType::QJsonObject)
-        return value.toJsonObject().toVariantMap();
-    return {};
-}
-
-bool hangmanIsMap(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QJsonObject;
-}
-
-// The value's text, trimmed, when it is plain and not blank.
-std::optional<QString> hangmanUsable(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull() || hangmanIsMap(value) || value.typeId() == QMetaType::QVariantList)
-        return std::nullopt;
-    const QString text = value.toString().trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-} // namespace
-
 HangmanScreen::Launch HangmanScreen::Launch::read(const QVariant &arguments)
 {
-    const QVariantMap args = hangmanMapOf(arguments);
-    const QVariant studentValue = args.value(QStringLiteral("student"));
-    const QVariantMap record = hangmanIsMap(studentValue) ? hangmanMapOf(studentValue) : args;
     Launch launch;
-    bool found = false;
-    for (const QVariant &candidate : {args.value(QStringLiteral("studentSlug")), record.value(QStringLiteral("slug")),
-                                      record.value(QStringLiteral("student_slug")), record.value(QStringLiteral("studentSlug")),
-                                      record.value(QStringLiteral("studentNumber"))}) {
-        if (const auto key = hangmanUsable(candidate)) {
-            launch.studentKey = *key;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        const QVariant id = record.value(QStringLiteral("id"));
-        if (id.isValid() && !id.isNull())
-            launch.studentKey = QStringLiteral("arcade_player:") + id.toString().trimmed();
-    }
-    if (const auto path = hangmanUsable(args.value(QStringLiteral("hangmanPath"))))
+    launch.studentKey = game_route::learnerKey(arguments);
+    if (const auto path = game_route::firstUsableText({game_route::argumentMap(arguments).value(QStringLiteral("hangmanPath"))}))
         launch.wordList = *path;
     return launch;
 }
@@ -129,7 +88,7 @@ void HangmanScreen::setUp()
 
     const Navigator *navigator = Navigator::of(this);
     const QVariant arguments = navigator ? navigator->settingsOf(this).arguments : QVariant();
-    const QVariantMap raw = hangmanMapOf(arguments);
+    const QVariantMap raw = game_route::argumentMap(arguments);
     m_hangmanPath = raw.value(QStringLiteral("hangmanPath")).toString();
     m_student = raw.value(QStringLiteral("student"));
     m_level = raw.value(QStringLiteral("level"));
