@@ -1,7 +1,6 @@
 #include "arcade/store/cosmetic_preview.h"
 
 #include "arcade/platform/space_theme.h"
-#include "arcade/players/player_portrait.h"
 #include "features/gamification/store/store_asset_image.h"
 #include "features/gamification/zoralune_text.h"
 
@@ -12,8 +11,6 @@
 #include <QPainterPath>
 
 namespace {
-
-const QString kDefaultAvatar = QStringLiteral("assets/images/arcade/astronaut_cow.png");
 
 // A 150 × 90 card in the theme's colours with a night-sky mark.
 class ThemeSwatch : public QWidget
@@ -84,11 +81,7 @@ CosmeticPreview::CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &
     switch (item.kind) {
     case CosmeticKind::avatar:
     case CosmeticKind::frame: {
-        // The arcade's space avatar: the framed portrait in the accent colour. When the shared
-        // SpaceAvatar view lands in the arcade platform (issue 250), this draws with it.
-        const qreal size = item.kind == CosmeticKind::avatar ? 96 : 90;
-        const QString avatar = avatarPath.trimmed().isEmpty() ? kDefaultAvatar : avatarPath;
-        m_body = new PlayerPortrait(preview, avatar, item.name, size, accent, this);
+        m_body = new SpaceAvatar(preview, avatarPath, item.kind == CosmeticKind::avatar ? 96 : 90, this);
         m_body->setObjectName(item.kind == CosmeticKind::avatar ? QStringLiteral("preview-avatar")
                                                                 : QStringLiteral("preview-frame"));
         break;

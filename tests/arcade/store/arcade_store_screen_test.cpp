@@ -542,6 +542,8 @@ private Q_SLOTS:
         QCOMPARE(view.body()->objectName(), body);
         if (item == QLatin1String("store"))
             QVERIFY(qobject_cast<StoreAssetImage *>(view.body()));
+        if (shown.kind == CosmeticKind::avatar || shown.kind == CosmeticKind::frame)
+            QVERIFY(qobject_cast<SpaceAvatar *>(view.body()));
     }
 
     void revezAmounts_data()
