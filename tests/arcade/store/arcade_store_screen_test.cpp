@@ -11,6 +11,7 @@
 #include "arcade/revez/revez_amount.h"
 #include "arcade/store/arcade_store_content.h"
 #include "arcade/store/cosmetic_preview.h"
+#include "auth/token_store.h"
 #include "features/gamification/store/store_asset_image.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
@@ -448,6 +449,27 @@ private Q_SLOTS:
         QVERIFY(!content.error());
         QVERIFY(ids(content.items().items()).contains(RewardDocs::storeItemId(22)));
         QVERIFY(ids(StoreCatalogueCache::read(*scope, kShopper).items()).contains(RewardDocs::storeItemId(22)));
+    }
+
+    void withoutAScopeTheCacheIsLeftAlone()
+    {
+        const RevezWallet wallet = rewardWallet();
+        const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
+        QVERIFY(scope);
+        StoreCatalogueCache::write(*scope, kShopper, QList<ArcadeCosmetic>{offer(51)});
+        awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
+        awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
+        QVERIFY(!awaitTask(resolveCurrentSyncScope()));
+
+        GatedLoader gate;
+        ArcadeStoreContent content(wallet, recordPurchase(), false, QString(), kShopper, gate.loader());
+        QSignalSpy refreshed(&content, &ArcadeStoreContent::refreshed);
+        // The load may still run; whatever it gives is never saved without a scope.
+        if (QTest::qWaitFor([&] { return !gate.calls.isEmpty() || !refreshed.isEmpty(); }) && !gate.calls.isEmpty())
+            gate.calls[0].complete(StoreCatalogue({offer(52)}, std::nullopt));
+        QTRY_COMPARE(refreshed.size(), 1);
+        QVERIFY(!ids(content.items().items()).contains(RewardDocs::storeItemId(51)));
+        QCOMPARE(ids(StoreCatalogueCache::read(*scope, kShopper).items()), QStringList{RewardDocs::storeItemId(51)});
     }
 
     void lateCataloguesAreDropped()
