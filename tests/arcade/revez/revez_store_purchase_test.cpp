@@ -231,6 +231,18 @@ private Q_SLOTS:
             QCOMPARE(cosmetics(player), before);
     }
 
+    void anOnlinePlayerBuysThroughItsCloudPlayer()
+    {
+        m_fake.setCloudId(QStringLiteral("bea"), QStringLiteral("cloud-bea"));
+        QCOMPARE(buyOutcome(RevezStore(QStringLiteral("bea")).purchase(QStringLiteral("frame_orbit"))), QStringLiteral("ok"));
+        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).size(), 1);
+        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).first().json()[QStringLiteral("itemId")].toString(),
+                 QStringLiteral("frame_orbit"));
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), 0);
+        // The cloud player keeps the purchase; the local record is not charged.
+        QVERIFY(cosmetics(QStringLiteral("bea")).value(QStringLiteral("purchases")).toMap().isEmpty());
+    }
+
     void aLearnerWithoutAccountStillWearsFreeItems()
     {
         SessionScopeChanges::sessionChanged(false);
