@@ -8,7 +8,6 @@
 #include "platform/plain_http_client.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -98,8 +98,9 @@ FolderCheck checkFolder(const QString &folder, const QString &target, const QStr
 // Writes the verified bytes beside the target, then renames them into place.
 std::optional<QString> writeArtwork(const QString &target, const QByteArray &bytes)
 {
-    const QString part = target + QLatin1Char('.') + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
-                         + QStringLiteral(".part");
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const QString part = target + QLatin1Char('.') + QString::number(micros.count()) + QStringLiteral(".part");
     QFile file(part);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
                          && file.flush();
