@@ -1,14 +1,9 @@
 #include "arcade/platform/launch/arcade_launch_levels.h"
 
-#include "arcade/platform/presentation/arcade_launch_backdrop.h"
-#include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "ui/plain_label.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -102,7 +97,7 @@ QCoro::Task<> ArcadeLaunchLevels::load()
     emit self->loaded();
 }
 
-QCoro::Task<> ArcadeLaunchLevels::playStage(ArcadeStage stage)
+QCoro::Task<> ArcadeLaunchLevels::play(ArcadeStage stage)
 {
     if (m_busy || !m_progress || !m_progress->canPlay(stage))
         co_return;
@@ -129,6 +124,96 @@ QCoro::Task<> ArcadeLaunchLevels::playStage(ArcadeStage stage)
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> ArcadeLaunchLevels::chooseGrade(int grade)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ArcadeLaunchLevels> self(this);
+    const ArcadePracticeGrades grades = m_grades;
+    const QString gameId = m_game.id;
+    const QString language = m_language;
+    m_busy = true;
+    rebuild();
+    bool failed = false;
+    try {
+        co_await grades.choose(gameId, language, grade);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !self->live())
+        co_return;
+    if (failed)
+        self->m_error = self->tr(kGradeFailedEn, kGradeFailedAf);
+    else
+        co_await self->load();
+    if (!self)
+        co_return;
+    self->m_busy = false;
+    self->rebuild();
+}
+
+QCoro::Task<> ArcadeLaunchLevels::changeLanguage(QString code)
+{
+    if (m_busy || code == m_language)
+        co_return;
+    QPointer<ArcadeLaunchLevels> self(this);
+    const LanguageChange save = m_onLanguageChanged;
+    m_busy = true;
+    rebuild();
+    bool failed = false;
+    try {
+        if (save)
+            co_await save(code);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !self->live())
+        co_return;
+    if (failed) {
+        self->m_error = self->tr(kLanguageFailedEn, kLanguageFailedAf);
+    } else {
+        self->m_language = code;
+        self->m_error.reset();
+        self->rebuild();
+        co_await self->load();
+    }
+    if (!self)
+        co_return;
+    self->m_busy = false;
+    self->rebuild();
+}
+
+bool ArcadeLaunchLevels::isCurrentLevel(int level) const
+{
+    return m_progress && m_progress->completed() < ArcadeStage::lastOrdinal && m_progress->latest().level() == level;
+}
+
+bool ArcadeLaunchLevels::isLevelCleared(int level) const
+{
+    if (!m_progress)
+        return false;
+    for (int stage = 1; stage <= ArcadeStage::stagesPerLevel; ++stage) {
+        if (!m_progress->isComplete(ArcadeStage(level, stage)))
+            return false;
+    }
+    return true;
+}
+
+bool ArcadeLaunchLevels::isNextStage(const ArcadeStage &stage) const
+{
+    return m_progress && m_progress->latest() == stage && !m_progress->isComplete(stage);
+}
+
+QString ArcadeLaunchLevels::stageAccessibleName(const ArcadeStage &stage) const
+{
+    const int stars = m_progress ? m_progress->starsOf(stage) : 0;
+    const bool playable = m_progress && m_progress->canPlay(stage);
+    return tr(QStringLiteral("Stage"), QStringLiteral("Fase")) + QLatin1Char(' ') + QString::number(stage.stage())
+           + QStringLiteral(", ") + QString::number(stars) + QLatin1Char(' ') + tr(QStringLiteral("stars"), QStringLiteral("sterre"))
+           + QStringLiteral(", ")
+           + (playable ? tr(QStringLiteral("playable"), QStringLiteral("speelbaar")) : tr(QStringLiteral("locked"), QStringLiteral("gesluit")));
+}
+
 void ArcadeLaunchLevels::closeScreen()
 {
     if (Navigator *navigator = Navigator::of(this); navigator && navigator->canPop())
@@ -145,51 +230,9 @@ void ArcadeLaunchLevels::rebuild()
         m_page->setParent(nullptr);
         m_page->deleteLater();
     }
-    m_page = buildLeastPage();
+    m_page = buildLadderPage();
     layout()->addWidget(m_page);
-}
-
-QWidget *ArcadeLaunchLevels::buildLeastPage()
-{
-    auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-
-    auto *back = new QPushButton(tr(QStringLiteral("Back"), QStringLiteral("Terug")));
-    back->setObjectName(QStringLiteral("arcade-levels-back"));
-    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
-    column->addWidget(back, 0, Qt::AlignLeft);
-
-    QLabel *title = plainLabel(ArcadeV3Copy::forLanguage(m_language).game(m_game), nullptr,
-                               QStringLiteral("arcade-levels-title"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: 800;"));
-    column->addWidget(title);
-
-    if (m_error) {
-        QLabel *message = plainLabel(*m_error, nullptr, QStringLiteral("arcade-levels-error"));
-        message->setStyleSheet(QStringLiteral("color: #FFB4A8;"));
-        column->addWidget(message);
-        auto *retry = new QPushButton(tr(QStringLiteral("Try again"), QStringLiteral("Probeer weer")));
-        retry->setObjectName(QStringLiteral("arcade-levels-retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { ErrorZone::launch(load(), this); });
-        column->addWidget(retry, 0, Qt::AlignLeft);
-    }
-
-    auto *grid = new QGridLayout;
-    for (int n = 1; n <= ArcadeStage::lastOrdinal; ++n) {
-        const ArcadeStage stage = ArcadeStage::fromOrdinal(n);
-        const int stars = m_progress ? m_progress->starsOf(stage) : 0;
-        const QString label = stage.key() + QStringLiteral("  ") + QString(stars, QChar(0x2605))
-                              + QString(3 - stars, QChar(0x2606));
-        auto *button = new QPushButton(label);
-        button->setObjectName(QStringLiteral("arcade-stage-%1-%2").arg(stage.level()).arg(stage.stage()));
-        button->setEnabled(m_progress && m_progress->canPlay(stage) && !m_busy);
-        connect(button, &QPushButton::clicked, this, [this, stage] { ErrorZone::launch(playStage(stage), this); });
-        grid->addWidget(button, stage.level() - 1, stage.stage() - 1);
-    }
-    column->addLayout(grid);
-    column->addStretch(1);
-    return new ArcadeLaunchBackdrop(content);
+    // Shown and laid out at once, so no press or read falls between the two pages.
+    m_page->show();
+    layout()->activate();
 }

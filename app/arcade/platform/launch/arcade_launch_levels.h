@@ -28,6 +28,10 @@ public:
 
     static inline const QString kLoadFailedEn = QStringLiteral("Could not load progress. Please try again.");
     static inline const QString kLoadFailedAf = QStringLiteral("Vordering kon nie laai nie. Probeer weer.");
+    static inline const QString kGradeFailedEn = QStringLiteral("Could not switch practice grade. Please try again.");
+    static inline const QString kGradeFailedAf = QStringLiteral("Die oefengraad kon nie verander nie. Probeer weer.");
+    static inline const QString kLanguageFailedEn = QStringLiteral("Could not save your language. Try again.");
+    static inline const QString kLanguageFailedAf = QStringLiteral("Jou taal kon nie gestoor word nie. Probeer weer.");
 
     // `onRefresh` may be empty (practice-only hubs).
     ArcadeLaunchLevels(ArcadeGameDefinition game, StageAction onStage, QString language, Refresh onRefresh,
@@ -49,6 +53,19 @@ public:
 
     // Loads the ladder of the current language's track; applied only while the screen is shown.
     QCoro::Task<> load();
+    // The page's three actions, each ignored while another runs. A failing play clears busy,
+    // reloads nothing and fails the task (the tap hands it to the error zone).
+    QCoro::Task<> play(ArcadeStage stage);
+    QCoro::Task<> chooseGrade(int grade);
+    QCoro::Task<> changeLanguage(QString code);
+
+    // The level rows' states.
+    bool isCurrentLevel(int level) const;
+    bool isLevelCleared(int level) const;
+    // The stage the ladder proposes next, when it is not yet passed.
+    bool isNextStage(const ArcadeStage &stage) const;
+    // "Stage 1, 2 stars, playable" (Afrikaans "Fase …, … sterre, speelbaar / gesluit").
+    QString stageAccessibleName(const ArcadeStage &stage) const;
 
 Q_SIGNALS:
     // A load finished and its result (progress or error) was applied.
@@ -60,10 +77,16 @@ protected:
 
 private:
     QCoro::Task<> initialLoad();
-    QCoro::Task<> playStage(ArcadeStage stage);
     bool live() const { return !m_closed; }
     void rebuild();
-    QWidget *buildLeastPage();
+    // The ladder page (arcade_launch_ladder_page.cpp).
+    QWidget *buildLadderPage();
+    QWidget *buildTopBar();
+    QWidget *buildHero();
+    QWidget *buildGradeCard();
+    QWidget *buildSummary();
+    QWidget *buildRules();
+    QWidget *buildLevelRow(int level);
     void closeScreen();
 
     ArcadeGameDefinition m_game;
@@ -85,4 +108,5 @@ private:
     bool m_closed = false;
     quint64 m_generation = 0;
     QPointer<QWidget> m_page;
+    bool m_rulesOpen = false;
 };

@@ -62,6 +62,12 @@ QLabel *resultLabel(const QString &text, int pointSize, bool bold, const QString
     return label;
 }
 
+std::optional<bool> &accessibleNavigationOverride()
+{
+    static std::optional<bool> active;
+    return active;
+}
+
 QString secondsText(qint64 ms)
 {
     return QString::number(double(ms) / 1000.0, 'f', 1);
@@ -89,6 +95,16 @@ ArcadeStageResult::ArcadeStageResult(ArcadeStage stage, ArcadeStageCompletion co
 ArcadeStageResult::~ArcadeStageResult()
 {
     m_animation->stop();
+}
+
+bool ArcadeStageResult::accessibleNavigation()
+{
+    return accessibleNavigationOverride().value_or(QAccessible::isActive());
+}
+
+void ArcadeStageResult::setAccessibleNavigationForTesting(std::optional<bool> active)
+{
+    accessibleNavigationOverride() = active;
 }
 
 bool ArcadeStageResult::levelUnlocked() const
@@ -259,7 +275,7 @@ void ArcadeStageResult::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    if (ReducedMotion::enabled() || QAccessible::isActive()) {
+    if (ReducedMotion::enabled() || accessibleNavigation()) {
         m_animation->setCurrentTime(kAnimationMs);
         if (m_burst)
             m_burst->setProgress(1.0);

@@ -51,6 +51,11 @@ public:
     QPushButton *replayButton() const { return m_replay; }
     QPushButton *backButton() const { return m_back; }
     ArcadeUnlockBurst *burst() const { return m_burst; }
+    // Whether accessible navigation is on (QAccessible::isActive()); tests force it, because the
+    // offscreen platform has no accessibility bridge.
+    static bool accessibleNavigation();
+    static void setAccessibleNavigationForTesting(std::optional<bool> active);
+
     // The animation's value, 0..1.
     double animationValue() const;
     // The scale of big star i (0..2) at the current animation value.

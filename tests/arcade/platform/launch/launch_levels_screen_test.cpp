@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_log.size(), 3);
         QVERIFY(!levels->findChild<QLabel *>("arcade-levels-error"));
         QVERIFY(button(levels.get(), "arcade-stage-1-2")->isEnabled());
-        QVERIFY(button(levels.get(), "arcade-stage-1-1")->text().contains(QString::fromUtf8("★★☆")));
+        QCOMPARE(button(levels.get(), "arcade-stage-1-1")->accessibleName(), QStringLiteral("Fase 1, 2 sterre, speelbaar"));
 
         // A load that fails later keeps the ladder already shown.
         awaitTask(journal.saveFactoryCheckpoint("arcade_launch_v3_meteor_maths_4_af", QVariantMap{{"format", "broken"}}));
