@@ -154,11 +154,7 @@ QWidget *ArcadeLaunchLevels::buildLadderPage()
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    QScrollArea *scroll = launchScrollArea(content);
 
     auto *page = new QWidget;
     page->setAttribute(Qt::WA_TranslucentBackground);

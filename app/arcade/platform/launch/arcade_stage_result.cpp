@@ -254,11 +254,7 @@ void ArcadeStageResult::build()
     row->addStretch(1);
     row->addWidget(column, 100);
     row->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(centred);
+    QScrollArea *scroll = launchScrollArea(centred);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

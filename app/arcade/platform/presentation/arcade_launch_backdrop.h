@@ -76,6 +76,11 @@ private:
     ArcadeBurstPainter m_painter;
 };
 
+class QScrollArea;
+
+// A frameless, see-through scroll area around `content`, for pages on the launch backdrop.
+QScrollArea *launchScrollArea(QWidget *content);
+
 // A five-pointed star of `size` centred on `centre`: filled gold (#FFD477) with a soft glow, or
 // outlined in grey-blue (#586381).
 void paintLaunchStar(QPainter &painter, const QPointF &centre, double size, bool filled);
