@@ -49,10 +49,16 @@ std::optional<qint64> ArcadeLaunchProgress::wholeMetric(const ArcadeGameSession 
     const QVariant value = game.extraMetric(name);
     if (!value.isValid() || ExactJson::isNull(value))
         return std::nullopt;
-    if (ExactJson::isInteger(value))
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
         return value.toLongLong();
-    if (value.typeId() != QMetaType::Double)
+    case QMetaType::Double:
+        break;
+    default:
         return std::nullopt;
+    }
     const double number = value.toDouble();
     if (!std::isfinite(number) || number != std::floor(number) || std::fabs(number) > 9.0e15)
         return std::nullopt;
