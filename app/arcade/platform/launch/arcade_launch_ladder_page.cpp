@@ -4,6 +4,7 @@
 
 #include "arcade/platform/launch/arcade_launch_games.h"
 #include "arcade/platform/launch/arcade_stars.h"
+#include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_launch_backdrop.h"
 #include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "core/error_zone.h"
@@ -187,6 +188,8 @@ QWidget *ArcadeLaunchLevels::buildTopBar()
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
     label->setFont(font);
     row->addWidget(label, 1);
+    row->addWidget(new ArcadeLanguageButton(
+        m_language, [this](const QString &code) { ErrorZone::launch(changeLanguage(code), this); }, !m_busy));
     return bar;
 }
 

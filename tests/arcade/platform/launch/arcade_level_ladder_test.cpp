@@ -3,6 +3,7 @@
 
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/launch/arcade_launch_levels.h"
+#include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/launch/arcade_stage_result.h"
 #include "arcade/platform/launch/arcade_stars.h"
 #include "core/async.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -285,7 +288,16 @@ private Q_SLOTS:
         QVERIFY(m_savedLanguages.isEmpty());
         QCOMPARE(m_loads, 2);
 
-        ErrorZone::launch(levels->changeLanguage("af"), levels.get());
+        // The top bar's language button picks Afrikaans through its menu.
+        auto *button = levels->findChild<ArcadeLanguageButton *>(QStringLiteral("arcade-language"));
+        QVERIFY(button);
+        QCOMPARE(button->code(), QStringLiteral("en"));
+        QAction *afrikaans = nullptr;
+        for (QAction *action : button->languageMenu()->actions())
+            if (action->text() == QStringLiteral("Afrikaans"))
+                afrikaans = action;
+        QVERIFY(afrikaans);
+        afrikaans->trigger();
         settle(3);
         QCOMPARE(m_savedLanguages, QStringList{"af"});
         QCOMPARE(levels->language(), QStringLiteral("af"));
