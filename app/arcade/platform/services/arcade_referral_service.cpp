@@ -7,7 +7,6 @@
 #include "arcade/platform/services/arcade_saved_check.h"
 #include "arcade/platform/services/skill_pack_progress_service.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 #include <chrono>
@@ -140,9 +139,7 @@ QString ArcadeReferralService::summary(const ArcadePlatformSnapshot &snapshot, c
         // The newest by completion; the last of equal ones, as the sort is stable.
         const QuickReadingCheckResult &latest = *checks.constLast();
         const ArcadeGameSession &round = latest.session();
-        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(round.completedAt().time_since_epoch()).count();
-        lines.append(QStringLiteral("Reading Check: ")
-                     + QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date().toString(Qt::ISODate));
+        lines.append(QStringLiteral("Reading Check: ") + ArcadeTimeText::localDate(round.completedAt()).toString(Qt::ISODate));
         lines.append(QStringLiteral("Difficulty: %1; content: %2").arg(round.difficulty()).arg(round.contentVersion()));
         lines.append(QStringLiteral("Story understanding: ") + percent(latest.accuracyFor(QStringLiteral("comprehension"))));
         lines.append(QStringLiteral("Word matching: ") + percent(latest.accuracyFor(QStringLiteral("word_recognition"))));

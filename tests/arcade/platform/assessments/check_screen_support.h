@@ -25,7 +25,7 @@ public:
                                                                   return new QWidget;
                                                               }}},
                                                   QStringLiteral("/"));
-        m_navigator->resize(900, 1400);
+        m_navigator->resize(720, 900);
         m_navigator->show();
     }
 
