@@ -60,6 +60,7 @@ class ArcadeAssessmentScreenTest : public QObject
     std::optional<SharedResult<QVariant>> m_closed;
     ArcadeModuleCompletion m_completion;
     QStringList m_builtModules;
+    bool m_moduleMissing = false;
 
     ArcadeAssessmentInputs inputs(const QString &check = QStringLiteral("attention_profile"),
                                   const QString &language = QStringLiteral("en"), int difficulty = 3)
@@ -77,6 +78,8 @@ class ArcadeAssessmentScreenTest : public QObject
         given.moduleBuilder = [this](const ArcadeGameDefinition &game, ArcadeModuleCompletion done) {
             m_builtModules.append(game.id);
             m_completion = std::move(done);
+            if (m_moduleMissing)
+                return static_cast<QWidget *>(nullptr);
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("module-page"));
             return page;
@@ -133,6 +136,7 @@ private Q_SLOTS:
         m_saves = std::make_shared<Saves>();
         m_builtModules.clear();
         m_completion = {};
+        m_moduleMissing = false;
     }
 
     void cleanup()
@@ -171,6 +175,23 @@ private Q_SLOTS:
         QCOMPARE(progress(), QStringLiteral("1 of 2 activities completed · Difficulty 3"));
         QVERIFY(check_screens::button(m_screen, QStringLiteral("Next activity")));
         QCOMPARE(m_builtModules, (QStringList{QStringLiteral("space_radar"), QStringLiteral("space_radar")}));
+    }
+
+    void aModuleThatCannotOpenSaysSo()
+    {
+        open(inputs());
+        m_moduleMissing = true;
+        QVERIFY(check_screens::click(m_screen, QStringLiteral("Start check")));
+        QTRY_VERIFY(!state().moduleOpen());
+        QCOMPARE(check_screens::label(m_screen, QStringLiteral("assessment-save-error"))->text(),
+                 QStringLiteral("This module could not be recorded. Return to Arcade and start a fresh check."));
+        QCOMPARE(m_host->top(), m_screen);
+
+        // The next try clears the message.
+        m_moduleMissing = false;
+        startModule(QStringLiteral("Start check"));
+        QVERIFY(!state().error());
+        leaveModule();
     }
 
     void capturesKeepToTheCheck_data()
