@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QWidget>
 #include <QJsonObject>
+#include <QWidget>
 
-// The rocket mission overview.
+class QPushButton;
+
+// The rocket mission's entry: welcomes the learner, builds the sectors for their level, language
+// and story after the first frame, and opens the sector list.
 class RocketMissionOverviewScreen : public QWidget
 {
     Q_OBJECT
@@ -14,5 +17,10 @@ public:
     const QJsonObject &arguments() const { return m_arguments; }
 
 private:
+    void bootstrapSectors();
+    void refreshButton();
+    void openSectors();
+
     QJsonObject m_arguments;
+    QPushButton *m_start = nullptr;
 };

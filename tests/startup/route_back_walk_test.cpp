@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("afrikaans");
         // No named route is a bare page with an Afrikaans title any more: a bare page pushed directly.
         QTest::newRow("both languages") << QString() << "Star charts" << "Sterrekaarte";
-        QTest::newRow("English only") << "/hangman" << "Hangman" << "Hangman";
+        QTest::newRow("English only") << "/rocket_run" << "Rocket run" << "Rocket run";
     }
 
     void bareTitlesFollowTheLanguageScope()

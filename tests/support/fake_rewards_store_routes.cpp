@@ -56,6 +56,9 @@ std::optional<FakeReply> FakeRewardsService::storeRoute(const FakeRequest &reque
         if (raw.endsWith(it.key()) || request.path.endsWith(it.key()))
             return it.value();
     }
+    // A dropped store command: nothing applied, no answer.
+    if (commandRoute && m_mode == Mode::drop)
+        return FakeReply::hang();
     const QString id = QUrl::fromPercentEncoding(parts.at(1).toUtf8());
     if (receiptRoute) {
         const QString key = id + QLatin1Char('\n') + QUrl::fromPercentEncoding(parts.at(3).toUtf8());

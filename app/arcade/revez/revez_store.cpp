@@ -6,10 +6,16 @@
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/arcade_xp_store.h"
+#include "core/clock.h"
 
 const QString RevezStore::kGuestKey = QStringLiteral("arcade_guest");
 const QString RevezStore::kSignInToChangeAvatarText = QStringLiteral("Sign in to change your online avatar.");
 const QString RevezStore::kUnlockFirstText = QStringLiteral("Unlock this cosmetic first.");
+const QString RevezStore::kEarnThroughDiscoveryText = QStringLiteral("Explore Zoralune to earn this discovery.");
+const QString RevezStore::kEarnedThroughDiscoveryText = QStringLiteral("This item is earned through discovery.");
+const QString RevezStore::kSignInToSpendText = QStringLiteral("Sign in and connect to the internet to spend Revez.");
+const QString RevezStore::kConnectToBuyText =
+    QStringLiteral("Connect to your rewards account and refresh the store before buying.");
 
 namespace {
 constexpr int kRevezStoreRefusalStatus = 426;
@@ -79,6 +85,70 @@ QCoro::Task<> RevezStore::requireLocalWorld()
         throw ArcadeCloudException(accountNotice(RevezWallet::fromRewardAccount(*state)), kRevezStoreRefusalStatus);
 }
 
+QCoro::Task<RevezWallet> RevezStore::purchase(QString itemId)
+{
+    const QString key = m_playerKey;
+    const ArcadeCosmetic item = cosmeticById(itemId);
+    if (!item.purchasable())
+        throw ArcadeCloudException(kEarnThroughDiscoveryText);
+    if (const auto state = co_await RewardAccountStore::instance().read(key)) {
+        const RevezWallet wallet = RevezWallet::fromRewardAccount(*state);
+        if (!wallet.canPurchase)
+            throw ArcadeCloudException(accountNotice(wallet), kRevezStoreRefusalStatus);
+        co_await ArcadeCloudService::instance().selectRewardCosmetic(key, item.id, false, item.price * 1000);
+        co_return co_await read();
+    }
+
+    co_await requireLocalWorld();
+    if (key != kGuestKey && co_await ArcadeCloudService::instance().hasOnlineAccount()) {
+        co_await ArcadeCloudService::instance().selectCosmetic(key, item.id, false);
+        co_return co_await read();
+    }
+    if (key != kGuestKey && !key.startsWith(QLatin1String("arcade_player:")))
+        throw ArcadeCloudException(kSignInToSpendText);
+    if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
+        throw ArcadeCloudException(kSignInToSpendText);
+    const QVariantMap before = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    const qint64 earned = co_await localEarnings(before);
+    co_await requireLocalWorld();
+    // The record is read again inside the write's transaction, so a purchase that committed in
+    // the meantime counts against this one's balance.
+    co_await DBHelper::instance().updateGameProgress(key, kRevezCosmeticsGame, [item, earned](const QVariantMap &record) {
+        const RevezWallet wallet = RevezWallet::fromData(earned, record);
+        if (wallet.owns(item))
+            return record;
+        if (wallet.balance() < item.price)
+            throw NotEnoughRevez();
+        QVariantMap changed = record;
+        QVariantMap purchases = record.value(QStringLiteral("purchases")).toMap();
+        purchases.insert(item.id, QVariantMap{{QStringLiteral("price"), item.price},
+                                              {QStringLiteral("purchased_at"), Clock::localTimestamp()}});
+        changed.insert(QStringLiteral("purchases"), purchases);
+        QVariantMap equipped = record.value(QStringLiteral("equipped")).toMap();
+        equipped.insert(cosmeticKindName(item.kind), item.id);
+        changed.insert(QStringLiteral("equipped"), equipped);
+        return changed;
+    });
+    co_return co_await read();
+}
+
+QCoro::Task<RevezWallet> RevezStore::purchaseProduct(ArcadeCosmetic item)
+{
+    if (!item.purchasable())
+        throw ArcadeCloudException(kEarnedThroughDiscoveryText);
+    if (!item.storeItem)
+        co_return co_await purchase(item.id);
+    const QString key = m_playerKey;
+    if (const auto state = co_await RewardAccountStore::instance().read(key)) {
+        const RevezWallet wallet = RevezWallet::fromRewardAccount(*state);
+        if (wallet.canPurchase && item.available) {
+            co_await ArcadeCloudService::instance().selectRewardCosmetic(key, item.id, false, item.price * 1000);
+            co_return co_await read();
+        }
+    }
+    throw ArcadeCloudException(kConnectToBuyText);
+}
+
 QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
 {
     const QString key = m_playerKey;
@@ -106,7 +176,7 @@ QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
         co_return co_await read();
     }
     if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
-        throw StateError(kSignInToChangeAvatarText);
+        throw ArcadeCloudException(kSignInToChangeAvatarText);
     co_await requireLocalWorld();
     co_await DBHelper::instance().updateGameProgress(key, kRevezCosmeticsGame, [item](const QVariantMap &record) {
         if (!RevezWallet::fromData(0, record).owns(item))

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariantMap>
 
 #include <optional>
@@ -92,3 +93,5 @@ struct ArcadeGameResult
     // "won", "wrongGuesses", "durationMs" and "extra".
     QVariantMap toJson() const;
 };
+
+Q_DECLARE_METATYPE(ArcadeGameResult)

@@ -73,6 +73,10 @@ public:
     const std::optional<ArcadeGameResult> &lastResult() const { return m_lastResult; }
     const std::optional<DiraziruStageRound> &stage() const { return m_stage; }
     bool active() const { return m_active; }
+    const std::optional<ArcadeDiraziruSelection> &selection() const { return m_selection; }
+    // A reward coordinator plays the rounds, and whether it holds an issued reward session.
+    bool hasRewards() const { return m_rewards.has_value(); }
+    bool rewardSessionIssued() const { return issued(); }
     const QString &sessionId() const { return m_sessionId; }
 
     bool over() const;

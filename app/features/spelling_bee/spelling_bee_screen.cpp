@@ -12,6 +12,7 @@
 #include "features/spelling_bee/bee_views.h"
 #include "features/spelling_bee/bee_word_repository.h"
 #include "games/common/game_audio_controller.h"
+#include "games/common/game_route_arguments.h"
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
 #include "ui/plain_label.h"
@@ -41,28 +42,6 @@ namespace bc = bee_colours;
 
 namespace {
 const QString kBeeProgressKey = QStringLiteral("spelling_bee");
-
-QVariantMap sbsMapOf(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return value.toMap();
-    if (value.typeId() == QMetaType::QJsonObject)
-        return value.toJsonObject().toVariantMap();
-    return {};
-}
-
-// The first value whose text, trimmed, is not empty.
-std::optional<QString> sbsFirstUsable(const QVariantList &values)
-{
-    for (const QVariant &value : values) {
-        if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
-            continue;
-        const QString text = value.toString().trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return std::nullopt;
-}
 
 QIcon sbsGlyphIcon(const QString &glyph, bool crossed = false)
 {
@@ -131,21 +110,17 @@ int BeeLaunch::level() const
 
 BeeLaunch BeeLaunch::read(const QVariant &arguments)
 {
-    const QVariantMap args = sbsMapOf(arguments);
-    const QVariant student = args.value(QStringLiteral("student"));
-    const QVariantMap learner = student.typeId() == QMetaType::QVariantMap || student.typeId() == QMetaType::QJsonObject ? sbsMapOf(student) : args;
+    const QVariantMap args = game_route::argumentMap(arguments);
+    const QVariantMap learner = game_route::learnerRecord(args);
     const auto of = [&learner](const char *key) { return learner.value(QLatin1String(key)); };
     BeeLaunch launch;
-    if (const auto key = sbsFirstUsable({args.value(QStringLiteral("studentSlug")), of("slug"), of("student_slug"), of("studentSlug"), of("studentNumber")}))
-        launch.playerKey = *key;
-    else if (learner.contains(QStringLiteral("id")) && !of("id").isNull())
-        launch.playerKey = QStringLiteral("arcade_player:") + of("id").toString().trimmed();
-    if (const auto name = sbsFirstUsable({of("name"), of("screen_name")}))
+    launch.playerKey = game_route::learnerKey(arguments);
+    if (const auto name = game_route::firstUsableText({of("name"), of("screen_name")}))
         launch.playerName = *name;
-    launch.avatar = sbsFirstUsable({of("avatar")});
-    if (const auto language = sbsFirstUsable({args.value(QStringLiteral("language")), of("learning_language"), of("language")}))
+    launch.avatar = game_route::firstUsableText({of("avatar")});
+    if (const auto language = game_route::firstUsableText({args.value(QStringLiteral("language")), of("learning_language"), of("language")}))
         launch.languageText = *language;
-    if (const auto level = sbsFirstUsable({args.value(QStringLiteral("level")), of("online_level")}))
+    if (const auto level = game_route::firstUsableText({args.value(QStringLiteral("level")), of("online_level")}))
         launch.levelText = *level;
     return launch;
 }

@@ -1,6 +1,8 @@
 #include "features/gamification/store/store_asset_image.h"
 
 #include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "features/gamification/store/store_asset_cache.h"
 #include "platform/assets/asset_manifest_cache.h"
 
 #include <QBuffer>
@@ -111,10 +113,33 @@ void StoreAssetImage::reload()
         const QScreen *screen = QGuiApplication::primaryScreen();
         logical = screen ? screen->size().width() : 0;
     }
-    m_image = decodeAsset(m_artwork, decodeWidthFor(logical, ratio));
+    const int decodeWidth = decodeWidthFor(logical, ratio);
+    ++m_generation;
+    m_loading = false;
+    m_image = m_artwork.startsWith(QLatin1String("assets/")) ? decodeAsset(m_artwork, decodeWidth) : QImage();
+    if (!m_artwork.startsWith(QLatin1String("assets/")) && StoreAssetCache::trustedUri(m_artwork)) {
+        m_loading = true;
+        ErrorZone::launch(loadStorePicture(m_artwork, m_generation, decodeWidth), this);
+    }
     m_fallback->setVisible(m_image.isNull());
     m_fallback->setGeometry(rect());
     update();
+}
+
+QCoro::Task<> StoreAssetImage::loadStorePicture(QString artwork, quint64 generation, int decodeWidth)
+{
+    QPointer<StoreAssetImage> self(this);
+    const std::optional<QString> file = co_await StoreAssetCache::instance().resolve(artwork);
+    QImage image;
+    if (file && self && self->m_generation == generation)
+        image = co_await StoreAssetCache::decodeFile(*file, decodeWidth);
+    if (!self || self->m_generation != generation)
+        co_return;
+    m_loading = false;
+    m_image = image;
+    m_fallback->setVisible(m_image.isNull());
+    update();
+    Q_EMIT loaded();
 }
 
 QSize StoreAssetImage::sizeHint() const

@@ -5,14 +5,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QPainter;
 
 enum class ArtworkFit { contain, cover, fill };
 
-// Item artwork: a built-in "assets/" picture drawn with its fit, or the fallback for anything
-// else and for a picture that does not decode. A path named by outside data never reaches the disk.
+// Item artwork: a built-in "assets/" picture, or a trusted store picture of the cloud API loaded
+// through StoreAssetCache, drawn with its fit. The fallback shows while a store picture loads, for
+// any other text and for a picture that does not decode. A result for an earlier text is never
+// drawn, and a path named by outside data never reaches the disk.
 class StoreAssetImage : public QWidget
 {
     Q_OBJECT
@@ -25,6 +29,8 @@ public:
     void setArtwork(const QString &artwork);
     ArtworkFit fit() const { return m_fit; }
     bool showsFallback() const { return m_image.isNull(); }
+    // Whether a store picture is being fetched or decoded for the current text.
+    bool loading() const { return m_loading; }
     QImage image() const { return m_image; }
 
     static constexpr int kCachedDecodeWidth = 512;
@@ -43,8 +49,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+Q_SIGNALS:
+    // A store picture's load for the current text ended (drawn or fallback).
+    void loaded();
+
 private:
     void reload();
+    QCoro::Task<> loadStorePicture(QString artwork, quint64 generation, int decodeWidth);
 
     QString m_artwork;
     ArtworkFit m_fit;
@@ -52,4 +63,6 @@ private:
     std::optional<qreal> m_height;
     QPointer<QWidget> m_fallback;
     QImage m_image;
+    quint64 m_generation = 0;
+    bool m_loading = false;
 };

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
+
+class GameAudioController;
+class QLabel;
+
+// The word mystery's small look kit.
+namespace zaz_colours {
+inline constexpr QRgb kInk = 0xFF17322B;
+inline constexpr QRgb kGreen = 0xFF2F9E6E;
+inline constexpr QRgb kDarkGreen = 0xFF1F6B4B;
+inline constexpr QRgb kMint = 0xFFD9F5E6;
+inline constexpr QRgb kCream = 0xFFFFF8EA;
+inline constexpr QRgb kPeach = 0xFFFFDCC8;
+inline constexpr QRgb kGreyGreen = 0xFFB7C9BF;
+inline constexpr QRgb kBrown = 0xFF8A5A3C;
+inline constexpr QRgb kGold = 0xFFFFE7A3;
+inline constexpr QRgb kHeart = 0xFFE0524A;
+} // namespace zaz_colours
+
+// A rounded near-white card with a white border and a soft shadow around its child.
+class ZazPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ZazPanel(QWidget *child, int padding = 20, QWidget *parent = nullptr);
+};
+
+// A 48 x 48 tonal icon button: green with a white glyph when active, white with a dark green one
+// otherwise; disabled without an action.
+class ZazIconButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    ZazIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active = false, QWidget *parent = nullptr);
+
+    void set(QString glyph, QString tooltip, std::function<void()> onPressed, bool active);
+    bool isActive() const { return m_active; }
+
+private:
+    void restyle();
+
+    QString m_glyph;
+    std::function<void()> m_onPressed;
+    bool m_active = false;
+};
+
+// The music and sound-effect switches of a game, rebuilt whenever they change; both disabled
+// until the switches are loaded.
+class ZazAudioButtons : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ZazAudioButtons(GameAudioController *audio, QWidget *parent = nullptr);
+
+    ZazIconButton *musicButton() const { return m_music; }
+    ZazIconButton *effectsButton() const { return m_effects; }
+
+private:
+    void refresh();
+
+    QPointer<GameAudioController> m_audio;
+    ZazIconButton *m_music = nullptr;
+    ZazIconButton *m_effects = nullptr;
+};
+
+// A large filled green button with a play mark before its label.
+class ZazPlayButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    ZazPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+};
+
+// A rounded chip: an icon, the value above its label.
+class ZazStat : public QFrame
+{
+    Q_OBJECT
+public:
+    ZazStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent = nullptr);
+
+    QString label() const;
+    QString value() const;
+
+private:
+    QLabel *m_label = nullptr;
+    QLabel *m_value = nullptr;
+};
+
+// "Sen" at a pixel size, bold or not.
+QFont zazFont(int pixelSize, bool bold, const QWidget *widget = nullptr);
