@@ -23,7 +23,8 @@ inline ArcadeGameSession moduleRound(const QString &resultId, const QString &gam
 {
     const double accuracy = correct / 8.0;
     if (skills.isEmpty()) {
-        for (const QString &skill : ArcadeGameRepository::byId(game)->skills)
+        const std::optional<ArcadeGameDefinition> definition = ArcadeGameRepository::byId(game);
+        for (const QString &skill : definition->skills)
             skills.append({skill, accuracy});
     }
     return ArcadeGameSession(

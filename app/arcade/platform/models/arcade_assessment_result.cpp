@@ -64,7 +64,7 @@ bool followsProtocol(const ArcadeGameSession &round, qsizetype index, const QStr
     }
     if (completedAt < round.completedAt())
         return false;
-    if (index > 0) {
+    if (index > 0 && !earlier.isEmpty()) {
         const ArcadeGameSession &first = earlier.constFirst();
         if (round.startedAt() < earlier.constLast().completedAt() || round.language() != first.language()
             || round.difficulty() != first.difficulty())
@@ -74,6 +74,14 @@ bool followsProtocol(const ArcadeGameSession &round, qsizetype index, const QStr
 }
 
 } // namespace
+
+bool ArcadeAssessmentResult::moduleFollowsProtocol(const ArcadeGameSession &round, qsizetype index,
+                                                   const QString &module, const QString &resultId,
+                                                   const QString &playerId, ArcadeTime completedAt,
+                                                   const QList<ArcadeGameSession> &earlier)
+{
+    return followsProtocol(round, index, module, resultId, playerId, completedAt, earlier);
+}
 
 ArcadeAssessmentResult::ArcadeAssessmentResult(QString resultId, QString playerId, QString assessmentId,
                                                QString protocolVersion, ArcadeTime completedAt,

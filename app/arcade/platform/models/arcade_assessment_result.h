@@ -36,6 +36,13 @@ public:
     // language, attempts, content and measurement versions.
     bool isComparableTo(const ArcadeAssessmentResult &other) const;
 
+    // The rules one module round keeps inside a result: round `index` of `module` in result
+    // `resultId` of `playerId`, completed by `completedAt`, after the rounds `earlier` (the ones
+    // before it, in module order).
+    static bool moduleFollowsProtocol(const ArcadeGameSession &round, qsizetype index, const QString &module,
+                                      const QString &resultId, const QString &playerId, ArcadeTime completedAt,
+                                      const QList<ArcadeGameSession> &earlier);
+
     // "version" 1, "resultId", "playerId", "assessmentId", "protocolVersion", "completedAt",
     // "modules".
     OrderedJsonObject toJson() const;

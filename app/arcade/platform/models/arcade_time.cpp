@@ -180,3 +180,9 @@ qint64 ArcadeTimeText::wholeMilliseconds(ArcadeTime from, ArcadeTime to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
+
+QDate ArcadeTimeText::localDate(ArcadeTime time)
+{
+    const qint64 ms = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+}

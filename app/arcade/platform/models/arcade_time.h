@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <chrono>
@@ -25,6 +26,8 @@ public:
     // microseconds are not zero (2024-05-01T10:20:30.123456Z).
     static QString write(ArcadeTime time);
 
+    // The calendar date of `time` on this device's clock.
+    static QDate localDate(ArcadeTime time);
     // Whole milliseconds from `from` to `to`, truncated toward zero.
     static qint64 wholeMilliseconds(ArcadeTime from, ArcadeTime to);
 };

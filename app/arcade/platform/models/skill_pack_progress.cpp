@@ -14,12 +14,6 @@ constexpr double kTrendTolerance = 1e-9;
 constexpr double kSteadyLevel = 0.7;
 constexpr int kComparableGroup = 4;
 
-QDate localDateOf(ArcadeTime time)
-{
-    const qint64 ms = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-}
-
 double meanAccuracy(const ArcadeGameSession &first, const ArcadeGameSession &second)
 {
     return (first.measuredAccuracy().value_or(0.0) + second.measuredAccuracy().value_or(0.0)) / 2.0;
@@ -130,7 +124,7 @@ int SkillPackProgress::practiceDays() const
     QSet<QDate> days;
     for (const SkillPackRun &run : m_runs) {
         for (const ArcadeGameSession &round : run.sessions())
-            days.insert(localDateOf(round.completedAt()));
+            days.insert(ArcadeTimeText::localDate(round.completedAt()));
     }
     return int(days.size());
 }

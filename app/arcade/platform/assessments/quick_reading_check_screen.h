@@ -1,0 +1,33 @@
+#pragma once
+
+#include "arcade/platform/assessments/check_page.h"
+#include "arcade/platform/assessments/quick_reading_check_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The quick reading check as a page: intro, the passage, one question at a time and the results
+// with the save. It closes with std::optional<QuickReadingCheckResult>: the result when there is
+// one, else none.
+class QuickReadingCheckScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QuickReadingCheckScreen(QuickReadingCheckInputs inputs, QWidget *parent = nullptr);
+    ~QuickReadingCheckScreen() override;
+
+    QuickReadingCheckState &state() { return *m_state; }
+
+private:
+    void rebuild();
+    QWidget *buildIntro();
+    QWidget *buildReading();
+    QWidget *buildQuestion();
+    QWidget *buildResults();
+    QWidget *skillRow(const QString &label, const QString &skill) const;
+    void closeWithResult();
+
+    QuickReadingCheckState *m_state = nullptr;
+    CheckPageFrame m_frame;
+    QPointer<QWidget> m_body;
+};
