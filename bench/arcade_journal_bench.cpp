@@ -25,7 +25,9 @@ ArcadeTime benchMoment(int minutes)
 ArcadeGameSession benchRound(const QString &id, int minutes)
 {
     ArcadeSkillResults skills;
-    for (const QString &skill : ArcadeGameRepository::byId(QStringLiteral("meteor_maths"))->skills)
+    // Held in a local: a range-for over a member of a temporary would read a destroyed object.
+    const std::optional<ArcadeGameDefinition> game = ArcadeGameRepository::byId(QStringLiteral("meteor_maths"));
+    for (const QString &skill : game->skills)
         skills.append({skill, 0.75});
     const ArcadeTime completedAt = benchMoment(minutes);
     return ArcadeGameSession(id, QStringLiteral("arcade_guest"), QStringLiteral("meteor_maths"), std::nullopt,
