@@ -1,0 +1,660 @@
+#include "app_config_override.h"
+#include "await_task.h"
+#include "database_fixture.h"
+#include "fake_rewards_service.h"
+#include "manual_clock.h"
+#include "reward_docs.h"
+#include "reward_test_session.h"
+#include "silent_audio.h"
+#include "test_environment.h"
+#include "test_metatypes.h"
+
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "database/db_helper.h"
+#include "database/sqlite_worker.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
+#include "features/gamification/rewards/reward_account_store.h"
+#include "features/memory/memory_card.h"
+#include "features/memory/memory_game.h"
+#include "features/memory/memory_game_screen.h"
+#include "features/memory/memory_hud_overlay.h"
+#include "features/memory/memory_results_overlay.h"
+#include "games/common/memory_audio_controller.h"
+#include "games/engine/game_loop_widget.h"
+#include "platform/preferences.h"
+#include "platform/routing/navigator.h"
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_scope_changes.h"
+#include "ui/reduced_motion.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+namespace {
+
+const QString kMgsLearner = QStringLiteral("amy");
+const QString kMgsGame = QStringLiteral("memory_match");
+
+QString mgstScope()
+{
+    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
+}
+
+// The arcade's stage binding of track 1, level `level`, phase `stage`.
+QVariantMap mgstStage(int level = 1, int stage = 1)
+{
+    return {{"version", "arcade-stages-v3"}, {"game", "memory_match"}, {"track", 1}, {"level", level}, {"stage", stage}};
+}
+
+} // namespace
+
+class MemoryGameScreenTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeRewardsService m_fake;
+    SecureStorage m_secure;
+    std::unique_ptr<AppConfigOverride> m_config;
+    std::unique_ptr<DatabaseFixture> m_fixture;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<MemoryAudioController> m_audio;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<Navigator> m_navigator;
+    std::optional<QVariant> m_closed;
+    QStringList m_calls;
+
+    void storeAccount(const QString &learner, bool policy = true)
+    {
+        RewardDocs docs = RewardDocs::centreLearner().set(QStringLiteral("requestedStudentId"), learner);
+        if (policy)
+            docs.withPolicy();
+        const QVariantMap document = docs.map();
+        m_fake.setAccount(learner, document);
+        QVERIFY(awaitTask(RewardAccountStore::instance().save(
+            learner, mgstScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+    }
+
+    MemoryGameScreenArguments arguments(int level = 1, const QString &learner = kMgsLearner)
+    {
+        MemoryGameScreenArguments arguments;
+        arguments.level = level;
+        arguments.progressStore = MemoryProgressStore(learner);
+        arguments.audio = m_audio.get();
+        arguments.timers = m_clock.get();
+        arguments.onRewardEarned = [this](qint64 xp, qint64 units) {
+            m_calls << QStringLiteral("reward %1 %2").arg(xp).arg(units);
+        };
+        arguments.onCompleted = [this](MemoryResult result, QString, MemoryCardMode) -> QCoro::Task<> {
+            m_calls << QStringLiteral("completed %1").arg(result.level());
+            co_return;
+        };
+        return arguments;
+    }
+
+    static QCoro::Task<> keep(QCoro::Task<QVariant> push, std::optional<QVariant> *closed)
+    {
+        *closed = co_await std::move(push);
+    }
+
+    MemoryGameScreen *open(MemoryGameScreenArguments arguments)
+    {
+        m_navigator = std::make_unique<Navigator>(
+            RouteTable{{QStringLiteral("/home"), [](const RouteSettings &) { return new QWidget; }}}, QStringLiteral("/home"));
+        m_navigator->resize(900, 900);
+        m_navigator->show();
+        auto *screen = new MemoryGameScreen(std::move(arguments));
+        m_closed.reset();
+        ErrorZone::launch(keep(m_navigator->push(screen), &m_closed));
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    // Frames and queued work until `done` (at most ten seconds of wall time).
+    bool until(const std::function<bool()> &done)
+    {
+        return detail::spinUntil(
+            [&] {
+                m_clock->advance(GameLoopWidget::kFrameInterval);
+                return done();
+            },
+            10000);
+    }
+
+    bool boardReady(MemoryGameScreen *screen)
+    {
+        return until([screen] {
+            MemoryGameScreenController *c = screen->controller();
+            return c->ready() && screen->boardSurface() && screen->boardSurface()->isLoaded() &&
+                   c->game()->phase() == GamePhase::ready;
+        });
+    }
+
+    void tap(MemoryGameScreen *screen, int position)
+    {
+        const QPointF centre = screen->controller()->game()->cards().at(position)->position();
+        QTest::mouseClick(screen->boardSurface(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Plays every pair of the board: one miss first when `miss`, then each pair.
+    bool playThrough(MemoryGameScreen *screen, bool miss = false)
+    {
+        MemoryGame *game = screen->controller()->game();
+        if (miss) {
+            int other = 1;
+            while (game->cards().at(other)->pairKey() == game->cards().at(0)->pairKey())
+                ++other;
+            tap(screen, 0);
+            tap(screen, other);
+            if (!until([game] { return game->phase() == GamePhase::ready; }))
+                return false;
+        }
+        const QList<MemoryCard *> &cards = game->cards();
+        for (int i = 0; i < cards.size(); ++i) {
+            if (cards.at(i)->isMatched())
+                continue;
+            for (int j = i + 1; j < cards.size(); ++j) {
+                if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                    continue;
+                tap(screen, i);
+                tap(screen, j);
+                if (!until([&] { return cards.at(i)->isMatched() && game->phase() != GamePhase::resolvingMatch; }))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool resultShown(MemoryGameScreen *screen)
+    {
+        return until([screen] { return screen->resultsOverlay() != nullptr; });
+    }
+
+    QVariantMap document(const QString &learner = kMgsLearner)
+    {
+        return awaitTask(DBHelper::instance().getGameProgress(learner, kMgsGame));
+    }
+
+    QString label(QWidget *root, const QString &name)
+    {
+        auto *found = root->findChild<QLabel *>(name);
+        return found ? found->text() : QString();
+    }
+
+    QAbstractButton *button(QWidget *root, const QString &text)
+    {
+        for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>())
+            if (candidate->text() == text && candidate->isVisibleTo(root))
+                return candidate;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ReducedMotion::setForTesting(true); }
+    void cleanupTestCase() { ReducedMotion::setForTesting(std::nullopt); }
+
+    void init()
+    {
+        m_config = std::make_unique<AppConfigOverride>(m_fake.origin());
+        m_fixture = std::make_unique<DatabaseFixture>();
+        awaitTask(DBHelper::instance().database());
+        startRewardTestSession(m_secure);
+        ArcadeCloudService::Timing timing;
+        timing.requestLimit = milliseconds(400);
+        ArcadeCloudService::resetForTesting(timing);
+        m_fake.reset();
+        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_audio = std::make_unique<MemoryAudioController>(silentAudioService(), m_prefs.get());
+        m_clock = std::make_unique<ManualClock>();
+        Clock::setNow(QDateTime::fromMSecsSinceEpoch(1'750'000'000'000));
+        m_calls.clear();
+        // Background sync work of the device XP record is not this test's.
+        ErrorZone::setHandler([](std::exception_ptr) {});
+    }
+
+    void cleanup()
+    {
+        m_navigator.reset();
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
+        SqliteWorker::failWriteForTesting(0);
+        ErrorZone::resetHandler();
+        m_audio.reset();
+        m_clock.reset();
+        m_fixture.reset();
+        m_config.reset();
+        Clock::reset();
+        RewardAccountStore::instance().resetForTesting();
+        KestrovaSessionAuth::resetForTesting();
+        SessionScopeChanges::resetForTesting();
+        Preferences::instance().clear();
+    }
+
+    void resumeTest_data()
+    {
+        QTest::addColumn<std::optional<int>>("timedStep");
+        QTest::addColumn<QVariantMap>("checkpoint");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("phase");
+        const std::optional<int> free;
+        const QVariantMap saved{{"level", 3}, {"card_mode", "pictures"}, {"session_id", "memory_3_77"}, {"seed", 5}};
+        auto with = [&saved](const QVariantMap &more) {
+            QVariantMap map = saved;
+            for (auto it = more.begin(); it != more.end(); ++it)
+                map.insert(it.key(), it.value());
+            return map;
+        };
+        QTest::newRow("free, same") << free << saved << true << QString() << 0;
+        QTest::newRow("free, other level") << free << with({{"level", 4}}) << false << QString() << 0;
+        QTest::newRow("free, other mode") << free << with({{"card_mode", "letters"}}) << false << QString() << 0;
+        const QVariantMap timed = with({{"timed_step", 6}, {"timed_version", "memory-timed-v3"}, {"timed_phase", 2}});
+        QTest::newRow("timed, same phase") << std::optional(6) << timed << true << "memory-timed-v3" << 2;
+        QTest::newRow("timed, other step") << std::optional(7) << timed << false << "memory-timed-v3" << 2;
+        QTest::newRow("timed, other phase") << std::optional(6) << with({{"timed_step", 6}, {"timed_version", "memory-timed-v3"}, {"timed_phase", 3}})
+                                            << false << "memory-timed-v3" << 2;
+        QTest::newRow("timed, no version") << std::optional(6) << with({{"timed_step", 6}}) << true << "memory-timed-v1" << 1;
+        QTest::newRow("timed, fresh") << std::optional(6) << QVariantMap() << false << "memory-timed-v3" << 2;
+    }
+    void resumeTest()
+    {
+        QFETCH(std::optional<int>, timedStep);
+        QFETCH(QVariantMap, checkpoint);
+        QFETCH(bool, resumed);
+        QFETCH(QString, version);
+        QFETCH(int, phase);
+        MemoryGameScreenArguments args = arguments(3);
+        args.localPracticeOnly = true;
+        args.timedStep = timedStep;
+        args.arcadeStage = mgstStage(1, 2);
+        if (!checkpoint.isEmpty())
+            args.checkpoint = checkpoint;
+        MemoryGameScreenController controller(std::move(args));
+        controller.open();
+        QCOMPARE(controller.resume().has_value(), resumed);
+        if (resumed)
+            QCOMPARE(controller.sessionId(), QStringLiteral("memory_3_77"));
+        else
+            QVERIFY2(QRegularExpression(QStringLiteral("^memory_3_\\d{16}$")).match(controller.sessionId()).hasMatch(),
+                     qPrintable(controller.sessionId()));
+        if (timedStep) {
+            QCOMPARE(controller.challenge()->rulesVersion(), version);
+            QCOMPARE(controller.challenge()->phase(), phase);
+        }
+        // Fresh ids are never issued twice.
+        MemoryGameScreenController other(arguments(3));
+        other.open();
+        QVERIFY(other.sessionId() != controller.sessionId());
+        controller.dispose();
+        other.dispose();
+    }
+
+    void rewardRoundPlayedThrough()
+    {
+        storeAccount(kMgsLearner);
+        QList<int> journalledBeforeWrite;
+        MemoryGameScreen *screen = open(arguments(1));
+        QVERIFY(boardReady(screen));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(c->rewardSession());
+        QVERIFY(!c->practice());
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
+        QVERIFY(playThrough(screen, true));
+        QVERIFY(resultShown(screen));
+        QVERIFY(screen->resultsOverlay()->summary());
+        QCOMPARE(m_calls, (QStringList{"reward 10 1000", "completed 1"}));
+        QCOMPARE(m_fake.totalAwards(), 1);
+        const QVariantMap saved = document();
+        QCOMPARE(saved.value("best_by_level").toMap().value("1").toMap().value("xp").toInt(), 10);
+        QCOMPARE(saved.value("total_xp").toLongLong(), 0);
+        // The board's checkpoint carried its round and its turns.
+        const QList<FakeRequest> finishes = m_fake.requests(QStringLiteral("/rewards/memory/finish"));
+        QCOMPARE(finishes.size(), 1);
+        QVERIFY(finishes.first().body.contains("turns"));
+        QTRY_COMPARE(m_calls.size(), 2);
+    }
+
+    void practiceNotes_data()
+    {
+        QTest::addColumn<int>("account"); // 0 none, 1 no policy, 2 may earn
+        QTest::addColumn<bool>("resumeWithoutRound");
+        QTest::addColumn<std::optional<QString>>("note");
+        QTest::addColumn<QString>("noteShown");
+        QTest::newRow("guest") << 0 << false << std::optional<QString>() << "Memory REVEZ earned: ";
+        QTest::newRow("no policy") << 1 << false
+                                   << std::optional<QString>("Practice mode — rewards are not enabled for this learner yet.")
+                                   << "Practice mode — rewards are not enabled for this learner yet.";
+        QTest::newRow("older board") << 2 << true
+                                     << std::optional<QString>("Practice board — previous-scheme saves do not earn new rewards.")
+                                     << "Practice board — previous-scheme saves do not earn new rewards.";
+    }
+    void practiceNotes()
+    {
+        QFETCH(int, account);
+        QFETCH(bool, resumeWithoutRound);
+        QFETCH(std::optional<QString>, note);
+        QFETCH(QString, noteShown);
+        if (account)
+            storeAccount(kMgsLearner, account == 2);
+        MemoryGameScreenArguments args = arguments(1);
+        if (resumeWithoutRound)
+            args.checkpoint = QVariantMap{{"level", 1}, {"card_mode", "pictures"}, {"session_id", "memory_1_5"}, {"seed", 9}};
+        MemoryGameScreen *screen = open(std::move(args));
+        QVERIFY(boardReady(screen));
+        MemoryGameScreenController *c = screen->controller();
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 0);
+        QVERIFY(!c->rewardSession());
+        QCOMPARE(c->rewardNote(), note);
+        QCOMPARE(c->hasRewardAccount(), account != 0);
+        QVERIFY(playThrough(screen));
+        QVERIFY(resultShown(screen));
+        const QString shown = label(screen->resultsOverlay(), QStringLiteral("memory-results-note"));
+        QVERIFY2(shown.startsWith(noteShown), qPrintable(shown));
+        if (!account)
+            QCOMPARE(shown, noteShown + QString::number(c->update()->totalXp));
+        QCOMPARE(m_fake.totalAwards(), 0);
+    }
+
+    void offlineStart_data()
+    {
+        QTest::addColumn<bool>("stage");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<QString>("code"); // empty: the connection drops
+        QTest::addColumn<bool>("practice");
+        QTest::newRow("free level offline") << false << false << QString() << false;
+        QTest::newRow("stage offline") << true << false << QString() << true;
+        QTest::newRow("stage locked") << true << false << "REWARDS_STAGE_LOCKED" << true;
+        QTest::newRow("stage refused otherwise") << true << false << "REWARDS_POLICY_CHANGED" << false;
+        QTest::newRow("resumed stage offline") << true << true << QString() << false;
+    }
+    void offlineStart()
+    {
+        QFETCH(bool, stage);
+        QFETCH(bool, resumed);
+        QFETCH(QString, code);
+        QFETCH(bool, practice);
+        storeAccount(kMgsLearner);
+        if (code.isEmpty())
+            m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::dropped());
+        else
+            m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeRewardsService::refusal(409, code));
+        MemoryGameScreenArguments args = arguments(1);
+        if (stage) {
+            args.timedStep = 1;
+            args.arcadeStage = mgstStage();
+        }
+        const QVariantMap saved{{"level", 1}, {"card_mode", "pictures"}, {"session_id", "memory_1_5"}, {"seed", 9},
+                                {"timed_step", 1}, {"timed_version", "memory-timed-v3"}, {"timed_phase", 1},
+                                {"reward_session", QVariantMap{{"sessionId", "memory_1_5"}, {"ownerScope", mgstScope()}}}};
+        if (resumed) {
+            args.checkpoint = saved;
+            awaitTask(MemoryProgressStore(kMgsLearner).saveCheckpoint(saved));
+        }
+        MemoryGameScreen *screen = open(std::move(args));
+        MemoryGameScreenController *c = screen->controller();
+        if (stage)
+            ErrorZone::launch(c->beginTimed(), c);
+        QVERIFY(until([c] { return c->ready() || (c->startError() && !c->starting()); }));
+        if (practice) {
+            QVERIFY(c->ready());
+            QCOMPARE(c->rewardNote(), std::optional<QString>("Offline practice. Connect and replay this stage to earn its reward."));
+            QVERIFY(c->practice());
+        } else {
+            QCOMPARE(c->startError(), std::optional<QString>(MemoryGameScreenController::kStartError));
+            QCOMPARE(label(screen, QStringLiteral("memory-start-error")), MemoryGameScreenController::kStartError);
+            QVERIFY(button(screen, QStringLiteral("Retry")));
+        }
+        if (resumed) // The saved board is left as it was.
+            QCOMPARE(document().value("checkpoints").toMap().value("pictures").toMap().value("session_id").toString(),
+                     QStringLiteral("memory_1_5"));
+    }
+
+    void twoQuickRetriesStartOneRound()
+    {
+        storeAccount(kMgsLearner);
+        m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::empty(503));
+        MemoryGameScreen *screen = open(arguments(1));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(until([c] { return c->startError() && !c->starting(); }));
+        const int before = m_fake.requestCount(QStringLiteral("/rewards/memory/start"));
+        m_fake.reset();
+        storeAccount(kMgsLearner);
+        QAbstractButton *retry = button(screen, QStringLiteral("Retry"));
+        QVERIFY(retry);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(!retry->isVisible());
+        ErrorZone::launch(c->startGame(), c);
+        QVERIFY(boardReady(screen));
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
+        QVERIFY(before >= 1);
+    }
+
+    void timedIntroTexts_data()
+    {
+        QTest::addColumn<bool>("afrikaans");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("English") << false
+                                 << QStringList{"Memory Grid", "Timed challenge 1 / 25", "Phase 1 of 3 · the board grows each phase",
+                                                "Match all 2 pairs within 28.0 seconds, using at most 2 moves.",
+                                                "Start timed challenge"};
+        QTest::newRow("Afrikaans") << true
+                                   << QStringList{"Geheuerooster", "Tyduitdaging 1 / 25", "Fase 1 van 3 · die rooster groei met elke fase",
+                                                  "Pas al 2 pare binne 28.0 sekondes, met hoogstens 2 skuiwe.",
+                                                  "Begin tyduitdaging"};
+    }
+    void timedIntroTexts()
+    {
+        QFETCH(bool, afrikaans);
+        QFETCH(QStringList, texts);
+        MemoryGameScreenArguments args = arguments(1);
+        args.timedStep = 1;
+        args.arcadeStage = mgstStage();
+        args.afrikaans = afrikaans;
+        MemoryGameScreen *screen = open(std::move(args));
+        QCOMPARE(label(screen, QStringLiteral("memory-intro-title")), texts.at(0));
+        QCOMPARE(label(screen, QStringLiteral("memory-intro-step")), texts.at(1));
+        QCOMPARE(label(screen, QStringLiteral("memory-intro-phase")), texts.at(2));
+        const MemoryTimedChallenge challenge(MemoryTimedChallenge::kVersion3, 1, 1);
+        QString targets = texts.at(3);
+        targets.replace(QStringLiteral("at most 2"), QStringLiteral("at most ") + QString::number(challenge.maximumPassingMoves()));
+        targets.replace(QStringLiteral("hoogstens 2"), QStringLiteral("hoogstens ") + QString::number(challenge.maximumPassingMoves()));
+        QCOMPARE(label(screen, QStringLiteral("memory-intro-targets")), targets);
+        QVERIFY(button(screen, texts.at(4)));
+        // Nothing is prepared before the button.
+        QVERIFY(!screen->controller()->starting() && !screen->controller()->ready());
+    }
+
+    void timedClockCountsFromTheFirstStart()
+    {
+        const MemoryTimedChallenge challenge(MemoryTimedChallenge::kVersion3, 1, 1);
+        MemoryGameScreenArguments args = arguments(1);
+        args.localPracticeOnly = true;
+        args.timedStep = 1;
+        args.arcadeStage = mgstStage();
+        const qint64 now = Clock::nowMs();
+        args.checkpoint = QVariantMap{{"level", 1}, {"card_mode", "pictures"}, {"session_id", "memory_1_9"}, {"seed", 9},
+                                      {"timed_step", 1}, {"timed_version", "memory-timed-v3"}, {"timed_phase", 1},
+                                      {"timed_started_at", now - 10000}};
+        MemoryGameScreen *screen = open(std::move(args));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(button(screen, QStringLiteral("Resume timed challenge")));
+        QTest::mouseClick(button(screen, QStringLiteral("Resume timed challenge")), Qt::LeftButton);
+        QVERIFY(c->timedBegun());
+        QCOMPARE(c->timedStartedAt(), std::optional<qint64>(now - 10000));
+        QCOMPARE(c->challengeElapsedMs(), std::max<qint64>(0, 10000 - challenge.previewMs()));
+        m_clock->advance(milliseconds(1500));
+        QCOMPARE(c->challengeElapsedMs(), std::max<qint64>(0, 11500 - challenge.previewMs()));
+        QVERIFY(boardReady(screen));
+        // Past the target the status line says so.
+        m_clock->advance(milliseconds(challenge.targetMs()));
+        QCOMPARE(screen->statusLine()->text(), QStringLiteral("Time target passed · finish for practice"));
+    }
+
+    void serviceTimeDecidesTheStars()
+    {
+        storeAccount(kMgsLearner);
+        const MemoryTimedChallenge challenge(MemoryTimedChallenge::kVersion3, 1, 1);
+        // Far past the target: no star, whatever the local clock said.
+        m_fake.setMemoryElapsedMs(challenge.targetMs() + 60000);
+        m_fake.setMemoryAward(0, 0);
+        MemoryGameScreenArguments args = arguments(1);
+        args.timedStep = 1;
+        args.arcadeStage = mgstStage();
+        MemoryGameScreen *screen = open(std::move(args));
+        MemoryGameScreenController *c = screen->controller();
+        ErrorZone::launch(c->beginTimed(), c);
+        QVERIFY(boardReady(screen));
+        QVERIFY(c->rewardSession());
+        QVERIFY(playThrough(screen));
+        QVERIFY(resultShown(screen));
+        QCOMPARE(c->result()->challengeElapsedMs(), std::optional<qint64>(challenge.targetMs() + 60000));
+        QCOMPARE(c->result()->timedStars(), std::optional<int>(0));
+        QVERIFY(!c->canPlayNext());
+        QCOMPARE(label(screen->resultsOverlay(), QStringLiteral("memory-results-title")),
+                 QStringLiteral("Try the time and accuracy targets again"));
+        QVERIFY(!c->tickerRunning());
+    }
+
+    void completionFailures_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<std::optional<QString>>("note");
+        QTest::newRow("server error") << QString() << "Your board is saved. Connect and retry to confirm XP and Revez."
+                                      << std::optional<QString>();
+        QTest::newRow("expired") << "REWARDS_SESSION_EXPIRED" << QString()
+                                 << std::optional<QString>("Reward session expired. Your practice result is saved without XP or Revez.");
+        QTest::newRow("paused") << "REWARDS_ACTION_UNAVAILABLE" << QString()
+                                << std::optional<QString>("Rewards are paused. Your practice result is saved without XP or Revez.");
+    }
+    void completionFailures()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, snack);
+        QFETCH(std::optional<QString>, note);
+        storeAccount(kMgsLearner);
+        const QString finish = QStringLiteral("/rewards/memory/finish");
+        m_fake.failRoute(finish, code.isEmpty() ? FakeReply::empty(500) : FakeRewardsService::refusal(409, code));
+        MemoryGameScreen *screen = open(arguments(1));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(boardReady(screen));
+        QVERIFY(playThrough(screen));
+        if (!snack.isEmpty()) {
+            QVERIFY(until([c] { return c->failedResult().has_value() && !c->saving(); }));
+            QCOMPARE(m_navigator->snackBarMessage(), snack);
+            QVERIFY(button(screen, QStringLiteral("Retry saving")));
+            QVERIFY(m_calls.isEmpty());
+            m_fake.reset();
+            storeAccount(kMgsLearner);
+            // The service forgot nothing it issued in this test: re-issue through the fake.
+            m_fake.knowMemoryBoard(c->rewardSession()->document());
+            QTest::mouseClick(button(screen, QStringLiteral("Retry saving")), Qt::LeftButton);
+        }
+        QVERIFY(resultShown(screen));
+        QCOMPARE(c->rewardNote(), note);
+        QCOMPARE(m_fake.totalAwards(), snack.isEmpty() ? 0 : 1);
+        if (note)
+            QCOMPARE(label(screen->resultsOverlay(), QStringLiteral("memory-results-note")), *note);
+    }
+
+    void progressWriteFailsAfterTheFinish()
+    {
+        storeAccount(kMgsLearner);
+        m_fake.beforeAnswer([](const FakeRequest &request) {
+            if (request.path.endsWith(QLatin1String("/rewards/memory/finish")))
+                SqliteWorker::failWriteForTesting(1);
+        });
+        MemoryGameScreen *screen = open(arguments(1));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(boardReady(screen));
+        QVERIFY(playThrough(screen));
+        QVERIFY(until([c] { return c->failedResult().has_value() && !c->saving(); }));
+        m_fake.beforeAnswer({});
+        QTest::mouseClick(button(screen, QStringLiteral("Retry saving")), Qt::LeftButton);
+        QVERIFY(resultShown(screen));
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/finish")), 2);
+        QCOMPARE(m_fake.totalAwards(), 1);
+        const QVariantMap saved = document();
+        QCOMPARE(saved.value("best_by_level").toMap().value("1").toMap().value("xp").toInt(), 10);
+        QTRY_COMPARE(m_calls, (QStringList{"reward 10 1000", "completed 1"}));
+    }
+
+    void leavingMidGameSavesAndReturnsNothing()
+    {
+        MemoryGameScreen *screen = open(arguments(1, QString()));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(boardReady(screen));
+        tap(screen, 0);
+        // A failed save keeps the page with its message.
+        SqliteWorker::failWriteForTesting(1);
+        QTest::mouseClick(screen->hud()->backButton(), Qt::LeftButton);
+        QVERIFY(until([c] { return !c->exiting(); }));
+        QCOMPARE(m_navigator->snackBarMessage(), MemoryGameScreenController::kLeaveFailed);
+        QCOMPARE(m_navigator->topPage(), screen);
+        QVERIFY(c->saveFailed());
+        // The system back runs the same save, which now goes through.
+        QVERIFY(m_navigator->maybePop());
+        QVERIFY(until([this] { return m_closed.has_value(); }));
+        QVERIFY(!m_closed->isValid());
+        const QVariantMap board = document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().value("pictures").toMap();
+        QCOMPARE(board.value("level").toInt(), 1);
+        QVERIFY(board.value("session_id").toString().startsWith(QStringLiteral("memory_1_")));
+    }
+
+    void nextLevelAfterAGuestBoard()
+    {
+        MemoryGameScreen *screen = open(arguments(1, QString()));
+        QVERIFY(boardReady(screen));
+        QVERIFY(playThrough(screen));
+        QVERIFY(resultShown(screen));
+        QVERIFY(screen->controller()->canPlayNext());
+        QTest::mouseClick(button(screen->resultsOverlay(), QStringLiteral("Next level")), Qt::LeftButton);
+        QVERIFY(until([this] { return m_closed.has_value(); }));
+        QCOMPARE(m_closed->value<MemoryGameScreenResult>().nextLevel, std::optional<int>(2));
+    }
+
+    void leavingTheForegroundPausesAndSaves()
+    {
+        MemoryGameScreen *screen = open(arguments(1, QString()));
+        QVERIFY(boardReady(screen));
+        tap(screen, 0);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(screen->boardSurface()->isPaused());
+        QVERIFY(until([this] { return !document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().isEmpty(); }));
+        const double elapsed = screen->controller()->game()->elapsed();
+        m_clock->advance(milliseconds(3000));
+        QCOMPARE(screen->controller()->game()->elapsed(), elapsed);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!screen->boardSurface()->isPaused());
+    }
+
+    void learnerKeyTravelsAsOneSegment()
+    {
+        const QString learner = QStringLiteral("a/../b");
+        storeAccount(learner);
+        MemoryGameScreen *screen = open(arguments(1, learner));
+        MemoryGameScreenController *c = screen->controller();
+        QVERIFY(until([c] { return c->ready() || (c->startError() && !c->starting()); }));
+        const QList<FakeRequest> starts = m_fake.requests(QStringLiteral("/rewards/memory/start"));
+        QCOMPARE(starts.size(), 1);
+        QVERIFY2(starts.first().rawPath.contains("a%2F..%2Fb"), starts.first().rawPath.constData());
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(MemoryGameScreenTest)
+
+#include "memory_game_screen_test.moc"
