@@ -596,13 +596,15 @@ private Q_SLOTS:
     void leavingMidGameSavesAndReturnsNothing()
     {
         MemoryGameScreen *screen = open(arguments(1, QString()));
-        MemoryGameScreenController *c = screen->controller();
+        QPointer<MemoryGameScreenController> c = screen->controller();
         QVERIFY(boardReady(screen));
-        tap(screen, 0);
+        // No frames from here on, so no checkpoint of the board's own falls due; earlier ones end first
+        // (the one task left is the test's wait for the page's result).
+        QVERIFY2(detail::spinUntil([] { return ErrorZone::running() == 1; }, 10000), qPrintable(QString::number(ErrorZone::running())));
         // A failed save keeps the page with its message.
         SqliteWorker::failWriteForTesting(1);
         QTest::mouseClick(screen->hud()->backButton(), Qt::LeftButton);
-        QVERIFY(until([c] { return !c->exiting(); }));
+        QVERIFY(detail::spinUntil([c] { return c && !c->exiting(); }, 10000));
         QCOMPARE(m_navigator->snackBarMessage(), MemoryGameScreenController::kLeaveFailed);
         QCOMPARE(m_navigator->topPage(), screen);
         QVERIFY(c->saveFailed());
