@@ -4,6 +4,7 @@
 #include "games/rules/memory_timed_challenge.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "ui/reduced_motion.h"
+#include "ui/screen_reader_hidden.h"
 #include "ui/star_path.h"
 #include "ui/wrap_layout.h"
 
@@ -99,9 +100,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         rur->setPixmap(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     rur->setAlignment(Qt::AlignHCenter);
     // Decorative: nothing for assistive technology to read.
-    rur->setAccessibleName(QString());
-    rur->setAccessibleDescription(QString());
-    rur->setFocusPolicy(Qt::NoFocus);
+    hideFromScreenReaders(rur);
     column->addWidget(rur);
 
     column->addWidget(new MemoryResultStars(m_stars, timed, content), 0, Qt::AlignHCenter);

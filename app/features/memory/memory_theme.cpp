@@ -1,5 +1,8 @@
 #include "features/memory/memory_theme.h"
 
+#include "arcade/zoralune/zoralune_expedition.h"
+#include "arcade/zoralune/zoralune_galaxy_backdrop.h"
+
 #include "features/shared/lesson/lesson_fonts.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "games/common/game_audio_controller.h"
@@ -8,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -178,20 +180,10 @@ MemoryBackdrop::MemoryBackdrop(QWidget *child, QWidget *parent) : QWidget(parent
     setFont(memory_look::font(15, QFont::Normal, this));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (child)
-        layout->addWidget(child);
-}
-
-void MemoryBackdrop::paintEvent(QPaintEvent *)
-{
-    // TODO(galaxy backdrop): the light galaxy backdrop of the "memory_match" expedition
-    // (zoralune::ZoraluneBackdrop with ZoraluneExpedition::find) belongs here once
-    // app/arcade/zoralune/ provides it; until then the page stands on a plain light wash.
-    QPainter painter(this);
-    QLinearGradient wash(0, 0, 0, height());
-    wash.setColorAt(0, QColor::fromRgba(mlook::kLilac));
-    wash.setColorAt(1, Qt::white);
-    painter.fillRect(rect(), wash);
+    // The memory game's expedition is part of the built-in table.
+    const ZoraluneExpedition expedition = ZoraluneExpedition::find(QStringLiteral("memory_match")).value();
+    m_galaxy = new zoralune::ZoraluneBackdrop(child, expedition, true, this);
+    layout->addWidget(m_galaxy);
 }
 
 MemoryPanel::MemoryPanel(QWidget *child, int padding, QColor colour, QWidget *parent)

@@ -14,6 +14,9 @@
 #include <functional>
 
 class GameAudioController;
+namespace zoralune {
+class ZoraluneBackdrop;
+}
 class QHBoxLayout;
 class QLabel;
 
@@ -51,12 +54,11 @@ public:
     explicit MemoryBackdrop(QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    zoralune::ZoraluneBackdrop *galaxy() const { return m_galaxy; }
 
 private:
     QWidget *m_child;
+    zoralune::ZoraluneBackdrop *m_galaxy = nullptr;
 };
 
 // A rounded card with a white border and a soft purple shadow below.

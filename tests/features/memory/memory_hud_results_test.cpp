@@ -10,7 +10,9 @@
 #include "games/common/memory_audio_controller.h"
 #include "games/rules/memory_timed_challenge.h"
 #include "platform/preferences.h"
+#include "arcade/zoralune/zoralune_galaxy_backdrop.h"
 #include "ui/reduced_motion.h"
+#include "ui/screen_reader_hidden.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -301,6 +303,41 @@ private Q_SLOTS:
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(mhrText(&overlay, names.at(i)), shown.at(i));
         QCOMPARE(overlay.progressBar()->fraction(), bar);
+    }
+
+    void lookPieces()
+    {
+        auto *content = new QLabel(QStringLiteral("inside"));
+        MemoryBackdrop backdrop(content);
+        backdrop.resize(400, 300);
+        backdrop.show();
+        QVERIFY(backdrop.galaxy());
+        QVERIFY(backdrop.galaxy()->isAncestorOf(content));
+        QCOMPARE(content->palette().color(QPalette::WindowText), QColor::fromRgba(memory_look::kDarkPurple));
+
+        int presses = 0;
+        MemoryIconButton idle(memory_look::Icon::back, QStringLiteral("Back"));
+        MemoryIconButton active(memory_look::Icon::musicNote, QStringLiteral("Turn music off"), [&presses] { ++presses; }, true);
+        for (MemoryIconButton *button : {&idle, &active}) {
+            button->show();
+            QVERIFY(button->width() >= 48 && button->height() >= 48);
+        }
+        QVERIFY(!idle.isEnabled());
+        QCOMPARE(active.accessibleName(), QStringLiteral("Turn music off"));
+        QCOMPARE(active.grab().toImage().pixelColor(active.width() / 2, 4).rgb(), QColor::fromRgba(memory_look::kPurple).rgb());
+        MemoryIconButton quiet(memory_look::Icon::back, QStringLiteral("Back"), [] {});
+        quiet.show();
+        QCOMPARE(quiet.grab().toImage().pixelColor(quiet.width() / 2, 4).rgb(), QColor(Qt::white).rgb());
+        QTest::mouseClick(&active, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+
+        MemoryPlayButton play(QStringLiteral("Next level"), [] {});
+        play.show();
+        QVERIFY(play.height() >= 56);
+
+        // Rur on the results panel is decoration only.
+        MhrOverlay shown(mhrFree(3, 4, 4));
+        QVERIFY(isHiddenFromScreenReaders(shown.overlay->findChild<QLabel *>(QStringLiteral("memory-results-rur"))));
     }
 
     void hudHeaderAndBack()
