@@ -30,22 +30,6 @@ QFont font(double pixelSize, QFont::Weight weight, const QWidget *widget)
 
 namespace {
 
-constexpr int kMtIconPixels = 48;
-
-QIcon mtDrawn(const QColor &colour, const std::function<void(QPainter &)> &draw)
-{
-    QPixmap pixmap(kMtIconPixels, kMtIconPixels);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kMtIconPixels / 24.0, kMtIconPixels / 24.0);
-    painter.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 void mtNote(QPainter &painter, const QColor &colour)
 {
     painter.drawLine(QPointF(10, 17), QPointF(10, 5));
@@ -83,74 +67,74 @@ QIcon icon(Icon kind, const QColor &colour)
     case Icon::check:
         return LessonIcons::check(colour);
     case Icon::lock:
-        return mtDrawn(colour, [](QPainter &p) {
+        return LessonIcons::drawn(colour, [](QPainter &p) {
             p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
             p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
             p.drawLine(QPointF(8, 10), QPointF(8, 11));
             p.drawLine(QPointF(16, 10), QPointF(16, 11));
         });
     case Icon::musicNote:
-        return mtDrawn(colour, [&colour](QPainter &p) { mtNote(p, colour); });
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) { mtNote(p, colour); });
     case Icon::musicOff:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             mtNote(p, colour);
             p.drawLine(QPointF(3, 3), QPointF(21, 21));
         });
     case Icon::speaker:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             mtSpeakerBody(p, colour);
             p.drawArc(QRectF(12, 8, 6, 8), -60 * 16, 120 * 16);
             p.drawArc(QRectF(12, 5, 10, 14), -60 * 16, 120 * 16);
         });
     case Icon::speakerOff:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             mtSpeakerBody(p, colour);
             p.drawLine(QPointF(16, 9), QPointF(21, 15));
             p.drawLine(QPointF(21, 9), QPointF(16, 15));
         });
     case Icon::timer:
-        return mtDrawn(colour, [](QPainter &p) {
+        return LessonIcons::drawn(colour, [](QPainter &p) {
             p.drawEllipse(QPointF(12, 13.5), 7.5, 7.5);
             p.drawLine(QPointF(12, 13.5), QPointF(12, 9));
             p.drawLine(QPointF(9.5, 3), QPointF(14.5, 3));
         });
     case Icon::tap:
-        return mtDrawn(colour, [](QPainter &p) {
+        return LessonIcons::drawn(colour, [](QPainter &p) {
             p.drawRoundedRect(QRectF(9, 4, 4, 12), 2, 2);
             p.drawRoundedRect(QRectF(7, 11, 11, 10), 3, 3);
         });
     case Icon::sparkles:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             p.setBrush(colour);
             p.drawPath(starPath(QPointF(10, 13), 7, 4, 0.3));
             p.drawPath(starPath(QPointF(18, 6), 3.5, 4, 0.3));
         });
     case Icon::target:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
             p.drawEllipse(QPointF(12, 12), 4.5, 4.5);
             p.setBrush(colour);
             p.drawEllipse(QPointF(12, 12), 1.2, 1.2);
         });
     case Icon::star:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             p.setBrush(colour);
             p.drawPath(starPath(QPointF(12, 12.5), 10, 5, 0.45));
         });
     case Icon::image:
-        return mtDrawn(colour, [](QPainter &p) {
+        return LessonIcons::drawn(colour, [](QPainter &p) {
             p.drawRoundedRect(QRectF(3.5, 5, 17, 14), 2, 2);
             p.drawEllipse(QPointF(9, 10), 1.6, 1.6);
             p.drawPolyline(QPolygonF({QPointF(4, 18), QPointF(10, 13), QPointF(14, 16), QPointF(20, 11)}));
         });
     case Icon::text:
-        return mtDrawn(colour, [](QPainter &p) {
+        return LessonIcons::drawn(colour, [](QPainter &p) {
             p.drawPolyline(QPolygonF({QPointF(5, 19), QPointF(10, 5), QPointF(15, 19)}));
             p.drawLine(QPointF(7, 14), QPointF(13, 14));
             p.drawLine(QPointF(17, 13), QPointF(20, 13));
         });
     case Icon::zida:
-        return mtDrawn(colour, [&colour](QPainter &p) {
+        return LessonIcons::drawn(colour, [&colour](QPainter &p) {
             QPainterPath bolt;
             bolt.moveTo(13, 2);
             bolt.lineTo(5, 13);

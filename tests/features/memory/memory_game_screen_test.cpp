@@ -1,10 +1,4 @@
-#include "app_config_override.h"
-#include "await_task.h"
-#include "database_fixture.h"
-#include "fake_rewards_service.h"
-#include "manual_clock.h"
-#include "reward_docs.h"
-#include "reward_test_session.h"
+#include "memory_page_rig.h"
 #include "silent_audio.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
@@ -47,11 +41,6 @@ namespace {
 const QString kMgsLearner = QStringLiteral("amy");
 const QString kMgsGame = QStringLiteral("memory_match");
 
-QString mgstScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
-
 // The arcade's stage binding of track 1, level `level`, phase `stage`.
 QVariantMap mgstStage(int level = 1, int stage = 1)
 {
@@ -65,28 +54,13 @@ class MemoryGameScreenTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    MemoryPageRig m_rig;
     QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<MemoryAudioController> m_audio;
-    std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<Navigator> m_navigator;
     std::optional<QVariant> m_closed;
     QStringList m_calls;
-
-    void storeAccount(const QString &learner, bool policy = true)
-    {
-        RewardDocs docs = RewardDocs::centreLearner().set(QStringLiteral("requestedStudentId"), learner);
-        if (policy)
-            docs.withPolicy();
-        const QVariantMap document = docs.map();
-        m_fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, mgstScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
-    }
 
     MemoryGameScreenArguments arguments(int level = 1, const QString &learner = kMgsLearner)
     {
@@ -94,7 +68,7 @@ private:
         arguments.level = level;
         arguments.progressStore = MemoryProgressStore(learner);
         arguments.audio = m_audio.get();
-        arguments.timers = m_clock.get();
+        arguments.timers = m_rig.clock.get();
         arguments.onRewardEarned = [this](qint64 xp, qint64 units) {
             m_calls << QStringLiteral("reward %1 %2").arg(xp).arg(units);
         };
@@ -123,67 +97,6 @@ private:
         return screen;
     }
 
-    // Frames and queued work until `done` (at most ten seconds of wall time).
-    bool until(const std::function<bool()> &done)
-    {
-        return detail::spinUntil(
-            [&] {
-                m_clock->advance(GameLoopWidget::kFrameInterval);
-                return done();
-            },
-            10000);
-    }
-
-    bool boardReady(MemoryGameScreen *screen)
-    {
-        return until([screen] {
-            MemoryGameScreenController *c = screen->controller();
-            return c->ready() && screen->boardSurface() && screen->boardSurface()->isLoaded() &&
-                   c->game()->phase() == GamePhase::ready;
-        });
-    }
-
-    void tap(MemoryGameScreen *screen, int position)
-    {
-        const QPointF centre = screen->controller()->game()->cards().at(position)->position();
-        QTest::mouseClick(screen->boardSurface(), Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    // Plays every pair of the board: one miss first when `miss`, then each pair.
-    bool playThrough(MemoryGameScreen *screen, bool miss = false)
-    {
-        MemoryGame *game = screen->controller()->game();
-        if (miss) {
-            int other = 1;
-            while (game->cards().at(other)->pairKey() == game->cards().at(0)->pairKey())
-                ++other;
-            tap(screen, 0);
-            tap(screen, other);
-            if (!until([game] { return game->phase() == GamePhase::ready; }))
-                return false;
-        }
-        const QList<MemoryCard *> &cards = game->cards();
-        for (int i = 0; i < cards.size(); ++i) {
-            if (cards.at(i)->isMatched())
-                continue;
-            for (int j = i + 1; j < cards.size(); ++j) {
-                if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
-                    continue;
-                tap(screen, i);
-                tap(screen, j);
-                if (!until([&] { return cards.at(i)->isMatched() && game->phase() != GamePhase::resolvingMatch; }))
-                    return false;
-                break;
-            }
-        }
-        return true;
-    }
-
-    bool resultShown(MemoryGameScreen *screen)
-    {
-        return until([screen] { return screen->resultsOverlay() != nullptr; });
-    }
-
     QVariantMap document(const QString &learner = kMgsLearner)
     {
         return awaitTask(DBHelper::instance().getGameProgress(learner, kMgsGame));
@@ -209,39 +122,20 @@ private Q_SLOTS:
 
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_fake.origin());
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
-        Preferences::instance().clear();
+        m_rig.init();
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_audio = std::make_unique<MemoryAudioController>(silentAudioService(), m_prefs.get());
-        m_clock = std::make_unique<ManualClock>();
         Clock::setNow(QDateTime::fromMSecsSinceEpoch(1'750'000'000'000));
         m_calls.clear();
-        // Background sync work of the device XP record is not this test's.
-        ErrorZone::setHandler([](std::exception_ptr) {});
     }
 
     void cleanup()
     {
         m_navigator.reset();
-        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
-        SqliteWorker::failWriteForTesting(0);
-        ErrorZone::resetHandler();
+        m_rig.cleanup();
         m_audio.reset();
-        m_clock.reset();
-        m_fixture.reset();
-        m_config.reset();
+        m_prefs.reset();
         Clock::reset();
-        RewardAccountStore::instance().resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
-        Preferences::instance().clear();
     }
 
     void resumeTest_data()
@@ -305,24 +199,24 @@ private Q_SLOTS:
 
     void rewardRoundPlayedThrough()
     {
-        storeAccount(kMgsLearner);
+        m_rig.storeAccount(kMgsLearner);
         QList<int> journalledBeforeWrite;
         MemoryGameScreen *screen = open(arguments(1));
-        QVERIFY(boardReady(screen));
+        QVERIFY(m_rig.boardReady(screen));
         MemoryGameScreenController *c = screen->controller();
         QVERIFY(c->rewardSession());
         QVERIFY(!c->practice());
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
-        QVERIFY(playThrough(screen, true));
-        QVERIFY(resultShown(screen));
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
+        QVERIFY(m_rig.playThrough(screen, true));
+        QVERIFY(m_rig.resultShown(screen));
         QVERIFY(screen->resultsOverlay()->summary());
         QCOMPARE(m_calls, (QStringList{"reward 10 1000", "completed 1"}));
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         const QVariantMap saved = document();
         QCOMPARE(saved.value("best_by_level").toMap().value("1").toMap().value("xp").toInt(), 10);
         QCOMPARE(saved.value("total_xp").toLongLong(), 0);
         // The board's checkpoint carried its round and its turns.
-        const QList<FakeRequest> finishes = m_fake.requests(QStringLiteral("/rewards/memory/finish"));
+        const QList<FakeRequest> finishes = m_rig.fake.requests(QStringLiteral("/rewards/memory/finish"));
         QCOMPARE(finishes.size(), 1);
         QVERIFY(finishes.first().body.contains("turns"));
         QTRY_COMPARE(m_calls.size(), 2);
@@ -349,24 +243,24 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, note);
         QFETCH(QString, noteShown);
         if (account)
-            storeAccount(kMgsLearner, account == 2);
+            m_rig.storeAccount(kMgsLearner, account == 2);
         MemoryGameScreenArguments args = arguments(1);
         if (resumeWithoutRound)
             args.checkpoint = QVariantMap{{"level", 1}, {"card_mode", "pictures"}, {"session_id", "memory_1_5"}, {"seed", 9}};
         MemoryGameScreen *screen = open(std::move(args));
-        QVERIFY(boardReady(screen));
+        QVERIFY(m_rig.boardReady(screen));
         MemoryGameScreenController *c = screen->controller();
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 0);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/start")), 0);
         QVERIFY(!c->rewardSession());
         QCOMPARE(c->rewardNote(), note);
         QCOMPARE(c->hasRewardAccount(), account != 0);
-        QVERIFY(playThrough(screen));
-        QVERIFY(resultShown(screen));
+        QVERIFY(m_rig.playThrough(screen));
+        QVERIFY(m_rig.resultShown(screen));
         const QString shown = label(screen->resultsOverlay(), QStringLiteral("memory-results-note"));
         QVERIFY2(shown.startsWith(noteShown), qPrintable(shown));
         if (!account)
             QCOMPARE(shown, noteShown + QString::number(c->update()->totalXp));
-        QCOMPARE(m_fake.totalAwards(), 0);
+        QCOMPARE(m_rig.fake.totalAwards(), 0);
     }
 
     void offlineStart_data()
@@ -387,11 +281,11 @@ private Q_SLOTS:
         QFETCH(bool, resumed);
         QFETCH(QString, code);
         QFETCH(bool, practice);
-        storeAccount(kMgsLearner);
+        m_rig.storeAccount(kMgsLearner);
         if (code.isEmpty())
-            m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::dropped());
+            m_rig.fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::dropped());
         else
-            m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeRewardsService::refusal(409, code));
+            m_rig.fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeRewardsService::refusal(409, code));
         MemoryGameScreenArguments args = arguments(1);
         if (stage) {
             args.timedStep = 1;
@@ -399,7 +293,7 @@ private Q_SLOTS:
         }
         const QVariantMap saved{{"level", 1}, {"card_mode", "pictures"}, {"session_id", "memory_1_5"}, {"seed", 9},
                                 {"timed_step", 1}, {"timed_version", "memory-timed-v3"}, {"timed_phase", 1},
-                                {"reward_session", QVariantMap{{"sessionId", "memory_1_5"}, {"ownerScope", mgstScope()}}}};
+                                {"reward_session", QVariantMap{{"sessionId", "memory_1_5"}, {"ownerScope", MemoryPageRig::scope()}}}};
         if (resumed) {
             args.checkpoint = saved;
             awaitTask(MemoryProgressStore(kMgsLearner).saveCheckpoint(saved));
@@ -408,7 +302,7 @@ private Q_SLOTS:
         MemoryGameScreenController *c = screen->controller();
         if (stage)
             ErrorZone::launch(c->beginTimed(), c);
-        QVERIFY(until([c] { return c->ready() || (c->startError() && !c->starting()); }));
+        QVERIFY(m_rig.until([c] { return c->ready() || (c->startError() && !c->starting()); }));
         if (practice) {
             QVERIFY(c->ready());
             QCOMPARE(c->rewardNote(), std::optional<QString>("Offline practice. Connect and replay this stage to earn its reward."));
@@ -425,21 +319,21 @@ private Q_SLOTS:
 
     void twoQuickRetriesStartOneRound()
     {
-        storeAccount(kMgsLearner);
-        m_fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::empty(503));
+        m_rig.storeAccount(kMgsLearner);
+        m_rig.fake.failRoute(QStringLiteral("/rewards/memory/start"), FakeReply::empty(503));
         MemoryGameScreen *screen = open(arguments(1));
         MemoryGameScreenController *c = screen->controller();
-        QVERIFY(until([c] { return c->startError() && !c->starting(); }));
-        const int before = m_fake.requestCount(QStringLiteral("/rewards/memory/start"));
-        m_fake.reset();
-        storeAccount(kMgsLearner);
+        QVERIFY(m_rig.until([c] { return c->startError() && !c->starting(); }));
+        const int before = m_rig.fake.requestCount(QStringLiteral("/rewards/memory/start"));
+        m_rig.fake.reset();
+        m_rig.storeAccount(kMgsLearner);
         QAbstractButton *retry = button(screen, QStringLiteral("Retry"));
         QVERIFY(retry);
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(!retry->isVisible());
         ErrorZone::launch(c->startGame(), c);
-        QVERIFY(boardReady(screen));
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
+        QVERIFY(m_rig.boardReady(screen));
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/start")), 1);
         QVERIFY(before >= 1);
     }
 
@@ -496,31 +390,31 @@ private Q_SLOTS:
         QVERIFY(c->timedBegun());
         QCOMPARE(c->timedStartedAt(), std::optional<qint64>(now - 10000));
         QCOMPARE(c->challengeElapsedMs(), std::max<qint64>(0, 10000 - challenge.previewMs()));
-        m_clock->advance(milliseconds(1500));
+        m_rig.clock->advance(milliseconds(1500));
         QCOMPARE(c->challengeElapsedMs(), std::max<qint64>(0, 11500 - challenge.previewMs()));
-        QVERIFY(boardReady(screen));
+        QVERIFY(m_rig.boardReady(screen));
         // Past the target the status line says so.
-        m_clock->advance(milliseconds(challenge.targetMs()));
+        m_rig.clock->advance(milliseconds(challenge.targetMs()));
         QCOMPARE(screen->statusLine()->text(), QStringLiteral("Time target passed · finish for practice"));
     }
 
     void serviceTimeDecidesTheStars()
     {
-        storeAccount(kMgsLearner);
+        m_rig.storeAccount(kMgsLearner);
         const MemoryTimedChallenge challenge(MemoryTimedChallenge::kVersion3, 1, 1);
         // Far past the target: no star, whatever the local clock said.
-        m_fake.setMemoryElapsedMs(challenge.targetMs() + 60000);
-        m_fake.setMemoryAward(0, 0);
+        m_rig.fake.setMemoryElapsedMs(challenge.targetMs() + 60000);
+        m_rig.fake.setMemoryAward(0, 0);
         MemoryGameScreenArguments args = arguments(1);
         args.timedStep = 1;
         args.arcadeStage = mgstStage();
         MemoryGameScreen *screen = open(std::move(args));
         MemoryGameScreenController *c = screen->controller();
         ErrorZone::launch(c->beginTimed(), c);
-        QVERIFY(boardReady(screen));
+        QVERIFY(m_rig.boardReady(screen));
         QVERIFY(c->rewardSession());
-        QVERIFY(playThrough(screen));
-        QVERIFY(resultShown(screen));
+        QVERIFY(m_rig.playThrough(screen));
+        QVERIFY(m_rig.resultShown(screen));
         QCOMPARE(c->result()->challengeElapsedMs(), std::optional<qint64>(challenge.targetMs() + 60000));
         QCOMPARE(c->result()->timedStars(), std::optional<int>(0));
         QVERIFY(!c->canPlayNext());
@@ -546,48 +440,48 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, snack);
         QFETCH(std::optional<QString>, note);
-        storeAccount(kMgsLearner);
+        m_rig.storeAccount(kMgsLearner);
         const QString finish = QStringLiteral("/rewards/memory/finish");
-        m_fake.failRoute(finish, code.isEmpty() ? FakeReply::empty(500) : FakeRewardsService::refusal(409, code));
+        m_rig.fake.failRoute(finish, code.isEmpty() ? FakeReply::empty(500) : FakeRewardsService::refusal(409, code));
         MemoryGameScreen *screen = open(arguments(1));
         MemoryGameScreenController *c = screen->controller();
-        QVERIFY(boardReady(screen));
-        QVERIFY(playThrough(screen));
+        QVERIFY(m_rig.boardReady(screen));
+        QVERIFY(m_rig.playThrough(screen));
         if (!snack.isEmpty()) {
-            QVERIFY(until([c] { return c->failedResult().has_value() && !c->saving(); }));
+            QVERIFY(m_rig.until([c] { return c->failedResult().has_value() && !c->saving(); }));
             QCOMPARE(m_navigator->snackBarMessage(), snack);
             QVERIFY(button(screen, QStringLiteral("Retry saving")));
             QVERIFY(m_calls.isEmpty());
-            m_fake.reset();
-            storeAccount(kMgsLearner);
+            m_rig.fake.reset();
+            m_rig.storeAccount(kMgsLearner);
             // The service forgot nothing it issued in this test: re-issue through the fake.
-            m_fake.knowMemoryBoard(c->rewardSession()->document());
+            m_rig.fake.knowMemoryBoard(c->rewardSession()->document());
             QTest::mouseClick(button(screen, QStringLiteral("Retry saving")), Qt::LeftButton);
         }
-        QVERIFY(resultShown(screen));
+        QVERIFY(m_rig.resultShown(screen));
         QCOMPARE(c->rewardNote(), note);
-        QCOMPARE(m_fake.totalAwards(), snack.isEmpty() ? 0 : 1);
+        QCOMPARE(m_rig.fake.totalAwards(), snack.isEmpty() ? 0 : 1);
         if (note)
             QCOMPARE(label(screen->resultsOverlay(), QStringLiteral("memory-results-note")), *note);
     }
 
     void progressWriteFailsAfterTheFinish()
     {
-        storeAccount(kMgsLearner);
-        m_fake.beforeAnswer([](const FakeRequest &request) {
+        m_rig.storeAccount(kMgsLearner);
+        m_rig.fake.beforeAnswer([](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/rewards/memory/finish")))
                 SqliteWorker::failWriteForTesting(1);
         });
         MemoryGameScreen *screen = open(arguments(1));
         MemoryGameScreenController *c = screen->controller();
-        QVERIFY(boardReady(screen));
-        QVERIFY(playThrough(screen));
-        QVERIFY(until([c] { return c->failedResult().has_value() && !c->saving(); }));
-        m_fake.beforeAnswer({});
+        QVERIFY(m_rig.boardReady(screen));
+        QVERIFY(m_rig.playThrough(screen));
+        QVERIFY(m_rig.until([c] { return c->failedResult().has_value() && !c->saving(); }));
+        m_rig.fake.beforeAnswer({});
         QTest::mouseClick(button(screen, QStringLiteral("Retry saving")), Qt::LeftButton);
-        QVERIFY(resultShown(screen));
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/finish")), 2);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QVERIFY(m_rig.resultShown(screen));
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish")), 2);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         const QVariantMap saved = document();
         QCOMPARE(saved.value("best_by_level").toMap().value("1").toMap().value("xp").toInt(), 10);
         QTRY_COMPARE(m_calls, (QStringList{"reward 10 1000", "completed 1"}));
@@ -597,7 +491,7 @@ private Q_SLOTS:
     {
         MemoryGameScreen *screen = open(arguments(1, QString()));
         QPointer<MemoryGameScreenController> c = screen->controller();
-        QVERIFY(boardReady(screen));
+        QVERIFY(m_rig.boardReady(screen));
         // No frames from here on, so no checkpoint of the board's own falls due; earlier ones end first
         // (the one task left is the test's wait for the page's result).
         QVERIFY2(detail::spinUntil([] { return ErrorZone::running() == 1; }, 10000), qPrintable(QString::number(ErrorZone::running())));
@@ -610,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(c->saveFailed());
         // The system back runs the same save, which now goes through.
         QVERIFY(m_navigator->maybePop());
-        QVERIFY(until([this] { return m_closed.has_value(); }));
+        QVERIFY(m_rig.until([this] { return m_closed.has_value(); }));
         QVERIFY(!m_closed->isValid());
         const QVariantMap board = document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().value("pictures").toMap();
         QCOMPARE(board.value("level").toInt(), 1);
@@ -620,25 +514,25 @@ private Q_SLOTS:
     void nextLevelAfterAGuestBoard()
     {
         MemoryGameScreen *screen = open(arguments(1, QString()));
-        QVERIFY(boardReady(screen));
-        QVERIFY(playThrough(screen));
-        QVERIFY(resultShown(screen));
+        QVERIFY(m_rig.boardReady(screen));
+        QVERIFY(m_rig.playThrough(screen));
+        QVERIFY(m_rig.resultShown(screen));
         QVERIFY(screen->controller()->canPlayNext());
         QTest::mouseClick(button(screen->resultsOverlay(), QStringLiteral("Next level")), Qt::LeftButton);
-        QVERIFY(until([this] { return m_closed.has_value(); }));
+        QVERIFY(m_rig.until([this] { return m_closed.has_value(); }));
         QCOMPARE(m_closed->value<MemoryGameScreenResult>().nextLevel, std::optional<int>(2));
     }
 
     void leavingTheForegroundPausesAndSaves()
     {
         MemoryGameScreen *screen = open(arguments(1, QString()));
-        QVERIFY(boardReady(screen));
-        tap(screen, 0);
+        QVERIFY(m_rig.boardReady(screen));
+        m_rig.tap(screen, 0);
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
         QVERIFY(screen->boardSurface()->isPaused());
-        QVERIFY(until([this] { return !document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().isEmpty(); }));
+        QVERIFY(m_rig.until([this] { return !document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().isEmpty(); }));
         const double elapsed = screen->controller()->game()->elapsed();
-        m_clock->advance(milliseconds(3000));
+        m_rig.clock->advance(milliseconds(3000));
         QCOMPARE(screen->controller()->game()->elapsed(), elapsed);
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
         QVERIFY(!screen->boardSurface()->isPaused());
@@ -647,11 +541,11 @@ private Q_SLOTS:
     void learnerKeyTravelsAsOneSegment()
     {
         const QString learner = QStringLiteral("a/../b");
-        storeAccount(learner);
+        m_rig.storeAccount(learner);
         MemoryGameScreen *screen = open(arguments(1, learner));
         MemoryGameScreenController *c = screen->controller();
-        QVERIFY(until([c] { return c->ready() || (c->startError() && !c->starting()); }));
-        const QList<FakeRequest> starts = m_fake.requests(QStringLiteral("/rewards/memory/start"));
+        QVERIFY(m_rig.until([c] { return c->ready() || (c->startError() && !c->starting()); }));
+        const QList<FakeRequest> starts = m_rig.fake.requests(QStringLiteral("/rewards/memory/start"));
         QCOMPARE(starts.size(), 1);
         QVERIFY2(starts.first().rawPath.contains("a%2F..%2Fb"), starts.first().rawPath.constData());
     }

@@ -1,10 +1,4 @@
-#include "app_config_override.h"
-#include "await_task.h"
-#include "database_fixture.h"
-#include "fake_rewards_service.h"
-#include "manual_clock.h"
-#include "reward_docs.h"
-#include "reward_test_session.h"
+#include "memory_page_rig.h"
 #include "silent_audio.h"
 #include "test_environment.h"
 
@@ -57,11 +51,7 @@ class MemoryLevelsPageTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<DatabaseFixture> m_fixture;
-    std::unique_ptr<ManualClock> m_clock;
+    MemoryPageRig m_rig;
     std::unique_ptr<Navigator> m_navigator;
 
     void writeDocument(const QString &learner, const QVariantMap &document)
@@ -121,75 +111,21 @@ private:
 
     static LevelTile *tile(MemoryLevelsPage *page, int level) { return page->content()->tiles().at(level - 1); }
 
-    bool boardReady(MemoryGameScreen *screen)
-    {
-        return detail::spinUntil(
-            [&] {
-                m_clock->advance(GameLoopWidget::kFrameInterval);
-                MemoryGameScreenController *c = screen->controller();
-                return c->ready() && screen->boardSurface() && screen->boardSurface()->isLoaded() &&
-                       c->game()->phase() == GamePhase::ready;
-            },
-            10000);
-    }
-
-    bool playThrough(MemoryGameScreen *screen)
-    {
-        MemoryGame *game = screen->controller()->game();
-        const QList<MemoryCard *> &cards = game->cards();
-        for (int i = 0; i < cards.size(); ++i) {
-            for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
-                if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
-                    continue;
-                QTest::mouseClick(screen->boardSurface(), Qt::LeftButton, {}, cards.at(i)->position().toPoint());
-                QTest::mouseClick(screen->boardSurface(), Qt::LeftButton, {}, cards.at(j)->position().toPoint());
-                if (!detail::spinUntil([&] {
-                        m_clock->advance(GameLoopWidget::kFrameInterval);
-                        return cards.at(i)->isMatched();
-                    }, 10000))
-                    return false;
-            }
-        }
-        return detail::spinUntil(
-            [&] {
-                m_clock->advance(GameLoopWidget::kFrameInterval);
-                return screen->resultsOverlay() != nullptr;
-            },
-            10000);
-    }
-
 private Q_SLOTS:
     void initTestCase() { ReducedMotion::setForTesting(true); }
     void cleanupTestCase() { ReducedMotion::setForTesting(std::nullopt); }
 
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_fake.origin());
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::resetForTesting();
-        m_fake.reset();
-        Preferences::instance().clear();
+        m_rig.init();
         ArcadeAudioService::setInstanceForTesting(silentAudioService());
-        m_clock = std::make_unique<ManualClock>();
-        ErrorZone::setHandler([](std::exception_ptr) {});
     }
 
     void cleanup()
     {
         m_navigator.reset();
-        QVERIFY(until([] { return ErrorZone::running() == 0; }));
-        SqliteWorker::failWriteForTesting(0);
-        ErrorZone::resetHandler();
+        m_rig.cleanup();
         ArcadeAudioService::resetInstanceForTesting();
-        m_clock.reset();
-        m_fixture.reset();
-        m_config.reset();
-        RewardAccountStore::instance().resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
-        Preferences::instance().clear();
     }
 
     void guestWithoutProgress()
@@ -268,14 +204,15 @@ private Q_SLOTS:
     void realBoardThenNextLevel()
     {
         auto *page = new MemoryLevelsPage(std::nullopt, std::nullopt);
-        page->setScreenArgumentsForTesting([this](MemoryGameScreenArguments &arguments) { arguments.timers = m_clock.get(); });
+        page->setScreenArgumentsForTesting([this](MemoryGameScreenArguments &arguments) { arguments.timers = m_rig.clock.get(); });
         open(page);
         QTest::mouseClick(page->content()->findChild<QAbstractButton *>(QStringLiteral("memory-levels-play")), Qt::LeftButton);
         MemoryGameScreen *screen = nullptr;
         QVERIFY(until([&] { return (screen = qobject_cast<MemoryGameScreen *>(m_navigator->topPage())); }));
         QCOMPARE(screen->controller()->arguments().level, 1);
-        QVERIFY(boardReady(screen));
-        QVERIFY(playThrough(screen));
+        QVERIFY(m_rig.boardReady(screen));
+        QVERIFY(m_rig.playThrough(screen));
+        QVERIFY(m_rig.resultShown(screen));
         for (QAbstractButton *button : screen->resultsOverlay()->findChildren<QAbstractButton *>())
             if (button->text() == QStringLiteral("Next level"))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -296,10 +233,7 @@ private Q_SLOTS:
     void figureNamesTheRewardAccount()
     {
         const QString learner = QStringLiteral("amy");
-        const QVariantMap document = RewardDocs::centreLearner(learner).withPolicy().map();
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre),
-            RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        m_rig.storeAccount(learner);
         MemoryLevelsPage *page = open(new MemoryLevelsPage(learner, std::nullopt));
         QVERIFY(stat(page, "memory-levels-xp").endsWith(QStringLiteral("|Arcade XP")));
     }
