@@ -830,7 +830,20 @@ MemoryGameScreen::MemoryGameScreen(MemoryGameScreenArguments arguments, QWidget 
 MemoryGameScreen::~MemoryGameScreen()
 {
     m_controller->dispose();
-    Navigator::setBackHandler(this, {});
+    if (QWidget *host = hostPage())
+        Navigator::setBackHandler(host, {});
+}
+
+QWidget *MemoryGameScreen::hostPage() const
+{
+    const Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return nullptr;
+    for (QWidget *page : navigator->pages()) {
+        if (page == this || page->isAncestorOf(this))
+            return page;
+    }
+    return nullptr;
 }
 
 void MemoryGameScreen::showEvent(QShowEvent *event)
@@ -966,7 +979,12 @@ void MemoryGameScreen::buildReady()
     m_readyPage = page;
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    Navigator::setBackHandler(this, [c] { ErrorZone::launch(c->exit(), c); });
+    // The back move reaches the page the navigator holds, which may wrap this one.
+    QPointer<MemoryGameScreenController> guarded = c;
+    Navigator::setBackHandler(hostPage() ? hostPage() : this, [guarded] {
+        if (guarded)
+            ErrorZone::launch(guarded->exit(), guarded);
+    });
 }
 
 void MemoryGameScreen::refresh()
@@ -1085,8 +1103,11 @@ void MemoryGameScreen::popLater(const QVariant &result)
         Navigator *navigator = Navigator::of(self);
         if (!navigator)
             return;
-        Navigator::setBackHandler(self, {});
-        if (navigator->topPage() == self)
+        QWidget *host = self->hostPage();
+        if (!host)
+            return;
+        Navigator::setBackHandler(host, {});
+        if (navigator->topPage() == host)
             navigator->pop(result);
     });
 }

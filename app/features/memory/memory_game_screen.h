@@ -240,6 +240,8 @@ public:
     MemoryResultsOverlay *resultsOverlay() const { return m_results; }
     // The status line of a timed board.
     QLabel *statusLine() const { return m_status; }
+    // The page the navigator holds for this one: itself, or the opener's page around it.
+    QWidget *hostPage() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -312,6 +312,18 @@ private Q_SLOTS:
             QCOMPARE(label(screen, QStringLiteral("memory-start-error")), MemoryGameScreenController::kStartError);
             QVERIFY(button(screen, QStringLiteral("Retry")));
         }
+        if (stage) { // A failed start keeps the clock; "Retry" does not restart it.
+            QVERIFY(c->timedBegun());
+            QVERIFY(c->tickerRunning());
+            const std::optional<qint64> startedAt = c->timedStartedAt();
+            if (!practice) {
+                const qint64 before = c->challengeElapsedMs();
+                m_rig.clock->advance(milliseconds(4000));
+                ErrorZone::launch(c->startGame(), c);
+                QCOMPARE(c->timedStartedAt(), startedAt);
+                QVERIFY(c->challengeElapsedMs() >= before + 4000 || c->challengeElapsedMs() == 0);
+            }
+        }
         if (resumed) // The saved board is left as it was.
             QCOMPARE(document().value("checkpoints").toMap().value("pictures").toMap().value("session_id").toString(),
                      QStringLiteral("memory_1_5"));
@@ -521,6 +533,21 @@ private Q_SLOTS:
         QTest::mouseClick(button(screen->resultsOverlay(), QStringLiteral("Next level")), Qt::LeftButton);
         QVERIFY(m_rig.until([this] { return m_closed.has_value(); }));
         QCOMPARE(m_closed->value<MemoryGameScreenResult>().nextLevel, std::optional<int>(2));
+    }
+
+    void closingTheBoardSavesItOnceMore()
+    {
+        MemoryGameScreen *screen = open(arguments(1, QString()));
+        QVERIFY(m_rig.boardReady(screen));
+        const QString sessionId = screen->controller()->sessionId();
+        // The board's own saves so far end first; then the document is emptied.
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 1; }, 10000));
+        awaitTask(DBHelper::instance().updateGameProgress(QStringLiteral("arcade_guest"), kMgsGame,
+                                                          [](const QVariantMap &) { return QVariantMap(); }));
+        m_navigator.reset();
+        QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
+        const QVariantMap board = document(QStringLiteral("arcade_guest")).value("checkpoints").toMap().value("pictures").toMap();
+        QCOMPARE(board.value("session_id").toString(), sessionId);
     }
 
     void leavingTheForegroundPausesAndSaves()

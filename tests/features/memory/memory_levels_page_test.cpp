@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -228,6 +229,30 @@ private Q_SLOTS:
         QVERIFY(tile(page, 1)->completed());
         QCOMPARE(tile(page, 1)->accessibleName(), QStringLiteral("Level 1, completed"));
         QVERIFY(tile(page, 2)->current());
+    }
+
+    void wrappedBoardLeavesThroughItsPage()
+    {
+        QPointer<QWidget> wrapperPage;
+        auto wrapper = [&wrapperPage](MemoryGameScreen *screen) -> QWidget * {
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            layout->addWidget(screen);
+            wrapperPage = page;
+            return page;
+        };
+        auto *page = new MemoryLevelsPage(std::nullopt, std::nullopt, false, wrapper);
+        page->setScreenArgumentsForTesting([this](MemoryGameScreenArguments &arguments) { arguments.timers = m_rig.clock.get(); });
+        open(page);
+        QTest::mouseClick(tile(page, 1), Qt::LeftButton);
+        QVERIFY(until([&] { return wrapperPage && m_navigator->topPage() == wrapperPage; }));
+        auto *screen = wrapperPage->findChild<MemoryGameScreen *>();
+        QVERIFY(m_rig.boardReady(screen));
+        // The system back reaches the wrapper: it saves the board, then the wrapper closes.
+        QVERIFY(m_navigator->maybePop());
+        QVERIFY(until([page] { return !page->controller()->opening(); }));
+        QCOMPARE(m_navigator->topPage(), page);
+        QCOMPARE(playText(page), QStringLiteral("Continue level 1"));
     }
 
     void figureNamesTheRewardAccount()
