@@ -852,10 +852,10 @@ void MemoryGameScreen::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
-    if (m_controller->timed())
-        buildIntro();
     buildLoading();
     m_controller->open();
+    if (m_controller->timed())
+        buildIntro();
     refresh();
 }
 
@@ -905,9 +905,7 @@ void MemoryGameScreen::buildIntro()
         c->tr(QStringLiteral("The reward clock keeps running when you leave the app. Stay connected to verify your time. An unfinished saved attempt keeps its original clock."),
               QStringLiteral("Die beloningstydhouer hou aan loop wanneer jy die app verlaat. Bly verbind om jou tyd te bevestig. ’n Onvoltooide gestoorde poging behou sy oorspronklike tydhouer.")),
         13, QFont::Normal, content, QStringLiteral("memory-intro-clock")));
-    const bool resumed = c->arguments().checkpoint && c->hasMatchingTimedCheckpoint() &&
-                         memory_card_mode::fromValue(c->arguments().checkpoint->value(QStringLiteral("card_mode"))) ==
-                             c->arguments().cardMode;
+    const bool resumed = c->resume().has_value();
     auto *start = new MemoryPlayButton(resumed ? c->tr(QStringLiteral("Resume timed challenge"), QStringLiteral("Hervat tyduitdaging"))
                                                : c->tr(QStringLiteral("Start timed challenge"), QStringLiteral("Begin tyduitdaging")),
                                        [c] { ErrorZone::launch(c->beginTimed(), c); }, content);
