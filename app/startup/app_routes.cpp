@@ -181,7 +181,9 @@ RouteTable appRoutes()
                   [](const RouteSettings &) -> QWidget * { return new ArcadeScreen(ArcadeTab::games); });
     routes.insert(QStringLiteral("/memoryLevels"), [](const RouteSettings &settings) -> QWidget * {
         const QJsonObject args = argumentMap(settings.arguments);
-        return new MemoryLevelsPage(textArg(args, "studentSlug"), textArg(args, "playerName"));
+        auto *page = new MemoryLevelsPage(textArg(args, "studentSlug"), textArg(args, "playerName"));
+        page->setRouteArguments(settings.arguments);
+        return page;
     });
     routes.insert(QStringLiteral("/institutionDashboard"), [](const RouteSettings &settings) -> QWidget * {
         const QJsonObject args = argumentMap(settings.arguments);

@@ -30,6 +30,11 @@ QIcon lessonIconFrom(const QColor &colour, const std::function<void(QPainter &)>
 
 namespace LessonIcons {
 
+QIcon drawn(const QColor &colour, const std::function<void(QPainter &)> &draw)
+{
+    return lessonIconFrom(colour, draw);
+}
+
 QIcon play(const QColor &colour)
 {
     return lessonIconFrom(colour, [&colour](QPainter &painter) {
