@@ -163,6 +163,7 @@ void UpcomingLearningShowcase::build()
             inner->addWidget(list);
         }
         inner->addStretch(1);
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_panels->addWidget(panel, 1);
         m_panelWidgets.append(panel);
         m_expanders.append(expander);
@@ -198,8 +199,12 @@ void UpcomingLearningShowcase::arrange()
         return;
     const bool wide = width() >= kSideBySideWidth && textScaleFactor(this) < kStackedTextScale;
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_panels->direction() != direction)
-        m_panels->setDirection(direction);
+    if (m_panels->direction() == direction)
+        return;
+    m_panels->setDirection(direction);
+    // Side by side the three slots share the width equally, whatever their texts ask for.
+    for (QWidget *panel : m_panelWidgets)
+        panel->setSizePolicy(wide ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void UpcomingLearningShowcase::resizeEvent(QResizeEvent *event)
