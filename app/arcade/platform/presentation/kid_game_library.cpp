@@ -12,6 +12,7 @@
 #include "ui/plain_label.h"
 #include "ui/text_scale.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -172,17 +173,17 @@ KidGameLibrary::KidGameLibrary(std::optional<QList<PlayerCatalogueEntry>> entrie
     column->setContentsMargins(20, 20, 20, 28);
     column->setSpacing(18);
 
-    if (m_onLanguageChanged) {
-        m_languageRow = new QWidget(page);
-        auto *row = new QHBoxLayout(m_languageRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addStretch(1);
-        // Place of the arcade language button (always enabled here; a pick runs selectLanguage).
-        auto *languageSlot = new QWidget(m_languageRow);
-        languageSlot->setObjectName(QStringLiteral("arcade-language-slot"));
-        row->addWidget(languageSlot);
-        column->addWidget(m_languageRow);
-    }
+    m_languageRow = new QWidget(page);
+    m_languageRow->setObjectName(QStringLiteral("kid-language-row"));
+    auto *languageLine = new QHBoxLayout(m_languageRow);
+    languageLine->setContentsMargins(0, 0, 0, 0);
+    languageLine->addStretch(1);
+    // Place of the arcade language button (always enabled here; a pick runs selectLanguage).
+    auto *languageSlot = new QWidget(m_languageRow);
+    languageSlot->setObjectName(QStringLiteral("arcade-language-slot"));
+    languageLine->addWidget(languageSlot);
+    column->addWidget(m_languageRow);
+    m_languageRow->setVisible(bool(m_onLanguageChanged));
     if (m_journeyLearnerId) {
         m_journey = new ZoraluneJourney(*m_journeyLearnerId, [this](const QString &world) { openWorld(world); },
                                         journeyRevision, page);
@@ -253,6 +254,12 @@ void KidGameLibrary::setEntries(std::optional<QList<PlayerCatalogueEntry>> entri
 {
     m_entries = entries ? *entries : mergePlayerCatalogue({});
     rebuild();
+}
+
+void KidGameLibrary::setOnLanguageChanged(LanguageChange onLanguageChanged)
+{
+    m_onLanguageChanged = std::move(onLanguageChanged);
+    m_languageRow->setVisible(bool(m_onLanguageChanged));
 }
 
 void KidGameLibrary::setJourneyRevision(int revision)

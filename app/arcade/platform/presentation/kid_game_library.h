@@ -81,6 +81,9 @@ public:
     void setOnOpenGame(OpenGame onOpenGame);
     void setEntries(std::optional<QList<PlayerCatalogueEntry>> entries);
     void setJourneyRevision(int revision);
+    // Shows the language button while a change can be saved.
+    void setOnLanguageChanged(LanguageChange onLanguageChanged);
+    QWidget *languageRow() const { return m_languageRow; }
 
     // What is shown.
     QList<PlayerCatalogueEntry> shownEntries() const;
