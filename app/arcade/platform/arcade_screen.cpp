@@ -11,6 +11,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+std::shared_ptr<ArcadeAudioService> &arcadeScreenAudioOverride()
+{
+    static std::shared_ptr<ArcadeAudioService> service;
+    return service;
+}
+} // namespace
+
+void ArcadeScreen::setAudioServiceForTesting(std::shared_ptr<ArcadeAudioService> service)
+{
+    arcadeScreenAudioOverride() = std::move(service);
+}
+
 QString arcadeTabText(ArcadeTab tab)
 {
     return QStringLiteral("ArcadeTab.") + arcadeTabName(tab);
@@ -44,11 +57,12 @@ ArcadeScreen::ArcadeScreen(std::optional<QString> studentSlug, std::optional<QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ArcadeScreen::applicationStateChanged);
-    ArcadeAudioService *service = &ArcadeAudioService::instance();
+    const std::shared_ptr<ArcadeAudioService> shared = arcadeScreenAudioOverride();
+    ArcadeAudioService *service = shared ? shared.get() : &ArcadeAudioService::instance();
     m_audio = std::make_shared<GameAudioController>(
-        QStringLiteral("arcade.audio"), [service] { return service->playArcadeHomeMusic(); },
-        [service] { return service->stopMusic(); },
-        [service](const QString &) { ErrorZone::launch(service->playMemoryCue(QStringLiteral("complete"))); });
+        QStringLiteral("arcade.audio"), [service, shared] { return service->playArcadeHomeMusic(); },
+        [service, shared] { return service->stopMusic(); },
+        [service, shared](const QString &) { ErrorZone::launch(service->playMemoryCue(QStringLiteral("complete"))); });
     ErrorZone::launch(m_audio->load());
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ArcadeAudioService;
 class ArcadePlatformScreen;
 struct ArcadePlatformInputs;
 class GameAudioController;
@@ -70,6 +71,9 @@ public:
 
     // Leaves the Arcade: stops the music, then closes this page.
     void exit();
+
+    // Tests: the audio service of screens made from now on (none: the app's).
+    static void setAudioServiceForTesting(std::shared_ptr<ArcadeAudioService> service);
 
 protected:
     void showEvent(QShowEvent *event) override;
