@@ -3,16 +3,17 @@
 #include "ui/arranged_layout.h"
 
 #include <algorithm>
+#include <optional>
 
-// Items side by side `gap` apart both ways, wrapping when a line is full; each line keeps to the
-// start or the end of the space, or is centred.
+// Items side by side `gap` apart, wrapping when a line is full, lines `lineGap` apart (`gap` when
+// not given); each line keeps to the start or the end of the space, or is centred.
 class WrapLayout : public ArrangedLayout
 {
 public:
     enum class LineAlign { start, centre, end };
 
-    WrapLayout(QWidget *parent, int gap, LineAlign align = LineAlign::start)
-        : ArrangedLayout(parent), m_gap(gap), m_align(align)
+    WrapLayout(QWidget *parent, int gap, LineAlign align = LineAlign::start, std::optional<int> lineGap = {})
+        : ArrangedLayout(parent), m_gap(gap), m_lineGap(lineGap.value_or(gap)), m_align(align)
     {
     }
 
@@ -72,7 +73,7 @@ protected:
                     x += hint.width() + m_gap;
                 }
             }
-            y += lineHeight + (end < all.size() ? m_gap : 0);
+            y += lineHeight + (end < all.size() ? m_lineGap : 0);
             start = end;
         }
         return y - rect.y();
@@ -80,5 +81,6 @@ protected:
 
 private:
     int m_gap;
+    int m_lineGap;
     LineAlign m_align;
 };

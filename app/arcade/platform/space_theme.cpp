@@ -2,7 +2,9 @@
 
 #include "features/gamification/store/store_asset_image.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -11,6 +13,12 @@
 #include <cmath>
 
 namespace {
+constexpr int kSpaceButtonIcon = 20;
+constexpr int kSpaceButtonIconGap = 8;
+constexpr int kSpaceButtonPadH = 20;
+constexpr int kSpaceButtonPadV = 15;
+constexpr int kSpaceButtonMinHeight = 50;
+
 const QString kSpaceGarden = QStringLiteral("assets/images/arcade/space_garden.png");
 
 QColor withAlphaF(QColor colour, qreal alpha)
@@ -134,18 +142,71 @@ SpaceButton::SpaceButton(const QString &label, const QIcon &icon, const QColor &
                          std::function<void()> action, QWidget *parent)
     : QPushButton(label, parent), m_accent(accent), m_action(std::move(action))
 {
-    setIcon(icon);
-    setIconSize(QSize(20, 20));
     QFont labelFont(QStringLiteral("Sen"));
     labelFont.setPointSizeF(fontSize);
     labelFont.setWeight(QFont::Bold);
     setFont(labelFont);
+    init(icon);
+}
+
+SpaceButton::SpaceButton(QWidget *label, const QIcon &icon, const QColor &accent, std::function<void()> action,
+                         SpaceButtonShape shape, QWidget *parent)
+    : QPushButton(parent), m_accent(accent), m_action(std::move(action)), m_shape(shape), m_label(label)
+{
+    init(icon);
+    if (!m_label)
+        return;
+    m_label->setParent(this);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *inner : m_label->findChildren<QWidget *>())
+        inner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The icon, when there is one, is drawn in the space kept before the label.
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kSpaceButtonPadH, kSpaceButtonPadV, kSpaceButtonPadH, kSpaceButtonPadV);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    if (!icon.isNull())
+        layout->addSpacing(kSpaceButtonIcon + kSpaceButtonIconGap);
+    layout->addWidget(m_label);
+    layout->addStretch(1);
+    tintLabel();
+}
+
+void SpaceButton::init(const QIcon &icon)
+{
+    setIcon(icon);
+    setIconSize(QSize(kSpaceButtonIcon, kSpaceButtonIcon));
     setEnabled(bool(m_action));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_action)
             m_action();
     });
+}
+
+void SpaceButton::setShape(SpaceButtonShape shape)
+{
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    update();
+}
+
+void SpaceButton::tintLabel()
+{
+    if (!m_label)
+        return;
+    QPalette ink = m_label->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        ink.setColor(role, textColor());
+    m_label->setPalette(ink);
+}
+
+void SpaceButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        tintLabel();
+    QPushButton::changeEvent(event);
 }
 
 QColor SpaceButton::fillColor() const
@@ -160,16 +221,54 @@ QColor SpaceButton::textColor() const
 
 QSize SpaceButton::sizeHint() const
 {
+    const bool hasIcon = !icon().isNull();
+    if (m_label) {
+        const QSize label = m_label->sizeHint();
+        int width = label.width() + 2 * kSpaceButtonPadH + (hasIcon ? kSpaceButtonIcon + kSpaceButtonIconGap : 0);
+        return QSize(width, std::max(kSpaceButtonMinHeight, label.height() + 2 * kSpaceButtonPadV));
+    }
     const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(text()) + 40;
-    if (!icon().isNull())
-        width += 20 + 8;
-    return QSize(width, std::max(50, metrics.height() + 30));
+    int width = metrics.horizontalAdvance(text()) + 2 * kSpaceButtonPadH;
+    if (hasIcon)
+        width += kSpaceButtonIcon + kSpaceButtonIconGap;
+    return QSize(width, std::max(kSpaceButtonMinHeight, metrics.height() + 2 * kSpaceButtonPadV));
 }
 
 QSize SpaceButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+QPainterPath SpaceButton::outline(const QRectF &rect, SpaceButtonShape shape)
+{
+    QPainterPath path;
+    switch (shape) {
+    case SpaceButtonShape::rounded:
+        path.addRoundedRect(rect, 17, 17);
+        break;
+    case SpaceButtonShape::roundedSmall:
+        path.addRoundedRect(rect, 8, 8);
+        break;
+    case SpaceButtonShape::pill: {
+        const qreal radius = std::min(rect.width(), rect.height()) / 2;
+        path.addRoundedRect(rect, radius, radius);
+        break;
+    }
+    case SpaceButtonShape::bevelled: {
+        const qreal cut = std::min({16.0, rect.width() / 2, rect.height() / 2});
+        path.moveTo(rect.left() + cut, rect.top());
+        path.lineTo(rect.right() - cut, rect.top());
+        path.lineTo(rect.right(), rect.top() + cut);
+        path.lineTo(rect.right(), rect.bottom() - cut);
+        path.lineTo(rect.right() - cut, rect.bottom());
+        path.lineTo(rect.left() + cut, rect.bottom());
+        path.lineTo(rect.left(), rect.bottom() - cut);
+        path.lineTo(rect.left(), rect.top() + cut);
+        path.closeSubpath();
+        break;
+    }
+    }
+    return path;
 }
 
 void SpaceButton::paintEvent(QPaintEvent *)
@@ -178,25 +277,41 @@ void SpaceButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
-    painter.drawRoundedRect(QRectF(rect()), 17, 17);
+    painter.drawPath(outline(QRectF(rect()), m_shape));
     const QColor ink = textColor();
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
     const bool hasIcon = !icon().isNull();
-    const int content = textWidth + (hasIcon ? 28 : 0);
-    int x = (width() - content) / 2;
-    if (hasIcon) {
-        painter.drawPixmap(QPoint(x, (height() - 20) / 2), tintedIcon(icon(), 20, devicePixelRatioF(), ink));
-        x += 28;
+    if (m_label) {
+        if (hasIcon) {
+            const QPoint at(m_label->x() - kSpaceButtonIcon - kSpaceButtonIconGap, (height() - kSpaceButtonIcon) / 2);
+            painter.drawPixmap(at, tintedIcon(icon(), kSpaceButtonIcon, devicePixelRatioF(), ink));
+        }
+    } else {
+        const QFontMetrics metrics(font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        const int content = textWidth + (hasIcon ? kSpaceButtonIcon + kSpaceButtonIconGap : 0);
+        int x = (width() - content) / 2;
+        if (hasIcon) {
+            painter.drawPixmap(QPoint(x, (height() - kSpaceButtonIcon) / 2),
+                               tintedIcon(icon(), kSpaceButtonIcon, devicePixelRatioF(), ink));
+            x += kSpaceButtonIcon + kSpaceButtonIconGap;
+        }
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    painter.setPen(ink);
-    painter.setFont(font());
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 17, 17);
+        painter.drawPath(outline(QRectF(rect()).adjusted(1, 1, -1, -1), m_shape));
     }
+}
+
+SpaceAvatar::SpaceAvatar(const RevezWallet &wallet, const std::optional<QString> &avatarPath, qreal size,
+                         QWidget *parent)
+    : PlayerPortrait(wallet,
+                     avatarPath && !avatarPath->trimmed().isEmpty() ? avatarPath : std::optional<QString>(kDefaultAvatar),
+                     QString(), size, arcadeAccent(wallet), parent)
+{
 }
 
 SpaceIconButton::SpaceIconButton(const QIcon &icon, const QString &tooltip, std::function<void()> action, QWidget *parent)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "arcade/players/player_portrait.h"
 #include "arcade/revez/revez_wallet.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QIcon>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -69,6 +71,18 @@ private:
     QColor m_border;
 };
 
+// The outline of a SpaceButton.
+enum class SpaceButtonShape {
+    // Corners rounded by 17.
+    rounded,
+    // Ends rounded by half the height.
+    pill,
+    // Corners cut off by 16.
+    bevelled,
+    // Corners rounded by 8.
+    roundedSmall,
+};
+
 // The arcade's filled main button; without an action it is disabled and drawn muted.
 class SpaceButton : public QPushButton
 {
@@ -79,19 +93,48 @@ public:
 
     SpaceButton(const QString &label, const QIcon &icon, const QColor &accent, qreal fontSize = 16,
                 std::function<void()> action = {}, QWidget *parent = nullptr);
+    // A button showing `label` (taken over) in place of a text. The label is drawn over the fill,
+    // lets clicks through to the button, and gets the button's text colour as its palette's
+    // window text.
+    SpaceButton(QWidget *label, const QIcon &icon, const QColor &accent, std::function<void()> action = {},
+                SpaceButtonShape shape = SpaceButtonShape::rounded, QWidget *parent = nullptr);
 
     QColor accent() const { return m_accent; }
     QColor fillColor() const;
     QColor textColor() const;
+    SpaceButtonShape shape() const { return m_shape; }
+    void setShape(SpaceButtonShape shape);
+    QWidget *labelWidget() const { return m_label; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The button's outline in a rectangle.
+    static QPainterPath outline(const QRectF &rect, SpaceButtonShape shape);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void init(const QIcon &icon);
+    void tintLabel();
+
     QColor m_accent;
     std::function<void()> m_action;
+    SpaceButtonShape m_shape = SpaceButtonShape::rounded;
+    QWidget *m_label = nullptr;
+};
+
+// The player's framed portrait in the arcade: the avatar picture (the astronaut when there is
+// none), no name, and the worn theme's accent as the frame colour.
+class SpaceAvatar : public PlayerPortrait
+{
+    Q_OBJECT
+public:
+    static inline const QString kDefaultAvatar = QStringLiteral("assets/images/arcade/astronaut_cow.png");
+
+    SpaceAvatar(const RevezWallet &wallet, const std::optional<QString> &avatarPath, qreal size,
+                QWidget *parent = nullptr);
 };
 
 // A square, rounded tonal icon button with a tooltip; disabled without an action.

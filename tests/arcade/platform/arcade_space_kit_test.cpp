@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(SpaceButtonShape)
+
 namespace {
 // A local-record wallet that owns and wears the given built-in or store items.
 RevezWallet spaceKitWallet(const QList<ArcadeCosmetic> &worn, const QList<ArcadeCosmetic> &storeItems = {})
@@ -161,6 +163,73 @@ private Q_SLOTS:
         SpacePanel panel(new QLabel("x"));
         QCOMPARE(panel.fill(), QColor::fromRgba(SpacePanel::kDefaultFill));
         QCOMPARE(panel.border(), QColor::fromRgba(SpacePanel::kDefaultBorder));
+    }
+
+    void shapedButtonsWithACustomLabel_data()
+    {
+        QTest::addColumn<SpaceButtonShape>("shape");
+        // Whether the outline of a 160 x 50 button covers (3, 3), (9, 6) and (2, 10).
+        QTest::addColumn<QList<bool>>("covers");
+        QTest::newRow("rounded 17") << SpaceButtonShape::rounded << QList<bool>{false, true, true};
+        QTest::newRow("pill") << SpaceButtonShape::pill << QList<bool>{false, true, false};
+        QTest::newRow("bevelled 16") << SpaceButtonShape::bevelled << QList<bool>{false, false, false};
+        QTest::newRow("rounded 8") << SpaceButtonShape::roundedSmall << QList<bool>{true, true, true};
+    }
+
+    void shapedButtonsWithACustomLabel()
+    {
+        QFETCH(SpaceButtonShape, shape);
+        QFETCH(QList<bool>, covers);
+        const QColor mint = QColor::fromRgba(0xFF9BE7CF);
+        int pressed = 0;
+        QWidget page;
+        auto *label = new QLabel("Custom");
+        auto *live = new SpaceButton(label, QIcon(":/assets/images/icons/sparkle.svg"), mint, [&pressed] { ++pressed; }, shape);
+        auto *idle = new SpaceButton(new QLabel("Custom"), QIcon(), mint, {}, shape);
+        for (SpaceButton *button : {live, idle}) {
+            button->setParent(&page);
+            button->resize(std::max(160, button->sizeHint().width()), button->sizeHint().height());
+            QCOMPARE(button->height(), 50);
+            QCOMPARE(button->shape(), shape);
+        }
+        idle->move(0, 60);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        // The label lets a click through to the button and takes the button's text colour.
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor::fromRgba(SpaceButton::kEnabledText));
+        auto *idleLabel = qobject_cast<QLabel *>(idle->labelWidget());
+        QCOMPARE(idleLabel->palette().color(QPalette::WindowText), QColor::fromRgba(SpaceButton::kDisabledText));
+        QVERIFY(!idle->isEnabled());
+        QCOMPARE(idle->fillColor().alpha(), 41);
+        QCOMPARE(live->fillColor(), mint);
+        QCOMPARE(spaceKitPixel(*live, QPoint(live->width() / 2, 3)), mint);
+
+        const QPainterPath outline = SpaceButton::outline(QRectF(0, 0, 160, 50), shape);
+        const QList<bool> covered{outline.contains(QPointF(3, 3)), outline.contains(QPointF(9, 6)),
+                                  outline.contains(QPointF(2, 10))};
+        QCOMPARE(covered, covers);
+    }
+
+    void spaceAvatar()
+    {
+        ArcadeCosmetic sunset = spaceKitStoreItem(CosmeticKind::theme);
+        sunset.id = QStringLiteral("theme_sunset");
+        sunset.accentColor.reset();
+        const RevezWallet wallet = spaceKitWallet({sunset}, {sunset});
+        for (const std::optional<QString> &path : {std::optional<QString>(), std::optional<QString>(QString()),
+                                                   std::optional<QString>(QStringLiteral("  "))}) {
+            SpaceAvatar avatar(wallet, path, 64);
+            QCOMPARE(avatar.picturePath(), SpaceAvatar::kDefaultAvatar);
+            QVERIFY(!avatar.showsFallback());
+            QCOMPARE(avatar.borderColor(), arcadeAccent(wallet));
+            QCOMPARE(avatar.borderColor(), QColor::fromRgba(0xFFFFBAA0));
+        }
+        // A picture that cannot be had shows the stand-by instead of failing.
+        SpaceAvatar missing(wallet, QStringLiteral("assets/images/arcade/not_there.png"), 64);
+        QVERIFY(missing.showsFallback());
     }
 
     void portrait_data()

@@ -1,9 +1,15 @@
 #include "arcade/platform/presentation/arcade_v3_copy.h"
 
+#include "arcade/platform/data/developmental_catalogue.h"
+#include "arcade/platform/models/arcade_category.h"
+#include "arcade/platform/models/developmental_activity.h"
+#include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
 #include "ui/copy_rows.h"
 #include "ui/kestrova_copy.h"
 #include "utils/json_read.h"
+
+#include <utility>
 
 namespace {
 // Texts are plain Unicode: curly apostrophes, "·", "…" and "→" stand as they are.
@@ -271,6 +277,25 @@ constexpr detail::CopyRow kArcadeCopyRows[] = {
      "Oefen getalle en alledaagse wiskundeprobleme."},
 };
 
+// Afrikaans names of the skill packs' skill labels.
+constexpr std::pair<const char *, const char *> kAfrikaansSkills[] = {
+    {"Word recognition", "Woordherkenning"},
+    {"Vocabulary", "Woordeskat"},
+    {"Spelling", "Spelling"},
+    {"Comprehension", "Begrip"},
+    {"Visual memory", "Visuele geheue"},
+    {"Working memory", "Werkgeheue"},
+    {"Sequential recall", "Onthou volgorde"},
+    {"Selective attention", "Selektiewe aandag"},
+    {"Response inhibition", "Wag voor jy reageer"},
+    {"Visual scanning", "Visuele soek"},
+    {"Spelling recall", "Onthou spelling"},
+    {"Word construction", "Woordbou"},
+    {"Arithmetic", "Rekenkunde"},
+    {"Number patterns", "Getalpatrone"},
+    {"Word problems", "Woordprobleme"},
+};
+
 const detail::OrderedCopyTable &arcadeCopyTables()
 {
     static const detail::OrderedCopyTable tables = detail::buildCopyTable(kArcadeCopyRows);
@@ -309,6 +334,58 @@ QString ArcadeV3Copy::game(const QString &gameId, const QString &catalogueTitle)
 {
     const QString key = QStringLiteral("game.") + gameId;
     return contains(key) ? text(key) : catalogueTitle;
+}
+
+QString ArcadeV3Copy::pack(const SkillPackDefinition &pack) const
+{
+    const QString key = QStringLiteral("set.") + pack.id;
+    return contains(key) ? text(key) : pack.title;
+}
+
+QString ArcadeV3Copy::packSummary(const SkillPackDefinition &pack) const
+{
+    const QString key = QStringLiteral("set.") + pack.id + QStringLiteral(".summary");
+    return contains(key) ? text(key) : pack.description;
+}
+
+QString ArcadeV3Copy::gameSummary(const ArcadeGameDefinition &game) const
+{
+    const QString key = QStringLiteral("game.") + game.id + QStringLiteral(".summary");
+    if (contains(key))
+        return text(key);
+    for (const DevelopmentalActivity &activity : DevelopmentalCatalogue::activities()) {
+        if (activity.game.id == game.id && activity.summaryOverride)
+            return *activity.summaryOverride;
+    }
+    return game.description;
+}
+
+QString ArcadeV3Copy::gameInSection(const ArcadeGameDefinition &game, DevelopmentalSection section) const
+{
+    if (game.id == QLatin1String("spelling_bee") && section == DevelopmentalSection::auditory)
+        return text(QStringLiteral("listenSpell"));
+    return this->game(game);
+}
+
+QString ArcadeV3Copy::section(DevelopmentalSection section) const
+{
+    return text(QStringLiteral("section.") + developmentalSectionName(section));
+}
+
+QString ArcadeV3Copy::category(ArcadeCategory category) const
+{
+    return text(QStringLiteral("category.") + arcadeCategoryName(category));
+}
+
+QString ArcadeV3Copy::skill(const QString &label) const
+{
+    if (!m_afrikaans)
+        return label;
+    for (const auto &[english, afrikaans] : kAfrikaansSkills) {
+        if (label == QLatin1String(english))
+            return QString::fromUtf8(afrikaans);
+    }
+    return label;
 }
 
 bool ArcadeV3Copy::contains(const QString &key)

@@ -6,6 +6,10 @@
 #include <QVariant>
 
 class QWidget;
+struct ArcadeGameDefinition;
+struct SkillPackDefinition;
+enum class ArcadeCategory;
+enum class DevelopmentalSection;
 
 // The Arcade's child-facing texts in English and Afrikaans, looked up by key. A value holding only
 // the language; the table itself is a shared constant fixed at build time.
@@ -44,6 +48,21 @@ public:
     {
         return game(definition.id, definition.title);
     }
+
+    // A pack's title and summary: the table's "set.<id>" and "set.<id>.summary", else the pack's
+    // built-in English texts.
+    QString pack(const SkillPackDefinition &pack) const;
+    QString packSummary(const SkillPackDefinition &pack) const;
+    // The table's "game.<id>.summary", else the developmental activity's own summary, else the
+    // catalogue description.
+    QString gameSummary(const ArcadeGameDefinition &game) const;
+    // The spelling bee listed under listening reads "Listen & Spell"; every other pair is `game`.
+    QString gameInSection(const ArcadeGameDefinition &game, DevelopmentalSection section) const;
+    // "section.<name>" and "category.<name>"; a name the table lacks shows as its key.
+    QString section(DevelopmentalSection section) const;
+    QString category(ArcadeCategory category) const;
+    // A skill pack's skill label in Afrikaans where one is known; English labels stay as they are.
+    QString skill(const QString &label) const;
 
     static bool contains(const QString &key);
     // Every row in table order.
