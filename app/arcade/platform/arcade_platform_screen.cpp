@@ -5,6 +5,7 @@
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
+#include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 #include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/platform/presentation/kid_game_library.h"
@@ -363,9 +364,10 @@ QWidget *ArcadePlatformScreen::buildFull()
 
     auto *languageRow = new QHBoxLayout;
     languageRow->addStretch(1);
-    // Place of the arcade language button (disabled while busy; a pick runs selectArcadeLanguage).
     m_languageSlot = new QWidget(content);
-    m_languageSlot->setObjectName(QStringLiteral("arcade-language-slot"));
+    m_languageSlot->setObjectName(QStringLiteral("hub-language-row"));
+    auto *slotLayout = new QHBoxLayout(m_languageSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
     languageRow->addWidget(m_languageSlot);
     column->addLayout(languageRow);
 
@@ -533,7 +535,16 @@ void ArcadePlatformScreen::updateShell()
 void ArcadePlatformScreen::updateFull()
 {
     m_languageSlot->setVisible(m_state->snapshot().has_value());
-    m_languageSlot->setEnabled(!m_state->busy());
+    const QString language = m_state->language();
+    const bool enabled = !m_state->busy();
+    if (m_state->snapshot() && (!m_languageButton || m_languageButton->code() != language ||
+                                m_languageButton->isEnabled() != enabled)) {
+        // The button shows the profile's language; a new language or state gets a new button.
+        delete m_languageButton;
+        m_languageButton = new ArcadeLanguageButton(
+            language, [this](const QString &code) { m_state->selectArcadeLanguage(code); }, enabled, m_languageSlot);
+        m_languageSlot->layout()->addWidget(m_languageButton);
+    }
     m_pendingLine->setVisible(m_state->rewardsPending());
     const std::optional<QString> &message = m_state->message();
     m_messageButton->setVisible(message.has_value());
@@ -555,6 +566,9 @@ void ArcadePlatformScreen::updateFull()
         }
     }
     const int highlighted = navigationIndex(m_state->page());
-    for (int i = 0; i < m_navigation.size(); ++i)
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_scope);
+    for (int i = 0; i < m_navigation.size(); ++i) {
+        m_navigation[i]->setText(copy.text(m_navigation[i]->property("hubKey").toString()));
         m_navigation[i]->setChecked(i == highlighted);
+    }
 }

@@ -45,6 +45,7 @@ public:
     QToolButton *messageButton() const { return m_messageButton; }
     QList<QAbstractButton *> navigation() const { return m_navigation; }
     ArcadeInterfaceLanguage *languageScope() const { return m_scope; }
+    ArcadeLanguageButton *languageButton() const { return m_languageButton; }
 
 Q_SIGNALS:
     // A library tile asked to open a game at the step chosen for the player.
@@ -77,6 +78,7 @@ private:
     QPointer<QToolButton> m_messageButton;
     QPointer<QLabel> m_pendingLine;
     QPointer<QWidget> m_languageSlot;
+    QPointer<ArcadeLanguageButton> m_languageButton;
     QPointer<QStackedWidget> m_body;
     QPointer<QLabel> m_openingStatus;
     QList<QAbstractButton *> m_navigation;

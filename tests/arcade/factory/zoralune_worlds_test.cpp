@@ -131,7 +131,7 @@ private Q_SLOTS:
                                      << QStringList{"Star words", "Reading & Language", "Word recognition",
                                                     "Game · Level 2 · EN", "Practice", "Play"};
         QTest::newRow("af, locked") << "af" << false
-                                    << QStringList{"Star words", "Lees en taal", "Word recognition",
+                                    << QStringList{"Star words", "Lees en taal", "Woordherkenning",
                                                    "Speletjie · Vlak 2 · AF", "Gesluit vir hierdie taal", "Speel"};
     }
     void publishedCardLocksALanguageTheEntryLacks()

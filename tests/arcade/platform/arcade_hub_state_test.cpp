@@ -14,6 +14,8 @@
 #include "test_jwt.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QDialog>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -337,6 +339,16 @@ private Q_SLOTS:
         guest.state().go(ArcadePlatformPage::achievements);
         QVERIFY(guest.navigation()[4]->isChecked());
         QCOMPARE(guest.pageScroll()->verticalScrollBar()->value(), 0);
+
+        // The language button shows the profile's language and saves a pick.
+        ArcadeLanguageButton *button = guest.languageButton();
+        QVERIFY(button);
+        QCOMPARE(button->code(), QStringLiteral("en"));
+        QVERIFY(button->isEnabled());
+        button->languageMenu()->actions().last()->trigger();
+        QVERIFY(QTest::qWaitFor([&guest] { return guest.state().language() == QLatin1String("af"); }, 5000));
+        QCOMPARE(guest.languageButton()->code(), QStringLiteral("af"));
+        QCOMPARE(guest.navigation()[0]->text(), QStringLiteral("Tuis"));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
+#include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 #include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/platform/presentation/kid_game_tile.h"
@@ -110,11 +111,6 @@ void KidGameGrid::place()
 
 namespace {
 
-QString kidSectionKey(DevelopmentalSection section)
-{
-    return QStringLiteral("section.") + developmentalSectionName(section);
-}
-
 QPushButton *libraryChip(const QString &text, bool selected, const QString &objectName, QWidget *parent)
 {
     auto *chip = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
@@ -178,11 +174,8 @@ KidGameLibrary::KidGameLibrary(std::optional<QList<PlayerCatalogueEntry>> entrie
     auto *languageLine = new QHBoxLayout(m_languageRow);
     languageLine->setContentsMargins(0, 0, 0, 0);
     languageLine->addStretch(1);
-    // Place of the arcade language button (always enabled here; a pick runs selectLanguage).
-    auto *languageSlot = new QWidget(m_languageRow);
-    languageSlot->setObjectName(QStringLiteral("arcade-language-slot"));
-    languageLine->addWidget(languageSlot);
     column->addWidget(m_languageRow);
+    placeLanguageButton();
     m_languageRow->setVisible(bool(m_onLanguageChanged));
     if (m_journeyLearnerId) {
         m_journey = new ZoraluneJourney(*m_journeyLearnerId, [this](const QString &world) { openWorld(world); },
@@ -221,6 +214,7 @@ void KidGameLibrary::setLanguage(const QString &language)
         return;
     m_language = language;
     m_scope->setCode(language == QLatin1String("af") ? QStringLiteral("af") : QStringLiteral("en"));
+    placeLanguageButton();
     auto *column = static_cast<QVBoxLayout *>(m_showcase->parentWidget()->layout());
     const int at = column->indexOf(m_showcase);
     delete m_showcase;
@@ -260,6 +254,15 @@ void KidGameLibrary::setOnLanguageChanged(LanguageChange onLanguageChanged)
 {
     m_onLanguageChanged = std::move(onLanguageChanged);
     m_languageRow->setVisible(bool(m_onLanguageChanged));
+}
+
+void KidGameLibrary::placeLanguageButton()
+{
+    // The button never changes its own face: a new language gets a new button.
+    delete m_languageButton;
+    m_languageButton = new ArcadeLanguageButton(m_language, [this](const QString &code) { selectLanguage(code); }, true,
+                                                m_languageRow);
+    m_languageRow->layout()->addWidget(m_languageButton);
 }
 
 void KidGameLibrary::setJourneyRevision(int revision)
@@ -432,7 +435,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
     connect(all, &QPushButton::clicked, this, [this] { chooseSection(std::nullopt); });
     row->addWidget(all);
     for (DevelopmentalSection section : shownSections()) {
-        QPushButton *chip = libraryChip(copy.text(kidSectionKey(section)), m_section == section,
+        QPushButton *chip = libraryChip(copy.section(section), m_section == section,
                                         QStringLiteral("kid-chip-") + developmentalSectionName(section), strip);
         connect(chip, &QPushButton::clicked, this, [this, section] { chooseSection(section); });
         row->addWidget(chip);
@@ -451,7 +454,7 @@ void KidGameLibrary::buildSections(QVBoxLayout *column)
     for (DevelopmentalSection section : shownSections()) {
         if (m_section && *m_section != section)
             continue;
-        QLabel *heading = plainLabel(copy.text(kidSectionKey(section)), m_body,
+        QLabel *heading = plainLabel(copy.section(section), m_body,
                                      QStringLiteral("kid-section-") + developmentalSectionName(section));
         heading->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 800;"));
         column->addWidget(heading);

@@ -2,6 +2,7 @@
 
 #include "arcade/platform/models/developmental_activity.h"
 #include "arcade/platform/models/player_catalogue_entry.h"
+#include "arcade/platform/presentation/arcade_language_button.h"
 
 #include <QHash>
 #include <QList>
@@ -84,6 +85,7 @@ public:
     // Shows the language button while a change can be saved.
     void setOnLanguageChanged(LanguageChange onLanguageChanged);
     QWidget *languageRow() const { return m_languageRow; }
+    ArcadeLanguageButton *languageButton() const { return m_languageButton; }
 
     // What is shown.
     QList<PlayerCatalogueEntry> shownEntries() const;
@@ -108,6 +110,7 @@ public:
 
 private:
     void rebuild();
+    void placeLanguageButton();
     void buildHeader(QVBoxLayout *column);
     void buildSections(QVBoxLayout *column);
     void buildComingSoon(QVBoxLayout *column);
@@ -130,6 +133,7 @@ private:
     ArcadeInterfaceLanguage *m_scope = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_languageRow = nullptr;
+    QPointer<ArcadeLanguageButton> m_languageButton;
     ZoraluneJourney *m_journey = nullptr;
     QWidget *m_body = nullptr;
     UpcomingLearningShowcase *m_showcase = nullptr;

@@ -106,13 +106,13 @@ PublishedArcadeCard::PublishedArcadeCard(PlayerCatalogueEntry entry, QString lan
                                       QStringLiteral("color: white; font-size: 17px; font-weight: 800;"), true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 8);
     body->addWidget(title);
-    const QString section = copy.text(QStringLiteral("section.") + developmentalSectionName(m_entry.section()));
+    const QString section = copy.section(m_entry.section());
     body->addWidget(publishedCardLine(section, this, QStringLiteral("color: %1; font-size: 11px;").arg(accent.name()), false));
     QStringList skills;
     for (const QString &id : m_entry.skills()) {
         // Each skill must be in the built-in catalogue; one that is not is left out.
         if (const std::optional<ArcadeSkillDefinition> skill = ArcadeSkillDefinition::byId(id))
-            skills.append(skill->label); // Afrikaans labels come with ArcadeV3Copy::skill
+            skills.append(copy.skill(skill->label));
     }
     body->addWidget(publishedCardLine(skills.join(QStringLiteral(" • ")), this,
                                       QStringLiteral("color: rgba(255, 255, 255, 70%); font-size: 12px;"), false));

@@ -84,12 +84,8 @@ void UpcomingLearningShowcase::build()
     column->addWidget(m_heading);
 
     QList<ShowcaseEntry> packs;
-    for (const SkillPackDefinition &pack : skillPacks()) {
-        const QString key = QStringLiteral("set.") + pack.id;
-        const QString summaryKey = key + QStringLiteral(".summary");
-        packs.append({ArcadeV3Copy::contains(key) ? copy.text(key) : pack.title,
-                      ArcadeV3Copy::contains(summaryKey) ? copy.text(summaryKey) : pack.description});
-    }
+    for (const SkillPackDefinition &pack : skillPacks())
+        packs.append({copy.pack(pack), copy.packSummary(pack)});
     QList<ShowcaseEntry> checks;
     for (const ArcadeAssessmentDefinition &check : ArcadeAssessmentRepository::all())
         checks.append({check.title, check.description});

@@ -15,6 +15,8 @@
 #include "ui/text_scale.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QMenu>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -331,11 +333,31 @@ private Q_SLOTS:
         navigator.replaceAll(library);
         navigator.resize(1000, 800);
         navigator.show();
-        library->selectLanguage(language == "af" ? "en" : "af");
+        ArcadeLanguageButton *button = library->languageButton();
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->code(), language);
+        // Pick the other language from the button's menu.
+        for (QAction *action : button->languageMenu()->actions()) {
+            if (action->data().toString() != language)
+                action->trigger();
+        }
         QVERIFY(QTest::qWaitFor([&navigator] { return !navigator.snackBarMessage().isEmpty(); }, 5000));
         QCOMPARE(navigator.snackBarMessage(), message);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(library->language(), language);
+        QCOMPARE(library->languageButton()->code(), language);
+    }
+
+    void languageButtonOnlyWithAHandler()
+    {
+        auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr));
+        QVERIFY(!library->languageRow()->isVisible());
+        library->setOnLanguageChanged([](QString) -> QCoro::Task<> { co_return; });
+        QVERIFY(library->languageRow()->isVisible());
+        library->setLanguage("af");
+        QCOMPARE(library->languageButton()->code(), QStringLiteral("af"));
+        QCOMPARE(library->findChild<QLabel *>("kid-title")->text(), QStringLiteral("Kies jou avontuur"));
     }
 };
 
