@@ -90,7 +90,7 @@ void UpcomingLearningShowcase::build()
     for (const ArcadeAssessmentDefinition &check : ArcadeAssessmentRepository::all())
         checks.append({check.title, check.description});
 
-    struct PanelSpec
+    struct ShowcasePanelPlan
     {
         QRgb colour;
         ArcadeSymbol symbol;
@@ -98,7 +98,7 @@ void UpcomingLearningShowcase::build()
         QString text;
         QList<ShowcaseEntry> items;
     };
-    const QList<PanelSpec> specs = {
+    const QList<ShowcasePanelPlan> plans = {
         {0xFF8DE4CA, ArcadeSymbol::book, showcaseText(copy, "Skill Packs", "Vaardigheidspakkette"),
          showcaseText(copy, "Themed adventures with games that build skills together.",
                       "Tema-avonture met speletjies wat saam aan ’n vaardigheid bou."),
@@ -116,29 +116,29 @@ void UpcomingLearningShowcase::build()
     m_panels = new QBoxLayout(QBoxLayout::LeftToRight);
     m_panels->setSpacing(12);
     const QString comingSoon = showcaseText(copy, "Coming soon", "Binnekort");
-    for (const PanelSpec &spec : specs) {
-        const QColor colour = QColor::fromRgba(spec.colour);
+    for (const ShowcasePanelPlan &plan : plans) {
+        const QColor colour = QColor::fromRgba(plan.colour);
         auto *panel = new ShowcasePanel(colour, this);
         auto *inner = new QVBoxLayout(panel);
         inner->setContentsMargins(18, 18, 18, 18);
         inner->setSpacing(8);
         auto *badge = new QHBoxLayout;
         badge->setSpacing(8);
-        badge->addWidget(new ArcadeSymbolView(spec.symbol, colour, 30, panel));
+        badge->addWidget(new ArcadeSymbolView(plan.symbol, colour, 30, panel));
         QLabel *soon = showcaseLabel(comingSoon, panel, QStringLiteral("color: %1; font-weight: 700;").arg(colour.name()));
         soon->setWordWrap(false);
         badge->addWidget(soon);
         badge->addStretch(1);
         inner->addLayout(badge);
-        inner->addWidget(showcaseLabel(spec.title, panel, QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
-        QLabel *text = showcaseLabel(spec.text, panel, QStringLiteral("color: #D5DAEC;"));
+        inner->addWidget(showcaseLabel(plan.title, panel, QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
+        QLabel *text = showcaseLabel(plan.text, panel, QStringLiteral("color: #D5DAEC;"));
         inner->addWidget(text);
         QToolButton *expander = nullptr;
-        if (!spec.items.isEmpty()) {
+        if (!plan.items.isEmpty()) {
             expander = new QToolButton(panel);
             expander->setText(copy.afrikaans()
-                                  ? QStringLiteral("Verken die versameling (%1)").arg(spec.items.size())
-                                  : QStringLiteral("Explore the collection (%1)").arg(spec.items.size()));
+                                  ? QStringLiteral("Verken die versameling (%1)").arg(plan.items.size())
+                                  : QStringLiteral("Explore the collection (%1)").arg(plan.items.size()));
             expander->setCheckable(true);
             expander->setAutoRaise(true);
             expander->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
@@ -148,7 +148,7 @@ void UpcomingLearningShowcase::build()
             auto *rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(10);
-            for (const ShowcaseEntry &item : spec.items) {
+            for (const ShowcaseEntry &item : plan.items) {
                 rows->addWidget(showcaseLabel(item.title, list, QStringLiteral("color: white; font-weight: 600;")));
                 rows->addWidget(showcaseLabel(item.summary + QLatin1Char('\n') + comingSoon, list,
                                               QStringLiteral("color: #D5DAEC;")));
