@@ -302,6 +302,26 @@ private Q_SLOTS:
         QVERIFY(!state.locked());
     }
 
+    void identityMovesAfterTheFrameAndOnDisposal()
+    {
+        auto state = std::make_unique<ArcadePlatformScreenState>(hubInputsFor("arcade_guest"));
+        IntNotifier *revision = state->identityRevision();
+        QSignalSpy moves(revision, &IntNotifier::changed);
+        state->invalidateIdentity();
+        QCOMPARE(revision->value(), 1);
+        // During a redraw the increment waits for the frame to end.
+        state->setBuilding(true);
+        state->invalidateIdentity();
+        state->setBuilding(false);
+        QCOMPARE(revision->value(), 1);
+        QVERIFY(QTest::qWaitFor([&moves] { return moves.size() == 2; }, 5000));
+        // Disposal moves it once more, after the last frame, for pages still guarded by it.
+        state.reset();
+        QCOMPARE(moves.size(), 2);
+        QVERIFY(QTest::qWaitFor([&moves] { return moves.size() == 3; }, 5000));
+        QCOMPARE(moves.last().first().toInt(), 3);
+    }
+
     void learnerGetsTheLibraryShell()
     {
         ArcadePlatformInputs learner = hubInputsFor(m_learner);
