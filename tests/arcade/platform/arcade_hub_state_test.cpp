@@ -4,7 +4,9 @@
 
 #include "arcade/platform/arcade_platform_screen.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
+#include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
+#include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/platform/presentation/kid_game_library.h"
 #include "arcade/platform/presentation/kid_game_tile.h"
 #include "arcade/platform/services/arcade_platform_store.h"
@@ -300,6 +302,49 @@ private Q_SLOTS:
         QVERIFY(hubSettled(state));
         QVERIFY(state.snapshot());
         QVERIFY(!state.locked());
+    }
+
+    void openingScreensInTheChildHome_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<bool>("practice");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("pack") << "reading_booster" << QString() << false << "Reading Booster" << "Opening your adventure…";
+        QTest::newRow("check") << QString() << "quick_reading_check" << false << "Quick Reading Check"
+                               << "Opening your adventure…";
+        QTest::newRow("unknown pack") << "no_such_pack" << QString() << false << "Your adventure" << "Opening your adventure…";
+        QTest::newRow("practice") << QString() << QString() << true << "Hangman" << "Opening your activity…";
+    }
+    void openingScreensInTheChildHome()
+    {
+        QFETCH(QString, pack);
+        QFETCH(QString, check);
+        QFETCH(bool, practice);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        ArcadePlatformInputs inputs = hubInputsFor(m_learner);
+        inputs.childHome = true;
+        if (!pack.isNull())
+            inputs.initialPackId = pack;
+        if (!check.isNull())
+            inputs.initialCheckId = check;
+        if (practice)
+            inputs.initialPractice = hubPractice();
+        ArcadePlatformScreen screen(inputs);
+        screen.resize(900, 700);
+        screen.show();
+        QCOMPARE(screen.presentation(), practice ? ArcadePlatformScreen::Presentation::openingPractice
+                                                 : ArcadePlatformScreen::Presentation::openingContent);
+        auto *shell = screen.findChild<ZoriShell *>();
+        QVERIFY(shell);
+        if (practice)
+            QCOMPARE(shell->title(), ArcadeV3Copy(false).game(*ArcadeGameRepository::byId("hangman")));
+        else
+            QCOMPARE(shell->title(), title);
+        QCOMPARE(screen.findChild<QLabel *>("hub-opening-status")->text(), status);
+        QVERIFY(hubSettled(screen.state()));
     }
 
     void identityMovesAfterTheFrameAndOnDisposal()
