@@ -40,3 +40,26 @@ const QList<ZoraluneWorld> &ZoraluneWorld::builtIn()
     };
     return worlds;
 }
+
+OrderedJsonObject ZoraluneWorld::toJson() const
+{
+    QVariantList colours;
+    for (const QColor &colour : palette)
+        colours.append(qint64(colour.rgba()));
+    OrderedJsonObject title;
+    title.insert(QStringLiteral("en"), englishTitle);
+    title.insert(QStringLiteral("af"), afrikaansTitle);
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("id"), id);
+    json.insert(QStringLiteral("version"), 1);
+    json.insert(QStringLiteral("title"), QVariant::fromValue(title));
+    json.insert(QStringLiteral("palette"), colours);
+    json.insert(QStringLiteral("obstacle"), obstacle);
+    json.insert(QStringLiteral("environment"), environment);
+    json.insert(QStringLiteral("vehicle"), vehicle);
+    json.insert(QStringLiteral("character"), character);
+    json.insert(QStringLiteral("collectible"), collectible);
+    json.insert(QStringLiteral("ambient"), QStringLiteral("starlight"));
+    json.insert(QStringLiteral("usage"), QStringLiteral("neutral-public"));
+    return json;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ordered_json.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -24,4 +26,8 @@ struct ZoraluneWorld
     // The eight built-in worlds in list order: moon, crystal, lava, jungle, frozen, factory,
     // saturn, nebula.
     static const QList<ZoraluneWorld> &builtIn();
+
+    // The world's version 1 form: id, version, titles, palette, sprite names, ambient and usage,
+    // keys in that order.
+    OrderedJsonObject toJson() const;
 };

@@ -18,13 +18,14 @@ PlayerCatalogueEntry PlayerCatalogueEntry::bundled(const ArcadeGameDefinition &d
 }
 
 PlayerCatalogueEntry PlayerCatalogueEntry::published(QString id, DevelopmentalSection section, QVariantMap listing,
-                                                     qint64 revision)
+                                                     qint64 revision, QList<PublishedFactoryGame> games)
 {
     PlayerCatalogueEntry entry;
     entry.m_id = std::move(id);
     entry.m_section = section;
     entry.m_listing = std::move(listing);
     entry.m_revision = revision;
+    entry.m_games = std::move(games);
     return entry;
 }
 
@@ -37,10 +38,52 @@ bool PlayerCatalogueEntry::inSection(DevelopmentalSection section) const
 
 bool PlayerCatalogueEntry::available(const QString &language) const
 {
-    // A published entry holds no playable games yet.
-    if (!m_definition)
-        return false;
+    if (!m_definition) {
+        if (m_games.isEmpty())
+            return false;
+        return std::all_of(m_games.cbegin(), m_games.cend(), [&language](const PublishedFactoryGame &game) {
+            return game.game.languages().contains(language);
+        });
+    }
     return m_definition->isLaunchable() && (language == QLatin1String("en") || language == QLatin1String("af"));
+}
+
+std::optional<PublishedFactoryGame> PlayerCatalogueEntry::firstGame() const
+{
+    if (m_games.isEmpty())
+        return std::nullopt;
+    return m_games.constFirst();
+}
+
+QStringList PlayerCatalogueEntry::skills() const
+{
+    if (m_definition)
+        return m_definition->skills;
+    if (m_games.isEmpty())
+        return {};
+    return {m_games.constFirst().game.primarySkill()};
+}
+
+QList<int> PlayerCatalogueEntry::levels() const
+{
+    return m_games.isEmpty() ? QList<int>() : m_games.constFirst().levels.keys();
+}
+
+std::optional<int> PlayerCatalogueEntry::difficulty() const
+{
+    if (m_definition)
+        return m_definition->minDifficulty;
+    const QList<int> numbers = levels();
+    if (numbers.isEmpty())
+        return std::nullopt;
+    return numbers.constFirst();
+}
+
+std::optional<ZoraluneWorld> PlayerCatalogueEntry::world() const
+{
+    if (m_games.isEmpty() || m_games.constFirst().levels.isEmpty())
+        return std::nullopt;
+    return m_games.constFirst().levels.first().world();
 }
 
 qint64 PlayerCatalogueEntry::editorialOrder() const

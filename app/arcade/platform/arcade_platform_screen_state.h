@@ -1,0 +1,166 @@
+#pragma once
+
+#include "arcade/platform/arcade_platform_page.h"
+#include "arcade/platform/data/arcade_game_definition.h"
+#include "arcade/platform/launch/arcade_practice_launch.h"
+#include "arcade/platform/models/arcade_platform_snapshot.h"
+#include "arcade/platform/models/developmental_progress.h"
+#include "arcade/revez/revez_wallet.h"
+#include "sync/node_sync_service.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ArcadePlatformStore;
+class DevelopmentalProgressStore;
+class QWidget;
+
+// What the hub is opened with.
+struct ArcadePlatformInputs
+{
+    // The owner key of the player's journal and wallet: a learner slug, a family player id or
+    // "arcade_guest".
+    QString playerKey = QStringLiteral("arcade_guest");
+    QString playerName = QStringLiteral("Explorer");
+    std::optional<QString> avatar;
+    // "games", "packs", "checks", "stats" or "store".
+    std::optional<QString> initialTab;
+    // The player's record; its "learning_language" (else "language") seeds the Arcade language.
+    std::optional<QVariantMap> student;
+    bool restricted = false;
+    bool localPractice = false;
+    bool parentView = false;
+    bool childHome = false;
+    bool studentLibrary = false;
+    bool destinationOnly = false;
+    bool missionChoice = false;
+    std::optional<QString> initialPackId;
+    std::optional<QString> initialCheckId;
+    std::optional<ArcadePracticeLaunch> initialPractice;
+    std::function<QCoro::Task<std::optional<bool>>(QString)> isLearningActive;
+    std::function<void()> onExit;
+    std::function<void(const ArcadeGameDefinition &)> onCreateMission;
+    std::function<void()> onRequestProfessionalAssessment;
+    // Supplies the wallet instead of the Revez store; the account XP then stays 0 and the reward
+    // display is never refreshed.
+    std::function<QCoro::Task<RevezWallet>()> walletLoader;
+    std::function<void()> onRewardSessionIssued;
+    std::function<QWidget *(QWidget *)> assignedPracticePanel;
+    std::optional<QString> practiceNamespace;
+};
+
+// The hub's state without widgets: the player's journal snapshot, profile, developmental progress,
+// wallet and XP, the page, and the guards that drop late results. changed() asks for a redraw.
+class ArcadePlatformScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kLoadFailed = QStringLiteral("Could not load saved progress. Tap to try again.");
+    static inline const QString kScopeChanged =
+        QStringLiteral("Your account changed. Reopen Arcade for your current player.");
+
+    explicit ArcadePlatformScreenState(ArcadePlatformInputs inputs, QObject *parent = nullptr);
+    ~ArcadePlatformScreenState() override;
+
+    // The first page for an initial tab.
+    static ArcadePlatformPage initialPage(const std::optional<QString> &initialTab, bool childHome);
+
+    // Sets the first page, listens to the session revision and to progress changes, and loads.
+    void start();
+    // A new configuration; another player key, local practice, wallet loader, initial practice or
+    // mission choice starts over with a fresh load.
+    void updateInputs(ArcadePlatformInputs inputs);
+    // Stops everything; after the current frame the identity revision moves once more.
+    void dispose();
+
+    QCoro::Task<> load();
+    QCoro::Task<> refreshRewardDisplay();
+    // Saves a new Arcade language; ArcadePlatformScopeChanged when it cannot be applied.
+    QCoro::Task<> changeArcadeLanguage(QString code);
+    // changeArcadeLanguage with the failure shown through `showMessage` in the hub's language.
+    void selectArcadeLanguage(const QString &code);
+    void scopeChanged();
+    void invalidateIdentity();
+    void go(ArcadePlatformPage page);
+    // Tells the state a redraw is under way: identity increments then wait for its end.
+    void setBuilding(bool building) { m_building = building; }
+
+    const ArcadePlatformInputs &inputs() const { return m_inputs; }
+    const std::optional<ArcadePlatformSnapshot> &snapshot() const { return m_snapshot; }
+    bool hasStore() const { return bool(m_store); }
+    const RevezWallet &wallet() const { return m_wallet; }
+    ArcadePlatformPage page() const { return m_page; }
+    const QList<DevelopmentalProgress> &developmentalProgress() const { return m_progress; }
+    bool hasDevelopmentalStore() const { return bool(m_developmentalStore); }
+    qint64 arcadeXp() const { return m_arcadeXp; }
+    int generation() const { return m_generation; }
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    void setBusy(bool busy);
+    bool locked() const { return m_locked; }
+    bool initialOpeningDone() const { return m_initialOpeningDone; }
+    bool childDevice() const { return m_childDevice; }
+    const std::optional<QString> &message() const { return m_message; }
+    bool rewardsPending() const { return m_rewardsPending; }
+    int rewardRefreshCount() const { return m_rewardRefreshCount; }
+    const QString &appVersion() const { return m_appVersion; }
+    IntNotifier *identityRevision() const { return m_identityRevision; }
+    // The hub was opened restricted, or found itself on a child's device.
+    bool restricted() const { return m_inputs.restricted || m_childDevice; }
+    // The profile's language once a snapshot exists, else empty (the app's language).
+    QString language() const;
+    bool disposed() const { return m_disposed; }
+
+    // Where a failed language save is shown (the hub's snack bar).
+    std::function<void(const QString &)> showMessage;
+    // Opens the initial pack or check, or the initial practice; the hub's launch fills them.
+    std::function<void()> openInitialContent;
+    std::function<void()> openInitialPractice;
+
+Q_SIGNALS:
+    void changed();
+    // The initial pack or check, or the initial practice, was scheduled for after this frame.
+    void initialContentScheduled();
+    void initialPracticeScheduled();
+
+private:
+    struct Loaded;
+    static QCoro::Task<> runLoad(QPointer<ArcadePlatformScreenState> self, int generation, ArcadePlatformInputs inputs);
+    static QCoro::Task<> runRefresh(QPointer<ArcadePlatformScreenState> self, int generation, int count,
+                                    QString playerKey);
+    static QCoro::Task<> runLanguageSelection(QPointer<ArcadePlatformScreenState> self, QString code, QString message);
+    bool current(int generation) const { return !m_disposed && m_generation == generation; }
+    void clearForScope();
+    void scheduleInitialOpenings(int generation);
+    static std::optional<QString> seededLanguage(const std::optional<QVariantMap> &student);
+
+    ArcadePlatformInputs m_inputs;
+    std::shared_ptr<ArcadePlatformStore> m_store;
+    std::optional<ArcadePlatformSnapshot> m_snapshot;
+    RevezWallet m_wallet;
+    ArcadePlatformPage m_page = ArcadePlatformPage::home;
+    std::shared_ptr<DevelopmentalProgressStore> m_developmentalStore;
+    QList<DevelopmentalProgress> m_progress;
+    qint64 m_arcadeXp = 0;
+    int m_generation = 0;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_locked = false;
+    bool m_initialOpeningDone = false;
+    bool m_childDevice = true;
+    std::optional<QString> m_message;
+    bool m_rewardsPending = false;
+    int m_rewardRefreshCount = 0;
+    QString m_appVersion = QStringLiteral("unknown");
+    IntNotifier *m_identityRevision;
+    bool m_building = false;
+    bool m_disposed = false;
+    bool m_started = false;
+};
