@@ -7,7 +7,9 @@
 #include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_launch_backdrop.h"
 #include "arcade/platform/presentation/arcade_v3_copy.h"
+#include "arcade/platform/presentation/kid_game_tile.h"
 #include "core/error_zone.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "ui/clamped_label.h"
 #include "ui/plain_label.h"
 #include "ui/text_scale.h"
@@ -15,7 +17,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,15 +46,56 @@ QLabel *ladderText(const QString &text, int pixelSize, QFont::Weight weight, QRg
     return label;
 }
 
-QFrame *ladderPanel(const QString &name, bool highlighted = false)
+void styleLadderPanel(QFrame *frame, const QString &name, bool highlighted = false)
 {
-    auto *frame = new QFrame;
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
                              .arg(name, QColor(kLadderPanel).name(QColor::HexArgb),
                                   highlighted ? QColor(kLadderAccent).name() : QStringLiteral("#2E3A5E")));
+}
+
+QFrame *ladderPanel(const QString &name, bool highlighted = false)
+{
+    auto *frame = new QFrame;
+    styleLadderPanel(frame, name, highlighted);
     return frame;
 }
+
+// The hero panel: the game's tile picture cropped to fill the rounded panel, or the dark panel
+// alone when the picture cannot be loaded.
+class LadderHero : public QFrame
+{
+public:
+    explicit LadderHero(const QString &gameId)
+        : m_art(StoreAssetImage::decodeAsset(KidGameTile::art(gameId), KidGameTile::kArtDecodeWidth))
+    {
+    }
+
+    bool showsArt() const { return !m_art.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (m_art.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 17, 17);
+        painter.setClipPath(clip);
+        StoreAssetImage::drawFitted(painter, QRectF(rect()), m_art, ArtworkFit::cover);
+        // A shade under the texts keeps them readable over any picture.
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0.0, QColor(0, 0, 0, 0));
+        shade.setColorAt(1.0, QColor(0, 0, 0, 170));
+        painter.fillRect(rect(), shade);
+    }
+
+private:
+    QImage m_art;
+};
 
 // One stage of a level row: a single button for pointer and screen reader alike, its icon, name,
 // stars and hint painted inside it so that nothing of it is announced apart from its own name.
@@ -195,7 +241,8 @@ QWidget *ArcadeLaunchLevels::buildTopBar()
 
 QWidget *ArcadeLaunchLevels::buildHero()
 {
-    QFrame *hero = ladderPanel(QStringLiteral("arcade-levels-hero"));
+    auto *hero = new LadderHero(m_game.id);
+    styleLadderPanel(hero, QStringLiteral("arcade-levels-hero"));
     const double scale = std::clamp(textScaleFactor(this), 1.0, 3.0);
     hero->setMinimumHeight(int(240 * scale));
     auto *column = new QVBoxLayout(hero);
