@@ -5,6 +5,7 @@
 
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/games/arcade_mission_screen.h"
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 
@@ -26,6 +27,8 @@ public:
         QList<ArcadeGameSession> records;
         // Answers taken in order; once used up, the last one repeats. A none fails the save.
         QList<std::optional<qint64>> answers{std::optional<qint64>(0)};
+        // While set, a save waits for it before it answers.
+        std::optional<SharedResult<>> gate;
     };
 
     MissionScreenHarness()
@@ -105,11 +108,23 @@ public:
     // Answers the current trial, waits for its verdict and moves past it.
     void play(bool right)
     {
+        if (state().previewing())
+            advance(state().previewDuration());
         const int before = int(state().engine().responses().size());
         state().answer(option(right));
         QTRY_COMPARE(int(state().engine().responses().size()), before + 1);
         settle();
         state().advance();
+        settle();
+    }
+
+    // Plays the eight trials, the first `right` of them right, and waits until the save ended.
+    void playMission(int right)
+    {
+        for (int i = 0; i < ArcadeMissionEngine::total; ++i)
+            play(i < right);
+        QTRY_VERIFY(state().finished() || state().message());
+        QTRY_VERIFY(!state().confirming() && !state().saving());
         settle();
     }
 
@@ -124,6 +139,10 @@ private:
     static QCoro::Task<qint64> saveInto(std::shared_ptr<Saves> saves, ArcadeGameSession record)
     {
         saves->records.append(record);
+        if (saves->gate) {
+            const SharedResult<> gate = *saves->gate;
+            co_await gate;
+        }
         const std::optional<qint64> answer =
             saves->answers.size() > 1 ? saves->answers.takeFirst() : saves->answers.value(0, std::optional<qint64>(0));
         if (!answer)
