@@ -38,9 +38,11 @@ ArcadeMissionScreen::ArcadeMissionScreen(ArcadeMissionScreenArguments arguments,
                 [this](Qt::ApplicationState state) { m_state->setInBackground(state != Qt::ApplicationActive); });
     }
     connect(m_state, &ArcadeMissionScreenState::changed, this, &ArcadeMissionScreen::scheduleRebuild);
+    // The back move closes at once while nothing is at stake; a saved round still goes back to the
+    // opener, so that it can show the result it stored.
     Navigator::setBackHandler(this, [this] {
         if (m_state->canLeave())
-            closeWith(QVariant());
+            closeWith(m_state->saved() && m_state->result() ? QVariant::fromValue(*m_state->result()) : QVariant());
         else
             ErrorZone::launch(leave(), this);
     });

@@ -90,6 +90,10 @@ private Q_SLOTS:
         harness.state().pause();
         QVERIFY(!harness.state().paused());
         QVERIFY(!harness.screen()->pauseButton()->isVisible());
+        // The back move hands the saved round to the opener too.
+        QVERIFY(harness.navigator().maybePop());
+        QTRY_VERIFY(harness.closed());
+        QCOMPARE(ArcadeMissionScreen::recordOf(*harness.closed())->correct(), right);
     }
 
     void practiceXpBurstPlaysOncePerMission()
@@ -170,6 +174,8 @@ private Q_SLOTS:
         QCOMPARE(saved.contentVersion(), version);
         QCOMPARE(saved.sessionId(), harness.state().sessionId());
         QCOMPARE(saved.deviceType(), QStringLiteral("macOS"));
+        QCOMPARE(saved.correct(), 7);
+        QCOMPARE(saved.durationMs(), harness.state().activePlayMs());
         QCOMPARE(harness.state().result()->practiceXp(), 12);
         QVERIFY(!harness.screen()->findChild<ArcadePracticeXpBurst *>());
         auto *summary = harness.screen()->findChild<ArcadeRewardSummary *>();
