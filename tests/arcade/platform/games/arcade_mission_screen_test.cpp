@@ -4,6 +4,7 @@
 #include "mission_reward_world.h"
 #include "mission_screen_harness.h"
 
+#include "games/common/game_audio_controller.h"
 #include "games/rules/cognitive_challenge.h"
 #include "arcade/platform/space_theme.h"
 #include "arcade/zoralune/zoralune_mission_board.h"
@@ -415,6 +416,76 @@ private Q_SLOTS:
         QTest::mouseClick(harness.find<QWidget>(QStringLiteral("missionStart")), Qt::LeftButton);
         QTRY_VERIFY(harness.state().started());
         QVERIFY(harness.state().issued());
+    }
+
+    void checkModuleBoard_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("promptSize");
+        QTest::addColumn<QString>("briefing");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("radar") << "space_radar" << "en" << 100 << "8 rounds · Difficulty 5" << "Challenge 5" << "Option 1";
+        QTest::newRow("colour clash in Afrikaans") << "colour_clash" << "af-ZA" << 46 << "8 rondtes · Moeilikheid 5"
+                                                   << "Uitdaging 5" << "Keuse 1";
+        QTest::newRow("word rocket") << "word_rocket" << "en" << 27 << "8 rounds · Difficulty 5" << "Challenge 5" << "Option 1";
+    }
+    void checkModuleBoard()
+    {
+        QFETCH(QString, game);
+        QFETCH(QString, language);
+        QFETCH(int, promptSize);
+        QFETCH(QString, briefing);
+        QFETCH(QString, header);
+        QFETCH(QString, option);
+        ArcadeMissionScreenArguments args = MissionScreenHarness::arguments(game, 9);
+        args.language = language;
+        args.checkModule = true;
+        MissionScreenHarness harness;
+        harness.open(args);
+        QVERIFY(!harness.screen()->effectsButton());
+        QVERIFY(harness.find<QWidget>(QStringLiteral("missionAstronaut")));
+        QStringList shown;
+        for (QLabel *label : harness.screen()->mainPanel()->findChildren<QLabel *>())
+            shown.append(label->text());
+        QVERIFY2(shown.contains(briefing), qPrintable(shown.join(QLatin1Char('|'))));
+
+        harness.start();
+        auto *prompt = harness.find<QLabel>(QStringLiteral("missionPrompt"));
+        QVERIFY(prompt);
+        // Trial text is shown as it stands, never as markup, in the trial's ink.
+        const ArcadeMissionTrial &trial = harness.state().engine().current();
+        QCOMPARE(prompt->textFormat(), Qt::PlainText);
+        QCOMPARE(prompt->text(), trial.prompt);
+        QCOMPARE(prompt->font().pixelSize(), promptSize);
+        QCOMPARE(prompt->palette().color(QPalette::WindowText),
+                 trial.ink ? QColor::fromRgba(QRgb(quint32(*trial.ink))) : QColor(Qt::white));
+        shown.clear();
+        for (QLabel *label : harness.screen()->mainPanel()->findChildren<QLabel *>())
+            shown.append(label->text());
+        QVERIFY(shown.contains(header));
+        QVERIFY(shown.contains(language == QLatin1String("en") ? QStringLiteral("Round 1 / 8") : QStringLiteral("Rondte 1 / 8")));
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("missionOption1"))->accessibleName(), option);
+        QTest::mouseClick(harness.find<QWidget>(QStringLiteral("missionOption1")), Qt::LeftButton);
+        harness.settle();
+        QCOMPARE(amsAnswers(harness), 1);
+        QVERIFY(harness.state().cues().size() >= 2);
+    }
+
+    void soundSwitchesFollowTheLoadedPreferences()
+    {
+        MissionScreenHarness harness;
+        harness.open(MissionScreenHarness::arguments(QStringLiteral("word_rocket")));
+        QTRY_VERIFY(harness.state().audio()->isLoaded());
+        harness.settle();
+        QVERIFY(harness.screen()->effectsButton()->isEnabled());
+        QVERIFY(harness.screen()->musicButton()->isEnabled());
+        QVERIFY(!harness.state().audio()->musicEnabled());
+        QTest::mouseClick(harness.screen()->musicButton(), Qt::LeftButton);
+        QTRY_VERIFY(harness.state().audio()->musicEnabled());
+        QTest::mouseClick(harness.screen()->musicButton(), Qt::LeftButton);
+        QTRY_VERIFY(!harness.state().audio()->musicEnabled());
     }
 
     void sevenServerTrialsFallBackToTheEnginesOwn()
