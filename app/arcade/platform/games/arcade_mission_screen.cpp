@@ -21,12 +21,59 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
+
+namespace {
+
+// The top bar's sound switches: a speaker with waves or a cross, a note with or without a bar.
+QIcon missionSwitchIcon(bool music, bool on)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0xFFE8E4FF);
+    painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (music) {
+        painter.setBrush(ink);
+        painter.drawEllipse(QRectF(12, 28, 10, 8));
+        painter.drawEllipse(QRectF(28, 24, 10, 8));
+        painter.drawLine(QPointF(21, 32), QPointF(21, 12));
+        painter.drawLine(QPointF(37, 28), QPointF(37, 8));
+        painter.drawLine(QPointF(21, 12), QPointF(37, 8));
+    } else {
+        QPainterPath speaker;
+        speaker.moveTo(8, 19);
+        speaker.lineTo(15, 19);
+        speaker.lineTo(24, 11);
+        speaker.lineTo(24, 37);
+        speaker.lineTo(15, 29);
+        speaker.lineTo(8, 29);
+        speaker.closeSubpath();
+        painter.fillPath(speaker, ink);
+        if (on) {
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(QRectF(22, 16, 10, 16), -60 * 16, 120 * 16);
+            painter.drawArc(QRectF(22, 10, 18, 28), -60 * 16, 120 * 16);
+        }
+    }
+    if (!on) {
+        painter.setPen(QPen(QColor(0xFFF4A9D5), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(music ? 10 : 29, music ? 40 : 18), QPointF(music ? 40 : 40, music ? 8 : 30));
+        if (!music)
+            painter.drawLine(QPointF(29, 30), QPointF(40, 18));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 ArcadeMissionScreen::ArcadeMissionScreen(ArcadeMissionScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_state(new ArcadeMissionScreenState(std::move(arguments), this))
@@ -129,17 +176,19 @@ void ArcadeMissionScreen::buildFrame()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget(holder);
     column->setMaximumWidth(m_state->zoralune() ? kGalaxyWidth : kCheckWidth);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->addStretch(1);
     row->addStretch();
     row->addWidget(column, 100);
     row->addStretch();
     m_scroll->setWidget(holder);
+    // setWidget() turns the fill on; the backdrop shows through instead.
+    holder->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
 
     QWidget *galaxy = nullptr;
@@ -190,9 +239,8 @@ void ArcadeMissionScreen::rebuild()
         const bool loaded = audio && audio->isLoaded();
         m_effects->setEnabled(loaded);
         m_music->setEnabled(loaded);
-        m_effects->setText(loaded && audio->effectsEnabled() ? QStringLiteral("🔊") : QStringLiteral("🔇"));
-        m_music->setText(loaded && audio->musicEnabled() ? QStringLiteral("♪") : QStringLiteral("♪̸"));
-        m_effects->setChecked(loaded && audio->effectsEnabled());
+        m_effects->setIcon(missionSwitchIcon(false, loaded && audio->effectsEnabled()));
+        m_music->setIcon(missionSwitchIcon(true, loaded && audio->musicEnabled()));
     }
     const bool pausable = state.started() && !state.finished();
     m_pause->setVisible(pausable);
@@ -222,7 +270,7 @@ void ArcadeMissionScreen::rebuild()
         m_panel = buildMissionBriefing(state, title(), [this] { ErrorZone::launch(m_state->start(), this); });
     }
     m_panel->setObjectName(m_panel->objectName().isEmpty() ? QStringLiteral("missionPanel") : m_panel->objectName());
-    m_column->addWidget(m_panel);
+    m_column->insertWidget(0, m_panel);
     if (hadFocus && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
         setFocus(Qt::OtherFocusReason);
 }
