@@ -219,7 +219,10 @@ void ArcadeMissionScreen::rebuild()
 {
     m_rebuildQueued = false;
     ArcadeMissionScreenState &state = *m_state;
-    const bool hadFocus = hasFocus() || (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()));
+    // A control of the old panel that held the focus goes with it: the keys come back to the screen
+    // so that Enter and the digits keep working after a tap.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || (m_panel && m_panel->isAncestorOf(focus)));
 
     const std::optional<qint64> window = state.started() ? state.choiceWindow() : std::nullopt;
     const bool showChoice = window && !state.finished();
@@ -271,7 +274,7 @@ void ArcadeMissionScreen::rebuild()
     }
     m_panel->setObjectName(m_panel->objectName().isEmpty() ? QStringLiteral("missionPanel") : m_panel->objectName());
     m_column->insertWidget(0, m_panel);
-    if (hadFocus && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
+    if (hadFocus)
         setFocus(Qt::OtherFocusReason);
 }
 

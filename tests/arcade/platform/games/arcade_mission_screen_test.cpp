@@ -12,6 +12,7 @@
 
 #include <QUuid>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -222,6 +223,8 @@ private Q_SLOTS:
 
         tap(false);
         QVERIFY(harness.state().feedback() && !harness.state().feedback()->correct);
+        // The tapped option went with its board: the keys are the screen's again.
+        QCOMPARE(QApplication::focusWidget(), harness.screen());
         QCOMPARE(harness.find<QLabel>(QStringLiteral("missionFeedbackAnswer"))->text(), QStringLiteral("Answer: star"));
         harness.advance(10000);
         QVERIFY(harness.state().feedback());

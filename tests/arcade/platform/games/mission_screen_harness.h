@@ -36,6 +36,8 @@ public:
     {
         m_navigator.resize(900, 1100);
         m_navigator.show();
+        m_navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_navigator));
     }
 
     ~MissionScreenHarness()
