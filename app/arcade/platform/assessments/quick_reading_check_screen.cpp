@@ -1,6 +1,7 @@
 #include "arcade/platform/assessments/quick_reading_check_screen.h"
 
 #include "arcade/platform/assessments/check_page.h"
+#include "arcade/platform/games/arcade_practice_xp_burst.h"
 #include "arcade/platform/space_theme.h"
 #include "core/error_zone.h"
 #include "features/gamification/store/store_asset_image.h"
@@ -297,10 +298,15 @@ QWidget *QuickReadingCheckScreen::buildResults()
 
     const qint64 xp = result.session().practiceXp();
     if (m_state->saved() && xp > 0) {
-        // The practice XP celebration takes this place, keyed by the round so it plays once.
-        auto *burst = check_page::text(QStringLiteral("+%1 %2").arg(xp).arg(t("practice XP", "oefen-XP")), body, 24, true,
-                                   QStringLiteral("practice-xp-") + result.session().sessionId(), check_page::kAccent);
-        layout->addWidget(burst);
+        // The practice XP celebration, keyed by the round so a rebuild keeps it and it plays once.
+        const QString key = QStringLiteral("practice-xp-") + result.session().sessionId();
+        if (!m_burst || m_burst->objectName() != key) {
+            delete m_burst;
+            m_burst = new ArcadePracticeXpBurst(xp, m_state->afrikaans());
+            m_burst->setObjectName(key);
+        }
+        m_burst->setParent(body);
+        layout->addWidget(m_burst, 0, Qt::AlignHCenter);
     }
 
     auto *back = new SpaceButton(t("Back to Arcade", "Terug na Arcade"), LessonIcons::arrowBack(QColor(SpaceButton::kEnabledText)),

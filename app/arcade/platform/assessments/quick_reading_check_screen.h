@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class ArcadePracticeXpBurst;
+
 // The quick reading check as a page: intro, the passage, one question at a time and the results
 // with the save. It closes with std::optional<QuickReadingCheckResult>: the result when there is
 // one, else none.
@@ -30,4 +32,6 @@ private:
     QuickReadingCheckState *m_state = nullptr;
     CheckPageFrame m_frame;
     QPointer<QWidget> m_body;
+    // Kept across rebuilds so the celebration plays once for the saved round.
+    QPointer<ArcadePracticeXpBurst> m_burst;
 };

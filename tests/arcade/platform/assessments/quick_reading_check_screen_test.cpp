@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "arcade/platform/assessments/quick_reading_check_screen.h"
+#include "arcade/platform/games/arcade_practice_xp_burst.h"
 #include "arcade/platform/services/arcade_platform_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
@@ -300,7 +301,10 @@ private Q_SLOTS:
         QCOMPARE(m_steps->roundCalls, roundCalls);
         QCOMPARE(state().result()->session().practiceXp(), practiceXp);
         const QString burstName = QStringLiteral("practice-xp-") + state().recordId();
-        QCOMPARE(check_screens::label(m_screen, burstName) != nullptr, practiceXp > 0);
+        const auto *burst = m_screen->findChild<ArcadePracticeXpBurst *>(burstName);
+        QCOMPARE(burst != nullptr, practiceXp > 0);
+        if (burst)
+            QCOMPARE(burst->xp(), practiceXp);
 
         QVERIFY(check_screens::click(m_screen, QStringLiteral("Open Reading Booster")));
         QCOMPARE(boosters, 1);
