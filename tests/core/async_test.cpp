@@ -62,19 +62,23 @@ private Q_SLOTS:
     void timeLimitFailsWithItsLabelAndIgnoresALateResult()
     {
         int late = 0;
-        auto slow = [](int *late) -> QCoro::Task<int> {
-            co_await QCoro::sleepFor(120ms);
+        // The slow task waits for a gate the test opens only after the limit has passed, so a
+        // loaded machine cannot let it finish first.
+        SharedResult<void> gate;
+        auto slow = [](SharedResult<void> gate, int *late) -> QCoro::Task<int> {
+            co_await gate;
             *late = 1;
             co_return 7;
         };
         try {
-            awaitTask(withTimeLimit(slow(&late), 20ms, QStringLiteral("restore session")));
+            awaitTask(withTimeLimit(slow(gate, &late), 20ms, QStringLiteral("restore session")));
             QFAIL("expected a time-out");
         } catch (const TimeoutException &e) {
             QCOMPARE(e.message(), QStringLiteral("Timed out during: restore session"));
             QCOMPARE(e.label(), QStringLiteral("restore session"));
         }
         QCOMPARE(late, 0);
+        gate.complete();
         // The slow task still finishes on its own; its result goes nowhere.
         QTRY_COMPARE_WITH_TIMEOUT(late, 1, 2000);
     }

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -143,7 +144,11 @@ void MissionControlIdentity::drawRevez()
         caption->setFont(captionFont);
         column->addWidget(caption);
         const qint64 earned = wallet->earnedRevezUnits.value_or(wallet->legacyEarned * 1000);
-        column->addWidget(new RevezAmount(earned, 25, wallet->unavailable, next));
+        auto *amount = new RevezAmount(earned, 25, wallet->unavailable, next);
+        // The card follows the dashboard's theme, light ones included, where the arcade's gold
+        // amount cannot be read: the amount takes the card's own text colour.
+        amount->amountLabel()->setPalette(QPalette());
+        column->addWidget(amount);
         QString status;
         if (wallet->unavailable)
             status = QStringLiteral("Connect to refresh your new rewards account");

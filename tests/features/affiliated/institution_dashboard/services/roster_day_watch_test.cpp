@@ -105,6 +105,13 @@ private Q_SLOTS:
 
     void changesLeadToDebouncedReads()
     {
+        // The debounce window is wide here: the listeners' first results must land inside it even
+        // when a loaded machine delays them by much more than the listeners' period.
+        m_facade->setCloudRosterTimings([] {
+            CloudRosterTimings timings = shortTimings();
+            timings.debounce = std::chrono::milliseconds(1500);
+            return timings;
+        }());
         std::unique_ptr<RosterDayWatch> day = watch();
         QSignalSpy rows(day.get(), &RosterDayWatch::rowsChanged);
         // The listeners' first results and the opening refresh make one read.
