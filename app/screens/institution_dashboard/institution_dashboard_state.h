@@ -644,9 +644,17 @@ private:
                               QString weekdayLabel);
     QCoro::Task<> runRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
                                      QString weekdayLabel);
-    // Replaces the stored day with the cloud's; true when it wrote rows.
+    // Replaces the stored day with the cloud's; true when it wrote rows. A cloud day that arrived
+    // unreadable leaves the stored day and is reported (rosterDayUnreadable()).
     QCoro::Task<bool> seedRosterFromFirestore(SqliteDatabase database, QStringList ids, QString dayIso,
                                               QString space, QString weekdayLabel);
+    // "Roster could not refresh. Saved schedules are retained." in the page's language.
+    QString rosterNotRefreshedText() const;
+    // The cloud's roster day arrived and could not be read: the status line says so, and a
+    // message once; "Refresh roster" reports it when its run ends.
+    void rosterDayUnreadable();
+    // A cloud day was read: a status line left by an unreadable one goes.
+    void rosterDayRead();
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
@@ -784,6 +792,8 @@ private:
     void openTimetablePopupSheet();
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
+    // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.
+    bool m_rosterDayUnreadable = false;
     std::optional<QString> m_announcedRosterStatus;
     std::shared_ptr<RosterScrollMemory> m_rosterScroll = std::make_shared<RosterScrollMemory>();
     CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));

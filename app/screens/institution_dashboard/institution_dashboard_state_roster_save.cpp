@@ -1,5 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include "app_contract/kestrova_api_client.h"
+#include "app_contract/kestrova_api_error.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "session/session_scope_changes.h"
@@ -261,7 +263,10 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
                 co_await NodeSyncService::instance().drainPending();
             if (goingOn()) {
                 m_rosterCloudSeedKeys.clear();
+                m_rosterDayUnreadable = false;
                 co_await loadRoster(false, true);
+                if (self && m_rosterDayUnreadable)
+                    throw KestrovaApiError(KestrovaApiClient::kUnreadableRosterDay, 200);
                 if (goingOn()) {
                     const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
                     setRosterStatusText(done);
@@ -271,7 +276,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
         }
     } catch (...) {
         if (goingOn()) {
-            const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
+            const QString failed = rosterNotRefreshedText();
             setRosterStatusText(failed);
             showDashboardSnackBar(failed);
         }
