@@ -553,6 +553,9 @@ Q_SIGNALS:
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
 
+    // The crash tests' child process runs the roster and catch-up saves without a page.
+    friend struct CentreChangeFlows;
+
 private:
     QWidget *pageWidget() const;
     // The page as its navigator holds it.
@@ -684,6 +687,13 @@ private:
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);
     QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
+    // one through `sync` (the facade's send when none); true when every day went online. Needs no
+    // dashboard.
+    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade, ScheduleDaySync sync,
+                                                QString centreId, QString canonicalId, QStringList fallbacks,
+                                                QString space, std::optional<QString> stamp,
+                                                QList<WeeklyRosterDayPreview> previews);
     static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
                                            SqliteTransaction transaction, QStringList ids, QString canonicalId,
                                            QMap<QString, QString> sessions, QString space);
@@ -832,4 +842,25 @@ private:
     QPointer<QWidget> m_evaluateTabHost;
     QPointer<ReportManagementWorkspace> m_reportWorkspace;
     QString m_reportWorkspaceFranchiseId;
+};
+
+// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
+// closes it), so it holds everything by value and reaches the state only through `self`.
+struct RosterSlotSave
+{
+    QPointer<InstitutionDashboardState> self;
+    std::shared_ptr<InstitutionDashboardFacade> facade;
+    int index = -1;
+    QDateTime day;
+    QString space;
+    QString slot;
+    QList<QVariantMap> entries;
+    InstitutionTimetableState timetable;
+    std::optional<ClassSessionSummary> session;
+    std::optional<QString> scope;
+    QStringList fallbacks;
+    QString centreId;
+    QString canonicalId;
+    bool showFeedback = true;
+    bool syncCloud = true;
 };

@@ -16,27 +16,6 @@
 // Saving roster slots: the save queue, writing one slot of a date and space, sending the stored
 // day through the outbox, and "Refresh roster".
 
-// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
-// closes it), so it holds everything by value and reaches the state only through `self`.
-struct RosterSlotSave
-{
-    QPointer<InstitutionDashboardState> self;
-    std::shared_ptr<InstitutionDashboardFacade> facade;
-    int index = -1;
-    QDateTime day;
-    QString space;
-    QString slot;
-    QList<QVariantMap> entries;
-    InstitutionTimetableState timetable;
-    std::optional<ClassSessionSummary> session;
-    std::optional<QString> scope;
-    QStringList fallbacks;
-    QString centreId;
-    QString canonicalId;
-    bool showFeedback = true;
-    bool syncCloud = true;
-};
-
 namespace {
 QCoro::Task<> writeRosterSlot(SqliteTransaction transaction, QStringList ids, QString canonicalId, QString day,
                               QString weekDay, QString slot, QString space, QStringList keys, QString sessionSlug)
