@@ -492,8 +492,17 @@ private Q_SLOTS:
         QTRY_VERIFY(handle->value().hasValue());
         QVERIFY(!handle->value().valueOrNull()->rewardAccount);
 
+        // The placeholder is shown first; the reload may end before this test looks again (the
+        // guest's wallet can be read without waiting), so the values shown are recorded.
+        QList<bool> shownUnavailable;
+        QObject listener;
+        connect(handle.get(), &AutoDisposeEntryBase::changed, &listener, [&handle, &shownUnavailable] {
+            if (const RevezWallet *wallet = handle->value().valueOrNull())
+                shownUnavailable.append(wallet->unavailable);
+        });
         SessionScopeChanges::sessionChanged(true);
-        QVERIFY(handle->value().valueOrNull()->unavailable);
+        QVERIFY(!shownUnavailable.isEmpty());
+        QVERIFY(shownUnavailable.first());
         QTRY_VERIFY(!handle->value().isRefreshing());
         QVERIFY(!handle->value().valueOrNull()->unavailable);
     }
