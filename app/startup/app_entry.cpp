@@ -23,6 +23,7 @@
 #include "core/startup_gate.h"
 #include "core/timer_factory.h"
 #include "database/db_helper.h"
+#include "evaluation/services/evaluation_sync_service.h"
 #include "features/family/shared_phone_session.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"
@@ -296,6 +297,19 @@ QCoro::Task<> restoreSession(QPointer<QMainWindow> window, QPointer<AuthControll
     qCDebug(lcStartup).noquote() << "STARTUP: saved tokens restored";
 }
 
+QCoro::Task<> settleInterruptedPublishes()
+{
+    try {
+        EvaluationSyncService service;
+        const int settled = co_await service.reconcileAllInterrupted();
+        if (settled > 0)
+            qCDebug(lcStartup).noquote() << "STARTUP: settled" << settled << "interrupted assessment publishes";
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "⚠️ STARTUP: interrupted assessment publishes could not be checked:"
+                                       << describeError(std::current_exception());
+    }
+}
+
 QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 {
     // 1.
@@ -413,6 +427,11 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 
     // 16.
     DeviceTokenService::instance().start();
+
+    // Assessments the last run stopped while publishing are looked up in the service's lists, so
+    // none stays "sending" and none is published twice.
+    if (outcome.authenticated)
+        ErrorZone::launch(settleInterruptedPublishes());
 }
 } // namespace
 

@@ -122,6 +122,8 @@ constexpr detail::CopyRow kRows[] = {
      "Oefening is nou nie vir hierdie speler beskikbaar nie."},
     {"self.description", "Kestrova practice for your family, outside any Vuvivovo Dered.",
      "Kestrova-oefening vir jou gesin, buite enige Leerwêreld."},
+    {"roster.notRefreshed", "Roster could not refresh. Saved schedules are retained.",
+     "Die rooster kon nie verfris word nie. Gestoorde skedules bly behou."},
 };
 
 const detail::OrderedCopyTable &tables()

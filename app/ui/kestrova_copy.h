@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The texts of the family home, the kid home, the Vuvivovo Dereds screens, the arcade hub header
-// and the assessment-request form, in English and Afrikaans. A value holding only the language;
+// The texts of the family home, the kid home, the Vuvivovo Dereds screens, the arcade hub header,
+// the assessment-request form and the centre roster's refresh failure, in English and Afrikaans. A value holding only the language;
 // the tables are shared constants.
 class KestrovaCopy
 {

@@ -623,6 +623,51 @@ private Q_SLOTS:
         QCOMPARE(stored(left.id).syncStatus, status);
         QVERIFY(std::ranges::none_of(m_cloud.requests(), [](const FakeRequest &r) { return r.method == "POST"; }));
     }
+
+    // What a signed-in start-up runs: every stored send left "syncing" is settled from its
+    // learner's list, and only those.
+    void interruptedSendsAreSettledTogether()
+    {
+        const auto listOf = [](const QString &learner, const QJsonArray &items) {
+            return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 5}, {"slug", learner}}}, {"items", items}});
+        };
+        const QJsonObject accepted{{"evaluationSlug", "ev-9"}, {"name", "Ana Smit 7 Mar"}, {"fields", QJsonObject{}}, {"grade", 5}};
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/students/kid-1/zentaro-evaluations"),
+                              listOf(QStringLiteral("kid-1"), QJsonArray{accepted}));
+        m_cloud.overrideRoute("GET", QStringLiteral("/v1/app/students/kid-2/zentaro-evaluations"),
+                              listOf(QStringLiteral("kid-2"), QJsonArray{}));
+        const auto sentAs = [](const QString &name) {
+            return QMap<QString, QString>{{EvaluationSyncService::kSubmissionNameKey, name}};
+        };
+        const EvaluationSession listed = completeAssessment(QStringLiteral("assess-0001"))
+                                             .copyWith({.syncStatus = QStringLiteral("syncing"),
+                                                        .infoExtras = sentAs(QStringLiteral("Ana Smit 7 Mar"))});
+        const EvaluationSession unlisted = EvaluationSession::initial(QStringLiteral("assess-0002"), QStringLiteral("kid-2"), 5,
+                                                                      QStringLiteral("Ben Botha"), AppLanguage::en)
+                                               .copyWith({.syncStatus = QStringLiteral("syncing"),
+                                                          .infoExtras = sentAs(QStringLiteral("Ben Botha 7 Mar"))});
+        const EvaluationSession published = completeAssessment(QStringLiteral("assess-0003"))
+                                                .copyWith({.remoteEvaluationSlug = QStringLiteral("ev-1"),
+                                                           .syncStatus = QStringLiteral("synced")});
+        awaitTask(m_store->saveSessions({listed, unlisted, published}));
+
+        QCOMPARE(awaitTask(m_service->reconcileAllInterrupted()), 2);
+        QCOMPARE(stored(listed.id).syncStatus, QStringLiteral("synced"));
+        QCOMPARE(stored(listed.id).remoteEvaluationSlug.value_or(QString()), QStringLiteral("ev-9"));
+        QCOMPARE(stored(unlisted.id).syncStatus, QStringLiteral("failed"));
+        QCOMPARE(stored(published.id).remoteEvaluationSlug.value_or(QString()), QStringLiteral("ev-1"));
+        const auto listReads = [this] {
+            return std::ranges::count_if(m_cloud.requests(), [](const FakeRequest &r) {
+                return r.method == "GET" && r.path.endsWith(QStringLiteral("/zentaro-evaluations"));
+            });
+        };
+        QCOMPARE(listReads(), 2);
+
+        // Nothing is left to settle: a second pass reads no list, and nothing was published.
+        QCOMPARE(awaitTask(m_service->reconcileAllInterrupted()), 0);
+        QCOMPARE(listReads(), 2);
+        QVERIFY(std::ranges::none_of(m_cloud.requests(), [](const FakeRequest &r) { return r.method == "POST"; }));
+    }
 };
 
 KESTROVA_WIDGET_TEST_MAIN(EvaluationPublishingTest)

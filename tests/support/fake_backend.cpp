@@ -84,6 +84,12 @@ FakeReply &FakeReply::after(std::chrono::milliseconds wait)
     return *this;
 }
 
+FakeReply &FakeReply::heldUntilReleased()
+{
+    held = true;
+    return *this;
+}
+
 QByteArray FakeRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -178,6 +184,14 @@ protected:
                         guarded->abort();
                 },
                 Qt::QueuedConnection);
+            return true;
+        }
+        if (reply.held) {
+            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            backend->m_heldReplies.append([responder, guardedSocket = QPointer<QTcpSocket>(socket), reply] {
+                if (guardedSocket && guardedSocket->state() == QAbstractSocket::ConnectedState)
+                    writeReply(*responder, reply);
+            });
             return true;
         }
         if (reply.delay <= std::chrono::milliseconds(0)) {
@@ -309,12 +323,22 @@ void FakeBackend::reset()
             delete timer.data();
     }
     m_pendingReplies.clear();
+    m_heldReplies.clear();
     const auto held = std::move(m_heldSockets);
     m_heldSockets.clear();
     for (const QPointer<QTcpSocket> &socket : held) {
         if (socket)
             socket->abort();
     }
+}
+
+int FakeBackend::releaseHeld()
+{
+    const auto held = std::move(m_heldReplies);
+    m_heldReplies.clear();
+    for (const std::function<void()> &write : held)
+        write();
+    return int(held.size());
 }
 
 void FakeBackend::clearRoutes()

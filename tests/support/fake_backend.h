@@ -28,6 +28,8 @@ struct FakeReply
     bool never = false;
     // Close the connection without an answer, as when the network drops.
     bool dropConnection = false;
+    // Answer only when the test calls FakeBackend::releaseHeld().
+    bool held = false;
 
     static FakeReply json(const QJsonValue &body, int status = 200);
     static FakeReply raw(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8", int status = 200);
@@ -37,6 +39,7 @@ struct FakeReply
     static FakeReply dropped();
     FakeReply &header(QByteArray name, QByteArray value);
     FakeReply &after(std::chrono::milliseconds wait);
+    FakeReply &heldUntilReleased();
 };
 
 // A request as the fake backend received it.
@@ -84,6 +87,11 @@ public:
     void reset();
     void clearRoutes();
 
+    // Writes the answers held by heldUntilReleased(), in the order their requests came; returns
+    // how many went out.
+    int releaseHeld();
+    int heldCount() const { return int(m_heldReplies.size()); }
+
     QList<FakeRequest> requests() const { return m_requests; }
     FakeRequest lastRequest() const;
     int requestCount(const QByteArray &method, const QString &path) const;
@@ -115,6 +123,7 @@ private:
     QList<FakeRequest> m_requests;
     QList<QPointer<QTimer>> m_pendingReplies;
     QList<QPointer<QTcpSocket>> m_heldSockets;
+    QList<std::function<void()>> m_heldReplies;
 };
 
 // Accepts TCP connections on 127.0.0.1 and never reads or answers: for time-outs. The kernel's

@@ -169,6 +169,21 @@ QCoro::Task<EvaluationSession> EvaluationSyncService::reconcileInterrupted(Evalu
     return reconcile(m_state, std::move(session));
 }
 
+QCoro::Task<int> EvaluationSyncService::reconcileAllInterrupted()
+{
+    const std::shared_ptr<State> state = m_state;
+    const QList<EvaluationSession> stored = co_await state->store.listAll();
+    int settled = 0;
+    for (const EvaluationSession &session : stored) {
+        if (session.syncStatus != QLatin1String("syncing"))
+            continue;
+        const EvaluationSession now = co_await reconcile(state, session);
+        if (now.syncStatus != session.syncStatus)
+            ++settled;
+    }
+    co_return settled;
+}
+
 QCoro::Task<EvaluationSession> EvaluationSyncService::reconcile(std::shared_ptr<State> state, EvaluationSession session)
 {
     if (session.syncStatus != QLatin1String("syncing") || isSending(session.id))

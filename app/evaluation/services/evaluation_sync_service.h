@@ -50,6 +50,10 @@ public:
     // it, "failed" (not confirmed) when the list was read without it; unchanged when the list
     // could not be read or the account changed. Answers the assessment as stored now.
     QCoro::Task<EvaluationSession> reconcileInterrupted(EvaluationSession session);
+    // Settles, one after another, every stored assessment left "syncing" with no send of it
+    // running: the sends the last run stopped during. Answers how many changed state. Run once a
+    // signed-in session has been restored at start-up.
+    QCoro::Task<int> reconcileAllInterrupted();
     ~EvaluationSyncService();
 
     // Publishes at once; returns the assessment with its new sync state, or the handed one

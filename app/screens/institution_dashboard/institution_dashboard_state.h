@@ -553,6 +553,9 @@ Q_SIGNALS:
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
 
+    // The crash tests' child process runs the roster and catch-up saves without a page.
+    friend struct CentreChangeFlows;
+
 private:
     QWidget *pageWidget() const;
     // The page as its navigator holds it.
@@ -644,9 +647,17 @@ private:
                               QString weekdayLabel);
     QCoro::Task<> runRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
                                      QString weekdayLabel);
-    // Replaces the stored day with the cloud's; true when it wrote rows.
+    // Replaces the stored day with the cloud's; true when it wrote rows. A cloud day that arrived
+    // unreadable leaves the stored day and is reported (rosterDayUnreadable()).
     QCoro::Task<bool> seedRosterFromFirestore(SqliteDatabase database, QStringList ids, QString dayIso,
                                               QString space, QString weekdayLabel);
+    // "Roster could not refresh. Saved schedules are retained." in the page's language.
+    QString rosterNotRefreshedText() const;
+    // The cloud's roster day arrived and could not be read: the status line says so, and a
+    // message once; "Refresh roster" reports it when its run ends.
+    void rosterDayUnreadable();
+    // A cloud day was read: a status line left by an unreadable one goes.
+    void rosterDayRead();
     void applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows);
     void finishRosterLoad(int generation);
     void pruneRosterSelection();
@@ -676,6 +687,13 @@ private:
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);
     QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
+    // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
+    // one through `sync` (the facade's send when none); true when every day went online. Needs no
+    // dashboard.
+    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade, ScheduleDaySync sync,
+                                                QString centreId, QString canonicalId, QStringList fallbacks,
+                                                QString space, std::optional<QString> stamp,
+                                                QList<WeeklyRosterDayPreview> previews);
     static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
                                            SqliteTransaction transaction, QStringList ids, QString canonicalId,
                                            QMap<QString, QString> sessions, QString space);
@@ -784,6 +802,8 @@ private:
     void openTimetablePopupSheet();
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
+    // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.
+    bool m_rosterDayUnreadable = false;
     std::optional<QString> m_announcedRosterStatus;
     std::shared_ptr<RosterScrollMemory> m_rosterScroll = std::make_shared<RosterScrollMemory>();
     CoachmarkTarget m_rosterBinsAnchor = CoachmarkTargetKey::create(QStringLiteral("rosterBins"));
@@ -822,4 +842,25 @@ private:
     QPointer<QWidget> m_evaluateTabHost;
     QPointer<ReportManagementWorkspace> m_reportWorkspace;
     QString m_reportWorkspaceFranchiseId;
+};
+
+// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
+// closes it), so it holds everything by value and reaches the state only through `self`.
+struct RosterSlotSave
+{
+    QPointer<InstitutionDashboardState> self;
+    std::shared_ptr<InstitutionDashboardFacade> facade;
+    int index = -1;
+    QDateTime day;
+    QString space;
+    QString slot;
+    QList<QVariantMap> entries;
+    InstitutionTimetableState timetable;
+    std::optional<ClassSessionSummary> session;
+    std::optional<QString> scope;
+    QStringList fallbacks;
+    QString centreId;
+    QString canonicalId;
+    bool showFeedback = true;
+    bool syncCloud = true;
 };

@@ -1,11 +1,13 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include "app_contract/kestrova_api_error.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "session/sync_scope.h"
 #include "tenant/active_tenant_store.h"
+#include "ui/kestrova_copy.h"
 #include "database/db_values.h"
 #include "database/db_write_lock.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
@@ -123,6 +125,30 @@ QCoro::Task<> InstitutionDashboardState::applyScheduleDayEvent(QList<QVariantMap
     }
 }
 
+QString InstitutionDashboardState::rosterNotRefreshedText() const
+{
+    return KestrovaCopy::of(routePage()).text(QStringLiteral("roster.notRefreshed"));
+}
+
+void InstitutionDashboardState::rosterDayUnreadable()
+{
+    m_rosterDayUnreadable = true;
+    if (m_rosterRefreshing || !isMounted())
+        return;
+    const QString failed = rosterNotRefreshedText();
+    if (m_rosterStatusText == failed)
+        return;
+    setRosterStatusText(failed);
+    showDashboardSnackBar(failed);
+}
+
+void InstitutionDashboardState::rosterDayRead()
+{
+    m_rosterDayUnreadable = false;
+    if (!m_rosterRefreshing && m_rosterStatusText == rosterNotRefreshedText())
+        setRosterStatusText(std::nullopt);
+}
+
 QCoro::Task<bool> InstitutionDashboardState::seedRosterFromFirestore(SqliteDatabase database, QStringList ids,
                                                                      QString dayIso, QString space, QString weekdayLabel)
 {
@@ -143,7 +169,19 @@ QCoro::Task<bool> InstitutionDashboardState::seedRosterFromFirestore(SqliteDatab
     try {
         if (co_await NodeSyncService::instance().hasPendingSchedule(dayIso, canonical) || !self)
             co_return false;
-        const std::optional<QList<QVariantMap>> rows = co_await m_facade->loadScheduleDayFromCloud(dayIso, canonical);
+        std::optional<QList<QVariantMap>> rows;
+        try {
+            rows = co_await m_facade->loadScheduleDayFromCloud(dayIso, canonical);
+        } catch (const KestrovaApiError &) {
+            // Only an answer that arrived unreadable fails here; the stored day stays.
+            if (self && stillCurrent())
+                self->rosterDayUnreadable();
+            co_return false;
+        }
+        if (!self)
+            co_return false;
+        if (rows)
+            rosterDayRead();
         if (!rows || !stillCurrent())
             co_return false;
         if (co_await NodeSyncService::instance().hasPendingSchedule(dayIso, canonical) || !stillCurrent())

@@ -332,17 +332,20 @@ QCoro::Task<> InstitutionDashboardState::loadRoster(bool refreshCatchups, bool r
             if (!self)
                 co_return;
             QList<QVariantMap> rows;
+            bool read = true;
             try {
                 rows = co_await withTimeLimit(fetchScheduleFromAws(day, ids, space, weekdayKey, weekdayLabel), readWait,
                                               QStringLiteral("roster day read"));
             } catch (const TimeoutException &) {
-                rows.clear();
+                // A read that did not end in time says nothing about the day: the roster on screen
+                // stays, and the cloud is not asked to fill a day that may hold rows.
+                read = false;
             }
             if (!self)
                 co_return;
-            if (rows.isEmpty())
+            if (read && rows.isEmpty())
                 queueRosterCloudSeed(dayIso, database, ids, space, weekdayLabel);
-            const bool stillWanted = isMounted() && m_pendingRosterSaves == 0 && m_rosterEditRevision == revision
+            const bool stillWanted = read && isMounted() && m_pendingRosterSaves == 0 && m_rosterEditRevision == revision
                 && m_rosterLoadGeneration == generation && selectedDayIso() == dayIso
                 && activeScheduleTeachingSpaceSlug() == space;
             if (stillWanted) {

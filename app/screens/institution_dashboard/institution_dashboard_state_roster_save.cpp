@@ -1,5 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include "app_contract/kestrova_api_client.h"
+#include "app_contract/kestrova_api_error.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "session/session_scope_changes.h"
@@ -13,27 +15,6 @@
 
 // Saving roster slots: the save queue, writing one slot of a date and space, sending the stored
 // day through the outbox, and "Refresh roster".
-
-// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
-// closes it), so it holds everything by value and reaches the state only through `self`.
-struct RosterSlotSave
-{
-    QPointer<InstitutionDashboardState> self;
-    std::shared_ptr<InstitutionDashboardFacade> facade;
-    int index = -1;
-    QDateTime day;
-    QString space;
-    QString slot;
-    QList<QVariantMap> entries;
-    InstitutionTimetableState timetable;
-    std::optional<ClassSessionSummary> session;
-    std::optional<QString> scope;
-    QStringList fallbacks;
-    QString centreId;
-    QString canonicalId;
-    bool showFeedback = true;
-    bool syncCloud = true;
-};
 
 namespace {
 QCoro::Task<> writeRosterSlot(SqliteTransaction transaction, QStringList ids, QString canonicalId, QString day,
@@ -261,7 +242,10 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
                 co_await NodeSyncService::instance().drainPending();
             if (goingOn()) {
                 m_rosterCloudSeedKeys.clear();
+                m_rosterDayUnreadable = false;
                 co_await loadRoster(false, true);
+                if (self && m_rosterDayUnreadable)
+                    throw KestrovaApiError(KestrovaApiClient::kUnreadableRosterDay, 200);
                 if (goingOn()) {
                     const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
                     setRosterStatusText(done);
@@ -271,7 +255,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
         }
     } catch (...) {
         if (goingOn()) {
-            const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
+            const QString failed = rosterNotRefreshedText();
             setRosterStatusText(failed);
             showDashboardSnackBar(failed);
         }

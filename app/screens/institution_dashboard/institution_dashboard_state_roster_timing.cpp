@@ -172,6 +172,17 @@ void InstitutionDashboardState::queueLegacyRosterSessionAssignmentMigration(cons
 
 QCoro::Task<> InstitutionDashboardState::migrateLegacyRosterSessionAssignments(TimetableProfile profile)
 {
+    // The profile as it stands when the rewrite runs: a save made since it was queued (a slot's
+    // session picked meanwhile) is kept, never overwritten by the older copy.
+    for (const TimetableProfile &current : timetableState().profiles) {
+        if (current.profileId.trimmed() == profile.profileId.trimmed()) {
+            profile = current;
+            break;
+        }
+    }
+    const QStringList keys = profile.slotSessionAssignments.keys();
+    if (std::all_of(keys.cbegin(), keys.cend(), [](const QString &key) { return key.contains(QLatin1Char('|')); }))
+        co_return;
     QMap<QString, QString> rewritten;
     for (auto it = profile.slotSessionAssignments.cbegin(); it != profile.slotSessionAssignments.cend(); ++it) {
         const QString key = it.key().trimmed();

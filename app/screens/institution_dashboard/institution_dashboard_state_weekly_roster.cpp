@@ -283,16 +283,8 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
         showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
         co_return;
     }
-    ScheduleDaySync sync = m_scheduleDaySync;
-    if (!sync) {
-        // The days are sent after the dashboard may have closed: the sync holds its own facade.
-        auto facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
-        sync = [facade](QString rowId, std::optional<QString> scope, QString day, QString centreId,
-                        QList<QVariantMap> rows, QString space, QString weekDay) {
-            return facade->sendQueuedScheduleDay(std::move(rowId), std::move(scope), std::move(day), std::move(centreId),
-                                                 std::move(rows), std::move(space), std::move(weekDay));
-        };
-    }
+    // The days are sent after the dashboard may have closed: the save holds its own facade.
+    const auto facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
     const QString centreId = m_franchiseId;
     const QString canonicalId = resolveCanonicalFranchiseId(m_franchiseId);
     const QStringList fallbacks = scheduleFranchiseIdFallbacks();
@@ -301,7 +293,31 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
     if (currentSyncScope() != askedScope)
         throw StateError(QStringLiteral("The account changed while the roster was being saved."));
 
-    const SqliteDatabase database = co_await m_facade->database();
+    const bool online = co_await storeGeneratedWeek(facade, m_scheduleDaySync, centreId, canonicalId, fallbacks, space,
+                                                    stamp, previews);
+    if (!self || !self->isMounted())
+        co_return;
+    co_await self->loadRoster(false);
+    if (!self)
+        co_return;
+    self->showDashboardSnackBar(online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
+                                       : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
+}
+
+QCoro::Task<bool> InstitutionDashboardState::storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                                ScheduleDaySync sync, QString centreId,
+                                                                QString canonicalId, QStringList fallbacks, QString space,
+                                                                std::optional<QString> stamp,
+                                                                QList<WeeklyRosterDayPreview> previews)
+{
+    if (!sync) {
+        sync = [facade](QString rowId, std::optional<QString> scope, QString day, QString centre,
+                        QList<QVariantMap> rows, QString daySpace, QString weekDay) {
+            return facade->sendQueuedScheduleDay(std::move(rowId), std::move(scope), std::move(day), std::move(centre),
+                                                 std::move(rows), std::move(daySpace), std::move(weekDay));
+        };
+    }
+    const SqliteDatabase database = co_await facade->database();
     co_await ensureScheduleWriteSchema(database);
     const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
 
@@ -342,13 +358,7 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
         }
         online = online && sent;
     }
-    if (!self || !self->isMounted())
-        co_return;
-    co_await self->loadRoster(false);
-    if (!self)
-        co_return;
-    self->showDashboardSnackBar(online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
-                                       : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
+    co_return online;
 }
 
 QCoro::Task<> InstitutionDashboardState::savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,

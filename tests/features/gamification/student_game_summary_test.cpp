@@ -33,10 +33,12 @@ namespace {
 const QString kSummaryLearner = QStringLiteral("kid");
 const QString kXpRoute = QStringLiteral("/v1/app/xp/*");
 
-StudentGameSummary::Timing shortSummaryTiming()
+// Answers that come are awaited as long as a busy machine needs; a short limit only for a read
+// that never answers.
+StudentGameSummary::Timing summaryTiming(bool shortLimit = false)
 {
     StudentGameSummary::Timing timing;
-    timing.xpLimit = std::chrono::milliseconds(300);
+    timing.xpLimit = shortLimit ? std::chrono::milliseconds(300) : std::chrono::milliseconds(30000);
     return timing;
 }
 
@@ -124,9 +126,9 @@ private:
                                                       RewardAccountSnapshot::fromJson(document, slug, RewardDocs::kTenant)));
     }
 
-    static StudentGameSummary loadSummary(const QString &slug, bool refreshRemote = true)
+    static StudentGameSummary loadSummary(const QString &slug, bool refreshRemote = true, bool shortLimit = false)
     {
-        return awaitTask(StudentGameSummary::load(slug, refreshRemote, shortSummaryTiming()));
+        return awaitTask(StudentGameSummary::load(slug, refreshRemote, summaryTiming(shortLimit)));
     }
 
 private Q_SLOTS:
@@ -327,8 +329,8 @@ private Q_SLOTS:
         QCOMPARE(xpRequests(), 2);
         // Overlapping loads: the time is noted before asking, so only the first asks.
         Clock::advance(5 * 60 * 1000);
-        auto first = StudentGameSummary::load(kSummaryLearner, true, shortSummaryTiming());
-        auto second = StudentGameSummary::load(kSummaryLearner, true, shortSummaryTiming());
+        auto first = StudentGameSummary::load(kSummaryLearner, true, summaryTiming());
+        auto second = StudentGameSummary::load(kSummaryLearner, true, summaryTiming());
         awaitTask(std::move(first));
         awaitTask(std::move(second));
         QCOMPARE(xpRequests(), 3);
@@ -362,8 +364,11 @@ private Q_SLOTS:
             m_fake.backend().overrideRoute("GET", kXpRoute, FakeReply::raw("lessonXp=900"));
         QElapsedTimer elapsed;
         elapsed.start();
-        const StudentGameSummary summary = loadSummary(kSummaryLearner);
-        QVERIFY(elapsed.elapsed() < 5000);
+        const bool hangs = failure == QLatin1String("hang");
+        const StudentGameSummary summary = loadSummary(kSummaryLearner, true, hangs);
+        // A read that never answers ends at its limit.
+        if (hangs)
+            QVERIFY(elapsed.elapsed() < 5000);
         QVERIFY(xpRequests() >= 1);
         QCOMPARE(summary.lessonXp, 300);
         QCOMPARE(summary.totalXp, 350);
@@ -487,8 +492,17 @@ private Q_SLOTS:
         QTRY_VERIFY(handle->value().hasValue());
         QVERIFY(!handle->value().valueOrNull()->rewardAccount);
 
+        // The placeholder is shown first; the reload may end before this test looks again (the
+        // guest's wallet can be read without waiting), so the values shown are recorded.
+        QList<bool> shownUnavailable;
+        QObject listener;
+        connect(handle.get(), &AutoDisposeEntryBase::changed, &listener, [&handle, &shownUnavailable] {
+            if (const RevezWallet *wallet = handle->value().valueOrNull())
+                shownUnavailable.append(wallet->unavailable);
+        });
         SessionScopeChanges::sessionChanged(true);
-        QVERIFY(handle->value().valueOrNull()->unavailable);
+        QVERIFY(!shownUnavailable.isEmpty());
+        QVERIFY(shownUnavailable.first());
         QTRY_VERIFY(!handle->value().isRefreshing());
         QVERIFY(!handle->value().valueOrNull()->unavailable);
     }

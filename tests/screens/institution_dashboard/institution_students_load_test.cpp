@@ -211,16 +211,19 @@ private Q_SLOTS:
         QVERIFY(state);
         const QString path = QStringLiteral("/v1/app/students");
         const int requests = fixture().backend().requestCount("GET", path);
+        // The first load's answer waits until the second load has ended.
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
-                                          FakeReply::json(backendLearners({"old-1"})).after(std::chrono::milliseconds(300)));
+                                          FakeReply::json(backendLearners({"old-1"})).heldUntilReleased());
         ErrorZone::launch(state->loadStudentsByFranchise());
-        QTRY_COMPARE(fixture().backend().requestCount("GET", path), requests + 1);
+        QTRY_COMPARE(fixture().backend().heldCount(), 1);
         serveLearners({"new-1"});
         awaitTask(state->loadStudentsByFranchise());
+        QCOMPARE(fixture().backend().requestCount("GET", path), requests + 2);
         QCOMPARE(slugsOf(state->students()), QStringList{"new-1"});
         QCOMPARE(state->apiStudentSlugs(), QSet<QString>{"new-1"});
 
         // The older load still records its backend learners, and applies nothing else.
+        QCOMPARE(fixture().backend().releaseHeld(), 1);
         QTRY_COMPARE(state->apiStudentSlugs(), QSet<QString>{"old-1"});
         QCOMPARE(slugsOf(state->students()), QStringList{"new-1"});
         QVERIFY(!state->studentsNotice());

@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
 #include <QTest>
 
@@ -39,6 +40,8 @@ QJsonObject cloudRow(const QString &slot, const QString &student, const QString 
     return QJsonObject{{"slot", slot}, {"student_slug", student}, {"teaching_space_slug", space}};
 }
 } // namespace
+
+Q_DECLARE_METATYPE(FakeReply)
 
 // The cloud's roster days applied on a real dashboard: the stored day replaced in every space,
 // local changes that wait in the outbox kept, learner numbers mapped, and the due re-reads.
@@ -218,6 +221,45 @@ private Q_SLOTS:
         Q_EMIT watches.last()->rowsChanged({});
         QTRY_VERIFY(!markers("2025-03-12").isEmpty());
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-e"});
+    }
+
+    void anUnreadableDayKeepsTheStoredDayAndSaysSo_data()
+    {
+        QTest::addColumn<FakeReply>("answer");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a sign-in page") << FakeReply::raw("<!doctype html><html>Sign in</html>", "text/html") << "en_ZA"
+                                        << "Roster could not refresh. Saved schedules are retained.";
+        QTest::newRow("no list, in Afrikaans") << FakeReply::json(QJsonObject{}) << "af_ZA"
+                                               << "Die rooster kon nie verfris word nie. Gestoorde skedules bly behou.";
+    }
+    void anUnreadableDayKeepsTheStoredDayAndSaysSo()
+    {
+        QFETCH(FakeReply, answer);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        fixture().navigator().setLocale(QLocale(language));
+        FirebaseApp::resetForTesting();
+        QVERIFY(book("2025-03-11", "08:00", "kid-local", ""));
+        fixture().backend().route("GET", kApplyRosterDay, answer);
+        InstitutionDashboardState *state = open();
+        QVERIFY(state);
+        QTRY_COMPARE(state->rosterStatusText().value_or(QString()), text);
+        QCOMPARE(fixture().navigator().snackBarMessage(), text);
+        QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-local"});
+
+        // "Refresh roster" ends with the same words, not with "loaded".
+        fixture().navigator().clearSnackBars();
+        awaitTask(state->refreshKestrovaRoster());
+        QCOMPARE(state->rosterStatusText().value_or(QString()), text);
+        QCOMPARE(fixture().navigator().snackBarMessage(), text);
+        QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-local"});
+
+        // A day that reads again replaces the stored one, and the line goes.
+        fixture().backend().overrideRoute("GET", kApplyRosterDay, FakeReply::json(cloudDay({cloudRow("08:00", "kid-cloud")})));
+        awaitTask(state->loadRoster(false, true));
+        QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-cloud"});
+        QVERIFY(!state->rosterStatusText());
     }
 
     void authoritativeReadsAreSpaced()

@@ -218,6 +218,38 @@ private Q_SLOTS:
         QVERIFY(!state->rosterLoading());
     }
 
+    void aDayReadPastItsLimitKeepsTheRosterShown()
+    {
+        QVERIFY(addRow("c1", "2025-03-10", "07:30", "kid-a"));
+        fixture().options().rosterDayReadWait = std::chrono::milliseconds(300);
+        fixture().options().rosterMigrationWait = std::chrono::milliseconds(300);
+        InstitutionDashboardState *state = openCentre("c1");
+        QVERIFY(state);
+        // A load on a busy machine may pass the short limit; the next one reads the day.
+        QVERIFY(QTest::qWaitFor([state] {
+            awaitTask(state->loadRoster());
+            return entryKeys(state->slotAssignments().value(0)) == QStringList{"kid-a"};
+        }, 20000));
+        QVERIFY(state->rosterCloudSeedKeys().isEmpty());
+
+        // The next read waits behind another connection's lock past its limit: the day on screen
+        // stays, and the cloud is not asked to fill it.
+        LogCapture log;
+        QVERIFY(fixture().side().exec("BEGIN EXCLUSIVE"));
+        bool finished = false;
+        auto run = [](InstitutionDashboardState *target, bool *done) -> QCoro::Task<> {
+            co_await target->loadRoster();
+            *done = true;
+        };
+        ErrorZone::launch(run(state, &finished), state);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 15000);
+        QVERIFY(fixture().side().exec("COMMIT"));
+        QVERIFY(log.contains("[roster] read day centre=c1 weekday=Mon date=2025-03-10"));
+        QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
+        QVERIFY(state->rosterCloudSeedKeys().isEmpty());
+        QVERIFY(!state->rosterLoading());
+    }
+
     void emptyDaySeedsOncePerDayAndSpace()
     {
         InstitutionDashboardState *state = openCentre("c1");

@@ -116,6 +116,12 @@ private Q_SLOTS:
         InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
         options.rosterReloadAfterStudents = noEditingReloadAfterLearners;
         options.clockPeriod = std::chrono::hours(1);
+        // The roster's reads are limited against a stuck database; on a busy machine they are
+        // only slow, and a limit that passed would leave a day unread.
+        options.rosterDatabaseWait = std::chrono::minutes(1);
+        options.rosterCentreIdsWait = std::chrono::minutes(1);
+        options.rosterMigrationWait = std::chrono::minutes(1);
+        options.rosterDayReadWait = std::chrono::minutes(1);
         options.dialogs = m_dialogs;
         m_fixture = std::make_unique<InstitutionDashboardFixture>(options);
     }

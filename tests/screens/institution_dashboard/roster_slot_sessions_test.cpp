@@ -108,7 +108,10 @@ private Q_SLOTS:
         InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
         options.rosterReloadAfterStudents = noSessionsReloadAfterLearners;
         options.clockPeriod = std::chrono::hours(1);
-        options.defaultSessionCreateWait = std::chrono::milliseconds(300);
+        // A short limit only where the create never answers: elsewhere a slow answer on a busy
+        // machine must not count as a failure.
+        if (QByteArray(QTest::currentTestFunction()) == "aCreateThatNeverAnswersEndsAtTheLimit")
+            options.defaultSessionCreateWait = std::chrono::milliseconds(300);
         m_fixture = std::make_unique<InstitutionDashboardFixture>(options);
     }
 
@@ -219,11 +222,6 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::empty(500));
         QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), 0)));
         QCOMPARE(log.count(createFailed), 1);
-
-        // A create that never answers ends at the limit the same way.
-        fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::hang());
-        QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), 0)));
-        QCOMPARE(log.count(createFailed), 2);
         QCOMPARE(requestsTo("PUT", kSessionsProfiles + "/roster_space_room_1").size(), m_putsBefore);
 
         // A mapping that cannot be saved is logged; the session is still the answer.
@@ -234,6 +232,18 @@ private Q_SLOTS:
         QVERIFY(kept);
         QCOMPARE(kept->slug, QStringLiteral("default-room-1"));
         QCOMPARE(log.count(QStringLiteral("⚠️ ensureSessionForSlot: failed to persist mapping: ")), 1);
+    }
+
+    void aCreateThatNeverAnswersEndsAtTheLimit()
+    {
+        InstitutionDashboardState *state = openWithRoom(roomProfile());
+        QVERIFY(state);
+        LogCapture log;
+        fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::hang());
+        QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), 0)));
+        QCOMPARE(log.count(QStringLiteral("⚠️ ensureSessionForSlot: failed to create default session: ")), 1);
+        QVERIFY(log.contains(QStringLiteral("create default class session")));
+        QCOMPARE(requestsTo("PUT", kSessionsProfiles + "/roster_space_room_1").size(), m_putsBefore);
     }
 
     void attendanceRepliesFollowTheDayAndTheScope()

@@ -246,6 +246,33 @@ private Q_SLOTS:
         QCOMPARE(requestsTo("PUT", kProfilesPath + "/roster_space_x"), 1);
     }
 
+    void aRewriteKeepsASessionPickedWhileItWaited()
+    {
+        fixture().backend().route("PUT", kProfilesPath + "/roster_space_z", FakeReply::empty(503));
+        InstitutionDashboardState *state = openTimed(rosterProfile("08:00", 45));
+        QVERIFY(state);
+        // A space's profile with an undated key: its rewrite waits for the next frame.
+        TimetableProfile legacy;
+        legacy.profileId = QStringLiteral("roster_space_z");
+        legacy.slotSessionAssignments = {{"09:00", "s2"}};
+        QCoro::Task<> applying = state->applyRosterTimingFromProfile(legacy, false);
+        // Meanwhile a session is picked for the slot, stored under its dated key.
+        TimetableProfileChanges picked;
+        picked.slotSessionAssignments = QMap<QString, QString>{{"2025-03-10|09:00", "s3"}};
+        ErrorZone::launch(state->saveTimetableProfile(state->profileForSaving(state->timetableState(), "roster_space_z", picked)));
+        awaitTask(std::move(applying));
+        // The queued rewrite has had its turn; the pick's save has been sent.
+        awaitTask(yieldToEventLoop());
+        QTRY_VERIFY(requestsTo("PUT", kProfilesPath + "/roster_space_z") >= 1);
+        std::optional<TimetableProfile> kept;
+        for (const TimetableProfile &profile : state->timetableState().profiles) {
+            if (profile.profileId == QLatin1String("roster_space_z"))
+                kept = profile;
+        }
+        QVERIFY(kept);
+        QCOMPARE(kept->slotSessionAssignments, (QMap<QString, QString>{{"2025-03-10|09:00", "s3"}}));
+    }
+
     void onlyTheNewestDayBindingSubscribes()
     {
         InstitutionDashboardState *state = openTimed(rosterProfile("08:00", 45));

@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/services/cloud_roster_day_watch.h"
 
 #include "app_contract/kestrova_api_client.h"
+#include "app_contract/kestrova_api_error.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
@@ -216,6 +217,11 @@ QCoro::Task<std::optional<QList<QVariantMap>>> InstitutionDashboardFacade::readR
             rows.append(mapped);
         }
         co_return rows;
+    } catch (const KestrovaApiError &error) {
+        qCWarning(lcRoster).noquote() << QStringLiteral("[warn] authoritative roster API load failed: ")
+                + describeError(std::current_exception());
+        if (error.statusCode() == 200 && rosterSessionStillAt(revision))
+            throw;
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("[warn] authoritative roster API load failed: ")
                 + describeError(std::current_exception());

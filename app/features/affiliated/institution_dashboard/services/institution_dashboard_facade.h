@@ -84,7 +84,8 @@ public:
     // The cloud changes of one roster day of the centre; the caller owns the watch.
     std::unique_ptr<RosterDayWatch> watchScheduleDayFromCloud(QString day, QString franchiseId);
     // The authoritative day of the centre from the app API, as stored-row maps; none when it
-    // failed (logged), took too long, or the session changed meanwhile.
+    // failed (logged), took too long, or the session changed meanwhile. An answer that arrived
+    // but cannot be read fails with its KestrovaApiError (status 200), so the screen can say so.
     QCoro::Task<std::optional<QList<QVariantMap>>> loadScheduleDayFromCloud(QString day, QString centreId);
     void setCloudRosterTimings(CloudRosterTimings timings) { m_cloudTimings = timings; }
     const CloudRosterTimings &cloudRosterTimings() const { return m_cloudTimings; }
