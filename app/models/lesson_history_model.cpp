@@ -193,6 +193,20 @@ QString LessonHistoryActivity::result() const
     return status == QLatin1String("Recorded") ? QStringLiteral("No numeric result recorded") : status;
 }
 
+QString LessonHistoryActivity::content() const
+{
+    const QVariant label = row.value(QStringLiteral("story_label"));
+    if (label.typeId() == QMetaType::QString && !label.toString().trimmed().isEmpty())
+        return label.toString().trimmed();
+    return historyText(row.value(QStringLiteral("story")));
+}
+
+QString LessonHistoryActivity::timeLabel() const
+{
+    const QString label = lessonTimeLabel(textOf(row.value(QStringLiteral("date_taken"))));
+    return row.value(QStringLiteral("session_time_only")).toBool() ? QStringLiteral("Session: ") + label : label;
+}
+
 LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows)
     : m_id(std::move(id)), m_linked(linked), m_rows(std::move(rows))
 {

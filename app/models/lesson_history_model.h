@@ -37,6 +37,10 @@ struct LessonHistoryActivity
     // WPM or LPM, "c / t correct · p%" or the percent, and the time in ms, joined by " · ";
     // without any: "No numeric result recorded" for a recorded row, else the status.
     QString result() const;
+    // The row's "story_label" when it is a non-empty text, else its "story".
+    QString content() const;
+    // lessonTimeLabel of "date_taken", after "Session: " for a section entry.
+    QString timeLabel() const;
 };
 
 // The result rows of one lesson session, newest first; rows without a session id each stand alone
