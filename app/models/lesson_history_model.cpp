@@ -208,8 +208,21 @@ QString LessonHistoryActivity::timeLabel() const
 }
 
 LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows)
+    : LessonHistorySession(std::move(id), linked, std::move(rows), nullptr)
+{
+}
+
+LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows, ParsedTimes *parsed)
     : m_id(std::move(id)), m_linked(linked), m_rows(std::move(rows))
 {
+    const auto parse = [parsed](const QString &text) {
+        if (!parsed)
+            return StudentResultMetrics::parseDateTime(text);
+        const auto found = parsed->constFind(text);
+        if (found != parsed->constEnd())
+            return *found;
+        return *parsed->insert(text, StudentResultMetrics::parseDateTime(text));
+    };
     const QString completedKey = QStringLiteral("lesson_completed_at");
     bool anyCompleted = false;
     QDateTime earliest;
@@ -219,7 +232,7 @@ LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVaria
             continue;
         anyCompleted = true;
         const QString text = historyText(row.value(completedKey));
-        const QDateTime time = StudentResultMetrics::parseDateTime(text);
+        const QDateTime time = parse(text);
         if (time.isValid() && (!earliest.isValid() || time < earliest)) {
             earliest = time;
             earliestText = text;
@@ -231,9 +244,9 @@ LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVaria
         const std::optional<QVariantMap> done = summary();
         m_completedAt = textOf((done ? *done : m_rows.first()).value(QStringLiteral("date_taken")));
     }
-    const QDateTime parsed = StudentResultMetrics::parseDateTime(m_completedAt);
-    if (parsed.isValid())
-        m_date = parsed.toLocalTime();
+    const QDateTime completed = parse(m_completedAt);
+    if (completed.isValid())
+        m_date = completed.toLocalTime();
 }
 
 std::optional<QVariantMap> LessonHistorySession::summary() const
@@ -377,10 +390,11 @@ QList<LessonHistorySession> buildLessonHistory(const QList<QVariantMap> &rows, c
     }
     QList<LessonHistorySession> sessions;
     sessions.reserve(linkedOrder.size() + unlinked.size());
+    LessonHistorySession::ParsedTimes parsed;
     for (const QString &id : std::as_const(linkedOrder))
-        sessions.append(LessonHistorySession(id, true, linkedRows.take(id)));
+        sessions.append(LessonHistorySession(id, true, linkedRows.take(id), &parsed));
     for (qsizetype n = 0; n < unlinked.size(); ++n)
-        sessions.append(LessonHistorySession(QStringLiteral("unlinked:%1").arg(n), false, unlinked.at(n)));
+        sessions.append(LessonHistorySession(QStringLiteral("unlinked:%1").arg(n), false, unlinked.at(n), &parsed));
     std::stable_sort(sessions.begin(), sessions.end(), [](const LessonHistorySession &a, const LessonHistorySession &b) {
         const qint64 left = a.date() ? a.date()->toMSecsSinceEpoch() : 0;
         const qint64 right = b.date() ? b.date()->toMSecsSinceEpoch() : 0;

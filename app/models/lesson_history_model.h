@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -72,6 +73,11 @@ public:
     QList<LessonHistoryActivity> activities() const;
 
 private:
+    friend QList<LessonHistorySession> buildLessonHistory(const QList<QVariantMap> &rows, const QString &studentSlug);
+    // Parsed completion texts shared by the sessions of one build.
+    using ParsedTimes = QHash<QString, QDateTime>;
+    LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows, ParsedTimes *parsed);
+
     QString m_id;
     bool m_linked = false;
     QList<QVariantMap> m_rows;
