@@ -154,7 +154,7 @@ void ReportPdfTextBlock::draw(QPainter &painter, QPointF topLeft, size_t from, s
 }
 
 ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title, ReportPdfPageSetup setup)
-    : m_fonts(std::move(fonts)), m_setup(std::move(setup)), m_y(m_setup.margin)
+    : m_fonts(std::move(fonts)), m_setup(std::move(setup)), m_y(m_setup.margin + m_setup.topInset)
 {
     m_buffer.open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(&m_buffer);
@@ -333,7 +333,7 @@ void ReportPdfDocument::header(const ReportPdfHeader &header)
     advance(total);
 }
 
-void ReportPdfDocument::table(const ReportPdfTable &table)
+void ReportPdfDocument::table(const ReportPdfTable &table, const ReportPdfTableLook &look)
 {
     using namespace report_pdf_colors;
     double ratioSum = 0;
@@ -352,10 +352,16 @@ void ReportPdfDocument::table(const ReportPdfTable &table)
     double total = 0;
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         Row row;
-        const QFont font = r == 0 ? m_fonts.boldFont(table.fontSize) : m_fonts.body(table.fontSize);
+        const QFont font = r == 0 ? m_fonts.boldFont(look.headerFontSize.value_or(table.fontSize))
+                                  : m_fonts.body(table.fontSize);
+        ReportPdfText cellText{QString(), font};
+        if (r == 0) {
+            cellText.color = look.headerTextColor.value_or(kText);
+            cellText.alignment = look.headerAlignment;
+        }
         for (qsizetype c = 0; c < widths.size(); ++c) {
-            const QString cell = c < table.rows.at(r).size() ? table.rows.at(r).at(c) : QString();
-            row.cells.push_back(layoutText(ReportPdfText{cell, font}, widths.at(c) - 2 * table.paddingX));
+            cellText.text = c < table.rows.at(r).size() ? table.rows.at(r).at(c) : QString();
+            row.cells.push_back(layoutText(cellText, widths.at(c) - 2 * table.paddingX));
             row.height = std::max(row.height, row.cells.back().height() + 2 * table.paddingY);
         }
         total += row.height;
@@ -369,7 +375,10 @@ void ReportPdfDocument::table(const ReportPdfTable &table)
         double x = left();
         for (size_t c = 0; c < rows[r].cells.size(); ++c) {
             const QRectF cell(x, m_y, widths.at(qsizetype(c)), rows[r].height);
-            drawBox(cell, r == 0 ? kHeaderRow : QColor(Qt::transparent), kLine, 0, table.borderWidth);
+            const QColor fill = r == 0                           ? look.headerFill.value_or(kHeaderRow)
+                                : look.stripeFill && r % 2 == 0 ? *look.stripeFill
+                                                                : QColor(Qt::transparent);
+            drawBox(cell, fill, look.borderColor.value_or(kLine), 0, table.borderWidth);
             rows[r].cells[c].draw(m_painter, QPointF(cell.left() + table.paddingX, cell.top() + table.paddingY));
             x += cell.width();
         }

@@ -89,6 +89,18 @@ struct ReportPdfTable
     double borderWidth = 0.75;
 };
 
+// A table's own colours; each one unset keeps the shared report look.
+struct ReportPdfTableLook
+{
+    std::optional<QColor> headerFill;
+    std::optional<QColor> headerTextColor;
+    std::optional<double> headerFontSize;
+    Qt::Alignment headerAlignment = Qt::AlignLeft;
+    std::optional<QColor> borderColor;
+    // Fills every second data row (the 2nd, 4th, ...).
+    std::optional<QColor> stripeFill;
+};
+
 // What the header of a report document shows.
 struct ReportPdfHeader
 {
@@ -138,6 +150,9 @@ struct ReportPdfPageSetup
     QPageSize pageSize = QPageSize(QPageSize::A4);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     double margin = 28;
+    // Room kept free above and below the content inside the margins (a running header or footer).
+    double topInset = 0;
+    double bottomInset = 0;
     // Written as the document's author when not empty.
     QString author;
     // Drawn first on every page, before its content (a watermark).
@@ -162,8 +177,8 @@ public:
     QRectF page() const { return m_page; }
     double left() const { return m_setup.margin; }
     double contentWidth() const { return m_page.width() - 2 * m_setup.margin; }
-    double top() const { return m_setup.margin; }
-    double bottom() const { return m_page.height() - m_setup.margin; }
+    double top() const { return m_setup.margin + m_setup.topInset; }
+    double bottom() const { return m_page.height() - m_setup.margin - m_setup.bottomInset; }
     double cursor() const { return m_y; }
     double room() const { return bottom() - m_y; }
     bool atPageTop() const { return m_y <= top(); }
@@ -190,7 +205,7 @@ public:
     // Blocks drawn at the cursor, which moves below them.
     void text(const ReportPdfText &item);
     void header(const ReportPdfHeader &header);
-    void table(const ReportPdfTable &table);
+    void table(const ReportPdfTable &table, const ReportPdfTableLook &look = {});
     // A panel moves to a new page when it does not fit; with `mayBreak` it is split between
     // lines instead, so long texts flow on.
     void panel(const ReportPdfPanel &panel, bool mayBreak = false);
