@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+enum class ArcadeCategory;
+
+// The Arcade look over the family theme: Sen, and the Arcade's four colours.
+void applyArcadeTheme(QWidget *widget);
+
+// A category's colour on pills, icons and cards: the category's position picks one of five.
+QColor arcadeCategoryColour(ArcadeCategory category);
