@@ -2,8 +2,10 @@
 
 #include "arcade/platform/models/arcade_category.h"
 #include "features/family/zori/zori_look.h"
+#include "ui/plain_label.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -31,4 +33,12 @@ QColor arcadeCategoryColour(ArcadeCategory category)
 {
     static constexpr std::array<QRgb, 5> colours = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};
     return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
+}
+
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css)
+{
+    QLabel *label = plainLabel(text, parent, objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(css);
+    return label;
 }

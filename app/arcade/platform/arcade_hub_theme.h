@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+class QLabel;
+class QString;
 class QWidget;
 enum class ArcadeCategory;
 
@@ -10,3 +12,6 @@ void applyArcadeTheme(QWidget *widget);
 
 // A category's colour on pills, icons and cards: the category's position picks one of five.
 QColor arcadeCategoryColour(ArcadeCategory category);
+
+// A wrapping plain-text label with its own name and style sheet.
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css);

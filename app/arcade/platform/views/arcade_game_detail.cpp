@@ -7,25 +7,12 @@
 #include "arcade/platform/models/arcade_skill_definition.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 #include "arcade/platform/presentation/kid_game_tile.h"
-#include "ui/plain_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *detailLabel(const QString &text, QWidget *parent, const QString &name, const QString &css)
-{
-    QLabel *label = plainLabel(text, parent, name);
-    label->setWordWrap(true);
-    label->setStyleSheet(css);
-    return label;
-}
-
-} // namespace
 
 ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &language, int step, bool localPractice,
                                    std::optional<DevelopmentalSection> section, const ArcadeV3Copy &copy,
@@ -42,16 +29,16 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
     column->addWidget(new ArcadeSymbolView(KidGameTile::categorySymbol(m_game.category), colour, 40, this), 0,
                       Qt::AlignLeft);
     m_titleText = section ? copy.gameInSection(m_game, *section) : copy.game(m_game);
-    column->addWidget(detailLabel(m_titleText, this, QStringLiteral("hub-detail-title"),
+    column->addWidget(arcadeLabel(m_titleText, this, QStringLiteral("hub-detail-title"),
                                   QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
-    column->addWidget(detailLabel(copy.gameSummary(m_game), this, QStringLiteral("hub-detail-summary"),
+    column->addWidget(arcadeLabel(copy.gameSummary(m_game), this, QStringLiteral("hub-detail-summary"),
                                   QStringLiteral("color: #D5DAEC;")));
 
     auto *pills = new QHBoxLayout;
     pills->setSpacing(6);
     for (const QString &skill : m_game.skills) {
         const std::optional<ArcadeSkillDefinition> known = ArcadeSkillDefinition::byId(skill);
-        QLabel *pill = detailLabel(known ? copy.skill(known->label) : skill, this, QStringLiteral("hub-detail-skill"),
+        QLabel *pill = arcadeLabel(known ? copy.skill(known->label) : skill, this, QStringLiteral("hub-detail-skill"),
                                    QStringLiteral("color: black; background: %1; border-radius: 10px; padding: 3px 10px;")
                                        .arg(colour.name()));
         pill->setWordWrap(false);
@@ -62,7 +49,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
 
     const ArcadeContentAvailability availability = ArcadeContentAccess(language).game(m_game);
     if (availability != ArcadeContentAvailability::available) {
-        column->addWidget(detailLabel(copy.text(availability == ArcadeContentAvailability::wrongLanguage
+        column->addWidget(arcadeLabel(copy.text(availability == ArcadeContentAvailability::wrongLanguage
                                                     ? QStringLiteral("wrongLanguage")
                                                     : QStringLiteral("plannedDetail")),
                                       this, QStringLiteral("hub-detail-unavailable"), QStringLiteral("color: #FFD782;")));
@@ -70,11 +57,11 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
         return;
     }
 
-    m_stepLine = detailLabel(QString(), this, QStringLiteral("hub-detail-step"),
+    m_stepLine = arcadeLabel(QString(), this, QStringLiteral("hub-detail-step"),
                              QStringLiteral("color: white; font-weight: 700;"));
     column->addWidget(m_stepLine);
     if (m_activity.steps.size() <= 1) {
-        column->addWidget(detailLabel(kOwnPace, this, QStringLiteral("hub-detail-own-pace"),
+        column->addWidget(arcadeLabel(kOwnPace, this, QStringLiteral("hub-detail-own-pace"),
                                       QStringLiteral("color: #D5DAEC;")));
     } else {
         m_stepChoice = new QComboBox(this);
@@ -95,7 +82,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
         note = copy.text(QStringLiteral("gamePracticeRewards"));
     else
         note = copy.text(QStringLiteral("gameVerifiedRewards"));
-    column->addWidget(detailLabel(note, this, QStringLiteral("hub-detail-rewards"),
+    column->addWidget(arcadeLabel(note, this, QStringLiteral("hub-detail-rewards"),
                                   QStringLiteral("color: #D5DAEC; font-size: 12px;")));
     column->addStretch(1);
     m_start = new QPushButton(m_game.isCheck ? QStringLiteral("Start check") : QStringLiteral("Start mission"), this);

@@ -25,7 +25,6 @@
 #include "ui/kestrova_header.h"
 #include "ui/kestrova_language_picker.h"
 #include "ui/overlay_sheet.h"
-#include "ui/plain_label.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,13 +45,6 @@
 
 namespace {
 
-QLabel *pageLabel(const QString &text, QWidget *parent, const QString &name, const QString &css)
-{
-    QLabel *label = plainLabel(text, parent, name);
-    label->setWordWrap(true);
-    label->setStyleSheet(css);
-    return label;
-}
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
@@ -167,9 +159,9 @@ QWidget *ArcadeHubPages::title(const QString &title, const QString &subtitle, QW
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 18);
     column->setSpacing(4);
-    column->addWidget(pageLabel(title, block, QStringLiteral("hub-page-title"),
+    column->addWidget(arcadeLabel(title, block, QStringLiteral("hub-page-title"),
                                 QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
-    column->addWidget(pageLabel(subtitle, block, QStringLiteral("hub-page-subtitle"),
+    column->addWidget(arcadeLabel(subtitle, block, QStringLiteral("hub-page-subtitle"),
                                 QStringLiteral("color: #AEB4D0; font-size: 13px;")));
     return block;
 }
@@ -204,7 +196,7 @@ QWidget *ArcadeHubPages::content(ArcadePlatformPage page)
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("hub-page-support"));
         auto *column = new QVBoxLayout(body);
-        column->addWidget(pageLabel(kAskGuardian, body, QStringLiteral("hub-ask-guardian"),
+        column->addWidget(arcadeLabel(kAskGuardian, body, QStringLiteral("hub-ask-guardian"),
                                     QStringLiteral("color: white; font-size: 16px;")));
         column->addStretch(1);
         return body;
@@ -235,7 +227,7 @@ QWidget *ArcadeHubPages::support()
     if (m_state->snapshot() && ArcadeReferralService::shouldSuggestSupport(*m_state->snapshot())) {
         QFrame *suggestion = panel(body, QStringLiteral("hub-support-suggestion"));
         auto *inner = new QVBoxLayout(suggestion);
-        inner->addWidget(pageLabel(QStringLiteral("Some reading skills are still proving difficult despite regular "
+        inner->addWidget(arcadeLabel(QStringLiteral("Some reading skills are still proving difficult despite regular "
                                                   "practice. A professional reading assessment may help us understand "
                                                   "where additional support is needed."),
                                    suggestion, QStringLiteral("hub-support-suggestion-text"),
@@ -253,15 +245,15 @@ QWidget *ArcadeHubPages::support()
     auto *chat = new SupportChatButton(body);
     chat->setObjectName(QStringLiteral("hub-support-chat"));
     column->addWidget(chat, 0, Qt::AlignLeft);
-    column->addWidget(pageLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
+    column->addWidget(arcadeLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
                                                "you whether a child has a reading difficulty or attention condition."),
                                 body, QStringLiteral("hub-support-note"), QStringLiteral("color: #D5DAEC;")));
     // The detailed statistics of the snapshot's performance rounds stand here.
     QFrame *guidance = panel(body, QStringLiteral("hub-guidance"));
     auto *inner = new QVBoxLayout(guidance);
-    inner->addWidget(pageLabel(QStringLiteral("Need a little more guidance?"), guidance, QStringLiteral("hub-guidance-title"),
+    inner->addWidget(arcadeLabel(QStringLiteral("Need a little more guidance?"), guidance, QStringLiteral("hub-guidance-title"),
                                QStringLiteral("color: white; font-weight: 800;")));
-    inner->addWidget(pageLabel(copy.text(QStringLiteral("providerSupport")), guidance,
+    inner->addWidget(arcadeLabel(copy.text(QStringLiteral("providerSupport")), guidance,
                                QStringLiteral("hub-guidance-text"), QStringLiteral("color: #D5DAEC;")));
     QPushButton *professional = pageButton(copy.text(QStringLiteral("getProfessionalSupport")), guidance,
                                            QStringLiteral("hub-professional-support"));
@@ -289,15 +281,15 @@ QWidget *ArcadeHubPages::revez()
     coin->setObjectName(QStringLiteral("hub-revez-coin"));
     coin->setFixedSize(72, 72);
     inner->addWidget(coin, 0, Qt::AlignHCenter);
-    QLabel *balance = pageLabel(wallet.formattedBalance(), card, QStringLiteral("hub-revez-balance"),
+    QLabel *balance = arcadeLabel(wallet.formattedBalance(), card, QStringLiteral("hub-revez-balance"),
                                 QStringLiteral("color: #FFD175; font-size: 40px; font-weight: 800;"));
     balance->setAlignment(Qt::AlignHCenter);
     inner->addWidget(balance);
-    QLabel *available = pageLabel(QStringLiteral("Available Revez"), card, QStringLiteral("hub-revez-available"),
+    QLabel *available = arcadeLabel(QStringLiteral("Available Revez"), card, QStringLiteral("hub-revez-available"),
                                   QStringLiteral("color: white;"));
     available->setAlignment(Qt::AlignHCenter);
     inner->addWidget(available);
-    QLabel *totals = pageLabel(wallet.formattedEarned() + QStringLiteral(" earned · ") + wallet.formattedSpent() +
+    QLabel *totals = arcadeLabel(wallet.formattedEarned() + QStringLiteral(" earned · ") + wallet.formattedSpent() +
                                    QStringLiteral(" spent"),
                                card, QStringLiteral("hub-revez-totals"), QStringLiteral("color: #D5DAEC;"));
     totals->setAlignment(Qt::AlignHCenter);
@@ -306,7 +298,7 @@ QWidget *ArcadeHubPages::revez()
     connect(explore, &QPushButton::clicked, this, [this] { m_state->go(ArcadePlatformPage::store); });
     inner->addWidget(explore, 0, Qt::AlignHCenter);
     column->addWidget(card);
-    column->addWidget(pageLabel(QStringLiteral("Revez comes from confirmed Kestrova rewards. XP records progress and is "
+    column->addWidget(arcadeLabel(QStringLiteral("Revez comes from confirmed Kestrova rewards. XP records progress and is "
                                                "never spent. Shopping uses your existing wallet and collection."),
                                 body, QStringLiteral("hub-revez-note"), QStringLiteral("color: #D5DAEC;")));
     column->addStretch(1);
@@ -368,9 +360,9 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     icon->setProperty("iconColour", colour.name());
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(pageLabel(progress.achievement.title, tile, QStringLiteral("hub-badge-name"),
+    texts->addWidget(arcadeLabel(progress.achievement.title, tile, QStringLiteral("hub-badge-name"),
                                QStringLiteral("color: white; font-weight: 800;")));
-    texts->addWidget(pageLabel(progress.achievement.description, tile, QStringLiteral("hub-badge-description"),
+    texts->addWidget(arcadeLabel(progress.achievement.description, tile, QStringLiteral("hub-badge-description"),
                                QStringLiteral("color: #D5DAEC; font-size: 12px;")));
     QString status;
     if (progress.achieved)
@@ -379,7 +371,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
         status = kUnknownRevez;
     else
         status = QString::number(*progress.count) + QStringLiteral(" / ") + QString::number(progress.target);
-    texts->addWidget(pageLabel(status, tile, QStringLiteral("hub-badge-status"), QStringLiteral("color: white;")));
+    texts->addWidget(arcadeLabel(status, tile, QStringLiteral("hub-badge-status"), QStringLiteral("color: white;")));
     if (const std::optional<double> fraction = progress.fraction()) {
         auto *bar = new QProgressBar(tile);
         bar->setObjectName(QStringLiteral("hub-badge-bar"));
@@ -454,9 +446,9 @@ void ArcadeHubPages::requestProfessionalSupport()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(copy.text(QStringLiteral("professionalAssessment")));
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(pageLabel(copy.text(QStringLiteral("professionalAssessment")), dialog,
+    column->addWidget(arcadeLabel(copy.text(QStringLiteral("professionalAssessment")), dialog,
                                 QStringLiteral("hub-professional-title"), QStringLiteral("font-weight: 800;")));
-    column->addWidget(pageLabel(copy.text(QStringLiteral("professionalGuide")), dialog,
+    column->addWidget(arcadeLabel(copy.text(QStringLiteral("professionalGuide")), dialog,
                                 QStringLiteral("hub-professional-guide"), QString()));
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *enrol = buttons->addButton(copy.text(QStringLiteral("openParentEnrolment")), QDialogButtonBox::AcceptRole);
@@ -501,15 +493,15 @@ void ArcadeHubPages::prepareSummary()
     dialog->setWindowTitle(QStringLiteral("For a parent or responsible adult"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->addWidget(pageLabel(QStringLiteral("For a parent or responsible adult"), content,
+    column->addWidget(arcadeLabel(QStringLiteral("For a parent or responsible adult"), content,
                                 QStringLiteral("hub-summary-title"), QStringLiteral("font-weight: 800;")));
-    column->addWidget(pageLabel(QStringLiteral("Prepare a Kestrova performance summary on this device. Nothing is sent "
+    column->addWidget(arcadeLabel(QStringLiteral("Prepare a Kestrova performance summary on this device. Nothing is sent "
                                                "automatically. Only share it with a professional you choose."),
                                 content, QStringLiteral("hub-summary-intro"), QString()));
     auto *consent = new QCheckBox(kConsent, content);
     consent->setObjectName(QStringLiteral("hub-summary-consent"));
     column->addWidget(consent);
-    QLabel *text = pageLabel(QString(), content, QStringLiteral("hub-summary-text"), QString());
+    QLabel *text = arcadeLabel(QString(), content, QStringLiteral("hub-summary-text"), QString());
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setVisible(false);
     column->addWidget(text);
