@@ -2,16 +2,43 @@
 #include "test_environment.h"
 
 #include "arcade/platform/pages/arcade_result_tile.h"
+#include "arcade/platform/pages/arcade_stats_blocks.h"
+#include "utils/ordered_json.h"
 #include "core/kestrova_application.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <ctime>
 
 using practice_rounds::Round;
+
+namespace {
+
+DevelopmentalProgress progressRow(const QString &game, const QString &status, int step, qint64 rounds,
+                                  const QString &language)
+{
+    OrderedJsonObject row;
+    row.insert("gameId", game);
+    row.insert("status", status);
+    row.insert("selectedStep", step);
+    row.insert("evidenceCount", rounds);
+    row.insert("language", language);
+    return DevelopmentalProgress(row);
+}
+
+QStringList texts(const QWidget *root, const QString &name)
+{
+    QStringList found;
+    for (const QLabel *label : root->findChildren<QLabel *>(name))
+        found.append(label->text());
+    return found;
+}
+
+} // namespace
 
 class ArcadeHubChecksStatsTest : public QObject
 {
@@ -81,6 +108,50 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>("hub-result-dialog-body")->text().split('\n'), lines);
         QTest::mouseClick(dialog->findChild<QPushButton *>("hub-result-done"), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
+    }
+
+    void practiceLevel_data()
+    {
+        QTest::addColumn<qint64>("xp");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("no practice yet") << qint64(0) << "Practice level 1 · Starter"
+                                         << "0 practice XP · 500 to your next practice level" << 0;
+        QTest::newRow("first Legend") << qint64(4500) << "Practice level 6 · Legend"
+                                      << "4500 practice XP · 1500 to your next practice level" << 0;
+        QTest::newRow("Legend 2, halfway") << qint64(6750) << "Practice level 7 · Legend 2"
+                                           << "6750 practice XP · 750 to your next practice level" << 500;
+    }
+    void practiceLevel()
+    {
+        QFETCH(qint64, xp);
+        QFETCH(QString, level);
+        QFETCH(QString, line);
+        QFETCH(int, bar);
+        std::unique_ptr<QWidget> panel(ArcadeStatsBlocks::practiceProgress(xp));
+        QCOMPARE(texts(panel.get(), "hub-practice-level"), QStringList{level});
+        QCOMPARE(texts(panel.get(), "hub-practice-xp"), QStringList{line});
+        QCOMPARE(panel->findChild<QProgressBar *>()->value(), bar);
+    }
+
+    void progressRowsOfTheProfileLanguage()
+    {
+        const QList<DevelopmentalProgress> rows{progressRow("story_detective", "ready", 4, 9, "en"),
+                                                progressRow("meteor_maths", "practising", 3, 2, "af"),
+                                                progressRow("cargo_recall", "consistent", 2, 5, "en")};
+        std::unique_ptr<QWidget> block(ArcadeStatsBlocks::developmentalProgress(rows, "en"));
+        QCOMPARE(texts(block.get(), "hub-stats-progress-line"),
+                 (QStringList{"READY TO TRY NEXT · Content tier 2 · 9 rounds · EN",
+                              "CONSISTENT · Practice step 2 · 5 rounds · EN"}));
+        QVERIFY(texts(block.get(), "hub-stats-choose").isEmpty());
+
+        // Only another language's rows: nothing listed, and no invitation either.
+        std::unique_ptr<QWidget> other(ArcadeStatsBlocks::developmentalProgress(rows.mid(1, 1), "en"));
+        QVERIFY(texts(other.get(), "hub-stats-progress-line").isEmpty());
+        QVERIFY(texts(other.get(), "hub-stats-choose").isEmpty());
+        std::unique_ptr<QWidget> none(ArcadeStatsBlocks::developmentalProgress({}, "en"));
+        QCOMPARE(texts(none.get(), "hub-stats-choose"), QStringList{ArcadeStatsBlocks::kChooseSkill});
     }
 };
 
