@@ -2,11 +2,13 @@
 
 #include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/data/developmental_catalogue.h"
+#include "arcade/platform/models/arcade_platform_snapshot.h"
 #include "arcade/platform/services/arcade_progression_service.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +99,66 @@ QWidget *practiceProgress(qint64 practiceXp)
                                   panel, QStringLiteral("hub-practice-note"),
                                   QStringLiteral("color: #AEB4D0; font-size: 12px;")));
     return panel;
+}
+
+QString milestoneLine(int missions)
+{
+    return QString::number(missions) + QStringLiteral(" missions · ") + QString::number(5 - missions % 5) +
+           QStringLiteral(" to your ") + QString::number(missions / 5 * 5 + 5) + QStringLiteral("-mission milestone");
+}
+
+QWidget *milestonePanel(ArcadeCategory category, int missions)
+{
+    const QColor colour = arcadeCategoryColour(category);
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("hub-milestone"));
+    panel->setProperty("category", arcadeCategoryName(category));
+    panel->setStyleSheet(QStringLiteral("QFrame#hub-milestone { background: #292B49; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(4);
+    column->addWidget(arcadeLabel(arcadeCategoryLabel(category), panel, QStringLiteral("hub-milestone-name"),
+                                  QStringLiteral("color: white; font-weight: 800;")));
+    column->addWidget(arcadeLabel(milestoneLine(missions), panel, QStringLiteral("hub-milestone-line"),
+                                  QStringLiteral("color: #AEB4D0; font-size: 12px;")));
+    auto *bar = new QProgressBar(panel);
+    bar->setObjectName(QStringLiteral("hub-milestone-bar"));
+    bar->setRange(0, 5);
+    bar->setValue(missions % 5);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(8);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #3A3C5C; border: none; border-radius: 4px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                           .arg(colour.name()));
+    column->addWidget(bar);
+    return panel;
+}
+
+QList<ArcadeGameSession> personalBests(const ArcadePlatformSnapshot &snapshot, int limit)
+{
+    // The snapshot keys its bests by comparison key; the page lists them by first appearance.
+    const QMap<QString, ArcadeGameSession> bests = snapshot.personalBests();
+    QList<ArcadeGameSession> ordered;
+    QSet<QString> seen;
+    for (const ArcadeGameSession &round : snapshot.sessions()) {
+        if (ordered.size() >= limit)
+            break;
+        const QString key = round.comparisonKey();
+        const auto best = bests.constFind(key);
+        if (best == bests.cend() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        ordered.append(*best);
+    }
+    return ordered;
+}
+
+QList<ArcadeGameSession> recentRounds(const QList<ArcadeGameSession> &sessions, int limit)
+{
+    QList<ArcadeGameSession> recent;
+    for (qsizetype i = sessions.size() - 1; i >= 0 && recent.size() < limit; --i)
+        recent.append(sessions[i]);
+    return recent;
 }
 
 } // namespace ArcadeStatsBlocks

@@ -1,4 +1,5 @@
 #include "../arcade_practice_rounds.h"
+#include "../services/insight_snapshots.h"
 #include "test_environment.h"
 
 #include "arcade/platform/pages/arcade_result_tile.h"
@@ -152,6 +153,57 @@ private Q_SLOTS:
         QVERIFY(texts(other.get(), "hub-stats-choose").isEmpty());
         std::unique_ptr<QWidget> none(ArcadeStatsBlocks::developmentalProgress({}, "en"));
         QCOMPARE(texts(none.get(), "hub-stats-choose"), QStringList{ArcadeStatsBlocks::kChooseSkill});
+    }
+
+    void milestones_data()
+    {
+        QTest::addColumn<int>("missions");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("seven") << 7 << "7 missions · 3 to your 10-mission milestone" << 2;
+        QTest::newRow("five") << 5 << "5 missions · 5 to your 10-mission milestone" << 0;
+        QTest::newRow("one") << 1 << "1 missions · 4 to your 5-mission milestone" << 1;
+    }
+    void milestones()
+    {
+        QFETCH(int, missions);
+        QFETCH(QString, line);
+        QFETCH(int, bar);
+        std::unique_ptr<QWidget> panel(ArcadeStatsBlocks::milestonePanel(ArcadeCategory::reading, missions));
+        QCOMPARE(texts(panel.get(), "hub-milestone-name"), QStringList{"Reading"});
+        QCOMPARE(texts(panel.get(), "hub-milestone-line"), QStringList{line});
+        const QProgressBar *progress = panel->findChild<QProgressBar *>();
+        QCOMPARE(double(progress->value()) / progress->maximum(), bar / 5.0);
+    }
+
+    void bestsKeepFirstAppearanceAndRecentAreNewestFirst()
+    {
+        // Nine groups whose keys sort the other way round from their first appearance.
+        QList<ArcadeGameSession> rounds;
+        for (int group = 9; group >= 1; --group) {
+            rounds.append(Round()
+                              .id(QStringLiteral("round-%1").arg(group))
+                              .content(QStringLiteral("content-%1").arg(group))
+                              .at(practice_rounds::moment("2024-03-01T10:00:00Z") + std::chrono::minutes(10 - group))
+                              .accurate(0.5)
+                              .build());
+        }
+        // A later, better round of the first group takes its place, not a new one.
+        rounds.append(Round().id("round-9-better").content("content-9").at("2024-03-02T10:00:00Z").accurate(0.9).build());
+        const ArcadePlatformSnapshot played = insight_snapshots::snapshot({}, rounds);
+        QStringList bests;
+        for (const ArcadeGameSession &round : ArcadeStatsBlocks::personalBests(played))
+            bests.append(round.sessionId());
+        QCOMPARE(bests, (QStringList{"round-9-better", "round-8", "round-7", "round-6", "round-5", "round-4", "round-3",
+                                     "round-2"}));
+
+        QList<ArcadeGameSession> thirteen;
+        for (int i = 1; i <= 13; ++i)
+            thirteen.append(Round().id(QString::number(i)).build());
+        QStringList recent;
+        for (const ArcadeGameSession &round : ArcadeStatsBlocks::recentRounds(thirteen))
+            recent.append(round.sessionId());
+        QCOMPARE(recent, (QStringList{"13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2"}));
     }
 };
 
