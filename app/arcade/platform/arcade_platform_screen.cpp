@@ -1,6 +1,7 @@
 #include "arcade/platform/arcade_platform_screen.h"
 
 #include "arcade/cloud/arcade_player_watch.h"
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
@@ -12,6 +13,7 @@
 #include "arcade/platform/presentation/kid_game_tile.h"
 #include "arcade/platform/services/developmental_selector.h"
 #include "arcade/platform/space_theme.h"
+#include "arcade/platform/views/arcade_hub_pages.h"
 #include "core/error_zone.h"
 #include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_shell.h"
@@ -32,25 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The Arcade look over the family theme: Sen, and the Arcade's four colours.
-void applyArcadeTheme(QWidget *widget)
-{
-    ZoriLook::applyTo(widget);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Highlight, QColor(0xFF8BE5C5));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    palette.setColor(QPalette::Button, QColor(0xFF242544));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0xFF242544));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0xFFFFD782));
-    widget->setPalette(palette);
-    QFont font = widget->font();
-    font.setFamily(QStringLiteral("Sen"));
-    widget->setFont(font);
-}
 
 QString hubPageTitle(ArcadePlatformPage page)
 {
@@ -106,6 +89,10 @@ ArcadePlatformScreen::ArcadePlatformScreen(ArcadePlatformInputs inputs, QWidget 
         if (Navigator *navigator = Navigator::of(this))
             navigator->showSnackBar(message);
     };
+    m_pages = new ArcadeHubPages(m_state, this);
+    m_pages->openLevels = [this](const ArcadeGameDefinition &game) { emit levelsRequested(game); };
+    m_pages->launch = [this](const ArcadeGameDefinition &game, int step) { emit gameRequested(game, step); };
+    m_pages->openPack = [this](const SkillPackDefinition &pack) { emit packRequested(pack); };
     connect(m_state, &ArcadePlatformScreenState::changed, this, &ArcadePlatformScreen::redraw);
     redraw();
     m_state->start();
@@ -339,28 +326,13 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
 QWidget *ArcadePlatformScreen::buildFull()
 {
     m_backdropWallet = m_state->wallet();
-    const ArcadePlatformInputs &inputs = m_state->inputs();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("hub-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(10);
 
-    // The header until the full one comes: leave, and the Arcade's name.
-    auto *header = new QHBoxLayout;
-    auto *leave = new SpaceIconButton(LessonIcons::arrowBack(Qt::white), QStringLiteral("Leave Arcade"),
-                                      [this] {
-                                          if (m_state->inputs().onExit)
-                                              m_state->inputs().onExit();
-                                      },
-                                      content);
-    leave->setObjectName(QStringLiteral("hub-leave"));
-    leave->setEnabled(bool(inputs.onExit));
-    header->addWidget(leave);
-    header->addWidget(hubLabel(QStringLiteral("Kestrova Arcade"), content, QStringLiteral("hub-title"),
-                               QStringLiteral("color: white; font-size: 22px; font-weight: 800;")),
-                      1);
-    column->addLayout(header);
+    column->addWidget(m_pages->header(content));
 
     auto *languageRow = new QHBoxLayout;
     languageRow->addStretch(1);
@@ -437,14 +409,17 @@ QWidget *ArcadePlatformScreen::buildFull()
 
 QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
 {
-    // Each page shows its title until its content lands.
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("hub-page-") + arcadePlatformPageName(page));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 8, 0, 24);
-    column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
-                               QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
-    column->addStretch(1);
+    QWidget *body = ArcadeHubPages::builds(page) ? m_pages->content(page) : nullptr;
+    if (!body) {
+        // Each page shows its title until its content lands.
+        body = new QWidget;
+        body->setObjectName(QStringLiteral("hub-page-") + arcadePlatformPageName(page));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 8, 0, 24);
+        column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
+                                   QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
+        column->addStretch(1);
+    }
     body->setMaximumWidth(kMaxContentWidth);
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
@@ -508,7 +483,7 @@ void ArcadePlatformScreen::updateShell()
         m_shownPage.reset();
         return;
     }
-    if (m_shownPage == page && !m_state->loading())
+    if (m_shownPage == page && !m_state->loading() && !(ArcadeHubPages::builds(page) && m_pages->stale()))
         return;
     QWidget *next = nullptr;
     if (m_state->loading()) {
@@ -534,6 +509,7 @@ void ArcadePlatformScreen::updateShell()
 
 void ArcadePlatformScreen::updateFull()
 {
+    m_pages->refreshHeader();
     m_languageSlot->setVisible(m_state->snapshot().has_value());
     const QString language = m_state->language();
     const bool enabled = !m_state->busy();
@@ -558,10 +534,12 @@ void ArcadePlatformScreen::updateFull()
         m_body->setCurrentIndex(1);
     } else {
         m_body->setCurrentIndex(2);
-        if (m_shownPage != m_state->page()) {
-            // A page change starts at the top.
+        if (m_shownPage != m_state->page() || (ArcadeHubPages::builds(m_state->page()) && m_pages->stale())) {
+            // A page change starts at the top; a page built again keeps its place.
+            const bool samePage = m_shownPage == m_state->page();
+            const int place = m_pageScroll->verticalScrollBar()->value();
             m_pageScroll->setWidget(pageContent(m_state->page()));
-            m_pageScroll->verticalScrollBar()->setValue(0);
+            m_pageScroll->verticalScrollBar()->setValue(samePage ? place : 0);
             m_shownPage = m_state->page();
         }
     }

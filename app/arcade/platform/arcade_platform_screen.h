@@ -1,6 +1,7 @@
 #pragma once
 
 #include "arcade/platform/arcade_platform_screen_state.h"
+#include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/presentation/kid_game_library.h"
 #include "features/family/zori/zori_shell.h"
 
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+class ArcadeHubPages;
 class ArcadeInterfaceLanguage;
 class ArcadePlayerWatch;
 class QAbstractButton;
@@ -46,10 +48,15 @@ public:
     QList<QAbstractButton *> navigation() const { return m_navigation; }
     ArcadeInterfaceLanguage *languageScope() const { return m_scope; }
     ArcadeLanguageButton *languageButton() const { return m_languageButton; }
+    // The header, the own-record pages and the detail sheet.
+    ArcadeHubPages *pages() const { return m_pages; }
 
 Q_SIGNALS:
     // A library tile asked to open a game at the step chosen for the player.
     void gameRequested(const ArcadeGameDefinition &game, int step);
+    // A levelled game's ladder, or a skill pack, was asked for.
+    void levelsRequested(const ArcadeGameDefinition &game);
+    void packRequested(const SkillPackDefinition &pack);
 
 private:
     void redraw();
@@ -66,6 +73,7 @@ private:
     ArcadePlatformScreenState *m_state;
     ArcadePlayerWatch *m_watch = nullptr;
     ArcadeInterfaceLanguage *m_scope = nullptr;
+    ArcadeHubPages *m_pages = nullptr;
     QStackedWidget *m_frame = nullptr;
     Presentation m_presentation = Presentation::full;
     bool m_built = false;

@@ -95,6 +95,8 @@ public:
     const ArcadePlatformInputs &inputs() const { return m_inputs; }
     const std::optional<ArcadePlatformSnapshot> &snapshot() const { return m_snapshot; }
     bool hasStore() const { return bool(m_store); }
+    // The player's journal, or null before the first load.
+    const ArcadePlatformStore *store() const { return m_store.get(); }
     const RevezWallet &wallet() const { return m_wallet; }
     ArcadePlatformPage page() const { return m_page; }
     const QList<DevelopmentalProgress> &developmentalProgress() const { return m_progress; }

@@ -33,6 +33,11 @@ struct Round
     QString contentVersion = QStringLiteral("content-v1");
     QString measurementVersion = QStringLiteral("arcade-practice-v1");
     qint64 practiceXp = 0;
+    qint64 xpEarned = 0;
+    qint64 revezEarnedUnits = 0;
+    std::optional<double> reactionTimeMedian;
+    std::optional<qint64> omissionErrors;
+    std::optional<qint64> commissionErrors;
     // From start to completion; none: exactly durationMs.
     std::optional<qint64> spanMs;
 
@@ -48,6 +53,20 @@ struct Round
     Round &accurate(double value) { accuracy = value; return *this; }
     Round &metric(const QString &name, const QVariant &value) { extraMetrics.append({name, value}); return *this; }
     Round &in(const QString &value) { language = value; return *this; }
+    Round &earning(qint64 practice, qint64 xp, qint64 revezUnits)
+    {
+        practiceXp = practice;
+        xpEarned = xp;
+        revezEarnedUnits = revezUnits;
+        return *this;
+    }
+    Round &responses(double medianMs, qint64 missed, qint64 distractors)
+    {
+        reactionTimeMedian = medianMs;
+        omissionErrors = missed;
+        commissionErrors = distractors;
+        return *this;
+    }
     Round &content(const QString &value) { contentVersion = value; return *this; }
     Round &inPack(const QString &packId, const QString &run, qint64 index)
     {
@@ -67,8 +86,9 @@ struct Round
                                  completedAt - std::chrono::milliseconds(spanMs.value_or(durationMs)), completedAt,
                                  durationMs,
                                  difficulty, correct, attempts - correct, attempts, difficulty, correct * 100,
-                                 std::nullopt, std::nullopt, std::nullopt, accuracy, std::nullopt, std::nullopt,
-                                 std::nullopt, practiceXp, 0, 0, skills, extraMetrics, QStringLiteral("1.0.0"),
+                                 omissionErrors, commissionErrors, std::nullopt, accuracy, std::nullopt,
+                                 reactionTimeMedian, std::nullopt, practiceXp, xpEarned, revezEarnedUnits, skills,
+                                 extraMetrics, QStringLiteral("1.0.0"),
                                  QStringLiteral("desktop"), measurementVersion, language, contentVersion);
     }
 

@@ -38,6 +38,11 @@ const QStringList &missionGames()
 }
 } // namespace
 
+bool ArcadeMissionEngine::isMissionGame(const QString &gameId)
+{
+    return missionGames().contains(gameId);
+}
+
 ArcadeMissionEngine::ArcadeMissionEngine(int level, QString gameId, std::optional<QList<ArcadeMissionTrial>> trials,
                                          QString language, QRandomGenerator &random)
     : m_gameId(std::move(gameId)), m_language(std::move(language)), m_level(std::clamp(level, 1, 5)),

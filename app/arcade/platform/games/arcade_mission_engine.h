@@ -35,6 +35,9 @@ class ArcadeMissionEngine
 public:
     static constexpr int total = 8;
 
+    // One of the nine mission games this engine plays.
+    static bool isMissionGame(const QString &gameId);
+
     // The level is clamped to 1..5. Throws ArgumentError("Unsupported Arcade mission.") for a game
     // outside the nine or a given list that is not eight trials long. `random` makes the engine's
     // own trials and shuffles their options; it must outlive the engine.

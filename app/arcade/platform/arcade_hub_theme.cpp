@@ -1,0 +1,44 @@
+#include "arcade/platform/arcade_hub_theme.h"
+
+#include "arcade/platform/models/arcade_category.h"
+#include "features/family/zori/zori_look.h"
+#include "ui/plain_label.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include <array>
+
+void applyArcadeTheme(QWidget *widget)
+{
+    ZoriLook::applyTo(widget);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Highlight, QColor(0xFF8BE5C5));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::Button, QColor(0xFF242544));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0xFF242544));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0xFFFFD782));
+    widget->setPalette(palette);
+    QFont font = widget->font();
+    font.setFamily(QStringLiteral("Sen"));
+    widget->setFont(font);
+}
+
+QColor arcadeCategoryColour(ArcadeCategory category)
+{
+    static constexpr std::array<QRgb, 5> colours = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};
+    return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
+}
+
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css)
+{
+    QLabel *label = plainLabel(text, parent, objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(css);
+    return label;
+}
