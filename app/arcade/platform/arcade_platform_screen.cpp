@@ -4,6 +4,10 @@
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
+#include "arcade/platform/pages/arcade_assigned_practice_page.h"
+#include "arcade/platform/pages/arcade_mission_choice_page.h"
+#include "arcade/platform/pages/arcade_play_page.h"
+#include "arcade/platform/pages/arcade_student_library_navigation.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
 #include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
@@ -236,12 +240,16 @@ void ArcadePlatformScreen::build(Presentation presentation)
     switch (presentation) {
     case Presentation::assignedPractice:
     case Presentation::missionChoice: {
-        // The assigned-practice and mission-choice pages come with the family opening screens.
         ZoriShell::Options options;
         options.onBack = inputs.onExit;
-        root = new ZoriShell(presentation == Presentation::assignedPractice ? QStringLiteral("Family learning mission")
-                                                                            : QStringLiteral("Choose your Family mission"),
-                             new QWidget, options);
+        auto *shell = presentation == Presentation::assignedPractice
+                          ? new ZoriShell(QStringLiteral("Family learning mission"),
+                                          new ArcadeAssignedPracticePage(*m_state), options)
+                          : new ZoriShell(QStringLiteral("Choose your Family mission"),
+                                          new ArcadeMissionChoicePage(*m_state), options);
+        if (presentation == Presentation::assignedPractice && shell->backButton())
+            shell->backButton()->setToolTip(QStringLiteral("Back to Family"));
+        root = shell;
         break;
     }
     case Presentation::openingPractice:
@@ -252,8 +260,10 @@ void ArcadePlatformScreen::build(Presentation presentation)
         ZoriShell::Options options;
         options.kidMode = inputs.childHome || inputs.studentLibrary;
         options.onBack = inputs.onExit;
-        if (inputs.studentLibrary)
+        if (inputs.studentLibrary) {
             options.eyebrow = inputs.playerName;
+            options.bottomBar = new ArcadeStudentLibraryNavigation(*m_state);
+        }
         m_shell = new ZoriShell(shellTitle(m_state->page(), inputs.studentLibrary), nullptr, options);
         root = m_shell;
         break;
@@ -442,7 +452,10 @@ QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
     body->setObjectName(QStringLiteral("hub-page-") + arcadePlatformPageName(page));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 8, 0, 24);
-    column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
+    if (page == ArcadePlatformPage::play)
+        column->addWidget(new ArcadePlayPage(*m_state, body));
+    else
+        column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
                                QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
     column->addStretch(1);
     body->setMaximumWidth(kMaxContentWidth);
@@ -560,6 +573,9 @@ void ArcadePlatformScreen::updateFull()
         m_body->setCurrentIndex(2);
         if (m_shownPage != m_state->page()) {
             // A page change starts at the top.
+            // A page may change the page from one of its own buttons: it goes once that returns.
+            if (QWidget *previous = m_pageScroll->takeWidget())
+                previous->deleteLater();
             m_pageScroll->setWidget(pageContent(m_state->page()));
             m_pageScroll->verticalScrollBar()->setValue(0);
             m_shownPage = m_state->page();

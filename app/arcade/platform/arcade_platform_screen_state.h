@@ -4,7 +4,9 @@
 #include "arcade/platform/data/arcade_game_definition.h"
 #include "arcade/platform/launch/arcade_practice_launch.h"
 #include "arcade/platform/models/arcade_platform_snapshot.h"
+#include "arcade/platform/models/developmental_activity.h"
 #include "arcade/platform/models/developmental_progress.h"
+#include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/revez/revez_wallet.h"
 #include "sync/node_sync_service.h"
 
@@ -89,6 +91,15 @@ public:
     void scopeChanged();
     void invalidateIdentity();
     void go(ArcadePlatformPage page);
+    // The hub's texts: the profile's language once a snapshot exists, before that the language
+    // around `context`.
+    ArcadeV3Copy copy(const QWidget *context) const;
+    // The play page's section filter and search text (trimmed, lower-cased); both outlive page
+    // changes and reloads.
+    const std::optional<DevelopmentalSection> &section() const { return m_section; }
+    void setSection(std::optional<DevelopmentalSection> section);
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &typed);
     // Tells the state a redraw is under way: identity increments then wait for its end.
     void setBuilding(bool building) { m_building = building; }
 
@@ -123,6 +134,8 @@ public:
     // Opens the initial pack or check, or the initial practice; the hub's launch fills them.
     std::function<void()> openInitialContent;
     std::function<void()> openInitialPractice;
+    // Opens a game from a card: the level ladder of a levelled game, else its detail sheet.
+    std::function<void(const ArcadeGameDefinition &)> openDetail;
 
 Q_SIGNALS:
     void changed();
@@ -163,4 +176,6 @@ private:
     bool m_building = false;
     bool m_disposed = false;
     bool m_started = false;
+    std::optional<DevelopmentalSection> m_section;
+    QString m_query;
 };
