@@ -7,6 +7,10 @@
 #include "arcade/platform/pages/arcade_assigned_practice_page.h"
 #include "arcade/platform/pages/arcade_mission_choice_page.h"
 #include "arcade/platform/pages/arcade_play_page.h"
+#include "arcade/platform/pages/arcade_ready_for_school_page.h"
+#include "arcade/platform/pages/arcade_skill_sets_page.h"
+#include "arcade/platform/pages/arcade_star_trail_page.h"
+#include "arcade/platform/pages/arcade_store_page.h"
 #include "arcade/platform/pages/arcade_student_library_navigation.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
 #include "arcade/platform/presentation/arcade_language_button.h"
@@ -454,6 +458,14 @@ QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
     column->setContentsMargins(0, 8, 0, 24);
     if (page == ArcadePlatformPage::play)
         column->addWidget(new ArcadePlayPage(*m_state, body));
+    else if (page == ArcadePlatformPage::skillPacks)
+        column->addWidget(new ArcadeSkillSetsPage(*m_state, body));
+    else if (page == ArcadePlatformPage::adventures)
+        column->addWidget(new ArcadeStarTrailPage(*m_state, body));
+    else if (page == ArcadePlatformPage::readyForSchool)
+        column->addWidget(new ArcadeReadyForSchoolPage(*m_state, body));
+    else if (page == ArcadePlatformPage::store)
+        column->addWidget(new ArcadeStorePage(*m_state, body));
     else
         column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
                                QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));

@@ -170,6 +170,15 @@ ArcadeV3Copy ArcadePlatformScreenState::copy(const QWidget *context) const
     return m_snapshot ? ArcadeV3Copy::forLanguage(m_snapshot->profile().language()) : ArcadeV3Copy::of(context);
 }
 
+bool ArcadePlatformScreenState::applySnapshot(int generation, const ArcadePlatformSnapshot &snapshot)
+{
+    if (!current(generation))
+        return false;
+    m_snapshot = snapshot;
+    emit changed();
+    return true;
+}
+
 void ArcadePlatformScreenState::setSection(std::optional<DevelopmentalSection> section)
 {
     if (m_section == section)

@@ -22,6 +22,7 @@
 
 class ArcadePlatformStore;
 class DevelopmentalProgressStore;
+struct SkillPackDefinition;
 class QWidget;
 
 // What the hub is opened with.
@@ -106,6 +107,10 @@ public:
     const ArcadePlatformInputs &inputs() const { return m_inputs; }
     const std::optional<ArcadePlatformSnapshot> &snapshot() const { return m_snapshot; }
     bool hasStore() const { return bool(m_store); }
+    const std::shared_ptr<ArcadePlatformStore> &store() const { return m_store; }
+    // Puts a snapshot the journal returned in place while the load generation is still
+    // `generation` and the hub is shown; false when it came too late.
+    bool applySnapshot(int generation, const ArcadePlatformSnapshot &snapshot);
     const RevezWallet &wallet() const { return m_wallet; }
     ArcadePlatformPage page() const { return m_page; }
     const QList<DevelopmentalProgress> &developmentalProgress() const { return m_progress; }
@@ -136,6 +141,10 @@ public:
     std::function<void()> openInitialPractice;
     // Opens a game from a card: the level ladder of a levelled game, else its detail sheet.
     std::function<void(const ArcadeGameDefinition &)> openDetail;
+    // Opens a skill pack's own screen; the hub reloads when it closes.
+    std::function<void(const SkillPackDefinition &)> openPack;
+    // Buys a store item not yet owned, or wears one that is.
+    std::function<void(const ArcadeCosmetic &)> purchase;
 
 Q_SIGNALS:
     void changed();
