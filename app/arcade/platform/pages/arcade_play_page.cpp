@@ -138,6 +138,11 @@ ArcadePlayPage::ArcadePlayPage(ArcadePlatformScreenState &state, QWidget *parent
     refresh();
 }
 
+ZoraluneJourney *ArcadePlayPage::journey() const
+{
+    return m_journey;
+}
+
 void ArcadePlayPage::refresh()
 {
     const ArcadeV3Copy copy = m_state.copy(this);

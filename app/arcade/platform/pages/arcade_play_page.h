@@ -36,7 +36,7 @@ public:
 
     QLineEdit *searchField() const { return m_search; }
     QList<QToolButton *> chips() const { return m_chips; }
-    ZoraluneJourney *journey() const { return m_journey; }
+    ZoraluneJourney *journey() const;
     // Redraws the sections from the state.
     void refresh();
 

@@ -110,6 +110,19 @@ private Q_SLOTS:
                  (QStringList{"Ready to explore", "Mission completed · play again", "Ready to explore"}));
     }
 
+    void strandsCountOnlyTheProfileLanguage()
+    {
+        save(Round().id("scan-af").game("space_scan").player(m_learner).in("af"));
+        save(Round().id("cargo-en").game("cargo_recall").player(m_learner));
+        auto screen = hub();
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::readyForSchool);
+        auto *school = screen->findChild<ArcadeReadyForSchoolPage *>();
+        const QStringList counts = labelTexts(school, "hub-strand-count");
+        QCOMPARE(counts[0], QStringLiteral("0/1 available activities practised"));
+        QCOMPARE(counts[1], QStringLiteral("1/2 available activities practised"));
+    }
+
     void packRunsCountOnlyWhenComplete()
     {
         const SkillPackDefinition pack = *skillPackById("memory_booster");
