@@ -34,6 +34,29 @@ bool ArcadeStarTrailPage::fromStarTrail(const ArcadeGameSession &round)
     return false;
 }
 
+ArcadeExtraMetrics ArcadeStarTrailPage::starTrailMetrics(ArcadeExtraMetrics metrics, const QString &gameId,
+                                                         const QList<ArcadeGameSession> &saved)
+{
+    const auto set = [&metrics](const QString &key) {
+        for (auto &[name, value] : metrics) {
+            if (name == key) {
+                value = qint64(1);
+                return;
+            }
+        }
+        metrics.append({key, qint64(1)});
+    };
+    set(QStringLiteral("yarlaStarTrail"));
+    const bool complete = std::all_of(stops().cbegin(), stops().cend(), [&](const QString &stop) {
+        return stop == gameId || std::any_of(saved.cbegin(), saved.cend(), [&stop](const ArcadeGameSession &round) {
+                   return round.gameId() == stop && fromStarTrail(round);
+               });
+    });
+    if (complete)
+        set(QStringLiteral("adventureCompleted"));
+    return metrics;
+}
+
 void ArcadeStarTrailPage::build(QVBoxLayout *column)
 {
     column->addWidget(ArcadeHubElements::catalogueRefresh(m_state.copy(this)), 0, Qt::AlignRight);

@@ -123,6 +123,23 @@ private Q_SLOTS:
         QCOMPARE(counts[1], QStringLiteral("1/2 available activities practised"));
     }
 
+    void starTrailMarksTheLaunchedRound()
+    {
+        const ArcadeExtraMetrics first = ArcadeStarTrailPage::starTrailMetrics({{"score", qint64(4)}}, "word_rocket", {});
+        QCOMPARE(first, (ArcadeExtraMetrics{{"score", qint64(4)}, {"yarlaStarTrail", qint64(1)}}));
+        // The last stop completes the adventure; a library round of a stop does not count.
+        const QList<ArcadeGameSession> saved = {
+            Round().id("r1").game("word_rocket").metric("yarlaStarTrail", qint64(1)),
+            Round().id("r2").game("meteor_maths")};
+        QCOMPARE(ArcadeStarTrailPage::starTrailMetrics({}, "alien_riddles", saved),
+                 (ArcadeExtraMetrics{{"yarlaStarTrail", qint64(1)}}));
+        const QList<ArcadeGameSession> marked = {
+            Round().id("r1").game("word_rocket").metric("yarlaStarTrail", qint64(1)),
+            Round().id("r2").game("meteor_maths").metric("yarlaStarTrail", qint64(1))};
+        QCOMPARE(ArcadeStarTrailPage::starTrailMetrics({}, "alien_riddles", marked),
+                 (ArcadeExtraMetrics{{"yarlaStarTrail", qint64(1)}, {"adventureCompleted", qint64(1)}}));
+    }
+
     void packRunsCountOnlyWhenComplete()
     {
         const SkillPackDefinition pack = *skillPackById("memory_booster");
