@@ -189,6 +189,25 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(store.hasSavedProfile()));
         dialog->reject();
     }
+
+    void aReloadDuringTheSaveKeepsTheDialog()
+    {
+        auto screen = hub(false);
+        QVERIFY(screen);
+        ArcadeProfileDialog *dialog = ArcadeProfileDialog::edit(screen->state(), screen.get());
+        dialog->languageBox()->setCurrentIndex(1);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        const int generation = screen->state().generation();
+        ErrorZone::launch(screen->state().load(), &screen->state());
+        QVERIFY(screen->state().generation() > generation);
+        QVERIFY(hubPageSettled(screen->state()));
+        // The profile was written, but the answer came too late for this hub.
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->saveButton()->isEnabled());
+        const ArcadePlatformStore store = awaitTask(ArcadePlatformStore::forPlayer(m_learner));
+        QCOMPARE(awaitTask(store.load()).profile().language(), QStringLiteral("af"));
+        dialog->reject();
+    }
 };
 
 KESTROVA_WIDGET_TEST_MAIN(ArcadeHubStoreProfileTest)
