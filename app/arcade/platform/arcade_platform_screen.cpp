@@ -5,6 +5,14 @@
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
+#include "arcade/platform/pages/arcade_assigned_practice_page.h"
+#include "arcade/platform/pages/arcade_mission_choice_page.h"
+#include "arcade/platform/pages/arcade_play_page.h"
+#include "arcade/platform/pages/arcade_ready_for_school_page.h"
+#include "arcade/platform/pages/arcade_skill_sets_page.h"
+#include "arcade/platform/pages/arcade_star_trail_page.h"
+#include "arcade/platform/pages/arcade_store_page.h"
+#include "arcade/platform/pages/arcade_student_library_navigation.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
 #include "arcade/platform/presentation/arcade_language_button.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
@@ -93,6 +101,10 @@ ArcadePlatformScreen::ArcadePlatformScreen(ArcadePlatformInputs inputs, QWidget 
     m_pages->openLevels = [this](const ArcadeGameDefinition &game) { emit levelsRequested(game); };
     m_pages->launch = [this](const ArcadeGameDefinition &game, int step) { emit gameRequested(game, step); };
     m_pages->openPack = [this](const SkillPackDefinition &pack) { emit packRequested(pack); };
+    m_pages->section = [this] { return m_state->section(); };
+    // The play side's cards and packs reach the same sheet and the same pack opening.
+    m_state->openDetail = [this](const ArcadeGameDefinition &game) { ErrorZone::launch(m_pages->detail(game), this); };
+    m_state->openPack = [this](const SkillPackDefinition &pack) { emit packRequested(pack); };
     connect(m_state, &ArcadePlatformScreenState::changed, this, &ArcadePlatformScreen::redraw);
     redraw();
     m_state->start();
@@ -223,12 +235,16 @@ void ArcadePlatformScreen::build(Presentation presentation)
     switch (presentation) {
     case Presentation::assignedPractice:
     case Presentation::missionChoice: {
-        // The assigned-practice and mission-choice pages come with the family opening screens.
         ZoriShell::Options options;
         options.onBack = inputs.onExit;
-        root = new ZoriShell(presentation == Presentation::assignedPractice ? QStringLiteral("Family learning mission")
-                                                                            : QStringLiteral("Choose your Family mission"),
-                             new QWidget, options);
+        auto *shell = presentation == Presentation::assignedPractice
+                          ? new ZoriShell(QStringLiteral("Family learning mission"),
+                                          new ArcadeAssignedPracticePage(*m_state), options)
+                          : new ZoriShell(QStringLiteral("Choose your Family mission"),
+                                          new ArcadeMissionChoicePage(*m_state), options);
+        if (presentation == Presentation::assignedPractice && shell->backButton())
+            shell->backButton()->setToolTip(QStringLiteral("Back to Family"));
+        root = shell;
         break;
     }
     case Presentation::openingPractice:
@@ -239,8 +255,10 @@ void ArcadePlatformScreen::build(Presentation presentation)
         ZoriShell::Options options;
         options.kidMode = inputs.childHome || inputs.studentLibrary;
         options.onBack = inputs.onExit;
-        if (inputs.studentLibrary)
+        if (inputs.studentLibrary) {
             options.eyebrow = inputs.playerName;
+            options.bottomBar = new ArcadeStudentLibraryNavigation(*m_state);
+        }
         m_shell = new ZoriShell(shellTitle(m_state->page(), inputs.studentLibrary), nullptr, options);
         root = m_shell;
         break;
@@ -409,15 +427,27 @@ QWidget *ArcadePlatformScreen::buildFull()
 
 QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
 {
+    // The hub's own pages first, then the pages of the play side; the rest show their title
+    // until their content lands.
     QWidget *body = ArcadeHubPages::builds(page) ? m_pages->content(page) : nullptr;
     if (!body) {
-        // Each page shows its title until its content lands.
         body = new QWidget;
         body->setObjectName(QStringLiteral("hub-page-") + arcadePlatformPageName(page));
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 8, 0, 24);
-        column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
-                                   QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
+        if (page == ArcadePlatformPage::play)
+            column->addWidget(new ArcadePlayPage(*m_state, body));
+        else if (page == ArcadePlatformPage::skillPacks)
+            column->addWidget(new ArcadeSkillSetsPage(*m_state, body));
+        else if (page == ArcadePlatformPage::adventures)
+            column->addWidget(new ArcadeStarTrailPage(*m_state, body));
+        else if (page == ArcadePlatformPage::readyForSchool)
+            column->addWidget(new ArcadeReadyForSchoolPage(*m_state, body));
+        else if (page == ArcadePlatformPage::store)
+            column->addWidget(new ArcadeStorePage(*m_state, body));
+        else
+            column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
+                                       QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
         column->addStretch(1);
     }
     body->setMaximumWidth(kMaxContentWidth);
@@ -538,6 +568,9 @@ void ArcadePlatformScreen::updateFull()
             // A page change starts at the top; a page built again keeps its place.
             const bool samePage = m_shownPage == m_state->page();
             const int place = m_pageScroll->verticalScrollBar()->value();
+            // A page may change the page from one of its own buttons: it goes once that returns.
+            if (QWidget *previous = m_pageScroll->takeWidget())
+                previous->deleteLater();
             m_pageScroll->setWidget(pageContent(m_state->page()));
             m_pageScroll->verticalScrollBar()->setValue(samePage ? place : 0);
             m_shownPage = m_state->page();

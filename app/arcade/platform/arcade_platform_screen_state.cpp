@@ -165,6 +165,37 @@ QString ArcadePlatformScreenState::language() const
     return m_snapshot ? m_snapshot->profile().language() : QString();
 }
 
+ArcadeV3Copy ArcadePlatformScreenState::copy(const QWidget *context) const
+{
+    return m_snapshot ? ArcadeV3Copy::forLanguage(m_snapshot->profile().language()) : ArcadeV3Copy::of(context);
+}
+
+bool ArcadePlatformScreenState::applySnapshot(int generation, const ArcadePlatformSnapshot &snapshot)
+{
+    if (!current(generation))
+        return false;
+    m_snapshot = snapshot;
+    emit changed();
+    return true;
+}
+
+void ArcadePlatformScreenState::setSection(std::optional<DevelopmentalSection> section)
+{
+    if (m_section == section)
+        return;
+    m_section = section;
+    emit changed();
+}
+
+void ArcadePlatformScreenState::setQuery(const QString &typed)
+{
+    const QString query = typed.trimmed().toLower();
+    if (m_query == query)
+        return;
+    m_query = query;
+    emit changed();
+}
+
 void ArcadePlatformScreenState::go(ArcadePlatformPage page)
 {
     m_page = page;

@@ -4,7 +4,9 @@
 #include "arcade/platform/data/arcade_game_definition.h"
 #include "arcade/platform/launch/arcade_practice_launch.h"
 #include "arcade/platform/models/arcade_platform_snapshot.h"
+#include "arcade/platform/models/developmental_activity.h"
 #include "arcade/platform/models/developmental_progress.h"
+#include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/revez/revez_wallet.h"
 #include "sync/node_sync_service.h"
 
@@ -20,6 +22,7 @@
 
 class ArcadePlatformStore;
 class DevelopmentalProgressStore;
+struct SkillPackDefinition;
 class QWidget;
 
 // What the hub is opened with.
@@ -89,6 +92,15 @@ public:
     void scopeChanged();
     void invalidateIdentity();
     void go(ArcadePlatformPage page);
+    // The hub's texts: the profile's language once a snapshot exists, before that the language
+    // around `context`.
+    ArcadeV3Copy copy(const QWidget *context) const;
+    // The play page's section filter and search text (trimmed, lower-cased); both outlive page
+    // changes and reloads.
+    const std::optional<DevelopmentalSection> &section() const { return m_section; }
+    void setSection(std::optional<DevelopmentalSection> section);
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &typed);
     // Tells the state a redraw is under way: identity increments then wait for its end.
     void setBuilding(bool building) { m_building = building; }
 
@@ -96,7 +108,10 @@ public:
     const std::optional<ArcadePlatformSnapshot> &snapshot() const { return m_snapshot; }
     bool hasStore() const { return bool(m_store); }
     // The player's journal, or null before the first load.
-    const ArcadePlatformStore *store() const { return m_store.get(); }
+    const std::shared_ptr<ArcadePlatformStore> &store() const { return m_store; }
+    // Puts a snapshot the journal returned in place while the load generation is still
+    // `generation` and the hub is shown; false when it came too late.
+    bool applySnapshot(int generation, const ArcadePlatformSnapshot &snapshot);
     const RevezWallet &wallet() const { return m_wallet; }
     ArcadePlatformPage page() const { return m_page; }
     const QList<DevelopmentalProgress> &developmentalProgress() const { return m_progress; }
@@ -125,6 +140,12 @@ public:
     // Opens the initial pack or check, or the initial practice; the hub's launch fills them.
     std::function<void()> openInitialContent;
     std::function<void()> openInitialPractice;
+    // Opens a game from a card: the level ladder of a levelled game, else its detail sheet.
+    std::function<void(const ArcadeGameDefinition &)> openDetail;
+    // Opens a skill pack's own screen; the hub reloads when it closes.
+    std::function<void(const SkillPackDefinition &)> openPack;
+    // Buys a store item not yet owned, or wears one that is.
+    std::function<void(const ArcadeCosmetic &)> purchase;
 
 Q_SIGNALS:
     void changed();
@@ -165,4 +186,6 @@ private:
     bool m_building = false;
     bool m_disposed = false;
     bool m_started = false;
+    std::optional<DevelopmentalSection> m_section;
+    QString m_query;
 };

@@ -25,6 +25,17 @@ inline const QStringList &tierGames()
     return games;
 }
 
+// The nine eight-trial missions.
+inline const QStringList &missionGames()
+{
+    static const QStringList games = {QStringLiteral("word_rocket"),     QStringLiteral("story_detective"),
+                                      QStringLiteral("space_radar"),     QStringLiteral("meteor_maths"),
+                                      QStringLiteral("mission_supplies"), QStringLiteral("alien_riddles"),
+                                      QStringLiteral("colour_clash"),    QStringLiteral("cargo_recall"),
+                                      QStringLiteral("space_scan")};
+    return games;
+}
+
 inline bool isGradeGame(const QString &gameId) { return gradeGames().contains(gameId); }
 inline bool isTierGame(const QString &gameId) { return tierGames().contains(gameId); }
 inline bool isLaunchGame(const QString &gameId) { return isGradeGame(gameId) || isTierGame(gameId); }

@@ -388,7 +388,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
 const ArcadeSkillInsightsReport &ArcadeHubPages::insights()
 {
     if (!m_insights || m_insightsSnapshot != m_state->snapshot()) {
-        const ArcadePlatformStore *store = m_state->store();
+        const ArcadePlatformStore *store = m_state->store().get();
         if (m_state->snapshot() && store)
             m_insights = ArcadeSkillInsightsService::report(ArcadeInsightScope(store->scope(), store->playerKey()),
                                                             *m_state->snapshot());

@@ -1,0 +1,28 @@
+#include "arcade/platform/pages/arcade_state_page.h"
+
+#include "arcade/platform/arcade_platform_screen_state.h"
+#include "arcade/platform/pages/arcade_hub_elements.h"
+
+#include <QVBoxLayout>
+
+ArcadeStatePage::ArcadeStatePage(ArcadePlatformScreenState &state, const QString &objectName, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    setObjectName(objectName);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 8, 0, 24);
+    m_column->setSpacing(12);
+}
+
+void ArcadeStatePage::start()
+{
+    connect(&m_state, &ArcadePlatformScreenState::changed, this, &ArcadeStatePage::refresh);
+    refresh();
+}
+
+void ArcadeStatePage::refresh()
+{
+    ArcadeHubElements::clear(m_column);
+    build(m_column);
+    m_column->addStretch(1);
+}
