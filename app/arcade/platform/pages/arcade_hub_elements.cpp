@@ -1,4 +1,5 @@
 #include "arcade/platform/pages/arcade_hub_elements.h"
+#include "arcade/platform/arcade_hub_theme.h"
 
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
@@ -53,7 +54,7 @@ ArcadeGameCard::ArcadeGameCard(const ArcadeGameDefinition &game, const ArcadeCar
     setProperty("gameId", game.id);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(reacts() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    const QColor accent = ArcadeHubElements::colour(game.category);
+    const QColor accent = arcadeCategoryColour(game.category);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -281,13 +282,6 @@ QLabel *pill(const QString &text, const QColor &colour)
                                         "border-radius: 9px; padding: 3px 8px;")
                              .arg(colour.name(), rgba(colour, 0.12)));
     return label;
-}
-
-QColor colour(ArcadeCategory category)
-{
-    static const QRgb palette[] = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};
-    const int position = int(arcadeCategories().indexOf(category));
-    return QColor(palette[std::max(position, 0) % 5]);
 }
 
 QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)

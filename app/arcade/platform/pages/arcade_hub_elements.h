@@ -107,8 +107,6 @@ QWidget *sectionTitle(const QString &title, const std::optional<QString> &action
 QWidget *empty(const QString &message);
 // `text` small and extra bold in `colour`, on `colour` at 12 %.
 QLabel *pill(const QString &text, const QColor &colour);
-// The category's colour: mint, gold, violet, sky, coral by the category's position, repeating.
-QColor colour(ArcadeCategory category);
 // The refresh control of the published catalogue; there is none to refresh, so it stays disabled.
 QToolButton *catalogueRefresh(const ArcadeV3Copy &copy);
 QString catalogueRefreshText(const ArcadeV3Copy &copy);
