@@ -43,6 +43,8 @@ public:
 
     bool isDisposed() const { return m_disposed; }
     bool isPolling() const;
+    // When the tap that failed on the network may be tried again; none before such a failure.
+    const std::optional<QDateTime> &retryAt() const { return m_retryAt; }
     void dispose();
 
 private:

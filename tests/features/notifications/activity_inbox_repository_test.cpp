@@ -9,6 +9,7 @@
 #include "core/error_zone.h"
 #include "features/notifications/activity_inbox_controller.h"
 #include "features/notifications/activity_inbox_repository.h"
+#include "features/notifications/parent_notification_rules.h"
 #include "platform/preferences.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
@@ -250,6 +251,35 @@ private Q_SLOTS:
         QFETCH(bool, isNew);
         QCOMPARE(isCentreWorkNotification(item), work);
         QCOMPARE(isCentreNewNotification(item), isNew);
+    }
+
+    void parentPredicates_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("sent, no flag") << QVariantMap{{"status", "sent"}, {"destination", "invoice"}} << true << true;
+        QTest::newRow("sent, isNew 0") << QVariantMap{{"status", "sent"}, {"isNew", 0}, {"destination", "invoice"}} << false << false;
+        QTest::newRow("isNew text true") << QVariantMap{{"isNew", "true"}, {"destination", "report"}} << true << true;
+        QTest::newRow("is_new 1") << QVariantMap{{"is_new", 1}, {"destination", "schedule"}} << true << true;
+        QTest::newRow("no flag, no status") << QVariantMap{{"destination", "report"}} << false << false;
+        QTest::newRow("viewed") << QVariantMap{{"isNew", true}, {"viewed_at", "x"}, {"destination", "report"}} << false << false;
+        QTest::newRow("status completed") << QVariantMap{{"isNew", true}, {"status", "Completed"}, {"destination", "report"}} << false << false;
+        QTest::newRow("game destination") << QVariantMap{{"isNew", true}, {"destination", "game"}} << true << false;
+        QTest::newRow("lesson to play") << QVariantMap{{"status", "assigned"}, {"destination", "lesson"}} << true << true;
+        QTest::newRow("lesson pending submission")
+            << QVariantMap{{"status", "assigned"}, {"destination", "lesson"}, {"submissionPending", true}} << true << false;
+        QTest::newRow("lesson status submitted")
+            << QVariantMap{{"isNew", true}, {"destination", "lesson"}, {"lessonStatus", "SUBMITTED"}} << true << false;
+    }
+
+    void parentPredicates()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(bool, unread);
+        QFETCH(bool, isNew);
+        QCOMPARE(isParentNotificationUnread(record), unread);
+        QCOMPARE(isParentNewNotification(record), isNew);
     }
 
     void controllerKeepsOneReadAndForcesOnceMore()

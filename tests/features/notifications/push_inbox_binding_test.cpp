@@ -179,7 +179,9 @@ private Q_SLOTS:
         m_backend.overrideRoute("GET", kCentreRoute + "/*", FakeReply::empty(503));
         makeBinding();
         deliver(tap("n1"));
-        QTRY_COMPARE(gets(), 1);
+        QTRY_VERIFY(m_binding->retryAt());
+        QCOMPARE(*m_binding->retryAt(), Clock::now().addMSecs(kRetry.count()));
+        QCOMPARE(gets(), 1);
         QVERIFY(DeviceTokenService::instance().pendingTap());
 
         m_backend.reset();
