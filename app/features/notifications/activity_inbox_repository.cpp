@@ -317,6 +317,21 @@ QCoro::Task<> ActivityInboxRepository::markRead(QString id)
     co_await sendRead(state, id, key, revision, receipt);
 }
 
+void ActivityInboxRepository::markOpenedItemRead(const std::shared_ptr<ActivityInboxRepository> &repository,
+                                                 const QVariantMap &item)
+{
+    const QString destination = textOf(item.value(QStringLiteral("destination")));
+    if (destination == QLatin1String("report") || destination == QLatin1String("invoice"))
+        return;
+    ErrorZone::launch([](std::shared_ptr<ActivityInboxRepository> repository, QString id) -> QCoro::Task<> {
+        try {
+            co_await repository->markRead(id);
+        } catch (...) {
+            // The receipt stays pending and goes with the next read.
+        }
+    }(repository, textOf(item.value(QStringLiteral("id")))));
+}
+
 InboxNotice &ActivityInboxRepository::opened()
 {
     static InboxNotice *notice = new InboxNotice;

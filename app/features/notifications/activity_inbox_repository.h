@@ -69,6 +69,10 @@ public:
     // the receipt pending; the next read that still sees the item sends it again.
     virtual QCoro::Task<> markRead(QString id);
 
+    // An item the user opened is marked read without waiting, its failure ignored (the receipt
+    // stays pending for the next read). Reports and invoices are read when their document is viewed.
+    static void markOpenedItemRead(const std::shared_ptr<ActivityInboxRepository> &repository, const QVariantMap &item);
+
     // {"id", "key", "revision", "institution"} after each markRead.
     static InboxNotice &opened();
     // The sync scope text after a shared document was viewed.

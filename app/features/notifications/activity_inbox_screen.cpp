@@ -269,16 +269,7 @@ void ActivityInboxScreenController::open(const QVariantMap &item)
     if (m_opening || !isCurrent())
         return;
     m_opening = true;
-    const QString destination = textOf(item.value(QStringLiteral("destination")));
-    if (destination != QLatin1String("report") && destination != QLatin1String("invoice")) {
-        ErrorZone::launch([](std::shared_ptr<ActivityInboxRepository> repository, QString id) -> QCoro::Task<> {
-            try {
-                co_await repository->markRead(id);
-            } catch (...) {
-                // The receipt stays pending and goes with the next read.
-            }
-        }(m_repository, textOf(item.value(QStringLiteral("id")))));
-    }
+    ActivityInboxRepository::markOpenedItemRead(m_repository, item);
     if (!m_mounted || m_mounted())
         Q_EMIT closeWith(item);
 }

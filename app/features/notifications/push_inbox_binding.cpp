@@ -116,16 +116,7 @@ QCoro::Task<> PushInboxBinding::drain()
         }
         if (stillThisTap())
             tokens.clearPendingTap();
-        const QString destination = textOf(item.value(QStringLiteral("destination")));
-        if (destination != QLatin1String("report") && destination != QLatin1String("invoice")) {
-            ErrorZone::launch([](std::shared_ptr<ActivityInboxRepository> repository, QString id) -> QCoro::Task<> {
-                try {
-                    co_await repository->markRead(id);
-                } catch (...) {
-                    // The receipt stays pending and goes with the next read.
-                }
-            }(repository, textOf(item.value(QStringLiteral("id")))));
-        }
+        ActivityInboxRepository::markOpenedItemRead(repository, item);
         if (!m_disposed && hostMounted()) {
             const Open open = m_open;
             co_await open(item);
