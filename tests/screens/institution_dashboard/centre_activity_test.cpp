@@ -105,6 +105,26 @@ private Q_SLOTS:
         QTRY_COMPARE(state->presenceItems(), expected);
     }
 
+    void learnerInALessonShowsOnline()
+    {
+        m_fixture->backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
+                                           FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-a"}, {"name", "Alice"}}}));
+        m_fixture->backend().overrideRoute(
+            "GET", kPresenceRoute,
+            FakeReply::json(QJsonObject{{"serverTime", "2026-03-02T10:00:00Z"},
+                                        {"items", QJsonArray{QJsonObject{{"studentSlug", "kid-a"},
+                                                                         {"expiresAt", "2026-03-02T10:00:30Z"}}}}}));
+        m_fixture->backend().overrideRoute("GET", kInboxRoute, FakeReply::json(QJsonObject{{"items", QJsonArray{}}}));
+        AcceptedInstitutionDashboard *dashboard = m_fixture->open(QVariantMap{{"franchiseId", "C1"}});
+        QVERIFY(dashboard);
+        InstitutionDashboardState *state = m_fixture->state();
+        QTRY_VERIFY(state->initialDataLoaded());
+        QTRY_COMPARE(state->presenceItems().size(), 1);
+        QCOMPARE(state->presenceItems().first().toObject().value("expiresAt").toString(), localText(30000));
+        state->selectTab(InstitutionDashboardState::studentsTab);
+        QTRY_VERIFY(dashboard->findChild<QWidget *>("studentOnlineMark"));
+    }
+
     void failedPresenceKeepsThePreviousList()
     {
         const QJsonArray online{QJsonObject{{"studentSlug", "ann"}, {"expiresAt", "2026-03-02T09:00:30"}}};
@@ -210,10 +230,11 @@ private Q_SLOTS:
         QTRY_COMPARE(state->newCentreNotificationCount(), 1);
         ErrorZone::launch(m_fixture->navigator().push(new QWidget));
         QSignalSpy ticks(state->activityTimer(), &QTimer::timeout);
-        QTRY_VERIFY(ticks.size() >= 1);
+        // A refresh that began before the cover may still reach the server during the first tick.
+        QTRY_VERIFY(ticks.size() >= 2);
         const int presence = requests("GET", kPresenceRoute);
         const int inbox = requests("GET", kInboxRoute);
-        QTRY_VERIFY(ticks.size() >= 4);
+        QTRY_VERIFY(ticks.size() >= 6);
         QCOMPARE(requests("GET", kPresenceRoute), presence);
         QCOMPARE(requests("GET", kInboxRoute), inbox);
 
