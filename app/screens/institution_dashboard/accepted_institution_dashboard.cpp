@@ -1,5 +1,7 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
+#include "core/error_zone.h"
+
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
 #include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
@@ -171,7 +173,10 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
         };
     };
     BigFranchiseAvatar::Actions badgeActions;
-    // The centre's notifications sheet is wired in with the centre activity.
+    badgeActions.notifications = [held] {
+        if (held)
+            ErrorZone::launch(held->openInstitutionNotificationsSheet(), held.data());
+    };
     badgeActions.settings = onState(&InstitutionDashboardState::openSettingsSheet);
     badgeActions.editCentre = onState(&InstitutionDashboardState::openEditFranchiseDialog);
     badgeActions.badge = onState(&InstitutionDashboardState::openEditFranchiseDialog);

@@ -112,8 +112,9 @@ void InstitutionDashboardState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    // The inbox notice, the push-tap binding and the roster day stream are released here as their
-    // owners add them.
+    disconnect(m_inboxOpenedConnection);
+    if (m_pushInboxBinding)
+        m_pushInboxBinding->dispose();
     m_rosterStudentsSubscription.reset();
     m_dayStreamSubscription.reset();
     disconnect(m_timetableStateConnection);

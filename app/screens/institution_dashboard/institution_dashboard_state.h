@@ -11,6 +11,8 @@
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/notifications/activity_inbox_repository.h"
+#include "features/notifications/push_inbox_binding.h"
 #include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
@@ -206,6 +208,17 @@ public:
 
     // The learners' presence entries as last read; empty until the centre activity fills it.
     const QJsonArray &presenceItems() const { return m_presenceItems; }
+
+    // Centre activity and notifications.
+    ActivityInboxRepository &centreInbox() { return *m_centreInbox; }
+    const QVariantList &newCentreNotifications() const { return m_newCentreNotifications; }
+    PushInboxBinding *pushInboxBinding() const { return m_pushInboxBinding.data(); }
+    // The Notifications action: the centre's inbox page, then the item chosen there.
+    QCoro::Task<> openInstitutionNotificationsSheet();
+    // Leads to the tab and place a centre notification is about; nothing for other items.
+    QCoro::Task<> openActivity(QVariantMap item);
+    // The new centre work of the inbox and its count; failures keep both.
+    QCoro::Task<> loadInstitutionNotifications(bool force = false);
 
     // The learner actions of the Students tab and the boards.
     // Opens the learner's dashboard in its centre-staff mode and, when it closes with yes,
@@ -573,6 +586,9 @@ private:
     void listenToInstitutionNotificationsOpened();
     void createPushInboxBinding();
     QCoro::Task<> refreshCentreActivity();
+    QCoro::Task<> readStudentPresence(std::optional<QString> scope);
+    void onInstitutionNotificationOpened(const QVariant &notice);
+    void forgetCentreNotification(const QString &id);
     // The centre's learners.
     void resetStudentsTab();
     QCoro::Task<> seedStudentsFromLocalCache();
@@ -739,6 +755,11 @@ private:
     ReferenceRefreshPolicy m_timetableRefreshPolicy{&Clock::now};
 
     int m_newCentreNotificationCount = 0;
+    std::shared_ptr<ActivityInboxRepository> m_centreInbox = std::make_shared<ActivityInboxRepository>(true);
+    QPointer<PushInboxBinding> m_pushInboxBinding;
+    QVariantList m_newCentreNotifications;
+    bool m_centreActivityRefreshing = false;
+    QMetaObject::Connection m_inboxOpenedConnection;
     bool m_signingOut = false;
     std::shared_ptr<InstitutionDashboardDialogs> m_dialogs;
     // The centre's learners.
