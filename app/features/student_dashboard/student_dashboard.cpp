@@ -17,7 +17,7 @@
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
 #include "features/student_dashboard/zoralune_views.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "features/support/student_dashboard_guide.h"
 #include "core/async.h"
 #include "ui/literal_ampersands.h"

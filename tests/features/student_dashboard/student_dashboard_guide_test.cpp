@@ -3,7 +3,7 @@
 
 #include "features/support/coachmark_overlay.h"
 #include "features/support/student_dashboard_guide.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "features/support/yarla_guide_search.h"
 #include "ui/overlay_sheet.h"
 
