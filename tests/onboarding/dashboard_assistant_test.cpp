@@ -125,14 +125,15 @@ private Q_SLOTS:
         AcceptedInstitutionDashboard *dashboard = openDashboard();
         QVERIFY(dashboard);
         QPointer<QWidget> window = dashboard->window();
+        QPointer<YarlaAssistantWidget> assistant = dashboard->assistant();
         OverlaySheet *popup = openPopup(dashboard);
         QVERIFY(popup);
         QTest::mouseClick(actionButton(popup, QStringLiteral("XP, Revez & unlockables")), Qt::LeftButton);
         QVERIFY(!rewardsGuide(window));
         if (closeFirst) {
             m_fixture->navigator().replaceAll(new QWidget);
-            // Past the delay, nothing opens.
-            QTest::qWait(400);
+            // The delay ran out (or the page went with its timer) without opening anything.
+            QTRY_VERIFY(!assistant || !assistant->guideRunning());
             QVERIFY(!rewardsGuide(window));
             return;
         }
