@@ -15,7 +15,7 @@
 #include "evaluation/screens/spacial_relations_section_screen.h"
 #include "evaluation/screens/spelling_section_screen.h"
 #include "features/shared/lesson/lesson_icons.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/reduced_motion.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "evaluation/screens/evaluation_journey_parts.h"
 #include "arcade/players/player_portrait.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/text_scale.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "evaluation/services/evaluation_local_db.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/coachmark_runner.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/reduced_motion.h"
 
 #include <QLabel>

@@ -77,6 +77,7 @@ InstitutionDashboardOptions InstitutionDashboardFixture::shortOptions()
     options.clockPeriod = std::chrono::milliseconds(30);
     options.outboxPeriod = std::chrono::milliseconds(60);
     options.activityPeriod = std::chrono::milliseconds(45);
+    options.offerOnboarding = false;
     return options;
 }
 

@@ -19,7 +19,7 @@
 
 class PlayerPortrait;
 class QHBoxLayout;
-class YarlaAssistantOverlay;
+class YarlaAssistantWidget;
 
 // A rounded label with one line of text.
 class InfoChip : public QLabel
@@ -111,5 +111,5 @@ QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString t
 QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context);
 
 // Lays the staff help assistant over the journey view, its button clear of the navigation buttons.
-YarlaAssistantOverlay *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
+YarlaAssistantWidget *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
                                                   QWidget *parent = nullptr);

@@ -14,7 +14,7 @@
 #include "evaluation/views/evaluation_send_button.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "features/support/coachmark_runner.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/plain_label.h"
 #include "ui/text_scale.h"
 

@@ -16,7 +16,7 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class YarlaAssistantOverlay;
+class YarlaAssistantWidget;
 
 // The review of one assessment before it is sent: scores, bands, points and the reading report.
 // Opened from the journey with its key (linked: it follows the journey's notifier) or from the
@@ -32,7 +32,7 @@ public:
     const EvaluationSession &session() const;
     const std::optional<EvaluationSessionArgs> &args() const;
     EvaluationResultsScreenController *controller() const { return m_controller; }
-    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    YarlaAssistantWidget *assistant() const { return m_assistant; }
     // Where the save panel and the send button go.
     QWidget *savePanelSlot() const { return m_savePanelSlot; }
     QWidget *bottomBarSlot() const { return m_bottomBarSlot; }
@@ -53,7 +53,7 @@ private:
     EvaluationResultsScreenController *m_controller;
     QStackedWidget *m_views = nullptr;
     QLabel *m_accountTitle = nullptr;
-    YarlaAssistantOverlay *m_assistant = nullptr;
+    YarlaAssistantWidget *m_assistant = nullptr;
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;
     QFrame *m_header = nullptr;

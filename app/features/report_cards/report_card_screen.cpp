@@ -12,7 +12,7 @@
 #include "features/report_cards/report_card_shared_reports.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/clamped_label.h"
 #include "utils/json_read.h"
 

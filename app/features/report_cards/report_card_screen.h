@@ -17,7 +17,7 @@
 class DashboardViewScope;
 class ReportCardBackground;
 class StudentResultMetrics;
-class YarlaAssistantOverlay;
+class YarlaAssistantWidget;
 struct CoachmarkStep;
 struct YarlaScreenHelpAction;
 class QLabel;
@@ -52,7 +52,7 @@ public:
     // The scroll position kept for a "report:<slug>:<segment key>" identity.
     int keptScrollPosition(const QString &identity) const { return m_scrollPositions.value(identity); }
 
-    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    YarlaAssistantWidget *assistant() const { return m_assistant; }
     // The four guided tours of the help assistant.
     QList<YarlaScreenHelpAction> reportCardHelpActions();
     // Shows the section the first step points at, waits a frame, then runs the steps here.
@@ -82,7 +82,7 @@ private:
     ReportCardScreenOptions m_options;
     ReportCardScreenState *m_state = nullptr;
     QWidget *m_body = nullptr;
-    YarlaAssistantOverlay *m_assistant = nullptr;
+    YarlaAssistantWidget *m_assistant = nullptr;
     ReportCardBackground *m_background = nullptr;
     QLabel *m_title = nullptr;
     DashboardViewScope *m_scope = nullptr;

@@ -17,7 +17,9 @@
 #include "features/student_dashboard/student_stats.h"
 #include "features/student_dashboard/zoralune_kit.h"
 #include "features/student_dashboard/zoralune_views.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
+#include "features/support/student_dashboard_guide.h"
+#include "core/async.h"
 #include "ui/literal_ampersands.h"
 #include "ui/see_through_page.h"
 
@@ -256,7 +258,7 @@ void StudentDashboard::build()
     offsets.bottom = 24;
     m_assistant = new YarlaAssistantOverlay(m_scope, summary,
                                             QStringLiteral("Guidance for therapists working on this student’s dashboard."),
-                                            {}, offsets, this);
+                                            m_screen->helpActions(), offsets, this);
     m_screen->guideControl(QStringLiteral("root"))->attach(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -465,7 +467,28 @@ void StudentDashboard::showEvent(QShowEvent *event)
 
 void StudentDashboard::maybeRunStudentDashboardGuide()
 {
-    // The guided tour hooks in here once it exists.
+    if (m_screen->guideStarted())
+        return;
+    const QVariant arguments = Navigator::of(this) ? Navigator::of(this)->settingsOf(this).arguments : QVariant();
+    QVariantMap map;
+    if (arguments.metaType() == QMetaType::fromType<QVariantMap>())
+        map = arguments.toMap();
+    else if (arguments.metaType() == QMetaType::fromType<QJsonObject>())
+        map = arguments.toJsonObject().toVariantMap();
+    const QVariant asked = map.value(QStringLiteral("startStudentDashboardGuide"));
+    const bool byRoute = asked.metaType() == QMetaType::fromType<bool>() && asked.toBool();
+    // Read and cleared at every dashboard's first frame, so the centre tour starts one guide only.
+    const bool byCentreTour = takePendingStudentDashboardGuide();
+    if (!byRoute && !byCentreTour)
+        return;
+    m_screen->markGuideStarted();
+    ErrorZone::launch(m_screen->runReadOnlyGuide([screen = QPointer<StudentDashboard>(this),
+                                                  targets = m_screen->guideTargets()]() -> QCoro::Task<> {
+                          if (!screen)
+                              return yieldToEventLoop();
+                          return runStudentDashboardGuide(screen, targets);
+                      }),
+                      this);
 }
 
 void StudentDashboard::resizeEvent(QResizeEvent *event)

@@ -31,7 +31,7 @@ class QVBoxLayout;
 class StudentDashboardScreenController;
 class StationBody;
 class StudentStats;
-class YarlaAssistantOverlay;
+class YarlaAssistantWidget;
 class ZoraluneHero;
 class ZoraluneSettingsPanel;
 
@@ -73,7 +73,7 @@ public:
     QToolButton *viewToggle() const { return m_toggle; }
     QWidget *savingLayer() const { return m_savingLayer; }
     QWidget *content() const { return m_content; }
-    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    YarlaAssistantWidget *assistant() const { return m_assistant; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
     // Opens the learner's arcade on `tab`; a learner not saved yet is refused with a notice.
@@ -138,7 +138,7 @@ private:
     bool m_openedFromCentre = false;
     StudentDashboardScreenController *m_screen = nullptr;
     DashboardViewScope *m_scope = nullptr;
-    YarlaAssistantOverlay *m_assistant = nullptr;
+    YarlaAssistantWidget *m_assistant = nullptr;
     QWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;

@@ -7,10 +7,15 @@
 #include "database/db_helper.h"
 #include "features/student_dashboard/state/student_dashboard_catalogues.h"
 #include "features/play/vadu_zizovu.h"
+#include "features/student_dashboard/zoralune_views.h"
+#include "ui/reduced_motion.h"
+#include "core/async.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSet>
+
+#include <qcoro/qcorotimer.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,8 +51,41 @@ QString DashboardCatalogueSource::mapSightWordsFileForLanguage(const std::option
     return StudentDashboardCatalogues::mapSightWordsFileForLanguage(current, language);
 }
 
-StudentDashboardScreenController::StudentDashboardScreenController(QVariantMap studentData, QObject *parent)
-    : QObject(parent), m_studentData(std::move(studentData))
+const QStringList StudentDashboardScreenController::kGuideControlNames = {
+    QStringLiteral("refresh"),
+    QStringLiteral("dataReading"),
+    QStringLiteral("dataComp"),
+    QStringLiteral("dataSpelling"),
+    QStringLiteral("dataPerceptReading"),
+    QStringLiteral("dataPerceptSpelling"),
+    QStringLiteral("dataMissions"),
+    QStringLiteral("dataXp"),
+    QStringLiteral("language"),
+    QStringLiteral("level"),
+    QStringLiteral("story"),
+    QStringLiteral("readingSpeed"),
+    QStringLiteral("readingTest"),
+    QStringLiteral("readingMode"),
+    QStringLiteral("spellingSpeed"),
+    QStringLiteral("perceptReadingFile"),
+    QStringLiteral("perceptReadingTest"),
+    QStringLiteral("perceptReadingSpeed"),
+    QStringLiteral("perceptSpellingFile"),
+    QStringLiteral("perceptCategory"),
+    QStringLiteral("perceptGroup"),
+    QStringLiteral("perceptSpellingSpeed"),
+    QStringLiteral("sightFile"),
+    QStringLiteral("sightSpeed"),
+    QStringLiteral("hangmanLevel"),
+    QStringLiteral("ticketMode"),
+    QStringLiteral("ticketGroup"),
+    QStringLiteral("ticketSpeed"),
+    QStringLiteral("builder"),
+};
+
+StudentDashboardScreenController::StudentDashboardScreenController(QVariantMap studentData, QObject *parent,
+                                                                   std::chrono::milliseconds guideSettleDelay)
+    : QObject(parent), m_studentData(std::move(studentData)), m_guideSettleDelay(guideSettleDelay)
 {
     m_args = StudentDashboardArgs{slugFor(m_studentData), m_studentData};
     m_stagedTicketGroup.reset();
@@ -220,6 +258,93 @@ CoachmarkTarget StudentDashboardScreenController::guidePanel(const QString &name
     if (!key)
         key = CoachmarkTargetKey::create(QStringLiteral("student-guide-") + name);
     return key;
+}
+
+StudentDashboardGuideTargets StudentDashboardScreenController::guideTargets()
+{
+    // The guide's names for the controls the screen keys from the start.
+    static const QList<std::pair<const char *, const char *>> fixedNames = {
+        {"avatar", "identity"}, {"stats", "stats"},       {"play", "hero"},    {"save", "save"},
+        {"home", "sendHome"},   {"evaluate", "evaluate"}, {"report", "report"},
+    };
+    StudentDashboardGuideTargets targets;
+    for (const auto &[name, fixed] : fixedNames)
+        targets.keys.insert(QString::fromLatin1(name), m_fixed.value(QString::fromLatin1(fixed)));
+    for (const QString &name : kGuideControlNames)
+        targets.keys.insert(name, guideControl(name));
+    targets.revealSection = [self = QPointer<StudentDashboardScreenController>(this)](QString section) -> QCoro::Task<> {
+        if (self)
+            return self->revealGuideSection(std::move(section));
+        return yieldToEventLoop();
+    };
+    return targets;
+}
+
+namespace {
+
+QCoro::Task<> settleGuideSection(QPointer<StudentDashboardScreenController> self, QPointer<QWidget> screen)
+{
+    co_await yieldToEventLoop();
+    if (!self || !CoachmarkRunner::isScreenMounted(screen) || !screen->isVisible() || ReducedMotion::enabled())
+        co_return;
+    co_await QCoro::sleepFor(self->guideSettleDelay());
+}
+
+QCoro::Task<> runGuardedGuide(QPointer<StudentDashboardScreenController> self, std::function<QCoro::Task<>()> run)
+{
+    self->setGuideRunning(true);
+    try {
+        co_await run();
+    } catch (...) {
+        if (self)
+            self->setGuideRunning(false);
+        throw;
+    }
+    if (self)
+        self->setGuideRunning(false);
+}
+
+} // namespace
+
+QCoro::Task<> StudentDashboardScreenController::revealGuideSection(QString section)
+{
+    CoachmarkTarget panel;
+    if (section == QLatin1String("crew"))
+        panel = guidePanel(QStringLiteral("crew"));
+    else if (!section.isEmpty())
+        panel = guidePanel(section);
+    if (panel) {
+        if (auto *settings = qobject_cast<ZoraluneSettingsPanel *>(panel->widget()))
+            settings->reveal();
+    }
+    return settleGuideSection(this, m_fixed.value(QStringLiteral("root"))->widget());
+}
+
+QCoro::Task<> StudentDashboardScreenController::runReadOnlyGuide(std::function<QCoro::Task<>()> run)
+{
+    if (m_guideRunning || !run)
+        return yieldToEventLoop();
+    return runGuardedGuide(this, std::move(run));
+}
+
+QList<YarlaScreenHelpAction> StudentDashboardScreenController::helpActions()
+{
+    QList<YarlaScreenHelpAction> wrapped;
+    for (const YarlaScreenHelpAction &action : studentDashboardHelpActions(guideTargets())) {
+        YarlaScreenHelpAction guarded = action;
+        guarded.onSelected = [self = QPointer<StudentDashboardScreenController>(this),
+                              run = action.onSelected](QWidget *context) -> QCoro::Task<> {
+            if (!self)
+                return yieldToEventLoop();
+            return self->runReadOnlyGuide([run, context = QPointer<QWidget>(context)]() -> QCoro::Task<> {
+                if (!context)
+                    return yieldToEventLoop();
+                return run(context);
+            });
+        };
+        wrapped.append(guarded);
+    }
+    return wrapped;
 }
 
 void StudentDashboardScreenController::setExitInProgress(bool exiting)

@@ -2,6 +2,8 @@
 
 #include "features/student_dashboard/state/student_dashboard_controller.h"
 #include "features/support/coachmark_runner.h"
+#include "features/support/student_dashboard_guide.h"
+#include "features/support/yarla_help_actions.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -14,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,8 +84,13 @@ public:
     using PagePusher = std::function<QCoro::Task<QVariant>(QWidget *page)>;
 
     static const QStringList kFixedGuideKeys;
+    // The names of the controls a guide may point at besides the fixed ones.
+    static const QStringList kGuideControlNames;
+    // How long an opened panel is given to settle before a coach mark measures its control.
+    static constexpr std::chrono::milliseconds kGuideSettleDelay{200};
 
-    explicit StudentDashboardScreenController(QVariantMap studentData, QObject *parent = nullptr);
+    explicit StudentDashboardScreenController(QVariantMap studentData, QObject *parent = nullptr,
+                                              std::chrono::milliseconds guideSettleDelay = kGuideSettleDelay);
     ~StudentDashboardScreenController() override;
 
     // "slug" as text, else "__new_" + a process-unique number + "_" + microseconds.
@@ -111,6 +119,22 @@ public:
 
     CoachmarkTarget guideControl(const QString &name);
     CoachmarkTarget guidePanel(const QString &name);
+    // Every name a guide may point at, built or not, and the operation that opens its panel.
+    StudentDashboardGuideTargets guideTargets();
+    // Opens the panel of a guide section ("crew", "reading" or a station's name; "" for none) and
+    // completes once it has settled: after the current frame and, unless motion is reduced, the
+    // settle delay.
+    QCoro::Task<> revealGuideSection(QString section);
+    // Runs a tour unless one is running, in which case the request is dropped. A failing tour
+    // still frees the way for the next one and passes its failure on.
+    QCoro::Task<> runReadOnlyGuide(std::function<QCoro::Task<>()> run);
+    // The dashboard's help list: each guide topic, run through runReadOnlyGuide.
+    QList<YarlaScreenHelpAction> helpActions();
+    // The full guide starts by itself at most once per screen.
+    bool guideStarted() const { return m_guideStarted; }
+    void markGuideStarted() { m_guideStarted = true; }
+    std::chrono::milliseconds guideSettleDelay() const { return m_guideSettleDelay; }
+    void setGuideSettleDelay(std::chrono::milliseconds delay) { m_guideSettleDelay = delay; }
 
     bool launching() const { return m_launching; }
     bool refreshing() const { return m_refreshing; }
@@ -211,6 +235,8 @@ private:
     bool m_exitInProgress = false;
     bool m_savingBeforeExit = false;
     bool m_guideRunning = false;
+    bool m_guideStarted = false;
+    std::chrono::milliseconds m_guideSettleDelay;
     bool m_perceptCataloguesReady = false;
     PageFactory m_pageFactory;
     PagePusher m_pagePusher;

@@ -1,5 +1,6 @@
 #include "features/support/yarla_icons.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -48,9 +49,47 @@ QIcon yarlaIcon(YarlaIcon icon, const QColor &color)
         painter.drawLine(QPointF(18, 12), QPointF(36, 12));
         painter.drawLine(QPointF(36, 12), QPointF(36, 30));
         break;
+    case YarlaIcon::rocket: {
+        QPainterPath body;
+        body.moveTo(24, 4);
+        body.cubicTo(33, 12, 33, 26, 30, 34);
+        body.lineTo(18, 34);
+        body.cubicTo(15, 26, 15, 12, 24, 4);
+        painter.drawPath(body);
+        painter.drawEllipse(QPointF(24, 18), 3, 3);
+        painter.drawLine(QPointF(18, 28), QPointF(12, 36));
+        painter.drawLine(QPointF(30, 28), QPointF(36, 36));
+        painter.drawLine(QPointF(24, 38), QPointF(24, 44));
+        break;
+    }
+    case YarlaIcon::tune:
+        for (const qreal y : {12.0, 24.0, 36.0})
+            painter.drawLine(QPointF(8, y), QPointF(40, y));
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(16, 12), 3.5, 3.5);
+        painter.drawEllipse(QPointF(32, 24), 3.5, 3.5);
+        painter.drawEllipse(QPointF(22, 36), 3.5, 3.5);
+        break;
     case YarlaIcon::sparkle:
         break;
     }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon yarlaGlyphIcon(const QString &glyph, const QColor &color)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 3));
+    painter.drawRoundedRect(QRectF(4, 4, 40, 40), 10, 10);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(4, 4, 40, 40), Qt::AlignCenter, glyph);
     painter.end();
     return QIcon(pixmap);
 }

@@ -12,6 +12,10 @@ enum class YarlaIcon
     close,
     arrowUpRight,
     sparkle,
+    rocket,
+    tune,
 };
 
 QIcon yarlaIcon(YarlaIcon icon, const QColor &color = QColor(0x65, 0x41, 0xC6));
+// A short glyph (one or two characters) in a rounded square, for topics without a drawn icon.
+QIcon yarlaGlyphIcon(const QString &glyph, const QColor &color = QColor(0x65, 0x41, 0xC6));

@@ -1,6 +1,9 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
 #include "core/error_zone.h"
+#include "arcade/revez/zoralune_rewards_guide.h"
+#include "onboarding/yarla_assistant_widget.h"
+#include "features/support/yarla_icons.h"
 
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
@@ -216,9 +219,21 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
     setSeeThroughPage(m_scroll, content);
 
     m_scope = new DashboardViewScope(viewMode.state(), DashboardPalette::forMode(viewMode.state()), stage, this);
+    YarlaButtonOffsets offsets;
+    offsets.top = 0;
+    offsets.right = 132;
+    const YarlaScreenHelpAction rewards{
+        QStringLiteral("XP, Revez & unlockables"),
+        QStringLiteral("Learn how lesson rewards, XP unlocks and Revez purchases work."),
+        yarlaIcon(YarlaIcon::sparkle),
+        [](QWidget *context) { return showZoraluneRewardsGuide(context, true); },
+        {QStringLiteral("xp"), QStringLiteral("revez"), QStringLiteral("rewards"), QStringLiteral("unlock"),
+         QStringLiteral("glow"), QStringLiteral("characters"), QStringLiteral("worlds")}};
+    m_assistant = new YarlaAssistantWidget(m_scope, YarlaAreaSummary{}, QString(), {rewards}, offsets, this);
+    m_assistant->setTourController(m_state->tourController(), m_state->selectedTab());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scope);
+    layout->addWidget(m_assistant);
 
     connect(&viewMode, &DashboardViewModeController::stateChanged, this, [this](DashboardViewMode mode) {
         applyMode(mode);
@@ -303,6 +318,7 @@ void AcceptedInstitutionDashboard::render()
     m_header->setCentreName(m_state->centreName());
     m_header->setDayLabel(InstitutionDashboardState::dayLabel(m_state->selectedDay()));
     m_header->setSelectedTab(m_state->selectedTab());
+    m_assistant->setTabIndex(m_state->selectedTab());
     m_badge->setShowNotificationDot(m_state->newCentreNotificationCount() > 0);
     m_bodies->setCurrentIndex(m_state->selectedTab());
 }

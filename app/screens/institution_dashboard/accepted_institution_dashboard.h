@@ -10,6 +10,7 @@
 
 class BigFranchiseAvatar;
 class DashboardViewScope;
+class YarlaAssistantWidget;
 class InstitutionDashboardHeader;
 class InstitutionCatchupSection;
 class InstitutionDashboardState;
@@ -38,6 +39,8 @@ public:
 
     InstitutionDashboardState *state() const { return m_state; }
     DashboardViewScope *viewScope() const { return m_scope; }
+    // The floating help button and its popup, over the whole page.
+    YarlaAssistantWidget *assistant() const { return m_assistant; }
     InstitutionDashboardHeader *header() const { return m_header; }
     BigFranchiseAvatar *centreBadge() const { return m_badge; }
     QStackedWidget *tabBodies() const { return m_bodies; }
@@ -95,6 +98,7 @@ private:
     bool m_routeArgumentsRead = false;
 
     DashboardViewScope *m_scope = nullptr;
+    YarlaAssistantWidget *m_assistant = nullptr;
     ZoraluneBackdrop *m_backdrop = nullptr;
     QWidget *m_classicBackground = nullptr;
     QWidget *m_watermark = nullptr;

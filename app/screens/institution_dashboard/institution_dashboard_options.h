@@ -45,4 +45,9 @@ struct InstitutionDashboardOptions
     std::function<void(const QString &step)> periodicStepStarted;
     // Tests: runs in place of the roster reload that follows newly applied learners.
     std::function<QCoro::Task<>()> rosterReloadAfterStudents;
+
+    // How long a guided tour waits for a tab it switched to.
+    std::chrono::milliseconds tourTabWait{350};
+    // The first-use welcome after the first frame; tests that do not look at it turn it off.
+    bool offerOnboarding = true;
 };

@@ -14,6 +14,7 @@
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/push_inbox_binding.h"
 #include "features/schedule/attendance_response.h"
+#include "onboarding/dashboard_tour_controller.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -94,6 +95,8 @@ public:
     ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
 
     const DashboardTourTargets &tourTargets() const { return m_tourTargets; }
+    // Made once when the state starts, kept for its life.
+    DashboardTourController *tourController() const { return m_tourController.get(); }
     // One per tab, in tab order.
     const QList<CoachmarkTarget> &tabButtonTargets() const { return m_tabButtonTargets; }
     const QList<CoachmarkTarget> &tabBodyTargets() const { return m_tabBodyTargets; }
@@ -778,6 +781,7 @@ private:
     QJsonArray m_presenceItems;
 
     DashboardTourTargets m_tourTargets;
+    std::unique_ptr<DashboardTourController> m_tourController;
     QList<CoachmarkTarget> m_tabButtonTargets;
     QList<CoachmarkTarget> m_tabBodyTargets;
 

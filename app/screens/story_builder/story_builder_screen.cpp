@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/support/coachmark_runner.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 
 #include <QComboBox>
 #include <QFrame>

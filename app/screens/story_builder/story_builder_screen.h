@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-class YarlaAssistantOverlay;
+class YarlaAssistantWidget;
 
 // The story builder's dialog, behind a seam so the page can be driven without real windows.
 class StoryBuilderDialogs
@@ -57,7 +57,7 @@ public:
     explicit StoryBuilderScreen(QString franchiseId, Options options = {}, QWidget *parent = nullptr);
 
     StoryBuilderScreenState *state() const { return m_state; }
-    YarlaAssistantOverlay *assistant() const { return m_assistant; }
+    YarlaAssistantWidget *assistant() const { return m_assistant; }
     // The page rebuilt for a centre.
     void setFranchiseId(const QString &franchiseId) { m_state->setFranchiseId(franchiseId); }
 
@@ -79,7 +79,7 @@ private:
     Options m_options;
     std::shared_ptr<StoryBuilderDialogs> m_dialogs;
     StoryBuilderScreenState *m_state = nullptr;
-    YarlaAssistantOverlay *m_assistant = nullptr;
+    YarlaAssistantWidget *m_assistant = nullptr;
     bool m_wasPushed = false;
 
     QPushButton *m_createTile = nullptr;

@@ -319,7 +319,9 @@ private Q_SLOTS:
         ErrorZone::launch(m_navigator->push(new QWidget));
         QTimer *poll = m_screen->controller().findChild<QTimer *>();
         QSignalSpy ticks(poll, &QTimer::timeout);
-        QTRY_VERIFY(ticks.size() >= 1);
+        // A read sent just before the page was covered may still be on its way: count once it
+        // has ended.
+        QTRY_VERIFY(ticks.size() >= 1 && !m_screen->controller().busy() && !m_screen->controller().loading());
         const int covered = gets(kCentreRoute);
         QTRY_VERIFY(ticks.size() >= 4);
         QCOMPARE(gets(kCentreRoute), covered);

@@ -8,7 +8,7 @@
 #include "features/report_cards/report_card_session_card.h"
 #include "features/report_cards/services/report_card_providers.h"
 #include "features/support/coachmark_overlay.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "platform/firebase/firebase_firestore_codec.h"
 #include "ui/overlay_sheet.h"
 

@@ -5,7 +5,7 @@
 #include "platform/routing/navigator.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/coachmark_runner.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "ui/overlay_sheet.h"
 #include "ui/reduced_motion.h"
 

@@ -12,7 +12,7 @@
 #include "platform/routing/navigator.h"
 #include "features/stories/centre_story_repo.h"
 #include "features/support/coachmark_overlay.h"
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"

@@ -1,7 +1,9 @@
-#include "features/support/yarla_assistant_overlay.h"
+#include "onboarding/yarla_assistant_widget.h"
 
 #include "core/error_zone.h"
 #include "features/support/coachmark_runner.h"
+#include "onboarding/dashboard_tour_controller.h"
+#include "onboarding/tour_registry.h"
 #include "ui/overlay_sheet.h"
 
 #include <QAbstractSlider>
@@ -14,7 +16,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-YarlaAssistantOverlay::YarlaAssistantOverlay(QWidget *screen, YarlaAreaSummary summary, QString helpIntroduction,
+const QString YarlaAssistantWidget::kDefaultDescription =
+    QStringLiteral("Find your way around, ask a question, or get a helping hand.");
+
+YarlaAssistantWidget::YarlaAssistantWidget(QWidget *screen, YarlaAreaSummary summary, QString helpIntroduction,
                                              QList<YarlaScreenHelpAction> actions, YarlaButtonOffsets offsets,
                                              QWidget *parent, std::chrono::milliseconds actionDelay)
     : QWidget(parent), m_screen(screen), m_summary(std::move(summary)), m_introduction(std::move(helpIntroduction)),
@@ -37,35 +42,35 @@ YarlaAssistantOverlay::YarlaAssistantOverlay(QWidget *screen, YarlaAreaSummary s
     m_button->setIconSize(QSize(28, 28));
     m_button->setFixedSize(56, 56);
     m_button->setStyleSheet(QStringLiteral("QToolButton { background: #6541C6; border-radius: 28px; }"));
-    connect(m_button, &QToolButton::clicked, this, &YarlaAssistantOverlay::openHelp);
+    connect(m_button, &QToolButton::clicked, this, &YarlaAssistantWidget::openHelp);
     placeButton();
 }
 
-OverlaySheet *YarlaAssistantOverlay::popup() const
+OverlaySheet *YarlaAssistantWidget::popup() const
 {
     return m_popup;
 }
 
-void YarlaAssistantOverlay::resizeEvent(QResizeEvent *event)
+void YarlaAssistantWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeButton();
 }
 
-void YarlaAssistantOverlay::showEvent(QShowEvent *event)
+void YarlaAssistantWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     placeButtonLater();
 }
 
-bool YarlaAssistantOverlay::eventFilter(QObject *watched, QEvent *event)
+bool YarlaAssistantWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_screen && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
         placeButtonLater();
     return QWidget::eventFilter(watched, event);
 }
 
-void YarlaAssistantOverlay::placeButtonLater()
+void YarlaAssistantWidget::placeButtonLater()
 {
     if (m_placementQueued)
         return;
@@ -76,7 +81,7 @@ void YarlaAssistantOverlay::placeButtonLater()
     });
 }
 
-void YarlaAssistantOverlay::placeButton()
+void YarlaAssistantWidget::placeButton()
 {
     const int x = std::max(0, width() - m_offsets.right - m_button->width());
     const int y = m_offsets.top ? *m_offsets.top : height() - m_offsets.bottom - m_button->height();
@@ -109,44 +114,115 @@ void YarlaAssistantOverlay::placeButton()
     m_button->raise();
 }
 
-void YarlaAssistantOverlay::openHelp()
+void YarlaAssistantWidget::setTourController(DashboardTourController *controller, int tabIndex)
 {
-    if (m_popup)
+    m_tours = controller;
+    m_tabIndex = tabIndex;
+}
+
+void YarlaAssistantWidget::setLauncherKey(const CoachmarkTarget &key)
+{
+    if (key)
+        key->attach(m_button);
+}
+
+QList<YarlaScreenHelpAction> YarlaAssistantWidget::popupActions() const
+{
+    QList<YarlaScreenHelpAction> listed;
+    if (m_tours) {
+        const QList<YarlaMenuAction> recommended = TourRegistry::recommendedActionsForTab(m_tabIndex);
+        QList<YarlaGuideEntry> entries;
+        for (const YarlaMenuAction action : recommended) {
+            if (const std::optional<YarlaGuideEntry> entry = TourRegistry::entryFor(action))
+                entries.append(*entry);
+        }
+        for (const YarlaGuideEntry &entry : TourRegistry::allEntries()) {
+            if (!recommended.contains(entry.action))
+                entries.append(entry);
+        }
+        DashboardTourController *tours = m_tours;
+        for (const YarlaGuideEntry &entry : std::as_const(entries)) {
+            listed.append(YarlaScreenHelpAction{entry.title, entry.description, entry.icon,
+                                                [tours, action = entry.action](QWidget *context) {
+                                                    return tours->runTour(context, action);
+                                                },
+                                                entry.keywords});
+        }
+    }
+    listed.append(m_actions);
+    return listed;
+}
+
+void YarlaAssistantWidget::openHelp()
+{
+    if (m_popup || m_guideRunning)
         return;
+    YarlaAreaSummary summary = m_tours ? TourRegistry::currentAreaForTab(m_tabIndex) : m_summary;
+    if (summary.title.isEmpty())
+        summary.title = QStringLiteral("Kestrova");
+    QString description = summary.description;
+    if (description.isEmpty())
+        description = m_introduction;
+    if (description.isEmpty())
+        description = kDefaultDescription;
+    m_shown = popupActions();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("yarla-help-popup"));
     auto *column = new QVBoxLayout(content);
     column->setSpacing(10);
-    auto *subtitle = new QLabel(m_summary.description.isEmpty() ? m_introduction : m_summary.description, content);
+    auto *subtitle = new QLabel(description, content);
     subtitle->setObjectName(QStringLiteral("yarla-help-subtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
-    for (int i = 0; i < m_actions.size(); ++i) {
-        const YarlaScreenHelpAction &action = m_actions.at(i);
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const YarlaScreenHelpAction &action = m_shown.at(i);
         auto *button = new QPushButton(action.icon, action.title, content);
         button->setObjectName(QStringLiteral("yarla-help-action"));
         button->setToolTip(action.description);
         connect(button, &QPushButton::clicked, this, [this, i] { choose(i); });
         column->addWidget(button);
-        auto *description = new QLabel(action.description, content);
-        description->setTextFormat(Qt::PlainText);
-        description->setWordWrap(true);
-        column->addWidget(description);
+        auto *text = new QLabel(action.description, content);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
     }
-    m_popup = OverlaySheet::showPopup(this, content, m_summary.title);
+    m_popup = OverlaySheet::showPopup(this, content, summary.title);
 }
 
-void YarlaAssistantOverlay::choose(int index)
+namespace {
+
+QCoro::Task<> runChosenAction(QPointer<YarlaAssistantWidget> assistant, YarlaScreenHelpAction action, QWidget *screen,
+                              std::function<void()> done)
+{
+    try {
+        co_await action.onSelected(screen);
+    } catch (...) {
+        if (assistant)
+            done();
+        throw;
+    }
+    if (assistant)
+        done();
+}
+
+} // namespace
+
+void YarlaAssistantWidget::choose(int index)
 {
     if (m_popup)
         m_popup->dismiss();
-    const YarlaScreenHelpAction action = m_actions.at(index);
+    if (index < 0 || index >= m_shown.size())
+        return;
+    const YarlaScreenHelpAction action = m_shown.at(index);
+    m_guideRunning = true;
     QTimer::singleShot(m_actionDelay, this, [this, action] {
-        if (!CoachmarkRunner::isScreenMounted(m_screen) || !m_screen->isVisible() || !action.onSelected)
+        if (!CoachmarkRunner::isScreenMounted(m_screen) || !m_screen->isVisible() || !action.onSelected) {
+            m_guideRunning = false;
             return;
-        ErrorZone::launch(action.onSelected(m_screen), m_screen);
+        }
+        ErrorZone::launch(runChosenAction(this, action, m_screen, [this] { m_guideRunning = false; }), m_screen);
     });
 }
 
-#include "moc_yarla_assistant_overlay.cpp"
+#include "moc_yarla_assistant_widget.cpp"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/support/coachmark_runner.h"
 #include "features/support/yarla_help_actions.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <optional>
 
+class DashboardTourController;
 class OverlaySheet;
 class QToolButton;
 
@@ -22,16 +24,29 @@ struct YarlaButtonOffsets
 
 // Wraps a staff screen and lays the assistant's floating help button over it. The button opens a
 // help popup with the area summary and the screen's help actions; a chosen action runs a moment
-// after the popup closed, and only while the screen is still shown.
-class YarlaAssistantOverlay : public QWidget
+// after the popup closed, and only while the screen is still shown. On the centre dashboard it
+// also lists the dashboard's tours, those recommended for the current tab first.
+class YarlaAssistantWidget : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kActionDelay{200};
+    static const QString kDefaultDescription;
 
-    YarlaAssistantOverlay(QWidget *screen, YarlaAreaSummary summary, QString helpIntroduction,
-                          QList<YarlaScreenHelpAction> actions, YarlaButtonOffsets offsets = {},
-                          QWidget *parent = nullptr, std::chrono::milliseconds actionDelay = kActionDelay);
+    YarlaAssistantWidget(QWidget *screen, YarlaAreaSummary summary, QString helpIntroduction,
+                         QList<YarlaScreenHelpAction> actions, YarlaButtonOffsets offsets = {},
+                         QWidget *parent = nullptr, std::chrono::milliseconds actionDelay = kActionDelay);
+
+    // The centre dashboard's tours, and the tab the dashboard shows now.
+    void setTourController(DashboardTourController *controller, int tabIndex);
+    void setTabIndex(int tabIndex) { m_tabIndex = tabIndex; }
+    int tabIndex() const { return m_tabIndex; }
+    // The button is also reachable through `key` (a guide may point at it).
+    void setLauncherKey(const CoachmarkTarget &key);
+    // What the popup lists: the tours (with a controller), then the screen's own actions.
+    QList<YarlaScreenHelpAction> popupActions() const;
+    // A chosen action is waiting for its delay or running.
+    bool guideRunning() const { return m_guideRunning; }
 
     QWidget *screen() const { return m_screen; }
     QToolButton *helpButton() const { return m_button; }
@@ -62,4 +77,11 @@ private:
     QToolButton *m_button = nullptr;
     QPointer<OverlaySheet> m_popup;
     bool m_placementQueued = false;
+    DashboardTourController *m_tours = nullptr;
+    int m_tabIndex = 0;
+    bool m_guideRunning = false;
+    QList<YarlaScreenHelpAction> m_shown;
 };
+
+// The name the staff screens have used for it.
+using YarlaAssistantOverlay = YarlaAssistantWidget;
