@@ -7,6 +7,7 @@
 #include "features/shared/lesson/lesson_icons.h"
 
 #include <QBuffer>
+#include <qcoro/qcorosignal.h>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -134,6 +135,20 @@ QCoro::Task<bool> ReportPrinter::printPages(QPointer<QPdfDocument> document, std
     if (!painter.end())
         throw AppException(QStringLiteral("The printer could not finish the report."));
     co_return true;
+}
+
+QCoro::Task<> ReportPrinter::printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
+                                        QPointer<QWidget> parent)
+{
+    auto document = std::make_unique<QPdfDocument>();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    document->load(&buffer);
+    while (document->status() == QPdfDocument::Status::Loading)
+        co_await qCoro(document.get(), &QPdfDocument::statusChanged);
+    if (document->status() != QPdfDocument::Status::Ready)
+        throw AppException(QStringLiteral("The report PDF could not be read."));
+    co_await printer->print(QPointer<QPdfDocument>(document.get()), jobName, parent);
 }
 
 QCoro::Task<> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)

@@ -33,6 +33,11 @@ public:
     // printable area. Throws AppException when the printer cannot be started or a page cannot be
     // drawn; returns false when the document went meanwhile.
     static QCoro::Task<bool> printPages(QPointer<QPdfDocument> document, std::shared_ptr<QPrinter> printer);
+
+    // Reads `bytes` as a PDF and prints it under `jobName`; throws AppException when the bytes
+    // are not a readable PDF.
+    static QCoro::Task<> printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
+                                    QPointer<QWidget> parent);
 };
 
 class SystemReportPrinter : public ReportPrinter
