@@ -1,5 +1,7 @@
 #include "features/report_cards/management/institution_report_cards_panel.h"
 
+#include "features/report_cards/report_card_panels.h"
+
 #include "api/node_api_client.h"
 #include "arcade/players/institution_student_action_pill.h"
 #include "arcade/players/player_portrait.h"
@@ -37,14 +39,8 @@ const QString kDraftLabel = QStringLiteral("Draft");
 
 QLabel *irpLabel(const QString &text, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = reportPlainLabel(text, parent, nullptr, bold);
     label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
     return label;
 }
 
@@ -1089,28 +1085,22 @@ QCoro::Task<> InstitutionReportCardsPanel::bulkUpdateStatus(QList<ReportCardReco
     const std::shared_ptr<ReportCardRepository> repository = m_repository;
     const QString key = centreCacheKey(m_franchiseId);
     const qsizetype n = reports.size();
-    say(QStringLiteral("Updating %1 report cards...").arg(n));
-    try {
-        const ReportCardCache cache = co_await ReportCardCache::forStudent(key);
-        for (const ReportCardRecord &report : reports) {
-            const ReportCardRecord updated = co_await repository->update(
-                report.id, report.studentSlug, std::nullopt, status, std::nullopt, std::nullopt, visibleToParents);
-            co_await rememberInstitutionReportChange(cache, updated);
-        }
-    } catch (...) {
-        if (self) {
-            self->hush();
-            self->say(QStringLiteral("Could not update selected reports: ") + describeError(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->m_selection.clear();
-    self->m_selecting = false;
-    self->refresh();
-    self->hush();
-    self->say(QString::number(n) + success);
+    co_await reported(QStringLiteral("Updating %1 report cards...").arg(n),
+                      QStringLiteral("Could not update selected reports: "),
+                      [self, repository, key, reports, status, visibleToParents, n,
+                       success]() -> QCoro::Task<std::optional<QString>> {
+                          const ReportCardCache cache = co_await ReportCardCache::forStudent(key);
+                          for (const ReportCardRecord &report : reports) {
+                              const ReportCardRecord updated =
+                                  co_await repository->update(report.id, report.studentSlug, std::nullopt, status,
+                                                              std::nullopt, std::nullopt, visibleToParents);
+                              co_await rememberInstitutionReportChange(cache, updated);
+                          }
+                          if (!self)
+                              co_return std::nullopt;
+                          self->endSelecting();
+                          co_return QString::number(n) + success;
+                      });
 }
 
 QCoro::Task<> InstitutionReportCardsPanel::downloadSelected(QList<ReportCardRecord> reports)
@@ -1178,27 +1168,27 @@ QCoro::Task<> InstitutionReportCardsPanel::deleteSelected(QList<ReportCardRecord
         QStringLiteral("Cancel"), QStringLiteral("Delete"));
     if (!yes || !self)
         co_return;
-    self->say(QStringLiteral("Deleting %1 report cards...").arg(n));
-    try {
-        const ReportCardCache cache = co_await ReportCardCache::forStudent(key);
-        for (const ReportCardRecord &report : reports) {
-            co_await repository->deleteCard(report.id, report.studentSlug);
-            co_await rememberInstitutionReportChange(cache, report, true);
-        }
-    } catch (...) {
-        if (self) {
-            self->hush();
-            self->say(QStringLiteral("Could not delete selected reports: ") + describeError(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->m_selection.clear();
-    self->m_selecting = false;
-    self->refresh();
-    self->hush();
-    self->say(n == 1 ? QStringLiteral("Reading report deleted.") : QStringLiteral("%1 reading reports deleted.").arg(n));
+    co_await self->reported(QStringLiteral("Deleting %1 report cards...").arg(n),
+                            QStringLiteral("Could not delete selected reports: "),
+                            [self, repository, key, reports, n]() -> QCoro::Task<std::optional<QString>> {
+                                const ReportCardCache cache = co_await ReportCardCache::forStudent(key);
+                                for (const ReportCardRecord &report : reports) {
+                                    co_await repository->deleteCard(report.id, report.studentSlug);
+                                    co_await rememberInstitutionReportChange(cache, report, true);
+                                }
+                                if (!self)
+                                    co_return std::nullopt;
+                                self->endSelecting();
+                                co_return n == 1 ? QStringLiteral("Reading report deleted.")
+                                                 : QStringLiteral("%1 reading reports deleted.").arg(n);
+                            });
+}
+
+void InstitutionReportCardsPanel::endSelecting()
+{
+    m_selection.clear();
+    m_selecting = false;
+    refresh();
 }
 
 #include "moc_institution_report_cards_panel.cpp"

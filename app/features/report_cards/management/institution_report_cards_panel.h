@@ -187,6 +187,8 @@ private:
     using Work = std::function<QCoro::Task<std::optional<QString>>()>;
     // Shows `progress`, runs `work`, then its success message or `failure` with the error.
     QCoro::Task<> reported(QString progress, QString failure, Work work);
+    // After a bulk change: no selection, not selecting, the list loaded again.
+    void endSelecting();
     void say(const QString &message);
     void hush();
     void launch(QCoro::Task<> task);

@@ -1,5 +1,7 @@
 #include "features/report_cards/management/report_batch_results.h"
 
+#include "features/report_cards/report_card_panels.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -9,14 +11,8 @@ namespace {
 
 QLabel *rbrLabel(const QString &text, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = reportPlainLabel(text, parent, nullptr, bold);
     label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
     return label;
 }
 
