@@ -10,7 +10,7 @@
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/schedule/attendance_response.h"
 #include "onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"

@@ -12,7 +12,7 @@
 #include "arcade/players/institution_student_action_pill.h"
 #include "features/report_cards/management/institution_report_cards_panel.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
