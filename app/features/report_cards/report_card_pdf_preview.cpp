@@ -7,6 +7,7 @@
 #include "features/shared/lesson/lesson_icons.h"
 
 #include <QBuffer>
+#include <qcoro/qcorosignal.h>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -136,7 +137,21 @@ QCoro::Task<bool> ReportPrinter::printPages(QPointer<QPdfDocument> document, std
     co_return true;
 }
 
-QCoro::Task<> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)
+QCoro::Task<bool> ReportPrinter::printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
+                                        QPointer<QWidget> parent)
+{
+    auto document = std::make_unique<QPdfDocument>();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    document->load(&buffer);
+    while (document->status() == QPdfDocument::Status::Loading)
+        co_await qCoro(document.get(), &QPdfDocument::statusChanged);
+    if (document->status() != QPdfDocument::Status::Ready)
+        throw AppException(QStringLiteral("The report PDF could not be read."));
+    co_return co_await printer->print(QPointer<QPdfDocument>(document.get()), jobName, parent);
+}
+
+QCoro::Task<bool> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(documentName);
@@ -149,18 +164,18 @@ QCoro::Task<> SystemReportPrinter::print(QPointer<QPdfDocument> document, QStrin
                      [closed]() mutable { closed.complete(int(QDialog::Rejected)); });
     dialog->open();
     if (co_await closed != QDialog::Accepted)
-        co_return;
-    co_await printPages(document, printer);
+        co_return false;
+    co_return co_await printPages(document, printer);
 }
 
-QCoro::Task<> FileReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>)
+QCoro::Task<bool> FileReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(m_path);
     printer->setDocName(documentName);
     printer->setPageSize(QPageSize(QPageSize::A4));
-    co_await printPages(document, printer);
+    co_return co_await printPages(document, printer);
 }
 
 SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QString fileName, QByteArray bytes,

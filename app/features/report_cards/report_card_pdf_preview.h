@@ -24,28 +24,33 @@ class ReportPrinter
 {
 public:
     virtual ~ReportPrinter() = default;
-    // Prints every page of the loaded document; completes when printed or cancelled and throws
-    // when printing failed. The document may go while the printer waits for the user: printing
-    // then stops without an error.
-    virtual QCoro::Task<> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) = 0;
+    // Prints every page of the loaded document; answers whether the pages were printed (false when
+    // the user cancelled) and throws when printing failed. The document may go while the printer
+    // waits for the user: printing then stops without an error, answering false.
+    virtual QCoro::Task<bool> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) = 0;
 
     // Draws each page into the printer, one page after another, the page image fitted into the
     // printable area. Throws AppException when the printer cannot be started or a page cannot be
     // drawn; returns false when the document went meanwhile.
     static QCoro::Task<bool> printPages(QPointer<QPdfDocument> document, std::shared_ptr<QPrinter> printer);
+
+    // Reads `bytes` as a PDF and prints it under `jobName`, answering whether it was printed;
+    // throws AppException when the bytes are not a readable PDF.
+    static QCoro::Task<bool> printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
+                                    QPointer<QWidget> parent);
 };
 
 class SystemReportPrinter : public ReportPrinter
 {
 public:
-    QCoro::Task<> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) override;
+    QCoro::Task<bool> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) override;
 };
 
 class FileReportPrinter : public ReportPrinter
 {
 public:
     explicit FileReportPrinter(QString path) : m_path(std::move(path)) {}
-    QCoro::Task<> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) override;
+    QCoro::Task<bool> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent) override;
 
 private:
     QString m_path;

@@ -14,7 +14,7 @@
 #include "features/zentaro_student/centre_student_schedule.h"
 #include "utils/uri_component.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"
 #include "features/student_dashboard/edit_student_avatar_dialog.h"
 #include "features/student_dashboard/student_dashboard_screen_controller.h"

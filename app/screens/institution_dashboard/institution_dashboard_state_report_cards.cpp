@@ -6,8 +6,8 @@
 #include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/affiliated/institution_dashboard/views/attendance_badges.h"
-#include "features/report_cards/lesson_history/institution_report_cards_panel.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/institution_report_cards_panel.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "ui/app_nav.h"
 #include "utils/json_read.h"
 

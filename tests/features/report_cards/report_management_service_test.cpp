@@ -138,7 +138,7 @@ ReportSubmission submissionOf(ManagedReportType type, ReportSource source, QStri
                               std::optional<ReportCardRecord> existing = std::nullopt)
 {
     return ReportSubmission{learner(), type, std::move(source), std::move(action), QStringLiteral("Reading Report"),
-                            QStringLiteral("2"), 2025, std::move(existing), {}, false};
+                            QStringLiteral("2"), 2025, std::move(existing), {}, false, {}};
 }
 
 template<typename T>

@@ -49,10 +49,10 @@ QByteArray pagesPdf(int pages)
 class RefusingPrinter : public ReportPrinter
 {
 public:
-    QCoro::Task<> print(QPointer<QPdfDocument>, QString, QPointer<QWidget>) override
+    QCoro::Task<bool> print(QPointer<QPdfDocument>, QString, QPointer<QWidget>) override
     {
         throw AppException(QStringLiteral("the printer is offline"));
-        co_return;
+        co_return false;
     }
 };
 

@@ -5,7 +5,7 @@
 #include "arcade/revez/rewards_display_loader.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"
 #include "features/student_dashboard/edit_student_avatar_dialog.h"
 #include "features/student_dashboard/mission_control_identity.h"

@@ -9,9 +9,10 @@
 #include "features/affiliated/institution_dashboard/views/attendance_badges.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "features/family/learning/school_progress_screen.h"
-#include "features/report_cards/lesson_history/institution_report_cards_panel.h"
+#include "arcade/players/institution_student_action_pill.h"
+#include "features/report_cards/management/institution_report_cards_panel.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/report_cards/report_card_screen.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -161,13 +162,9 @@ private Q_SLOTS:
         QVERIFY(library);
         QCOMPARE(library->franchiseId(), QStringLiteral("c1"));
         QTRY_COMPARE(library->rows().size(), 1);
-        const QStringList texts = [&] {
-            QStringList all;
-            for (QLabel *label : library->rows().at(0)->findChildren<QLabel *>())
-                all.append(label->text());
-            return all;
-        }();
-        QCOMPARE(texts, (QStringList{"Alice", "Term 1", "approved"}));
+        QCOMPARE(library->rows().at(0)->options().name, QStringLiteral("Alice"));
+        QCOMPARE(library->rows().at(0)->options().workspaceTitle, std::optional<QString>("Term 1"));
+        QCOMPARE(library->rows().at(0)->options().statusLabel, std::optional<QString>("Draft"));
         auto *saved = qobject_cast<EvaluationReportList *>(workspace->assessmentList());
         QVERIFY(saved);
         QVERIFY(saved->configuration().franchiseId == std::optional<QString>("c1"));
@@ -201,10 +198,10 @@ private Q_SLOTS:
         QVERIFY(openWith(threeLearners()));
         {
             InstitutionReportCardsPanel fresh(QStringLiteral("c1"));
-            QVERIFY(fresh.busyIndicator()->isVisibleTo(&fresh));
+            QVERIFY(fresh.isBusy());
             QTRY_VERIFY(fresh.loaded());
-            QCOMPARE(fresh.rows().size(), 1);
-            QVERIFY(!fresh.busyIndicator()->isVisibleTo(&fresh));
+            QCOMPARE(fresh.reports().size(), 1);
+            QVERIFY(!fresh.isBusy());
         }
         fixture().backend().overrideRoute("GET", kRcCentreCardsPath, FakeReply::empty(500));
         InstitutionReportCardsPanel failing(QStringLiteral("c1"));

@@ -2,8 +2,11 @@
 
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/models/report_generation.h"
+#include "features/report_cards/services/report_batch.h"
 
+#include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -26,4 +29,28 @@ struct ReportSubmission
     QMap<QString, QString> fields;
     // The PDF must be made again even when the card's file is current.
     bool rebuildPdf = false;
+    // Of a reading report: the metric keys ("current_wpm", "current_comprehension",
+    // "current_level") left to follow the lesson results; empty in `fields`.
+    QSet<QString> lessonDrivenKeys;
+
+    // The learner's key, "|" and the report type text: at most one submission per key runs.
+    QString key() const { return student.key + QLatin1Char('|') + reportTypeText(type); }
+
+    // The result line's identity: learner, evaluation, the type's label and the action.
+    ReportBatchIdentity identity() const
+    {
+        return ReportBatchIdentity{student.name, source.evaluationName, reportTypeLabel(type), action};
+    }
 };
+
+// The reports with `report` first, followed by the others in order without any earlier copy (the
+// same id and the same student id).
+inline QList<ReportCardRecord> withReplacedReport(const QList<ReportCardRecord> &reports, const ReportCardRecord &report)
+{
+    QList<ReportCardRecord> next{report};
+    for (const ReportCardRecord &earlier : reports) {
+        if (earlier.id != report.id || earlier.studentId != report.studentId)
+            next.append(earlier);
+    }
+    return next;
+}

@@ -1,4 +1,4 @@
-#include "features/report_cards/lesson_history/report_management_workspace.h"
+#include "features/report_cards/management/report_management_workspace.h"
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
