@@ -32,7 +32,7 @@ public:
     bool fail = false;
     std::shared_ptr<SharedResult<bool>> gate = std::make_shared<SharedResult<bool>>();
 
-    QCoro::Task<> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>) override
+    QCoro::Task<bool> print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>) override
     {
         ++calls;
         jobName = documentName;
@@ -41,6 +41,7 @@ public:
         co_await *wait;
         if (fail)
             throw AppException(QStringLiteral("printer went away"));
+        co_return true;
     }
 };
 
