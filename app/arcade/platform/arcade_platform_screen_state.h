@@ -19,6 +19,8 @@
 #include <optional>
 
 class ArcadePlatformStore;
+class ArcadeGameSession;
+struct ArcadePlatformLaunch;
 class DevelopmentalProgressStore;
 class QWidget;
 
@@ -117,6 +119,17 @@ public:
     // The profile's language once a snapshot exists, else empty (the app's language).
     QString language() const;
     bool disposed() const { return m_disposed; }
+
+    // Saves a game its launch finished: ties it to its pack run, adventure trail and ladder stage,
+    // writes it through the journal, records the stage and publishes its completion. Returns the
+    // practice XP the save added, 0..1000.
+    QCoro::Task<qint64> save(std::shared_ptr<ArcadePlatformLaunch> launch, ArcadeGameSession game);
+    // The journal write of a save, the developmental import and the hub's new snapshot and rows.
+    QCoro::Task<qint64> saveProgress(ArcadeGameSession game, ArcadePlatformStore journal, int generation);
+    // The game with the hub's app version and this platform's name where its own are empty.
+    ArcadeGameSession stampSession(const ArcadeGameSession &game) const;
+    // Tests: runs after a save's journal write and before its developmental import.
+    static void setBeforeDevelopmentalImportForTesting(std::function<void()> hook);
 
     // Where a failed language save is shown (the hub's snack bar).
     std::function<void(const QString &)> showMessage;
