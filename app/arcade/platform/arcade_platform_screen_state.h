@@ -20,6 +20,7 @@
 
 class ArcadePlatformStore;
 class ArcadeGameSession;
+struct ArcadeCosmetic;
 struct ArcadePlatformLaunch;
 class DevelopmentalProgressStore;
 class QWidget;
@@ -67,6 +68,10 @@ public:
     static inline const QString kLoadFailed = QStringLiteral("Could not load saved progress. Tap to try again.");
     static inline const QString kScopeChanged =
         QStringLiteral("Your account changed. Reopen Arcade for your current player.");
+    static inline const QString kAskParent =
+        QStringLiteral("Ask your parent to add this adventure, then connect and try again.");
+    static inline const QString kPurchaseFailed =
+        QStringLiteral("Your purchase was not completed. Your saved collection is safe.");
 
     explicit ArcadePlatformScreenState(ArcadePlatformInputs inputs, QObject *parent = nullptr);
     ~ArcadePlatformScreenState() override;
@@ -128,6 +133,10 @@ public:
     QCoro::Task<qint64> saveProgress(ArcadeGameSession game, ArcadePlatformStore journal, int generation);
     // The game with the hub's app version and this platform's name where its own are empty.
     ArcadeGameSession stampSession(const ArcadeGameSession &game) const;
+    // Whether the parent turned this pack or check on; a refusal is shown while the hub is unchanged.
+    QCoro::Task<bool> learningActive(QString contentId);
+    // Equips an owned store item or buys any other with Revez, one at a time under busy.
+    QCoro::Task<> purchase(ArcadeCosmetic item);
     // Tests: runs after a save's journal write and before its developmental import.
     static void setBeforeDevelopmentalImportForTesting(std::function<void()> hook);
 
