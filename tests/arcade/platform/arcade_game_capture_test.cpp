@@ -1,5 +1,6 @@
 #include "test_environment.h"
 
+#include "arcade/platform/launch/arcade_launch_keys.h"
 #include "core/app_exception.h"
 #include "features/diraziru/diraziru_content.h"
 #include "features/diraziru/diraziru_game_capture.h"
@@ -9,6 +10,7 @@
 #include "features/spelling_bee/bee_round.h"
 #include "games/rules/memory_timed_challenge.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 namespace {
@@ -171,6 +173,49 @@ private Q_SLOTS:
         } catch (const FormatException &error) {
             QCOMPARE(error.message(), message);
         }
+    }
+
+    void stageKeys()
+    {
+        const QString scopeHash = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayLiteral("centre:scope"), QCryptographicHash::Sha256).toHex());
+        const QString graded = arcade_launch_keys::stageCheckpointKey("centre:scope", "meteor_maths", ArcadeStage(2, 3),
+                                                                      "af", 2, 4, QStringLiteral("abc"));
+        QCOMPARE(graded, "arcade_stage_v2_" + scopeHash + "_meteor_maths_2_3_af_tier2_4_abc");
+        const QString bundled = arcade_launch_keys::stageCheckpointKey("centre:scope", "memory_match", ArcadeStage(1, 1),
+                                                                       "en", 1, std::nullopt, std::nullopt);
+        QCOMPARE(bundled, "arcade_stage_v2_" + scopeHash + "_memory_match_1_1_en_tier1_bundled");
+        QCOMPARE(arcade_launch_keys::memoryProgressKey(bundled), bundled + "_timed_v1");
+        QCOMPARE(arcade_launch_keys::memoryProgressKey(std::nullopt), QString("memory_match"));
+    }
+
+    void stageSourceLine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("grade"); // 0: none
+        QTest::addColumn<bool>("content");
+        QTest::addColumn<bool>("ofGrade");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("included") << "en" << 0 << false << false << "Included activities";
+        QTest::newRow("published, af") << "af" << 0 << true << false << "Gepubliseerde aktiwiteite";
+        QTest::newRow("grade 4") << "en" << 4 << true << true << "Grade 4 activities";
+        QTest::newRow("grade 4, af") << "af" << 4 << true << true << "Graad 4 aktiwiteite";
+        QTest::newRow("not published") << "en" << 5 << true << false
+                                       << "General practice · Grade 5 is not published yet";
+        QTest::newRow("not published, af") << "af" << 5 << false << false
+                                           << "Algemene oefening · Graad 5 is nog nie gepubliseer nie";
+    }
+
+    void stageSourceLine()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, grade);
+        QFETCH(bool, content);
+        QFETCH(bool, ofGrade);
+        QFETCH(QString, line);
+        QCOMPARE(arcade_launch_keys::stageSourceLine(language, grade ? std::optional<int>(grade) : std::nullopt,
+                                                     content, ofGrade),
+                 line);
     }
 };
 
