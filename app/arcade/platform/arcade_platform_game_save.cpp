@@ -5,6 +5,8 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 
 #include "api/node_api_client.h"
+#include "arcade/platform/assessments/quick_reading_check_result.h"
+#include "arcade/platform/models/arcade_assessment_result.h"
 #include "arcade/factory/factory_catalogue_api.h"
 #include "arcade/platform/launch/arcade_game_save_steps.h"
 #include "arcade/platform/services/arcade_platform_store.h"
@@ -118,4 +120,32 @@ QCoro::Task<qint64> ArcadePlatformScreenState::saveProgress(ArcadeGameSession ga
     self->m_progress = rows;
     emit self->changed();
     co_return std::clamp<qint64>(saved.practiceXp() - before, 0, 1000);
+}
+
+QCoro::Task<> ArcadePlatformScreenState::saveReadingCheck(QuickReadingCheckResult check, int generation)
+{
+    QPointer<ArcadePlatformScreenState> self(this);
+    if (!current(generation) || !m_store)
+        throw ArcadePlatformScopeChanged();
+    const std::shared_ptr<ArcadePlatformStore> store = m_store;
+    const QuickReadingCheckResult stamped(stampSession(check.session()), check.passage(), check.readingDuration(),
+                                          check.answers());
+    const ArcadePlatformSnapshot saved = co_await store->saveAssessment(stamped);
+    if (!self || !self->current(generation) || self->m_store != store)
+        throw ArcadePlatformScopeChanged();
+    self->m_snapshot = saved;
+    emit self->changed();
+}
+
+QCoro::Task<> ArcadePlatformScreenState::saveBattery(ArcadeAssessmentResult check, int generation)
+{
+    QPointer<ArcadePlatformScreenState> self(this);
+    if (!current(generation) || !m_store)
+        throw ArcadePlatformScopeChanged();
+    const std::shared_ptr<ArcadePlatformStore> store = m_store;
+    const ArcadePlatformSnapshot saved = co_await store->saveBatteryAssessment(check);
+    if (!self || !self->current(generation) || self->m_store != store)
+        throw ArcadePlatformScopeChanged();
+    self->m_snapshot = saved;
+    emit self->changed();
 }

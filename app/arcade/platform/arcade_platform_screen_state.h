@@ -21,6 +21,8 @@
 class ArcadePlatformStore;
 class ArcadeGameSession;
 struct ArcadeCosmetic;
+class QuickReadingCheckResult;
+class ArcadeAssessmentResult;
 struct ArcadePlatformLaunch;
 class DevelopmentalProgressStore;
 class QWidget;
@@ -137,6 +139,10 @@ public:
     QCoro::Task<bool> learningActive(QString contentId);
     // Equips an owned store item or buys any other with Revez, one at a time under busy.
     QCoro::Task<> purchase(ArcadeCosmetic item);
+    // The checks' own saves: the reading check with its round stamped, the battery as given; the
+    // returned snapshot shows in the hub. ArcadePlatformScopeChanged once the hub moved on.
+    QCoro::Task<> saveReadingCheck(QuickReadingCheckResult check, int generation);
+    QCoro::Task<> saveBattery(ArcadeAssessmentResult check, int generation);
     // Tests: runs after a save's journal write and before its developmental import.
     static void setBeforeDevelopmentalImportForTesting(std::function<void()> hook);
 

@@ -2,6 +2,7 @@
 #include "arcade_practice_rounds.h"
 #include "await_task.h"
 #include "reward_docs.h"
+#include "services/insight_snapshots.h"
 #include "test_environment.h"
 
 #include "arcade/platform/arcade_platform_launch.h"
@@ -266,6 +267,24 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(stage->progress->load("meteor_maths")).starsOf(ArcadeStage(1, 1)), 2);
         QCOMPARE(completions, 1);
         QCOMPARE(m_completion->value()->stars, 2);
+    }
+
+    void readingCheckIsStampedAndShown()
+    {
+        const QuickReadingCheckResult check =
+            insight_snapshots::readingCheck("check-1", "2024-03-01T10:00:00Z", 1.0, 1.0, "check-v2-en-1-bus", "en", 1,
+                                            m_player);
+        awaitTask(m_hub->saveReadingCheck(check, m_hub->generation()));
+        QCOMPARE(m_hub->snapshot()->assessmentResults().size(), 1);
+        const ArcadeGameSession saved = m_hub->snapshot()->assessmentResults().first().session();
+        QCOMPARE(saved.sessionId(), QString("check-1"));
+        // A device type of its own is kept; an empty app version takes the hub's.
+        QCOMPARE(saved.deviceType(), QString("macOS"));
+        QCOMPARE(saved.appVersion(), check.session().appVersion().isEmpty() ? m_hub->appVersion()
+                                                                            : check.session().appVersion());
+        const int stale = m_hub->generation();
+        m_hub->scopeChanged();
+        QCOMPARE(saveFailure(m_hub->saveReadingCheck(check, stale)), ArcadePlatformScopeChanged().message());
     }
 
     void gainedXpStaysWithinItsBounds()
