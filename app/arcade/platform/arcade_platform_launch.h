@@ -34,4 +34,14 @@ struct ArcadePlatformLaunch
     QPointer<ArcadeStageCompletionNotifier> completion;
     // The session id of the game saved as the pack activity, once one was.
     std::optional<QString> packGameId;
+
+    // The XP and Revez units a game reported as confirmed by the rewards service, kept for the
+    // save of a stage game.
+    void reward(qint64 xp, qint64 revezUnits)
+    {
+        if (stage) {
+            stage->reportedXp = xp;
+            stage->reportedRevezUnits = revezUnits;
+        }
+    }
 };

@@ -192,8 +192,7 @@ private Q_SLOTS:
     void stageCompletionAndReplay()
     {
         auto stage = stageLaunch();
-        stage->stage->reportedXp = 12;
-        stage->stage->reportedRevezUnits = 1500;
+        stage->reward(12, 1500);
         save(stage, round("stage").level(1).score(8, 10).accurate(0.8));
 
         const ArcadeGameSession saved = *savedRound(*m_hub, "stage");
