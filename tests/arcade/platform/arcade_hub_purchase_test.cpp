@@ -75,6 +75,28 @@ private Q_SLOTS:
         QVERIFY(!m_hub->busy());
     }
 
+    void physicalRewardIsRedeemed()
+    {
+        RewardDocs docs = RewardDocs::centreLearner(RewardDocs::kLearner).withPolicy();
+        docs.set(QStringLiteral("account.earnedRevezUnits"), 200300).set(QStringLiteral("account.balanceRevezUnits"), 200000);
+        const QVariantMap document = docs.map();
+        m_case.fake.setAccount(RewardDocs::kLearner, document);
+        const QString scope = RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
+        awaitTask(RewardAccountStore::instance().save(
+            RewardDocs::kLearner, scope, RewardAccountSnapshot::fromJson(document, RewardDocs::kLearner, RewardDocs::kTenant)));
+        m_case.fake.setItemPrice(RewardDocs::storeItemId(5), 40000);
+        ArcadeCosmetic item = ArcadeCosmetic::fromStoreJson(RewardDocs::storeItem(5));
+        item.itemType = QStringLiteral("physical_reward");
+        item.remainingQuantity = 3;
+
+        openHub({});
+        QVERIFY(QTest::qWaitFor([this] { return m_hub->wallet().canPurchase && m_hub->wallet().rewardAccount; }, 5000));
+        awaitTask(m_hub->purchase(item));
+        QCOMPARE(m_messages, QStringList{item.name + " redeemed! Collect it at your centre."});
+        QVERIFY(m_hub->wallet().owns(item));
+        QVERIFY(!m_hub->busy());
+    }
+
     void refusedPurchaseKeepsTheWallet()
     {
         openHub({});
