@@ -21,6 +21,11 @@
 #include <optional>
 
 class ArcadePlatformStore;
+class ArcadeGameSession;
+struct ArcadeCosmetic;
+class QuickReadingCheckResult;
+class ArcadeAssessmentResult;
+struct ArcadePlatformLaunch;
 class DevelopmentalProgressStore;
 struct SkillPackDefinition;
 class QWidget;
@@ -68,6 +73,10 @@ public:
     static inline const QString kLoadFailed = QStringLiteral("Could not load saved progress. Tap to try again.");
     static inline const QString kScopeChanged =
         QStringLiteral("Your account changed. Reopen Arcade for your current player.");
+    static inline const QString kAskParent =
+        QStringLiteral("Ask your parent to add this adventure, then connect and try again.");
+    static inline const QString kPurchaseFailed =
+        QStringLiteral("Your purchase was not completed. Your saved collection is safe.");
 
     explicit ArcadePlatformScreenState(ArcadePlatformInputs inputs, QObject *parent = nullptr);
     ~ArcadePlatformScreenState() override;
@@ -134,6 +143,25 @@ public:
     // The profile's language once a snapshot exists, else empty (the app's language).
     QString language() const;
     bool disposed() const { return m_disposed; }
+
+    // Saves a game its launch finished: ties it to its pack run, adventure trail and ladder stage,
+    // writes it through the journal, records the stage and publishes its completion. Returns the
+    // practice XP the save added, 0..1000.
+    QCoro::Task<qint64> save(std::shared_ptr<ArcadePlatformLaunch> launch, ArcadeGameSession game);
+    // The journal write of a save, the developmental import and the hub's new snapshot and rows.
+    QCoro::Task<qint64> saveProgress(ArcadeGameSession game, ArcadePlatformStore journal, int generation);
+    // The game with the hub's app version and this platform's name where its own are empty.
+    ArcadeGameSession stampSession(const ArcadeGameSession &game) const;
+    // Whether the parent turned this pack or check on; a refusal is shown while the hub is unchanged.
+    QCoro::Task<bool> learningActive(QString contentId);
+    // Equips an owned store item or buys any other with Revez, one at a time under busy.
+    QCoro::Task<> purchase(ArcadeCosmetic item);
+    // The checks' own saves: the reading check with its round stamped, the battery as given; the
+    // returned snapshot shows in the hub. ArcadePlatformScopeChanged once the hub moved on.
+    QCoro::Task<> saveReadingCheck(QuickReadingCheckResult check, int generation);
+    QCoro::Task<> saveBattery(ArcadeAssessmentResult check, int generation);
+    // Tests: runs after a save's journal write and before its developmental import.
+    static void setBeforeDevelopmentalImportForTesting(std::function<void()> hook);
 
     // Where a failed language save is shown (the hub's snack bar).
     std::function<void(const QString &)> showMessage;
