@@ -172,8 +172,6 @@ public:
     std::function<void(const ArcadeGameDefinition &)> openDetail;
     // Opens a skill pack's own screen; the hub reloads when it closes.
     std::function<void(const SkillPackDefinition &)> openPack;
-    // Buys a store item not yet owned, or wears one that is.
-    std::function<void(const ArcadeCosmetic &)> purchase;
 
 Q_SIGNALS:
     void changed();

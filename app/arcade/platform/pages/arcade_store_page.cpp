@@ -1,5 +1,7 @@
 #include "arcade/platform/pages/arcade_store_page.h"
 
+#include "core/error_zone.h"
+
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/space_theme.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
@@ -62,8 +64,9 @@ ArcadeStorePage::ArcadeStorePage(ArcadePlatformScreenState &state, QWidget *pare
     m_content = new ArcadeStoreContent(
         storeWallet(state.wallet(), state.restricted()),
         [owner](const ArcadeCosmetic &item) {
-            if (owner && !owner->busy() && !owner->restricted() && owner->purchase)
-                owner->purchase(item);
+            // Buys an item not yet owned, or wears one that is.
+            if (owner && !owner->busy() && !owner->restricted())
+                ErrorZone::launch(owner->purchase(item), owner.data());
         },
         state.busy(), state.inputs().avatar.value_or(QString()), player,
         catalogueLoader(player), this);

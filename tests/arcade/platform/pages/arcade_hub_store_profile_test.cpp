@@ -86,8 +86,6 @@ private Q_SLOTS:
     {
         auto screen = hub(true);
         QVERIFY(screen);
-        QStringList bought;
-        screen->state().purchase = [&bought](const ArcadeCosmetic &item) { bought.append(item.id); };
         screen->state().go(ArcadePlatformPage::store);
         auto *page = screen->findChild<ArcadeStorePage *>();
         QVERIFY(page);
@@ -98,7 +96,6 @@ private Q_SLOTS:
         QVERIFY(!page->content()->cards().isEmpty());
         for (StoreItemCard *card : page->content()->cards())
             QVERIFY(!card->button() || !card->button()->isEnabled());
-        QVERIFY(bought.isEmpty());
     }
 
     void busyDisablesTheStoreButtons()
