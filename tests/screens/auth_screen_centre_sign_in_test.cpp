@@ -115,6 +115,14 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A first sign-in's centre dashboard greets with its welcome; the walk skips it as a
+        // person would, which ends the greeting's work.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("onboarding-welcome") && window->isVisible()) {
+                if (auto *skip = window->findChild<QPushButton *>(QStringLiteral("onboarding-skip")))
+                    skip->click();
+            }
+        }
         // Work a case started without waiting ends inside that case, never in the next one.
         QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         SecureStorage::setDefaultBackendForTesting(nullptr);
