@@ -13,6 +13,7 @@
 #include "arcade/platform/views/arcade_game_detail.h"
 #include "arcade/platform/views/arcade_hub_pages.h"
 #include "arcade/platform/presentation/arcade_v3_copy.h"
+#include "arcade/zoralune/zoralune_level_picker.h"
 #include "platform/routing/navigator.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
@@ -377,7 +378,73 @@ private Q_SLOTS:
         const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage("af");
         ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), "af", 1, localPractice, std::nullopt, copy);
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-rewards")->text(), copy.text(key));
-        QCOMPARE(detail.startButton()->text(), QStringLiteral("Start mission"));
+    }
+
+    void sheetPicksTheLevelOrTheStep_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("opened");
+        // The bands' first levels; empty where the sheet shows no level picker.
+        QTest::addColumn<QList<int>>("bands");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("five bands") << "word_rocket" << "en" << 2 << QList<int>{1, 2, 3, 4, 5} << 4 << "Choose level";
+        // Opened between two bands: no card is marked until one is picked.
+        QTest::newRow("bands from 1, 3, 5") << "story_detective" << "af" << 2 << QList<int>{1, 3, 5} << 3
+                                            << "Choose level";
+        QTest::newRow("single band") << "space_scan" << "en" << 1 << QList<int>{1} << 1 << "Choose level";
+        QTest::newRow("word mystery") << "hangman" << "af" << 1 << QList<int>{1, 2, 3, 4, 5} << 5 << "Choose level";
+        QTest::newRow("memory game") << "memory_match" << "en" << 1 << QList<int>{} << 1 << "Choose level";
+        QTest::newRow("spelling bee") << "spelling_bee" << "en" << 1 << QList<int>{} << 1 << "Choose level";
+        QTest::newRow("check") << "quick_reading_check" << "en" << 2 << QList<int>{} << 2 << "Start check";
+    }
+    void sheetPicksTheLevelOrTheStep()
+    {
+        QFETCH(QString, game);
+        QFETCH(QString, language);
+        QFETCH(int, opened);
+        QFETCH(QList<int>, bands);
+        QFETCH(int, picked);
+        QFETCH(QString, start);
+        ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), language, opened, false, std::nullopt,
+                                ArcadeV3Copy::forLanguage(language));
+        detail.resize(420, detail.sizeHint().height());
+        detail.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&detail));
+        QSignalSpy started(&detail, &ArcadeGameDetail::startRequested);
+        QCOMPARE(detail.startButton()->text(), start);
+        const auto marks = [&detail] {
+            QList<int> marked;
+            for (ZoraluneLevelCard *card : detail.levelPicker()->cards()) {
+                if (card->isChecked())
+                    marked << card->firstLevel();
+            }
+            return marked;
+        };
+
+        if (bands.isEmpty()) {
+            QVERIFY(!detail.levelPicker());
+        } else {
+            QVERIFY(detail.levelPicker());
+            QVERIFY(!detail.stepChoice());
+            QList<int> shown;
+            for (ZoraluneLevelCard *card : detail.levelPicker()->cards())
+                shown << card->firstLevel();
+            QCOMPARE(shown, bands);
+            QCOMPARE(marks(), bands.contains(opened) ? QList<int>{opened} : QList<int>{});
+            ZoraluneLevelCard *card = detail.levelPicker()->cards().at(bands.indexOf(picked));
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() / 2));
+            QCOMPARE(marks(), QList<int>{picked});
+        }
+        QCOMPARE(detail.step(), picked);
+        QCOMPARE(detail.findChild<QLabel *>("hub-detail-step")->text(),
+                 QStringLiteral("Practice step %1 · %2")
+                     .arg(picked)
+                     .arg(language == QLatin1String("af") ? QStringLiteral("Afrikaans") : QStringLiteral("English")));
+        QTest::mouseClick(detail.startButton(), Qt::LeftButton);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().at(0).toInt(), picked);
     }
 
     void summaryLeavesOnlyThroughConsentedCopy()

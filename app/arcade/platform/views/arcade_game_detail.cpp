@@ -4,9 +4,12 @@
 #include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/games/arcade_mission_engine.h"
+#include "arcade/platform/launch/arcade_launch_games.h"
 #include "arcade/platform/models/arcade_skill_definition.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 #include "arcade/platform/presentation/kid_game_tile.h"
+#include "arcade/zoralune/zoralune_expedition.h"
+#include "arcade/zoralune/zoralune_level_picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -60,7 +63,17 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
     m_stepLine = arcadeLabel(QString(), this, QStringLiteral("hub-detail-step"),
                              QStringLiteral("color: white; font-weight: 700;"));
     column->addWidget(m_stepLine);
-    if (m_activity.steps.size() <= 1) {
+    // The galaxy missions and the word mystery pick a band of their expedition instead of a step; the
+    // memory game and the spelling bee keep the step list.
+    const std::optional<ZoraluneExpedition> expedition =
+        m_game.isCheck || m_game.id == QLatin1String("memory_match") || m_game.id == QLatin1String("spelling_bee")
+            ? std::nullopt
+            : ZoraluneExpedition::find(m_game.id);
+    if (expedition) {
+        m_levelPicker = new ZoraluneLevelPicker(*expedition, m_step, [this](int level) { choose(level); }, language, this);
+        m_levelPicker->setObjectName(QStringLiteral("hub-detail-levels"));
+        column->addWidget(m_levelPicker);
+    } else if (m_activity.steps.size() <= 1) {
         column->addWidget(arcadeLabel(kOwnPace, this, QStringLiteral("hub-detail-own-pace"),
                                       QStringLiteral("color: #D5DAEC;")));
     } else {
@@ -69,10 +82,8 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
         for (int offered : m_activity.steps)
             m_stepChoice->addItem(m_activity.stepLabel(offered), offered);
         m_stepChoice->setCurrentIndex(std::max(0, int(m_activity.steps.indexOf(m_step))));
-        connect(m_stepChoice, &QComboBox::activated, this, [this](int index) {
-            m_step = m_stepChoice->itemData(index).toInt();
-            showStep();
-        });
+        connect(m_stepChoice, &QComboBox::activated, this,
+                [this](int index) { choose(m_stepChoice->itemData(index).toInt()); });
         column->addWidget(m_stepChoice);
     }
     QString note;
@@ -85,11 +96,23 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
     column->addWidget(arcadeLabel(note, this, QStringLiteral("hub-detail-rewards"),
                                   QStringLiteral("color: #D5DAEC; font-size: 12px;")));
     column->addStretch(1);
-    m_start = new QPushButton(m_game.isCheck ? QStringLiteral("Start check") : QStringLiteral("Start mission"), this);
+    // A levelled game starts from its level ladder, so its button leads there.
+    const QString startText = m_game.isCheck                                    ? QStringLiteral("Start check")
+                              : arcade_launch_games::isLaunchGame(m_game.id) ? QStringLiteral("Choose level")
+                                                                              : QStringLiteral("Start mission");
+    m_start = new QPushButton(startText, this);
     m_start->setObjectName(QStringLiteral("hub-detail-start"));
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { emit startRequested(m_step); });
     column->addWidget(m_start);
+    showStep();
+}
+
+void ArcadeGameDetail::choose(int step)
+{
+    m_step = step;
+    if (m_levelPicker)
+        m_levelPicker->setSelectedLevel(step);
     showStep();
 }
 

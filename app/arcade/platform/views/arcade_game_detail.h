@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class ZoraluneLevelPicker;
 
 // A game's or check's detail before it starts: category, title and summary, skills, the practice
 // step and what the round earns. The chosen step lives only as long as the widget.
@@ -31,8 +32,11 @@ public:
     const ArcadeGameDefinition &game() const { return m_game; }
     int step() const { return m_step; }
     QString title() const { return m_titleText; }
-    // Null with a single step or when the game cannot be played in this language.
+    // Null with a single step, with the level picker or when the game cannot be played in this language.
     QComboBox *stepChoice() const { return m_stepChoice; }
+    // The expedition's bands in place of the step list, for the galaxy missions and the word mystery;
+    // null for any other game and when the game cannot be played in this language.
+    ZoraluneLevelPicker *levelPicker() const { return m_levelPicker; }
     // Null when the game cannot be played in this language.
     QPushButton *startButton() const { return m_start; }
 
@@ -41,6 +45,7 @@ Q_SIGNALS:
 
 private:
     void showStep();
+    void choose(int step);
 
     ArcadeGameDefinition m_game;
     DevelopmentalActivity m_activity;
@@ -49,5 +54,6 @@ private:
     QString m_titleText;
     QLabel *m_stepLine = nullptr;
     QComboBox *m_stepChoice = nullptr;
+    ZoraluneLevelPicker *m_levelPicker = nullptr;
     QPushButton *m_start = nullptr;
 };
