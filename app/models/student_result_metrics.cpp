@@ -173,35 +173,36 @@ private:
         if (found != m_dayOffsets.cend())
             return *found;
         std::optional<qint64> offset;
+        // Each local-time instant is worked out once: every one costs the C library a zone check.
         const QDateTime start(date, QTime(0, 0));
         const QDateTime end(date.addDays(1), QTime(0, 0));
-        // A midnight that comes twice (clocks going back at one in the morning) shows as a
-        // start of day other than the plain midnight.
-        if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)
-            && start.offsetFromUtc() == end.offsetFromUtc()
-            && end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kMsPerDay
-            && date.startOfDay().toMSecsSinceEpoch() == start.toMSecsSinceEpoch()
-            && date.addDays(1).startOfDay().toMSecsSinceEpoch() == end.toMSecsSinceEpoch()
-            && !zoneChangesWithin(start, end))
-            offset = start.offsetFromUtc() * qint64(1000);
+        if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)) {
+            const qint64 startMsecs = start.toMSecsSinceEpoch();
+            const qint64 endMsecs = end.toMSecsSinceEpoch();
+            // Both midnights plain and a whole day apart: both have the same offset.
+            if (endMsecs - startMsecs == kMsPerDay && date.startOfDay().toMSecsSinceEpoch() == startMsecs
+                && date.addDays(1).startOfDay().toMSecsSinceEpoch() == endMsecs) {
+                const qint64 startOffset = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay - startMsecs;
+                if (!zoneChangesWithin(startMsecs, endMsecs, startOffset))
+                    offset = startOffset;
+            }
+        }
         m_dayOffsets.insert(day, offset);
         return offset;
     }
 
     // Equal offsets at both midnights could hide two changes in one day: the zone's own list of
     // changes rules that out. A zone that disagrees with the local time counts as a change.
-    bool zoneChangesWithin(const QDateTime &start, const QDateTime &end)
+    bool zoneChangesWithin(qint64 from, qint64 to, qint64 offsetMsecs)
     {
         if (!m_zone)
             m_zone = QTimeZone::systemTimeZone();
         if (!m_zone->isValid())
             return false;
-        if (m_zone->offsetFromUtc(start) != start.offsetFromUtc())
+        if (m_zone->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC)) * qint64(1000) != offsetMsecs)
             return true;
         if (!m_zone->hasTransitions())
             return false;
-        const qint64 from = start.toMSecsSinceEpoch();
-        const qint64 to = end.toMSecsSinceEpoch();
         if (from >= m_calmFrom && to < m_calmUntil)
             return false;
         const QTimeZone::OffsetData next = m_zone->nextTransition(QDateTime::fromMSecsSinceEpoch(from - 1, Qt::UTC));
