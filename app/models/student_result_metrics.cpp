@@ -173,22 +173,38 @@ private:
         if (found != m_dayOffsets.cend())
             return *found;
         std::optional<qint64> offset;
-        // Each local-time instant is worked out once: every one costs the C library a zone check.
-        const QDateTime start(date, QTime(0, 0));
-        const QDateTime end(date.addDays(1), QTime(0, 0));
-        if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)) {
-            const qint64 startMsecs = start.toMSecsSinceEpoch();
-            const qint64 endMsecs = end.toMSecsSinceEpoch();
-            // Both midnights plain and a whole day apart: both have the same offset.
-            if (endMsecs - startMsecs == kMsPerDay && date.startOfDay().toMSecsSinceEpoch() == startMsecs
-                && date.addDays(1).startOfDay().toMSecsSinceEpoch() == endMsecs) {
-                const qint64 startOffset = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay - startMsecs;
-                if (!zoneChangesWithin(startMsecs, endMsecs, startOffset))
-                    offset = startOffset;
-            }
+        // A day's end is the next day's start: each midnight is worked out once, as every
+        // local-time conversion costs the C library a zone check.
+        const std::optional<qint64> startMsecs = plainMidnightMsecs(date);
+        const std::optional<qint64> endMsecs = startMsecs ? plainMidnightMsecs(date.addDays(1)) : std::nullopt;
+        // Both midnights plain and a whole day apart: both have the same offset.
+        if (startMsecs && endMsecs && *endMsecs - *startMsecs == kMsPerDay) {
+            const qint64 startOffset = (day - kEpochJulianDay) * kMsPerDay - *startMsecs;
+            if (!zoneChangesWithin(*startMsecs, *endMsecs, startOffset))
+                offset = startOffset;
         }
         m_dayOffsets.insert(day, offset);
         return offset;
+    }
+
+    // The instant of the date's midnight; none when that midnight is skipped, or when it comes
+    // twice (clocks going back at one in the morning), which shows as a start of day other than
+    // the plain midnight.
+    std::optional<qint64> plainMidnightMsecs(const QDate &date)
+    {
+        const qint64 day = date.toJulianDay();
+        const auto found = m_midnights.constFind(day);
+        if (found != m_midnights.cend())
+            return *found;
+        std::optional<qint64> msecs;
+        const QDateTime midnight(date, QTime(0, 0));
+        if (midnight.isValid() && midnight.time() == QTime(0, 0)) {
+            const qint64 at = midnight.toMSecsSinceEpoch();
+            if (date.startOfDay().toMSecsSinceEpoch() == at)
+                msecs = at;
+        }
+        m_midnights.insert(day, msecs);
+        return msecs;
     }
 
     // Equal offsets at both midnights could hide two changes in one day: the zone's own list of
@@ -214,6 +230,7 @@ private:
     }
 
     QHash<qint64, std::optional<qint64>> m_dayOffsets;
+    QHash<qint64, std::optional<qint64>> m_midnights;
     std::optional<QTimeZone> m_zone;
     // No change of the zone falls in [m_calmFrom, m_calmUntil).
     qint64 m_calmFrom = 0;
