@@ -215,38 +215,47 @@ LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVaria
 LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows, ParsedTimes *parsed)
     : m_id(std::move(id)), m_linked(linked), m_rows(std::move(rows))
 {
-    const auto parse = [parsed](const QString &text) {
-        if (!parsed)
-            return StudentResultMetrics::parseDateTime(text);
-        const auto found = parsed->constFind(text);
-        if (found != parsed->constEnd())
+    ParsedTimes own;
+    ParsedTimes &times = parsed ? *parsed : own;
+    // Comparing local times has the C library work each one out again: times are compared by
+    // their instants, each taken once per text.
+    const auto parse = [&times](const QString &text) -> const ParsedTime & {
+        const auto found = times.constFind(text);
+        if (found != times.constEnd())
             return *found;
-        return *parsed->insert(text, StudentResultMetrics::parseDateTime(text));
+        ParsedTime entry{StudentResultMetrics::parseDateTime(text), 0};
+        if (entry.time.isValid())
+            entry.msecs = entry.time.toMSecsSinceEpoch();
+        return *times.insert(text, entry);
     };
     const QString completedKey = QStringLiteral("lesson_completed_at");
     bool anyCompleted = false;
-    QDateTime earliest;
+    bool anyEarliest = false;
+    qint64 earliestMsecs = 0;
     QString earliestText;
     for (const QVariantMap &row : std::as_const(m_rows)) {
         if (!lhPresent(row, completedKey))
             continue;
         anyCompleted = true;
         const QString text = historyText(row.value(completedKey));
-        const QDateTime time = parse(text);
-        if (time.isValid() && (!earliest.isValid() || time < earliest)) {
-            earliest = time;
+        const ParsedTime &time = parse(text);
+        if (time.time.isValid() && (!anyEarliest || time.msecs < earliestMsecs)) {
+            anyEarliest = true;
+            earliestMsecs = time.msecs;
             earliestText = text;
         }
     }
-    if (earliest.isValid()) {
+    if (anyEarliest) {
         m_completedAt = earliestText;
     } else if (!anyCompleted && !m_rows.isEmpty()) {
         const std::optional<QVariantMap> done = summary();
         m_completedAt = textOf((done ? *done : m_rows.first()).value(QStringLiteral("date_taken")));
     }
-    const QDateTime completed = parse(m_completedAt);
-    if (completed.isValid())
-        m_date = completed.toLocalTime();
+    const ParsedTime &completed = parse(m_completedAt);
+    if (completed.time.isValid()) {
+        m_date = completed.time.toLocalTime();
+        m_dateMsecs = completed.msecs;
+    }
 }
 
 std::optional<QVariantMap> LessonHistorySession::summary() const
@@ -396,9 +405,7 @@ QList<LessonHistorySession> buildLessonHistory(const QList<QVariantMap> &rows, c
     for (qsizetype n = 0; n < unlinked.size(); ++n)
         sessions.append(LessonHistorySession(QStringLiteral("unlinked:%1").arg(n), false, unlinked.at(n), &parsed));
     std::stable_sort(sessions.begin(), sessions.end(), [](const LessonHistorySession &a, const LessonHistorySession &b) {
-        const qint64 left = a.date() ? a.date()->toMSecsSinceEpoch() : 0;
-        const qint64 right = b.date() ? b.date()->toMSecsSinceEpoch() : 0;
-        return left > right;
+        return a.m_dateMsecs > b.m_dateMsecs;
     });
     return sessions;
 }

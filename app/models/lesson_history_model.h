@@ -74,8 +74,14 @@ public:
 
 private:
     friend QList<LessonHistorySession> buildLessonHistory(const QList<QVariantMap> &rows, const QString &studentSlug);
+    // A completion text read once: its time, and that time's instant for comparing.
+    struct ParsedTime
+    {
+        QDateTime time;
+        qint64 msecs = 0;
+    };
     // Parsed completion texts shared by the sessions of one build.
-    using ParsedTimes = QHash<QString, QDateTime>;
+    using ParsedTimes = QHash<QString, ParsedTime>;
     LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows, ParsedTimes *parsed);
 
     QString m_id;
@@ -83,6 +89,8 @@ private:
     QList<QVariantMap> m_rows;
     QString m_completedAt;
     std::optional<QDateTime> m_date;
+    // The instant of m_date, 0 without one: the order of the sessions.
+    qint64 m_dateMsecs = 0;
 };
 
 // The learner's rows grouped into sessions, newest first; undated sessions last.

@@ -173,35 +173,52 @@ private:
         if (found != m_dayOffsets.cend())
             return *found;
         std::optional<qint64> offset;
-        const QDateTime start(date, QTime(0, 0));
-        const QDateTime end(date.addDays(1), QTime(0, 0));
-        // A midnight that comes twice (clocks going back at one in the morning) shows as a
-        // start of day other than the plain midnight.
-        if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0)
-            && start.offsetFromUtc() == end.offsetFromUtc()
-            && end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kMsPerDay
-            && date.startOfDay().toMSecsSinceEpoch() == start.toMSecsSinceEpoch()
-            && date.addDays(1).startOfDay().toMSecsSinceEpoch() == end.toMSecsSinceEpoch()
-            && !zoneChangesWithin(start, end))
-            offset = start.offsetFromUtc() * qint64(1000);
+        // A day's end is the next day's start: each midnight is worked out once, as every
+        // local-time conversion costs the C library a zone check.
+        const std::optional<qint64> startMsecs = plainMidnightMsecs(date);
+        const std::optional<qint64> endMsecs = startMsecs ? plainMidnightMsecs(date.addDays(1)) : std::nullopt;
+        // Both midnights plain and a whole day apart: both have the same offset.
+        if (startMsecs && endMsecs && *endMsecs - *startMsecs == kMsPerDay) {
+            const qint64 startOffset = (day - kEpochJulianDay) * kMsPerDay - *startMsecs;
+            if (!zoneChangesWithin(*startMsecs, *endMsecs, startOffset))
+                offset = startOffset;
+        }
         m_dayOffsets.insert(day, offset);
         return offset;
     }
 
+    // The instant of the date's midnight; none when that midnight is skipped, or when it comes
+    // twice (clocks going back at one in the morning), which shows as a start of day other than
+    // the plain midnight.
+    std::optional<qint64> plainMidnightMsecs(const QDate &date)
+    {
+        const qint64 day = date.toJulianDay();
+        const auto found = m_midnights.constFind(day);
+        if (found != m_midnights.cend())
+            return *found;
+        std::optional<qint64> msecs;
+        const QDateTime midnight(date, QTime(0, 0));
+        if (midnight.isValid() && midnight.time() == QTime(0, 0)) {
+            const qint64 at = midnight.toMSecsSinceEpoch();
+            if (date.startOfDay().toMSecsSinceEpoch() == at)
+                msecs = at;
+        }
+        m_midnights.insert(day, msecs);
+        return msecs;
+    }
+
     // Equal offsets at both midnights could hide two changes in one day: the zone's own list of
     // changes rules that out. A zone that disagrees with the local time counts as a change.
-    bool zoneChangesWithin(const QDateTime &start, const QDateTime &end)
+    bool zoneChangesWithin(qint64 from, qint64 to, qint64 offsetMsecs)
     {
         if (!m_zone)
             m_zone = QTimeZone::systemTimeZone();
         if (!m_zone->isValid())
             return false;
-        if (m_zone->offsetFromUtc(start) != start.offsetFromUtc())
+        if (m_zone->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC)) * qint64(1000) != offsetMsecs)
             return true;
         if (!m_zone->hasTransitions())
             return false;
-        const qint64 from = start.toMSecsSinceEpoch();
-        const qint64 to = end.toMSecsSinceEpoch();
         if (from >= m_calmFrom && to < m_calmUntil)
             return false;
         const QTimeZone::OffsetData next = m_zone->nextTransition(QDateTime::fromMSecsSinceEpoch(from - 1, Qt::UTC));
@@ -213,6 +230,7 @@ private:
     }
 
     QHash<qint64, std::optional<qint64>> m_dayOffsets;
+    QHash<qint64, std::optional<qint64>> m_midnights;
     std::optional<QTimeZone> m_zone;
     // No change of the zone falls in [m_calmFrom, m_calmUntil).
     qint64 m_calmFrom = 0;
