@@ -76,7 +76,9 @@ InstitutionDashboardOptions InstitutionDashboardFixture::shortOptions()
     InstitutionDashboardOptions options;
     options.clockPeriod = std::chrono::milliseconds(30);
     options.outboxPeriod = std::chrono::milliseconds(60);
-    options.activityPeriod = std::chrono::milliseconds(45);
+    // Each activity tick reads presence and notifications; the tests that are about it set a
+    // short period of their own, the rest keep the traffic low.
+    options.activityPeriod = std::chrono::milliseconds(2000);
     options.offerOnboarding = false;
     return options;
 }

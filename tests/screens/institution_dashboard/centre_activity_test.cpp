@@ -62,6 +62,7 @@ private Q_SLOTS:
     {
         Clock::setNow(kNow);
         m_fixture = std::make_unique<InstitutionDashboardFixture>();
+        m_fixture->options().activityPeriod = std::chrono::milliseconds(45);
         m_fixture->backend().route("POST", kInboxRoute + "/*", FakeReply::json(QJsonObject{{"ok", true}}));
     }
 
