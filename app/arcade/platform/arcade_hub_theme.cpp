@@ -35,10 +35,10 @@ QColor arcadeCategoryColour(ArcadeCategory category)
     return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
 }
 
-QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css)
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css, bool wrap)
 {
     QLabel *label = plainLabel(text, parent, objectName);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap);
     label->setStyleSheet(css);
     return label;
 }

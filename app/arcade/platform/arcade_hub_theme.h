@@ -13,5 +13,6 @@ void applyArcadeTheme(QWidget *widget);
 // A category's colour on pills, icons and cards: the category's position picks one of five.
 QColor arcadeCategoryColour(ArcadeCategory category);
 
-// A wrapping plain-text label with its own name and style sheet.
-QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css);
+// A plain-text label with its own name and style sheet, wrapping unless `wrap` is false.
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css,
+                    bool wrap = true);

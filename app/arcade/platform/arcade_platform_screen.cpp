@@ -74,11 +74,10 @@ QString hubPageTitle(ArcadePlatformPage page)
     return {};
 }
 
+// The hub's own one-line texts.
 QLabel *hubLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css)
 {
-    QLabel *label = plainLabel(text, parent, objectName);
-    label->setStyleSheet(css);
-    return label;
+    return arcadeLabel(text, parent, objectName, css, false);
 }
 
 } // namespace
