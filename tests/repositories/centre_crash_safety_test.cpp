@@ -25,7 +25,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -180,12 +179,8 @@ private:
     // Sends go to a port that refuses, so every queued row stays queued.
     void pointAtNothing()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        closed.close();
         m_config.reset();
-        m_config = std::make_unique<AppConfigOverride>(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        m_config = std::make_unique<AppConfigOverride>(FakeBackend::refusedUrl().toString());
     }
 
     void checkInvariant(const QString &what)

@@ -13,6 +13,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // ---- FakeReply, FakeRequest ----
@@ -361,11 +364,23 @@ int FakeBackend::requestCount(const QByteArray &method, const QString &path) con
 
 quint16 FakeBackend::refusedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("FakeBackend: cannot bind a probe port");
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // A port bound for the whole process and never listened on: a connection to it is refused,
+    // and, bound without SO_REUSEADDR, no other process's server can take it over meanwhile (a
+    // port merely probed and closed can be handed to another test's server, which then answers).
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            qFatal("FakeBackend: cannot open a socket for a refused port");
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof(address);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("FakeBackend: cannot bind a refused port");
+        return ntohs(address.sin_port);
+    }();
     return port;
 }
 

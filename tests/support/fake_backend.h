@@ -96,7 +96,7 @@ public:
     FakeRequest lastRequest() const;
     int requestCount(const QByteArray &method, const QString &path) const;
 
-    // A port on 127.0.0.1 where nothing listens (bound, then closed).
+    // A port on 127.0.0.1 where nothing listens; it stays bound, unlistened, for the process.
     static quint16 refusedPort();
     static QUrl refusedUrl();
 
