@@ -58,13 +58,13 @@ QString describe(const QWidget *widget)
     return path.join(u'/');
 }
 
-// The box of `text` laid out in `area` of `widget`, in window coordinates; empty when none of it is
-// on screen.
+// The box of `text` laid out in `area` of `widget`, in window coordinates; empty unless all of it is
+// on screen. A text cut by the edge of a scrolled view is measured at another scroll step: cut, its
+// box and the ring around it would take in whatever is drawn beyond that edge.
 QRect placedText(const QWidget *widget, const QWidget *window, const QRect &area, int flags, const QString &text)
 {
     const QRect inWidget = QFontMetrics(widget->font()).boundingRect(area, flags, text).intersected(area);
-    const QRect seen = widget->visibleRegion().boundingRect();
-    if (inWidget.isEmpty() || !seen.contains(inWidget.center()))
+    if (inWidget.isEmpty() || !QRegion(inWidget).subtracted(widget->visibleRegion()).isEmpty())
         return {};
     return QRect(widget->mapTo(window, inWidget.topLeft()), inWidget.size());
 }
