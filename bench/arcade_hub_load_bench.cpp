@@ -30,8 +30,10 @@ ArcadeGameSession hubBenchRound(const QString &id, int minutes)
     static const QStringList games = {QStringLiteral("meteor_maths"), QStringLiteral("space_radar"),
                                       QStringLiteral("cargo_recall"), QStringLiteral("alien_riddles")};
     const QString game = games.at(minutes % games.size());
+    // The definition is held: a loop over a member reached through the optional's -> would outlive it.
+    const std::optional<ArcadeGameDefinition> definition = ArcadeGameRepository::byId(game);
     ArcadeSkillResults skills;
-    for (const QString &skill : ArcadeGameRepository::byId(game)->skills)
+    for (const QString &skill : definition->skills)
         skills.append({skill, 0.75});
     const ArcadeTime completedAt =
         *ArcadeTimeText::parse(QStringLiteral("2024-03-01T08:00:00Z")) + std::chrono::minutes(minutes);

@@ -21,7 +21,9 @@ public:
     void appendNew(const QString &key, const QVariant &value) { m_entries.append({key, value}); }
     bool contains(const QString &key) const;
     QVariant value(const QString &key) const;
-    const QList<std::pair<QString, QVariant>> &entries() const { return m_entries; }
+    // A temporary object hands its entries over, so a loop over a read's entries() outlives it.
+    const QList<std::pair<QString, QVariant>> &entries() const & { return m_entries; }
+    QList<std::pair<QString, QVariant>> entries() && { return std::move(m_entries); }
     bool isEmpty() const { return m_entries.isEmpty(); }
 
     // The same data with sorted keys, nested ordered objects included, for stores that keep no order.

@@ -37,7 +37,9 @@ public:
     PlayProgressState copyWith(const Changes &changes) const;
     QJsonObject toJson() const;
 
-    const QList<bool> &done() const { return m_done; }
+    // A temporary state hands its list over, so a loop over a read's done() outlives it.
+    const QList<bool> &done() const & { return m_done; }
+    QList<bool> done() && { return std::move(m_done); }
     const QString &sessionId() const { return m_sessionId; }
     qint64 lastXpEarned() const { return m_lastXpEarned; }
     qint64 questsCompletedToday() const { return m_questsCompletedToday; }
