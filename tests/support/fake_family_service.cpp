@@ -44,6 +44,28 @@ void FakeFamilyService::reset()
     m_candidates.clear();
     m_capabilities = {};
     m_failures.clear();
+    pairSecret = QStringLiteral("0123456789");
+    pairToken.clear();
+    home = {};
+    editSharedDevice = nullptr;
+    parentPin.clear();
+    returnProtection.clear();
+    editUnlock = nullptr;
+    editPrepare = nullptr;
+    editComplete = nullptr;
+    customToken = QStringLiteral("custom-token-1");
+}
+
+QString FakeFamilyService::childToken(const QString &playerId, const QString &issuerUid, const QString &tenantId,
+                                      const QString &sessionId)
+{
+    return mintJwt(QJsonObject{{QStringLiteral("role"), QStringLiteral("player")},
+                               {QStringLiteral("loginMode"), QStringLiteral("player-pairing")},
+                               {QStringLiteral("uid"), QStringLiteral("player:") + playerId},
+                               {QStringLiteral("playerId"), playerId},
+                               {QStringLiteral("sessionId"), sessionId},
+                               {QStringLiteral("tenantId"), tenantId},
+                               {QStringLiteral("issuerUid"), issuerUid}});
 }
 
 void FakeFamilyService::setPlayers(const QString &familyId, QList<QJsonObject> players, std::optional<QString> nextCursor)
@@ -89,6 +111,12 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         if (path.endsWith(suffix))
             return reply;
     }
+    if (path == QLatin1String("/app/bootstrap"))
+        return FakeReply::json(QJsonObject{{QStringLiteral("tenantId"), QStringLiteral("t1")}});
+    if (path == QLatin1String("/families/shared-device-return") && request.method == "POST")
+        return sharedDeviceReturn(request);
+    if (path.startsWith(QLatin1String("/player/")))
+        return playerRoute(request, path.mid(QStringLiteral("/player").size()));
     if (path == QLatin1String("/families") || path.startsWith(QLatin1String("/families/")))
         return families(request, path.mid(QStringLiteral("/families").size()));
     return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
@@ -121,6 +149,9 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         m_players[familyId].append(linked);
         return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }
+    if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
+        && request.method == "POST")
+        return sharedDevice(request, parts[2]);
     if (parts.size() == 4 && parts[1] == QLatin1String("players")) {
         QList<QJsonObject> &players = m_players[familyId];
         for (QJsonObject &player : players) {
@@ -140,6 +171,96 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
 }
 
+namespace {
+QJsonObject bearerClaims(const FakeRequest &request)
+{
+    const QByteArray bearer = request.header("Authorization").mid(7);
+    const QList<QByteArray> parts = bearer.split('.');
+    if (parts.size() != 3)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+}
+} // namespace
+
+FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QString &path)
+{
+    if (path == QLatin1String("/pair") && request.method == "POST") {
+        if (request.json().toObject().value(QStringLiteral("secret")).toString() != pairSecret)
+            return refusal(410, QStringLiteral("PAIRING_CODE_UNAVAILABLE"));
+        return FakeReply::json(QJsonObject{{QStringLiteral("token"), pairToken}});
+    }
+    if (path == QLatin1String("/home") && request.method == "GET")
+        return FakeReply::json(home);
+    if (path == QLatin1String("/home-rewards-v1") && request.method == "POST") {
+        home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/lesson/start") && request.method == "POST")
+        return FakeReply::json(QJsonObject{{QStringLiteral("lessonSessionId"), QStringLiteral("lesson-1")}});
+    if (path == QLatin1String("/adult-unlock") && request.method == "POST") {
+        const QJsonObject body = request.json().toObject();
+        if (returnProtection != QLatin1String("none") && body.value(QStringLiteral("pin")).toString() != parentPin)
+            return refusal(403, QStringLiteral("PARENT_PIN_INVALID"));
+        QJsonObject answer{{QStringLiteral("unlocked"), true}, {QStringLiteral("parentSessionId"), QStringLiteral("parent-s1")}};
+        if (editUnlock)
+            editUnlock(answer);
+        return FakeReply::json(answer);
+    }
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
+FakeReply FakeFamilyService::sharedDevice(const FakeRequest &request, const QString &playerId)
+{
+    const QJsonObject parent = bearerClaims(request);
+    const QJsonObject body = request.json().toObject();
+    returnProtection = body.value(QStringLiteral("returnProtection")).toString(QStringLiteral("pin"));
+    if (returnProtection == QLatin1String("pin") && !body.contains(QStringLiteral("pin")) && parentPin.isEmpty())
+        return refusal(409, QStringLiteral("PARENT_PIN_REQUIRED"));
+    if (body.contains(QStringLiteral("pin")))
+        parentPin = body.value(QStringLiteral("pin")).toString();
+    QJsonObject answer{{QStringLiteral("token"), childToken(playerId, parent.value(QStringLiteral("uid")).toString(),
+                                                            parent.value(QStringLiteral("tenantId")).toString())},
+                       {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                       {QStringLiteral("returnProtection"), returnProtection}};
+    if (body.value(QStringLiteral("firebaseReturnVersion")) == QJsonValue(1))
+        answer.insert(QStringLiteral("firebaseReturnVersion"), 1);
+    if (editSharedDevice)
+        editSharedDevice(answer);
+    return FakeReply::json(answer);
+}
+
+FakeReply FakeFamilyService::sharedDeviceReturn(const FakeRequest &request)
+{
+    const QJsonObject parent = bearerClaims(request);
+    const QJsonObject body = request.json().toObject();
+    const QString stage = body.value(QStringLiteral("stage")).toString();
+    const QString grant = QString(64, QLatin1Char('a'));
+    if (stage == QLatin1String("prepare")) {
+        if (returnProtection != QLatin1String("none") && body.value(QStringLiteral("pin")).toString() != parentPin)
+            return refusal(403, QStringLiteral("PARENT_PIN_INVALID"));
+        QJsonObject answer{{QStringLiteral("prepared"), true},
+                           {QStringLiteral("firebaseReturnVersion"), 1},
+                           {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                           {QStringLiteral("childSessionId"), body.value(QStringLiteral("childSessionId")).toString()},
+                           {QStringLiteral("uid"), parent.value(QStringLiteral("uid")).toString()},
+                           {QStringLiteral("customToken"), customToken},
+                           {QStringLiteral("grant"), grant}};
+        if (editPrepare)
+            editPrepare(answer);
+        return FakeReply::json(answer);
+    }
+    if (stage == QLatin1String("complete") && body.value(QStringLiteral("grant")).toString() == grant) {
+        QJsonObject answer{{QStringLiteral("unlocked"), true},
+                           {QStringLiteral("firebaseReturnVersion"), 1},
+                           {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                           {QStringLiteral("childSessionId"), body.value(QStringLiteral("childSessionId")).toString()}};
+        if (editComplete)
+            editComplete(answer);
+        return FakeReply::json(answer);
+    }
+    return refusal(400, QStringLiteral("RETURN_INVALID"));
+}
+
 std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure)
 {
     SessionScopeChanges::resetForTesting();
@@ -150,7 +271,8 @@ std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure)
     QJsonObject claims{{QStringLiteral("uid"), QStringLiteral("u1")},
                        {QStringLiteral("tenantId"), QStringLiteral("t1")},
                        {QStringLiteral("centreId"), QStringLiteral("c1")},
-                       {QStringLiteral("role"), QStringLiteral("guardian")}};
+                       {QStringLiteral("role"), QStringLiteral("guardian")},
+                       {QStringLiteral("sessionId"), QStringLiteral("parent-s1")}};
     awaitTask(secure.write(TokenStore::kMainTokenKey, mintJwt(claims)));
     AuthSession record;
     record.role = QStringLiteral("guardian");

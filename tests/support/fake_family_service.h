@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,29 @@ public:
     // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
     static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
 
+    // Child devices and Kid Mode.
+    // The secret the pair route accepts (any other answers 410) and the token it answers.
+    QString pairSecret = QStringLiteral("0123456789");
+    QString pairToken;
+    // What GET /player/home answers; a migration gives it its reward account.
+    QJsonObject home;
+    // Shared-device answers: a child credential issued by the bearer's "uid" for the player, with
+    // the bearer's "sessionId" as "parentSessionId", "returnProtection" as asked, and
+    // "firebaseReturnVersion" 1 when asked. `editSharedDevice` may change an answer before it goes.
+    std::function<void(QJsonObject &)> editSharedDevice;
+    // The PIN the last entry set; the adult unlock answers 403 for another (unless "none").
+    QString parentPin;
+    QString returnProtection;
+    // Adult unlock and protected return answers may be changed before they go out.
+    std::function<void(QJsonObject &)> editUnlock;
+    std::function<void(QJsonObject &)> editPrepare;
+    std::function<void(QJsonObject &)> editComplete;
+    // The custom token the prepare stage hands out.
+    QString customToken = QStringLiteral("custom-token-1");
+    // The child credential of a shared device for `playerId`, issued by the parent `issuerUid`.
+    static QString childToken(const QString &playerId, const QString &issuerUid = QStringLiteral("u1"),
+                              const QString &tenantId = QStringLiteral("t1"), const QString &sessionId = QStringLiteral("child-s1"));
+
     // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
     void failRoute(const QString &suffix, FakeReply reply);
     // A JSON error answer {"code", "message"}.
@@ -60,6 +84,9 @@ public:
 private:
     FakeReply handle(const FakeRequest &request);
     FakeReply families(const FakeRequest &request, const QString &path);
+    FakeReply playerRoute(const FakeRequest &request, const QString &path);
+    FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
+    FakeReply sharedDeviceReturn(const FakeRequest &request);
 
     FakeBackend m_backend;
     QList<QJsonObject> m_families;

@@ -2,6 +2,7 @@
 #include "quiet_session_reports.h"
 #include "await_task.h"
 #include "fake_family_service.h"
+#include "family_failure.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
 
@@ -26,21 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 // The failure a call ended with; none when it succeeded.
-template<typename T>
-std::optional<FamilyRequestException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const FamilyRequestException &failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
-
-QString messageOf(const std::optional<FamilyRequestException> &failure)
-{
-    return failure ? failure->message() : QStringLiteral("<no failure>");
-}
 
 const QString kConflictFallback = QStringLiteral("This item has changed. Refresh before trying again.");
 } // namespace
@@ -165,8 +151,8 @@ private Q_SLOTS:
 
         m_service.failRoute(basePath + path, FakeReply::raw(body, contentType, status));
         const FamilyRepository repository(basePath);
-        const std::optional<FamilyRequestException> failure = failureOf(repository.request(path));
-        QCOMPARE(messageOf(failure), message);
+        const std::optional<FamilyRequestException> failure = familyFailureOf(repository.request(path));
+        QCOMPARE(familyMessageOf(failure), message);
         QCOMPARE(failure->status(), std::optional<int>(status));
         QCOMPARE(failure->code(), code);
     }
@@ -204,7 +190,7 @@ private Q_SLOTS:
         for (const auto &[code, message] : table) {
             m_service.reset();
             m_service.failRoute(QStringLiteral("/zori"), FakeFamilyService::refusal(409, QString::fromLatin1(code)));
-            QCOMPARE(messageOf(failureOf(repository.request(QStringLiteral("/zori")))), QString::fromUtf8(message));
+            QCOMPARE(familyMessageOf(familyFailureOf(repository.request(QStringLiteral("/zori")))), QString::fromUtf8(message));
         }
     }
 
@@ -271,7 +257,7 @@ private Q_SLOTS:
 
         // Same account, new revision: the instance no longer serves.
         SessionScopeChanges::sessionChanged(true);
-        QCOMPARE(messageOf(failureOf(repository.enabled())), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), FamilyRepository::kAccountChanged);
         QCOMPARE(m_service.requestCount(QStringLiteral("/capabilities")), 1);
         // A fresh instance does.
         QVERIFY(!awaitTask(FamilyRepository().enabled()));
@@ -286,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(waitForRequests(1));
         SessionScopeChanges::sessionChanged(true);
         m_service.backend().releaseHeld();
-        QCOMPARE(messageOf(failureOf(std::move(pending))), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), FamilyRepository::kAccountChanged);
     }
 
     void closeStopsEveryCopy()
@@ -307,9 +293,9 @@ private Q_SLOTS:
         copy.close();
         copy.close();
         m_service.backend().releaseHeld();
-        QCOMPARE(messageOf(failureOf(std::move(pending))), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), FamilyRepository::kAccountChanged);
         QVERIFY(repository.isClosed());
-        QCOMPARE(messageOf(failureOf(repository.enabled())), FamilyRepository::kSignIn);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), FamilyRepository::kSignIn);
         QCOMPARE(tokenReads, 1);
     }
 
@@ -317,14 +303,14 @@ private Q_SLOTS:
     {
         FamilyRepository::Options noToken;
         noToken.token = []() -> QCoro::Task<std::optional<QString>> { co_return QString(); };
-        QCOMPARE(messageOf(failureOf(FamilyRepository(QStringLiteral("/families"), noToken).enabled())),
+        QCOMPARE(familyMessageOf(familyFailureOf(FamilyRepository(QStringLiteral("/families"), noToken).enabled())),
                  FamilyRepository::kSignIn);
         FamilyRepository::Options noScope;
         noScope.scope = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        QCOMPARE(messageOf(failureOf(FamilyRepository(QStringLiteral("/families"), noScope).enabled())),
+        QCOMPARE(familyMessageOf(familyFailureOf(FamilyRepository(QStringLiteral("/families"), noScope).enabled())),
                  FamilyRepository::kSignIn);
         SessionScopeChanges::beginCredentialChange();
-        QCOMPARE(messageOf(failureOf(FamilyRepository().enabled())), FamilyRepository::kSignIn);
+        QCOMPARE(familyMessageOf(familyFailureOf(FamilyRepository().enabled())), FamilyRepository::kSignIn);
         SessionScopeChanges::endCredentialChange({.signedIn = true});
         QCOMPARE(m_service.backend().requests().size(), 0);
     }
@@ -335,7 +321,7 @@ private Q_SLOTS:
         options.timeouts.standard = 300ms;
         m_service.failRoute(QStringLiteral("/capabilities"), FakeReply::hang());
         const FamilyRepository repository(QStringLiteral("/families"), options);
-        QCOMPARE(messageOf(failureOf(repository.enabled())), FamilyRepository::kOffline);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), FamilyRepository::kOffline);
 
         const FamilyRepository player(QStringLiteral("/player"));
         QCOMPARE(player.timeLimitFor(QStringLiteral("/lesson/start")), 35000ms);
@@ -348,7 +334,7 @@ private Q_SLOTS:
 
         // A refused connection is the same failure.
         AppConfigOverride refused(FakeBackend::refusedUrl().toString());
-        QCOMPARE(messageOf(failureOf(FamilyRepository().enabled())), FamilyRepository::kOffline);
+        QCOMPARE(familyMessageOf(familyFailureOf(FamilyRepository().enabled())), FamilyRepository::kOffline);
     }
 
     void homeRewardsMigration()
@@ -390,8 +376,8 @@ private Q_SLOTS:
         m_service.reset();
         m_service.setPlayers(QStringLiteral("f1"), {FakeFamilyService::player(QStringLiteral("p1"))});
         m_service.failRoute(QStringLiteral("/p1/home-rewards-v1"), FakeFamilyService::refusal(500, QStringLiteral("X")));
-        const std::optional<FamilyRequestException> failure = failureOf(repository.players(QStringLiteral("f1")));
-        QCOMPARE(messageOf(failure), QStringLiteral("My Family could not refresh. Please try again."));
+        const std::optional<FamilyRequestException> failure = familyFailureOf(repository.players(QStringLiteral("f1")));
+        QCOMPARE(familyMessageOf(failure), QStringLiteral("My Family could not refresh. Please try again."));
         QCOMPARE(m_service.requestCount(QStringLiteral("/f1/players"), "GET"), 1);
     }
 
@@ -403,8 +389,8 @@ private Q_SLOTS:
                                   QStringLiteral("/f1/../school-records-v1/0123abcd-0000-4000-8000-00000000abcd/file"),
                                   good + QStringLiteral("/more")};
         for (const QString &path : refused)
-            QCOMPARE(messageOf(failureOf(repository.schoolFile(path))), FamilyRepository::kInvalidSchoolFile);
-        QCOMPARE(messageOf(failureOf(repository.schoolFile(good, QByteArray(FamilyRepository::kSchoolFileLimit + 1, 'x'),
+            QCOMPARE(familyMessageOf(familyFailureOf(repository.schoolFile(path))), FamilyRepository::kInvalidSchoolFile);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.schoolFile(good, QByteArray(FamilyRepository::kSchoolFileLimit + 1, 'x'),
                                                            QStringLiteral("application/pdf")))),
                  FamilyRepository::kInvalidSchoolFile);
         QCOMPARE(m_service.backend().requests().size(), 0);
@@ -419,7 +405,7 @@ private Q_SLOTS:
 
         m_service.reset();
         m_service.failRoute(QStringLiteral("/file"), FakeReply::raw(QByteArray(11 * 1024 * 1024, 'x'), "application/pdf"));
-        QCOMPARE(messageOf(failureOf(repository.schoolFile(good))), FamilyRepository::kSchoolFileTooLarge);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.schoolFile(good))), FamilyRepository::kSchoolFileTooLarge);
     }
 
     void unauthorisedEndsTheSession()
@@ -429,8 +415,8 @@ private Q_SLOTS:
         QSignalSpy ended(&KestrovaSessionAuth::instance(), &KestrovaSessionAuth::changed);
         m_service.failRoute(QStringLiteral("/capabilities"), FakeFamilyService::refusal(401, QStringLiteral("EXPIRED")));
         m_service.failRoute(QStringLiteral("/app/bootstrap"), FakeFamilyService::refusal(401, QStringLiteral("EXPIRED")));
-        const std::optional<FamilyRequestException> failure = failureOf(FamilyRepository().enabled());
-        QCOMPARE(messageOf(failure), QStringLiteral("Your session has expired. Please sign in again."));
+        const std::optional<FamilyRequestException> failure = familyFailureOf(FamilyRepository().enabled());
+        QCOMPARE(familyMessageOf(failure), QStringLiteral("Your session has expired. Please sign in again."));
         QCOMPARE(failure->status(), std::optional<int>(401));
         QVERIFY(KestrovaSessionAuth::instance().sessionEnded());
         QCOMPARE(ended.size(), 1);
