@@ -398,8 +398,9 @@ QCoro::Task<> SharedPhoneSession::unlock(std::optional<QString> pin, KidModeRetu
         if (checkFailure)
             std::rethrow_exception(checkFailure);
         qCInfo(lcFamily).noquote() << "[shared-phone] parent check" << check.statusCode;
+        // No status: the parent's credential being refused says nothing about the child's.
         if (check.statusCode != 200)
-            throw FamilyRequestException(kReturnSignInMessage, check.statusCode);
+            throw FamilyRequestException(kReturnSignInMessage);
         if (SessionScopeChanges::revision() != revision || (co_await KestrovaSessionAuth::currentToken()) != childToken)
             throw FamilyRequestException(kAccountChangedSignInMessage);
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
