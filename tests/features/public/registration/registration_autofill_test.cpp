@@ -2,6 +2,7 @@
 #include "fake_backend.h"
 #include "registration_fakes.h"
 #include "test_environment.h"
+#include "web_engine_flags.h"
 
 #include "core/kestrova_application.h"
 #include "features/public/registration/registration_webview_autofill.h"
@@ -22,12 +23,6 @@
 #include <memory>
 
 namespace {
-// The web engine runs offscreen as root in CI: no sandbox, no GPU. Set before the application.
-const bool s_engineFlags = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 
 QByteArray page(const QByteArray &fields)
 {
