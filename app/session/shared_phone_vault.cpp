@@ -14,6 +14,9 @@ const QString SharedPhoneVault::kLockedKey = QStringLiteral("family_shared_phone
 const QString SharedPhoneVault::kDiscardedKey = QStringLiteral("family_shared_phone_discarded_v1");
 const QString SharedPhoneVault::kReturnPendingKey = QStringLiteral("family_shared_phone_return_pending_v1");
 
+const QString SharedPhoneVault::kStorageUnavailableMessage = QStringLiteral("Secure parent storage unavailable");
+const QString SharedPhoneVault::kReturnUnprotectedMessage = QStringLiteral("Could not protect the parent return");
+
 SharedPhoneVault::SharedPhoneVault(Preferences *preferences, SecureStorage secureStorage)
     : m_preferences(preferences ? preferences : &Preferences::instance()), m_secureStorage(std::move(secureStorage))
 {
@@ -30,7 +33,7 @@ bool SharedPhoneVault::locked() const
     return m_preferences->getBool(kLockedKey).value_or(false);
 }
 
-QCoro::Task<std::optional<QString>> SharedPhoneVault::childToken() const
+QCoro::Task<std::optional<QJsonObject>> SharedPhoneVault::read() const
 {
     if (m_preferences->getBool(kDiscardedKey).value_or(false))
         co_return std::nullopt;
@@ -49,10 +52,44 @@ QCoro::Task<std::optional<QString>> SharedPhoneVault::childToken() const
         qCWarning(lcFamily).noquote() << "⚠️ [shared-phone] vault could not be decoded";
         co_return std::nullopt;
     }
-    const QJsonValue token = document.object().value(QLatin1String("childToken"));
+    co_return document.object();
+}
+
+QCoro::Task<std::optional<QString>> SharedPhoneVault::childToken() const
+{
+    const std::optional<QJsonObject> vault = co_await read();
+    const QJsonValue token = vault ? vault->value(QLatin1String("childToken")) : QJsonValue();
     if (!token.isString())
         co_return std::nullopt;
     co_return token.toString();
+}
+
+QCoro::Task<> SharedPhoneVault::save(QJsonObject vault) const
+{
+    const QString text = QString::fromUtf8(QJsonDocument(vault).toJson(QJsonDocument::Compact));
+    bool stored = false;
+    try {
+        co_await m_secureStorage.write(kVaultKey, text);
+        stored = (co_await m_secureStorage.read(kVaultKey)) == text;
+    } catch (...) {
+        qCWarning(lcFamily).noquote() << "⚠️ [shared-phone] vault write failed:" << describeError(std::current_exception());
+    }
+    if (!stored)
+        throw StateError(kStorageUnavailableMessage);
+    m_preferences->setBool(kDiscardedKey, false);
+    m_preferences->setBool(kLockedKey, true);
+    Q_EMIT changes().changed();
+}
+
+void SharedPhoneVault::markReturnPending() const
+{
+    try {
+        m_preferences->setBool(kReturnPendingKey, true);
+    } catch (const PreferencesException &) {
+        throw StateError(kReturnUnprotectedMessage);
+    }
+    SessionScopeChanges::setProtectedReturnPending(true);
+    Q_EMIT changes().changed();
 }
 
 QCoro::Task<> SharedPhoneVault::clear() const

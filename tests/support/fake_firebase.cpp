@@ -1,5 +1,6 @@
 #include "fake_firebase.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
@@ -12,6 +13,7 @@ FakeFirebase::FakeFirebase(FakeBackend &backend)
     backend.route("POST", QStringLiteral("/v1/accounts:update"), [this](const FakeRequest &r) { return update(r); });
     backend.route("POST", QStringLiteral("/v1/accounts:sendOobCode"), [this](const FakeRequest &r) { return sendOob(r); });
     backend.route("POST", QStringLiteral("/v1/accounts:signInWithIdp"), [this](const FakeRequest &r) { return idp(r); });
+    backend.route("POST", QStringLiteral("/v1/accounts:signInWithCustomToken"), [this](const FakeRequest &r) { return custom(r); });
     backend.route("POST", QStringLiteral("/securetoken/v1/token"), [this](const FakeRequest &r) { return refresh(r); });
 }
 
@@ -20,6 +22,7 @@ void FakeFirebase::clear()
     m_accounts.clear();
     m_idTokens.clear();
     m_refreshTokens.clear();
+    customTokens.clear();
     m_counter = 0;
 }
 
@@ -67,6 +70,23 @@ FakeReply FakeFirebase::signUp(const FakeRequest &request)
         return error(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
     addAccount(email, body.value(QLatin1String("password")).toString());
     return FakeReply::json(session(email));
+}
+
+FakeReply FakeFirebase::custom(const FakeRequest &request)
+{
+    const QString token = request.json().toObject().value(QLatin1String("token")).toString();
+    if (!keyed(request) || !customTokens.contains(token))
+        return error(QStringLiteral("INVALID_CUSTOM_TOKEN"));
+    const QString email = QStringLiteral("custom-%1@family.test").arg(customTokens.value(token));
+    m_accounts.insert(email, Account{customTokens.value(token), {}, {}});
+    QJsonObject answer = session(email);
+    // Like the real service: the user is named only inside the ID token.
+    answer.remove(QStringLiteral("localId"));
+    const QByteArray claims = QJsonDocument(QJsonObject{{QStringLiteral("user_id"), customTokens.value(token)}}).toJson(QJsonDocument::Compact);
+    const QString idToken = QStringLiteral("eyJhbGciOiJub25lIn0.") + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) + QStringLiteral(".sig");
+    m_idTokens.insert(idToken, email);
+    answer.insert(QStringLiteral("idToken"), idToken);
+    return FakeReply::json(answer);
 }
 
 FakeReply FakeFirebase::signIn(const FakeRequest &request)

@@ -29,6 +29,9 @@ public:
     QString googleUid = QStringLiteral("uid-google");
     QString googleName = QStringLiteral("Gail");
 
+    // Custom tokens the custom-token sign-in accepts, each naming the uid it signs in.
+    QHash<QString, QString> customTokens;
+
     // Forgets every account and token (the Google settings stay).
     void clear();
     void addAccount(const QString &email, const QString &password);
@@ -47,6 +50,7 @@ private:
     FakeReply update(const FakeRequest &request);
     FakeReply sendOob(const FakeRequest &request);
     FakeReply idp(const FakeRequest &request);
+    FakeReply custom(const FakeRequest &request);
     FakeReply refresh(const FakeRequest &request);
 
     QHash<QString, Account> m_accounts;

@@ -1,6 +1,7 @@
 #include "platform/firebase/firebase_auth.h"
 
 #include "core/app_config.h"
+#include "platform/auth/jwt_claims.h"
 #include "platform/auth/sign_in_credential.h"
 #include "core/clock.h"
 #include "core/logging.h"
@@ -182,6 +183,13 @@ QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::createUserWithEmailAndPas
                       attempt);
 }
 
+QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithCustomToken(QString customToken) const
+{
+    return signInWith(setup(), QStringLiteral("signInWithCustomToken"),
+                      QJsonObject{{QStringLiteral("token"), customToken}, {QStringLiteral("returnSecureToken"), true}},
+                      std::nullopt);
+}
+
 QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWithCredential(GoogleAuthCredential credential,
                                                                             std::optional<SignInAttempt> attempt) const
 {
@@ -233,8 +241,15 @@ QCoro::Task<std::optional<FirebaseUser>> FirebaseAuth::signInWith(Setup setup, Q
     if (google && json::boolean(answer, {QStringLiteral("needConfirmation")}).value_or(false))
         throw FirebaseAuthException(QStringLiteral("account-exists-with-different-credential"),
                                     QStringLiteral("An account already exists with the same email address but a different sign-in method."));
-    const std::optional<QJsonObject> record =
-        recordFromAnswer(answer, google ? QStringLiteral("google.com") : QStringLiteral("password"));
+    const bool custom = operation == QLatin1String("signInWithCustomToken");
+    QJsonObject named = answer;
+    // The custom-token sign-in names its user only inside the ID token.
+    if (custom && json::textOr(answer, {QStringLiteral("localId")}).isEmpty()) {
+        if (const std::optional<QJsonObject> claims = jwt::decodeClaims(answerToken(answer, {"idToken"})))
+            named.insert(QStringLiteral("localId"), json::textOr(*claims, {QStringLiteral("user_id"), QStringLiteral("sub")}));
+    }
+    const std::optional<QJsonObject> record = recordFromAnswer(
+        named, google ? QStringLiteral("google.com") : (custom ? QStringLiteral("custom") : QStringLiteral("password")));
     if (!record) {
         qCWarning(lcPlatform).noquote() << "⚠️ [firebase]" << operation << "answered without a user";
         co_return std::nullopt;

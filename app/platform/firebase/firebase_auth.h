@@ -74,6 +74,9 @@ public:
     QCoro::Task<std::optional<FirebaseUser>> signInWithCredential(GoogleAuthCredential credential,
                                                                   std::optional<SignInAttempt> attempt = std::nullopt) const;
 
+    // Signs in with a custom token issued by the app's own service (the REST custom-token sign-in).
+    QCoro::Task<std::optional<FirebaseUser>> signInWithCustomToken(QString customToken) const;
+
     // Sets the user's display name and returns the updated user (also stored when it is the current user).
     QCoro::Task<FirebaseUser> updateDisplayName(FirebaseUser user, QString displayName) const;
     // The user's ID token, refreshed through its refresh token when it expires within five minutes

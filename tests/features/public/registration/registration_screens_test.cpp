@@ -1,0 +1,284 @@
+#include "await_task.h"
+#include "fake_backend.h"
+#include "fake_family_service.h"
+#include "registration_fakes.h"
+#include "test_environment.h"
+#include "web_engine_flags.h"
+
+#include "auth/token_store.h"
+#include "core/error_zone.h"
+#include "core/kestrova_application.h"
+#include "features/public/registration/zentaro_application_web_view_screen.h"
+#include "features/public/registration/zentaro_registration_flow_controller.h"
+#include "features/public/registration/zentaro_registration_flow_screen.h"
+#include "platform/routing/navigator.h"
+#include "platform/secure_storage.h"
+#include "screens/auth_screen.h"
+#include "screens/registration/registration_return_actions.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+#include "startup/app_routes.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+class RegistrationScreensTest : public QObject
+{
+    Q_OBJECT
+
+    FakeBackend m_form;
+    SecureStorage m_secure;
+    std::unique_ptr<Navigator> m_navigator;
+    std::shared_ptr<ScriptedRegistrationRepository> m_repository;
+    QPointer<ZentaroRegistrationFlowScreen> m_screen;
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        T *found = m_screen->findChild<T *>(name);
+        if (!found)
+            qWarning() << "no child" << name;
+        return found;
+    }
+    ZentaroRegistrationFlowController &flow() const { return *m_screen->controller(); }
+    bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(m_screen); }
+    QLabel *errorLabel(const QString &key) const { return child<QLabel>(QStringLiteral("error_") + key); }
+    QPushButton *buttonOn(QWidget *step, const QString &name) const { return step->findChild<QPushButton *>(name); }
+
+    void settleLookup()
+    {
+        child<QPushButton>("lookupButton")->click();
+        m_repository->pending.last().complete(FranchiseLookupResult{QStringLiteral("Centurion"), QUrl(m_form.url("/form")),
+                                                                    -25.8, 28.2, QStringLiteral("0820000000")});
+        QVERIFY(detail::spinUntil([this] { return flow().state().franchise.has_value(); }, 10000));
+    }
+
+    void typeInto(const QString &name, const QString &text)
+    {
+        QLineEdit *field = child<QLineEdit>(name);
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    // Fills everything up to the review step.
+    void reachReview()
+    {
+        typeInto("parent_phone", "0820000000");
+        settleLookup();
+        child<QPushButton>("continueToParent")->click();
+        typeInto("parent_name", "Thandi");
+        typeInto("parent_surname", "Mokoena");
+        typeInto("parent_email", "t@example.test");
+        typeInto("parent_confirm_email", "t@example.test");
+        buttonOn(child("ParentDetailsStep"), "stepContinue")->click();
+        typeInto("student_name_student_1", "Lebo");
+        typeInto("student_surname_student_1", "Mokoena");
+        typeInto("student_label_student_1", "Grade 3");
+        buttonOn(child("StudentsStep"), "stepContinue")->click();
+        QCOMPARE(flow().state().step, RegistrationFlowStep::review);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_form.clearRoutes();
+        m_form.route("GET", "/form", FakeReply::raw("<html><body><input name='name'></body></html>", "text/html"));
+        // A quiet page underneath: the sign-in page would follow the session the tests sign in.
+        m_navigator = std::make_unique<Navigator>(appRoutes(), QStringLiteral("/chatBotRegister"));
+        m_navigator->resize(1000, 800);
+        m_navigator->show();
+        m_repository = std::make_shared<ScriptedRegistrationRepository>();
+        m_screen = new ZentaroRegistrationFlowScreen(m_repository);
+        ErrorZone::launch(m_navigator->push(m_screen));
+        QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
+    }
+
+    void cleanup()
+    {
+        m_navigator.reset();
+        ZentaroApplicationWebViewScreen::setReturnBarBuilder(nullptr);
+        RegistrationReturnActions::setDefaultPagesForTesting({});
+        SessionScopeChanges::resetForTesting();
+        SessionRuntime::resetForTesting();
+        KestrovaSessionAuth::resetForTesting();
+    }
+
+    void headerAndSharedPhone()
+    {
+        QCOMPARE(child<QLabel>("stepHeader")->text(), QStringLiteral("Step 1 of 4: Location"));
+        typeInto("parent_phone", "082 000 0000");
+        QCOMPARE(flow().state().parent.phoneNumber, QStringLiteral("082 000 0000"));
+        settleLookup();
+        QCOMPARE(child<QLabel>("franchiseFound")->text(), QStringLiteral("Nearest franchise: Centurion"));
+        child<QPushButton>("continueToParent")->click();
+        QCOMPARE(child<QLabel>("stepHeader")->text(), QStringLiteral("Step 2 of 4: Parent"));
+        QLineEdit *phone = child<QLineEdit>("parent_phone");
+        QVERIFY(child("ParentDetailsStep")->isAncestorOf(phone));
+        QCOMPARE(phone->text(), QStringLiteral("082 000 0000"));
+        QTest::keyClicks(phone, "1");
+        child<QToolButton>("pageBack")->click();
+        QCOMPARE(flow().state().step, RegistrationFlowStep::location);
+        QVERIFY(child("LocationLookupStep")->isAncestorOf(phone));
+        QCOMPARE(phone->text(), QStringLiteral("082 000 00001"));
+        QVERIFY(visible(phone));
+    }
+
+    void phoneErrorsShowUnderTheField()
+    {
+        child<QPushButton>("lookupButton")->click();
+        QVERIFY(visible(errorLabel("location.phone")));
+        QCOMPARE(errorLabel("location.phone")->text(), QStringLiteral("Phone number is required."));
+        QVERIFY(!visible(child<QLabel>("lookupError")));
+        QCOMPARE(m_repository->pending.size(), 0);
+
+        typeInto("parent_phone", "0820000000");
+        settleLookup();
+        child<QPushButton>("continueToParent")->click();
+        typeInto("parent_phone", "12");
+        buttonOn(child("ParentDetailsStep"), "stepContinue")->click();
+        QVERIFY(flow().state().fieldErrors.contains("parent.phoneNumber"));
+        child<QToolButton>("pageBack")->click();
+        QCOMPARE(errorLabel("location.phone")->text(),
+                 QStringLiteral("Enter a valid phone number with country code if possible."));
+        QVERIFY(visible(errorLabel("location.phone")));
+    }
+
+    void heldLookupDisablesTheButton()
+    {
+        typeInto("parent_phone", "0820000000");
+        QPushButton *lookup = child<QPushButton>("lookupButton");
+        lookup->click();
+        QCOMPARE(lookup->text(), QStringLiteral("Finding nearest franchise..."));
+        QVERIFY(!lookup->isEnabled());
+        lookup->click();
+        QCOMPARE(m_repository->pending.size(), 1);
+        m_repository->pending.last().fail(std::make_exception_ptr(
+            ChatBotRegistrationFailure(ChatBotRegistrationFailureType::apiFailure, QStringLiteral("Down."))));
+        QVERIFY(detail::spinUntil([lookup] { return lookup->isEnabled(); }, 10000));
+        QCOMPARE(lookup->text(), QStringLiteral("Use location and find franchise"));
+        QCOMPARE(child<QLabel>("lookupError")->text(), QStringLiteral("Down."));
+    }
+
+    void studentCards()
+    {
+        typeInto("parent_phone", "0820000000");
+        settleLookup();
+        flow().goToParentStep();
+        flow().updateParentName("Thandi");
+        flow().updateParentSurname("Mokoena");
+        flow().updateParentEmail("t@example.test");
+        flow().updateParentConfirmEmail("t@example.test");
+        QVERIFY(flow().continueFromParentStep());
+        QVERIFY(!visible(child<QPushButton>("remove_student_student_1")));
+        child<QPushButton>("addStudent")->click();
+        // A card added to a shown list appears on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        const QString second = flow().state().students.at(1).id;
+        QVERIFY(visible(child<QPushButton>("remove_student_student_1")));
+        QVERIFY(visible(child<QPushButton>("remove_student_" + second)));
+        QCOMPARE(child<QLineEdit>("student_label_" + second)->text(), QStringLiteral("Player 2"));
+        typeInto("student_name_" + second, "Neo");
+        typeInto("student_name_student_1", "Lebo");
+        child<QPushButton>("remove_student_student_1")->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(flow().state().students.size(), 1);
+        QCOMPARE(child<QLineEdit>("student_name_" + second)->text(), QStringLiteral("Neo"));
+        QVERIFY(!visible(child<QPushButton>("remove_student_" + second)));
+    }
+
+    void reviewAndTheForm()
+    {
+        reachReview();
+        const int depth = m_navigator->depth();
+        child<QPushButton>("openApplicationForm")->click();
+        QCOMPARE(errorLabel("review.approval")->text(), ZentaroRegistrationFlowController::kApprovalMessage);
+        QVERIFY(visible(errorLabel("review.approval")));
+        QCOMPARE(m_navigator->depth(), depth);
+
+        child<QCheckBox>("finalApproval")->click();
+        QVERIFY(!visible(errorLabel("review.approval")));
+        child<QPushButton>("openApplicationForm")->click();
+        child<QPushButton>("openApplicationForm")->click();
+        QVERIFY(detail::spinUntil([this] { return qobject_cast<ZentaroApplicationWebViewScreen *>(m_navigator->currentWidget()); }, 10000));
+        QCOMPARE(m_navigator->depth(), depth + 1);
+        m_navigator->maybePop();
+        QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
+        QCOMPARE(flow().state().step, RegistrationFlowStep::review);
+        QVERIFY(child<QCheckBox>("finalApproval")->isChecked());
+    }
+
+    void returnBar_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("no token") << false << false;
+        QTest::newRow("directory answers false") << true << false;
+        QTest::newRow("directory answers true") << true << true;
+    }
+
+    void returnBar()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, connected);
+        std::unique_ptr<SessionManager> manager = signInFamilyTestSession(m_secure);
+        if (!signedIn) {
+            awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
+            awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
+        }
+        int directories = 0;
+        int bootstraps = 0;
+        SharedResult<bool> answer;
+        RegistrationReturnActions::Pages pages;
+        pages.directory = [&directories, answer](QWidget *) -> QCoro::Task<bool> {
+            ++directories;
+            co_return co_await answer;
+        };
+        pages.bootstrap = [&bootstraps](QWidget *) -> QCoro::Task<> {
+            ++bootstraps;
+            co_return;
+        };
+        RegistrationReturnActions::setDefaultPagesForTesting(pages);
+        RegistrationReturnActions::registerAsApplicationFormBar();
+        reachReview();
+        flow().setFinalApproval(true);
+        child<QPushButton>("openApplicationForm")->click();
+        QVERIFY(detail::spinUntil([this] { return qobject_cast<ZentaroApplicationWebViewScreen *>(m_navigator->currentWidget()); }, 10000));
+        QWidget *form = m_navigator->currentWidget();
+        auto *bar = form->findChild<RegistrationReturnActions *>();
+        QVERIFY(bar);
+        QPushButton *signIn = bar->findChild<QPushButton *>("registrationSignIn");
+        const int depth = m_navigator->depth();
+        signIn->click();
+        signIn->click();
+        if (!signedIn) {
+            QVERIFY(detail::spinUntil([this] { return qobject_cast<AuthScreen *>(m_navigator->currentWidget()); }, 10000));
+            auto *auth = qobject_cast<AuthScreen *>(m_navigator->currentWidget());
+            QCOMPARE(auth->initialTab(), AuthTab::login);
+            QVERIFY(!auth->autoRestore());
+            QCOMPARE(m_navigator->depth(), depth + 1);
+            QVERIFY(bar->isBusy());
+            m_navigator->maybePop();
+            QVERIFY(detail::spinUntil([bar] { return !bar->isBusy(); }, 10000));
+            QCOMPARE(directories, 0);
+            return;
+        }
+        QVERIFY(detail::spinUntil([&directories] { return directories == 1; }, 10000));
+        QVERIFY(!signIn->isEnabled());
+        answer.complete(connected);
+        QVERIFY(detail::spinUntil([bar] { return !bar->isBusy(); }, 10000));
+        QCOMPARE(directories, 1);
+        QCOMPARE(bootstraps, connected ? 1 : 0);
+        QVERIFY(signIn->isEnabled());
+        manager.reset();
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(RegistrationScreensTest)
+#include "registration_screens_test.moc"

@@ -1,0 +1,294 @@
+#include "fake_family_service.h"
+
+#include "await_task.h"
+#include "quiet_session_reports.h"
+#include "test_jwt.h"
+
+#include "auth/token_store.h"
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+#include "session/session_storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+const QString FakeFamilyService::kGateway = QStringLiteral("/v1");
+
+namespace {
+QJsonObject pageOf(const QList<QJsonObject> &items, const std::optional<QString> &nextCursor = std::nullopt)
+{
+    QJsonArray array;
+    for (const QJsonObject &item : items)
+        array.append(item);
+    QJsonObject page{{QStringLiteral("items"), array}};
+    if (nextCursor)
+        page.insert(QStringLiteral("nextCursor"), *nextCursor);
+    return page;
+}
+} // namespace
+
+FakeFamilyService::FakeFamilyService(QObject *parent) : QObject(parent)
+{
+    m_backend.route("", kGateway + QStringLiteral("/*"), [this](const FakeRequest &request) { return handle(request); });
+}
+
+void FakeFamilyService::reset()
+{
+    m_backend.reset();
+    m_families.clear();
+    m_players.clear();
+    m_playerCursors.clear();
+    m_candidates.clear();
+    m_capabilities = {};
+    m_failures.clear();
+    pairSecret = QStringLiteral("0123456789");
+    pairToken.clear();
+    home = {};
+    editSharedDevice = nullptr;
+    parentPin.clear();
+    returnProtection.clear();
+    editUnlock = nullptr;
+    editPrepare = nullptr;
+    editComplete = nullptr;
+    customToken = QStringLiteral("custom-token-1");
+}
+
+QString FakeFamilyService::childToken(const QString &playerId, const QString &issuerUid, const QString &tenantId,
+                                      const QString &sessionId)
+{
+    return mintJwt(QJsonObject{{QStringLiteral("role"), QStringLiteral("player")},
+                               {QStringLiteral("loginMode"), QStringLiteral("player-pairing")},
+                               {QStringLiteral("uid"), QStringLiteral("player:") + playerId},
+                               {QStringLiteral("playerId"), playerId},
+                               {QStringLiteral("sessionId"), sessionId},
+                               {QStringLiteral("tenantId"), tenantId},
+                               {QStringLiteral("issuerUid"), issuerUid}});
+}
+
+void FakeFamilyService::setPlayers(const QString &familyId, QList<QJsonObject> players, std::optional<QString> nextCursor)
+{
+    m_players.insert(familyId, std::move(players));
+    m_playerCursors.insert(familyId, std::move(nextCursor));
+}
+
+QJsonObject FakeFamilyService::player(const QString &playerId, const QString &displayName)
+{
+    return QJsonObject{{QStringLiteral("playerId"), playerId},
+                       {QStringLiteral("displayName"), displayName},
+                       {QStringLiteral("language"), QStringLiteral("en")},
+                       {QStringLiteral("sourceKind"), QStringLiteral("personal")},
+                       {QStringLiteral("homeRewardsVersion"), 1},
+                       {QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("legacy")}}}};
+}
+
+void FakeFamilyService::failRoute(const QString &suffix, FakeReply reply)
+{
+    m_failures.append({suffix, std::move(reply)});
+}
+
+FakeReply FakeFamilyService::refusal(int status, const QString &code, const QString &message)
+{
+    return FakeReply::json(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}, status);
+}
+
+QList<FakeRequest> FakeFamilyService::requests(const QString &suffix, const QByteArray &method) const
+{
+    QList<FakeRequest> matching;
+    for (const FakeRequest &request : m_backend.requests()) {
+        if (request.path.endsWith(suffix) && (method.isEmpty() || request.method == method))
+            matching.append(request);
+    }
+    return matching;
+}
+
+FakeReply FakeFamilyService::handle(const FakeRequest &request)
+{
+    const QString path = request.path.mid(kGateway.size());
+    for (const auto &[suffix, reply] : std::as_const(m_failures)) {
+        if (path.endsWith(suffix))
+            return reply;
+    }
+    if (path == QLatin1String("/app/bootstrap"))
+        return FakeReply::json(QJsonObject{{QStringLiteral("tenantId"), QStringLiteral("t1")}});
+    if (path == QLatin1String("/families/shared-device-return") && request.method == "POST")
+        return sharedDeviceReturn(request);
+    if (path.startsWith(QLatin1String("/player/")))
+        return playerRoute(request, path.mid(QStringLiteral("/player").size()));
+    if (path == QLatin1String("/families") || path.startsWith(QLatin1String("/families/")))
+        return families(request, path.mid(QStringLiteral("/families").size()));
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
+FakeReply FakeFamilyService::families(const FakeRequest &request, const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        if (request.method == "POST") {
+            const QJsonObject family{{QStringLiteral("id"), QStringLiteral("f%1").arg(m_families.size() + 1)},
+                                     {QStringLiteral("name"), QStringLiteral("My Family")}};
+            m_families.append(family);
+            return FakeReply::json(family, 201);
+        }
+        return FakeReply::json(pageOf(m_families));
+    }
+    if (parts == QStringList{QStringLiteral("capabilities")})
+        return FakeReply::json(m_capabilities);
+    if (parts == QStringList{QStringLiteral("linkable-players")})
+        return FakeReply::json(pageOf(m_candidates));
+    const QString familyId = parts.value(0);
+    if (parts.size() == 2 && parts[1] == QLatin1String("players"))
+        return FakeReply::json(pageOf(m_players.value(familyId), m_playerCursors.value(familyId)));
+    if (parts.size() == 3 && parts[1] == QLatin1String("players") && parts[2] == QLatin1String("link")
+        && request.method == "POST") {
+        const QJsonObject source = request.json().toObject();
+        QJsonObject linked = player(source.value(QStringLiteral("id")).toString(QStringLiteral("linked")));
+        linked.insert(QStringLiteral("sourceKind"), QStringLiteral("student"));
+        m_players[familyId].append(linked);
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
+        && request.method == "POST")
+        return sharedDevice(request, parts[2]);
+    if (parts.size() == 4 && parts[1] == QLatin1String("players")) {
+        QList<QJsonObject> &players = m_players[familyId];
+        for (QJsonObject &player : players) {
+            if (player.value(QStringLiteral("playerId")).toString() != parts[2])
+                continue;
+            if (parts[3] == QLatin1String("progress"))
+                return FakeReply::json(player);
+            if (parts[3] == QLatin1String("home-rewards-v1") && request.method == "POST") {
+                player.insert(QStringLiteral("progress"),
+                              QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")},
+                                          {QStringLiteral("xp"), QJsonObject{{QStringLiteral("total"), 0}}},
+                                          {QStringLiteral("balanceRevezUnits"), 0}});
+                return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+            }
+        }
+    }
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
+namespace {
+QJsonObject bearerClaims(const FakeRequest &request)
+{
+    const QByteArray bearer = request.header("Authorization").mid(7);
+    const QList<QByteArray> parts = bearer.split('.');
+    if (parts.size() != 3)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+}
+} // namespace
+
+FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QString &path)
+{
+    if (path == QLatin1String("/pair") && request.method == "POST") {
+        if (request.json().toObject().value(QStringLiteral("secret")).toString() != pairSecret)
+            return refusal(410, QStringLiteral("PAIRING_CODE_UNAVAILABLE"));
+        return FakeReply::json(QJsonObject{{QStringLiteral("token"), pairToken}});
+    }
+    if (path == QLatin1String("/home") && request.method == "GET")
+        return FakeReply::json(home);
+    if (path == QLatin1String("/home-rewards-v1") && request.method == "POST") {
+        home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/lesson/start") && request.method == "POST")
+        return FakeReply::json(QJsonObject{{QStringLiteral("lessonSessionId"), QStringLiteral("lesson-1")}});
+    if (path == QLatin1String("/adult-unlock") && request.method == "POST") {
+        const QJsonObject body = request.json().toObject();
+        if (returnProtection != QLatin1String("none") && body.value(QStringLiteral("pin")).toString() != parentPin)
+            return refusal(403, QStringLiteral("PARENT_PIN_INVALID"));
+        QJsonObject answer{{QStringLiteral("unlocked"), true}, {QStringLiteral("parentSessionId"), QStringLiteral("parent-s1")}};
+        if (editUnlock)
+            editUnlock(answer);
+        return FakeReply::json(answer);
+    }
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
+FakeReply FakeFamilyService::sharedDevice(const FakeRequest &request, const QString &playerId)
+{
+    const QJsonObject parent = bearerClaims(request);
+    const QJsonObject body = request.json().toObject();
+    returnProtection = body.value(QStringLiteral("returnProtection")).toString(QStringLiteral("pin"));
+    if (returnProtection == QLatin1String("pin") && !body.contains(QStringLiteral("pin")) && parentPin.isEmpty())
+        return refusal(409, QStringLiteral("PARENT_PIN_REQUIRED"));
+    if (body.contains(QStringLiteral("pin")))
+        parentPin = body.value(QStringLiteral("pin")).toString();
+    QJsonObject answer{{QStringLiteral("token"), childToken(playerId, parent.value(QStringLiteral("uid")).toString(),
+                                                            parent.value(QStringLiteral("tenantId")).toString())},
+                       {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                       {QStringLiteral("returnProtection"), returnProtection}};
+    if (body.value(QStringLiteral("firebaseReturnVersion")) == QJsonValue(1))
+        answer.insert(QStringLiteral("firebaseReturnVersion"), 1);
+    if (editSharedDevice)
+        editSharedDevice(answer);
+    return FakeReply::json(answer);
+}
+
+FakeReply FakeFamilyService::sharedDeviceReturn(const FakeRequest &request)
+{
+    const QJsonObject parent = bearerClaims(request);
+    const QJsonObject body = request.json().toObject();
+    const QString stage = body.value(QStringLiteral("stage")).toString();
+    const QString grant = QString(64, QLatin1Char('a'));
+    if (stage == QLatin1String("prepare")) {
+        if (returnProtection != QLatin1String("none") && body.value(QStringLiteral("pin")).toString() != parentPin)
+            return refusal(403, QStringLiteral("PARENT_PIN_INVALID"));
+        QJsonObject answer{{QStringLiteral("prepared"), true},
+                           {QStringLiteral("firebaseReturnVersion"), 1},
+                           {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                           {QStringLiteral("childSessionId"), body.value(QStringLiteral("childSessionId")).toString()},
+                           {QStringLiteral("uid"), parent.value(QStringLiteral("uid")).toString()},
+                           {QStringLiteral("customToken"), customToken},
+                           {QStringLiteral("grant"), grant}};
+        if (editPrepare)
+            editPrepare(answer);
+        return FakeReply::json(answer);
+    }
+    if (stage == QLatin1String("complete") && body.value(QStringLiteral("grant")).toString() == grant) {
+        QJsonObject answer{{QStringLiteral("unlocked"), true},
+                           {QStringLiteral("firebaseReturnVersion"), 1},
+                           {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
+                           {QStringLiteral("childSessionId"), body.value(QStringLiteral("childSessionId")).toString()}};
+        if (editComplete)
+            editComplete(answer);
+        return FakeReply::json(answer);
+    }
+    return refusal(400, QStringLiteral("RETURN_INVALID"));
+}
+
+std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure)
+{
+    SessionScopeChanges::resetForTesting();
+    SessionRuntime::resetForTesting();
+    KestrovaSessionAuth::resetForTesting();
+    setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
+    awaitTask(secure.remove(TokenStore::kNodeTokenKey));
+    QJsonObject claims{{QStringLiteral("uid"), QStringLiteral("u1")},
+                       {QStringLiteral("tenantId"), QStringLiteral("t1")},
+                       {QStringLiteral("centreId"), QStringLiteral("c1")},
+                       {QStringLiteral("role"), QStringLiteral("guardian")},
+                       {QStringLiteral("sessionId"), QStringLiteral("parent-s1")}};
+    awaitTask(secure.write(TokenStore::kMainTokenKey, mintJwt(claims)));
+    AuthSession record;
+    record.role = QStringLiteral("guardian");
+    record.centreId = QStringLiteral("c1");
+    record.userSlug = QStringLiteral("u1");
+    record.displayName = QStringLiteral("Parent One");
+    awaitTask(SessionStorage().write(record));
+    auto manager = std::make_unique<SessionManager>(SessionStorage());
+    AppSession session;
+    session.userId = QStringLiteral("u1");
+    session.role = UserRole::parent;
+    session.signedIn = true;
+    session.tenantIds = {QStringLiteral("t1")};
+    session.activeTenantId = QStringLiteral("t1");
+    session.centreId = QStringLiteral("c1");
+    awaitTask(manager->applyGatewaySession(session, std::nullopt));
+    SessionRuntime::bind(manager.get());
+    return manager;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "fake_backend.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SecureStorage;
+class SessionManager;
+
+// The family service under the gateway ("/v1/families", "/v1/player") over a FakeBackend on
+// 127.0.0.1. It keeps families, their players and the link candidates; a migration request gives a
+// personal player its home rewards account. Any route can be made to fail, hang or wait with
+// failRoute(). Later family routes are added here.
+class FakeFamilyService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The gateway's version prefix under the backend.
+    static const QString kGateway;
+
+    explicit FakeFamilyService(QObject *parent = nullptr);
+
+    FakeBackend &backend() { return m_backend; }
+    // The origin for AppConfig's cloud API origin.
+    QString origin() const { return m_backend.baseUrl().toString(); }
+
+    // Forgets the requests, failures, families, players and candidates.
+    void reset();
+
+    void setFamilies(QList<QJsonObject> families) { m_families = std::move(families); }
+    // The players page of a family; `nextCursor` is answered with it.
+    void setPlayers(const QString &familyId, QList<QJsonObject> players, std::optional<QString> nextCursor = std::nullopt);
+    QList<QJsonObject> players(const QString &familyId) const { return m_players.value(familyId); }
+    void setCandidates(QList<QJsonObject> candidates) { m_candidates = std::move(candidates); }
+    void setCapabilities(QJsonObject capabilities) { m_capabilities = std::move(capabilities); }
+
+    // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
+    static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
+
+    // Child devices and Kid Mode.
+    // The secret the pair route accepts (any other answers 410) and the token it answers.
+    QString pairSecret = QStringLiteral("0123456789");
+    QString pairToken;
+    // What GET /player/home answers; a migration gives it its reward account.
+    QJsonObject home;
+    // Shared-device answers: a child credential issued by the bearer's "uid" for the player, with
+    // the bearer's "sessionId" as "parentSessionId", "returnProtection" as asked, and
+    // "firebaseReturnVersion" 1 when asked. `editSharedDevice` may change an answer before it goes.
+    std::function<void(QJsonObject &)> editSharedDevice;
+    // The PIN the last entry set; the adult unlock answers 403 for another (unless "none").
+    QString parentPin;
+    QString returnProtection;
+    // Adult unlock and protected return answers may be changed before they go out.
+    std::function<void(QJsonObject &)> editUnlock;
+    std::function<void(QJsonObject &)> editPrepare;
+    std::function<void(QJsonObject &)> editComplete;
+    // The custom token the prepare stage hands out.
+    QString customToken = QStringLiteral("custom-token-1");
+    // The child credential of a shared device for `playerId`, issued by the parent `issuerUid`.
+    static QString childToken(const QString &playerId, const QString &issuerUid = QStringLiteral("u1"),
+                              const QString &tenantId = QStringLiteral("t1"), const QString &sessionId = QStringLiteral("child-s1"));
+
+    // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
+    void failRoute(const QString &suffix, FakeReply reply);
+    // A JSON error answer {"code", "message"}.
+    static FakeReply refusal(int status, const QString &code, const QString &message = QStringLiteral("Refused."));
+
+    // Requests whose path (without "/v1") ends in `suffix`, of any method when `method` is empty.
+    QList<FakeRequest> requests(const QString &suffix, const QByteArray &method = {}) const;
+    int requestCount(const QString &suffix, const QByteArray &method = {}) const
+    {
+        return int(requests(suffix, method).size());
+    }
+
+private:
+    FakeReply handle(const FakeRequest &request);
+    FakeReply families(const FakeRequest &request, const QString &path);
+    FakeReply playerRoute(const FakeRequest &request, const QString &path);
+    FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
+    FakeReply sharedDeviceReturn(const FakeRequest &request);
+
+    FakeBackend m_backend;
+    QList<QJsonObject> m_families;
+    QHash<QString, QList<QJsonObject>> m_players;
+    QHash<QString, std::optional<QString>> m_playerCursors;
+    QList<QJsonObject> m_candidates;
+    QJsonObject m_capabilities;
+    QList<std::pair<QString, FakeReply>> m_failures;
+};
+
+// Gives a test a fresh guardian session as the family sign-in leaves it: the session and sign-in
+// singletons reset, user "u1" of tenant "t1" and centre "c1" with the role "guardian", a JWT app
+// token in the test's keychain, the quick-start session record written, and the returned manager
+// (holding that session) bound as the app's.
+std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure);
