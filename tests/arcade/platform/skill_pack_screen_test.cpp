@@ -1,5 +1,6 @@
 #include "arcade_journal_support.h"
 #include "arcade_practice_rounds.h"
+#include "shown_widgets.h"
 #include "test_environment.h"
 
 #include "arcade/platform/presentation/arcade_interface_language.h"
@@ -34,16 +35,6 @@ struct Call
     QString run;
     int index = -1;
 };
-
-QStringList texts(const QWidget *root, const QString &name)
-{
-    QStringList found;
-    for (const QLabel *label : root->findChildren<QLabel *>(name)) {
-        if (label->isVisibleTo(root->window()))
-            found.append(label->text());
-    }
-    return found;
-}
 
 SkillPackDefinition pack(const QString &id)
 {
@@ -141,21 +132,21 @@ private Q_SLOTS:
         const auto scope = open(pack(packId));
         QVERIFY(scope);
         SkillPackScreen &screen = screenOf(*scope);
-        QCOMPARE(texts(&screen, "skill-pack-session"), QStringList{"Session 1"});
+        QCOMPARE(shownTexts(&screen, "skill-pack-session"), QStringList{"Session 1"});
         QCOMPARE(screen.progressBar()->value(), 0);
         QCOMPARE(screen.progressBar()->maximum(), pack(packId).games.size());
-        const QStringList notes = texts(&screen, "skill-pack-activity-note");
+        const QStringList notes = shownTexts(&screen, "skill-pack-activity-note");
         QCOMPARE(notes.size(), pack(packId).games.size());
         for (const QString &note : notes)
             QCOMPARE(note, QStringLiteral("Complete one round, then return here"));
         QCOMPARE(screen.startButton()->text(), QStringLiteral("Start session"));
         QVERIFY(screen.startButton()->isEnabled());
-        QCOMPARE(texts(&screen, "skill-pack-trend"), QStringList{"Keep practising to build a trend"});
-        QVERIFY(texts(&screen, "skill-pack-accuracy").isEmpty());
+        QCOMPARE(shownTexts(&screen, "skill-pack-trend"), QStringList{"Keep practising to build a trend"});
+        QVERIFY(shownTexts(&screen, "skill-pack-accuracy").isEmpty());
         // Only the reading pack offers its check.
         const bool reading = packId == QLatin1String("reading_booster");
         QCOMPARE(screen.checkButton() != nullptr, reading);
-        QCOMPARE(texts(&screen, "skill-pack-check-note").size(), reading ? 1 : 0);
+        QCOMPARE(shownTexts(&screen, "skill-pack-check-note").size(), reading ? 1 : 0);
         if (reading) {
             QCOMPARE(screen.checkButton()->text(), QStringLiteral("Skill Check · Before or after practice"));
             QTest::mouseClick(screen.checkButton(), Qt::LeftButton);
@@ -175,10 +166,10 @@ private Q_SLOTS:
         for (const QWidget *row : screen.body()->findChildren<QWidget *>("skill-pack-activity"))
             saved.append(row->property("saved").toBool());
         QCOMPARE(saved, QList<bool>({true, true, false, false}));
-        QCOMPARE(texts(&screen, "skill-pack-activity-note"),
+        QCOMPARE(shownTexts(&screen, "skill-pack-activity-note"),
                  QStringList({"Saved", "Saved", "Complete one round, then return here",
                               "Complete one round, then return here"}));
-        QCOMPARE(texts(&screen, "skill-pack-activity-title").at(2), QStringLiteral("3. Dod-uduvo Redav"));
+        QCOMPARE(shownTexts(&screen, "skill-pack-activity-title").at(2), QStringLiteral("3. Dod-uduvo Redav"));
         QCOMPARE(screen.startButton()->text(), QStringLiteral("Continue session"));
 
         m_holdActions = true;
@@ -227,8 +218,8 @@ private Q_SLOTS:
         QVERIFY(scope);
         SkillPackScreen &screen = screenOf(*scope);
         QCOMPARE(screen.startButton()->text(), QStringLiteral("Begin sessie"));
-        QCOMPARE(texts(&screen, "skill-pack-session"), QStringList{"Sessie 1"});
-        QCOMPARE(texts(&screen, "skill-pack-skill"),
+        QCOMPARE(shownTexts(&screen, "skill-pack-session"), QStringList{"Sessie 1"});
+        QCOMPARE(shownTexts(&screen, "skill-pack-skill"),
                  QStringList({"Woordherkenning", "Woordeskat", "Spelling", "Begrip"}));
         QTest::mouseClick(screen.startButton(), Qt::LeftButton);
         QCOMPARE(m_plays.size(), 1);
@@ -247,7 +238,7 @@ private Q_SLOTS:
         const auto scope = open(pack("memory_booster"));
         QVERIFY(scope);
         SkillPackScreen &screen = screenOf(*scope);
-        const QStringList titles = texts(&screen, "skill-pack-activity-title");
+        const QStringList titles = shownTexts(&screen, "skill-pack-activity-title");
         QCOMPARE(titles.size(), 3);
         QCOMPARE(titles.at(2).mid(3), titles.at(0).mid(3));
         QTest::mouseClick(screen.startButton(), Qt::LeftButton);
@@ -274,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!screen.startButton()->isEnabled());
         awaitTask(screen.state().play());
         QVERIFY(m_plays.isEmpty());
-        QCOMPARE(texts(&screen, "skill-pack-activity-title").at(1).left(3), QStringLiteral("2. "));
+        QCOMPARE(shownTexts(&screen, "skill-pack-activity-title").at(1).left(3), QStringLiteral("2. "));
     }
 
     void trendOfMatchingRounds_data()
@@ -308,10 +299,10 @@ private Q_SLOTS:
         const auto scope = open(pack("reading_booster"));
         QVERIFY(scope);
         SkillPackScreen &screen = screenOf(*scope);
-        QTEST(texts(&screen, "skill-pack-trend").value(0), "trend");
-        QTEST(texts(&screen, "skill-pack-accuracy").value(0), "accuracy");
-        QCOMPARE(texts(&screen, "skill-pack-totals"), QStringList{"0 sessions completed · 4 minutes"});
-        QCOMPARE(texts(&screen, "skill-pack-days"), QStringList{"1 practice days"});
+        QTEST(shownTexts(&screen, "skill-pack-trend").value(0), "trend");
+        QTEST(shownTexts(&screen, "skill-pack-accuracy").value(0), "accuracy");
+        QCOMPARE(shownTexts(&screen, "skill-pack-totals"), QStringList{"0 sessions completed · 4 minutes"});
+        QCOMPARE(shownTexts(&screen, "skill-pack-days"), QStringList{"1 practice days"});
     }
 
     void unknownSkillLabelsStayEnglish()
@@ -321,7 +312,7 @@ private Q_SLOTS:
         saveLanguage("af");
         const auto scope = open(labelled, "af");
         QVERIFY(scope);
-        QCOMPARE(texts(&screenOf(*scope), "skill-pack-skill"), QStringList({"Spelling", "Star gazing"}));
+        QCOMPARE(shownTexts(&screenOf(*scope), "skill-pack-skill"), QStringList({"Spelling", "Star gazing"}));
     }
 
     void aFailedLoadShowsOnlyItsError()
@@ -334,10 +325,10 @@ private Q_SLOTS:
         ArcadeInterfaceLanguage scope(QStringLiteral("en"), screen);
         scope.show();
         QVERIFY(QTest::qWaitFor([screen] { return screen->state().loadFailed(); }));
-        QCOMPARE(texts(screen, "skill-pack-error"),
+        QCOMPARE(shownTexts(screen, "skill-pack-error"),
                  QStringList{"Could not load Skill Set progress. Reopen Arcade and try again."});
         QVERIFY(!screen->startButton());
-        QVERIFY(texts(screen, "skill-pack-summary").isEmpty());
+        QVERIFY(shownTexts(screen, "skill-pack-summary").isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "../arcade_practice_rounds.h"
+#include "../shown_widgets.h"
 #include "test_environment.h"
 
 #include "arcade/platform/views/arcade_detailed_stats.h"
@@ -16,16 +17,6 @@ using practice_rounds::Round;
 
 namespace {
 
-QStringList texts(const QWidget *root, const QString &name)
-{
-    QStringList found;
-    for (const QLabel *label : root->findChildren<QLabel *>(name)) {
-        if (label->isVisibleTo(root->window()))
-            found.append(label->text());
-    }
-    return found;
-}
-
 QList<ArcadeStatsChartPanel *> panels(const ArcadeDetailedStats &view)
 {
     QList<ArcadeStatsChartPanel *> shown;
@@ -38,7 +29,7 @@ QList<ArcadeStatsChartPanel *> panels(const ArcadeDetailedStats &view)
 ArcadeStatsChartPanel *panelTitled(const ArcadeDetailedStats &view, const QString &title)
 {
     for (ArcadeStatsChartPanel *panel : panels(view)) {
-        if (texts(panel, "stats-chart-title") == QStringList{title})
+        if (shownTexts(panel, "stats-chart-title") == QStringList{title})
             return panel;
     }
     return nullptr;
@@ -84,13 +75,13 @@ private Q_SLOTS:
     void noRoundInTheLanguage()
     {
         const auto view = show({Round().in(QStringLiteral("af"))});
-        QCOMPARE(texts(view.get(), "stats-heading"), QStringList{"Performance history"});
-        QCOMPARE(texts(view.get(), "stats-count"), QStringList{"0 saved rounds in English"});
-        QCOMPARE(texts(view.get(), "stats-empty"),
+        QCOMPARE(shownTexts(view.get(), "stats-heading"), QStringList{"Performance history"});
+        QCOMPARE(shownTexts(view.get(), "stats-count"), QStringList{"0 saved rounds in English"});
+        QCOMPARE(shownTexts(view.get(), "stats-empty"),
                  QStringList{"Complete an activity in this language to start your history."});
         QVERIFY(panels(*view).isEmpty());
-        QVERIFY(texts(view.get(), "stats-recent").isEmpty());
-        QVERIFY(texts(view.get(), "stats-choose").isEmpty());
+        QVERIFY(shownTexts(view.get(), "stats-recent").isEmpty());
+        QVERIFY(shownTexts(view.get(), "stats-choose").isEmpty());
         // Every activity of every language is offered.
         QCOMPARE(view->activityBox()->count(), 2);
         QCOMPARE(view->activityBox()->itemText(1), QStringLiteral("Meteor Maths"));
@@ -99,20 +90,20 @@ private Q_SLOTS:
     void oneRoundSitsInTheMiddle()
     {
         const auto view = show({Round().accurate(0.75).responses(412.6, 2, 1)});
-        QCOMPARE(texts(view.get(), "stats-count"), QStringList{"1 saved round in English"});
-        QCOMPARE(texts(view.get(), "stats-choose"), QStringList{"Choose an activity to see its difficulty history."});
+        QCOMPARE(shownTexts(view.get(), "stats-count"), QStringList{"1 saved round in English"});
+        QCOMPARE(shownTexts(view.get(), "stats-choose"), QStringList{"Choose an activity to see its difficulty history."});
         ArcadeStatsChartPanel *accuracy = panelTitled(*view, "Meteor Maths · difficulty 2");
         QVERIFY(accuracy);
-        QCOMPARE(texts(accuracy, "stats-chart-subtitle"),
+        QCOMPARE(shownTexts(accuracy, "stats-chart-subtitle"),
                  QStringList{"Accuracy · 1 comparable rounds\ncontent-v1 · arcade-practice-v1"});
-        QCOMPARE(texts(accuracy, "stats-chart-best"), QStringList{"Personal best 75% accuracy"});
-        QVERIFY(texts(accuracy, "stats-chart-trend").isEmpty());
-        QCOMPARE(texts(accuracy, "stats-chart-days"), QStringList{"2024-03-01 → 2024-03-01"});
+        QCOMPARE(shownTexts(accuracy, "stats-chart-best"), QStringList{"Personal best 75% accuracy"});
+        QVERIFY(shownTexts(accuracy, "stats-chart-trend").isEmpty());
+        QCOMPARE(shownTexts(accuracy, "stats-chart-days"), QStringList{"2024-03-01 → 2024-03-01"});
         ArcadeStatsChart *chart = accuracy->chart();
         QCOMPARE(chart->height(), 110);
         QCOMPARE(chart->points(chart->width()), QList<QPointF>{QPointF(chart->width() / 2.0, 4 + 0.25 * 102)});
         QCOMPARE(chart->accessibleName(), QStringLiteral("Accuracy chart. 2024-03-01: 75 percent accuracy"));
-        QCOMPARE(texts(view.get(), "stats-round-line"),
+        QCOMPARE(shownTexts(view.get(), "stats-round-line"),
                  QStringList({"Meteor Maths · difficulty 2", "2024-03-01", "6 correct · 2 incorrect · 8 attempts",
                               "Active time: 60.0 seconds", "Accuracy: 75%", "Missed signals: 2",
                               "Distractor responses: 1", "Median response: 413 ms"}));
@@ -130,13 +121,13 @@ private Q_SLOTS:
         QCOMPARE(view->activityBox()->itemText(2), QStringLiteral("Word Rocket"));
         pickActivity(*view, "Meteor Maths");
         QCOMPARE(view->selectedActivity(), std::optional<QString>("meteor_maths"));
-        QCOMPARE(texts(view.get(), "stats-count"), QStringList{"3 saved rounds in English"});
+        QCOMPARE(shownTexts(view.get(), "stats-count"), QStringList{"3 saved rounds in English"});
         ArcadeStatsChartPanel *difficulty = panelTitled(*view, "Difficulty played");
         QVERIFY(difficulty);
-        QCOMPARE(texts(difficulty, "stats-chart-subtitle"),
+        QCOMPARE(shownTexts(difficulty, "stats-chart-subtitle"),
                  QStringList{"Your actual difficulty in the last 12 saved rounds."});
-        QCOMPARE(texts(difficulty, "stats-chart-top"), QStringList{"Difficulty 5"});
-        QCOMPARE(texts(difficulty, "stats-chart-bottom"), QStringList{"0"});
+        QCOMPARE(shownTexts(difficulty, "stats-chart-top"), QStringList{"Difficulty 5"});
+        QCOMPARE(shownTexts(difficulty, "stats-chart-bottom"), QStringList{"0"});
         ArcadeStatsChart *chart = difficulty->chart();
         QCOMPARE(chart->top(), 5.0);
         const QList<QPointF> points = chart->points(chart->width());
@@ -148,10 +139,10 @@ private Q_SLOTS:
                  QStringLiteral("Difficulty chart. 2024-03-01: difficulty 2; 2024-03-01: difficulty 5; "
                                 "2024-03-01: difficulty 3"));
         // Three difficulties are three groups, the newest first.
-        QCOMPARE(texts(view.get(), "stats-chart-title").mid(1),
+        QCOMPARE(shownTexts(view.get(), "stats-chart-title").mid(1),
                  QStringList({"Meteor Maths · difficulty 3", "Meteor Maths · difficulty 5",
                               "Meteor Maths · difficulty 2"}));
-        QCOMPARE(texts(view.get(), "stats-comparable-note").size(), 1);
+        QCOMPARE(shownTexts(view.get(), "stats-comparable-note").size(), 1);
     }
 
     void trendOfSixComparableRounds()
@@ -163,16 +154,16 @@ private Q_SLOTS:
         const auto view = show(rounds);
         ArcadeStatsChartPanel *accuracy = panelTitled(*view, "Meteor Maths · difficulty 2");
         QVERIFY(accuracy);
-        QCOMPARE(texts(accuracy, "stats-chart-trend"),
+        QCOMPARE(shownTexts(accuracy, "stats-chart-trend"),
                  QStringList{"+30.0 percentage points · three recent rounds compared with three earlier rounds"});
-        QCOMPARE(texts(accuracy, "stats-chart-best"), QStringList{"Personal best 80% accuracy"});
+        QCOMPARE(shownTexts(accuracy, "stats-chart-best"), QStringList{"Personal best 80% accuracy"});
         QCOMPARE(ArcadeStatsChartPanel::trendText(-0.125),
                  QStringLiteral("-12.5 percentage points · three recent rounds compared with three earlier rounds"));
         // Twelve cards at most, newest first.
         for (int i = 6; i < 14; ++i)
             rounds.append(at(Round().id(QString::number(i)).level(3), i));
         view->setInputs(rounds, "en");
-        const QStringList lines = texts(view.get(), "stats-round-line");
+        const QStringList lines = shownTexts(view.get(), "stats-round-line");
         QCOMPARE(view->body()->findChildren<QFrame *>("stats-round").size(), 12);
         QCOMPARE(lines.first(), QStringLiteral("Meteor Maths · difficulty 3"));
     }
@@ -198,7 +189,7 @@ private Q_SLOTS:
         QTest::keyClick(language, Qt::Key_Down);
         QCOMPARE(view->resultsLanguage(), QStringLiteral("af"));
         QCOMPARE(view->selectedActivity(), std::optional<QString>("meteor_maths"));
-        QCOMPARE(texts(view.get(), "stats-count"), QStringList{"0 saved rounds in Afrikaans"});
+        QCOMPARE(shownTexts(view.get(), "stats-count"), QStringList{"0 saved rounds in Afrikaans"});
 
         // The same language input keeps the chosen results language; a round of the activity keeps it.
         view->setInputs({Round().id("a"), Round().id("c")}, "en");
@@ -210,7 +201,7 @@ private Q_SLOTS:
         view->setInputs({Round().id("b").game("word_rocket")}, "en");
         QCOMPARE(view->resultsLanguage(), QStringLiteral("en"));
         QCOMPARE(view->activityBox()->currentText(), QStringLiteral("All activities"));
-        QCOMPARE(texts(view.get(), "stats-count"), QStringList{"1 saved round in English"});
+        QCOMPARE(shownTexts(view.get(), "stats-count"), QStringList{"1 saved round in English"});
     }
 
     void unknownGameShowsItsId()
@@ -219,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(view->activityBox()->itemText(1), QStringLiteral("<b>mystery</b>"));
         for (const QLabel *label : view->findChildren<QLabel *>("stats-round-line"))
             QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(texts(view.get(), "stats-round-line").first(), QStringLiteral("<b>mystery</b> · difficulty 2"));
+        QCOMPARE(shownTexts(view.get(), "stats-round-line").first(), QStringLiteral("<b>mystery</b> · difficulty 2"));
     }
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "arcade/platform/data/arcade_game_definition.h"
+#include "arcade/platform/pages/arcade_state_page.h"
+
+#include <QList>
+
+// The stats page: progress per activity, totals and streaks, the practice level, mission
+// milestones per category, personal bests and the latest rounds, each round opening its result.
+class ArcadeStatsPage : public ArcadeStatePage
+{
+    Q_OBJECT
+public:
+    static constexpr int kBests = 8;
+    static constexpr int kRecent = 12;
+
+    explicit ArcadeStatsPage(ArcadePlatformScreenState &state, QWidget *parent = nullptr);
+
+protected:
+    void build(QVBoxLayout *column) override;
+};
+
+// The checks page: the playable checks, a skill set to practise instead and the saved checks.
+class ArcadeChecksPage : public ArcadeStatePage
+{
+    Q_OBJECT
+public:
+    explicit ArcadeChecksPage(ArcadePlatformScreenState &state, QWidget *parent = nullptr);
+
+    // The published checks that are not planned, in catalogue order.
+    static QList<ArcadeGameDefinition> checks();
+
+protected:
+    void build(QVBoxLayout *column) override;
+};
