@@ -6,6 +6,7 @@
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/pages/arcade_assigned_practice_page.h"
+#include "arcade/platform/pages/arcade_checks_page.h"
 #include "arcade/platform/pages/arcade_home_page.h"
 #include "arcade/platform/pages/arcade_mission_choice_page.h"
 #include "arcade/platform/pages/arcade_play_page.h"

@@ -47,18 +47,6 @@ QProgressBar *homeBar(double fraction, const QColor &fill, const QString &track,
     return progress;
 }
 
-QToolButton *homeTextButton(const QString &text, const QString &objectName, std::function<void()> action)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(text);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: #8BE5C5; font-weight: 700; }"));
-    QObject::connect(button, &QToolButton::clicked, button, std::move(action));
-    return button;
-}
-
 } // namespace
 
 ArcadeHomePage::ArcadeHomePage(ArcadePlatformScreenState &state, ArcadeHubPages &pages, QWidget *parent)
@@ -117,12 +105,6 @@ void ArcadeHomePage::build(QVBoxLayout *column)
 {
     const ArcadeV3Copy copy = m_state.copy(this);
     QPointer<ArcadePlatformScreenState> owner(&m_state);
-    const auto goTo = [owner](ArcadePlatformPage page) {
-        return [owner, page] {
-            if (owner)
-                owner->go(page);
-        };
-    };
     column->addWidget(new UpcomingLearningShowcase(std::nullopt));
     if (suggestsSupport()) {
         column->addWidget(supportPanel());
@@ -190,23 +172,19 @@ void ArcadeHomePage::build(QVBoxLayout *column)
 
 QWidget *ArcadeHomePage::supportPanel()
 {
-    QPointer<ArcadePlatformScreenState> owner(&m_state);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(arcadeLabel(QStringLiteral("Some reading skills are still proving difficult despite regular practice."),
                                   content, QStringLiteral("hub-home-support-text"), QStringLiteral("color: white;")));
     auto *actions = new QHBoxLayout;
-    actions->addWidget(homeTextButton(QStringLiteral("Continue practising"), QStringLiteral("hub-home-continue"), [owner] {
-        if (owner)
-            owner->go(ArcadePlatformPage::skillPacks);
-    }));
+    actions->addWidget(ArcadeHubElements::textLink(QStringLiteral("Continue practising"),
+                                                   QStringLiteral("hub-home-continue"),
+                                                   goTo(ArcadePlatformPage::skillPacks)));
     if (!m_state.restricted()) {
-        actions->addWidget(homeTextButton(QStringLiteral("Get professional support"), QStringLiteral("hub-home-professional"),
-                                      [owner] {
-                                          if (owner)
-                                              owner->go(ArcadePlatformPage::support);
-                                      }));
+        actions->addWidget(ArcadeHubElements::textLink(QStringLiteral("Get professional support"),
+                                                       QStringLiteral("hub-home-professional"),
+                                                       goTo(ArcadePlatformPage::support)));
     }
     actions->addStretch(1);
     column->addLayout(actions);
@@ -255,11 +233,7 @@ QWidget *ArcadeHomePage::greeting()
     inside->addWidget(balance);
     revez->setAccessibleName(balance->text());
     revez->setMinimumSize(balance->sizeHint());
-    QPointer<ArcadePlatformScreenState> owner(&m_state);
-    connect(revez, &QToolButton::clicked, revez, [owner] {
-        if (owner)
-            owner->go(ArcadePlatformPage::revez);
-    });
+    connect(revez, &QToolButton::clicked, revez, goTo(ArcadePlatformPage::revez));
     wrap->addWidget(revez);
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
     wrap->addWidget(ArcadeHubElements::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
@@ -293,13 +267,8 @@ QWidget *ArcadeHomePage::hero()
     texts->addWidget(arcadeLabel(QStringLiteral("Play, learn and explore with Yarla."), card,
                                  QStringLiteral("hub-home-hero-text"),
                                  QStringLiteral("color: #E0D8F4; font-size: 12px; border: none; background: transparent;")));
-    QPointer<ArcadePlatformScreenState> owner(&m_state);
     auto *play = new SpaceButton(QStringLiteral("Let’s play"), LessonIcons::play(Qt::white), kHomeMint, 16,
-                                 [owner] {
-                                     if (owner)
-                                         owner->go(ArcadePlatformPage::play);
-                                 },
-                                 card);
+                                 goTo(ArcadePlatformPage::play), card);
     play->setObjectName(QStringLiteral("hub-home-play"));
     texts->addWidget(play, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);

@@ -2,21 +2,16 @@
 
 #include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
-#include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/pages/arcade_hub_elements.h"
 #include "arcade/platform/pages/arcade_result_tile.h"
 #include "arcade/platform/pages/arcade_stats_blocks.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 #include "arcade/platform/services/arcade_stats_service.h"
 #include "arcade/platform/space_theme.h"
-#include "arcade/platform/views/arcade_assessment_history.h"
-#include "core/error_zone.h"
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "ui/wrap_layout.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,26 +20,6 @@ const QColor kStatsMint(0xFF8BE5C5);
 const QColor kStatsLavender(0xFFC1BDD7);
 const QColor kStatsGold(0xFFFFD175);
 const QColor kStatsBlue(0xFF91D2FF);
-
-// A small text button with an icon that goes to `page`.
-QToolButton *statsPageLink(ArcadePlatformScreenState &state, const QString &text, const QIcon &icon, ArcadePlatformPage page,
-                      const QString &objectName)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(text);
-    button->setIcon(icon);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: #8BE5C5; font-weight: 700; }"));
-    QPointer<ArcadePlatformScreenState> owner(&state);
-    QObject::connect(button, &QToolButton::clicked, button, [owner, page] {
-        if (owner)
-            owner->go(page);
-    });
-    return button;
-}
 
 QWidget *statsTileList(const QList<ArcadeGameSession> &rounds, bool best)
 {
@@ -71,13 +46,13 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
     const ArcadeV3Copy copy = m_state.copy(this);
     const QString language = m_state.language();
     column->addWidget(ArcadeStatsBlocks::developmentalProgress(m_state.developmentalProgress(), language));
-    column->addWidget(statsPageLink(m_state, copy.text(QStringLiteral("insightsAction")),
-                               dashboardIcon(DashboardIcon::assessment, kStatsMint), ArcadePlatformPage::skills,
-                               QStringLiteral("hub-stats-insights")),
+    column->addWidget(ArcadeHubElements::textLink(copy.text(QStringLiteral("insightsAction")),
+                                                  QStringLiteral("hub-stats-insights"), goTo(ArcadePlatformPage::skills),
+                                                  dashboardIcon(DashboardIcon::assessment, kStatsMint)),
                       0, Qt::AlignLeft);
-    column->addWidget(statsPageLink(m_state, copy.text(QStringLiteral("mySetProgress")),
-                               arcadeSymbolIcon(ArcadeSymbol::book, kStatsMint), ArcadePlatformPage::skillPacks,
-                               QStringLiteral("hub-stats-sets")),
+    column->addWidget(ArcadeHubElements::textLink(copy.text(QStringLiteral("mySetProgress")),
+                                                  QStringLiteral("hub-stats-sets"), goTo(ArcadePlatformPage::skillPacks),
+                                                  arcadeSymbolIcon(ArcadeSymbol::book, kStatsMint)),
                       0, Qt::AlignLeft);
     column->addWidget(ArcadeHubElements::heading(QStringLiteral("My Stats"), QStringLiteral("Every small step counts.")));
 
@@ -112,13 +87,6 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    QPointer<ArcadePlatformScreenState> owner(&m_state);
-    const auto goTo = [owner](ArcadePlatformPage page) {
-        return [owner, page] {
-            if (owner)
-                owner->go(page);
-        };
-    };
     auto *skills = new SpaceButton(QStringLiteral("My Skills"), dashboardIcon(DashboardIcon::assessment, Qt::white),
                                    kStatsGold, 16, goTo(ArcadePlatformPage::skills), buttons);
     skills->setObjectName(QStringLiteral("hub-stats-skills"));
@@ -148,54 +116,3 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
                                   QStringLiteral("color: #AEB4D0; font-size: 12px;")));
 }
 
-ArcadeChecksPage::ArcadeChecksPage(ArcadePlatformScreenState &state, QWidget *parent)
-    : ArcadeStatePage(state, QStringLiteral("hub-checks"), parent)
-{
-    start();
-}
-
-QList<ArcadeGameDefinition> ArcadeChecksPage::checks()
-{
-    QList<ArcadeGameDefinition> shown;
-    for (const ArcadeGameDefinition &check : ArcadeGameRepository::assessments()) {
-        if (check.isLaunchable())
-            shown.append(check);
-    }
-    return shown;
-}
-
-void ArcadeChecksPage::build(QVBoxLayout *column)
-{
-    const ArcadeV3Copy copy = m_state.copy(this);
-    column->addWidget(ArcadeHubElements::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
-    column->addWidget(arcadeLabel(copy.text(QStringLiteral("checksDisclaimer")), nullptr,
-                                  QStringLiteral("hub-checks-disclaimer"), QStringLiteral("color: #C1BDD7;")));
-    ArcadeCardContext context;
-    context.copy = copy;
-    context.busy = m_state.busy();
-    QPointer<ArcadePlatformScreenState> owner(&m_state);
-    context.open = [owner](const ArcadeGameDefinition &game) {
-        if (owner && !owner->busy() && owner->openDetail)
-            owner->openDetail(game);
-    };
-    column->addWidget(ArcadeHubElements::gameGrid(checks(), context));
-    column->addWidget(statsPageLink(m_state, copy.text(QStringLiteral("practiceSet")), arcadeSymbolIcon(ArcadeSymbol::book, kStatsMint),
-                               ArcadePlatformPage::skillPacks, QStringLiteral("hub-checks-practice")),
-                      0, Qt::AlignLeft);
-    column->addWidget(ArcadeHubElements::sectionTitle(copy.text(QStringLiteral("checkHistory"))));
-    const std::optional<ArcadePlatformSnapshot> &snapshot = m_state.snapshot();
-    column->addWidget(new ArcadeAssessmentHistory(
-        snapshot ? snapshot->assessmentResults() : QList<QuickReadingCheckResult>(),
-        snapshot ? snapshot->batteryResults() : QList<ArcadeAssessmentResult>(), m_state.language(),
-        [owner](const ArcadeGameDefinition &game) {
-            if (owner && owner->openDetail)
-                owner->openDetail(game);
-        },
-        m_state.identityRevision()));
-    if (!m_state.restricted()) {
-        column->addWidget(statsPageLink(m_state, QStringLiteral("Information for parents"),
-                                   dashboardIcon(DashboardIcon::people, kStatsMint), ArcadePlatformPage::support,
-                                   QStringLiteral("hub-checks-parents")),
-                          0, Qt::AlignLeft);
-    }
-}

@@ -8,6 +8,7 @@
 
 #include "arcade/platform/pages/arcade_hub_elements.h"
 #include "arcade/platform/pages/arcade_result_tile.h"
+#include "arcade/platform/pages/arcade_checks_page.h"
 #include "arcade/platform/pages/arcade_stats_page.h"
 #include "arcade/platform/views/arcade_assessment_history.h"
 #include "arcade/platform/services/arcade_platform_store.h"

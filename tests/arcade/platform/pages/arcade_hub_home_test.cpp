@@ -13,6 +13,7 @@
 #include "arcade/platform/pages/arcade_hub_elements.h"
 #include "arcade/platform/pages/arcade_play_page.h"
 #include "arcade/platform/pages/arcade_skill_sets_page.h"
+#include "arcade/platform/pages/arcade_checks_page.h"
 #include "arcade/platform/pages/arcade_stats_page.h"
 #include "arcade/platform/services/arcade_platform_store.h"
 #include "arcade/platform/services/arcade_progression_service.h"
