@@ -11,6 +11,7 @@
 #include "arcade/platform/pages/arcade_checks_page.h"
 #include "arcade/platform/pages/arcade_stats_page.h"
 #include "arcade/platform/views/arcade_assessment_history.h"
+#include "arcade/platform/views/arcade_detailed_stats.h"
 #include "arcade/platform/services/arcade_platform_store.h"
 #include "arcade/platform/pages/arcade_stats_blocks.h"
 #include "utils/ordered_json.h"
@@ -310,6 +311,29 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QTest::mouseClick(dialog->findChild<QPushButton *>("hub-result-done"), Qt::LeftButton);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    void parentsPageKeepsTheChosenActivityThroughAReload()
+    {
+        save(Round().id("maths-1").game("meteor_maths"));
+        save(Round().id("rocket-1").game("word_rocket").at("2024-03-01T11:00:00Z"));
+        auto screen = hub();
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::support);
+        QPointer<ArcadeDetailedStats> stats = screen->findChild<ArcadeDetailedStats *>();
+        QVERIFY(stats);
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"2 saved rounds in English"});
+        stats->chooseActivity(QStringLiteral("meteor_maths"));
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"1 saved round in English"});
+
+        // A round saved elsewhere reaches the page on the next load; the choice stays.
+        save(Round().id("maths-2").game("meteor_maths").at("2024-03-01T12:00:00Z"));
+        awaitTask(screen->state().load());
+        QVERIFY(hubPageSettled(screen->state()));
+        QVERIFY(stats);
+        QVERIFY(shownPage<ArcadeDetailedStats>(screen.get()) == stats);
+        QCOMPARE(stats->selectedActivity(), std::optional<QString>("meteor_maths"));
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"2 saved rounds in English"});
     }
 
     void checksPage_data()
