@@ -12,6 +12,7 @@
 #include "arcade/platform/pages/arcade_stats_page.h"
 #include "arcade/platform/views/arcade_assessment_history.h"
 #include "arcade/platform/views/arcade_detailed_stats.h"
+#include "arcade/platform/views/arcade_game_detail.h"
 #include "arcade/platform/services/arcade_platform_store.h"
 #include "arcade/platform/pages/arcade_stats_blocks.h"
 #include "utils/ordered_json.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <ctime>
@@ -357,6 +359,18 @@ private Q_SLOTS:
         QCOMPARE(checks, QStringList({"quick_reading_check", "attention_profile", "maths_profile", "memory_check"}));
         QCOMPARE(shownTexts(page, "hub-section-title-text"), QStringList{"Saved Skill Checks"});
         QVERIFY(page->findChild<ArcadeAssessmentHistory *>());
+        if (!restricted) {
+            // A check card opens its sheet; starting there asks the hub to launch it.
+            QSignalSpy started(screen.get(), &ArcadePlatformScreen::gameRequested);
+            QTest::mouseClick(page->findChildren<ArcadeGameCard *>().at(3), Qt::LeftButton);
+            ArcadeGameDetail *detail = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (detail = screen->findChild<ArcadeGameDetail *>()) != nullptr; }));
+            QTest::mouseClick(detail->startButton(), Qt::LeftButton);
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(started.first().at(0).value<ArcadeGameDefinition>().id, QStringLiteral("memory_check"));
+            QTRY_VERIFY(!screen->findChild<ArcadeGameDetail *>());
+            page = shownPage<ArcadeChecksPage>(screen.get());
+        }
         QCOMPARE(shownButton(page, "hub-checks-parents") != nullptr, !restricted);
         QTest::mouseClick(shownButton(page, "hub-checks-practice"), Qt::LeftButton);
         QCOMPARE(screen->state().page(), ArcadePlatformPage::skillPacks);

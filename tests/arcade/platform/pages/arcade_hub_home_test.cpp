@@ -23,6 +23,7 @@
 #include "services/arcade_audio_service.h"
 
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -201,6 +202,11 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(shownTexts(page, "hub-section-title-text").value(0), QStringLiteral("Keep exploring"));
         QCOMPARE(cardTitles(page->findChild<QWidget *>("hub-home-recent")), QStringList(3, "Word Rocket"));
+        // A recent game's card asks the hub for its level ladder.
+        QSignalSpy levels(hub, &ArcadePlatformScreen::levelsRequested);
+        QTest::mouseClick(page->findChild<QWidget *>("hub-home-recent")->findChild<ArcadeGameCard *>(), Qt::LeftButton);
+        QCOMPARE(levels.size(), 1);
+        QCOMPARE(levels.first().at(0).value<ArcadeGameDefinition>().id, QStringLiteral("word_rocket"));
         QCOMPARE(shownTexts(page, "hub-home-daily-title"), QStringList{"Complete 3 missions"});
         QCOMPARE(shownTexts(page, "hub-home-daily-line"), QStringList{"2/3 · +20 practice XP"});
         // Three reading missions are the furthest badge, then the two-day streak.
