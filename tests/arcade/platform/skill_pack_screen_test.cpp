@@ -134,7 +134,6 @@ private Q_SLOTS:
         SkillPackScreen &screen = screenOf(*scope);
         QCOMPARE(shownTexts(&screen, "skill-pack-session"), QStringList{"Session 1"});
         QCOMPARE(screen.progressBar()->value(), 0);
-        QCOMPARE(screen.progressBar()->maximum(), pack(packId).games.size());
         const QStringList notes = shownTexts(&screen, "skill-pack-activity-note");
         QCOMPARE(notes.size(), pack(packId).games.size());
         for (const QString &note : notes)

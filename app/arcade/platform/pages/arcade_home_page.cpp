@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,21 +30,6 @@ namespace {
 const QColor kHomeMint(0xFF8BE5C5);
 const QColor kHomeGold(0xFFFFD782);
 const QColor kHomePurple(0xFFD5B8FF);
-
-QProgressBar *homeBar(double fraction, const QColor &fill, const QString &track, const QString &objectName, int height)
-{
-    auto *progress = new QProgressBar;
-    progress->setObjectName(objectName);
-    progress->setRange(0, 1000);
-    progress->setValue(int(std::clamp(fraction, 0.0, 1.0) * 1000 + 0.5));
-    progress->setTextVisible(false);
-    progress->setFixedHeight(height);
-    progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
-                                           "QProgressBar::chunk { background: %2; border-radius: %3px; }")
-                                .arg(track, fill.name())
-                                .arg(height / 2));
-    return progress;
-}
 
 } // namespace
 
@@ -238,7 +222,7 @@ QWidget *ArcadeHomePage::greeting()
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
     wrap->addWidget(ArcadeHubElements::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
     column->addWidget(pills);
-    column->addWidget(homeBar(level.fraction(), kHomeMint, QStringLiteral("#343A57"), QStringLiteral("hub-home-level-bar"), 6));
+    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor(0xFF343A57), 6, QStringLiteral("hub-home-level-bar")));
     column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +
                                       QString::number(level.level + 1),
                                   block, QStringLiteral("hub-home-level-left"),
@@ -304,8 +288,8 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->addLayout(row);
     column->addWidget(arcadeLabel(daily.title, content, QStringLiteral("hub-home-daily-title"),
                                   QStringLiteral("color: white; font-size: 14px;")));
-    column->addWidget(homeBar(daily.fraction(), QColor(0xFFFFD175), QStringLiteral("#46435E"),
-                          QStringLiteral("hub-home-daily-bar"), 8));
+    column->addWidget(arcadeBar(daily.fraction(), QColor(0xFFFFD175), QColor(0xFF46435E), 8,
+                            QStringLiteral("hub-home-daily-bar")));
     column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target) +
                                       QStringLiteral(" · +") + QString::number(daily.reward) +
                                       QStringLiteral(" practice XP"),

@@ -220,16 +220,9 @@ QWidget *SkillPackScreen::progressPanel(const ArcadeV3Copy &copy, const SkillPac
                                                                          {"after", qRound(*latest * 100.0)}}),
                                panel, 14, QStringLiteral("skill-pack-accuracy"), false, kMuted));
     }
-    auto *bar = new QProgressBar(panel);
-    bar->setObjectName(QStringLiteral("skill-pack-bar"));
-    bar->setTextVisible(false);
-    bar->setFixedHeight(8);
-    bar->setRange(0, int(m_state->pack().games.size()));
-    bar->setValue(m_state->doneCount());
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 0.12); border: none; "
-                                      "border-radius: 4px; } QProgressBar::chunk { background: #72F2CE; "
-                                      "border-radius: 4px; }"));
-    column->addWidget(bar);
+    const qsizetype games = m_state->pack().games.size();
+    column->addWidget(arcadeBar(games > 0 ? double(m_state->doneCount()) / double(games) : 0.0, kAccent,
+                                QColor(255, 255, 255, 31), 8, QStringLiteral("skill-pack-bar"), panel));
     return panel;
 }
 
