@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QProgressBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 void applyArcadeTheme(QWidget *widget)
@@ -41,4 +43,25 @@ QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectN
     label->setWordWrap(wrap);
     label->setStyleSheet(css);
     return label;
+}
+
+QProgressBar *arcadeBar(double fraction, const QColor &fill, const QColor &track, int height, const QString &objectName,
+                        QWidget *parent)
+{
+    constexpr int kSteps = 1000;
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, kSteps);
+    bar->setValue(int(std::clamp(fraction, 0.0, 1.0) * kSteps + 0.5));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(%1, %2, %3, %4); border: none; border-radius: %6px; }"
+                                      "QProgressBar::chunk { background: %5; border-radius: %6px; }")
+                           .arg(track.red())
+                           .arg(track.green())
+                           .arg(track.blue())
+                           .arg(track.alpha())
+                           .arg(fill.name())
+                           .arg(height / 2));
+    return bar;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 
 class QLabel;
+class QProgressBar;
 class QString;
 class QWidget;
 enum class ArcadeCategory;
@@ -16,3 +17,7 @@ QColor arcadeCategoryColour(ArcadeCategory category);
 // A plain-text label with its own name and style sheet, wrapping unless `wrap` is false.
 QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css,
                     bool wrap = true);
+
+// A thin rounded bar without text, filled to `fraction` (held within 0..1) in `fill` on `track`.
+QProgressBar *arcadeBar(double fraction, const QColor &fill, const QColor &track, int height, const QString &objectName,
+                        QWidget *parent = nullptr);

@@ -6,11 +6,14 @@
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/pages/arcade_assigned_practice_page.h"
+#include "arcade/platform/pages/arcade_checks_page.h"
+#include "arcade/platform/pages/arcade_home_page.h"
 #include "arcade/platform/pages/arcade_mission_choice_page.h"
 #include "arcade/platform/pages/arcade_play_page.h"
 #include "arcade/platform/pages/arcade_ready_for_school_page.h"
 #include "arcade/platform/pages/arcade_skill_sets_page.h"
 #include "arcade/platform/pages/arcade_star_trail_page.h"
+#include "arcade/platform/pages/arcade_stats_page.h"
 #include "arcade/platform/pages/arcade_store_page.h"
 #include "arcade/platform/pages/arcade_student_library_navigation.h"
 #include "arcade/platform/presentation/arcade_interface_language.h"
@@ -444,6 +447,12 @@ QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
             column->addWidget(new ArcadeReadyForSchoolPage(*m_state, body));
         else if (page == ArcadePlatformPage::store)
             column->addWidget(new ArcadeStorePage(*m_state, body));
+        else if (page == ArcadePlatformPage::home)
+            column->addWidget(new ArcadeHomePage(*m_state, *m_pages, body));
+        else if (page == ArcadePlatformPage::assess)
+            column->addWidget(new ArcadeChecksPage(*m_state, body));
+        else if (page == ArcadePlatformPage::stats)
+            column->addWidget(new ArcadeStatsPage(*m_state, body));
         else
             column->addWidget(hubLabel(hubPageTitle(page), body, QStringLiteral("hub-page-title"),
                                        QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 CheckPageFrame CheckPageFrame::build(QWidget *page, const QString &backLabel, const QString &title,
-                                     std::function<void()> onBack)
+                                     std::function<void()> onBack, int maxWidth)
 {
     CheckPageFrame frame;
     auto *content = new QWidget;
@@ -23,7 +23,8 @@ CheckPageFrame CheckPageFrame::build(QWidget *page, const QString &backLabel, co
     frame.back = new SpaceIconButton(LessonIcons::arrowBack(check_page::kText), backLabel, std::move(onBack), content);
     frame.back->setAccessibleName(backLabel);
     header->addWidget(frame.back);
-    header->addWidget(check_page::text(title, content, 26, true), 1);
+    frame.title = check_page::text(title, content, 26, true);
+    header->addWidget(frame.title, 1);
     column->addLayout(header);
 
     auto *scroll = new QScrollArea(content);
@@ -37,7 +38,7 @@ CheckPageFrame CheckPageFrame::build(QWidget *page, const QString &backLabel, co
     frame.panelLayout = new QVBoxLayout(panelContent);
     frame.panelLayout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new SpacePanel(panelContent, 20);
-    panel->setMaximumWidth(kMaxPanelWidth);
+    panel->setMaximumWidth(maxWidth);
     centreRow->addStretch();
     centreRow->addWidget(panel, 100);
     centreRow->addStretch();

@@ -12,18 +12,19 @@ class QWidget;
 class SpaceIconButton;
 
 // What the check pages share: a header with the back arrow and the title over one centred, scrolling
-// panel at most 680 wide, on the space backdrop without player cosmetics.
+// panel at most 680 wide (or `maxWidth`), on the space backdrop without player cosmetics.
 struct CheckPageFrame
 {
     static constexpr int kMaxPanelWidth = 680;
 
     SpaceIconButton *back = nullptr;
+    QLabel *title = nullptr;
     // The panel's content; the page's body goes here.
     QVBoxLayout *panelLayout = nullptr;
 
     // Lays the frame out on `page`.
     static CheckPageFrame build(QWidget *page, const QString &backLabel, const QString &title,
-                                std::function<void()> onBack);
+                                std::function<void()> onBack, int maxWidth = kMaxPanelWidth);
 
     // Puts `next` in place of the current body. The old body goes once the event that asked
     // (a tap on one of its buttons) has returned.

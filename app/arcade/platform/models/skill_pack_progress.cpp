@@ -149,15 +149,30 @@ bool SkillPackProgress::isImprovement(double baseline, double latest)
     return latest - baseline >= kTrendRise - kTrendTolerance;
 }
 
-QString SkillPackProgress::trend() const
+SkillPackProgress::Trend SkillPackProgress::trendKind() const
 {
     const std::optional<double> from = baseline();
     const std::optional<double> to = latest();
     if (!from || !to)
-        return QStringLiteral("Keep practising to build a trend");
+        return Trend::unknown;
     if (isImprovement(*from, *to))
-        return QStringLiteral("Improving");
+        return Trend::improving;
     if (*to >= kSteadyLevel)
+        return Trend::steady;
+    return Trend::practice;
+}
+
+QString SkillPackProgress::trend() const
+{
+    switch (trendKind()) {
+    case Trend::unknown:
+        return QStringLiteral("Keep practising to build a trend");
+    case Trend::improving:
+        return QStringLiteral("Improving");
+    case Trend::steady:
         return QStringLiteral("Steady");
+    case Trend::practice:
+        break;
+    }
     return QStringLiteral("Needs more practice");
 }

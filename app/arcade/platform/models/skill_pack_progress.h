@@ -54,6 +54,9 @@ public:
     // Mean accuracy of the two earliest / two latest comparable rounds.
     std::optional<double> baseline() const;
     std::optional<double> latest() const;
+    enum class Trend { unknown, improving, steady, practice };
+    // No baseline yet; a rise of ten points or more; the latest at 0.7 or more; else more practice.
+    Trend trendKind() const;
     // "Keep practising to build a trend", "Improving", "Steady" or "Needs more practice".
     QString trend() const;
 

@@ -284,6 +284,25 @@ QLabel *pill(const QString &text, const QColor &colour)
     return label;
 }
 
+QToolButton *textLink(const QString &text, const QString &objectName, std::function<void()> onClick, const QIcon &icon)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(text);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: #8BE5C5; font-weight: 700; }"));
+    QObject::connect(button, &QToolButton::clicked, button, [onClick] {
+        if (onClick)
+            onClick();
+    });
+    return button;
+}
+
 QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)
 {
     auto *button = new QToolButton;

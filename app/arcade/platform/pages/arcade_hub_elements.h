@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QHash>
+#include <QIcon>
 #include <QLayout>
 #include <QList>
 #include <QString>
@@ -107,6 +108,9 @@ QWidget *sectionTitle(const QString &title, const std::optional<QString> &action
 QWidget *empty(const QString &message);
 // `text` small and extra bold in `colour`, on `colour` at 12 %.
 QLabel *pill(const QString &text, const QColor &colour);
+// A flat mint text button, with `icon` before the text when given, that runs `onClick`.
+QToolButton *textLink(const QString &text, const QString &objectName, std::function<void()> onClick,
+                      const QIcon &icon = QIcon());
 // The refresh control of the published catalogue; there is none to refresh, so it stays disabled.
 QToolButton *catalogueRefresh(const ArcadeV3Copy &copy);
 QString catalogueRefreshText(const ArcadeV3Copy &copy);

@@ -3,6 +3,7 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/pages/arcade_hub_elements.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 ArcadeStatePage::ArcadeStatePage(ArcadePlatformScreenState &state, const QString &objectName, QWidget *parent)
@@ -25,4 +26,13 @@ void ArcadeStatePage::refresh()
     ArcadeHubElements::clear(m_column);
     build(m_column);
     m_column->addStretch(1);
+}
+
+std::function<void()> ArcadeStatePage::goTo(ArcadePlatformPage page) const
+{
+    QPointer<ArcadePlatformScreenState> owner(&m_state);
+    return [owner, page] {
+        if (owner)
+            owner->go(page);
+    };
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "arcade/platform/arcade_platform_page.h"
+
 #include <QWidget>
+
+#include <functional>
 
 class ArcadePlatformScreenState;
 class QVBoxLayout;
@@ -18,6 +22,8 @@ protected:
     virtual void build(QVBoxLayout *column) = 0;
     // Call at the end of a subclass's constructor.
     void start();
+    // An action that turns the hub to `page`; it does nothing once the hub state is gone.
+    std::function<void()> goTo(ArcadePlatformPage page) const;
 
     ArcadePlatformScreenState &m_state;
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr QRgb kBarTrack = 0xFF3A3C5C;
+
 QString statusLabel(const QString &stored)
 {
     for (DevelopmentalStatus status : {DevelopmentalStatus::exploring, DevelopmentalStatus::practising,
@@ -85,15 +87,8 @@ QWidget *practiceProgress(qint64 practiceXp)
                                       QString::number(level.nextLevelXp - level.xp) +
                                       QStringLiteral(" to your next practice level"),
                                   panel, QStringLiteral("hub-practice-xp"), QStringLiteral("color: #AEB4D0;")));
-    auto *bar = new QProgressBar(panel);
-    bar->setObjectName(QStringLiteral("hub-practice-bar"));
-    bar->setRange(0, 1000);
-    bar->setValue(int(level.fraction() * 1000 + 0.5));
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(8);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #3A3C5C; border: none; border-radius: 4px; }"
-                                      "QProgressBar::chunk { background: #8BE5C5; border-radius: 4px; }"));
-    column->addWidget(bar);
+    column->addWidget(arcadeBar(level.fraction(), QColor(0xFF8BE5C5), QColor(kBarTrack), 8,
+                                QStringLiteral("hub-practice-bar"), panel));
     column->addWidget(arcadeLabel(QStringLiteral("Practice XP tracks these missions. Account XP and spendable Revez use "
                                                  "your existing verified rewards."),
                                   panel, QStringLiteral("hub-practice-note"),
@@ -121,16 +116,8 @@ QWidget *milestonePanel(ArcadeCategory category, int missions)
                                   QStringLiteral("color: white; font-weight: 800;")));
     column->addWidget(arcadeLabel(milestoneLine(missions), panel, QStringLiteral("hub-milestone-line"),
                                   QStringLiteral("color: #AEB4D0; font-size: 12px;")));
-    auto *bar = new QProgressBar(panel);
-    bar->setObjectName(QStringLiteral("hub-milestone-bar"));
-    bar->setRange(0, 5);
-    bar->setValue(missions % 5);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(8);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #3A3C5C; border: none; border-radius: 4px; }"
-                                      "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                           .arg(colour.name()));
-    column->addWidget(bar);
+    column->addWidget(arcadeBar(double(missions % 5) / 5.0, colour, QColor(kBarTrack), 8,
+                                QStringLiteral("hub-milestone-bar"), panel));
     return panel;
 }
 

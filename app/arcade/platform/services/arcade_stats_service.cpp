@@ -4,7 +4,10 @@
 #include "arcade/platform/models/arcade_game_session.h"
 #include "arcade/platform/services/arcade_challenge_service.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cmath>
 
 QList<ArcadeGameSession> ArcadeStatsService::filteredSessions(const QList<ArcadeGameSession> &sessions,
                                                               const std::optional<QString> &language,
@@ -89,4 +92,34 @@ QList<ArcadeAchievementProgress> ArcadeStatsService::achievementProgress(const Q
         list.append(entry);
     }
     return list;
+}
+
+QList<ArcadeComparisonGroup> ArcadeStatsService::comparableGroups(const QList<ArcadeGameSession> &sessions,
+                                                                  const std::optional<QString> &gameId,
+                                                                  const std::optional<QString> &language)
+{
+    QList<QList<ArcadeGameSession>> grouped;
+    // The fields themselves, not the joined key: a version holding ":" must not join another group.
+    QHash<QStringList, qsizetype> groupOfKey;
+    for (const ArcadeGameSession &round : filteredSessions(sessions, language, gameId)) {
+        const std::optional<double> accuracy = round.measuredAccuracy();
+        if (round.attempts() < 1 || round.durationMs() < 1000 || !accuracy || !std::isfinite(*accuracy) ||
+            *accuracy < 0.0 || *accuracy > 1.0)
+            continue;
+        const QStringList key{round.gameId(), QString::number(round.difficulty()), round.language(),
+                              round.contentVersion(), round.measurementVersion()};
+        auto found = groupOfKey.constFind(key);
+        if (found == groupOfKey.constEnd()) {
+            found = groupOfKey.insert(key, grouped.size());
+            grouped.append(QList<ArcadeGameSession>());
+        }
+        grouped[*found].append(round);
+    }
+    QList<ArcadeComparisonGroup> groups;
+    for (QList<ArcadeGameSession> &rounds : grouped)
+        groups.append(ArcadeComparisonGroup(std::move(rounds)));
+    std::stable_sort(groups.begin(), groups.end(), [](const ArcadeComparisonGroup &a, const ArcadeComparisonGroup &b) {
+        return a.latest().completedAt() > b.latest().completedAt();
+    });
+    return groups;
 }

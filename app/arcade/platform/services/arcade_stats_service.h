@@ -2,6 +2,7 @@
 
 #include "arcade/platform/models/arcade_achievement.h"
 #include "arcade/platform/models/arcade_category.h"
+#include "arcade/platform/models/arcade_comparison_group.h"
 
 #include <QList>
 #include <QSet>
@@ -39,4 +40,10 @@ public:
                                                                 qint64 bestStreak,
                                                                 std::optional<qint64> confirmedRevezUnits,
                                                                 const QSet<QString> &earned);
+    // The rounds of one game and language (all when none) that can be compared: an attempt, at least
+    // a second long and an accuracy within 0..1. Grouped by comparison key, the group played most
+    // recently first.
+    static QList<ArcadeComparisonGroup> comparableGroups(const QList<ArcadeGameSession> &sessions,
+                                                         const std::optional<QString> &gameId,
+                                                         const std::optional<QString> &language);
 };

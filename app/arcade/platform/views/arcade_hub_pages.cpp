@@ -12,6 +12,7 @@
 #include "arcade/platform/services/arcade_stats_service.h"
 #include "arcade/platform/services/developmental_selector.h"
 #include "arcade/platform/space_theme.h"
+#include "arcade/platform/views/arcade_detailed_stats.h"
 #include "arcade/platform/views/arcade_game_detail.h"
 #include "arcade/platform/views/arcade_skill_insights.h"
 #include "core/error_zone.h"
@@ -248,7 +249,17 @@ QWidget *ArcadeHubPages::support()
     column->addWidget(arcadeLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
                                                "you whether a child has a reading difficulty or attention condition."),
                                 body, QStringLiteral("hub-support-note"), QStringLiteral("color: #D5DAEC;")));
-    // The detailed statistics of the snapshot's performance rounds stand here.
+    if (m_state->snapshot()) {
+        // The view moves from the page built before (deleted later) and takes the new rounds.
+        if (m_detailedStats) {
+            m_detailedStats->setParent(body);
+            m_detailedStats->setInputs(m_state->snapshot()->performanceSessions(), m_state->language());
+            m_detailedStats->show();
+        } else {
+            m_detailedStats = new ArcadeDetailedStats(m_state->snapshot()->performanceSessions(), m_state->language(), body);
+        }
+        column->addWidget(m_detailedStats);
+    }
     QFrame *guidance = panel(body, QStringLiteral("hub-guidance"));
     auto *inner = new QVBoxLayout(guidance);
     inner->addWidget(arcadeLabel(QStringLiteral("Need a little more guidance?"), guidance, QStringLiteral("hub-guidance-title"),

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class ArcadeDetailedStats;
 class ArcadePlatformScreenState;
 class OverlaySheet;
 class QAction;
@@ -111,4 +112,6 @@ private:
     std::optional<ArcadePlatformSnapshot> m_insightsSnapshot;
     std::optional<ArcadeSkillInsightsReport> m_insights;
     std::optional<Shown> m_built;
+    // Kept from one build of the parents' page to the next, so its choices outlive a new snapshot.
+    QPointer<ArcadeDetailedStats> m_detailedStats;
 };

@@ -1,16 +1,29 @@
+#include "../../../features/gamification/journey_test_case.h"
 #include "../arcade_practice_rounds.h"
 #include "../services/insight_snapshots.h"
+#include "await_task.h"
+#include "hub_page_rig.h"
+#include "reward_docs.h"
 #include "test_environment.h"
 
+#include "arcade/platform/pages/arcade_hub_elements.h"
 #include "arcade/platform/pages/arcade_result_tile.h"
+#include "arcade/platform/pages/arcade_checks_page.h"
+#include "arcade/platform/pages/arcade_stats_page.h"
+#include "arcade/platform/views/arcade_assessment_history.h"
+#include "arcade/platform/views/arcade_detailed_stats.h"
+#include "arcade/platform/views/arcade_game_detail.h"
+#include "arcade/platform/services/arcade_platform_store.h"
 #include "arcade/platform/pages/arcade_stats_blocks.h"
 #include "utils/ordered_json.h"
 #include "core/kestrova_application.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <ctime>
@@ -45,9 +58,29 @@ class ArcadeHubChecksStatsTest : public QObject
 {
     Q_OBJECT
 
+    JourneyTestCase m_case;
+    const QString m_learner = RewardDocs::kLearner;
+
+    void save(const Round &round) const
+    {
+        awaitTask(awaitTask(ArcadePlatformStore::forPlayer(m_learner)).saveSession(Round(round).player(m_learner)));
+    }
+
+    std::unique_ptr<ArcadePlatformScreen> hub(bool restricted = false)
+    {
+        ArcadePlatformInputs inputs = walletHubInputs(m_learner);
+        inputs.restricted = restricted;
+        return settledHub(std::move(inputs));
+    }
+
 private Q_SLOTS:
+    void init() { m_case.beforeEach(); }
+    void cleanup() { m_case.afterEach(); }
+    void cleanupTestCase() { m_case.afterAll(); }
+
     void initTestCase()
     {
+        m_case.beforeAll();
         // Days and months are read in local time: two hours ahead of UTC here.
         qputenv("TZ", "Africa/Johannesburg");
         tzset();
@@ -204,6 +237,150 @@ private Q_SLOTS:
         for (const ArcadeGameSession &round : ArcadeStatsBlocks::recentRounds(thirteen))
             recent.append(round.sessionId());
         QCOMPARE(recent, (QStringList{"13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2"}));
+    }
+
+    void statsPageOfANewPlayer()
+    {
+        auto screen = hub();
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::stats);
+        ArcadeStatsPage *page = shownPage<ArcadeStatsPage>(screen.get());
+        QVERIFY(page);
+        QCOMPARE(shownTexts(page, "hub-pill"),
+                 QStringList({"0 games", "0 minutes played", "0 day streak", "Best streak 0"}));
+        QCOMPARE(shownTexts(page, "hub-practice-level"), QStringList{"Practice level 1 · Starter"});
+        QCOMPARE(shownTexts(page, "hub-practice-xp"), QStringList{"0 practice XP · 500 to your next practice level"});
+        QCOMPARE(shownTexts(page, "hub-stats-choose"), QStringList{ArcadeStatsBlocks::kChooseSkill});
+        QCOMPARE(shownTexts(page, "hub-empty-text"),
+                 QStringList({"Complete a mission to begin your first milestone.",
+                              "Your first completed mission will start your story.", "Ready for your first mission?"}));
+        QCOMPARE(shownTexts(page, "hub-section-title-text"),
+                 QStringList({"Your mission milestones", "Personal bests", "Recent missions"}));
+
+        const QList<std::pair<QString, ArcadePlatformPage>> links = {
+            {"hub-stats-insights", ArcadePlatformPage::skills},   {"hub-stats-sets", ArcadePlatformPage::skillPacks},
+            {"hub-stats-skills", ArcadePlatformPage::skills},     {"hub-stats-badges", ArcadePlatformPage::achievements}};
+        for (const auto &[name, target] : links) {
+            screen->state().go(ArcadePlatformPage::stats);
+            page = shownPage<ArcadeStatsPage>(screen.get());
+            QTest::mouseClick(shownButton(page, name), Qt::LeftButton);
+            QCOMPARE(screen->state().page(), target);
+        }
+    }
+
+    void statsPageOfSavedRounds()
+    {
+        // Seven reading missions, five maths missions and a check round: thirteen rounds.
+        for (int i = 0; i < 7; ++i)
+            save(Round().id(QStringLiteral("reading-%1").arg(i)).game("word_rocket").accurate(0.5 + i / 20.0)
+                     .at(practice_rounds::moment("2024-03-01T08:00:00Z") + std::chrono::minutes(i)));
+        for (int i = 0; i < 5; ++i)
+            save(Round().id(QStringLiteral("maths-%1").arg(i)).game("meteor_maths").level(i + 1)
+                     .at(practice_rounds::moment("2024-03-01T09:00:00Z") + std::chrono::minutes(i)));
+        save(Round().id("check").game("memory_check").at("2024-03-01T10:00:00Z"));
+        auto screen = hub();
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::stats);
+        ArcadeStatsPage *page = shownPage<ArcadeStatsPage>(screen.get());
+        QVERIFY(page);
+        // The check adds its minute but is no game.
+        QCOMPARE(shownTexts(page, "hub-pill").mid(0, 2), QStringList({"12 games", "13 minutes played"}));
+        QCOMPARE(shownTexts(page, "hub-milestone-name"), QStringList({"Reading", "Maths"}));
+        QCOMPARE(shownTexts(page, "hub-milestone-line"),
+                 QStringList({"7 missions · 3 to your 10-mission milestone",
+                              "5 missions · 5 to your 10-mission milestone"}));
+        QList<double> bars;
+        for (const QProgressBar *bar : page->findChildren<QProgressBar *>("hub-milestone-bar"))
+            bars.append(double(bar->value()) / bar->maximum());
+        QCOMPARE(bars, QList<double>({0.4, 0.0}));
+        QVERIFY(shownTexts(page, "hub-empty-text").isEmpty());
+
+        // Six maths groups and one reading group: the first eight groups to appear, as best tiles.
+        const QList<ArcadeResultTile *> bests = page->findChild<QWidget *>("hub-stats-bests")->findChildren<ArcadeResultTile *>();
+        QCOMPARE(bests.size(), 7);
+        QCOMPARE(bests.first()->round().sessionId(), QStringLiteral("reading-6"));
+        QVERIFY(bests.first()->best());
+        const QList<ArcadeResultTile *> recent =
+            page->findChild<QWidget *>("hub-stats-recent")->findChildren<ArcadeResultTile *>();
+        QCOMPARE(recent.size(), 12);
+        QCOMPARE(recent.first()->round().sessionId(), QStringLiteral("check"));
+        QCOMPARE(recent.last()->round().sessionId(), QStringLiteral("reading-1"));
+
+        // A recent round opens its result; Done closes it.
+        QTest::mouseClick(recent.at(1), Qt::LeftButton);
+        QPointer<QDialog> dialog = screen->findChild<QDialog *>("hub-result-dialog");
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton *>("hub-result-done"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    void parentsPageKeepsTheChosenActivityThroughAReload()
+    {
+        save(Round().id("maths-1").game("meteor_maths"));
+        save(Round().id("rocket-1").game("word_rocket").at("2024-03-01T11:00:00Z"));
+        auto screen = hub();
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::support);
+        QPointer<ArcadeDetailedStats> stats = screen->findChild<ArcadeDetailedStats *>();
+        QVERIFY(stats);
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"2 saved rounds in English"});
+        stats->chooseActivity(QStringLiteral("meteor_maths"));
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"1 saved round in English"});
+
+        // A round saved elsewhere reaches the page on the next load; the choice stays.
+        save(Round().id("maths-2").game("meteor_maths").at("2024-03-01T12:00:00Z"));
+        awaitTask(screen->state().load());
+        QVERIFY(hubPageSettled(screen->state()));
+        QVERIFY(stats);
+        QVERIFY(shownPage<ArcadeDetailedStats>(screen.get()) == stats);
+        QCOMPARE(stats->selectedActivity(), std::optional<QString>("meteor_maths"));
+        QCOMPARE(shownTexts(stats, "stats-count"), QStringList{"2 saved rounds in English"});
+    }
+
+    void checksPage_data()
+    {
+        QTest::addColumn<bool>("restricted");
+        QTest::newRow("open") << false;
+        QTest::newRow("restricted") << true;
+    }
+
+    void checksPage()
+    {
+        QFETCH(bool, restricted);
+        auto screen = hub(restricted);
+        QVERIFY(screen);
+        screen->state().go(ArcadePlatformPage::assess);
+        ArcadeChecksPage *page = shownPage<ArcadeChecksPage>(screen.get());
+        QVERIFY(page);
+        QStringList checks;
+        for (const ArcadeGameCard *card : page->findChildren<ArcadeGameCard *>())
+            checks.append(card->game().id);
+        QCOMPARE(checks, QStringList({"quick_reading_check", "attention_profile", "maths_profile", "memory_check"}));
+        QCOMPARE(shownTexts(page, "hub-section-title-text"), QStringList{"Saved Skill Checks"});
+        QVERIFY(page->findChild<ArcadeAssessmentHistory *>());
+        if (!restricted) {
+            // A check card opens its sheet; starting there asks the hub to launch it.
+            QSignalSpy started(screen.get(), &ArcadePlatformScreen::gameRequested);
+            QTest::mouseClick(page->findChildren<ArcadeGameCard *>().at(3), Qt::LeftButton);
+            ArcadeGameDetail *detail = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (detail = screen->findChild<ArcadeGameDetail *>()) != nullptr; }));
+            QTest::mouseClick(detail->startButton(), Qt::LeftButton);
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(started.first().at(0).value<ArcadeGameDefinition>().id, QStringLiteral("memory_check"));
+            QTRY_VERIFY(!screen->findChild<ArcadeGameDetail *>());
+            page = shownPage<ArcadeChecksPage>(screen.get());
+        }
+        QCOMPARE(shownButton(page, "hub-checks-parents") != nullptr, !restricted);
+        QTest::mouseClick(shownButton(page, "hub-checks-practice"), Qt::LeftButton);
+        QCOMPARE(screen->state().page(), ArcadePlatformPage::skillPacks);
+        if (!restricted) {
+            screen->state().go(ArcadePlatformPage::assess);
+            page = shownPage<ArcadeChecksPage>(screen.get());
+            QCOMPARE(shownButton(page, "hub-checks-parents")->text(), QStringLiteral("Information for parents"));
+            QTest::mouseClick(shownButton(page, "hub-checks-parents"), Qt::LeftButton);
+            QCOMPARE(screen->state().page(), ArcadePlatformPage::support);
+        }
     }
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "../shown_widgets.h"
+
 #include "arcade/platform/arcade_platform_screen.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "core/error_zone.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <memory>
@@ -32,4 +35,22 @@ inline std::unique_ptr<ArcadePlatformScreen> settledHub(ArcadePlatformInputs inp
     if (!hubPageSettled(screen->state()))
         return nullptr;
     return screen;
+}
+
+// The page of type `Page` the hub shows now (an earlier copy may still wait for its deletion).
+template <typename Page>
+Page *shownPage(const QWidget *hub)
+{
+    Page *shown = nullptr;
+    const bool found = QTest::qWaitFor([hub, &shown] {
+        for (Page *page : hub->findChildren<Page *>()) {
+            if (page->isVisibleTo(hub->window()))
+                shown = page;
+        }
+        return shown != nullptr;
+    }, 5000);
+    // Widgets a page adds while shown appear once their queued show has run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return found ? shown : nullptr;
 }
