@@ -1,4 +1,5 @@
 #include "arcade/platform/views/skill_pack_screen.h"
+#include "arcade/platform/space_theme.h"
 
 #include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/data/arcade_game_repository.h"

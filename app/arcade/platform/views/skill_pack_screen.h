@@ -1,6 +1,7 @@
 #pragma once
 
 #include "arcade/platform/assessments/check_page.h"
+#include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/platform/views/skill_pack_screen_state.h"
 
 #include <QPointer>
