@@ -232,11 +232,11 @@ QCoro::Task<> ArcadePlatformScreenState::launch(ArcadeGameDefinition game, int l
         if (options.launchStage && arcade_launch_games::isGradeGame(game.id)) {
             QVariantMap selection{{QStringLiteral("game"), game.id},
                                   {QStringLiteral("language"), launch->language},
-                                  {QStringLiteral("level"), options.launchStage->level()},
-                                  {QStringLiteral("stage"), options.launchStage->stage()}};
+                                  {QStringLiteral("level"), qlonglong(options.launchStage->level())},
+                                  {QStringLiteral("stage"), qlonglong(options.launchStage->stage())}};
             if (grade) {
-                selection.insert(QStringLiteral("gameBankVersion"), 1);
-                selection.insert(QStringLiteral("contentGrade"), *grade);
+                selection.insert(QStringLiteral("gameBankVersion"), qlonglong(1));
+                selection.insert(QStringLiteral("contentGrade"), qlonglong(*grade));
             }
             launch->content = co_await ArcadeNativeContentCache(*launch->journal).load(selection);
             if (grade) {

@@ -4,6 +4,9 @@
 #include "reward_docs.h"
 #include "test_environment.h"
 
+#include "arcade/factory/arcade_native_content.h"
+#include "arcade/factory/arcade_native_content_cache.h"
+#include "arcade/factory/education_digest.h"
 #include "arcade/platform/arcade_platform_launch.h"
 #include "arcade/platform/arcade_scope_guard.h"
 #include "arcade/platform/assessments/quick_reading_check_screen.h"
@@ -15,7 +18,9 @@
 #include "features/diraziru/hangman_screen.h"
 #include "features/memory/memory_game_screen.h"
 #include "session/session_runtime.h"
+#include "utils/exact_json.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +28,34 @@
 
 using arcade_launch::Hub;
 using arcade_launch::gameById;
+
+namespace {
+
+// Grade-4 sums for stage 1:1 of the maths mission, as the content factory made them and the
+// journal's cache kept them.
+QVariantMap gradeFourSums()
+{
+    QVariantList trials;
+    for (int i = 0; i < 8; ++i) {
+        trials.append(QVariantMap{{"prompt", "12 × 3 = ?"},
+                                  {"options", QStringList{"36", "35", "34", "33"}},
+                                  {"answer", "36"},
+                                  {"sequence", QVariantList()}});
+    }
+    const QVariantMap selection{{"game", "meteor_maths"}, {"language", "en"},          {"level", qlonglong(1)},
+                                {"stage", qlonglong(1)},  {"gameBankVersion", qlonglong(1)}, {"contentGrade", qlonglong(4)}};
+    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
+                              {"selection", selection},
+                              {"audience", QVariantMap{{"age", "9-10"}}},
+                              {"payload", QVariantMap{{"kind", "trials"}, {"trials", trials}}}};
+    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
+    item.insert("digest", educationDigest(item));
+    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('b')));
+    item.insert("revision", qlonglong(2));
+    return item;
+}
+
+} // namespace
 
 class ArcadeGameLaunchTest : public QObject
 {
@@ -32,13 +65,7 @@ private:
     JourneyTestCase m_case;
     const QString m_player = RewardDocs::kLearner;
 
-    ArcadePlatformInputs inputs() const
-    {
-        ArcadePlatformInputs inputs;
-        inputs.playerKey = m_player;
-        inputs.playerName = QStringLiteral("Amy");
-        return inputs;
-    }
+    ArcadePlatformInputs inputs() const { return arcade_launch::hubInputs(m_player); }
 
 private Q_SLOTS:
     void initTestCase() { m_case.beforeAll(); }
@@ -216,6 +243,42 @@ private Q_SLOTS:
         hub.navigator->pop();
         awaitTask(std::move(launching));
         QVERIFY(!hub.state().busy());
+    }
+
+    void gradedContentEarnsOnlyAtTheEarningGrade_data()
+    {
+        QTest::addColumn<QString>("schoolGrade");
+        QTest::addColumn<bool>("rewards");
+        QTest::newRow("earning grade 5 plays grade 4 for practice") << "5" << false;
+        QTest::newRow("earning grade 4 earns") << "4" << true;
+    }
+
+    void gradedContentEarnsOnlyAtTheEarningGrade()
+    {
+        QFETCH(QString, schoolGrade);
+        QFETCH(bool, rewards);
+        ArcadePlatformInputs settings = inputs();
+        settings.student = QVariantMap{{"school_grade", schoolGrade}};
+        Hub hub(settings);
+        QVERIFY(hub.settled());
+        const QVariantMap item = gradeFourSums();
+        awaitTask(hub.state().store()->saveFactoryCheckpoint(
+            ArcadeNativeContentCache::recordName(item.value("selection").toMap()), QVariantMap{{"item", item}}));
+
+        ArcadeLaunchOptions options;
+        options.launchStage = ArcadeStage(1, 1);
+        options.practiceGrade = 4;
+        QCoro::Task<> launching = hub.state().launch(gameById("meteor_maths"), 1, options);
+        QVERIFY2(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000),
+                 qPrintable(hub.navigator->snackBarMessage()));
+        QWidget *top = hub.navigator->topPage();
+        QCOMPARE(top->findChild<ArcadeStageFrame *>()->contentSourceLabel()->text(), QStringLiteral("Grade 4 activities"));
+        const ArcadeMissionScreenArguments &arguments = top->findChild<ArcadeMissionScreen *>()->state()->arguments();
+        QVERIFY(arguments.serverTrials);
+        QCOMPARE(arguments.serverTrials->size(), 8);
+        QCOMPARE(arguments.rewardService.has_value(), rewards);
+        hub.navigator->pop();
+        awaitTask(std::move(launching));
     }
 
     void lockedStageShowsTheMessage()

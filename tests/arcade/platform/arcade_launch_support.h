@@ -27,6 +27,14 @@ inline ArcadeGameDefinition gameById(const QString &id)
     return *game;
 }
 
+inline ArcadePlatformInputs hubInputs(const QString &player)
+{
+    ArcadePlatformInputs inputs;
+    inputs.playerKey = player;
+    inputs.playerName = QStringLiteral("Amy");
+    return inputs;
+}
+
 // The parent's answer: 0 off, 1 none, 2 a failing family service, 3 on.
 inline QCoro::Task<std::optional<bool>> answerWith(QStringList &asked, QString id, int answer)
 {

@@ -47,13 +47,7 @@ private:
     JourneyTestCase m_case;
     const QString m_player = RewardDocs::kLearner;
 
-    ArcadePlatformInputs inputs() const
-    {
-        ArcadePlatformInputs inputs;
-        inputs.playerKey = m_player;
-        inputs.playerName = QStringLiteral("Amy");
-        return inputs;
-    }
+    ArcadePlatformInputs inputs() const { return arcade_launch::hubInputs(m_player); }
 
 private Q_SLOTS:
     void initTestCase() { m_case.beforeAll(); }
