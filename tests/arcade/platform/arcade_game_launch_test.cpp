@@ -145,35 +145,77 @@ private Q_SLOTS:
         QVERIFY(!hub.state().busy());
     }
 
+    void practiceOpensUnderItsCaption_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("word mystery") << "hangman" << 3 << "HangmanScreen";
+        QTest::newRow("spelling bee") << "spelling_bee" << 3 << "SpellingBeeScreen";
+        QTest::newRow("memory game, on its free levels") << "memory_match" << 1 << "MemoryLevelsPage";
+        QTest::newRow("a mission") << "meteor_maths" << 3 << "ArcadeMissionScreen";
+    }
+
     void practiceOpensUnderItsCaption()
     {
+        QFETCH(QString, game);
+        QFETCH(int, step);
+        QFETCH(QString, screen);
         Hub hub(inputs());
         QVERIFY(hub.settled());
         ArcadeLaunchOptions options;
         options.assignedPractice =
-            ArcadePracticeLaunch(QStringLiteral("hangman"), 3, QStringLiteral("en"), QStringLiteral("Words from class"));
-        QCoro::Task<> launching = hub.state().launch(gameById("hangman"), 1, options);
+            ArcadePracticeLaunch(game, step, QStringLiteral("en"), QStringLiteral("Words from class"));
+        QCoro::Task<> launching = hub.state().launch(gameById(game), 1, options);
         QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000));
         QWidget *top = hub.navigator->topPage();
-        auto *screen = top->findChild<HangmanScreen *>();
-        QVERIFY(screen);
+        QWidget *opened = nullptr;
+        for (QWidget *child : top->findChildren<QWidget *>()) {
+            if (QString::fromLatin1(child->metaObject()->className()) == screen)
+                opened = child;
+        }
+        QVERIFY(opened);
         QVERIFY(!top->findChild<ArcadeLaunchLevels *>());
         QVERIFY(!top->findChild<ArcadeStageFrame *>());
         auto *caption = top->findChild<QLabel *>(QStringLiteral("arcade-practice-caption"));
         QVERIFY(caption);
         QCOMPARE(caption->text(), QStringLiteral("Words from class"));
-        // The wrapped screen reads the route arguments of the page around it.
-        const QVariantMap arguments = hub.navigator->settingsOf(screen).arguments.toMap();
-        QCOMPARE(arguments.value("level").toInt(), 3);
-        QCOMPARE(arguments.value("arcade").toBool(), true);
-        QCOMPARE(arguments.value("studentSlug").toString(), m_player);
-        QCOMPARE(arguments.value("language").toString(), QStringLiteral("English"));
-        QCOMPARE(arguments.value("hangmanPath").toString(), QStringLiteral("assets/HANGL/LISTE.TXT"));
-        QCOMPARE(screen->launch().studentKey, m_player);
-        QVERIFY(QTest::qWaitFor([screen] { return screen->view() != QLatin1String("starting"); }, 15000));
+        // An own-reward screen reads the route arguments of the page around it.
+        const QVariantMap arguments = hub.navigator->settingsOf(opened).arguments.toMap();
+        if (gameById(game).ownRewards) {
+            QCOMPARE(arguments.value("level").toInt(), step);
+            QCOMPARE(arguments.value("arcade").toBool(), true);
+            QCOMPARE(arguments.value("studentSlug").toString(), m_player);
+            QCOMPARE(arguments.value("language").toString(), QStringLiteral("English"));
+            QCOMPARE(arguments.value("hangmanPath").toString(), QStringLiteral("assets/HANGL/LISTE.TXT"));
+        } else {
+            QVERIFY(arguments.isEmpty());
+            QCOMPARE(qobject_cast<ArcadeMissionScreen *>(opened)->state()->arguments().level, step);
+        }
+        if (auto *mystery = qobject_cast<HangmanScreen *>(opened)) {
+            QCOMPARE(mystery->launch().studentKey, m_player);
+            QVERIFY(QTest::qWaitFor([mystery] { return mystery->view() != QLatin1String("starting"); }, 15000));
+        }
         hub.navigator->pop();
         awaitTask(std::move(launching));
         QVERIFY(!hub.state().busy());
+        QVERIFY(hub.settled());
+    }
+
+    void hubRequestsReachTheLaunch()
+    {
+        Hub hub(inputs());
+        QVERIFY(hub.settled());
+        emit hub.screen->levelsRequested(gameById("meteor_maths"));
+        QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000));
+        QVERIFY(hub.navigator->topPage()->findChild<ArcadeLaunchLevels *>());
+        hub.navigator->pop();
+        QVERIFY(hub.settled());
+        emit hub.screen->gameRequested(gameById("quick_reading_check"), 1);
+        QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000));
+        QVERIFY(hub.navigator->topPage()->findChild<QuickReadingCheckScreen *>());
+        QVERIFY(hub.state().busy());
+        hub.navigator->pop();
         QVERIFY(hub.settled());
     }
 
