@@ -21,6 +21,7 @@
 #include "utils/exact_json.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -290,22 +291,32 @@ private Q_SLOTS:
     void gradedContentEarnsOnlyAtTheEarningGrade_data()
     {
         QTest::addColumn<QString>("schoolGrade");
+        QTest::addColumn<bool>("served");
         QTest::addColumn<bool>("rewards");
-        QTest::newRow("earning grade 5 plays grade 4 for practice") << "5" << false;
-        QTest::newRow("earning grade 4 earns") << "4" << true;
+        QTest::newRow("earning grade 5 plays grade 4 for practice") << "5" << false << false;
+        QTest::newRow("earning grade 4 earns") << "4" << false << true;
+        QTest::newRow("served content opens the next grade") << "4" << true << true;
     }
 
     void gradedContentEarnsOnlyAtTheEarningGrade()
     {
         QFETCH(QString, schoolGrade);
+        QFETCH(bool, served);
         QFETCH(bool, rewards);
         ArcadePlatformInputs settings = inputs();
         settings.student = QVariantMap{{"school_grade", schoolGrade}};
         Hub hub(settings);
         QVERIFY(hub.settled());
-        const QVariantMap item = gradeFourSums();
-        awaitTask(hub.state().store()->saveFactoryCheckpoint(
-            ArcadeNativeContentCache::recordName(item.value("selection").toMap()), QVariantMap{{"item", item}}));
+        QVariantMap item = gradeFourSums();
+        if (served) {
+            item.insert("nextGradeAvailable", true);
+            m_case.fake.backend().route(
+                "POST", QStringLiteral("/v1/app/arcade/students/%1/factory/v1/native-content").arg(m_player),
+                FakeReply::json(QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}}));
+        } else {
+            awaitTask(hub.state().store()->saveFactoryCheckpoint(
+                ArcadeNativeContentCache::recordName(item.value("selection").toMap()), QVariantMap{{"item", item}}));
+        }
 
         ArcadeLaunchOptions options;
         options.launchStage = ArcadeStage(1, 1);
@@ -319,6 +330,11 @@ private Q_SLOTS:
         QVERIFY(arguments.serverTrials);
         QCOMPARE(arguments.serverTrials->size(), 8);
         QCOMPARE(arguments.rewardService.has_value(), rewards);
+        // Only fresh content of the grade that offers the next one makes the next grade available.
+        const std::optional<QVariantMap> availability = awaitTask(hub.state().store()->factoryCheckpoint(
+            ArcadePracticeGrades::availabilityName("meteor_maths", "en", 4)));
+        QVERIFY(availability);
+        QCOMPARE(availability->value("available").toBool(), served);
         hub.navigator->pop();
         awaitTask(std::move(launching));
     }
