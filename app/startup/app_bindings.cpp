@@ -1,5 +1,6 @@
 #include "startup/app_bindings.h"
 
+#include "startup/arcade_game_screen_makers.h"
 #include "features/gamification/rewards/arcade_cloud_database.h"
 #include "session/sync_scope.h"
 #include "database/database_hooks.h"
@@ -108,4 +109,5 @@ void installAppBindings()
     AppNav::setPlayerReconnectPage([]() -> QWidget * { return new PlayerReconnectScreen(); });
     AcceptedInstitutionDashboard::registerAsDashboardBody();
     RegistrationReturnActions::registerAsApplicationFormBar();
+    installArcadeGameScreens();
 }

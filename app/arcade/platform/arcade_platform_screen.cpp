@@ -2,6 +2,7 @@
 
 #include "arcade/cloud/arcade_player_watch.h"
 #include "arcade/platform/arcade_hub_theme.h"
+#include "arcade/platform/arcade_platform_launch.h"
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
 #include "arcade/platform/models/skill_pack_definition.h"
@@ -25,6 +26,7 @@
 #include "arcade/platform/services/developmental_selector.h"
 #include "arcade/platform/space_theme.h"
 #include "arcade/platform/views/arcade_hub_pages.h"
+#include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_shell.h"
@@ -77,6 +79,17 @@ QString hubPageTitle(ArcadePlatformPage page)
     return {};
 }
 
+// Pushes a launch's page on the navigator holding the hub.
+QCoro::Task<QVariant> pushOn(QPointer<QWidget> hub, QWidget *page, RouteSettings settings)
+{
+    Navigator *navigator = hub ? Navigator::of(hub) : nullptr;
+    if (!navigator) {
+        delete page;
+        throw StateError(QStringLiteral("The Arcade is no longer shown."));
+    }
+    co_return co_await navigator->push(page, std::move(settings));
+}
+
 // The hub's own one-line texts.
 QLabel *hubLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css)
 {
@@ -100,6 +113,29 @@ ArcadePlatformScreen::ArcadePlatformScreen(ArcadePlatformInputs inputs, QWidget 
             navigator->showSnackBar(message);
     };
     m_pages = new ArcadeHubPages(m_state, this);
+    m_state->pushPage = [this](QWidget *page, RouteSettings settings) { return pushOn(this, page, std::move(settings)); };
+    // The hub's own launches answer the requests of its tiles, levels and packs while it stands in
+    // a navigator; nothing can open without one.
+    connect(this, &ArcadePlatformScreen::gameRequested, this, [this](const ArcadeGameDefinition &game, int step) {
+        if (Navigator::of(this))
+            ErrorZone::launch(m_state->launch(game, step, ArcadeLaunchOptions()), m_state);
+    });
+    connect(this, &ArcadePlatformScreen::levelsRequested, this, [this](const ArcadeGameDefinition &game) {
+        if (Navigator::of(this))
+            ErrorZone::launch(m_state->launchLevels(game), m_state);
+    });
+    connect(this, &ArcadePlatformScreen::packRequested, this, [this](const SkillPackDefinition &pack) {
+        if (Navigator::of(this))
+            ErrorZone::launch(m_state->launchPack(pack), m_state);
+    });
+    m_state->openInitialContent = [this] {
+        if (Navigator::of(this))
+            ErrorZone::launch(m_state->launchInitialContent(), m_state);
+    };
+    m_state->openInitialPractice = [this] {
+        if (Navigator::of(this))
+            ErrorZone::launch(m_state->launchInitialPractice(), m_state);
+    };
     m_pages->openLevels = [this](const ArcadeGameDefinition &game) { emit levelsRequested(game); };
     m_pages->launch = [this](const ArcadeGameDefinition &game, int step) { emit gameRequested(game, step); };
     m_pages->openPack = [this](const SkillPackDefinition &pack) { emit packRequested(pack); };

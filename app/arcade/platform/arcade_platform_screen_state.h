@@ -26,6 +26,11 @@ struct ArcadeCosmetic;
 class QuickReadingCheckResult;
 class ArcadeAssessmentResult;
 struct ArcadePlatformLaunch;
+struct ArcadeLaunchOptions;
+class ArcadeContentAccess;
+class ArcadePracticeGrades;
+class ArcadeStage;
+struct RouteSettings;
 class DevelopmentalProgressStore;
 struct SkillPackDefinition;
 class QWidget;
@@ -160,6 +165,24 @@ public:
     // returned snapshot shows in the hub. ArcadePlatformScopeChanged once the hub moved on.
     QCoro::Task<> saveReadingCheck(QuickReadingCheckResult check, int generation);
     QCoro::Task<> saveBattery(ArcadeAssessmentResult check, int generation);
+    // Opens a game or check: refusals stop silently; a launch game without a stage, pack or
+    // practice opens its levels instead. Completes once the child has left the game.
+    QCoro::Task<> launch(ArcadeGameDefinition game, int level, ArcadeLaunchOptions options);
+    // The levels of a launch game; each stage chosen there (or next on a stage result) is launched.
+    QCoro::Task<> launchLevels(ArcadeGameDefinition game);
+    // A skill pack's own page, its games launched as the pack's run; the hub reloads afterwards.
+    QCoro::Task<> launchPack(SkillPackDefinition pack, std::function<void()> onOpened = {});
+    // The initial pack or check, and the initial practice, that a family screen asked for; the
+    // hub is left once they were played.
+    QCoro::Task<> launchInitialContent();
+    QCoro::Task<> launchInitialPractice();
+    // Which games may be played in the journal profile's language.
+    ArcadeContentAccess access() const;
+    // The launch's page wrappers: the stage frame (or the practice caption), the scope guard at the
+    // launch's identity revision and the Arcade theme around it.
+    QWidget *protect(const std::shared_ptr<ArcadePlatformLaunch> &launch, QWidget *page);
+    QWidget *stageFrame(const std::shared_ptr<ArcadePlatformLaunch> &launch, QWidget *page);
+
     // Tests: runs after a save's journal write and before its developmental import.
     static void setBeforeDevelopmentalImportForTesting(std::function<void()> hook);
 
@@ -172,6 +195,14 @@ public:
     std::function<void(const ArcadeGameDefinition &)> openDetail;
     // Opens a skill pack's own screen; the hub reloads when it closes.
     std::function<void(const SkillPackDefinition &)> openPack;
+    // Pushes a page of the hub's launches and completes with what it closed with.
+    std::function<QCoro::Task<QVariant>(QWidget *page, RouteSettings settings)> pushPage;
+    // The skill pack page: given the pack, the journal, the launch of one of its games (game id, run
+    // id, position) and the launch of a game outside the pack.
+    using PackPlay = std::function<QCoro::Task<>(QString gameId, QString runId, int index)>;
+    using PackPlayOutside = std::function<QCoro::Task<>(QString gameId)>;
+    std::function<QWidget *(const SkillPackDefinition &, std::shared_ptr<ArcadePlatformStore>, PackPlay, PackPlayOutside)>
+        packScreen;
 
 Q_SIGNALS:
     void changed();
@@ -189,6 +220,16 @@ private:
     void clearForScope();
     void scheduleInitialOpenings(int generation);
     static std::optional<QString> seededLanguage(const std::optional<QVariantMap> &student);
+    QCoro::Task<QWidget *> launchPage(std::shared_ptr<ArcadePlatformLaunch> launch);
+    static QCoro::Task<> runStages(QPointer<ArcadePlatformScreenState> self, ArcadeGameDefinition game,
+                                   ArcadePracticeGrades grades, int revision, QString scope, QString player,
+                                   ArcadeStage first);
+    static QCoro::Task<> syncStages(QPointer<ArcadePlatformScreenState> self, ArcadePracticeGrades grades, QString gameId);
+    static QCoro::Task<> changeLanguageThrough(QPointer<ArcadePlatformScreenState> self, QString code);
+    static QCoro::Task<> playFromPack(QPointer<ArcadePlatformScreenState> self, QString gameId,
+                                      std::optional<QString> packId, std::optional<QString> runId,
+                                      std::optional<int> index);
+    bool samePlayer(int identityRevision, const QString &scope, const QString &player) const;
 
     ArcadePlatformInputs m_inputs;
     std::shared_ptr<ArcadePlatformStore> m_store;
@@ -214,4 +255,5 @@ private:
     bool m_started = false;
     std::optional<DevelopmentalSection> m_section;
     QString m_query;
+    bool m_openingInitialContent = false;
 };

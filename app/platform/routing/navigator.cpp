@@ -312,7 +312,7 @@ RouteSettings Navigator::topSettings() const
 RouteSettings Navigator::settingsOf(const QWidget *page) const
 {
     for (const Entry &entry : m_entries)
-        if (page && entry.page == page)
+        if (page && entry.page && (entry.page == page || entry.page->isAncestorOf(page)))
             return entry.settings;
     return {};
 }

@@ -74,7 +74,8 @@ public:
     QWidget *topPage() const;
     // The settings of the top page (empty name for a page pushed directly).
     RouteSettings topSettings() const;
-    // The settings of the entry holding `page`, covered or not; empty for a page it does not hold.
+    // The settings of the entry holding `page` (the entry's page or a widget inside it), covered or
+    // not; empty for a page it does not hold.
     RouteSettings settingsOf(const QWidget *page) const;
     QList<QWidget *> pages() const;
 
