@@ -1,5 +1,6 @@
 #include "features/platform_v3/desktop_destination_rail.h"
 
+#include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_icons.h"
 #include "ui/plain_label.h"
 
@@ -60,14 +61,13 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
         const QIcon icon = item.second;
         const bool isSelected = label == selected;
         auto *entry = new QToolButton(list);
+        markSelectableButton(entry, isSelected);
         entry->setObjectName(QStringLiteral("family-nav-") + label);
         entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         entry->setText(QStringLiteral(" ") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setAccessibleName(label);
         entry->setIcon(railIcon(icon, isSelected ? QColor::fromRgba(kSelectedIcon) : QColor::fromRgba(kRailMuted), ratio));
         entry->setIconSize(QSize(24, 24));
-        entry->setCheckable(true);
-        entry->setChecked(isSelected);
         entry->setMinimumHeight(48);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         entry->setStyleSheet(
@@ -75,9 +75,8 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
                            " text-align: left; color: %1; background: %2; }")
                 .arg(isSelected ? QStringLiteral("white") : QColor::fromRgba(kRailMuted).name(),
                      isSelected ? QStringLiteral("rgba(212, 247, 135, 0.14)") : QStringLiteral("transparent")));
-        // The checked state shows the selection; a tap never takes it away, the owner decides.
-        connect(entry, &QToolButton::clicked, this, [entry, isSelected, label, onSelected] {
-            entry->setChecked(isSelected);
+        // The owner decides what is selected; a tap only reports the label.
+        connect(entry, &QToolButton::clicked, this, [label, onSelected] {
             if (onSelected)
                 onSelected(label);
         });

@@ -12,6 +12,7 @@
 #include "ui/plain_label.h"
 #include "ui/text_scale.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,7 @@ ZoriShell::ZoriShell(QString title, QWidget *body, Options options, QWidget *par
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("zori-shell-column"));
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -85,7 +87,10 @@ ZoriShell::ZoriShell(QString title, QWidget *body, Options options, QWidget *par
     auto *centre = new QWidget;
     auto *centring = new QHBoxLayout(centre);
     centring->setContentsMargins(0, 0, 0, 0);
-    centring->addWidget(m_column, 1, Qt::AlignHCenter);
+    // The column takes the width up to its limit; the stretches share what is left.
+    centring->addStretch(1);
+    centring->addWidget(m_column, 1000);
+    centring->addStretch(1);
     m_workspace = new DesktopWorkspace(centre, m_options.rail, m_options.rail != nullptr);
     outer->addWidget(new ZoriBackdrop(m_workspace, this), 1);
     if (m_options.bottomBar)
@@ -165,8 +170,10 @@ void ZoriShell::refresh()
 
     const bool wide = desktopWorkspaceAvailable(this);
     m_column->setMaximumWidth(wide ? (m_options.rail ? kWideRailWidth : m_options.maxWidth) : kNarrowWidth);
-    if (m_options.rail)
+    if (m_options.rail && m_options.rail->isHidden() == wide) {
         m_options.rail->setVisible(wide);
+        QCoreApplication::postEvent(m_workspace, new QEvent(QEvent::LayoutRequest));
+    }
     if (m_options.bottomBar)
         m_options.bottomBar->setVisible(!(wide && m_options.rail));
     if (m_back && !m_options.onBack) {

@@ -1,5 +1,6 @@
 #include "features/family/zori/zori_views.h"
 
+#include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
@@ -22,27 +23,6 @@
 #include <cmath>
 
 namespace {
-const char *const kZoriHeadingProperty = "zoriHeading";
-
-QAccessibleInterface *zoriHeadingFactory(const QString &, QObject *object)
-{
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && widget->property(kZoriHeadingProperty).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Heading);
-    return nullptr;
-}
-
-void markZoriHeading(QLabel *label)
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(zoriHeadingFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-    label->setProperty(kZoriHeadingProperty, true);
-    label->setAccessibleName(label->text());
-}
-
 QColor zoriAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -114,9 +94,11 @@ ZoriSection::ZoriSection(const QString &title, const QString &actionLabel, std::
     m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_row->setContentsMargins(0, 20, 0, 10);
     m_row->setSpacing(8);
-    m_heading = plainLabel(title, this, QStringLiteral("zori-section-title"));
+    m_heading = plainLabel(QString(), this, QStringLiteral("zori-section-title"));
+    markHeading(m_heading);
+    m_heading->setText(title);
+    m_heading->setAccessibleName(title);
     m_heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    markZoriHeading(m_heading);
     m_row->addWidget(m_heading, 1);
     if (onAction) {
         const QString label = actionLabel.trimmed().isEmpty() ? QStringLiteral("See all") : actionLabel;
@@ -193,6 +175,7 @@ void ZoriNotice::announce()
 {
     QAccessibleEvent event(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
+    Q_EMIT announced(m_text->text());
 }
 
 ZoriEmpty::ZoriEmpty(const QString &title, const QString &message, const QIcon &icon, QWidget *parent)
@@ -260,18 +243,13 @@ ZoriOrb::ZoriOrb(const QIcon &icon, const QString &label, const QColor &accent, 
       m_selection(selected ? 1.0 : 0.0)
 {
     setObjectName(QStringLiteral("zori-orb"));
+    markSelectableButton(this, selected);
     setText(label);
     setAccessibleName(label);
-    setCheckable(true);
-    setChecked(selected);
     setEnabled(bool(onTap));
     setFixedSize(size, size);
-    if (onTap) {
-        connect(this, &QAbstractButton::clicked, this, [this, onTap] {
-            setChecked(m_selected);
-            onTap();
-        });
-    }
+    if (onTap)
+        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
     if (m_avatar) {
         m_avatar->setParent(this);
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -310,7 +288,7 @@ void ZoriOrb::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    setChecked(selected);
+    markSelectableButton(this, selected);
     animate(m_select, m_selection, selected ? 1.0 : 0.0, ZoriLook::motion(this, 180));
 }
 

@@ -83,6 +83,10 @@ public:
     QString message() const;
     void setMessage(const QString &message);
 
+Q_SIGNALS:
+    // Sent with each announcement to assistive technology.
+    void announced(const QString &message);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -350,7 +350,7 @@ private slots:
         QVERIFY(navigation->bar()->width() <= FamilyNavigation::kMaxBarWidth);
         QCOMPARE(navigation->barGrid()->columnsFor(navigation->bar()->width()), perRow);
         auto *missions = navigation->findChild<QAbstractButton *>(QStringLiteral("family-nav-Do"));
-        QCOMPARE(missions->text(), QStringLiteral("Missions"));
+        QCOMPARE(missions->text(), QStringLiteral("My Missions"));
         QCOMPARE(missions->accessibleName(), QStringLiteral("My Missions"));
         QTest::mouseClick(missions, Qt::LeftButton);
         QCOMPARE(chosen, QStringList{QStringLiteral("Do")});

@@ -3,6 +3,7 @@
 #include "features/family/presentation/kit/family_grid_layout.h"
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
+#include "features/family/zori/zori_accessible.h"
 #include "features/platform_v3/desktop_destination_rail.h"
 #include "ui/desktop_workspace.h"
 #include "ui/kestrova_language_scope.h"
@@ -44,14 +45,21 @@ QString FamilyNavigation::displayLabel(const QString &label) const
     return FamilyV3Copy::of(this).text(shown);
 }
 
+QString FamilyNavigation::barName(const QString &label) const
+{
+    if (label == QLatin1String("Worlds"))
+        return FamilyV3Copy::of(this).text(QStringLiteral("Vuvivovo Dereds"));
+    return displayLabel(label);
+}
+
 QString FamilyNavigation::barLabel(const QString &label) const
 {
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    if (label == QLatin1String("Do"))
-        return copy.text(QStringLiteral("Missions"));
-    if (label == QLatin1String("Worlds"))
-        return copy.isAfrikaans() ? QStringLiteral("Wêrelde") : QStringLiteral("Worlds");
-    return copy.text(label);
+    if (copy.isAfrikaans() && label == QLatin1String("Do"))
+        return QStringLiteral("Missies");
+    if (copy.isAfrikaans() && label == QLatin1String("Worlds"))
+        return QStringLiteral("Wêrelde");
+    return barName(label);
 }
 
 void FamilyNavigation::rebuild()
@@ -60,6 +68,7 @@ void FamilyNavigation::rebuild()
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -110,15 +119,14 @@ void FamilyNavigation::rebuild()
         const QIcon icon = destination.second;
         const bool selected = label == m_selected;
         auto *item = new QToolButton(m_bar);
+        markSelectableButton(item, selected);
         item->setObjectName(QStringLiteral("family-nav-") + label);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         item->setText(QString(barLabel(label)).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        item->setAccessibleName(displayLabel(label));
+        item->setAccessibleName(barName(label));
         const QColor colour = selected ? QColor::fromRgba(kSelectedColour) : QColor::fromRgba(kFamilyBarMuted);
         item->setIcon(familyIconPixmap(icon, 24, colour, this));
         item->setIconSize(QSize(24, 24));
-        item->setCheckable(true);
-        item->setChecked(selected);
         item->setMinimumHeight(56);
         item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         item->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; margin: 4px; font-weight: 700;"
@@ -126,8 +134,7 @@ void FamilyNavigation::rebuild()
                                 .arg(colour.name(), selected ? QStringLiteral("rgba(212, 247, 135, 0.12)")
                                                              : QStringLiteral("transparent")));
         const QString own = label;
-        connect(item, &QToolButton::clicked, this, [this, item, selected, own] {
-            item->setChecked(selected);
+        connect(item, &QToolButton::clicked, this, [this, own] {
             if (m_onSelect)
                 m_onSelect(own);
         });

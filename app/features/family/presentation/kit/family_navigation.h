@@ -34,7 +34,9 @@ public:
     static int itemsPerRow(int destinations, int barWidth, double textScale);
     // The label shown for a destination (through the family copy table).
     QString displayLabel(const QString &label) const;
-    // The bar's shorter visible text of a destination.
+    // The bar's name of a destination ("Worlds" reads "Vuvivovo Dereds" there) and its visible
+    // text (shorter in Afrikaans: "Missies", "Wêrelde").
+    QString barName(const QString &label) const;
     QString barLabel(const QString &label) const;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "features/family/presentation/kit/family_grid_layout.h"
 #include "features/family/presentation/kit/family_views.h"
+#include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
 #include "ui/plain_label.h"
@@ -130,19 +131,14 @@ FamilyBubble::FamilyBubble(const QString &title, const QIcon &icon, Options opti
     : QAbstractButton(parent), m_title(title), m_icon(icon), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("family-bubble"));
+    markSelectableButton(this, m_options.selected);
     setText(title);
     setAccessibleName(semanticsLabel(title, m_options));
-    setCheckable(m_options.selected);
-    setChecked(m_options.selected);
     setEnabled(bool(m_options.onTap));
     setCursor(m_options.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (m_options.onTap) {
         const FamilyAction tap = m_options.onTap;
-        connect(this, &QAbstractButton::clicked, this, [this, tap] {
-            if (isCheckable())
-                setChecked(m_options.selected);
-            tap();
-        });
+        connect(this, &QAbstractButton::clicked, this, [tap] { tap(); });
     }
     if (m_options.leading) {
         m_leading = m_options.leading(this);

@@ -106,6 +106,7 @@ void FamilyPicturePicker::rebuild()
     while (QLayoutItem *item = m_results->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;

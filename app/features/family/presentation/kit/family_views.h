@@ -16,6 +16,7 @@
 
 class ClampedLabel;
 class FamilyGridLayout;
+class QGridLayout;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -36,24 +37,95 @@ struct FamilyViewHooks
 // An icon drawn in one colour at `size` points (the device pixel ratio of `widget`).
 QPixmap familyIconPixmap(const QIcon &icon, int size, const QColor &colour, const QWidget *widget = nullptr);
 
-// An empty state: the icon, the title in the large title style and the text, centred.
-class FamilyEmpty : public QFrame
-{
-    Q_OBJECT
-public:
-    FamilyEmpty(const QString &title, const QString &text, const QIcon &icon, QWidget *parent = nullptr);
-};
-
-// A plain rounded panel of the family screens.
+// A rounded panel of the family screens (corners of 28, a hairline border) around its content.
 class FamilyPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit FamilyPanel(QWidget *content = nullptr, QWidget *parent = nullptr);
+    explicit FamilyPanel(QWidget *content = nullptr, const QColor &colour = Qt::white, int inset = 18,
+                         QWidget *parent = nullptr);
     QVBoxLayout *column() const { return m_column; }
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    QColor m_colour;
     QVBoxLayout *m_column;
+};
+
+// An empty state in pale lavender: the icon, the title in the large title style and the text,
+// centred; no action.
+class FamilyEmpty : public FamilyPanel
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb kBackground = 0xFFECE5FA;
+    static constexpr QRgb kIcon = 0xFF6550A1;
+
+    FamilyEmpty(const QString &title, const QString &text, const QIcon &icon, QWidget *parent = nullptr);
+};
+
+// A section title in the large title style with an optional subtitle; 26 above, 14 below.
+class FamilySection : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FamilySection(const QString &title, const QString &subtitle = QString(), QWidget *parent = nullptr);
+};
+
+// Children in one column, or two from 680 wide; 16 between columns and rows.
+class FamilyFlow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FamilyFlow(const QList<QWidget *> &children, QWidget *parent = nullptr);
+    static int columnsFor(int width) { return width >= 680 ? 2 : 1; }
+    FamilyGridLayout *grid() const { return m_grid; }
+
+private:
+    FamilyGridLayout *m_grid;
+};
+
+// A purple banner: a gold icon and an eyebrow, then the title and a message.
+class FamilySparkHeader : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb kIconColour = 0xFFFFDF84;
+
+    FamilySparkHeader(const QString &eyebrow, const QString &title, const QString &message, const QIcon &icon,
+                      QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A loading state: the message, announced when shown or changed, over three placeholder bars.
+class FamilyLoadingPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FamilyLoadingPanel(const QString &message, QWidget *parent = nullptr);
+
+    QString message() const;
+    void setMessage(const QString &message);
+    QList<QWidget *> bars() const { return m_bars; }
+
+Q_SIGNALS:
+    // Sent with each announcement to assistive technology.
+    void announced(const QString &message);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void announce();
+
+    QLabel *m_message;
+    QList<QWidget *> m_bars;
 };
 
 // The live frame of the family home: the family look, an app bar with the title and no back control,
@@ -85,7 +157,8 @@ private:
 };
 
 // A tappable card of the family screens (title, subtitle, icon, colour): one button named by its
-// title, enabled only with an action.
+// title, enabled only with an action. Leading icon, texts and a trailing mark in a row, or with
+// `topRow` the two icons on a row above the texts.
 class FamilyTapTile : public QAbstractButton
 {
     Q_OBJECT
@@ -101,19 +174,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    QBoxLayout *rowLayout() const { return m_row; }
-    QLabel *iconLabel() const { return m_icon; }
+    // The card's fill and outline.
+    virtual QColor fillColour() const;
+    virtual QColor outlineColour() const;
+    void setTrailing(QLabel *trailing);
+    void arrange(bool topRow);
     QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *subtitleLabel() const { return m_subtitleLabel; }
+    QLabel *leadingLabel() const { return m_icon; }
 
 private:
     QColor m_colour;
-    QBoxLayout *m_row;
+    QGridLayout *m_grid;
     QLabel *m_icon;
+    QWidget *m_texts;
     QLabel *m_titleLabel;
     QLabel *m_subtitleLabel;
+    QLabel *m_trailing = nullptr;
 };
 
-// An action card of the family home; without an action it shows a lock and a fainter tint.
+// An action card of the family home: dark, tinted from its accent; a chevron with an action, a lock
+// and a fainter tint without one; the icons move to a top row above text scale 1.5.
 class FamilyActionCard : public FamilyTapTile
 {
     Q_OBJECT
@@ -121,25 +202,29 @@ public:
     FamilyActionCard(const QString &title, const QString &subtitle, const QIcon &icon, FamilyAction onTap,
                      const QColor &colour, QWidget *parent = nullptr);
 
-    bool showsLock() const { return m_lock != nullptr; }
+    bool showsLock() const { return m_locked; }
+    bool iconsOnTopRow() const { return m_topRow; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    QColor fillColour() const override;
+    QColor outlineColour() const override;
 
 private:
     void placeIcons();
 
-    QLabel *m_lock = nullptr;
+    bool m_locked;
+    bool m_topRow = false;
 };
 
-// A destination tile: title, subtitle, icon and a forward arrow.
+// A white destination card: the icon, the title over the subtitle and a chevron.
 class FamilyDestination : public FamilyTapTile
 {
     Q_OBJECT
 public:
     FamilyDestination(const QString &title, const QString &subtitle, const QIcon &icon, FamilyAction onTap,
-                      const QColor &colour, QWidget *parent = nullptr);
+                      const QColor &colour = QColor(0x65, 0x50, 0xA1), QWidget *parent = nullptr);
 };
 
 // A child's identity header: the 76-point portrait (an empty-wallet one when none is given), the
