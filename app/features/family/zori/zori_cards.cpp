@@ -7,6 +7,7 @@
 #include "ui/screen_reader_hidden.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -25,6 +26,9 @@
 #include <cmath>
 
 namespace {
+// More than the depth of layouts between a card's body and the scrolling list.
+constexpr int kLayoutPasses = 12;
+
 // The header's interface: a button that is expandable and, while open, expanded.
 class ZoriCardHeaderAccessible : public QAccessibleWidget
 {
@@ -123,6 +127,12 @@ void ZoriCardGroup::preserve()
     QScrollArea *area = m_keeping.area;
     if (m_closed || m_generation != m_keeping.generation || !card || !area || !card->isVisible() || !m_keeping.top
         || userIsScrolling(area))
+        return;
+    // Measure the page as it is laid out now, not as it was before the heights changed: each level
+    // of nested layouts asks the one around it again, so the requests are sent until none is left.
+    for (int pass = 0; pass < kLayoutPasses; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!card || !card->isVisible())
         return;
     QScrollBar *bar = area->verticalScrollBar();
     const int drift = windowTopOf(card) - *m_keeping.top;
