@@ -6,7 +6,14 @@
 #include "database/database_hooks.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
 #include "features/affiliated/institution_dashboard/services/catchup_storage.h"
+#include "arcade/platform/data/arcade_game_repository.h"
+#include "arcade/players/player_portrait.h"
+#include "core/error_zone.h"
 #include "features/family/player_reconnect_screen.h"
+#include "features/family/presentation/kit/family_picture.h"
+#include "features/family/presentation/kit/family_views.h"
+#include "features/family/presentation/kit/parent_feedback.h"
+#include "services/arcade_audio_service.h"
 #include "features/gamification/progress_changes.h"
 #include "features/gamification/rewards/arcade_progress_changes.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
@@ -48,6 +55,30 @@ QCoro::Task<> markRewardsUpgradeRequired(QString learner, std::optional<QString>
 {
     if (const std::optional<QString> key = RewardAccountStore::scopeKeyFromSyncScope(syncScope))
         co_await RewardAccountStore::instance().markUpgradeRequired(learner, *key);
+}
+
+// The family kit's interface cue and the views it draws from the arcade: one game sound service
+// kept for the process, the catalogue's pictures and the empty-wallet portrait.
+void bindFamilyKit()
+{
+    static const auto familyAudio = [] {
+        static const std::shared_ptr<ArcadeAudioService> s_service = ArcadeAudioService::forGame();
+        return s_service;
+    };
+    ParentFeedback::setCueHooks([] { ErrorZone::launch(familyAudio()->playFactoryCue(QStringLiteral("press"), 18)); },
+                                [] { ErrorZone::launch(familyAudio()->stopFactoryAudio()); });
+    FamilyPictureHooks::instance().game = [](const QString &gameId) -> std::optional<FamilyGameArt> {
+        const std::optional<ArcadeGameDefinition> game = ArcadeGameRepository::byId(gameId);
+        if (!game)
+            return std::nullopt;
+        QString image = game->image;
+        if (!image.isEmpty() && !image.startsWith(QLatin1Char(':')))
+            image.prepend(QStringLiteral(":/"));
+        return FamilyGameArt{game->title, image};
+    };
+    FamilyViewHooks::instance().emptyPortrait = [](const QString &name, int size, const QColor &ring, QWidget *parent) -> QWidget * {
+        return new PlayerPortrait(RevezWallet(), std::nullopt, name, size, ring, parent);
+    };
 }
 
 void bindDatabase()
@@ -110,4 +141,5 @@ void installAppBindings()
     AcceptedInstitutionDashboard::registerAsDashboardBody();
     RegistrationReturnActions::registerAsApplicationFormBar();
     installArcadeGameScreens();
+    bindFamilyKit();
 }

@@ -19,6 +19,14 @@ void ClampedLabel::setFullText(QString text)
     clamp();
 }
 
+void ClampedLabel::setMaxLines(int maxLines)
+{
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    clamp();
+}
+
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);

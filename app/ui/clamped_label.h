@@ -10,6 +10,8 @@ public:
 
     const QString &fullText() const { return m_full; }
     void setFullText(QString text);
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int maxLines);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFrame>
 
+#include <algorithm>
+
 bool desktopWorkspaceAvailable(const QWidget *widget)
 {
     if (!widget)
@@ -33,6 +35,19 @@ void DesktopWorkspace::setEnabledFlag(bool enabled)
         return;
     m_enabled = enabled;
     relayout();
+}
+
+QSize DesktopWorkspace::sizeHint() const
+{
+    QSize size = m_content ? m_content->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+    if (m_navigation && !m_navigation->isHidden()) {
+        const QSize navigation = m_navigation->sizeHint().expandedTo(QSize(0, 0));
+        if (m_wide)
+            size = QSize(size.width() + kNavigationWidth + 1, std::max(size.height(), navigation.height()));
+        else
+            size = QSize(std::max(size.width(), navigation.width()), size.height() + navigation.height());
+    }
+    return size;
 }
 
 void DesktopWorkspace::resizeEvent(QResizeEvent *event)
@@ -78,8 +93,10 @@ void DesktopWorkspace::relayout()
             m_content->setGeometry(kNavigationWidth + 1, 0, qMax(0, w - kNavigationWidth - 1), h);
     } else {
         m_divider->hide();
-        const int navigationHeight =
-            m_navigation ? qBound(0, m_navigation->sizeHint().expandedTo(m_navigation->minimumSize()).height(), h) : 0;
+        // A navigation its owner hid (a rail kept only for wide windows) takes no room.
+        const int navigationHeight = m_navigation && !m_navigation->isHidden()
+                                         ? qBound(0, m_navigation->sizeHint().expandedTo(m_navigation->minimumSize()).height(), h)
+                                         : 0;
         if (m_content)
             m_content->setGeometry(0, 0, w, h - navigationHeight);
         if (m_navigation)

@@ -24,6 +24,8 @@ public:
     bool isEnabledFlag() const { return m_enabled; }
     void setEnabledFlag(bool enabled);
     bool isWide() const { return m_wide; }
+    // The content's size hint, with the navigation beside or below it.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The navigation redraws itself as a side rail or a bottom bar.

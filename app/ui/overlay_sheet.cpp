@@ -66,7 +66,7 @@ private:
 };
 } // namespace
 
-OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title)
+OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title, bool titled)
     : QWidget(host), m_kind(kind), m_title(title), m_content(content), m_panel(new QFrame(this))
 {
     setObjectName(kind == Kind::bottomSheet ? QStringLiteral("bottom-sheet") : QStringLiteral("popup-sheet"));
@@ -76,6 +76,17 @@ OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QSt
     m_panel->setObjectName(QStringLiteral("overlay-sheet-panel"));
     m_panel->setAutoFillBackground(true);
     m_panel->setFrameShape(QFrame::StyledPanel);
+
+    auto *layout = new QVBoxLayout(m_panel);
+    if (!titled) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        if (m_content)
+            layout->addWidget(m_content, 1);
+        host->installEventFilter(this);
+        place();
+        return;
+    }
 
     auto *titleLabel = new QLabel(title, m_panel);
     titleLabel->setObjectName(QStringLiteral("overlay-sheet-title"));
@@ -96,7 +107,6 @@ OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QSt
     header->addWidget(titleLabel, 1);
     header->addWidget(close);
 
-    auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(12);
     layout->addLayout(header);
@@ -117,14 +127,25 @@ OverlaySheet *OverlaySheet::showPopup(QWidget *from, QWidget *content, const QSt
     return open(Kind::popup, from, content, title);
 }
 
-OverlaySheet *OverlaySheet::open(Kind kind, QWidget *from, QWidget *content, const QString &title)
+OverlaySheet *OverlaySheet::showBareBottomSheet(QWidget *from, QWidget *content)
+{
+    return open(Kind::bottomSheet, from, content, QString(), false);
+}
+
+void OverlaySheet::setPanelRule(PanelRule rule)
+{
+    m_panelRule = std::move(rule);
+    place();
+}
+
+OverlaySheet *OverlaySheet::open(Kind kind, QWidget *from, QWidget *content, const QString &title, bool titled)
 {
     QWidget *host = hostFor(from);
     if (!host) {
         delete content;
         return nullptr;
     }
-    auto *sheet = new OverlaySheet(kind, host, content, title);
+    auto *sheet = new OverlaySheet(kind, host, content, title, titled);
     sheet->QWidget::show();
     sheet->raise();
     sheet->setFocus(Qt::PopupFocusReason);
@@ -170,7 +191,9 @@ void OverlaySheet::place()
         return;
     setGeometry(host->rect());
     const QRect area = rect();
-    if (m_kind == Kind::bottomSheet) {
+    if (m_panelRule) {
+        m_panel->setGeometry(m_panelRule(area));
+    } else if (m_kind == Kind::bottomSheet) {
         const int width = std::min(area.width(), kSheetMaxWidth);
         const int wanted = std::max(m_panel->sizeHint().height(), kSheetMinHeight);
         const int height = m_heightFraction > 0 ? int(area.height() * m_heightFraction + 0.5)

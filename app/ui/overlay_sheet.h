@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 
 // A titled panel shown over the pages: a bottom sheet along the lower edge, or a popup at the
@@ -17,6 +19,12 @@ public:
 
     static OverlaySheet *showBottomSheet(QWidget *from, QWidget *content, const QString &title);
     static OverlaySheet *showPopup(QWidget *from, QWidget *content, const QString &title);
+    // A bottom sheet without its own title row and close button: `content` brings its own.
+    static OverlaySheet *showBareBottomSheet(QWidget *from, QWidget *content);
+
+    // Where the panel goes inside the host's area (null: the sheet's own rule).
+    using PanelRule = std::function<QRect(const QRect &area)>;
+    void setPanelRule(PanelRule rule);
 
     Kind kind() const { return m_kind; }
     QString title() const { return m_title; }
@@ -48,8 +56,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title);
-    static OverlaySheet *open(Kind kind, QWidget *from, QWidget *content, const QString &title);
+    OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title, bool titled = true);
+    static OverlaySheet *open(Kind kind, QWidget *from, QWidget *content, const QString &title, bool titled = true);
     static QWidget *hostFor(const QWidget *widget);
     void place();
 
@@ -62,4 +70,5 @@ private:
     double m_minimumFraction = 0;
     double m_maximumFraction = 0;
     QWidget *m_dragHandle = nullptr;
+    PanelRule m_panelRule;
 };

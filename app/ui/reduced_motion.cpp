@@ -21,3 +21,8 @@ void ReducedMotion::setForTesting(std::optional<bool> enabled)
 {
     reducedMotionOverride() = enabled;
 }
+
+bool ReducedMotion::platformRequested()
+{
+    return reducedMotionOverride().value_or(false);
+}

@@ -1,5 +1,8 @@
 #include "features/family/zori/zori_look.h"
 
+#include "features/shared/lesson/lesson_fonts.h"
+#include "ui/reduced_motion.h"
+
 #include <QWidget>
 
 namespace {
@@ -15,19 +18,27 @@ QString rgba(const QColor &color)
 ZoriTheme makeTheme()
 {
     ZoriTheme t;
-    t.page = QColor(0x10, 0x14, 0x33);
-    t.sheet = QColor(0x17, 0x1C, 0x42);
-    t.card = QColor(0x1C, 0x22, 0x4B);
-    t.cardBorder = QColor(0x3B, 0x45, 0x73);
-    t.input = QColor(0x24, 0x2B, 0x57);
-    t.accent = QColor(0xB9, 0xA6, 0xFF);
+    t.page = QColor(0x10, 0x14, 0x25);
+    t.sheet = QColor(0x20, 0x28, 0x3D);
+    t.card = QColor(0x20, 0x28, 0x3D);
+    t.cardBorder = QColor(0x3A, 0x45, 0x60);
+    t.input = QColor(0x20, 0x28, 0x3D);
+    t.inputOutline = QColor(0x64, 0x73, 0x8D);
+    t.accent = QColor(0xB6, 0xA0, 0xFF);
     t.onAccent = QColor(0x1B, 0x14, 0x3A);
-    t.text = QColor(0xF3, 0xF1, 0xFF);
-    t.mutedText = QColor(0xB4, 0xB8, 0xD8);
-    t.chipOutline = QColor(0xD7, 0xD9, 0xF0, 0x99);
-    t.backdropStart = QColor(0x0B, 0x10, 0x2B);
-    t.backdropMiddle = QColor(0x24, 0x1A, 0x52);
-    t.backdropEnd = QColor(0x0C, 0x2E, 0x4A);
+    t.text = QColor(0xF5, 0xF6, 0xFF);
+    t.mutedText = QColor(0xBC, 0xC6, 0xD9);
+    t.chipOutline = QColor(0xBC, 0xC6, 0xD9, 0x99);
+    t.child = QColor(0xD4, 0xF7, 0x87);
+    t.learning = QColor(0x9B, 0xDC, 0xFF);
+    t.revez = QColor(0x7D, 0xE2, 0xBD);
+    t.rewards = QColor(0xFF, 0xBD, 0x9A);
+    t.error = QColor(0xFF, 0xAA, 0xAA);
+    t.backdropStart = QColor(0x20, 0x24, 0x3E);
+    t.backdropMiddle = QColor(0x10, 0x14, 0x25);
+    t.backdropEnd = QColor(0x14, 0x2B, 0x35);
+    LessonFonts::ensureRegistered();
+    t.fontFamily = LessonFonts::bundledTextFamily().isEmpty() ? QStringLiteral("Sen") : LessonFonts::bundledTextFamily();
 
     QPalette &p = t.palette;
     p.setColor(QPalette::Window, t.page);
@@ -55,7 +66,8 @@ ZoriTheme makeTheme()
     QColor disabledAccent = t.accent;
     disabledAccent.setAlphaF(0.35f);
     t.styleSheet = QStringLiteral(
-        "QPushButton { min-height: %min%px; padding: 0 20px; border-radius: 14px; border: none;"
+        "* { font-family: \"%font%\"; }"
+        "QPushButton { min-height: %min%px; min-width: %min%px; padding: 0 20px; border-radius: 14px; border: none;"
         " background: %accent%; color: %onAccent%; font-weight: 600; }"
         "QPushButton:disabled { background: %accentDisabled%; }"
         "QPushButton[flat=\"true\"] { background: transparent; color: %accent%; }"
@@ -64,10 +76,10 @@ ZoriTheme makeTheme()
         " border-radius: 16px; border: 1px solid %chip%; background: transparent; color: %text%; }"
         "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
-        " background: %input%; color: %text%; border: 2px solid transparent; border-radius: 12px;"
-        " padding: 8px 12px; selection-background-color: %accent%; selection-color: %onAccent%; }"
+        " background: %input%; color: %text%; border: 1px solid %inputOutline%; border-radius: 12px;"
+        " padding: 9px 13px; selection-background-color: %accent%; selection-color: %onAccent%; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
-        " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; }"
+        " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; padding: 8px 12px; }"
         // Widgets under a style sheet leave the inherited palette aside, so labels and dialogs
         // opened from a themed page take their colours from here.
         "QLabel { color: %text%; }"
@@ -76,6 +88,8 @@ ZoriTheme makeTheme()
         "QMenu::item:selected { background: %card%; }");
     const std::pair<const char *, QString> values[] = {
         {"%min%", QString::number(t.minButtonHeight)},
+        {"%font%", t.fontFamily},
+        {"%inputOutline%", rgba(t.inputOutline)},
         {"%accentDisabled%", rgba(disabledAccent)},
         {"%accent%", rgba(t.accent)},
         {"%onAccent%", rgba(t.onAccent)},
@@ -107,4 +121,27 @@ void ZoriLook::applyTo(QWidget *page)
     page->setPalette(t.palette);
     page->setAutoFillBackground(true);
     page->setStyleSheet(t.styleSheet);
+}
+
+namespace {
+int &zoriBottomInset()
+{
+    static int s_inset = 0;
+    return s_inset;
+}
+} // namespace
+
+int ZoriLook::bottomInset(const QWidget *)
+{
+    return zoriBottomInset();
+}
+
+void ZoriLook::setBottomInsetForTesting(int inset)
+{
+    zoriBottomInset() = inset;
+}
+
+int ZoriLook::motion(const QWidget *, int ms)
+{
+    return ReducedMotion::platformRequested() ? 0 : ms;
 }

@@ -1,47 +1,50 @@
 #include "features/family/zori/zori_shell.h"
 
+#include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_look.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
-#include "ui/kestrova_copy.h"
-#include "ui/kestrova_language_scope.h"
+#include "ui/clamped_label.h"
+#include "ui/desktop_workspace.h"
 #include "ui/kestrova_language_picker.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/text_scale.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-// Child pages use the child accent, the family side the Zori accent.
-constexpr QRgb kZoriShellChildAccent = 0xFFD4F787;
-constexpr QRgb kZoriShellAccent = 0xFFB6A0FF;
-} // namespace
+#include <algorithm>
+#include <cmath>
 
 ZoriShell::ZoriShell(QString title, QWidget *body, Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_body(body)
 {
     setObjectName(QStringLiteral("zori-shell"));
     ZoriLook::applyTo(this);
+    const ZoriTheme &theme = ZoriLook::theme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("zori-shell-bar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("zori-shell-bar"));
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     if (m_options.showBack) {
-        m_back = new QToolButton(bar);
+        m_back = new QToolButton(m_bar);
         m_back->setObjectName(QStringLiteral("zori-shell-back"));
-        m_back->setIcon(LessonIcons::arrowBack(ZoriLook::theme().text));
+        m_back->setIcon(LessonIcons::arrowBack(theme.text));
         m_back->setAutoRaise(true);
         m_back->setMinimumSize(48, 48);
         m_back->setToolTip(QStringLiteral("Back"));
+        m_back->setAccessibleName(QStringLiteral("Back"));
         connect(m_back, &QToolButton::clicked, this, [this] {
             if (m_options.onBack) {
                 m_options.onBack();
@@ -53,25 +56,27 @@ ZoriShell::ZoriShell(QString title, QWidget *body, Options options, QWidget *par
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_eyebrow = plainLabel(QString(), bar, QStringLiteral("zori-shell-eyebrow"));
+    m_eyebrow = plainLabel(QString(), m_bar, QStringLiteral("zori-shell-eyebrow"));
     m_eyebrow->setWordWrap(false);
-    const QColor accent = QColor::fromRgba(m_options.kidMode ? kZoriShellChildAccent : kZoriShellAccent);
+    const QColor accent = m_options.kidMode ? theme.child : theme.accent;
     m_eyebrow->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; letter-spacing: 2px;").arg(accent.name()));
     texts->addWidget(m_eyebrow);
-    m_title = plainLabel(title, bar, QStringLiteral("zori-shell-title"));
+    m_title = new ClampedLabel(title, 2, m_bar);
+    m_title->setObjectName(QStringLiteral("zori-shell-title"));
     m_title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    m_title->setAccessibleName(title);
     texts->addWidget(m_title);
     row->addLayout(texts, 1);
     for (QWidget *action : std::as_const(m_options.actions)) {
-        action->setParent(bar);
+        action->setParent(m_bar);
         row->addWidget(action);
     }
-    row->addWidget(new KestrovaLanguagePicker(bar));
-    outer->addWidget(bar);
+    row->addWidget(new KestrovaLanguagePicker(m_bar));
+    outer->addWidget(m_bar);
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("zori-shell-column"));
-    m_column->setMaximumWidth(m_options.maxWidth);
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -82,21 +87,34 @@ ZoriShell::ZoriShell(QString title, QWidget *body, Options options, QWidget *par
     auto *centre = new QWidget;
     auto *centring = new QHBoxLayout(centre);
     centring->setContentsMargins(0, 0, 0, 0);
-    centring->addWidget(m_column, 1, Qt::AlignHCenter);
-    outer->addWidget(new ZoriBackdrop(centre, this), 1);
+    // The column takes the width up to its limit; the stretches share what is left.
+    centring->addStretch(1);
+    centring->addWidget(m_column, 1000);
+    centring->addStretch(1);
+    m_workspace = new DesktopWorkspace(centre, m_options.rail, m_options.rail != nullptr);
+    outer->addWidget(new ZoriBackdrop(m_workspace, this), 1);
     if (m_options.bottomBar)
         outer->addWidget(m_options.bottomBar);
-    refreshTexts();
+    refresh();
+}
+
+int ZoriShell::toolbarHeightFor(int availableHeight, double textScale)
+{
+    const bool shortPage = availableHeight < kShortPageHeight;
+    if (shortPage || textScale <= 1.3)
+        return 56;
+    return std::clamp(int(std::lround(72 * textScale)), 56, 156);
 }
 
 QString ZoriShell::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 void ZoriShell::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_title->setFullText(title);
+    m_title->setAccessibleName(title);
 }
 
 QString ZoriShell::eyebrowText() const
@@ -121,27 +139,64 @@ QWidget *ZoriShell::replaceBody(QWidget *body)
     return previous;
 }
 
-void ZoriShell::refreshTexts()
+int ZoriShell::columnMaxWidth() const
 {
-    const bool afrikaans = KestrovaCopy::of(this).language() == QLatin1String("af");
-    const QString fallback = m_options.kidMode ? (afrikaans ? QStringLiteral("Kestrova · Speler") : QStringLiteral("Kestrova · Player"))
-                                               : (afrikaans ? QStringLiteral("Kestrova · My Span") : QStringLiteral("Kestrova · My Team"));
-    const QString eyebrow = m_options.eyebrow.value_or(fallback);
-    m_eyebrow->setText(eyebrow);
-    const bool shortPage = height() > 0 && height() < kShortPageHeight;
+    return m_column->maximumWidth();
+}
+
+bool ZoriShell::railShown() const
+{
+    return m_options.rail && !m_options.rail->isHidden();
+}
+
+bool ZoriShell::bottomBarShown() const
+{
+    return m_options.bottomBar && !m_options.bottomBar->isHidden();
+}
+
+void ZoriShell::refresh()
+{
+    const QWidget *window = this->window();
+    const int windowHeight = window && window != this ? window->height() : height();
+    const int available = windowHeight - ZoriLook::bottomInset(this);
+    const bool shortPage = windowHeight > 0 && available < kShortPageHeight;
+    const double scale = textScaleFactor(this);
+
+    const QString fallback = m_options.kidMode ? QStringLiteral("Kestrova · Player") : QStringLiteral("Kestrova · My Team");
+    m_eyebrow->setText(FamilyV3Copy::of(this).text(m_options.eyebrow.value_or(fallback)));
     m_eyebrow->setHidden(shortPage);
-    m_title->setWordWrap(!shortPage);
+    m_title->setMaxLines(shortPage ? 1 : 2);
+    m_bar->setFixedHeight(toolbarHeightFor(windowHeight > 0 ? available : kShortPageHeight, scale));
+
+    const bool wide = desktopWorkspaceAvailable(this);
+    m_column->setMaximumWidth(wide ? (m_options.rail ? kWideRailWidth : m_options.maxWidth) : kNarrowWidth);
+    if (m_options.rail && m_options.rail->isHidden() == wide) {
+        m_options.rail->setVisible(wide);
+        QCoreApplication::postEvent(m_workspace, new QEvent(QEvent::LayoutRequest));
+    }
+    if (m_options.bottomBar)
+        m_options.bottomBar->setVisible(!(wide && m_options.rail));
+    if (m_back && !m_options.onBack) {
+        const Navigator *navigator = Navigator::of(this);
+        m_back->setVisible(navigator && navigator->canPop());
+    }
 }
 
 void ZoriShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    refreshTexts();
+    refresh();
+}
+
+void ZoriShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void ZoriShell::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
-        refreshTexts();
+        refresh();
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Makes a view for a record (a portrait, an avatar, a lesson card) under `parent`.
+using FamilyViewFactory = std::function<QWidget *(QWidget *parent)>;
+using FamilyAction = std::function<void()>;
+
+// Who runs a child's connected learning: the tenant and its centre.
+struct LearningProviderIdentity
+{
+    QString tenantId;
+    QString providerName;
+    QString centreName;
+    QString logoAddress;
+
+    // The trimmed centre name, else "Your centre".
+    QString displayName() const;
+};
+
+// One entry of a learning world ("reports", "schedule", "invoices", "details").
+struct LearningWorldAction
+{
+    QString key;
+    QString title;
+    QString subtitle;
+    QIcon icon;
+    FamilyAction action;
+    FamilyViewFactory avatar;
+};
+
+// A child's connected learning provider with its status and entries.
+struct LearningWorld
+{
+    QString name;
+    QString status;
+    std::optional<LearningProviderIdentity> provider;
+    QList<LearningWorldAction> actions;
+};
+
+// One child on the parent's home: "student:<slug>" for a linked centre learner (the only kind with a
+// world), "player:<id>" for a player of this account.
+struct FamilyChildSummary
+{
+    QString key;
+    QString name;
+    QString worldName;
+    QString grade;
+    FamilyViewFactory portrait;
+    std::optional<LearningWorld> world;
+    QList<LearningWorldAction> actions;
+    bool homeLessonStartable = false;
+
+    static QString studentKey(const QString &slug) { return QStringLiteral("student:") + slug; }
+    static QString playerKey(const QString &playerId) { return QStringLiteral("player:") + playerId; }
+};
+
+enum class FamilyAttentionCategory { lesson, schedule, report, invoice, reward, message };
+
+// "FamilyAttentionCategory.<name>".
+QString toString(FamilyAttentionCategory category);
+// The category of a notification's "destination"; "lesson_result" is a reward, anything unknown a
+// message.
+FamilyAttentionCategory categoryForDestination(const QString &destination);
+
+// One item of the parent's attention list: a new notification or an upcoming lesson.
+struct FamilyAttention
+{
+    QString title;
+    QString subtitle;
+    QIcon icon;
+    FamilyAction action;
+    QDateTime createdAt;
+    std::optional<QDateTime> startsAt;
+    bool unread = false;
+    FamilyAttentionCategory category = FamilyAttentionCategory::message;
+    QString sourceName;
+};
+
+// How many Reduz a confirmed mission command has just awarded, or none. `command` and `answer` are
+// JSON objects as ExactJson reads them (so a "stars" written 5.0 is no integer).
+std::optional<int> acknowledgedFamilyStars(const QVariant &command, const QVariant &answer);
