@@ -42,8 +42,5 @@ private:
 
 KESTROVA_LIBRARY_ENTRY void *kestrovaMediaBackend(int version)
 {
-    if (version != app_library::kInterfaceVersion)
-        return nullptr;
-    static QtMediaBackend backend;
-    return static_cast<MediaBackend *>(&backend);
+    return app_library::libraryBackend<MediaBackend, QtMediaBackend>(version);
 }

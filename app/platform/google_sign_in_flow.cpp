@@ -239,8 +239,5 @@ public:
 
 KESTROVA_LIBRARY_ENTRY void *kestrovaGoogleSignInBackend(int version)
 {
-    if (version != app_library::kInterfaceVersion)
-        return nullptr;
-    static QtGoogleSignInBackend backend;
-    return static_cast<GoogleSignInBackend *>(&backend);
+    return app_library::libraryBackend<GoogleSignInBackend, QtGoogleSignInBackend>(version);
 }

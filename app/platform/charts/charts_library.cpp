@@ -122,8 +122,5 @@ public:
 
 KESTROVA_LIBRARY_ENTRY void *kestrovaChartsBackend(int version)
 {
-    if (version != app_library::kInterfaceVersion)
-        return nullptr;
-    static QtChartsBackend backend;
-    return static_cast<ChartsBackend *>(&backend);
+    return app_library::libraryBackend<ChartsBackend, QtChartsBackend>(version);
 }

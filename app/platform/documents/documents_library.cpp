@@ -142,8 +142,5 @@ public:
 
 KESTROVA_LIBRARY_ENTRY void *kestrovaPdfBackend(int version)
 {
-    if (version != app_library::kInterfaceVersion)
-        return nullptr;
-    static QtPdfBackend backend;
-    return static_cast<PdfBackend *>(&backend);
+    return app_library::libraryBackend<PdfBackend, QtPdfBackend>(version);
 }

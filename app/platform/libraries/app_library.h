@@ -38,6 +38,17 @@ void *loadOrWarn(const QString &name, const char *entry, const char *lostFunctio
 // a missing file). For tests, before the first use of a library.
 void setFoldersForTesting(QStringList folders);
 
+// The body of a library's entry: its one `Implementation` of `Interface`, made on the first call,
+// or null when App was built for another version.
+template <class Interface, class Implementation>
+void *libraryBackend(int version)
+{
+    if (version != kInterfaceVersion)
+        return nullptr;
+    static Implementation backend;
+    return static_cast<Interface *>(&backend);
+}
+
 } // namespace app_library
 
 // Marks the entry a library exports.
