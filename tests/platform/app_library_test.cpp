@@ -5,6 +5,7 @@
 #include "platform/documents/pdf_backend.h"
 #include "platform/google_sign_in_backend.h"
 #include "platform/libraries/app_library.h"
+#include "platform/web/web_view_backend.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,7 @@ private Q_SLOTS:
         QTest::newRow("charts") << QString::fromLatin1(kChartsLibraryName) << QByteArray(kChartsLibraryEntry);
         QTest::newRow("Google sign-in") << QString::fromLatin1(kGoogleSignInLibraryName)
                                         << QByteArray(kGoogleSignInLibraryEntry);
+        QTest::newRow("web pages") << QString::fromLatin1(kWebLibraryName) << QByteArray(kWebLibraryEntry);
     }
 
     // Each library is built beside App and loads from there; a missing file, a file that is not a
