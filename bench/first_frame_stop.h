@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace startup_bench {
@@ -39,9 +40,19 @@ inline qint64 peakResidentKb()
     return 0;
 }
 
+// Processor time of this process so far, every thread, user and system, in microseconds.
+inline qint64 processorTimeUs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
+
 // Installed on the application object: watches every paint event. Once a widget that `target`
 // accepts has been painted, the next turn of the event loop (after the frame was flushed) writes
-// "<monotonic ns> <peak KiB>" to the result file and ends the process at once: tearing down is
+// "<monotonic ns> <peak KiB> <processor µs>" to the result file and ends the process at once: tearing down is
 // not part of start-up.
 class FirstFrameStop : public QObject
 {
@@ -67,10 +78,12 @@ private:
     {
         const qint64 painted = monotonicNs();
         const qint64 peak = peakResidentKb();
+        const qint64 processor = processorTimeUs();
         const QByteArray path = qgetenv(kResultFileVariable);
         int status = 3;
         if (FILE *out = std::fopen(path.constData(), "w")) {
-            std::fprintf(out, "%lld %lld\n", static_cast<long long>(painted), static_cast<long long>(peak));
+            std::fprintf(out, "%lld %lld %lld\n", static_cast<long long>(painted), static_cast<long long>(peak),
+                         static_cast<long long>(processor));
             status = std::fclose(out) == 0 ? 0 : 3;
         }
         std::fflush(stderr);

@@ -30,7 +30,7 @@ constexpr int kChildLimitMs = 60000;
 constexpr int kDefaultRuns = 15;
 constexpr int kMinimumRuns = 10;
 constexpr double kRatioGoal = 1.5;
-constexpr double kMemoryGoalMb = 150.0;
+constexpr double kMemoryGoalMb = 60.0;
 
 void installSignInFrameStop()
 {
@@ -50,6 +50,8 @@ struct RunResult
 {
     double seconds = 0;
     double peakMb = 0;
+    // Processor time of every thread: what other work on a shared machine sways less.
+    double processorSeconds = 0;
 };
 
 struct Subject
@@ -118,7 +120,7 @@ std::optional<RunResult> runOnce(const Subject &subject, QString *failure)
         *failure = QStringLiteral("unreadable result");
         return std::nullopt;
     }
-    return RunResult{double(painted - started) / 1e9, fields.value(1).toDouble() / 1024.0};
+    return RunResult{double(painted - started) / 1e9, fields.value(1).toDouble() / 1024.0, fields.value(2).toDouble() / 1e6};
 }
 
 std::vector<double> secondsOf(const Subject &subject)
@@ -126,6 +128,14 @@ std::vector<double> secondsOf(const Subject &subject)
     std::vector<double> values;
     for (const RunResult &run : subject.runs)
         values.push_back(run.seconds);
+    return values;
+}
+
+std::vector<double> processorSecondsOf(const Subject &subject)
+{
+    std::vector<double> values;
+    for (const RunResult &run : subject.runs)
+        values.push_back(run.processorSeconds);
     return values;
 }
 
@@ -194,17 +204,20 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\n%-28s %10s %10s %10s %16s\n", "to first frame", "median s", "min s", "max s", "peak RSS MB");
+    std::printf("\n%-28s %10s %10s %10s %14s %16s\n", "to first frame", "median s", "min s", "max s", "processor s",
+                "peak RSS MB");
     for (const Subject *subject : {&program, &bare}) {
         const std::vector<double> seconds = secondsOf(*subject);
-        std::printf("%-28s %10.3f %10.3f %10.3f %16.1f\n", qPrintable(subject->name), bench_stats::median(seconds),
+        std::printf("%-28s %10.3f %10.3f %10.3f %14.3f %16.1f\n", qPrintable(subject->name), bench_stats::median(seconds),
                     *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()),
-                    bench_stats::median(peaksOf(*subject)));
+                    bench_stats::median(processorSecondsOf(*subject)), bench_stats::median(peaksOf(*subject)));
     }
     const double ratio = bench_stats::median(secondsOf(program)) / bench_stats::median(secondsOf(bare));
     const double peak = bench_stats::median(peaksOf(program));
     std::printf("\nratio of medians: %.2fx (goal: at most %.1fx, %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "NOT met");
+    std::printf("ratio of processor-time medians: %.2fx (less swayed by other work on the machine)\n",
+                bench_stats::median(processorSecondsOf(program)) / bench_stats::median(processorSecondsOf(bare)));
     std::printf("peak resident memory at the sign-in screen: %.1f MB (goal: at most %.0f MB, %s)\n", peak, kMemoryGoalMb,
                 peak <= kMemoryGoalMb ? "met" : "NOT met");
     std::printf("load average at end: %s\n", qPrintable(bench_stats::loadAverage()));

@@ -99,6 +99,23 @@ function(kestrova_app_objects target)
   endforeach()
 endfunction()
 
+# kestrova_add_lazy_library(<name> SOURCES ... LIBS ...)
+# A library of App's own that App loads from its folder on first use (platform/libraries/app_library.h),
+# built beside App as lib<name>.so. It links App and the libraries only it needs; App must not
+# name them. Everything that runs App depends on kestrova_lazy_libraries, which builds them all.
+function(kestrova_add_lazy_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE App ${ARG_LIBS})
+  # The libraries declare no Qt meta-objects of their own: no moc pass to run.
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:App> AUTOMOC OFF)
+  kestrova_target_defaults(${name})
+  if(NOT TARGET kestrova_lazy_libraries)
+    add_custom_target(kestrova_lazy_libraries)
+  endif()
+  add_dependencies(kestrova_lazy_libraries ${name})
+endfunction()
+
 # moc follows every #include it can find, so each moc run read the whole of Qt and the C and C++
 # standard library behind the header it was given: about 1.5 CPU s for each of the project's
 # hundreds of moc runs, more than a tenth of a clean build. Every target runs moc through a

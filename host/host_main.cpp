@@ -44,6 +44,9 @@ int runKestrovaHost(int argc, char **argv)
     SecureStorage::startSessionPreparation();
     StartupWarmup warmup;
     warmup.start();
+    // The web engine, loaded with the first web page long after this, shares its drawing contexts
+    // only when this is set before the application object is made; it costs nothing until then.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KestrovaApplication app(argc, argv);
     warmup.applicationReady();
     app.setQuitOnLastWindowClosed(true);

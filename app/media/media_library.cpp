@@ -1,5 +1,6 @@
 // The media library: Qt Multimedia and Qt TextToSpeech behind App's MediaBackend, loaded by App on first use.
 #include "platform/assets/media_backend.h"
+#include "platform/libraries/app_library.h"
 #include "core/logging.h"
 #include "media/media_playback.h"
 #include "media/media_speech.h"
@@ -39,8 +40,7 @@ private:
 };
 } // namespace
 
-extern "C" Q_DECL_EXPORT MediaBackend *kestrovaMediaBackend()
+KESTROVA_LIBRARY_ENTRY void *kestrovaMediaBackend(int version)
 {
-    static QtMediaBackend backend;
-    return &backend;
+    return app_library::libraryBackend<MediaBackend, QtMediaBackend>(version);
 }

@@ -26,6 +26,14 @@ public:
     QString toString() const override { return QStringLiteral("GoogleSignInException: ") + message(); }
 };
 
+// This installation cannot sign in with Google: the part of the program that does it is missing.
+// The message is for the person.
+class GoogleSignInUnavailableException : public GoogleSignInException
+{
+public:
+    using GoogleSignInException::GoogleSignInException;
+};
+
 // What a finished Google sign-in gives: the tokens for Firebase and the person's e-mail and name
 // from the ID token's claims (trimmed; empty when absent).
 struct GoogleSignInAccount

@@ -110,6 +110,8 @@ QString FamilySignInFeedback::friendlyGoogleError(const std::exception_ptr &erro
         return e.message();
     } catch (const TokenSaveException &e) {
         return e.message();
+    } catch (const GoogleSignInUnavailableException &e) {
+        return e.message();
     } catch (...) {
     }
     if (StartupRecovery::isTimeout(error))

@@ -151,6 +151,9 @@ private Q_SLOTS:
         QTest::newRow("socket") << plain("SocketException: reset") << kGoogleNoNetwork;
         QTest::newRow("transport could not connect") << transport(HttpErrorKind::connectionError) << kGoogleNoNetwork;
         QTest::newRow("text timed out") << plain("request timed out") << kGoogleTimedOut;
+        QTest::newRow("sign-in library missing")
+            << error(GoogleSignInUnavailableException(QStringLiteral("Google sign-in is not available: a part is missing.")))
+            << "Google sign-in is not available: a part is missing.";
         QTest::newRow("anything else") << error(GoogleSignInException(QStringLiteral("Google refused the sign-in: invalid_client")))
                                        << "Google sign-in failed. Please try again.";
     }

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
+#include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "features/shared/lesson/lesson_icons.h"
 
@@ -11,13 +12,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -26,9 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-// Pages are drawn as images; more detail than this only makes the print job larger.
-constexpr qreal kMaxPrintDpi = 300;
 
 std::shared_ptr<ReportPrinter> &defaultReportPrinter()
 {
@@ -54,22 +47,6 @@ QIcon themedIcon(const char *name, const char *fallback)
     QIcon icon = QIcon::fromTheme(QLatin1String(name));
     return icon.isNull() ? QIcon::fromTheme(QLatin1String(fallback)) : icon;
 }
-
-// Stops a print job that did not finish, so no half report is sent on.
-struct PrintJobGuard
-{
-    QPrinter &printer;
-    QPainter &painter;
-    bool finished = false;
-
-    ~PrintJobGuard()
-    {
-        if (finished || !painter.isActive())
-            return;
-        printer.abort();
-        painter.end();
-    }
-};
 
 // One line of text cut with an ellipsis at the end when it does not fit.
 class ElidedLine : public QLabel
@@ -99,83 +76,29 @@ private:
 
 } // namespace
 
+// The pages and the printing are the documents library's (PdfBackend).
 QCoro::Task<bool> ReportPrinter::printPages(QPointer<QPdfDocument> document, std::shared_ptr<QPrinter> printer)
 {
-    if (!document)
-        co_return false;
-    if (document->status() != QPdfDocument::Status::Ready)
-        throw AppException(QStringLiteral("The report is not loaded."));
-    const int pages = document->pageCount();
-    if (pages < 1)
-        throw AppException(QStringLiteral("The report has no pages."));
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw AppException(QStringLiteral("The printer could not be started."));
-    PrintJobGuard guard{*printer, painter};
-    const qreal dpi = std::min<qreal>(printer->resolution(), kMaxPrintDpi);
-    const QSizeF area = printer->pageLayout().paintRectPixels(printer->resolution()).size();
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) {
-            // Keeps the window answering between pages.
-            co_await yieldToEventLoop();
-            if (!document)
-                co_return false;
-            if (!printer->newPage())
-                throw AppException(QStringLiteral("The printer refused page %1.").arg(page + 1));
-        }
-        const QSizeF points = document->pagePointSize(page);
-        const QImage image = document->render(page, (points * dpi / 72.0).toSize());
-        if (image.isNull())
-            throw AppException(QStringLiteral("Page %1 of the report could not be drawn.").arg(page + 1));
-        const QSizeF fitted = points.scaled(area, Qt::KeepAspectRatio);
-        const QPointF origin((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2);
-        painter.drawImage(QRectF(origin, fitted), image);
-    }
-    guard.finished = true;
-    if (!painter.end())
-        throw AppException(QStringLiteral("The printer could not finish the report."));
-    co_return true;
+    co_return co_await PdfBackend::require().printPages(std::move(document), std::move(printer));
 }
 
 QCoro::Task<bool> ReportPrinter::printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
                                         QPointer<QWidget> parent)
 {
-    auto document = std::make_unique<QPdfDocument>();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    document->load(&buffer);
-    while (document->status() == QPdfDocument::Status::Loading)
-        co_await qCoro(document.get(), &QPdfDocument::statusChanged);
-    if (document->status() != QPdfDocument::Status::Ready)
-        throw AppException(QStringLiteral("The report PDF could not be read."));
+    const std::unique_ptr<QPdfDocument> document =
+        co_await readPdfDocument(std::move(bytes), QStringLiteral("The report PDF could not be read."));
     co_return co_await printer->print(QPointer<QPdfDocument>(document.get()), jobName, parent);
 }
 
 QCoro::Task<bool> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)
 {
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(documentName);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    auto *dialog = new QPrintDialog(printer.get(), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    SharedResult<int> closed;
-    QObject::connect(dialog, &QDialog::finished, dialog, [closed](int result) mutable { closed.complete(result); });
-    QObject::connect(dialog, &QObject::destroyed, dialog,
-                     [closed]() mutable { closed.complete(int(QDialog::Rejected)); });
-    dialog->open();
-    if (co_await closed != QDialog::Accepted)
-        co_return false;
-    co_return co_await printPages(document, printer);
+    co_return co_await PdfBackend::require().printWithDialog(std::move(document), std::move(documentName),
+                                                             std::move(parent));
 }
 
 QCoro::Task<bool> FileReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget>)
 {
-    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(m_path);
-    printer->setDocName(documentName);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    co_return co_await printPages(document, printer);
+    co_return co_await PdfBackend::require().printToFile(std::move(document), std::move(documentName), m_path);
 }
 
 SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QString fileName, QByteArray bytes,
@@ -269,20 +192,10 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     waitingBox->addStretch();
     body->addWidget(waiting);
 
-    m_document = new QPdfDocument(this);
-    // The print job and the window name the report by its file.
-    m_document->setObjectName(m_fileName);
-    m_view = new QPdfView(body);
-    m_view->setObjectName(QStringLiteral("previewPages"));
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setDocument(m_document);
-    body->addWidget(m_view);
-
     m_unreadable = new QLabel(QStringLiteral("This report could not be shown."), body);
     m_unreadable->setObjectName(QStringLiteral("previewUnreadable"));
     m_unreadable->setAlignment(Qt::AlignCenter);
-    body->addWidget(m_unreadable);
+    m_unreadable->setWordWrap(true);
     column->addWidget(body, 1);
 
     m_print->setEnabled(false);
@@ -290,9 +203,26 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     if (m_download)
         connect(m_download, &QToolButton::clicked, this, [this] { runAction(m_downloadAction); });
     connect(m_print, &QToolButton::clicked, this, [this] { ErrorZone::launch(printReport(), this); });
-    connect(m_document, &QPdfDocument::statusChanged, this, [this, body] {
+
+    m_pdf = PdfBackend::instance();
+    if (!m_pdf) {
+        // Without the documents library the page says so; share and download still work.
+        m_unreadable->setText(PdfBackend::unavailableText());
+        body->addWidget(m_unreadable);
+        body->setCurrentWidget(m_unreadable);
+        return;
+    }
+    m_document = m_pdf->newDocument(this);
+    // The print job and the window name the report by its file.
+    m_document->setObjectName(m_fileName);
+    m_view = m_pdf->newPagesView(m_document, body);
+    m_view->setObjectName(QStringLiteral("previewPages"));
+    body->addWidget(m_view);
+    body->addWidget(m_unreadable);
+
+    m_pdf->onStatusChanged(m_document, this, [this, body] {
         documentStatusChanged();
-        const QPdfDocument::Status status = m_document->status();
+        const QPdfDocument::Status status = m_pdf->status(m_document);
         if (status == QPdfDocument::Status::Ready)
             body->setCurrentWidget(m_view);
         else if (status == QPdfDocument::Status::Error)
@@ -301,18 +231,20 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
 
     m_buffer = new QBuffer(&m_bytes, this);
     m_buffer->open(QIODevice::ReadOnly);
-    m_document->load(m_buffer);
-    if (m_document->status() == QPdfDocument::Status::Ready)
+    m_pdf->load(m_document, m_buffer);
+    if (m_pdf->status(m_document) == QPdfDocument::Status::Ready)
         body->setCurrentWidget(m_view);
-    else if (m_document->status() == QPdfDocument::Status::Error)
+    else if (m_pdf->status(m_document) == QPdfDocument::Status::Error)
         body->setCurrentWidget(m_unreadable);
     documentStatusChanged();
 }
 
 SharedReportPdfPreviewScreen::~SharedReportPdfPreviewScreen()
 {
+    if (!m_document)
+        return;
     // The document reports its closing while it goes: by then this page is half gone.
-    m_view->setDocument(nullptr);
+    m_pdf->detachView(m_view);
     disconnect(m_document, nullptr, this, nullptr);
     delete m_document;
 }
@@ -325,7 +257,7 @@ QString SharedReportPdfPreviewScreen::titleFor(const QString &cardTitle)
 
 bool SharedReportPdfPreviewScreen::isReady() const
 {
-    return m_document->status() == QPdfDocument::Status::Ready;
+    return m_document && m_pdf->status(m_document) == QPdfDocument::Status::Ready;
 }
 
 void SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(std::shared_ptr<ReportPrinter> printer)
@@ -335,7 +267,7 @@ void SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(std::shared_ptr<R
 
 void SharedReportPdfPreviewScreen::documentStatusChanged()
 {
-    const QPdfDocument::Status status = m_document->status();
+    const QPdfDocument::Status status = m_pdf->status(m_document);
     m_print->setEnabled(status == QPdfDocument::Status::Ready);
     if (status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Error)
         Q_EMIT documentSettled();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class PdfBackend;
 class QBuffer;
 class QLabel;
 class QPdfDocument;
@@ -74,6 +75,7 @@ public:
 
     const QString &title() const { return m_title; }
     const QString &fileName() const { return m_fileName; }
+    // Both null when PDF pages cannot be shown here (the page says so).
     QPdfDocument *document() const { return m_document; }
     QPdfView *view() const { return m_view; }
     QLabel *titleLabel() const { return m_titleLabel; }
@@ -107,6 +109,8 @@ private:
     Action m_shareAction;
     std::shared_ptr<ReportPrinter> m_printer;
     QBuffer *m_buffer = nullptr;
+    // Null, with the document and view, when PDF pages cannot be shown here.
+    PdfBackend *m_pdf = nullptr;
     QPdfDocument *m_document = nullptr;
     QPdfView *m_view = nullptr;
     QLabel *m_titleLabel = nullptr;

@@ -89,6 +89,6 @@ public:
     static MediaBackend *instance();
 };
 
-// The media library's one exported function: `MediaBackend *kestrovaMediaBackend()`.
+// The media library's entry (see platform/libraries/app_library.h): `void *kestrovaMediaBackend(int version)`.
 inline constexpr char kMediaLibraryEntry[] = "kestrovaMediaBackend";
 inline constexpr char kMediaLibraryName[] = "kestrova_media";

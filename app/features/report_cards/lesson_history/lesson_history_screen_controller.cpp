@@ -6,6 +6,7 @@
 #include "database/db_helper.h"
 #include "features/report_cards/lesson_history/lesson_history_document.h"
 #include "features/report_cards/report_card_pdf_preview.h"
+#include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 #include "utils/json_read.h"
@@ -254,27 +255,19 @@ QCoro::Task<> LessonHistoryScreenController::print(QList<LessonHistorySession> s
     }
     if (built && self && self->validScope()) {
         const std::shared_ptr<ReportPrinter> printer = m_printer;
-        auto buffer = std::make_unique<QBuffer>();
-        QPointer<QPdfDocument> document = new QPdfDocument(nullptr);
+        std::unique_ptr<QPdfDocument> document;
         try {
             // The document is handed over only while this page is shown for the same account.
             if (!self->current())
                 throw StateError(kAccountChanged);
-            buffer->setData(bytes);
-            buffer->open(QIODevice::ReadOnly);
-            document->load(buffer.get());
-            while (document && document->status() == QPdfDocument::Status::Loading)
-                co_await qCoro(document.data(), &QPdfDocument::statusChanged);
-            if (!document || document->status() != QPdfDocument::Status::Ready)
-                throw AppException(QStringLiteral("The lesson history document could not be read."));
-            co_await printer->print(document, kJobName, self ? QPointer<QWidget>(self->m_host) : QPointer<QWidget>());
+            document = co_await readPdfDocument(bytes, QStringLiteral("The lesson history document could not be read."));
+            co_await printer->print(QPointer<QPdfDocument>(document.get()), kJobName,
+                                    self ? QPointer<QWidget>(self->m_host) : QPointer<QWidget>());
         } catch (...) {
             fail();
         }
-        if (document) {
-            QObject::disconnect(document, nullptr, nullptr, nullptr);
-            delete document.data();
-        }
+        if (document)
+            QObject::disconnect(document.get(), nullptr, nullptr, nullptr);
     }
     if (self && self->isShown()) {
         self->m_busy = false;

@@ -1,15 +1,11 @@
 #include "features/report_cards/management/reading_report_progress_charts.h"
 
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
+#include "platform/charts/line_chart.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -42,19 +38,6 @@ QLabel *chartsTextLabel(const QString &text, const QColor &color, int pixelSize,
 QString wholeNumberText(double value)
 {
     return QString::number(std::llround(value));
-}
-
-QLineSeries *chartReferenceLine(const ReadingReportChartData &data, qint64 value, const QColor &color,
-                           const QList<qreal> &dashes, const QString &name)
-{
-    auto *series = new QLineSeries;
-    series->setName(name);
-    series->append(data.minX(), double(value));
-    series->append(data.maxX(), double(value));
-    QPen pen(color, 1);
-    pen.setDashPattern(dashes);
-    series->setPen(pen);
-    return series;
 }
 
 } // namespace
@@ -137,93 +120,36 @@ QWidget *ReadingReportProgressCharts::chart(const ReadingReportChartData &data, 
     return block;
 }
 
-QChartView *ReadingReportProgressCharts::plot(const ReadingReportChartData &data, const QColor &color)
+QWidget *ReadingReportProgressCharts::plot(const ReadingReportChartData &data, const QColor &color)
 {
-    auto *chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->hide();
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 6, 8, 0));
-
-    QFont labelFont;
-    labelFont.setPixelSize(11);
-
-    auto *values = new QValueAxis;
-    values->setRange(0, data.maxY());
-    values->setTickType(QValueAxis::TicksDynamic);
-    values->setTickAnchor(0);
-    values->setTickInterval(data.valueInterval());
-    values->setLabelFormat(QStringLiteral("%.0f"));
-    values->setLabelsFont(labelFont);
-    values->setLabelsColor(kTestedColor);
-    values->setGridLinePen(QPen(kGridColor, 1));
-    values->setMinorGridLineVisible(false);
-    values->setLinePen(QPen(kBorderColor, 1));
-    chart->addAxis(values, Qt::AlignLeft);
-
-    // Every whole lesson gets a place on the axis; only the ticks carry a number. Category
-    // labels must differ, so the blank ones are runs of zero-width spaces of different lengths
-    // (real spaces would take room and make the axis hide neighbouring numbers).
-    auto *lessons = new QCategoryAxis;
-    lessons->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    lessons->setStartValue(data.minX());
-    lessons->setRange(data.minX(), data.maxX());
-    const QList<int> ticks = data.sessionTicks();
-    for (int lesson = 1; lesson <= data.progress().lessons.size(); ++lesson)
-        lessons->append(ticks.contains(lesson) ? QString::number(lesson) : QString(lesson, QChar(0x200B)), lesson);
-    lessons->setLabelsFont(labelFont);
-    lessons->setLabelsColor(kTestedColor);
-    lessons->setGridLineVisible(false);
-    lessons->setMinorGridLineVisible(false);
-    lessons->setLinePen(QPen(kBorderColor, 1));
-    chart->addAxis(lessons, Qt::AlignBottom);
-
-    const auto attach = [chart, values, lessons](QLineSeries *series) {
-        chart->addSeries(series);
-        series->attachAxis(lessons);
-        series->attachAxis(values);
-    };
-    if (data.tested())
-        attach(chartReferenceLine(data, *data.tested(), kTestedColor, {4, 4}, QStringLiteral("Tested")));
-    if (data.aim())
-        attach(chartReferenceLine(data, *data.aim(), kAimColor, {6, 4}, QStringLiteral("Aim")));
-
-    auto *view = new QChartView(chart);
-    const QString unit = data.unit();
-    for (const QList<QPointF> &segment : data.segments()) {
-        auto *series = new QLineSeries;
-        series->setName(QStringLiteral("Lesson result"));
-        series->append(segment);
-        series->setPen(QPen(color, 2.5));
-        series->setBrush(color);
-        series->setPointsVisible(true);
-        series->setMarkerSize(6);
-        attach(series);
-        // A hover lands anywhere on the line: the tooltip names the nearest lesson point.
-        connect(series, &QLineSeries::hovered, view, [view, chart, series, unit](const QPointF &at, bool inside) {
-            if (!inside) {
-                QToolTip::hideText();
-                return;
-            }
-            const QList<QPointF> points = series->points();
-            QPointF nearest = points.constFirst();
-            for (const QPointF &point : points) {
-                if (std::abs(point.x() - at.x()) < std::abs(nearest.x() - at.x()))
-                    nearest = point;
-            }
-            const QPoint inView = view->mapFromScene(chart->mapToScene(chart->mapToPosition(nearest, series)));
-            QToolTip::showText(view->viewport()->mapToGlobal(inView),
-                               QStringLiteral("Lesson %1\n%2 %3").arg(wholeNumberText(nearest.x()), wholeNumberText(nearest.y()), unit),
-                               view);
-        });
+    ChartsBackend *charts = ChartsBackend::instance();
+    if (!charts) {
+        QLabel *unavailable = chartsTextLabel(ChartsBackend::unavailableText(), kChartsBodyColor, 13);
+        unavailable->setObjectName(QStringLiteral("chartUnavailable"));
+        unavailable->setAlignment(Qt::AlignCenter);
+        unavailable->setFixedHeight(kChartPlotHeight);
+        return unavailable;
     }
-
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setBackgroundBrush(Qt::white);
-    view->setFixedHeight(kChartPlotHeight);
-    return view;
+    LineChartSpec spec;
+    spec.minX = data.minX();
+    spec.maxX = data.maxX();
+    spec.places = int(data.progress().lessons.size());
+    spec.numberedPlaces = data.sessionTicks();
+    spec.maxY = data.maxY();
+    spec.valueInterval = data.valueInterval();
+    spec.labelColor = kTestedColor;
+    spec.gridColor = kGridColor;
+    spec.borderColor = kBorderColor;
+    spec.height = kChartPlotHeight;
+    if (data.tested())
+        spec.references.append({double(*data.tested()), kTestedColor, {4, 4}, QStringLiteral("Tested")});
+    if (data.aim())
+        spec.references.append({double(*data.aim()), kAimColor, {6, 4}, QStringLiteral("Aim")});
+    spec.segments = data.segments();
+    spec.seriesName = QStringLiteral("Lesson result");
+    spec.color = color;
+    spec.pointText = [unit = data.unit()](QPointF point) {
+        return QStringLiteral("Lesson %1\n%2 %3").arg(wholeNumberText(point.x()), wholeNumberText(point.y()), unit);
+    };
+    return charts->newLineChart(spec);
 }

@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QChartView;
 class QVBoxLayout;
 
 // A learner's reading speed, comprehension and level lesson by lesson, each against the tested
@@ -38,5 +37,6 @@ protected:
 
 private:
     QWidget *chart(const ReadingReportChartData &data, const QColor &color, const QString &name);
-    QChartView *plot(const ReadingReportChartData &data, const QColor &color);
+    // The plot of `data` (drawn by the charts library), or a note that charts are not available.
+    QWidget *plot(const ReadingReportChartData &data, const QColor &color);
 };
