@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("library");
         for (const char *library : {"libQt6Pdf.so", "libQt6PdfWidgets.so", "libQt6PrintSupport.so", "libQt6Charts.so",
                                     "libQt6NetworkAuth.so", "libQt6Multimedia.so", "libQt6MultimediaWidgets.so",
-                                    "libQt6TextToSpeech.so"})
+                                    "libQt6TextToSpeech.so", "libQt6WebEngineWidgets.so", "libQt6WebEngineCore.so"})
             QTest::newRow(library) << QString::fromLatin1(library);
     }
 

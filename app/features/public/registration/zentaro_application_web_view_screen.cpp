@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
+#include "platform/web/web_view_backend.h"
 #include "ui/overlay_sheet.h"
 #include "utils/ordered_json.h"
 
@@ -18,8 +19,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 const QString ZentaroApplicationWebViewScreen::kAutofillFailed =
@@ -125,18 +124,28 @@ ZentaroApplicationWebViewScreen::ZentaroApplicationWebViewScreen(RegistrationDra
     body->addLayout(hintRow);
     layout->addLayout(body);
 
-    m_view = new QWebEngineView(this);
-    m_view->setObjectName(QStringLiteral("applicationForm"));
-    m_view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    connect(m_view, &QWebEngineView::loadStarted, this, &ZentaroApplicationWebViewScreen::pageStarted);
-    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool) { pageFinished(); });
-    layout->addWidget(m_view, 1);
+    // The web engine loads with its library on the first form shown; without it the screen says
+    // so in the form's place, and the details stay there to copy.
+    m_web = WebViewBackend::instance();
+    if (m_web) {
+        m_view = m_web->newView(this);
+        m_view->setObjectName(QStringLiteral("applicationForm"));
+        m_web->onLoad(m_view, this, [this] { pageStarted(); }, [this](bool) { pageFinished(); });
+        layout->addWidget(m_web->widget(m_view), 1);
+    } else {
+        auto *unavailable = new QLabel(WebViewBackend::unavailableText(), this);
+        unavailable->setObjectName(QStringLiteral("applicationFormUnavailable"));
+        unavailable->setWordWrap(true);
+        unavailable->setAlignment(Qt::AlignCenter);
+        layout->addWidget(unavailable, 1);
+    }
 
     if (const ReturnBarBuilder &builder = returnBarBuilder())
         layout->addWidget(builder(this));
 
     refresh();
-    m_view->load(m_draft.franchise.registrationUrl);
+    if (m_web)
+        m_web->load(m_view, m_draft.franchise.registrationUrl);
 }
 
 bool ZentaroApplicationWebViewScreen::showsFallback() const
@@ -165,7 +174,7 @@ void ZentaroApplicationWebViewScreen::runAutofill()
     m_error.reset();
     // The details go only to the franchise's own form: a page that redirected or was navigated
     // to another site gets nothing.
-    if (!sameOrigin(m_view->url(), m_draft.franchise.registrationUrl)) {
+    if (!m_web || !sameOrigin(m_web->url(m_view), m_draft.franchise.registrationUrl)) {
         qCInfo(lcFamily).noquote() << "[registration] the form left its origin; autofill not run";
         m_running = false;
         m_error = kAutofillFailed;
@@ -174,7 +183,7 @@ void ZentaroApplicationWebViewScreen::runAutofill()
     }
     refresh();
     const QPointer<ZentaroApplicationWebViewScreen> self(this);
-    m_view->page()->runJavaScript(RegistrationWebviewAutofillService::buildAutofillScript(m_draft),
+    m_web->runJavaScript(m_view, RegistrationWebviewAutofillService::buildAutofillScript(m_draft),
                                   [self](const QVariant &raw) {
                                       if (!self)
                                           return;
@@ -193,7 +202,8 @@ void ZentaroApplicationWebViewScreen::reloadAndRetryAutofill()
     m_error.reset();
     m_result.reset();
     refresh();
-    m_view->reload();
+    if (m_web)
+        m_web->reload(m_view);
 }
 
 QStringList ZentaroApplicationWebViewScreen::detailLines() const

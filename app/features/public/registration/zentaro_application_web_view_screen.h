@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWebEngineView;
+class WebViewBackend;
 
 // The franchise's online application form in a web view, filled from the registration draft once
 // its first page has loaded. The parent submits it inside the page; the app never does.
@@ -56,6 +57,7 @@ private:
     void refresh();
 
     RegistrationDraftModel m_draft;
+    WebViewBackend *m_web = nullptr;
     QWebEngineView *m_view = nullptr;
     QProgressBar *m_progress = nullptr;
     QFrame *m_notice = nullptr;
