@@ -44,18 +44,7 @@ FamilyViewHooks &FamilyViewHooks::instance()
 
 QPixmap familyIconPixmap(const QIcon &icon, int size, const QColor &colour, const QWidget *widget)
 {
-    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    QPixmap source = icon.pixmap(QSize(size, size), ratio);
-    if (source.isNull())
-        return source;
-    QPixmap tinted(source.size());
-    tinted.setDevicePixelRatio(source.devicePixelRatio());
-    tinted.fill(Qt::transparent);
-    QPainter painter(&tinted);
-    painter.drawPixmap(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), colour);
-    return tinted;
+    return zoriTintedPixmap(icon, size, colour, widget ? widget->devicePixelRatioF() : 1.0);
 }
 
 FamilyPanel::FamilyPanel(QWidget *content, const QColor &colour, int inset, QWidget *parent)
