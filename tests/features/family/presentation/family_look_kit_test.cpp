@@ -56,6 +56,14 @@ class FamilyLookKitTest : public QObject
     QString preferencesFile() const { return m_dir.filePath(QStringLiteral("family.ini")); }
 
 private slots:
+    void initTestCase()
+    {
+        // The app's bindings give the cue hooks and the views the kit takes from the arcade.
+        QVERIFY(ParentFeedback::playCue());
+        QVERIFY(ParentFeedback::stopCue());
+        QVERIFY(FamilyViewHooks::instance().emptyPortrait);
+    }
+
     void init()
     {
         QFile::remove(preferencesFile());
