@@ -570,6 +570,12 @@ void DesktopColumns::relayout()
     m_layout->setSpacing(side ? 24 : 20);
     m_layout->setStretch(0, side ? m_flexes.first : 0);
     m_layout->setStretch(1, side ? m_flexes.second : 0);
+    // Side by side the flexes alone share the width, whatever the views would like.
+    for (QWidget *view : {m_left, m_right}) {
+        QSizePolicy policy = view->sizePolicy();
+        policy.setHorizontalPolicy(side ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+        view->setSizePolicy(policy);
+    }
     m_layout->setAlignment(m_left, side ? Qt::AlignTop : Qt::Alignment());
     m_layout->setAlignment(m_right, side ? Qt::AlignTop : Qt::Alignment());
 }
