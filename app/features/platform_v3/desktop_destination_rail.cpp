@@ -14,16 +14,6 @@ namespace {
 constexpr QRgb kRailPanel = 0xFF171C2E;
 constexpr QRgb kRailMuted = 0xFFBCC6D9;
 
-QPixmap railIcon(const QIcon &icon, const QColor &colour, qreal ratio)
-{
-    QPixmap source = icon.pixmap(QSize(24, 24), ratio);
-    if (source.isNull())
-        return source;
-    QPainter painter(&source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(source.rect(), colour);
-    return source;
-}
 } // namespace
 
 DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QString &selected,
@@ -48,7 +38,7 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
     column->setSpacing(0);
     auto *emblem = new QLabel(list);
     emblem->setObjectName(QStringLiteral("desktop-destination-rail-emblem"));
-    emblem->setPixmap(railIcon(zoriIcon(QStringLiteral("rocket_launch")), QColor::fromRgba(kSelectedIcon), devicePixelRatioF()));
+    emblem->setPixmap(zoriTintedPixmap(zoriIcon(QStringLiteral("rocket_launch")), 24, QColor::fromRgba(kSelectedIcon), devicePixelRatioF()));
     emblem->setAlignment(Qt::AlignHCenter);
     column->addWidget(emblem);
     QLabel *heading = plainLabel(title, list, QStringLiteral("desktop-destination-rail-title"));
@@ -66,7 +56,7 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
         entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         entry->setText(QStringLiteral(" ") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setAccessibleName(label);
-        entry->setIcon(railIcon(icon, isSelected ? QColor::fromRgba(kSelectedIcon) : QColor::fromRgba(kRailMuted), ratio));
+        entry->setIcon(zoriTintedPixmap(icon, 24, isSelected ? QColor::fromRgba(kSelectedIcon) : QColor::fromRgba(kRailMuted), ratio));
         entry->setIconSize(QSize(24, 24));
         entry->setMinimumHeight(48);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 
+#include "ui/screen_reader_hidden.h"
+
 namespace {
 const char *const kSelectableProperty = "zoriSelectable";
 const char *const kSelectedProperty = "zoriSelected";
@@ -78,4 +80,14 @@ void markHeading(QLabel *label)
 {
     installZoriKitFactory();
     label->setProperty(kHeadingProperty, true);
+}
+
+void markDecorativeParts(std::initializer_list<QWidget *> parts)
+{
+    for (QWidget *part : parts) {
+        if (!part)
+            continue;
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hideFromScreenReaders(part);
+    }
 }

@@ -225,13 +225,7 @@ ZoriExpandableCard::ZoriExpandableCard(const QString &id, const QString &title, 
         QColor tint = m_options.accent;
         tint.setAlphaF(0.13f);
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(tint.name(QColor::HexArgb)));
-        QPixmap icon = m_options.icon.pixmap(QSize(23, 23), devicePixelRatioF());
-        if (!icon.isNull()) {
-            QPainter painter(&icon);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(icon.rect(), m_options.accent);
-        }
-        badge->setPixmap(icon);
+        badge->setPixmap(zoriTintedPixmap(m_options.icon, 23, m_options.accent, devicePixelRatioF()));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         hideFromScreenReaders(badge);
         m_iconBadge = badge;
@@ -334,13 +328,7 @@ void ZoriExpandableCard::sync(bool animate)
     m_toggle->setAccessibleName(verb + m_title);
     const QString icon = m_options.kidMode ? (open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"))
                                            : (open ? QStringLiteral("close") : QStringLiteral("plus"));
-    QPixmap pixmap = zoriIcon(icon).pixmap(QSize(22, 22), devicePixelRatioF());
-    if (!pixmap.isNull()) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), m_options.accent);
-    }
-    m_toggle->setIcon(pixmap);
+    m_toggle->setIcon(zoriTintedPixmap(zoriIcon(icon), 22, m_options.accent, devicePixelRatioF()));
     m_header->setExpanded(open);
     m_header->setAccessibleName(m_title + (open ? QStringLiteral(", collapse") : QStringLiteral(", expand")));
     if (QWidget *primary = findChild<QWidget *>(QStringLiteral("zori-card-primary")))

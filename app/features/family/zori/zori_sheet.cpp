@@ -120,6 +120,7 @@ ZoriSheet *ZoriSheet::open(QWidget *context, ZoriSheet *sheet)
     QObject::connect(overlay, &OverlaySheet::dismissed, sheet, [guard] {
         if (guard && !guard->m_closed) {
             guard->m_closed = true;
+            guard->m_result.complete(std::optional<QVariant>());
             Q_EMIT guard->closed();
         }
     });
@@ -127,8 +128,15 @@ ZoriSheet *ZoriSheet::open(QWidget *context, ZoriSheet *sheet)
     return sheet;
 }
 
+void ZoriSheet::finish(const QVariant &value)
+{
+    m_result.complete(std::optional<QVariant>(value));
+    close();
+}
+
 void ZoriSheet::close()
 {
+    m_result.complete(std::optional<QVariant>());
     if (m_closed)
         return;
     m_closed = true;

@@ -3,9 +3,13 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
+#include <optional>
+
 class ClampedLabel;
+#include "core/async.h"
 #include "ui/overlay_sheet.h"
 class QPushButton;
 class QScrollArea;
@@ -38,6 +42,9 @@ public:
     // keyboard, kept within 160..900.
     static int heightFor(int windowHeight, int bottomInset);
 
+    // What the sheet gave when it closed: the value of finish(), or none when it was closed.
+    SharedResult<std::optional<QVariant>> result() const { return m_result; }
+
     bool actionPinned() const { return m_pinned; }
     QPushButton *primaryAction() const { return m_options.primaryAction; }
     QToolButton *closeButton() const { return m_close; }
@@ -46,7 +53,9 @@ public:
     OverlaySheet *overlay() const { return m_overlay; }
 
 public Q_SLOTS:
-    // Closes the sheet (without a result when nothing completed it before).
+    // Closes the sheet with `value` as its result.
+    void finish(const QVariant &value);
+    // Closes the sheet without a result.
     void close();
 
 Q_SIGNALS:
@@ -67,4 +76,5 @@ private:
     bool m_pinned = false;
     bool m_placed = false;
     bool m_closed = false;
+    SharedResult<std::optional<QVariant>> m_result;
 };

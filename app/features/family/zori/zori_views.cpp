@@ -4,6 +4,7 @@
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
+#include "features/family/zori/zori_press.h"
 #include "ui/plain_label.h"
 #include "ui/screen_reader_hidden.h"
 #include "ui/text_scale.h"
@@ -29,22 +30,11 @@ QColor zoriAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
-QPixmap zoriTinted(const QIcon &icon, int size, const QColor &colour, qreal ratio)
-{
-    QPixmap source = icon.pixmap(QSize(size, size), ratio);
-    if (source.isNull())
-        return source;
-    QPainter painter(&source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(source.rect(), colour);
-    return source;
-}
-
 QLabel *zoriIconLabel(const QIcon &icon, int size, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setFixedSize(size, size);
-    label->setPixmap(zoriTinted(icon, size, colour, parent->devicePixelRatioF()));
+    label->setPixmap(zoriTintedPixmap(icon, size, colour, parent->devicePixelRatioF()));
     hideFromScreenReaders(label);
     return label;
 }
@@ -255,32 +245,32 @@ ZoriOrb::ZoriOrb(const QIcon &icon, const QString &label, const QColor &accent, 
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         hideFromScreenReaders(m_avatar);
     }
-    m_press = new QVariantAnimation(this);
-    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toReal();
-        update();
-    });
+    m_press = new ZoriPressScale(this, 0.94, 110);
     m_select = new QVariantAnimation(this);
     connect(m_select, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_selection = value.toReal();
         update();
     });
-    connect(this, &QAbstractButton::pressed, this, [this] { animate(m_press, m_scale, 0.94, ZoriLook::motion(this, 110)); });
-    connect(this, &QAbstractButton::released, this, [this] { animate(m_press, m_scale, 1.0, ZoriLook::motion(this, 110)); });
 }
 
-void ZoriOrb::animate(QVariantAnimation *animation, qreal from, qreal to, int ms)
+void ZoriOrb::animateSelection(qreal to)
 {
-    animation->stop();
+    m_select->stop();
+    const int ms = ZoriLook::motion(this, 180);
     if (ms <= 0) {
-        (animation == m_press ? m_scale : m_selection) = to;
+        m_selection = to;
         update();
         return;
     }
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setDuration(ms);
-    animation->start();
+    m_select->setStartValue(m_selection);
+    m_select->setEndValue(to);
+    m_select->setDuration(ms);
+    m_select->start();
+}
+
+qreal ZoriOrb::pressScale() const
+{
+    return m_press->scale();
 }
 
 void ZoriOrb::setSelected(bool selected)
@@ -289,7 +279,7 @@ void ZoriOrb::setSelected(bool selected)
         return;
     m_selected = selected;
     markSelectableButton(this, selected);
-    animate(m_select, m_selection, selected ? 1.0 : 0.0, ZoriLook::motion(this, 180));
+    animateSelection(selected ? 1.0 : 0.0);
 }
 
 QSize ZoriOrb::sizeHint() const
@@ -309,7 +299,7 @@ void ZoriOrb::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ZoriTheme &theme = ZoriLook::theme();
-    const qreal size = m_size * m_scale;
+    const qreal size = m_size * m_press->scale();
     const QRectF circle((width() - size) / 2.0, (height() - size) / 2.0, size, size);
     QRadialGradient gradient(circle.center(), size / 2);
     gradient.setColorAt(0, zoriAlpha(m_accent, 0.35 + 0.35 * m_selection));
@@ -322,7 +312,7 @@ void ZoriOrb::paintEvent(QPaintEvent *)
     if (!m_avatar) {
         const int iconSize = std::max(1, int(std::round(size * 0.40)));
         painter.drawPixmap(QPointF(circle.center().x() - iconSize / 2.0, circle.center().y() - iconSize / 2.0),
-                           zoriTinted(m_icon, iconSize, theme.text, devicePixelRatioF()));
+                           zoriTintedPixmap(m_icon, iconSize, theme.text, devicePixelRatioF()));
     }
 }
 
@@ -346,7 +336,7 @@ void ZoriCoin::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle);
     const int iconSize = std::max(1, int(std::round(m_size * 0.55)));
     painter.drawPixmap(QPointF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0),
-                       zoriTinted(zoriIcon(QStringLiteral("sparkle")), iconSize, QColor(0x2A, 0x1B, 0x5E), devicePixelRatioF()));
+                       zoriTintedPixmap(zoriIcon(QStringLiteral("sparkle")), iconSize, QColor(0x2A, 0x1B, 0x5E), devicePixelRatioF()));
 }
 
 ZoriWorldLabel::ZoriWorldLabel(bool revezWorld, QWidget *parent) : QWidget(parent)

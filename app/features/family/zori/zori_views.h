@@ -13,6 +13,7 @@ class QLabel;
 class QBoxLayout;
 class QPushButton;
 class QVariantAnimation;
+class ZoriPressScale;
 class QVBoxLayout;
 
 // The small parts of the family pages. Every text from data is shown as plain text.
@@ -130,7 +131,7 @@ public:
     ZoriOrb(const QIcon &icon, const QString &label, const QColor &accent, bool selected, int size,
             std::function<void()> onTap = {}, QWidget *avatar = nullptr, QWidget *parent = nullptr);
 
-    qreal pressScale() const { return m_scale; }
+    qreal pressScale() const;
     // 1 when fully selected, 0 when not; moves over the selection animation.
     qreal selection() const { return m_selection; }
     void setSelected(bool selected);
@@ -142,16 +143,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void animate(QVariantAnimation *animation, qreal from, qreal to, int ms);
+    void animateSelection(qreal to);
 
     QIcon m_icon;
     QColor m_accent;
     bool m_selected;
     int m_size;
     QWidget *m_avatar;
-    qreal m_scale = 1.0;
     qreal m_selection;
-    QVariantAnimation *m_press;
+    ZoriPressScale *m_press;
     QVariantAnimation *m_select;
 };
 

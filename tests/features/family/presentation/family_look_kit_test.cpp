@@ -56,6 +56,14 @@ class FamilyLookKitTest : public QObject
     QString preferencesFile() const { return m_dir.filePath(QStringLiteral("family.ini")); }
 
 private slots:
+    void initTestCase()
+    {
+        // The app's bindings give the cue hooks and the views the kit takes from the arcade.
+        QVERIFY(ParentFeedback::playCue());
+        QVERIFY(ParentFeedback::stopCue());
+        QVERIFY(FamilyViewHooks::instance().emptyPortrait);
+    }
+
     void init()
     {
         QFile::remove(preferencesFile());
@@ -306,6 +314,8 @@ private slots:
         if (sideBySide) {
             QCOMPARE(left->y(), right->y());
             QCOMPARE(right->x() - left->geometry().right() - 1, 24);
+            // The right view takes its flex share: 2 of 3.
+            QVERIFY(std::abs(right->width() - 2 * left->width()) <= 2);
         } else {
             QCOMPARE(left->x(), right->x());
             QCOMPARE(right->y() - left->geometry().bottom() - 1, 20);

@@ -178,9 +178,18 @@ private slots:
         QCOMPARE(sheet->actionPinned(), pinned);
         QCOMPARE(sheet->list()->widget()->isAncestorOf(sheet->primaryAction()), !pinned);
         QSignalSpy closed(sheet, &ZoriSheet::closed);
+        const SharedResult<std::optional<QVariant>> result = sheet->result();
         QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
+        QVERIFY(result.isDone());
+        QCOMPARE(result.get(), std::nullopt);
+        QTRY_VERIFY(OverlaySheet::openOver(&window).isEmpty());
+
+        // A sheet that gives a result completes its awaitable with it.
+        ZoriSheet *giving = ZoriSheet::open(&window, filler(), ZoriSheet::Options{QStringLiteral("Pick"), {}, nullptr});
+        giving->finish(QStringLiteral("chosen"));
+        QCOMPARE(giving->result().get(), std::optional<QVariant>(QStringLiteral("chosen")));
         QTRY_VERIFY(OverlaySheet::openOver(&window).isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
+#include "features/family/zori/zori_press.h"
 #include "ui/plain_label.h"
 #include "ui/screen_reader_hidden.h"
 #include "ui/text_scale.h"
@@ -167,19 +168,8 @@ FamilyBubble::FamilyBubble(const QString &title, const QIcon &icon, Options opti
         m_subtitleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_subtitleLabel->setStyleSheet(QStringLiteral("color: #BCC6D9; font-size: 13px;"));
     }
-    for (QLabel *label : {m_titleLabel, m_subtitleLabel}) {
-        if (!label)
-            continue;
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hideFromScreenReaders(label);
-    }
-    m_press = new QVariantAnimation(this);
-    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animateScale(0.95); });
-    connect(this, &QAbstractButton::released, this, [this] { animateScale(1.0); });
+    markDecorativeParts({m_titleLabel, m_subtitleLabel});
+    m_press = new ZoriPressScale(this, 0.95, 100);
 }
 
 QString FamilyBubble::semanticsLabel(const QString &title, const Options &options)
@@ -192,6 +182,11 @@ QString FamilyBubble::semanticsLabel(const QString &title, const Options &option
     return parts.join(QStringLiteral(". "));
 }
 
+qreal FamilyBubble::pressScale() const
+{
+    return m_press->scale();
+}
+
 qreal FamilyBubble::ringWidth() const
 {
     return m_options.selected || m_options.attention ? 2.5 : 1.5;
@@ -200,21 +195,6 @@ qreal FamilyBubble::ringWidth() const
 QColor FamilyBubble::ringColour() const
 {
     return m_options.selected || m_options.attention ? m_options.accent : withAlpha(m_options.accent, 0.55);
-}
-
-void FamilyBubble::animateScale(qreal to)
-{
-    const int duration = ZoriLook::motion(this, 100);
-    m_press->stop();
-    if (duration == 0) {
-        m_scale = to;
-        update();
-        return;
-    }
-    m_press->setStartValue(m_scale);
-    m_press->setEndValue(to);
-    m_press->setDuration(duration);
-    m_press->start();
 }
 
 QSize FamilyBubble::sizeHint() const
@@ -259,7 +239,7 @@ void FamilyBubble::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal size = m_options.size * m_scale;
+    const qreal size = m_options.size * m_press->scale();
     const QRectF circle((width() - size) / 2.0, (m_options.size - size) / 2.0, size, size);
     const QColor surface(0x20, 0x28, 0x3D);
     QRadialGradient gradient(circle.center(), size / 2);

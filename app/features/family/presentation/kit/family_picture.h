@@ -15,7 +15,7 @@
 #include <optional>
 
 class FamilyGridLayout;
-class QVariantAnimation;
+class ZoriPressScale;
 
 // A game of the arcade's built-in catalogue as a family picture shows it.
 struct FamilyGameArt
@@ -91,7 +91,7 @@ public:
     qreal ringWidth() const;
     QColor ringColour() const;
     // The circle's present scale (0.95 while pressed).
-    qreal pressScale() const { return m_scale; }
+    qreal pressScale() const;
     QWidget *attentionBadge() const { return m_badge; }
 
     QSize sizeHint() const override;
@@ -103,7 +103,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void animateScale(qreal to);
     void placeParts();
 
     QString m_title;
@@ -113,8 +112,7 @@ private:
     QWidget *m_badge = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_subtitleLabel = nullptr;
-    QVariantAnimation *m_press = nullptr;
-    qreal m_scale = 1.0;
+    ZoriPressScale *m_press = nullptr;
 };
 
 // Bubbles wrapped centred: columns = width / target (tileWidth, +60 above text scale 1.5) in 1..4,

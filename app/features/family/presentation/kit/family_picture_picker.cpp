@@ -1,6 +1,5 @@
 #include "features/family/presentation/kit/family_picture_picker.h"
 
-#include "core/async.h"
 #include "features/family/presentation/kit/family_picture.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
@@ -141,15 +140,16 @@ void FamilyPicturePicker::rebuild()
 
 QCoro::Task<std::optional<FamilyVisual>> chooseFamilyPicture(QWidget *context, bool mission, const QString &title)
 {
-    SharedResult<std::optional<FamilyVisual>> result;
     auto *picker = new FamilyPicturePicker(title, mission);
     ZoriSheet::Options options;
     options.title = QStringLiteral("Choose a picture");
     ZoriSheet *sheet = ZoriSheet::open(context, picker, options);
-    QObject::connect(picker, &FamilyPicturePicker::picked, sheet, [result, sheet](const FamilyVisual &visual) mutable {
-        result.complete(std::optional<FamilyVisual>(visual));
-        sheet->close();
-    });
-    QObject::connect(sheet, &ZoriSheet::closed, sheet, [result]() mutable { result.complete(std::nullopt); });
-    co_return co_await result;
+    if (!sheet)
+        co_return std::nullopt;
+    QObject::connect(picker, &FamilyPicturePicker::picked, sheet,
+                     [sheet](const FamilyVisual &visual) { sheet->finish(visual.id); });
+    const std::optional<QVariant> chosen = co_await sheet->result();
+    if (!chosen)
+        co_return std::nullopt;
+    co_return FamilyVisualLibrary::byId(chosen->toString());
 }

@@ -44,18 +44,7 @@ FamilyViewHooks &FamilyViewHooks::instance()
 
 QPixmap familyIconPixmap(const QIcon &icon, int size, const QColor &colour, const QWidget *widget)
 {
-    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    QPixmap source = icon.pixmap(QSize(size, size), ratio);
-    if (source.isNull())
-        return source;
-    QPixmap tinted(source.size());
-    tinted.setDevicePixelRatio(source.devicePixelRatio());
-    tinted.fill(Qt::transparent);
-    QPainter painter(&tinted);
-    painter.drawPixmap(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), colour);
-    return tinted;
+    return zoriTintedPixmap(icon, size, colour, widget ? widget->devicePixelRatioF() : 1.0);
 }
 
 FamilyPanel::FamilyPanel(QWidget *content, const QColor &colour, int inset, QWidget *parent)
@@ -581,6 +570,12 @@ void DesktopColumns::relayout()
     m_layout->setSpacing(side ? 24 : 20);
     m_layout->setStretch(0, side ? m_flexes.first : 0);
     m_layout->setStretch(1, side ? m_flexes.second : 0);
+    // Side by side the flexes alone share the width, whatever the views would like.
+    for (QWidget *view : {m_left, m_right}) {
+        QSizePolicy policy = view->sizePolicy();
+        policy.setHorizontalPolicy(side ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+        view->setSizePolicy(policy);
+    }
     m_layout->setAlignment(m_left, side ? Qt::AlignTop : Qt::Alignment());
     m_layout->setAlignment(m_right, side ? Qt::AlignTop : Qt::Alignment());
 }

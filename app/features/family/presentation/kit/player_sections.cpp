@@ -5,6 +5,7 @@
 #include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
+#include "features/family/zori/zori_press.h"
 #include "ui/plain_label.h"
 #include "ui/screen_reader_hidden.h"
 #include "ui/text_scale.h"
@@ -167,10 +168,7 @@ PlayerActionTile::PlayerActionTile(const QString &title, const QString &subtitle
     QLabel *line = plainLabel(subtitle, this, QStringLiteral("player-action-subtitle"));
     line->setStyleSheet(QStringLiteral("color: #BCC6D9; font-size: 12px;"));
     column->addWidget(line);
-    for (QLabel *label : {iconLabel, arrow, heading, line}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hideFromScreenReaders(label);
-    }
+    markDecorativeParts({iconLabel, arrow, heading, line});
 }
 
 QSize PlayerActionTile::sizeHint() const
@@ -239,19 +237,8 @@ FamilyPlayTile::FamilyPlayTile(const QString &title, const QString &subtitle, co
         m_arrow->setObjectName(QStringLiteral("family-play-arrow"));
         row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     }
-    for (QLabel *label : {m_icon, m_title, m_subtitle, m_arrow}) {
-        if (!label)
-            continue;
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hideFromScreenReaders(label);
-    }
-    m_press = new QVariantAnimation(this);
-    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(0.97); });
-    connect(this, &QAbstractButton::released, this, [this] { animateTo(1.0); });
+    markDecorativeParts({m_icon, m_title, m_subtitle, m_arrow});
+    m_press = new ZoriPressScale(this, 0.97, 110);
     recolour();
 }
 
@@ -284,20 +271,9 @@ void FamilyPlayTile::recolour()
         m_arrow->setPixmap(familyIconPixmap(zoriIcon(QStringLiteral("arrow_forward")), 20, iconColour(), this));
 }
 
-void FamilyPlayTile::animateTo(qreal scale)
+qreal FamilyPlayTile::pressScale() const
 {
-    m_press->stop();
-    // The tile's press follows the platform's reduced motion only.
-    const int duration = ZoriLook::motion(this, 110);
-    if (duration == 0) {
-        m_scale = scale;
-        update();
-        return;
-    }
-    m_press->setStartValue(m_scale);
-    m_press->setEndValue(scale);
-    m_press->setDuration(duration);
-    m_press->start();
+    return m_press->scale();
 }
 
 QSize FamilyPlayTile::sizeHint() const
@@ -316,7 +292,7 @@ void FamilyPlayTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF full = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QSizeF scaled = full.size() * m_scale;
+    const QSizeF scaled = full.size() * m_press->scale();
     const QRectF area(full.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
     QPainterPath path;
     path.addRoundedRect(area, 22, 22);

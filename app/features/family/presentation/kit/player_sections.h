@@ -10,7 +10,7 @@
 
 class FamilyGridLayout;
 class QLabel;
-class QVariantAnimation;
+class ZoriPressScale;
 
 // The three kinds of a player's sections.
 enum class PlayerSectionKind { learning, family, revez };
@@ -107,7 +107,7 @@ public:
     FamilyPlayTile(const QString &title, const QString &subtitle, const QIcon &icon, FamilyAction onTap,
                    const QColor &background, bool compact, QWidget *parent = nullptr);
 
-    qreal pressScale() const { return m_scale; }
+    qreal pressScale() const;
     bool dark() const { return familyThemeIsDark(this); }
     QColor tileColour() const;
     QColor iconColour() const;
@@ -123,7 +123,6 @@ protected:
 
 private:
     void recolour();
-    void animateTo(qreal scale);
 
     QIcon m_iconSource;
     QColor m_background;
@@ -132,6 +131,5 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     QLabel *m_arrow = nullptr;
-    QVariantAnimation *m_press;
-    qreal m_scale = 1.0;
+    ZoriPressScale *m_press;
 };
