@@ -1,32 +1,22 @@
 #include "screens/institution_dashboard/institution_catchup_section.h"
 
-#include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "core/logging.h"
-#include "platform/routing/navigator.h"
-#include "session/session_scope_changes.h"
-#include "database/db_helper.h"
 #include "features/affiliated/institution_dashboard/views/institution_catchup_board.h"
+#include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "session/session_scope_changes.h"
 #include "utils/json_read.h"
 
+#include <QGuiApplication>
 #include <QHash>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-QCoro::Task<> readCentreCatchups(QPointer<InstitutionCatchupSection> section, QString franchiseId,
-                                 std::function<void(QList<QVariantMap>)> show)
+// A plain coroutine: the board holding the callback may be redrawn while the removal runs.
+QCoro::Task<> removeLessons(QPointer<InstitutionDashboardState> state, QList<QVariantMap> rows)
 {
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await DBHelper::instance().getInstitutionCatchupAssignments(franchiseId);
-    } catch (...) {
-        qCWarning(lcInstitution).noquote() << QStringLiteral("[institution] catch-up board read failed: ")
-                + describeError(std::current_exception());
-    }
-    if (section)
-        show(rows);
+    if (state)
+        co_await state->removeWorkflowLessons(std::move(rows));
 }
 } // namespace
 
@@ -35,31 +25,42 @@ InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_catchupScroll = new QScrollArea(this);
-    m_catchupScroll->setObjectName(QStringLiteral("catchupScroll"));
-    m_catchupScroll->setWidgetResizable(true);
-    m_catchupScroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_catchupScroll);
-    showRows({});
+    m_panel = new InstitutionCatchupPanel(this);
+    layout->addWidget(m_panel);
+    showSection({});
 
-    connect(state, &InstitutionDashboardState::catchupTabInvalidated, this, [this] {
-        m_stale = true;
-        refresh();
-    });
-    // A tab switch or a page coming back on top lets a waiting read run.
-    connect(state, &InstitutionDashboardState::changed, this, [this] {
-        if (m_stale)
-            refresh();
-    });
+    // A tab switch, a page coming back on top or new learners draw again.
+    connect(state, &InstitutionDashboardState::changed, this, &InstitutionCatchupSection::refresh);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] {
-        m_stale = true;
+        if (m_state)
+            institutionCatchupWorkflowProvider().invalidate(m_state->franchiseId());
+        m_workflow.reset();
         refresh();
     });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, &InstitutionCatchupSection::refresh, Qt::QueuedConnection);
 }
 
-bool InstitutionCatchupSection::mayRead() const
+InstitutionCatchupSection::~InstitutionCatchupSection() = default;
+
+QScrollArea *InstitutionCatchupSection::catchupScroll() const
 {
-    if (!m_state || m_state->selectedTab() != InstitutionDashboardState::catchupTab || !m_state->isMounted())
+    return m_panel;
+}
+
+int InstitutionCatchupSection::readCount() const
+{
+    return m_workflow ? m_workflow->mergeCount() : 0;
+}
+
+bool InstitutionCatchupSection::settled() const
+{
+    return m_workflow && !m_workflow->isRunning() && m_workflow->latest() && m_shownLatest;
+}
+
+bool InstitutionCatchupSection::mayDraw() const
+{
+    if (!m_state || m_state->selectedTab() != InstitutionDashboardState::catchupTab || !m_state->dashboardVisible())
         return false;
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !navigator->topPage() || !navigator->topPage()->isAncestorOf(this))
@@ -69,61 +70,72 @@ bool InstitutionCatchupSection::mayRead() const
 
 void InstitutionCatchupSection::refresh()
 {
-    if (!mayRead())
+    if (!mayDraw()) {
+        // The workflow lingers without a watcher and comes back with its last list.
+        m_workflow.reset();
         return;
-    read();
+    }
+    // Already watching: its values arrive through `updated`.
+    if (m_workflow && m_workflow->centreId() == m_state->franchiseId() && !m_workflow->isClosed())
+        return;
+    m_workflow = institutionCatchupWorkflowProvider().watch(m_state->franchiseId());
+    connect(m_workflow.get(), &CatchupWorkflow::updated, this, [this, workflow = m_workflow.get()] {
+        if (m_workflow.get() == workflow && workflow->latest())
+            showSection(*workflow->latest());
+    });
+    if (m_workflow->latest())
+        showSection(*m_workflow->latest());
+    else
+        showSection({{}, m_workflow->isRunning(), false, false});
 }
 
-void InstitutionCatchupSection::read()
+void InstitutionCatchupSection::showSection(const CatchupSection &section)
 {
-    m_stale = false;
-    ++m_readCount;
-    const int generation = ++m_readGeneration;
-    QPointer<InstitutionCatchupSection> self(this);
-    ErrorZone::launch(readCentreCatchups(self, m_state->franchiseId(),
-                                         [self, generation](QList<QVariantMap> rows) {
-                                             if (self && self->m_readGeneration == generation) {
-                                                 self->m_shownGeneration = generation;
-                                                 self->showRows(rows);
-                                             }
-                                         }),
-                      this);
-}
-
-void InstitutionCatchupSection::showRows(const QList<QVariantMap> &rows)
-{
-    QHash<QString, QString> names;
+    m_shownLatest = m_workflow && m_workflow->latest() && *m_workflow->latest() == section;
+    QHash<QString, QVariantMap> learners;
     InstitutionCatchupBoard::Actions actions;
     if (m_state) {
         for (const StudentRow &row : m_state->students()) {
-            const QString slug = InstitutionDashboardState::studentSlug(*row);
+            QString slug = textOf(row->value(QStringLiteral("slug"))).trimmed();
+            if (slug.isEmpty())
+                slug = textOf(row->value(QStringLiteral("studentNumber"))).trimmed();
             if (!slug.isEmpty())
-                names.insert(slug, textOf(row->value(QStringLiteral("name"))));
+                learners.insert(slug, *row);
         }
         QPointer<InstitutionDashboardState> state(m_state);
-        actions.startClassLesson = [state](const QVariantMap &entry) {
-            if (!state)
-                return;
-            const QString slug = textOf(entry.value(QStringLiteral("student_slug"))).trimmed();
-            QVariantMap row{{QStringLiteral("slug"), slug}};
-            row.insert(QStringLiteral("catchup_target"), QStringLiteral("center"));
-            row.insert(QStringLiteral("catchup_day"), textOf(entry.value(QStringLiteral("day"))));
-            row.insert(QStringLiteral("catchup_slot"), textOf(entry.value(QStringLiteral("slot"))));
-            row.insert(QStringLiteral("catchup_local_id"), entry.value(QStringLiteral("id")));
-            const QString remote = textOf(entry.value(QStringLiteral("remote_assignment_id"))).trimmed();
-            if (!remote.isEmpty())
-                row.insert(QStringLiteral("catchup_assignment_id"), remote);
-            if (entry.contains(QStringLiteral("workflow_key")))
-                row.insert(QStringLiteral("workflow_key"), entry.value(QStringLiteral("workflow_key")));
-            ErrorZone::launch(state->startLessonForStudent(slug, row, true), state);
-        };
-        actions.viewReport = [state](const QVariantMap &entry) {
+        actions.refresh = [state] {
             if (state)
-                state->openReportCardBySlug(textOf(entry.value(QStringLiteral("student_slug"))).trimmed());
+                state->invalidateCatchupTabProviders(true);
         };
+        actions.startClassLesson = [this](const QVariantMap &row) { startClassLesson(row); };
+        actions.openReportCard = [state](const QString &slug) {
+            if (state)
+                state->openReportCardBySlug(slug);
+        };
+        actions.openLearner = [state](const QString &slug) {
+            if (state)
+                ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
+        };
+        actions.remove = [state](QList<QVariantMap> rows) { return removeLessons(state, std::move(rows)); };
     }
-    auto *board = new InstitutionCatchupBoard(rows, names, m_state ? m_state->tourTargets() : DashboardTourTargets(),
-                                              std::move(actions));
-    m_catchupScroll->setWidget(board);
+    auto *board = new InstitutionCatchupBoard(section, learners, m_state ? m_state->tourTargets() : DashboardTourTargets(),
+                                              std::move(actions), &m_cardStates);
+    m_panel->setWidget(board);
     m_board = board;
+}
+
+void InstitutionCatchupSection::startClassLesson(const QVariantMap &row)
+{
+    if (!m_state)
+        return;
+    // The lesson start completes the device row and the saved workflow row of this lesson.
+    QVariantMap request = row;
+    request.insert(QStringLiteral("catchup_target"), QStringLiteral("center"));
+    request.insert(QStringLiteral("catchup_day"), textOf(row.value(QStringLiteral("day"))));
+    request.insert(QStringLiteral("catchup_slot"), textOf(row.value(QStringLiteral("slot"))));
+    request.insert(QStringLiteral("catchup_local_id"), row.value(QStringLiteral("local_id")));
+    request.insert(QStringLiteral("catchup_assignment_id"), textOf(row.value(QStringLiteral("remote_id"))));
+    request.insert(QStringLiteral("workflow_key"), row.value(QStringLiteral("workflow_key")));
+    const QString slug = textOf(row.value(QStringLiteral("student_slug"))).trimmed();
+    ErrorZone::launch(m_state->startLessonForStudent(slug, request, true), m_state);
 }

@@ -1,44 +1,49 @@
 #pragma once
 
+#include "features/affiliated/institution_dashboard/services/catchup_workflow_provider.h"
+#include "features/affiliated/institution_dashboard/views/institution_catchup_section_card.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 
-#include <functional>
-
 class InstitutionCatchupBoard;
+class InstitutionCatchupPanel;
 class InstitutionDashboardState;
 class QScrollArea;
 
-// The Catch up tab's body: reads the centre's catch-ups from this device while it is the shown tab
-// of the top page, and again whenever the dashboard asks it to, and shows them on the board.
+// The Catch up tab's body: watches the centre's merged catch-up workflow while the tab is the
+// shown tab of the top page and the app is active, and draws each of its values on the board.
+// Otherwise it draws nothing new and lets the workflow linger.
 class InstitutionCatchupSection : public QWidget
 {
     Q_OBJECT
 public:
     InstitutionCatchupSection(InstitutionDashboardState *state, QWidget *parent = nullptr);
+    ~InstitutionCatchupSection() override;
 
     InstitutionCatchupBoard *board() const { return m_board; }
-    QScrollArea *catchupScroll() const { return m_catchupScroll; }
-    // How many reads of the centre's catch-ups have started.
-    int readCount() const { return m_readCount; }
-    // The newest read started has been shown.
-    bool settled() const { return m_shownGeneration == m_readGeneration; }
-    // Reads now when the section may, else on the next chance.
+    QScrollArea *catchupScroll() const;
+    // Merges of the watched workflow so far; 0 while nothing is watched.
+    int readCount() const;
+    // The watched workflow's newest merge has been shown.
+    bool settled() const;
+    bool isWatching() const { return bool(m_workflow); }
+    // Draws again: watches or lets go as the gate says.
     void refresh();
 
 private:
-    bool mayRead() const;
-    void read();
-    void showRows(const QList<QVariantMap> &rows);
+    bool mayDraw() const;
+    void showSection(const CatchupSection &section);
+    void startClassLesson(const QVariantMap &row);
 
     QPointer<InstitutionDashboardState> m_state;
-    QScrollArea *m_catchupScroll = nullptr;
+    InstitutionCatchupPanel *m_panel = nullptr;
     InstitutionCatchupBoard *m_board = nullptr;
-    bool m_stale = true;
-    int m_readCount = 0;
-    int m_readGeneration = 0;
-    int m_shownGeneration = 0;
+    CatchupWorkflowFamily::Handle m_workflow;
+    // Each card's search, page and selection, kept across boards.
+    CatchupCardStates m_cardStates;
+    bool m_shownLatest = false;
 };

@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(subtitle(InstitutionCatchupBoard::classDone, 0),
                  QStringLiteral("Class catch-up lesson \u2022 Completed: 2026-03-03"));
         QCOMPARE(subtitle(InstitutionCatchupBoard::homeTodo, 0),
-                 QStringLiteral("Home lesson \u2022 Assigned: ") + kCatchupDay);
+                 QStringLiteral("Home lesson \u2022 Assigned: ") + kCatchupDay + QStringLiteral(" \u2022 Time: 08:00"));
         QCOMPARE(board->card(InstitutionCatchupBoard::homeDone)->findChild<QLabel *>(QStringLiteral("catchupCardEmpty"))->text(),
                  QStringLiteral("Completed lessons will appear here."));
 
