@@ -17,14 +17,14 @@
 
 namespace {
 
-std::optional<double> numberOf(const QVariant &value)
+std::optional<double> activityNumber(const QVariant &value)
 {
     if (isNumberVariant(value))
         return value.toDouble();
     return std::nullopt;
 }
 
-QVariantMap resultMap(const QVariant &value)
+QVariantMap activityResult(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantMap)
         return value.toMap();
@@ -33,12 +33,12 @@ QVariantMap resultMap(const QVariant &value)
     return {};
 }
 
-QString wholeText(double value)
+QString activityWhole(double value)
 {
     return QString::number(std::llround(value));
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent, const QString &objectName)
+QLabel *activityText(const QString &text, QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -81,7 +81,7 @@ QList<std::pair<QString, double>> LessonActivityDialog::sectionActivities(const 
             for (const char *key : {"accuracyPercent", "accuracy_percent", "score"}) {
                 const QVariant value = section.value(QString::fromLatin1(key));
                 if (value.isValid() && !value.isNull()) {
-                    score = numberOf(value);
+                    score = activityNumber(value);
                     break;
                 }
             }
@@ -95,7 +95,7 @@ QList<std::pair<QString, double>> LessonActivityDialog::sectionActivities(const 
     } else if (sectionScores.typeId() == QMetaType::QVariantMap) {
         const QVariantMap sections = sectionScores.toMap();
         for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
-            if (const std::optional<double> score = numberOf(it.value()))
+            if (const std::optional<double> score = activityNumber(it.value()))
                 put(it.key(), *score);
         }
     }
@@ -105,21 +105,21 @@ QList<std::pair<QString, double>> LessonActivityDialog::sectionActivities(const 
 LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("lessonActivityDialog"));
-    const QVariantMap result = resultMap(activity.value(QStringLiteral("result")));
+    const QVariantMap result = activityResult(activity.value(QStringLiteral("result")));
     QString name = textOf(activity.value(QStringLiteral("studentName"))).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Student");
     setWindowTitle(name + QStringLiteral(" finished a lesson"));
 
     auto *column = new QVBoxLayout(this);
-    auto *trophy = plainLabel(QStringLiteral("🏆"), this, QStringLiteral("lessonActivityTrophy"));
+    auto *trophy = activityText(QStringLiteral("🏆"), this, QStringLiteral("lessonActivityTrophy"));
     QFont trophyFont = trophy->font();
     trophyFont.setPixelSize(36);
     trophy->setFont(trophyFont);
     trophy->setAlignment(Qt::AlignHCenter);
     trophy->setStyleSheet(QStringLiteral("color: #D4A017;"));
     column->addWidget(trophy);
-    m_title = plainLabel(name + QStringLiteral(" finished a lesson"), this, QStringLiteral("lessonActivityTitle"));
+    m_title = activityText(name + QStringLiteral(" finished a lesson"), this, QStringLiteral("lessonActivityTitle"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(18);
@@ -135,7 +135,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     body->setContentsMargins(0, 0, 0, 0);
 
     QString story = firstNonBlankText(result, {"storyLabel", "story"});
-    m_story = plainLabel(story.isEmpty() ? QStringLiteral("Lesson completed") : story, content, QStringLiteral("lessonActivityStory"));
+    m_story = activityText(story.isEmpty() ? QStringLiteral("Lesson completed") : story, content, QStringLiteral("lessonActivityStory"));
     body->addWidget(m_story);
 
     QString when = textOf(result.value(QStringLiteral("completedAt"))).trimmed();
@@ -143,7 +143,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
         when = textOf(activity.value(QStringLiteral("createdAt"))).trimmed();
     const QDateTime completed = StudentResultMetrics::parseDateTime(when);
     if (completed.isValid()) {
-        m_date = plainLabel(QLocale().toString(completed.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm")), content,
+        m_date = activityText(QLocale().toString(completed.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm")), content,
                             QStringLiteral("lessonActivityDate"));
         body->addWidget(m_date);
     }
@@ -151,15 +151,15 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     QVariant accuracyValue = result.value(QStringLiteral("lessonAccuracyPercent"));
     if (!accuracyValue.isValid() || accuracyValue.isNull())
         accuracyValue = result.value(QStringLiteral("score"));
-    const std::optional<double> accuracy = numberOf(accuracyValue);
-    const std::optional<double> speed = numberOf(result.value(QStringLiteral("readingWpm")));
+    const std::optional<double> accuracy = activityNumber(accuracyValue);
+    const std::optional<double> speed = activityNumber(result.value(QStringLiteral("readingWpm")));
     const QVariant revez = result.value(QStringLiteral("revezAwardedUnits"));
-    const std::optional<double> pending = numberOf(result.value(QStringLiteral("pendingSectionRewards")));
+    const std::optional<double> pending = activityNumber(result.value(QStringLiteral("pendingSectionRewards")));
     const QVariant xp = result.value(QStringLiteral("xpAwarded"));
     if (accuracy)
-        m_chips.append(QStringLiteral("✔ ") + wholeText(*accuracy) + QStringLiteral("% accuracy"));
+        m_chips.append(QStringLiteral("✔ ") + activityWhole(*accuracy) + QStringLiteral("% accuracy"));
     if (speed && *speed > 0)
-        m_chips.append(QStringLiteral("⏱ ") + wholeText(*speed) + QStringLiteral(" words/min"));
+        m_chips.append(QStringLiteral("⏱ ") + activityWhole(*speed) + QStringLiteral(" words/min"));
     if (isIntegerVariant(revez))
         m_chips.append(QStringLiteral("🪙 ") + RevezWallet::formatUnits(revez.toLongLong()) + QStringLiteral(" Revez earned"));
     if (pending && *pending > 0)
@@ -168,7 +168,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
         m_chips.append(QStringLiteral("★ ") + textOf(xp) + QStringLiteral(" XP earned"));
     auto *chipRow = new QHBoxLayout();
     for (const QString &chip : std::as_const(m_chips)) {
-        auto *label = plainLabel(chip, content, QStringLiteral("lessonActivityChip"));
+        auto *label = activityText(chip, content, QStringLiteral("lessonActivityChip"));
         label->setStyleSheet(QStringLiteral("border-radius: 10px; padding: 4px 8px; background: #EEF2FF;"));
         chipRow->addWidget(label);
     }
@@ -177,14 +177,14 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
 
     const QList<std::pair<QString, double>> activities = sectionActivities(result.value(QStringLiteral("sectionScores")));
     if (!activities.isEmpty()) {
-        auto *heading = plainLabel(QStringLiteral("Lesson activities"), content, QStringLiteral("lessonActivitiesHeading"));
+        auto *heading = activityText(QStringLiteral("Lesson activities"), content, QStringLiteral("lessonActivitiesHeading"));
         QFont headingFont = heading->font();
         headingFont.setBold(true);
         heading->setFont(headingFont);
         body->addWidget(heading);
         for (const auto &[activityName, score] : activities) {
-            m_activityLines.append(activityLabel(activityName) + QStringLiteral(": ") + wholeText(score) + QLatin1Char('%'));
-            body->addWidget(plainLabel(m_activityLines.last(), content, QStringLiteral("lessonActivityLine")));
+            m_activityLines.append(activityLabel(activityName) + QStringLiteral(": ") + activityWhole(score) + QLatin1Char('%'));
+            body->addWidget(activityText(m_activityLines.last(), content, QStringLiteral("lessonActivityLine")));
         }
     }
     const bool hasAccuracy = accuracyValue.isValid() && !accuracyValue.isNull();
@@ -192,7 +192,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     const bool hasSpeed = speedValue.isValid() && !speedValue.isNull();
     m_pendingScores = !hasAccuracy && !hasSpeed;
     if (m_pendingScores)
-        body->addWidget(plainLabel(QStringLiteral("The lesson has been completed. Detailed scores will appear when available."), content,
+        body->addWidget(activityText(QStringLiteral("The lesson has been completed. Detailed scores will appear when available."), content,
                                    QStringLiteral("lessonActivityPending")));
     body->addStretch(1);
     scroll->setWidget(content);

@@ -1,5 +1,7 @@
 #include "features/student_sync/student_report_card_sync_repository.h"
 
+#include "features/student_sync/student_results_cloud_repository.h"
+
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
@@ -20,18 +22,18 @@ StudentReportCardSyncRepository *s_rOverrideeportCardSync = nullptr;
 
 constexpr int kLatestResults = 20;
 
-QVariant nullable(const std::optional<QString> &value)
+QVariant summaryNullable(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant::fromValue(nullptr);
 }
 
-QVariant currentValue(const StudentMetric &metric)
+QVariant summaryMetric(const StudentMetric &metric)
 {
     return metric.current ? QVariant(*metric.current) : QVariant::fromValue(nullptr);
 }
 
 // Times become local ISO text so the copy can be written as JSON; maps and lists are walked.
-QVariant encodable(const QVariant &value)
+QVariant localCopyValue(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
@@ -40,13 +42,13 @@ QVariant encodable(const QVariant &value)
         QVariantMap converted;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            converted.insert(it.key(), encodable(it.value()));
+            converted.insert(it.key(), localCopyValue(it.value()));
         return converted;
     }
     case QMetaType::QVariantList: {
         QVariantList converted;
         for (const QVariant &element : value.toList())
-            converted.append(encodable(element));
+            converted.append(localCopyValue(element));
         return converted;
     }
     default:
@@ -110,18 +112,11 @@ QVariantMap StudentReportCardSyncRepository::snapshotRowOf(const FirestoreDocume
     const QVariant payload = document.data.value(QStringLiteral("rawPayload"));
     if (payload.typeId() == QMetaType::QVariantMap)
         return payload.toMap();
-    const QVariantMap &data = document.data;
-    return {
-        {QStringLiteral("student_slug"), data.value(QStringLiteral("studentSlug"))},
-        {QStringLiteral("type"), data.value(QStringLiteral("activity"))},
-        {QStringLiteral("story"), data.value(QStringLiteral("story"))},
-        {QStringLiteral("story_label"), data.value(QStringLiteral("storyLabel"))},
-        {QStringLiteral("session_id"), data.value(QStringLiteral("sessionId"))},
-        {QStringLiteral("date_taken"), data.value(QStringLiteral("dateTaken"))},
-        {QStringLiteral("score"), data.value(QStringLiteral("score"))},
-        {QStringLiteral("total_questions"), data.value(QStringLiteral("total"))},
-        {QStringLiteral("correct_answers"), data.value(QStringLiteral("correct"))},
-    };
+    // The fixed keys of a read-back row, without the reader's own marks.
+    QVariantMap row = StudentResultsCloudRepository::rowFromSnapshot(document);
+    for (const char *key : {"id", "source", "cloud_result_id"})
+        row.remove(QString::fromLatin1(key));
+    return row;
 }
 
 QCoro::Task<> StudentReportCardSyncRepository::refreshSnapshotFromRows(QList<QVariantMap> rows, QString studentSlug,
@@ -155,7 +150,7 @@ QCoro::Task<> StudentReportCardSyncRepository::saveSnapshotFromRows(StudentCloud
     const QVariantMap snapshot = buildCurrentSnapshot(rows, scope, studentSlug);
     co_await writeEducationalSummary(FirebaseFirestore::instance(), scope.reportCardCurrentDoc(), snapshot,
                                      {QStringLiteral("generatedAt")});
-    const QJsonDocument copy = QJsonDocument::fromVariant(encodable(snapshot));
+    const QJsonDocument copy = QJsonDocument::fromVariant(localCopyValue(snapshot));
     Preferences::instance().setString(kLocalCopyPrefix + studentSlug.trimmed(), QString::fromUtf8(copy.toJson(QJsonDocument::Compact)));
 }
 
@@ -177,19 +172,19 @@ QVariantMap StudentReportCardSyncRepository::buildCurrentSnapshot(const QList<QV
 
     const QVariantMap summary{
         {QStringLiteral("totalResults"), qint64(ordered.size())},
-        {QStringLiteral("readingWpm"), currentValue(metrics.reading())},
-        {QStringLiteral("comprehensionScore"), currentValue(metrics.comprehension())},
-        {QStringLiteral("spellingScore"), currentValue(metrics.spelling())},
-        {QStringLiteral("perceptReadingLpm"), currentValue(metrics.perceptReading())},
-        {QStringLiteral("perceptSpellingScore"), currentValue(metrics.perceptualSpelling())},
+        {QStringLiteral("readingWpm"), summaryMetric(metrics.reading())},
+        {QStringLiteral("comprehensionScore"), summaryMetric(metrics.comprehension())},
+        {QStringLiteral("spellingScore"), summaryMetric(metrics.spelling())},
+        {QStringLiteral("perceptReadingLpm"), summaryMetric(metrics.perceptReading())},
+        {QStringLiteral("perceptSpellingScore"), summaryMetric(metrics.perceptualSpelling())},
     };
     return {
         {QStringLiteral("schemaVersion"), 1},
         {QStringLiteral("studentSlug"), studentSlug},
         {QStringLiteral("scopeType"), scope.scopeType},
-        {QStringLiteral("tenantId"), nullable(scope.tenantId())},
-        {QStringLiteral("centreId"), nullable(scope.centreId)},
-        {QStringLiteral("ownerUid"), nullable(scope.ownerUid())},
+        {QStringLiteral("tenantId"), summaryNullable(scope.tenantId())},
+        {QStringLiteral("centreId"), summaryNullable(scope.centreId)},
+        {QStringLiteral("ownerUid"), summaryNullable(scope.ownerUid())},
         {QStringLiteral("updatedBy"), scope.updatedBy},
         {QStringLiteral("generatedAtIso"), Clock::localTimestamp()},
         {QStringLiteral("generatedAtMs"), Clock::nowMs()},

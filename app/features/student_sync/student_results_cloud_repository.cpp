@@ -19,7 +19,7 @@ StudentResultsCloudRepository *s_rOverrideesultsCloud = nullptr;
 const QUuid kUrlNamespace(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8"));
 
 // A value of the id's name: reals keep their point ("80.0"), so 80 and 80.0 name two documents.
-QString nameText(const QVariant &value)
+QString resultNameText(const QVariant &value)
 {
     if (isNumberVariant(value) && !isIntegerVariant(value))
         return realNumberText(value.toDouble());
@@ -27,7 +27,7 @@ QString nameText(const QVariant &value)
 }
 
 // A number, or text that parses as one; none otherwise.
-std::optional<double> readNumber(const QVariant &value)
+std::optional<double> resultNumber(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
         return std::nullopt;
@@ -38,12 +38,12 @@ std::optional<double> readNumber(const QVariant &value)
     return ok ? std::optional<double>(number) : std::nullopt;
 }
 
-QVariant orNull(const QVariantMap &row, const QString &key)
+QVariant resultFieldOrNull(const QVariantMap &row, const QString &key)
 {
     return row.contains(key) ? row.value(key) : QVariant::fromValue(nullptr);
 }
 
-QVariant optionalText(const std::optional<QString> &value)
+QVariant scopeFieldText(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant::fromValue(nullptr);
 }
@@ -102,9 +102,9 @@ QVariantMap StudentResultsCloudRepository::scopeFields(const StudentCloudScope &
         {QStringLiteral("schemaVersion"), 1},
         {QStringLiteral("studentSlug"), scope.studentSlug},
         {QStringLiteral("scopeType"), scope.scopeType},
-        {QStringLiteral("tenantId"), optionalText(scope.tenantId())},
-        {QStringLiteral("centreId"), optionalText(scope.centreId)},
-        {QStringLiteral("ownerUid"), optionalText(scope.ownerUid())},
+        {QStringLiteral("tenantId"), scopeFieldText(scope.tenantId())},
+        {QStringLiteral("centreId"), scopeFieldText(scope.centreId)},
+        {QStringLiteral("ownerUid"), scopeFieldText(scope.ownerUid())},
         {QStringLiteral("updatedAtMs"), Clock::nowMs()},
         {QStringLiteral("updatedBy"), scope.updatedBy},
     };
@@ -115,29 +115,29 @@ QVariantMap StudentResultsCloudRepository::resultDocument(const StudentCloudScop
 {
     const QVariant total = row.value(QStringLiteral("total_questions"));
     const QVariant correct = row.value(QStringLiteral("correct_answers"));
-    const std::optional<double> totalNumber = readNumber(total);
-    const std::optional<double> correctNumber = readNumber(correct);
+    const std::optional<double> totalNumber = resultNumber(total);
+    const std::optional<double> correctNumber = resultNumber(correct);
     const QVariant accuracy = totalNumber && correctNumber && *totalNumber > 0
         ? QVariant(*correctNumber / *totalNumber * 100.0)
         : QVariant::fromValue(nullptr);
     const QString dateTaken = textOf(row.value(QStringLiteral("date_taken"))).trimmed();
     const QVariant storyLabel = row.contains(QStringLiteral("story_label")) ? row.value(QStringLiteral("story_label"))
-                                                                             : orNull(row, QStringLiteral("storyLabel"));
+                                                                             : resultFieldOrNull(row, QStringLiteral("storyLabel"));
     return {
         {QStringLiteral("schemaVersion"), 1},
         {QStringLiteral("resultId"), resultId},
         {QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug"))).trimmed()},
         {QStringLiteral("module"), moduleForType(row.value(QStringLiteral("type")))},
         {QStringLiteral("activity"), textOf(row.value(QStringLiteral("type")))},
-        {QStringLiteral("score"), orNull(row, QStringLiteral("score"))},
-        {QStringLiteral("total"), orNull(row, QStringLiteral("total_questions"))},
-        {QStringLiteral("correct"), orNull(row, QStringLiteral("correct_answers"))},
+        {QStringLiteral("score"), resultFieldOrNull(row, QStringLiteral("score"))},
+        {QStringLiteral("total"), resultFieldOrNull(row, QStringLiteral("total_questions"))},
+        {QStringLiteral("correct"), resultFieldOrNull(row, QStringLiteral("correct_answers"))},
         {QStringLiteral("accuracy"), accuracy},
-        {QStringLiteral("durationMs"), orNull(row, QStringLiteral("ms"))},
-        {QStringLiteral("level"), orNull(row, QStringLiteral("level"))},
-        {QStringLiteral("story"), orNull(row, QStringLiteral("story"))},
+        {QStringLiteral("durationMs"), resultFieldOrNull(row, QStringLiteral("ms"))},
+        {QStringLiteral("level"), resultFieldOrNull(row, QStringLiteral("level"))},
+        {QStringLiteral("story"), resultFieldOrNull(row, QStringLiteral("story"))},
         {QStringLiteral("storyLabel"), storyLabel},
-        {QStringLiteral("sessionId"), orNull(row, QStringLiteral("session_id"))},
+        {QStringLiteral("sessionId"), resultFieldOrNull(row, QStringLiteral("session_id"))},
         {QStringLiteral("dateTaken"), dateTaken},
         {QStringLiteral("completedAt"), dateTaken.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(dateTaken)},
         {QStringLiteral("updatedAtMs"), Clock::nowMs()},
@@ -152,18 +152,18 @@ QString StudentResultsCloudRepository::buildResultId(const QVariantMap &row)
 {
     const QString slug = textOf(row.value(QStringLiteral("student_slug"))).trimmed();
     const QVariant typeValue = row.value(QStringLiteral("type"));
-    const QString type = (row.contains(QStringLiteral("type")) && !typeValue.isNull() ? nameText(typeValue)
+    const QString type = (row.contains(QStringLiteral("type")) && !typeValue.isNull() ? resultNameText(typeValue)
                                                                                        : QStringLiteral("result"))
                              .trimmed()
                              .toLower();
-    const QString session = nameText(row.value(QStringLiteral("session_id")));
+    const QString session = resultNameText(row.value(QStringLiteral("session_id")));
     QStringList parts;
     if (!session.isEmpty() && !type.isEmpty()) {
         parts = {slug, session, type};
     } else {
         parts = {slug, type};
         for (const char *key : {"date_taken", "story", "score", "total_questions", "correct_answers"})
-            parts.append(nameText(row.value(QString::fromLatin1(key))));
+            parts.append(resultNameText(row.value(QString::fromLatin1(key))));
     }
     return QUuid::createUuidV5(kUrlNamespace, parts.join(QLatin1Char('|')).toUtf8()).toString(QUuid::WithoutBraces);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 // A plain coroutine: the board holding the callback may be redrawn while the removal runs.
-QCoro::Task<> removeLessons(QPointer<InstitutionDashboardState> state, QList<QVariantMap> rows)
+QCoro::Task<> removeCatchupLessons(QPointer<InstitutionDashboardState> state, QList<QVariantMap> rows)
 {
     if (state)
         co_await state->removeWorkflowLessons(std::move(rows));
@@ -116,7 +116,7 @@ void InstitutionCatchupSection::showSection(const CatchupSection &section)
             if (state)
                 ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
         };
-        actions.remove = [state](QList<QVariantMap> rows) { return removeLessons(state, std::move(rows)); };
+        actions.remove = [state](QList<QVariantMap> rows) { return removeCatchupLessons(state, std::move(rows)); };
     }
     auto *board = new InstitutionCatchupBoard(section, learners, m_state ? m_state->tourTargets() : DashboardTourTargets(),
                                               std::move(actions), &m_cardStates);

@@ -100,7 +100,7 @@ void InstitutionDashboardState::invalidateCatchupTabProviders(bool force)
 
 namespace {
 // A whole number, also when stored as a real (a saved list read back from JSON).
-std::optional<qint64> localIdOf(const QVariant &value)
+std::optional<qint64> workflowLocalIdOf(const QVariant &value)
 {
     if (isIntegerVariant(value))
         return value.toLongLong();
@@ -147,7 +147,7 @@ QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap
                 co_await m_facade->sendOrQueue(workflowKey, QStringLiteral("catchup_assignment"), QStringLiteral("CATCHUP_REMOVE_LOCAL"),
                                                payload);
             }
-            if (const std::optional<qint64> localId = localIdOf(row.value(QStringLiteral("local_id"))))
+            if (const std::optional<qint64> localId = workflowLocalIdOf(row.value(QStringLiteral("local_id"))))
                 co_await DBHelper::instance().setInstitutionCatchupStatus(centreId, *localId, QStringLiteral("removed"));
             QJsonArray cached;
             for (QVariantMap stored : cache.rows(CatchupWorkflow::kCacheSection)) {

@@ -208,17 +208,20 @@ private Q_SLOTS:
         session.signedIn = true;
         awaitTask(m_session->applyGatewaySession(session, std::nullopt));
         SessionRuntime::bind(m_session.get());
-        const QJsonObject user{{"uid", "cloud-7"}, {"email", "p@example.org"}};
-        awaitTask(m_secure.write(FirebaseAuth::kCurrentUserKey, QString::fromUtf8(QJsonDocument(user).toJson())));
+        // The cloud identity signed in: its uid owns the learner documents and signs the requests.
+        m_firebase.addAccount(QStringLiteral("p@family.test"), QStringLiteral("pw-parent"));
+        QVERIFY(awaitTask(FirebaseAuth::instance().signInWithEmailAndPassword(QStringLiteral("p@family.test"), QStringLiteral("pw-parent"))));
+        const QString uid = m_firebase.account(QStringLiteral("p@family.test")).uid;
+        QVERIFY(!uid.isEmpty());
 
         const QVariantMap row = resultRow();
         QVERIFY(awaitTask(repository().syncResult(row)));
-        const QStringList ownerDoc{"owners", "cloud-7", "students", "kid"};
+        const QStringList ownerDoc{"owners", uid, "students", "kid"};
         const QVariantMap student = stored(ownerDoc);
         QCOMPARE(student.value("scopeType").toString(), "owner");
-        QCOMPARE(student.value("ownerUid").toString(), "cloud-7");
+        QCOMPARE(student.value("ownerUid").toString(), uid);
         QVERIFY(student.value("tenantId").isNull());
-        QCOMPARE(stored(resultDoc(row, ownerDoc)).value("updatedBy").toString(), "cloud-7");
+        QCOMPARE(stored(resultDoc(row, ownerDoc)).value("updatedBy").toString(), uid);
         QVERIFY(!m_firestore.hasDocument(kStudentDoc));
     }
 
@@ -258,7 +261,7 @@ private Q_SLOTS:
     void savedRowReachesCloudAndSnapshot()
     {
         DatabaseFixture database;
-        const QVariantMap row = resultRow();
+        const QVariantMap row = resultRow({{"story", "ANT"}});
         awaitTask(db().insertResult(row));
         const QStringList snapshot = QStringList(kStudentDoc) << "reportCards" << "current";
         QTRY_VERIFY_WITH_TIMEOUT(m_firestore.hasDocument(snapshot), 20000);

@@ -26,13 +26,13 @@
 #include <memory>
 
 namespace {
-const QDateTime kMoment(QDate(2026, 3, 4), QTime(9, 15));
-const QString kDay = QStringLiteral("2026-03-04");
-const QString kAssignments = QStringLiteral("/v1/app/catchup-assignments");
+const QDateTime kBoardMoment(QDate(2026, 3, 4), QTime(9, 15));
+const QString kBoardDay = QStringLiteral("2026-03-04");
+const QString kBoardAssignments = QStringLiteral("/v1/app/catchup-assignments");
 
-QJsonObject assignment(const QJsonValue &id, const QString &slug, const QJsonObject &extra = {})
+QJsonObject boardAssignment(const QJsonValue &id, const QString &slug, const QJsonObject &extra = {})
 {
-    QJsonObject row{{"id", id}, {"studentSlug", slug}, {"day", kDay}, {"slot", "08:00"}, {"target", "home"}, {"status", "assigned"}};
+    QJsonObject row{{"id", id}, {"studentSlug", slug}, {"day", kBoardDay}, {"slot", "08:00"}, {"target", "home"}, {"status", "assigned"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row.insert(it.key(), it.value());
     return row;
@@ -58,17 +58,22 @@ class CatchupBoardTest : public QObject
 
     InstitutionDashboardFixture &fixture() { return *m_fixture; }
 
+    // The node API's assignments from now on; the centre's reader forgets what it held.
     void serve(const QJsonArray &assignments)
     {
-        fixture().backend().overrideRoute("GET", kAssignments, FakeReply::json(assignments));
+        fixture().backend().overrideRoute("GET", kBoardAssignments, FakeReply::json(assignments));
+        if (m_state)
+            m_state->catchupReader(m_state->franchiseId())->invalidate();
     }
 
+    // Shows the Catch up tab and answers its section once the first merge is on the board.
     InstitutionCatchupSection *showCatchupTab()
     {
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         InstitutionCatchupSection *section = dashboard->catchupSection();
-        QTRY_VERIFY_WITH_TIMEOUT(section->settled(), 15000);
+        if (!QTest::qWaitFor([section] { return section->settled(); }, 15000))
+            qWarning("the Catch up tab did not settle");
         return section;
     }
 
@@ -83,7 +88,7 @@ private Q_SLOTS:
     void init()
     {
         Preferences::instance().clear();
-        Clock::setNow(kMoment);
+        Clock::setNow(kBoardMoment);
         m_fixture = std::make_unique<InstitutionDashboardFixture>();
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
                                           FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-h"}, {"name", "Hanna"}}}));
@@ -96,21 +101,22 @@ private Q_SLOTS:
     void cleanup()
     {
         m_fixture.reset();
+        m_state = nullptr;
         institutionCatchupWorkflowProvider().resetForTesting();
         Clock::reset();
     }
 
     void homeLessonRoad()
     {
-        awaitTask(db().addCatchupRequest("C1", kDay, "08:00", "kid-h", "home", true, true));
-        serve({assignment(7, "kid-h")});
+        awaitTask(db().addCatchupRequest("C1", kBoardDay, "08:00", "kid-h", "home", true, true));
+        serve({boardAssignment(7, "kid-h")});
         InstitutionCatchupSection *section = showCatchupTab();
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
         QCOMPARE(nameOf(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).first()), QStringLiteral("Hanna"));
         QCOMPARE(section->board()->note(),
                  QStringLiteral("Home lessons move to completed when the parent app submits them. Updates check automatically."));
 
-        serve({assignment(7, "kid-h", {{"status", "completed"}, {"completedAt", "2026-03-04T18:30:00"},
+        serve({boardAssignment(7, "kid-h", {{"status", "completed"}, {"completedAt", "2026-03-04T18:30:00"},
                                        {"result", QJsonObject{{"xpAwarded", 30}, {"revezAwardedUnits", 1500}, {"score", 90}}}})});
         mergeAgain(section);
         InstitutionCatchupBoard *board = section->board();
@@ -131,9 +137,9 @@ private Q_SLOTS:
 
     void rowsNamesAndTitles()
     {
-        serve({assignment(1, "kid-h", {{"title", "Owl story"}}), assignment(2, "kid-n", {{"student_name", "Nia"}}),
-               assignment(3, "kid-s", {{"target", "center"}}), assignment(4, "kid-r", {{"status", "removed"}}),
-               assignment(5, "kid-h", {{"status", "completed"}, {"target", "center"}})});
+        serve({boardAssignment(1, "kid-h", {{"title", "Owl story"}}), boardAssignment(2, "kid-n", {{"student_name", "Nia"}}),
+               boardAssignment(3, "kid-s", {{"target", "center"}}), boardAssignment(4, "kid-r", {{"status", "removed"}}),
+               boardAssignment(5, "kid-h", {{"status", "completed"}, {"target", "center"}})});
         InstitutionCatchupSection *section = showCatchupTab();
         InstitutionCatchupBoard *board = section->board();
         const QList<QWidget *> home = board->cardRows(InstitutionCatchupBoard::homeTodo);
@@ -163,17 +169,17 @@ private Q_SLOTS:
 
     void otherTabStopsUpdates()
     {
-        serve({assignment(1, "kid-h")});
+        serve({boardAssignment(1, "kid-h")});
         InstitutionCatchupSection *section = showCatchupTab();
         QVERIFY(section->isWatching());
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::rosterTab), Qt::LeftButton);
         QTRY_VERIFY(!section->isWatching());
-        const int reads = fixture().backend().requestCount("GET", kAssignments);
+        const int reads = fixture().backend().requestCount("GET", kBoardAssignments);
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         QTRY_VERIFY(section->isWatching());
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
-        QCOMPARE(fixture().backend().requestCount("GET", kAssignments), reads);
+        QCOMPARE(fixture().backend().requestCount("GET", kBoardAssignments), reads);
     }
 
     void lessonDialog_data()

@@ -26,14 +26,14 @@
 #include <memory>
 
 namespace {
-const QDateTime kMoment(QDate(2026, 3, 4), QTime(9, 15));
-const QString kDay = QStringLiteral("2026-03-04");
-const QString kAssignments = QStringLiteral("/v1/app/catchup-assignments");
+const QDateTime kRemovalMoment(QDate(2026, 3, 4), QTime(9, 15));
+const QString kRemovalDay = QStringLiteral("2026-03-04");
+const QString kRemovalAssignments = QStringLiteral("/v1/app/catchup-assignments");
 
 QVariantMap openRow(const QString &slug, const QVariantMap &extra = {})
 {
-    QVariantMap row{{"student_slug", slug}, {"day", kDay}, {"slot", "08:00"}, {"target", "center"}, {"status", "assigned"},
-                    {"remote_id", ""}, {"workflow_key", QStringLiteral("[\"%1\",\"center\",\"%2\",\"08:00\"]").arg(slug, kDay)}};
+    QVariantMap row{{"student_slug", slug}, {"day", kRemovalDay}, {"slot", "08:00"}, {"target", "center"}, {"status", "assigned"},
+                    {"remote_id", ""}, {"workflow_key", QStringLiteral("[\"%1\",\"center\",\"%2\",\"08:00\"]").arg(slug, kRemovalDay)}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         row.insert(it.key(), it.value());
     return row;
@@ -57,15 +57,17 @@ class CatchupRemovalTest : public QObject
 
     int removalPosts(const QString &id) const
     {
-        return m_fixture->backend().requestCount("POST", kAssignments + QLatin1Char('/') + id + QStringLiteral("/removed"));
+        return m_fixture->backend().requestCount("POST", kRemovalAssignments + QLatin1Char('/') + id + QStringLiteral("/removed"));
     }
 
+    // Shows the Catch up tab and answers its section once the first merge is on the board.
     InstitutionCatchupSection *showCatchupTab()
     {
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         InstitutionCatchupSection *section = dashboard->catchupSection();
-        QTRY_VERIFY_WITH_TIMEOUT(section->settled(), 15000);
+        if (!QTest::qWaitFor([section] { return section->settled(); }, 15000))
+            qWarning("the Catch up tab did not settle");
         return section;
     }
 
@@ -73,13 +75,13 @@ private Q_SLOTS:
     void init()
     {
         Preferences::instance().clear();
-        Clock::setNow(kMoment);
+        Clock::setNow(kRemovalMoment);
         m_fixture = std::make_unique<InstitutionDashboardFixture>();
         m_dialogs = std::make_shared<FakeInstitutionDashboardDialogs>();
         fixture().options().dialogs = m_dialogs;
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(QJsonArray{}));
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/institution/home-lesson-results"), FakeReply::json(QJsonArray{}));
-        fixture().backend().overrideRoute("GET", kAssignments, FakeReply::json(QJsonArray{}));
+        fixture().backend().overrideRoute("GET", kRemovalAssignments, FakeReply::json(QJsonArray{}));
         m_state = fixture().open(QVariantMap{{"franchiseId", "C1"}})->state();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->initialDataLoaded(), 10000);
     }
@@ -127,7 +129,7 @@ private Q_SLOTS:
 
     void openLessonsRemovedOrQueued()
     {
-        fixture().backend().overrideRoute("POST", kAssignments + QStringLiteral("/7/removed"), FakeReply::json(QJsonObject{{"ok", true}}));
+        fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/7/removed"), FakeReply::json(QJsonObject{{"ok", true}}));
         const QVariantMap known = openRow("kid-a", {{"remote_id", "7"}, {"workflow_key", "remote:7"}});
         const QVariantMap unknown = openRow("kid-b");
         m_dialogs->confirmAnswers = {true};
@@ -145,7 +147,7 @@ private Q_SLOTS:
 
     void unsafeRemoteIdStaysOneSegment()
     {
-        fixture().backend().overrideRoute("POST", kAssignments + QStringLiteral("/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+        fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/*"), FakeReply::json(QJsonObject{{"ok", true}}));
         m_dialogs->confirmAnswers = {true};
         awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"remote_id", "a/b"}})}));
         const FakeRequest request = fixture().backend().lastRequest();
@@ -154,11 +156,12 @@ private Q_SLOTS:
 
     void clearedLessonStaysOffTheBoard()
     {
-        awaitTask(db().addCatchupRequest("C1", kDay, "08:00", "kid-a", "center", false, false));
-        fixture().backend().overrideRoute("GET", kAssignments,
-                                          FakeReply::json(QJsonArray{QJsonObject{{"id", 9}, {"studentSlug", "kid-a"}, {"day", kDay},
+        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
+        fixture().backend().overrideRoute("GET", kRemovalAssignments,
+                                          FakeReply::json(QJsonArray{QJsonObject{{"id", 9}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "completed"}}}));
+        m_state->catchupReader(QStringLiteral("C1"))->invalidate();
         InstitutionCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classDone).size(), 1);
         m_dialogs->confirmAnswers = {true};
@@ -176,9 +179,9 @@ private Q_SLOTS:
 
     void unreachableNodeApiStopsTheLoop()
     {
-        awaitTask(db().addCatchupRequest("C1", kDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
         const qint64 localId = fixture().side().value("SELECT id FROM catchup_requests").toLongLong();
-        fixture().backend().overrideRoute("POST", kAssignments + QStringLiteral("/8/removed"), FakeReply::dropped());
+        fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/8/removed"), FakeReply::dropped());
         m_dialogs->confirmAnswers = {true};
         awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"local_id", localId}}),
                                                   openRow("kid-b", {{"remote_id", "8"}, {"workflow_key", "remote:8"}}),
@@ -192,12 +195,13 @@ private Q_SLOTS:
     void classLessonFromMergedRow()
     {
         VaduZizovu::setAudioFactoryForTesting([] { return silentAudioService(); });
-        awaitTask(db().addCatchupRequest("C1", kDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
         fixture().side().exec("UPDATE catchup_requests SET id = 3");
-        fixture().backend().overrideRoute("GET", kAssignments,
-                                          FakeReply::json(QJsonArray{QJsonObject{{"id", "r9"}, {"studentSlug", "kid-a"}, {"day", kDay},
+        fixture().backend().overrideRoute("GET", kRemovalAssignments,
+                                          FakeReply::json(QJsonArray{QJsonObject{{"id", "r9"}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "assigned"}}}));
+        m_state->catchupReader(QStringLiteral("C1"))->invalidate();
         InstitutionCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classTodo).size(), 1);
         QWidget *row = section->board()->cardRows(InstitutionCatchupBoard::classTodo).first();

@@ -4,6 +4,7 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
+#include "arcade/players/institution_student_action_pill.h"
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -160,8 +161,9 @@ private Q_SLOTS:
         QCOMPARE(board->cardRows(InstitutionCatchupBoard::classDone).size(), 2);
         QVERIFY(board->cardRows(InstitutionCatchupBoard::homeDone).isEmpty());
         // To do by name, completed newest first; the overridden row is on no card.
+        // The whole subtitle (the label elides it to the row's width).
         const auto subtitle = [board](InstitutionCatchupBoard::Card card, int index) {
-            return board->cardRows(card).at(index)->findChild<QLabel *>(QStringLiteral("pillSubtitle"))->text();
+            return static_cast<InstitutionStudentActionPill *>(board->cardRows(card).at(index))->options().subtitle.value_or(QString());
         };
         const auto shownName = [board](InstitutionCatchupBoard::Card card, int index) {
             QStringList texts;

@@ -38,27 +38,27 @@ QVariantMap CatchupSyncService::toCatchupRow(const QVariantMap &row)
 
 namespace {
 
-bool isOpen(const QVariantMap &row)
+bool isOpenCatchupTarget(const QVariantMap &row)
 {
     const QString status = row.value(QStringLiteral("status")).toString();
     return status == QLatin1String("assigned") || status == QLatin1String("in_progress");
 }
 
-QString learnerTargetKey(const QVariantMap &row)
+QString catchupTargetKey(const QVariantMap &row)
 {
     return row.value(QStringLiteral("student_slug")).toString().toLower() + QLatin1Char('|')
         + row.value(QStringLiteral("target")).toString();
 }
 
 // Rows keyed by learner and target in first-seen order.
-struct KeyedRows
+struct CatchupTargetRows
 {
     QStringList order;
     QHash<QString, QVariantMap> rows;
 
     void put(const QVariantMap &row, bool replace)
     {
-        const QString key = learnerTargetKey(row);
+        const QString key = catchupTargetKey(row);
         if (!rows.contains(key))
             order.append(key);
         else if (!replace)
@@ -75,11 +75,11 @@ QCoro::Task<QList<QVariantMap>> CatchupSyncService::loadRemoteActiveAssignments(
         if (!active)
             co_return {};
         const QList<QVariantMap> remote = co_await withTimeLimit(active(), m_remoteLimit, QStringLiteral("remote active assignments"));
-        KeyedRows keyed;
+        CatchupTargetRows keyed;
         for (const QVariantMap &raw : remote) {
             const QVariantMap row = toCatchupRow(raw);
             const QString rowDay = row.value(QStringLiteral("day")).toString();
-            if (!isOpen(row) || row.value(QStringLiteral("student_slug")).toString().isEmpty() || (!rowDay.isEmpty() && rowDay != day))
+            if (!isOpenCatchupTarget(row) || row.value(QStringLiteral("student_slug")).toString().isEmpty() || (!rowDay.isEmpty() && rowDay != day))
                 continue;
             keyed.put(row, true);
         }
@@ -98,12 +98,12 @@ QCoro::Task<CatchupSyncResult> CatchupSyncService::loadCatchups(QList<QVariantMa
 {
     const QList<QVariantMap> deviceRows = co_await m_facade->getCatchupsForDay(centreId, day);
     const QList<QVariantMap> remoteRows = co_await loadRemoteActiveAssignments(day, std::move(active));
-    KeyedRows merged;
+    CatchupTargetRows merged;
     for (const QVariantMap &row : remoteRows)
         merged.put(row, true);
     for (const QVariantMap &raw : deviceRows) {
         const QVariantMap row = toCatchupRow(raw);
-        if (row.value(QStringLiteral("student_slug")).toString().isEmpty() || !isOpen(row))
+        if (row.value(QStringLiteral("student_slug")).toString().isEmpty() || !isOpenCatchupTarget(row))
             continue;
         merged.put(row, false);
     }

@@ -13,39 +13,39 @@
 
 namespace {
 
-const QString kSlug = QStringLiteral("student_slug");
-const QString kTarget = QStringLiteral("target");
-const QString kDay = QStringLiteral("day");
-const QString kSlot = QStringLiteral("slot");
-const QString kStatus = QStringLiteral("status");
-const QString kAssignedAt = QStringLiteral("assigned_at");
-const QString kCompletedAt = QStringLiteral("completed_at");
-const QString kLocalId = QStringLiteral("local_id");
-const QString kRemoteId = QStringLiteral("remote_id");
-const QString kPayload = QStringLiteral("payload");
-const QString kWorkflowKey = QStringLiteral("workflow_key");
+const QString kRowSlug = QStringLiteral("student_slug");
+const QString kRowTarget = QStringLiteral("target");
+const QString kRowDay = QStringLiteral("day");
+const QString kRowSlot = QStringLiteral("slot");
+const QString kRowStatus = QStringLiteral("status");
+const QString kRowAssignedAt = QStringLiteral("assigned_at");
+const QString kRowCompletedAt = QStringLiteral("completed_at");
+const QString kRowLocalId = QStringLiteral("local_id");
+const QString kRowRemoteId = QStringLiteral("remote_id");
+const QString kRowPayload = QStringLiteral("payload");
+const QString kRowWorkflowKey = QStringLiteral("workflow_key");
 
 constexpr qint64 kSameLessonWindowMs = 120000;
 
-bool present(const QVariantMap &map, const QString &key)
+bool hasRowValue(const QVariantMap &map, const QString &key)
 {
     const auto it = map.constFind(key);
     return it != map.cend() && it->isValid() && !it->isNull();
 }
 
 // The first value that is not null: the row's, then the payload's, each under either name.
-QString field(const QVariantMap &row, const QVariantMap &payload, const char *first, const char *second = nullptr)
+QString catchupField(const QVariantMap &row, const QVariantMap &payload, const char *first, const char *second = nullptr)
 {
     for (const QVariantMap *source : {&row, &payload}) {
         for (const char *name : {first, second}) {
-            if (name && present(*source, QString::fromLatin1(name)))
+            if (name && hasRowValue(*source, QString::fromLatin1(name)))
                 return textOf(source->value(QString::fromLatin1(name))).trimmed();
         }
     }
     return {};
 }
 
-QString compactArray(std::initializer_list<QVariant> values)
+QString catchupCompactArray(std::initializer_list<QVariant> values)
 {
     QJsonArray array;
     for (const QVariant &value : values)
@@ -53,40 +53,40 @@ QString compactArray(std::initializer_list<QVariant> values)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QString groupKey(const QVariantMap &row)
+QString catchupGroupKey(const QVariantMap &row)
 {
-    return compactArray({row.value(kSlug), row.value(kTarget)});
+    return catchupCompactArray({row.value(kRowSlug), row.value(kRowTarget)});
 }
 
-bool isClosed(const QString &status)
+bool isClosedCatchupStatus(const QString &status)
 {
     return status == QLatin1String("removed") || status == QLatin1String("cancelled") || status == QLatin1String("canceled");
 }
 
-bool sameLesson(const QVariantMap &existing, const QVariantMap &incoming)
+bool sameCatchupLesson(const QVariantMap &existing, const QVariantMap &incoming)
 {
-    if (existing.value(kSlug) != incoming.value(kSlug) || existing.value(kTarget) != incoming.value(kTarget))
+    if (existing.value(kRowSlug) != incoming.value(kRowSlug) || existing.value(kRowTarget) != incoming.value(kRowTarget))
         return false;
-    const QString existingRemote = textOf(existing.value(kRemoteId));
-    const QString incomingRemote = textOf(incoming.value(kRemoteId));
+    const QString existingRemote = textOf(existing.value(kRowRemoteId));
+    const QString incomingRemote = textOf(incoming.value(kRowRemoteId));
     if (!existingRemote.isEmpty() && !incomingRemote.isEmpty())
         return existingRemote == incomingRemote;
-    if (textOf(existing.value(kDay)).isEmpty() || textOf(incoming.value(kDay)).isEmpty())
+    if (textOf(existing.value(kRowDay)).isEmpty() || textOf(incoming.value(kRowDay)).isEmpty())
         return false;
     if (catchupLessonKey(existing) != catchupLessonKey(incoming))
         return false;
-    const QDateTime a = StudentResultMetrics::parseDateTime(textOf(existing.value(kAssignedAt)));
-    const QDateTime b = StudentResultMetrics::parseDateTime(textOf(incoming.value(kAssignedAt)));
+    const QDateTime a = StudentResultMetrics::parseDateTime(textOf(existing.value(kRowAssignedAt)));
+    const QDateTime b = StudentResultMetrics::parseDateTime(textOf(incoming.value(kRowAssignedAt)));
     if (!a.isValid() || !b.isValid())
         return true;
     return std::llabs(a.msecsTo(b)) < kSameLessonWindowMs;
 }
 
-QString mergedStatus(const QString &existing, const QString &incoming)
+QString mergedCatchupStatus(const QString &existing, const QString &incoming)
 {
-    if (isClosed(existing))
+    if (isClosedCatchupStatus(existing))
         return existing;
-    if (isClosed(incoming))
+    if (isClosedCatchupStatus(incoming))
         return incoming;
     if (existing == QLatin1String("completed") || incoming == QLatin1String("completed"))
         return QStringLiteral("completed");
@@ -95,23 +95,23 @@ QString mergedStatus(const QString &existing, const QString &incoming)
     return incoming;
 }
 
-QVariantMap mergeRows(const QVariantMap &existing, const QVariantMap &incoming)
+QVariantMap mergeCatchupRows(const QVariantMap &existing, const QVariantMap &incoming)
 {
     QVariantMap merged = existing;
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it)
         merged.insert(it.key(), it.value());
-    merged.insert(kStatus, mergedStatus(textOf(existing.value(kStatus)), textOf(incoming.value(kStatus))));
-    if (textOf(incoming.value(kRemoteId)).isEmpty())
-        merged.insert(kRemoteId, existing.value(kRemoteId));
-    if (present(existing, kLocalId))
-        merged.insert(kLocalId, existing.value(kLocalId));
-    if (textOf(incoming.value(kCompletedAt)).isEmpty())
-        merged.insert(kCompletedAt, existing.contains(kCompletedAt) ? existing.value(kCompletedAt) : QVariant(QString()));
-    QVariantMap payload = catchupPayload(existing.value(kPayload));
-    const QVariantMap incomingPayload = catchupPayload(incoming.value(kPayload));
+    merged.insert(kRowStatus, mergedCatchupStatus(textOf(existing.value(kRowStatus)), textOf(incoming.value(kRowStatus))));
+    if (textOf(incoming.value(kRowRemoteId)).isEmpty())
+        merged.insert(kRowRemoteId, existing.value(kRowRemoteId));
+    if (hasRowValue(existing, kRowLocalId))
+        merged.insert(kRowLocalId, existing.value(kRowLocalId));
+    if (textOf(incoming.value(kRowCompletedAt)).isEmpty())
+        merged.insert(kRowCompletedAt, existing.contains(kRowCompletedAt) ? existing.value(kRowCompletedAt) : QVariant(QString()));
+    QVariantMap payload = catchupPayload(existing.value(kRowPayload));
+    const QVariantMap incomingPayload = catchupPayload(incoming.value(kRowPayload));
     for (auto it = incomingPayload.cbegin(); it != incomingPayload.cend(); ++it)
         payload.insert(it.key(), it.value());
-    merged.insert(kPayload, payload);
+    merged.insert(kRowPayload, payload);
     return merged;
 }
 
@@ -121,12 +121,12 @@ class WorkflowMerge
 public:
     void add(QVariantMap incoming)
     {
-        if (textOf(incoming.value(kSlug)).isEmpty())
+        if (textOf(incoming.value(kRowSlug)).isEmpty())
             return;
-        QList<qsizetype> &positions = m_groups[groupKey(incoming)];
+        QList<qsizetype> &positions = m_groups[catchupGroupKey(incoming)];
         for (const qsizetype position : std::as_const(positions)) {
-            if (sameLesson(m_rows.at(position), incoming)) {
-                m_rows[position] = mergeRows(m_rows.at(position), incoming);
+            if (sameCatchupLesson(m_rows.at(position), incoming)) {
+                m_rows[position] = mergeCatchupRows(m_rows.at(position), incoming);
                 return;
             }
         }
@@ -137,13 +137,13 @@ public:
     QList<QVariantMap> finish()
     {
         for (QVariantMap &row : m_rows) {
-            const QString remote = textOf(row.value(kRemoteId));
+            const QString remote = textOf(row.value(kRowRemoteId));
             if (!remote.isEmpty())
-                row.insert(kWorkflowKey, QStringLiteral("remote:") + remote);
-            else if (present(row, kLocalId))
-                row.insert(kWorkflowKey, QStringLiteral("local:") + textOf(row.value(kLocalId)));
+                row.insert(kRowWorkflowKey, QStringLiteral("remote:") + remote);
+            else if (hasRowValue(row, kRowLocalId))
+                row.insert(kRowWorkflowKey, QStringLiteral("local:") + textOf(row.value(kRowLocalId)));
             else
-                row.insert(kWorkflowKey, catchupLessonKey(row));
+                row.insert(kRowWorkflowKey, catchupLessonKey(row));
         }
         return std::move(m_rows);
     }
@@ -177,19 +177,19 @@ QVariantMap catchupPayload(const QVariant &value)
 QVariantMap normalizeCatchup(const QVariantMap &row, bool local)
 {
     QVariantMap out = row;
-    const QVariantMap payload = catchupPayload(row.value(kPayload));
-    out.insert(kPayload, payload);
-    out.insert(kSlug, field(row, payload, "student_slug", "studentSlug"));
-    out.insert(kDay, field(row, payload, "day"));
-    out.insert(kSlot, field(row, payload, "slot"));
+    const QVariantMap payload = catchupPayload(row.value(kRowPayload));
+    out.insert(kRowPayload, payload);
+    out.insert(kRowSlug, catchupField(row, payload, "student_slug", "studentSlug"));
+    out.insert(kRowDay, catchupField(row, payload, "day"));
+    out.insert(kRowSlot, catchupField(row, payload, "slot"));
 
-    const QString target = field(row, payload, "target").toLower();
+    const QString target = catchupField(row, payload, "target").toLower();
     const QVariant atHome = row.value(QStringLiteral("is_do_at_home"));
     const bool home = target == QLatin1String("home") || target == QLatin1String("do_at_home")
         || target == QLatin1String("do-at-home") || (isNumberVariant(atHome) && atHome.toDouble() == 1.0);
-    out.insert(kTarget, home ? QStringLiteral("home") : QStringLiteral("center"));
+    out.insert(kRowTarget, home ? QStringLiteral("home") : QStringLiteral("center"));
 
-    QString status = field(row, payload, "status").toLower();
+    QString status = catchupField(row, payload, "status").toLower();
     if (status == QLatin1String("done"))
         status = QStringLiteral("completed");
     else if (status == QLatin1String("started"))
@@ -197,22 +197,22 @@ QVariantMap normalizeCatchup(const QVariantMap &row, bool local)
     else if (status.isEmpty() || status == QLatin1String("sent") || status == QLatin1String("pending")
              || status == QLatin1String("opened") || status == QLatin1String("viewed"))
         status = QStringLiteral("assigned");
-    out.insert(kStatus, status);
+    out.insert(kRowStatus, status);
 
-    QString assignedAt = field(row, payload, "assigned_at", "assignedAt");
+    QString assignedAt = catchupField(row, payload, "assigned_at", "assignedAt");
     if (assignedAt.isEmpty())
-        assignedAt = field(row, payload, "created_at", "createdAt");
-    out.insert(kAssignedAt, assignedAt);
-    QString completedAt = field(row, payload, "completed_at", "completedAt");
+        assignedAt = catchupField(row, payload, "created_at", "createdAt");
+    out.insert(kRowAssignedAt, assignedAt);
+    QString completedAt = catchupField(row, payload, "completed_at", "completedAt");
     if (completedAt.isEmpty())
-        completedAt = field(row, payload, "submitted_at", "submittedAt");
-    out.insert(kCompletedAt, completedAt);
+        completedAt = catchupField(row, payload, "submitted_at", "submittedAt");
+    out.insert(kRowCompletedAt, completedAt);
 
     if (local)
-        out.insert(kLocalId, row.value(QStringLiteral("id")));
+        out.insert(kRowLocalId, row.value(QStringLiteral("id")));
     const QVariant remote = local ? row.value(QStringLiteral("remote_assignment_id"))
-                                  : (present(row, kRemoteId) ? row.value(kRemoteId) : row.value(QStringLiteral("id")));
-    out.insert(kRemoteId, textOf(remote));
+                                  : (hasRowValue(row, kRowRemoteId) ? row.value(kRowRemoteId) : row.value(QStringLiteral("id")));
+    out.insert(kRowRemoteId, textOf(remote));
     return out;
 }
 
@@ -231,16 +231,16 @@ QList<QVariantMap> reconcileCatchupWorkflow(const QList<QVariantMap> &device, co
 
 bool catchupIsDone(const QVariantMap &row)
 {
-    return textOf(row.value(kStatus)) == QLatin1String("completed");
+    return textOf(row.value(kRowStatus)) == QLatin1String("completed");
 }
 
 bool catchupIsActive(const QVariantMap &row)
 {
-    const QString status = textOf(row.value(kStatus));
+    const QString status = textOf(row.value(kRowStatus));
     return status == QLatin1String("assigned") || status == QLatin1String("in_progress");
 }
 
 QString catchupLessonKey(const QVariantMap &row)
 {
-    return compactArray({row.value(kSlug), row.value(kTarget), row.value(kDay), row.value(kSlot)});
+    return catchupCompactArray({row.value(kRowSlug), row.value(kRowTarget), row.value(kRowDay), row.value(kRowSlot)});
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-QCoro::Task<QList<QVariantMap>> deviceRows(QString centreId, QList<QVariantMap> fallback)
+QCoro::Task<QList<QVariantMap>> workflowDeviceRows(QString centreId, QList<QVariantMap> fallback)
 {
     try {
         co_return co_await DBHelper::instance().getInstitutionCatchupAssignments(centreId);
@@ -26,13 +26,13 @@ QCoro::Task<QList<QVariantMap>> deviceRows(QString centreId, QList<QVariantMap> 
 }
 
 // The remote row names no centre, or this one.
-bool ofCentre(const QVariantMap &row, const QString &centreId)
+bool isOfCentre(const QVariantMap &row, const QString &centreId)
 {
     const QString centre = firstNonBlankText(row, {"franchiseId", "franchise_id", "centreId", "centre_id"});
     return centre.isEmpty() || centre == centreId;
 }
 
-QJsonArray jsonRows(const QList<QVariantMap> &rows)
+QJsonArray workflowJsonRows(const QList<QVariantMap> &rows)
 {
     QJsonArray array;
     for (const QVariantMap &row : rows)
@@ -40,7 +40,7 @@ QJsonArray jsonRows(const QList<QVariantMap> &rows)
     return array;
 }
 
-bool isIntegerId(const QVariant &value)
+bool isWorkflowLocalId(const QVariant &value)
 {
     return isIntegerVariant(value);
 }
@@ -140,7 +140,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
             self->m_cache.emplace(std::move(cache));
         }
         const QList<QVariantMap> cached = self->m_cache->rows(kCacheSection);
-        firstDevice = co_await deviceRows(centreId, {});
+        firstDevice = co_await workflowDeviceRows(centreId, {});
         if (!self)
             co_return;
         rows = reconcileCatchupWorkflow(firstDevice, cached);
@@ -153,7 +153,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
             co_await loadCentreCatchupSources([reader] { return reader->all(); }, *self->m_homeResults, self->m_options.sourceLimit);
         if (!self || !self->isCurrent())
             throw StateError(QStringLiteral("Account changed"));
-        const QList<QVariantMap> device = co_await deviceRows(centreId, firstDevice);
+        const QList<QVariantMap> device = co_await workflowDeviceRows(centreId, firstDevice);
         if (!self || !self->isCurrent())
             throw StateError(QStringLiteral("Account changed"));
         QHash<qint64, QVariantMap> deviceById;
@@ -162,7 +162,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
         const QList<QVariantMap> cachedAgain = self->m_cache->rows(kCacheSection);
         QList<QVariantMap> remote;
         for (const QVariantMap &row : sources.value) {
-            if (ofCentre(row, centreId))
+            if (isOfCentre(row, centreId))
                 remote.append(row);
         }
         rows = reconcileCatchupWorkflow(device, cachedAgain, remote);
@@ -171,7 +171,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
             if (!self || !self->isCurrent())
                 throw StateError(QStringLiteral("Account changed"));
             const QVariant localId = row.value(QStringLiteral("local_id"));
-            if (!isIntegerId(localId))
+            if (!isWorkflowLocalId(localId))
                 continue;
             const QVariantMap stored = deviceById.value(localId.toLongLong());
             if (catchupIsDone(row) && textOf(stored.value(QStringLiteral("status"))) != QLatin1String("completed")) {
@@ -189,7 +189,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
         }
         if (!self || !self->isCurrent())
             throw StateError(QStringLiteral("Account changed"));
-        self->m_cache->write(kCacheSection, jsonRows(rows));
+        self->m_cache->write(kCacheSection, workflowJsonRows(rows));
         self->emitSection({rows, false, sources.refreshFailed, false});
     } catch (...) {
         if (self) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-QList<QVariantMap> variantRows(const QList<QJsonObject> &rows)
+QList<QVariantMap> assignmentVariantRows(const QList<QJsonObject> &rows)
 {
     QList<QVariantMap> out;
     out.reserve(rows.size());
@@ -22,14 +22,14 @@ QList<QVariantMap> variantRows(const QList<QJsonObject> &rows)
 }
 
 // Starts `read` at once under the time limit; the answer waits in the result.
-SharedResult<QList<QVariantMap>> startRead(const CentreRowsRead &read, std::chrono::milliseconds limit, const QString &label)
+SharedResult<QList<QVariantMap>> startSourceRead(const CentreRowsRead &read, std::chrono::milliseconds limit, const QString &label)
 {
     SharedResult<QList<QVariantMap>> result;
     feedSharedResult<QList<QVariantMap>>(withTimeLimit(read(), limit, label), result);
     return result;
 }
 
-QCoro::Task<QList<QVariantMap>> rowsOr(SharedResult<QList<QVariantMap>> result, int &failures)
+QCoro::Task<QList<QVariantMap>> sourceRowsOr(SharedResult<QList<QVariantMap>> result, int &failures)
 {
     try {
         co_return co_await result;
@@ -117,7 +117,7 @@ CentreKeyedFamily<CentreAssignmentReader> &centreAssignmentReaderProvider()
 {
     static CentreKeyedFamily<CentreAssignmentReader> s_family([](const QString &centreId) {
         CentreAssignmentReader::Fetch fetch = [](std::optional<QString> status) -> QCoro::Task<QList<QVariantMap>> {
-            co_return variantRows(co_await centreAssignmentApiProvider().getCatchupAssignments(std::nullopt, status));
+            co_return assignmentVariantRows(co_await centreAssignmentApiProvider().getCatchupAssignments(std::nullopt, status));
         };
         return std::make_shared<CentreAssignmentReader>(std::move(fetch), CentreAssignmentReader::accountKeyFor(centreId));
     });
@@ -128,7 +128,7 @@ CentreKeyedFamily<CentreRowsRead> &centreHomeResultsReaderProvider()
 {
     static CentreKeyedFamily<CentreRowsRead> s_family([](const QString &) {
         return std::make_shared<CentreRowsRead>([]() -> QCoro::Task<QList<QVariantMap>> {
-            co_return variantRows(co_await centreAssignmentApiProvider().getCentreHomeLessonResults());
+            co_return assignmentVariantRows(co_await centreAssignmentApiProvider().getCentreHomeLessonResults());
         });
     });
     return s_family;
@@ -138,11 +138,11 @@ QCoro::Task<ReportCardSection<QList<QVariantMap>>> loadCentreCatchupSources(Cent
                                                                             std::chrono::milliseconds limit)
 {
     int failures = 0;
-    const SharedResult<QList<QVariantMap>> assignmentRead = startRead(assignments, limit, QStringLiteral("centre assignments"));
-    const SharedResult<QList<QVariantMap>> homeRead = startRead(homeResults, limit, QStringLiteral("centre home results"));
+    const SharedResult<QList<QVariantMap>> assignmentRead = startSourceRead(assignments, limit, QStringLiteral("centre assignments"));
+    const SharedResult<QList<QVariantMap>> homeRead = startSourceRead(homeResults, limit, QStringLiteral("centre home results"));
     ReportCardSection<QList<QVariantMap>> section;
-    section.value = co_await rowsOr(assignmentRead, failures);
-    section.value.append(co_await rowsOr(homeRead, failures));
+    section.value = co_await sourceRowsOr(assignmentRead, failures);
+    section.value.append(co_await sourceRowsOr(homeRead, failures));
     if (failures == 2)
         throw StateError(QStringLiteral("Centre lessons unavailable"));
     section.refreshFailed = failures == 1;

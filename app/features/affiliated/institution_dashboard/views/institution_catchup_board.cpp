@@ -22,7 +22,7 @@
 #include <algorithm>
 
 namespace {
-struct CatchupCardText
+struct CatchupBoardCardText
 {
     const char *title;
     const char *subtitle;
@@ -31,7 +31,7 @@ struct CatchupCardText
     const char *removeLabel;
 };
 
-const CatchupCardText kCatchupCards[] = {
+const CatchupBoardCardText kCatchupBoardCards[] = {
     {"To do at home", "Lesson sent home • To be completed in the parent app.", "catchupHomeTodoCard", "No lessons waiting here.",
      "Remove selected"},
     {"To do in class", "Catch-up bin • Students returning for a lesson in the centre.", "catchupClassTodoCard",
@@ -42,21 +42,21 @@ const CatchupCardText kCatchupCards[] = {
      "Clear selected"},
 };
 
-const QColor kTeal(0x00, 0x89, 0x7B);
-const QColor kDeepPurple(0x5E, 0x35, 0xB1);
-const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kBoardTeal(0x00, 0x89, 0x7B);
+const QColor kBoardPurple(0x5E, 0x35, 0xB1);
+const QColor kBoardGreen(0x2E, 0x7D, 0x32);
 
-QString text(const QVariantMap &row, const char *key)
+QString rowText(const QVariantMap &row, const char *key)
 {
     return textOf(row.value(QString::fromLatin1(key))).trimmed();
 }
 
-bool isHomeCard(InstitutionCatchupBoard::Card card)
+bool isHomeCatchupCard(InstitutionCatchupBoard::Card card)
 {
     return card == InstitutionCatchupBoard::homeTodo || card == InstitutionCatchupBoard::homeDone;
 }
 
-bool isDoneCard(InstitutionCatchupBoard::Card card)
+bool isDoneCatchupCard(InstitutionCatchupBoard::Card card)
 {
     return card == InstitutionCatchupBoard::homeDone || card == InstitutionCatchupBoard::classDone;
 }
@@ -111,7 +111,7 @@ InstitutionCatchupPanel::InstitutionCatchupPanel(QWidget *parent) : QScrollArea(
 
 QString InstitutionCatchupBoard::cardTitle(Card card)
 {
-    return QString::fromUtf8(kCatchupCards[card].title);
+    return QString::fromUtf8(kCatchupBoardCards[card].title);
 }
 
 QVariantMap InstitutionCatchupBoard::boardRow(const QVariantMap &row, const QHash<QString, QVariantMap> &learners)
@@ -124,7 +124,7 @@ QVariantMap InstitutionCatchupBoard::boardRow(const QVariantMap &row, const QHas
     out.insert(QStringLiteral("slug"), slug);
     QString name = learner != learners.cend() ? textOf(learner->value(QStringLiteral("name"))).trimmed() : QString();
     if (name.isEmpty())
-        name = text(row, "student_name");
+        name = rowText(row, "student_name");
     out.insert(QStringLiteral("name"), name.isEmpty() ? slug : name);
     out.insert(QStringLiteral("catchup_title"), row.value(QStringLiteral("title")));
     out.insert(QStringLiteral("catchup_slot"), row.value(QStringLiteral("slot")));
@@ -134,8 +134,8 @@ QVariantMap InstitutionCatchupBoard::boardRow(const QVariantMap &row, const QHas
 QList<QVariantMap> InstitutionCatchupBoard::rowsOfCard(const QList<QVariantMap> &rows, Card card,
                                                        const QHash<QString, QVariantMap> &learners)
 {
-    const bool home = isHomeCard(card);
-    const bool done = isDoneCard(card);
+    const bool home = isHomeCatchupCard(card);
+    const bool done = isDoneCatchupCard(card);
     QList<QVariantMap> picked;
     for (const QVariantMap &row : rows) {
         if ((textOf(row.value(QStringLiteral("target"))) == QLatin1String("home")) != home)
@@ -158,10 +158,10 @@ QList<QVariantMap> InstitutionCatchupBoard::rowsOfCard(const QList<QVariantMap> 
 QString InstitutionCatchupBoard::detailLine(const QVariantMap &row, bool finished)
 {
     QStringList parts;
-    const QString date = text(row, finished ? "completed_at" : "day");
+    const QString date = rowText(row, finished ? "completed_at" : "day");
     if (!date.isEmpty())
         parts.append((finished ? QStringLiteral("Completed: ") : QStringLiteral("Assigned: ")) + date.section(QLatin1Char('T'), 0, 0));
-    const QString slot = text(row, "slot");
+    const QString slot = rowText(row, "slot");
     if (!finished && !slot.isEmpty())
         parts.append(QStringLiteral("Time: ") + slot);
     if (finished) {
@@ -204,9 +204,9 @@ InstitutionCatchupBoard::InstitutionCatchupBoard(const ReportCardSection<QList<Q
         QStringLiteral("Every lesson, in the right place"),
         QStringLiteral("All outstanding lessons, across every date. Home and class progress stay separate."),
         dashboardIcon(DashboardIcon::assignmentTurnedIn, iconColour),
-        {{int(cards.at(homeTodo).size()), dashboardIcon(DashboardIcon::schedule, kTeal), QStringLiteral("To do at home")},
-         {int(cards.at(classTodo).size()), dashboardIcon(DashboardIcon::people, kDeepPurple), QStringLiteral("To do in class")},
-         {int(cards.at(homeDone).size() + cards.at(classDone).size()), dashboardIcon(DashboardIcon::trophy, kGreen),
+        {{int(cards.at(homeTodo).size()), dashboardIcon(DashboardIcon::schedule, kBoardTeal), QStringLiteral("To do at home")},
+         {int(cards.at(classTodo).size()), dashboardIcon(DashboardIcon::people, kBoardPurple), QStringLiteral("To do in class")},
+         {int(cards.at(homeDone).size() + cards.at(classDone).size()), dashboardIcon(DashboardIcon::trophy, kBoardGreen),
           QStringLiteral("Completed")}},
         m_note, section.fromCache, this);
     m_intro->setObjectName(QStringLiteral("catchupBoardIntro"));
@@ -220,7 +220,7 @@ InstitutionCatchupBoard::InstitutionCatchupBoard(const ReportCardSection<QList<Q
                                        targets.catchupClassDone};
     for (int index = 0; index < kCardCount; ++index) {
         const Card card = Card(index);
-        const CatchupCardText &cardText = kCatchupCards[index];
+        const CatchupBoardCardText &cardText = kCatchupBoardCards[index];
         const QString firstKey = cards.at(index).isEmpty() ? QString() : InstitutionCatchupSectionCard::selectionKey(cards.at(index).first());
         auto builder = [this, card, firstKey](const QVariantMap &row, bool selected, std::function<void()> toggle, QWidget *parent) {
             return buildRow(card, row, selected, std::move(toggle), InstitutionCatchupSectionCard::selectionKey(row) == firstKey, parent);
@@ -248,14 +248,14 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
                                            bool firstInCard, QWidget *parent)
 {
     const DashboardTourTargets &targets = m_targets;
-    const bool home = isHomeCard(card);
-    const bool finished = isDoneCard(card);
-    const QString slug = text(row, "slug");
-    QString title = text(row, "title");
+    const bool home = isHomeCatchupCard(card);
+    const bool finished = isDoneCatchupCard(card);
+    const QString slug = rowText(row, "slug");
+    QString title = rowText(row, "title");
     if (title.isEmpty())
         title = home ? QStringLiteral("Home lesson") : QStringLiteral("Class catch-up lesson");
     const QString detail = detailLine(row, finished);
-    const QColor accent = home ? kTeal : kDeepPurple;
+    const QColor accent = home ? kBoardTeal : kBoardPurple;
 
     QList<QWidget *> actions;
     if ((finished || !home) && studentHasTicket(row))
@@ -275,7 +275,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
                                                      if (finished)
                                                          showResults(row);
                                                      else if (m_actions.openReportCard)
-                                                         m_actions.openReportCard(text(row, "slug"));
+                                                         m_actions.openReportCard(rowText(row, "slug"));
                                                  },
                                                  finished);
         results->setObjectName(finished ? QStringLiteral("catchupViewResults") : QStringLiteral("catchupViewReport"));
@@ -300,17 +300,17 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
     actions.append(remove);
 
     InstitutionStudentActionPill::Options options;
-    options.name = text(row, "name");
+    options.name = rowText(row, "name");
     options.studentId = slug;
     options.tone = accent;
     options.subtitle = detail.isEmpty() ? title : title + QStringLiteral(" • ") + detail;
     if (row.contains(QStringLiteral("avatar")))
         options.avatar = textOf(row.value(QStringLiteral("avatar")));
     options.statusLabel = finished ? QStringLiteral("Completed")
-        : text(row, "status") == QLatin1String("in_progress")
+        : rowText(row, "status") == QLatin1String("in_progress")
         ? QStringLiteral("In progress")
         : (home ? QStringLiteral("Lesson sent home") : QStringLiteral("Ready for class"));
-    options.statusColor = finished ? kGreen : accent;
+    options.statusColor = finished ? kBoardGreen : accent;
     options.actions = actions;
     options.selected = selected;
     if (!InstitutionCatchupSectionCard::selectionKey(row).isEmpty())
@@ -325,7 +325,7 @@ void InstitutionCatchupBoard::showResults(const QVariantMap &row)
     const QVariantMap result = catchupPayload(row.value(QStringLiteral("result")));
     if (result.isEmpty()) {
         if (m_actions.openReportCard)
-            m_actions.openReportCard(text(row, "slug"));
+            m_actions.openReportCard(rowText(row, "slug"));
         return;
     }
     const QVariantMap activity{{QStringLiteral("studentName"), row.value(QStringLiteral("name"))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/affiliated/institution_dashboard/views/institution_catchup_section_card.h"
 #include "features/report_cards/services/report_card_cache.h"
 #include "onboarding/dashboard_tour_targets.h"
 
@@ -17,9 +18,7 @@
 #include <functional>
 #include <memory>
 
-class CatchupCardStates;
 class DashboardSectionIntro;
-class InstitutionCatchupSectionCard;
 
 // A labelled action of a catch-up row: icon (18 px), label and tooltip, at least 44 × 44 with
 // corners of radius 10. Destructive actions are red, primary ones use the dashboard's accent.

@@ -19,11 +19,11 @@
 
 namespace {
 
-const QColor kTeal(0x00, 0x89, 0x7B);
-const QColor kDeepPurple(0x5E, 0x35, 0xB1);
-const QColor kRed(0xB9, 0x1C, 0x1C);
+const QColor kCardTeal(0x00, 0x89, 0x7B);
+const QColor kCardPurple(0x5E, 0x35, 0xB1);
+const QColor kCardRed(0xB9, 0x1C, 0x1C);
 
-QLabel *plainLabel(const QString &text, QWidget *parent, const QString &objectName)
+QLabel *cardLabel(const QString &text, QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -33,7 +33,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, const QString &objectNa
 }
 
 // A chip without an action is drawn faded.
-QPushButton *headerChip(const QString &label, const QColor &colour, bool enabled, QWidget *parent, const QString &objectName)
+QPushButton *cardHeaderChip(const QString &label, const QColor &colour, bool enabled, QWidget *parent, const QString &objectName)
 {
     auto *chip = new QPushButton(label, parent);
     chip->setObjectName(objectName);
@@ -89,7 +89,7 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     m_state->selection.intersect(present);
 
     const bool home = m_title.contains(QLatin1String("home"), Qt::CaseInsensitive);
-    const QColor colour = home ? kTeal : kDeepPurple;
+    const QColor colour = home ? kCardTeal : kCardPurple;
     const QIcon icon = style()->standardIcon(home ? QStyle::SP_DirHomeIcon : QStyle::SP_ComputerIcon);
     if (anchor)
         anchor->attach(this);
@@ -102,7 +102,7 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     iconLabel->setPixmap(icon.pixmap(24, 24));
     header->addWidget(iconLabel);
     auto *titles = new QVBoxLayout();
-    auto *titleLabel = plainLabel(m_title, this, QStringLiteral("catchupCardTitle"));
+    auto *titleLabel = cardLabel(m_title, this, QStringLiteral("catchupCardTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setBold(true);
     titleLabel->setFont(titleFont);
@@ -110,7 +110,7 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     titles->addWidget(titleLabel);
 
     if (m_rows.isEmpty()) {
-        titles->addWidget(plainLabel(emptyText, this, QStringLiteral("catchupCardEmpty")));
+        titles->addWidget(cardLabel(emptyText, this, QStringLiteral("catchupCardEmpty")));
         header->addLayout(titles, 1);
         auto *again = new QToolButton(this);
         again->setObjectName(QStringLiteral("catchupCardRefresh"));
@@ -126,9 +126,9 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
         return;
     }
 
-    titles->addWidget(plainLabel(subtitle, this, QStringLiteral("catchupCardSubtitle")));
+    titles->addWidget(cardLabel(subtitle, this, QStringLiteral("catchupCardSubtitle")));
     header->addLayout(titles, 1);
-    m_count = plainLabel(QString(), this, QStringLiteral("catchupCardCount"));
+    m_count = cardLabel(QString(), this, QStringLiteral("catchupCardCount"));
     header->addWidget(m_count);
     column->addLayout(header);
 
@@ -193,7 +193,7 @@ void InstitutionCatchupSectionCard::redrawBody()
                                                       : QStringLiteral("%1 of %2").arg(matching.size()).arg(m_rows.size()));
 
     auto *chips = new QHBoxLayout();
-    m_selectAll = headerChip(QStringLiteral("Select all matches"), kDeepPurple, true, m_body, QStringLiteral("catchupSelectAll"));
+    m_selectAll = cardHeaderChip(QStringLiteral("Select all matches"), kCardPurple, true, m_body, QStringLiteral("catchupSelectAll"));
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
         QSet<QString> keys;
         for (const QVariantMap &row : matches()) {
@@ -204,14 +204,14 @@ void InstitutionCatchupSectionCard::redrawBody()
         m_state->selection = keys;
         redrawBody();
     });
-    m_clear = headerChip(QStringLiteral("Clear"), kDeepPurple, true, m_body, QStringLiteral("catchupClearSelection"));
+    m_clear = cardHeaderChip(QStringLiteral("Clear"), kCardPurple, true, m_body, QStringLiteral("catchupClearSelection"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_state->selection.clear();
         redrawBody();
     });
     const qsizetype selected = m_state->selection.size();
     const QString removeText = selected > 0 ? m_removeLabel + QStringLiteral(" (%1)").arg(selected) : m_removeLabel;
-    m_remove = headerChip(removeText, kRed, selected > 0 && !m_state->removing && m_onRemove, m_body, QStringLiteral("catchupRemoveSelected"));
+    m_remove = cardHeaderChip(removeText, kCardRed, selected > 0 && !m_state->removing && m_onRemove, m_body, QStringLiteral("catchupRemoveSelected"));
     connect(m_remove, &QPushButton::clicked, this, [this] { ErrorZone::launch(removeSelection(), this); });
     chips->addWidget(m_selectAll);
     chips->addWidget(m_clear);
@@ -221,7 +221,7 @@ void InstitutionCatchupSectionCard::redrawBody()
 
     m_noMatch = nullptr;
     if (matching.isEmpty()) {
-        m_noMatch = plainLabel(QStringLiteral("No students match this search yet."), m_body, QStringLiteral("catchupNoMatch"));
+        m_noMatch = cardLabel(QStringLiteral("No students match this search yet."), m_body, QStringLiteral("catchupNoMatch"));
         m_bodyLayout->addWidget(m_noMatch);
     }
     const qsizetype first = qsizetype(m_state->page) * kPageSize;

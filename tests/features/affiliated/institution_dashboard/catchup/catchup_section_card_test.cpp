@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "core/async.h"
+#include "core/kestrova_application.h"
 #include "features/affiliated/institution_dashboard/views/dashboard_page_controls.h"
 #include "features/affiliated/institution_dashboard/views/institution_catchup_section_card.h"
 

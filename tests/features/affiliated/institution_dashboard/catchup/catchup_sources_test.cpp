@@ -5,6 +5,7 @@
 #include "reward_test_session.h"
 #include "test_environment.h"
 
+#include "api/node_backend_api.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
@@ -160,8 +161,7 @@ private Q_SLOTS:
             QCOMPARE(error.message(), "Account changed");
         }
         // Nothing of that load was kept: the next read asks again.
-        m_backend.clearRoutes();
-        m_backend.route("GET", kAssignments, FakeReply::json(assignments(1)));
+        m_backend.overrideRoute("GET", kAssignments, FakeReply::json(assignments(1)));
         QCOMPARE(awaitTask(centre->all()).size(), 1);
         QCOMPARE(assignmentRequests(), 2);
     }

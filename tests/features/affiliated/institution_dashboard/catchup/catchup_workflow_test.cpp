@@ -22,20 +22,20 @@
 
 namespace {
 
-const QString kAssignments = QStringLiteral("/v1/app/catchup-assignments");
-const QString kHomeResults = QStringLiteral("/v1/app/institution/home-lesson-results");
-const QString kCentre = QStringLiteral("c1");
-const QString kDay = QStringLiteral("2026-03-04");
+const QString kWfAssignments = QStringLiteral("/v1/app/catchup-assignments");
+const QString kWfHomeResults = QStringLiteral("/v1/app/institution/home-lesson-results");
+const QString kWfCentre = QStringLiteral("c1");
+const QString kWfDay = QStringLiteral("2026-03-04");
 
-QJsonObject assignment(const QJsonValue &id, const QString &slug, const QJsonObject &extra = {})
+QJsonObject wfAssignment(const QJsonValue &id, const QString &slug, const QJsonObject &extra = {})
 {
-    QJsonObject row{{"id", id}, {"studentSlug", slug}, {"day", kDay}, {"slot", "08:00"}, {"target", "center"}, {"status", "assigned"}};
+    QJsonObject row{{"id", id}, {"studentSlug", slug}, {"day", kWfDay}, {"slot", "08:00"}, {"target", "center"}, {"status", "assigned"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row.insert(it.key(), it.value());
     return row;
 }
 
-QStringList slugsOf(const QList<QVariantMap> &rows)
+QStringList workflowSlugs(const QList<QVariantMap> &rows)
 {
     QStringList slugs;
     for (const QVariantMap &row : rows)
@@ -61,7 +61,7 @@ class CatchupWorkflowTest : public QObject
 
     CatchupWorkflowFamily::Handle watch()
     {
-        CatchupWorkflowFamily::Handle handle = family().watch(kCentre);
+        CatchupWorkflowFamily::Handle handle = family().watch(kWfCentre);
         connect(handle.get(), &CatchupWorkflow::updated, this, &CatchupWorkflowTest::record, Qt::UniqueConnection);
         return handle;
     }
@@ -74,17 +74,17 @@ class CatchupWorkflowTest : public QObject
     void serve(const QJsonArray &assignments, const QJsonArray &homeResults = {})
     {
         m_backend.clearRoutes();
-        m_backend.route("GET", kAssignments, FakeReply::json(assignments));
-        m_backend.route("GET", kHomeResults, FakeReply::json(homeResults));
+        m_backend.route("GET", kWfAssignments, FakeReply::json(assignments));
+        m_backend.route("GET", kWfHomeResults, FakeReply::json(homeResults));
     }
 
     QList<QVariantMap> cachedRows()
     {
-        const ReportCardCache cache = awaitTask(ReportCardCache::forStudent(QStringLiteral("institution:") + kCentre));
+        const ReportCardCache cache = awaitTask(ReportCardCache::forStudent(QStringLiteral("institution:") + kWfCentre));
         return cache.rows(CatchupWorkflow::kCacheSection);
     }
 
-    int assignmentReads() const { return m_backend.requestCount("GET", kAssignments); }
+    int assignmentReads() const { return m_backend.requestCount("GET", kWfAssignments); }
 
 public Q_SLOTS:
     void record()
@@ -124,19 +124,19 @@ private Q_SLOTS:
 
     void stagesAndWriteBack()
     {
-        awaitTask(db().addCatchupRequest(kCentre, kDay, "08:00", "kid-a", "center", false, false));
-        awaitTask(db().addCatchupRequest(kCentre, kDay, "09:00", "kid-b", "home", true, true));
-        serve({assignment(7, "kid-a"),
-               assignment(8, "kid-b", {{"slot", "09:00"}, {"target", "home"}, {"status", "completed"}, {"completedAt", "2026-03-04T11:00:00"}}),
-               assignment(9, "kid-x", {{"centreId", "other"}}), assignment(10, "kid-y", {{"franchise_id", kCentre}})});
+        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "09:00", "kid-b", "home", true, true));
+        serve({wfAssignment(7, "kid-a"),
+               wfAssignment(8, "kid-b", {{"slot", "09:00"}, {"target", "home"}, {"status", "completed"}, {"completedAt", "2026-03-04T11:00:00"}}),
+               wfAssignment(9, "kid-x", {{"centreId", "other"}}), wfAssignment(10, "kid-y", {{"franchise_id", kWfCentre}})});
         const CatchupWorkflowFamily::Handle workflow = watch();
         settle(workflow);
         QCOMPARE(m_values.size(), 2);
         QVERIFY(m_values.first().fromCache);
-        QCOMPARE(slugsOf(m_values.first().value), (QStringList{"kid-a", "kid-b"}));
+        QCOMPARE(workflowSlugs(m_values.first().value), (QStringList{"kid-a", "kid-b"}));
         const CatchupSection last = m_values.last();
         QVERIFY(!last.fromCache && !last.refreshFailed);
-        QCOMPARE(slugsOf(last.value), (QStringList{"kid-a", "kid-b", "kid-y"}));
+        QCOMPARE(workflowSlugs(last.value), (QStringList{"kid-a", "kid-b", "kid-y"}));
         QCOMPARE(last.value.at(0).value("workflow_key").toString(), "remote:7");
 
         const QList<QVariantMap> device = m_side->rows("SELECT student_slug, status, completed_at, remote_assignment_id "
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(device.at(1).value("status").toString(), "completed");
         QCOMPARE(device.at(1).value("completed_at").toString(), "2026-03-04T11:00:00");
         QCOMPARE(device.at(1).value("remote_assignment_id").toString(), "8");
-        QCOMPARE(slugsOf(cachedRows()), (QStringList{"kid-a", "kid-b", "kid-y"}));
+        QCOMPARE(workflowSlugs(cachedRows()), (QStringList{"kid-a", "kid-b", "kid-y"}));
     }
 
     void requestsDuringAMerge_data()
@@ -164,13 +164,13 @@ private Q_SLOTS:
         const CatchupWorkflowFamily::Handle workflow = watch();
         settle(workflow);
         m_backend.clearRoutes();
-        m_backend.route("GET", kAssignments, FakeReply::json(QJsonArray()).heldUntilReleased());
-        m_backend.route("GET", kHomeResults, FakeReply::json(QJsonArray()));
-        centreAssignmentReaderProvider().watch(kCentre)->invalidate();
-        institutionCatchupRefreshProvider().bump(kCentre);
+        m_backend.route("GET", kWfAssignments, FakeReply::json(QJsonArray()).heldUntilReleased());
+        m_backend.route("GET", kWfHomeResults, FakeReply::json(QJsonArray()));
+        centreAssignmentReaderProvider().watch(kWfCentre)->invalidate();
+        institutionCatchupRefreshProvider().bump(kWfCentre);
         QTRY_COMPARE(m_backend.heldCount(), 1);
         auto bump = [](bool quiet) {
-            (quiet ? institutionCatchupBackgroundRefreshProvider() : institutionCatchupRefreshProvider()).bump(kCentre);
+            (quiet ? institutionCatchupBackgroundRefreshProvider() : institutionCatchupRefreshProvider()).bump(kWfCentre);
         };
         bump(firstQuiet);
         bump(secondQuiet);
@@ -196,10 +196,10 @@ private Q_SLOTS:
     void sourcesDown()
     {
         QFETCH(bool, homeUp);
-        awaitTask(db().addCatchupRequest(kCentre, kDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
         m_backend.clearRoutes();
-        m_backend.route("GET", kAssignments, FakeReply::empty(500));
-        m_backend.route("GET", kHomeResults, homeUp ? FakeReply::json(QJsonArray{assignment("h1", "kid-h", {{"target", "home"}})})
+        m_backend.route("GET", kWfAssignments, FakeReply::empty(500));
+        m_backend.route("GET", kWfHomeResults, homeUp ? FakeReply::json(QJsonArray{wfAssignment("h1", "kid-h", {{"target", "home"}})})
                                                     : FakeReply::empty(500));
         const CatchupWorkflowFamily::Handle workflow = watch();
         settle(workflow);
@@ -207,13 +207,13 @@ private Q_SLOTS:
         QVERIFY(last.refreshFailed);
         QVERIFY(!last.fromCache);
         QVERIFY(!last.localFailed);
-        QCOMPARE(slugsOf(last.value), homeUp ? QStringList{"kid-a", "kid-h"} : QStringList{"kid-a"});
-        QCOMPARE(slugsOf(cachedRows()), homeUp ? QStringList{"kid-a", "kid-h"} : QStringList());
+        QCOMPARE(workflowSlugs(last.value), (homeUp ? QStringList{"kid-a", "kid-h"} : QStringList{"kid-a"}));
+        QCOMPARE(workflowSlugs(cachedRows()), (homeUp ? QStringList{"kid-a", "kid-h"} : QStringList()));
     }
 
     void lingerKeepsTheLastList()
     {
-        serve({assignment(7, "kid-a")});
+        serve({wfAssignment(7, "kid-a")});
         CatchupWorkflowFamily::Handle workflow = watch();
         settle(workflow);
         const CatchupWorkflow *first = workflow.get();
@@ -221,32 +221,32 @@ private Q_SLOTS:
         const int reads = assignmentReads();
         workflow = watch();
         QCOMPARE(workflow.get(), first);
-        QCOMPARE(slugsOf(workflow->latest()->value), QStringList{"kid-a"});
+        QCOMPARE(workflowSlugs(workflow->latest()->value), QStringList{"kid-a"});
         QCOMPARE(assignmentReads(), reads);
 
         // Past the linger a new instance merges again, starting from the saved list.
         serve({});
         workflow.reset();
-        QTRY_VERIFY(!family().peek(kCentre));
+        QTRY_VERIFY(!family().peek(kWfCentre));
         m_values.clear();
         workflow = watch();
         QVERIFY(!workflow->latest());
         QTRY_VERIFY(!m_values.isEmpty());
-        QCOMPARE(slugsOf(m_values.first().value), QStringList{"kid-a"});
+        QCOMPARE(workflowSlugs(m_values.first().value), QStringList{"kid-a"});
         settle(workflow);
     }
 
     void accountSwitchDuringNetworkStage()
     {
-        awaitTask(db().addCatchupRequest(kCentre, kDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
         m_backend.clearRoutes();
-        m_backend.route("GET", kAssignments, FakeReply::json(QJsonArray{assignment(7, "kid-a", {{"status", "completed"}})}).heldUntilReleased());
-        m_backend.route("GET", kHomeResults, FakeReply::json(QJsonArray()));
+        m_backend.route("GET", kWfAssignments, FakeReply::json(QJsonArray{wfAssignment(7, "kid-a", {{"status", "completed"}})}).heldUntilReleased());
+        m_backend.route("GET", kWfHomeResults, FakeReply::json(QJsonArray()));
         const CatchupWorkflowFamily::Handle workflow = watch();
         QTRY_COMPARE(m_backend.heldCount(), 1);
         QCOMPARE(m_values.size(), 1);
         SessionScopeChanges::sessionChanged(true);
-        QVERIFY(!family().peek(kCentre));
+        QVERIFY(!family().peek(kWfCentre));
         m_backend.releaseHeld();
         settle(workflow);
         QCOMPARE(m_values.size(), 1);
