@@ -103,21 +103,33 @@ CentreAssignmentReader::AccountKey CentreAssignmentReader::accountKeyFor(QString
     };
 }
 
-NodeBackendApi &centreAssignmentApiProvider()
+namespace {
+std::shared_ptr<NodeBackendApi> sharedCentreAssignmentApi()
 {
-    static NodeBackendApi s_api = [] {
+    static std::shared_ptr<NodeBackendApi> s_api;
+    static QString s_baseUrl;
+    const QString baseUrl = NodeApiClient::baseUrl();
+    if (!s_api || baseUrl != s_baseUrl) {
         NodeApiClientOptions options;
         options.tokenStore = TokenStore();
-        return NodeBackendApi(std::make_shared<NodeApiClient>(std::move(options)));
-    }();
+        s_api = std::make_shared<NodeBackendApi>(std::make_shared<NodeApiClient>(std::move(options)));
+        s_baseUrl = baseUrl;
+    }
     return s_api;
+}
+} // namespace
+
+NodeBackendApi &centreAssignmentApiProvider()
+{
+    return *sharedCentreAssignmentApi();
 }
 
 CentreKeyedFamily<CentreAssignmentReader> &centreAssignmentReaderProvider()
 {
     static CentreKeyedFamily<CentreAssignmentReader> s_family([](const QString &centreId) {
         CentreAssignmentReader::Fetch fetch = [](std::optional<QString> status) -> QCoro::Task<QList<QVariantMap>> {
-            co_return assignmentVariantRows(co_await centreAssignmentApiProvider().getCatchupAssignments(std::nullopt, status));
+            const std::shared_ptr<NodeBackendApi> api = sharedCentreAssignmentApi();
+            co_return assignmentVariantRows(co_await api->getCatchupAssignments(std::nullopt, status));
         };
         return std::make_shared<CentreAssignmentReader>(std::move(fetch), CentreAssignmentReader::accountKeyFor(centreId));
     });
@@ -128,7 +140,8 @@ CentreKeyedFamily<CentreRowsRead> &centreHomeResultsReaderProvider()
 {
     static CentreKeyedFamily<CentreRowsRead> s_family([](const QString &) {
         return std::make_shared<CentreRowsRead>([]() -> QCoro::Task<QList<QVariantMap>> {
-            co_return assignmentVariantRows(co_await centreAssignmentApiProvider().getCentreHomeLessonResults());
+            const std::shared_ptr<NodeBackendApi> api = sharedCentreAssignmentApi();
+            co_return assignmentVariantRows(co_await api->getCentreHomeLessonResults());
         });
     });
     return s_family;
