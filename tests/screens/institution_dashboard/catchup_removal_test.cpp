@@ -152,6 +152,14 @@ private Q_SLOTS:
         awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"remote_id", "a/b"}})}));
         const FakeRequest request = fixture().backend().lastRequest();
         QCOMPARE(request.rawPath, QByteArray("/v1/app/catchup-assignments/a%2Fb/removed"));
+
+        // ".." never becomes a path: nothing is sent and the removal says it failed.
+        const int requests = int(fixture().backend().requests().size());
+        m_dialogs->confirmAnswers = {true};
+        awaitTask(m_state->removeWorkflowLessons({openRow("kid-b", {{"remote_id", ".."}})}));
+        QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Could not remove this lesson. Connect and try again."));
+        for (qsizetype i = requests; i < fixture().backend().requests().size(); ++i)
+            QVERIFY(!fixture().backend().requests().at(i).path.contains(QStringLiteral("/removed")));
     }
 
     void clearedLessonStaysOffTheBoard()
