@@ -7,7 +7,6 @@
 #include "session/session_scope_changes.h"
 #include "utils/json_read.h"
 
-#include <QGuiApplication>
 #include <QHash>
 #include <QVBoxLayout>
 
@@ -29,7 +28,7 @@ InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *
     layout->addWidget(m_panel);
     showSection({});
 
-    // A tab switch, a page coming back on top or new learners draw again.
+    // A tab switch, a page coming back on top or the app's state changing draws again.
     connect(state, &InstitutionDashboardState::changed, this, &InstitutionCatchupSection::refresh);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] {
         if (m_state)
@@ -37,8 +36,6 @@ InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *
         m_workflow.reset();
         refresh();
     });
-    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, &InstitutionCatchupSection::refresh, Qt::QueuedConnection);
 }
 
 InstitutionCatchupSection::~InstitutionCatchupSection() = default;

@@ -180,6 +180,17 @@ private Q_SLOTS:
         QTRY_VERIFY(section->isWatching());
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
         QCOMPARE(fixture().backend().requestCount("GET", kBoardAssignments), reads);
+
+        // The app in the background lets the workflow go; back, the same instance draws its list.
+        const CatchupWorkflow *workflow = institutionCatchupWorkflowProvider().peek(QStringLiteral("C1"));
+        const int merges = section->readCount();
+        m_state->didChangeAppLifecycleState(Qt::ApplicationInactive);
+        QVERIFY(!section->isWatching());
+        m_state->didChangeAppLifecycleState(Qt::ApplicationActive);
+        QVERIFY(section->isWatching());
+        QCOMPARE(institutionCatchupWorkflowProvider().peek(QStringLiteral("C1")), workflow);
+        QCOMPARE(section->readCount(), merges);
+        QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
     }
 
     void lessonDialog_data()
