@@ -13,7 +13,7 @@
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include <QApplication>
@@ -67,17 +67,17 @@ class CatchupBoardTest : public QObject
     }
 
     // Shows the Catch up tab and answers its section once the first merge is on the board.
-    InstitutionCatchupSection *showCatchupTab()
+    CentreCatchupSection *showCatchupTab()
     {
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
-        InstitutionCatchupSection *section = dashboard->catchupSection();
+        CentreCatchupSection *section = dashboard->catchupSection();
         if (!QTest::qWaitFor([section] { return section->settled(); }, 15000))
             qWarning("the Catch up tab did not settle");
         return section;
     }
 
-    void mergeAgain(InstitutionCatchupSection *section)
+    void mergeAgain(CentreCatchupSection *section)
     {
         const int merges = section->readCount();
         m_state->invalidateCatchupTabProviders(true);
@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         awaitTask(db().addCatchupRequest("C1", kBoardDay, "08:00", "kid-h", "home", true, true));
         serve({boardAssignment(7, "kid-h")});
-        InstitutionCatchupSection *section = showCatchupTab();
+        CentreCatchupSection *section = showCatchupTab();
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
         QCOMPARE(nameOf(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).first()), QStringLiteral("Hanna"));
         QCOMPARE(section->board()->note(),
@@ -140,7 +140,7 @@ private Q_SLOTS:
         serve({boardAssignment(1, "kid-h", {{"title", "Owl story"}}), boardAssignment(2, "kid-n", {{"student_name", "Nia"}}),
                boardAssignment(3, "kid-s", {{"target", "center"}}), boardAssignment(4, "kid-r", {{"status", "removed"}}),
                boardAssignment(5, "kid-h", {{"status", "completed"}, {"target", "center"}})});
-        InstitutionCatchupSection *section = showCatchupTab();
+        CentreCatchupSection *section = showCatchupTab();
         InstitutionCatchupBoard *board = section->board();
         const QList<QWidget *> home = board->cardRows(InstitutionCatchupBoard::homeTodo);
         QCOMPARE(home.size(), 2);
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void otherTabStopsUpdates()
     {
         serve({boardAssignment(1, "kid-h")});
-        InstitutionCatchupSection *section = showCatchupTab();
+        CentreCatchupSection *section = showCatchupTab();
         QVERIFY(section->isWatching());
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::rosterTab), Qt::LeftButton);

@@ -14,7 +14,7 @@
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include <QJsonArray>
@@ -61,11 +61,11 @@ class CatchupRemovalTest : public QObject
     }
 
     // Shows the Catch up tab and answers its section once the first merge is on the board.
-    InstitutionCatchupSection *showCatchupTab()
+    CentreCatchupSection *showCatchupTab()
     {
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
-        InstitutionCatchupSection *section = dashboard->catchupSection();
+        CentreCatchupSection *section = dashboard->catchupSection();
         if (!QTest::qWaitFor([section] { return section->settled(); }, 15000))
             qWarning("the Catch up tab did not settle");
         return section;
@@ -170,7 +170,7 @@ private Q_SLOTS:
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "completed"}}}));
         m_state->catchupReader(QStringLiteral("C1"))->invalidate();
-        InstitutionCatchupSection *section = showCatchupTab();
+        CentreCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classDone).size(), 1);
         m_dialogs->confirmAnswers = {true};
         QPushButton *clear = section->board()->cardRows(InstitutionCatchupBoard::classDone).first()->findChild<QPushButton *>(
@@ -210,7 +210,7 @@ private Q_SLOTS:
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "assigned"}}}));
         m_state->catchupReader(QStringLiteral("C1"))->invalidate();
-        InstitutionCatchupSection *section = showCatchupTab();
+        CentreCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classTodo).size(), 1);
         QWidget *row = section->board()->cardRows(InstitutionCatchupBoard::classTodo).first();
         QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("catchupStartLesson")), Qt::LeftButton);

@@ -15,7 +15,7 @@
 #include "features/play/vadu_zizovu.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include <QAbstractButton>
@@ -144,7 +144,7 @@ private Q_SLOTS:
         fixture().side().exec("UPDATE catchup_requests SET status = 'overridden' WHERE student_slug = 'kid-o'");
 
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
-        InstitutionCatchupSection *section = dashboard->catchupSection();
+        CentreCatchupSection *section = dashboard->catchupSection();
         QCOMPARE(section->readCount(), 0);
         m_state->invalidateCatchupTabProviders();
         QCOMPARE(section->readCount(), 0);

@@ -1,4 +1,4 @@
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/views/institution_catchup_board.h"
@@ -19,7 +19,7 @@ QCoro::Task<> removeCatchupLessons(QPointer<InstitutionDashboardState> state, QL
 }
 } // namespace
 
-InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *state, QWidget *parent)
+CentreCatchupSection::CentreCatchupSection(InstitutionDashboardState *state, QWidget *parent)
     : QWidget(parent), m_state(state)
 {
     auto *layout = new QVBoxLayout(this);
@@ -29,7 +29,7 @@ InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *
     showSection({});
 
     // A tab switch, a page coming back on top or the app's state changing draws again.
-    connect(state, &InstitutionDashboardState::changed, this, &InstitutionCatchupSection::refresh);
+    connect(state, &InstitutionDashboardState::changed, this, &CentreCatchupSection::refresh);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] {
         if (m_state)
             institutionCatchupWorkflowProvider().invalidate(m_state->franchiseId());
@@ -38,24 +38,24 @@ InstitutionCatchupSection::InstitutionCatchupSection(InstitutionDashboardState *
     });
 }
 
-InstitutionCatchupSection::~InstitutionCatchupSection() = default;
+CentreCatchupSection::~CentreCatchupSection() = default;
 
-QScrollArea *InstitutionCatchupSection::catchupScroll() const
+QScrollArea *CentreCatchupSection::catchupScroll() const
 {
     return m_panel;
 }
 
-int InstitutionCatchupSection::readCount() const
+int CentreCatchupSection::readCount() const
 {
     return m_workflow ? m_workflow->mergeCount() : 0;
 }
 
-bool InstitutionCatchupSection::settled() const
+bool CentreCatchupSection::settled() const
 {
     return m_workflow && !m_workflow->isRunning() && m_workflow->latest() && m_shownLatest;
 }
 
-bool InstitutionCatchupSection::mayDraw() const
+bool CentreCatchupSection::mayDraw() const
 {
     if (!m_state || m_state->selectedTab() != InstitutionDashboardState::catchupTab || !m_state->dashboardVisible())
         return false;
@@ -65,7 +65,7 @@ bool InstitutionCatchupSection::mayDraw() const
     return SessionScopeChanges::steady();
 }
 
-void InstitutionCatchupSection::refresh()
+void CentreCatchupSection::refresh()
 {
     if (!mayDraw()) {
         // The workflow lingers without a watcher and comes back with its last list.
@@ -86,7 +86,7 @@ void InstitutionCatchupSection::refresh()
         showSection({{}, m_workflow->isRunning(), false, false});
 }
 
-void InstitutionCatchupSection::showSection(const CatchupSection &section)
+void CentreCatchupSection::showSection(const CatchupSection &section)
 {
     m_shownLatest = m_workflow && m_workflow->latest() && *m_workflow->latest() == section;
     QHash<QString, QVariantMap> learners;
@@ -121,7 +121,7 @@ void InstitutionCatchupSection::showSection(const CatchupSection &section)
     m_board = board;
 }
 
-void InstitutionCatchupSection::startClassLesson(const QVariantMap &row)
+void CentreCatchupSection::startClassLesson(const QVariantMap &row)
 {
     if (!m_state)
         return;

@@ -17,12 +17,12 @@ class QScrollArea;
 // The Catch up tab's body: watches the centre's merged catch-up workflow while the tab is the
 // shown tab of the top page and the app is active, and draws each of its values on the board.
 // Otherwise it draws nothing new and lets the workflow linger.
-class InstitutionCatchupSection : public QWidget
+class CentreCatchupSection : public QWidget
 {
     Q_OBJECT
 public:
-    InstitutionCatchupSection(InstitutionDashboardState *state, QWidget *parent = nullptr);
-    ~InstitutionCatchupSection() override;
+    CentreCatchupSection(InstitutionDashboardState *state, QWidget *parent = nullptr);
+    ~CentreCatchupSection() override;
 
     InstitutionCatchupBoard *board() const { return m_board; }
     QScrollArea *catchupScroll() const;
