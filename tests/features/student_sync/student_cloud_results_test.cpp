@@ -1,3 +1,5 @@
+#include "student_cloud_case.h"
+
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -43,12 +45,11 @@ class StudentCloudResultsTest : public QObject
 {
     Q_OBJECT
 
-    FakeBackend m_backend;
-    FakeFirebase m_firebase{m_backend};
-    FakeFirestore m_firestore{m_backend};
-    SecureStorage m_secure;
-    AppConfig::Values m_savedConfig;
-    std::unique_ptr<SessionManager> m_session;
+    StudentCloudCase m_cloud;
+    FakeBackend &m_backend = m_cloud.backend;
+    FakeFirebase &m_firebase = m_cloud.firebase;
+    FakeFirestore &m_firestore = m_cloud.firestore;
+    std::unique_ptr<SessionManager> &m_session = m_cloud.session;
 
     StudentResultsCloudRepository &repository() { return StudentResultsCloudRepository::instance(); }
 
@@ -60,11 +61,7 @@ class StudentCloudResultsTest : public QObject
         return count;
     }
 
-    QVariantMap stored(const QStringList &segments) const
-    {
-        const std::optional<QJsonObject> fields = m_firestore.fieldsOf(segments);
-        return fields ? FirestoreCodec::decodeFields(*fields) : QVariantMap();
-    }
+    QVariantMap stored(const QStringList &segments) const { return m_cloud.stored(segments); }
 
     QStringList resultDoc(const QVariantMap &row, const QStringList &studentDoc = kStudentDoc) const
     {
@@ -72,33 +69,9 @@ class StudentCloudResultsTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_savedConfig = AppConfig::values();
-        QVERIFY(FakeFirestore::writeFirebaseConfig());
-    }
-
-    void init()
-    {
-        m_backend.reset();
-        m_firebase.clear();
-        m_firestore.clear();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_backend.baseUrl().toString();
-        m_firestore.connectApp(values, m_backend);
-        awaitTask(m_secure.remove(FirebaseAuth::kCurrentUserKey));
-        m_session = signInCentreTestSession(m_secure);
-        Clock::setNow(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
-    }
-
-    void cleanup()
-    {
-        Clock::reset();
-        SessionRuntime::resetForTesting();
-        m_session.reset();
-        FirebaseFirestore::resetForTesting();
-        AppConfig::setForTesting(m_savedConfig);
-    }
+    void initTestCase() { QVERIFY(m_cloud.prepare()); }
+    void init() { m_cloud.start(QDateTime(QDate(2024, 5, 2), QTime(9, 30))); }
+    void cleanup() { m_cloud.stop(); }
 
     void resultIds()
     {

@@ -1,3 +1,5 @@
+#include "student_cloud_case.h"
+
 #include "await_task.h"
 #include "fake_backend.h"
 #include "fake_firebase.h"
@@ -61,20 +63,14 @@ class StudentReportCardSnapshotTest : public QObject
 {
     Q_OBJECT
 
-    FakeBackend m_backend;
-    FakeFirebase m_firebase{m_backend};
-    FakeFirestore m_firestore{m_backend};
-    SecureStorage m_secure;
-    AppConfig::Values m_savedConfig;
-    std::unique_ptr<SessionManager> m_session;
+    StudentCloudCase m_cloud;
+    FakeBackend &m_backend = m_cloud.backend;
+    FakeFirestore &m_firestore = m_cloud.firestore;
+    std::unique_ptr<SessionManager> &m_session = m_cloud.session;
 
     StudentReportCardSyncRepository &repository() { return StudentReportCardSyncRepository::instance(); }
 
-    QVariantMap stored(const QStringList &segments) const
-    {
-        const std::optional<QJsonObject> fields = m_firestore.fieldsOf(segments);
-        return fields ? FirestoreCodec::decodeFields(*fields) : QVariantMap();
-    }
+    QVariantMap stored(const QStringList &segments) const { return m_cloud.stored(segments); }
 
     QVariantMap localCopy() const
     {
@@ -83,34 +79,15 @@ class StudentReportCardSnapshotTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_savedConfig = AppConfig::values();
-        QVERIFY(FakeFirestore::writeFirebaseConfig());
-    }
+    void initTestCase() { QVERIFY(m_cloud.prepare()); }
 
     void init()
     {
-        m_backend.reset();
-        m_firebase.clear();
-        m_firestore.clear();
-        AppConfig::Values values = m_savedConfig;
-        values.cloudApiOrigin = m_backend.baseUrl().toString();
-        m_firestore.connectApp(values, m_backend);
-        awaitTask(m_secure.remove(FirebaseAuth::kCurrentUserKey));
-        m_session = signInCentreTestSession(m_secure);
+        m_cloud.start(QDateTime(QDate(2024, 6, 2), QTime(8, 15, 30, 250)));
         Preferences::instance().remove(QStringLiteral("student_report_card_current_kid"));
-        Clock::setNow(QDateTime(QDate(2024, 6, 2), QTime(8, 15, 30, 250)));
     }
 
-    void cleanup()
-    {
-        Clock::reset();
-        SessionRuntime::resetForTesting();
-        m_session.reset();
-        FirebaseFirestore::resetForTesting();
-        AppConfig::setForTesting(m_savedConfig);
-    }
+    void cleanup() { m_cloud.stop(); }
 
     void snapshotOfManyResults()
     {
