@@ -272,6 +272,14 @@ QString numberText(double d)
 }
 } // namespace
 
+QString realNumberText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && std::isfinite(value))
+        text += QStringLiteral(".0");
+    return text;
+}
+
 QString textOf(const QJsonValue &value)
 {
     switch (value.type()) {

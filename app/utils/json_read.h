@@ -64,6 +64,10 @@ QString textOf(const QVariant &value);
 
 QString textOf(const QJsonValue &value);
 
+// A real number in its shortest form that reads back to the same value, an integral value
+// keeping ".0" ("80.0", "0.1", "1e+21").
+QString realNumberText(double value);
+
 // The text of the first of `keys` the map holds a value for (not null); empty when none.
 QString firstPresentText(const QVariantMap &map, std::initializer_list<const char *> keys);
 // The first of `keys` whose value's text is not blank, trimmed; empty when none.

@@ -12,6 +12,7 @@
 #include "session/session_runtime.h"
 #include "repositories/stores/sync_queue_store.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
+#include "features/affiliated/institution_dashboard/services/catchup_workflow_provider.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -55,6 +56,8 @@ InstitutionDashboardFixture::~InstitutionDashboardFixture()
     QDeadlineTimer deadline(10000);
     while (ErrorZone::running() > 0 && !deadline.hasExpired())
         QTest::qWait(5);
+    // The Catch up tab's workflow lingers after its page; the next case starts without it.
+    institutionCatchupWorkflowProvider().resetForTesting();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AcceptedInstitutionDashboard::registerAsDashboardBody();
     DashboardViewModeController::resetForTesting();

@@ -405,6 +405,35 @@ QCoro::Task<> rollbackTransaction(QString id, std::chrono::milliseconds limit)
     }
 }
 
+// One merge write of a commit: the leaves of `data` under an update mask, and each field of
+// `serverTimeFields` set to the server's time of the commit.
+QJsonObject mergeWrite(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields)
+{
+    QJsonObject fields;
+    try {
+        fields = FirestoreCodec::encodeFields(data);
+    } catch (const AppException &error) {
+        throw firestoreError(QStringLiteral("invalid-argument"), error.message());
+    }
+    QJsonArray mask;
+    for (const QString &path : FirestoreCodec::leafFieldPaths(data))
+        mask.append(path);
+    QJsonArray transforms;
+    for (const QString &field : serverTimeFields) {
+        if (field.isEmpty() || data.contains(field))
+            throw firestoreError(QStringLiteral("invalid-argument"),
+                                 QStringLiteral("A server time field must be named once and hold no value."));
+        transforms.append(QJsonObject{{QStringLiteral("fieldPath"), FirestoreCodec::fieldPathSegment(field)},
+                                      {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+    }
+    QJsonObject write{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), documentName(segments)},
+                                                             {QStringLiteral("fields"), fields}}},
+                      {QStringLiteral("updateMask"), QJsonObject{{QStringLiteral("fieldPaths"), mask}}}};
+    if (!transforms.isEmpty())
+        write.insert(QStringLiteral("updateTransforms"), transforms);
+    return write;
+}
+
 bool isContended(const FirebaseException &error)
 {
     return error.plugin() == kFirestorePlugin && error.code() == QLatin1String("aborted");
@@ -419,29 +448,7 @@ QCoro::Task<std::optional<FirestoreDocument>> FirestoreTransaction::get(QStringL
 
 void FirestoreTransaction::setMerge(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields)
 {
-    QJsonObject fields;
-    try {
-        fields = FirestoreCodec::encodeFields(data);
-    } catch (const AppException &error) {
-        throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"), error.message());
-    }
-    QJsonArray mask;
-    for (const QString &path : FirestoreCodec::leafFieldPaths(data))
-        mask.append(path);
-    QJsonArray transforms;
-    for (const QString &field : serverTimeFields) {
-        if (field.isEmpty() || data.contains(field))
-            throw firestore_rest::firestoreError(QStringLiteral("invalid-argument"),
-                                                 QStringLiteral("A server time field must be named once and hold no value."));
-        transforms.append(QJsonObject{{QStringLiteral("fieldPath"), FirestoreCodec::fieldPathSegment(field)},
-                                      {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
-    }
-    QJsonObject write{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), firestore_rest::documentName(segments)},
-                                                             {QStringLiteral("fields"), fields}}},
-                      {QStringLiteral("updateMask"), QJsonObject{{QStringLiteral("fieldPaths"), mask}}}};
-    if (!transforms.isEmpty())
-        write.insert(QStringLiteral("updateTransforms"), transforms);
-    m_writes.append(write);
+    m_writes.append(firestore_rest::mergeWrite(segments, data, serverTimeFields));
 }
 
 QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::runQuery(QStringList parentSegments, QString collectionId,
@@ -505,9 +512,14 @@ QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::listDocuments(QStringLi
     return firestore_rest::fetchCollection(std::move(collectionSegments), firestore_rest::s_requestLimit);
 }
 
-QCoro::Task<> FirebaseFirestore::setMerge(QStringList segments, QVariantMap data) const
+QCoro::Task<> FirebaseFirestore::setMerge(QStringList segments, QVariantMap data, QStringList serverTimeFields) const
 {
-    return firestore_rest::writeMerged(std::move(segments), std::move(data), firestore_rest::s_requestLimit);
+    if (serverTimeFields.isEmpty())
+        co_await firestore_rest::writeMerged(std::move(segments), std::move(data), firestore_rest::s_requestLimit);
+    else
+        // Server times need a field transform, which only a commit carries.
+        co_await firestore_rest::commitTransaction(
+            QString(), QJsonArray{firestore_rest::mergeWrite(segments, data, serverTimeFields)}, firestore_rest::s_requestLimit);
 }
 
 QCoro::Task<> FirebaseFirestore::deleteDocument(QStringList segments) const

@@ -96,8 +96,9 @@ public:
     QCoro::Task<QList<FirestoreDocument>> runQuery(QStringList parentSegments, QString collectionId,
                                                    QList<std::pair<QString, QVariant>> equalityFilters) const;
     // Writes the leaves of `data` (a nested map gives its leaves, an empty map is itself one);
-    // fields `data` lacks stay as they are, and a missing document is created.
-    QCoro::Task<> setMerge(QStringList segments, QVariantMap data) const;
+    // fields `data` lacks stay as they are, and a missing document is created. Each field named in
+    // `serverTimeFields` (top-level names, absent from `data`) is set to the server's time of the write.
+    QCoro::Task<> setMerge(QStringList segments, QVariantMap data, QStringList serverTimeFields = {}) const;
     // Deleting a missing document succeeds.
     QCoro::Task<> deleteDocument(QStringList segments) const;
 

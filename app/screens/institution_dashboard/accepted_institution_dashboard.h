@@ -12,7 +12,7 @@ class BigFranchiseAvatar;
 class DashboardViewScope;
 class YarlaAssistantWidget;
 class InstitutionDashboardHeader;
-class InstitutionCatchupSection;
+class CentreCatchupSection;
 class InstitutionDashboardState;
 class InstitutionStudentsPanel;
 class QLabel;
@@ -115,9 +115,9 @@ private:
 
     // The Catch up tab.
 public:
-    InstitutionCatchupSection *catchupSection() const { return m_catchupSection; }
+    CentreCatchupSection *catchupSection() const { return m_catchupSection; }
 
 private:
     QWidget *buildCatchupTab();
-    InstitutionCatchupSection *m_catchupSection = nullptr;
+    CentreCatchupSection *m_catchupSection = nullptr;
 };

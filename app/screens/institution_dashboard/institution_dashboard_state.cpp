@@ -161,7 +161,11 @@ bool InstitutionDashboardState::dashboardVisible() const
 
 void InstitutionDashboardState::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
+    if (m_lifecycleState == state)
+        return;
     m_lifecycleState = state;
+    // What the page may show depends on it (the Catch up tab stops watching in the background).
+    Q_EMIT changed();
 }
 
 void InstitutionDashboardState::afterFrame(std::function<void()> callback)

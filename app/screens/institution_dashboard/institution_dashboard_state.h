@@ -3,6 +3,7 @@
 #include "core/network/reference_refresh_policy.h"
 #include "database/sqlite_database.h"
 #include "features/affiliated/institution_dashboard/services/catchup_sync_service.h"
+#include "features/affiliated/institution_dashboard/services/centre_assignment_reader.h"
 #include "session/session_data.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
@@ -264,13 +265,19 @@ public:
     // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
     // background counter.
     void invalidateCatchupTabProviders(bool force = true);
+    // Asks, then removes the lessons from the centre's workflow: open ones at the node API (or
+    // queued when it does not know them yet), every one on the device and in the saved list.
+    QCoro::Task<> removeWorkflowLessons(QList<QVariantMap> rows);
+    // The assignment reader of the centre, kept while this dashboard shows it.
+    std::shared_ptr<CentreAssignmentReader> catchupReader(const QString &centreId);
     bool catchupLoading() const { return m_catchupLoading; }
     CatchupSyncService &catchupSync() { return *m_catchupSync; }
     // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
     using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
     void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
-    int catchupRefreshCounter() const { return m_catchupRefreshCounter; }
-    int catchupBackgroundRefreshCounter() const { return m_catchupBackgroundRefreshCounter; }
+    // The centre's shown and quiet merge requests of the Catch up tab so far.
+    int catchupRefreshCounter() const;
+    int catchupBackgroundRefreshCounter() const;
     const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
 
     // ---- Loading a roster day and changing days ----
@@ -856,11 +863,12 @@ private:
     QPointer<QWidget> m_weeklyRosterSheet;
     // The Catch up tab.
     std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
+    // The node API's assignments of the centre the catch-ups were last loaded for.
+    std::shared_ptr<CentreAssignmentReader> m_catchupReader;
+    QString m_catchupReaderCentre;
     CatchupLoader m_catchupLoader;
     bool m_catchupLoading = false;
     bool m_catchupLoadQueued = false;
-    int m_catchupRefreshCounter = 0;
-    int m_catchupBackgroundRefreshCounter = 0;
     QDateTime m_catchupTabInvalidatedAt;
     // The Report Card tab.
     void refreshEvaluateTab();

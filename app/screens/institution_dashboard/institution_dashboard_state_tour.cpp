@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "onboarding/onboarding_launcher.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 
 #include <QScrollArea>
 

@@ -403,14 +403,16 @@ private Q_SLOTS:
         QCOMPARE(log.count("student.cloud"), 0);
     }
 
-    void syncResultStillWritesNothing()
+    // A written result reads back through the same repository.
+    void syncedResultReadsBack()
     {
         QVERIFY(awaitTask(StudentCloudScopeResolver::resolve(kCloudSlug)));
         const bool written = awaitTask(StudentResultsCloudRepository::instance().syncResult(
             {{"student_slug", kCloudSlug}, {"type", "reading"}, {"session_id", "s1"}}));
-        QVERIFY(!written);
-        QCOMPARE(firestoreRequests(), 0);
-        QVERIFY(m_firestore.documentPaths().isEmpty());
+        QVERIFY(written);
+        const QList<QVariantMap> rows = awaitTask(StudentResultsCloudRepository::instance().loadRemoteResults(kCloudSlug));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("session_id").toString(), "s1");
     }
 };
 

@@ -4,6 +4,7 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
+#include "arcade/players/institution_student_action_pill.h"
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -14,7 +15,7 @@
 #include "features/play/vadu_zizovu.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
-#include "screens/institution_dashboard/institution_catchup_section.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include <QAbstractButton>
@@ -143,7 +144,7 @@ private Q_SLOTS:
         fixture().side().exec("UPDATE catchup_requests SET status = 'overridden' WHERE student_slug = 'kid-o'");
 
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
-        InstitutionCatchupSection *section = dashboard->catchupSection();
+        CentreCatchupSection *section = dashboard->catchupSection();
         QCOMPARE(section->readCount(), 0);
         m_state->invalidateCatchupTabProviders();
         QCOMPARE(section->readCount(), 0);
@@ -160,8 +161,9 @@ private Q_SLOTS:
         QCOMPARE(board->cardRows(InstitutionCatchupBoard::classDone).size(), 2);
         QVERIFY(board->cardRows(InstitutionCatchupBoard::homeDone).isEmpty());
         // To do by name, completed newest first; the overridden row is on no card.
+        // The whole subtitle (the label elides it to the row's width).
         const auto subtitle = [board](InstitutionCatchupBoard::Card card, int index) {
-            return board->cardRows(card).at(index)->findChild<QLabel *>(QStringLiteral("pillSubtitle"))->text();
+            return static_cast<InstitutionStudentActionPill *>(board->cardRows(card).at(index))->options().subtitle.value_or(QString());
         };
         const auto shownName = [board](InstitutionCatchupBoard::Card card, int index) {
             QStringList texts;
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(subtitle(InstitutionCatchupBoard::classDone, 0),
                  QStringLiteral("Class catch-up lesson \u2022 Completed: 2026-03-03"));
         QCOMPARE(subtitle(InstitutionCatchupBoard::homeTodo, 0),
-                 QStringLiteral("Home lesson \u2022 Assigned: ") + kCatchupDay);
+                 QStringLiteral("Home lesson \u2022 Assigned: ") + kCatchupDay + QStringLiteral(" \u2022 Time: 08:00"));
         QCOMPARE(board->card(InstitutionCatchupBoard::homeDone)->findChild<QLabel *>(QStringLiteral("catchupCardEmpty"))->text(),
                  QStringLiteral("Completed lessons will appear here."));
 

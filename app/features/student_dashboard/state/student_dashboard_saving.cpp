@@ -37,14 +37,6 @@ qint64 wholePart(double value)
     return static_cast<qint64>(std::trunc(value));
 }
 
-// Text of a real as the stored programme writes it: an integral value keeps ".0" ("250.0").
-QString realText(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 } // namespace
 
@@ -158,7 +150,7 @@ void StudentDashboardController::setPerceptSpellingMs(double ms)
     const double clamped = std::isfinite(ms) ? std::clamp(ms, 10.0, 2500.0) : m_state.perceptSpellingMs;
     StudentDashboardState::Changes c;
     c.perceptSpellingMs = clamped;
-    patchStudent(c, {{QStringLiteral("online_percep_spelling_speed"), realText(clamped)}});
+    patchStudent(c, {{QStringLiteral("online_percep_spelling_speed"), realNumberText(clamped)}});
 }
 
 void StudentDashboardController::setPerceptGroup(const QString &group)

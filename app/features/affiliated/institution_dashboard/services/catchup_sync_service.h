@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,15 +32,27 @@ public:
     CatchupSyncService(const CatchupSyncService &) = delete;
     CatchupSyncService &operator=(const CatchupSyncService &) = delete;
 
-    // The targets of the centre's open catch-ups of `day` (yyyy-MM-dd) on this device. `students`
-    // does not change the answer.
-    QCoro::Task<CatchupSyncResult> loadCatchups(QList<QVariantMap> students, QString day, QString centreId);
+    using ActiveRead = std::function<QCoro::Task<QList<QVariantMap>>()>;
+    // Longest wait for the open remote assignments.
+    static constexpr std::chrono::milliseconds kRemoteLimit{8000};
 
-    // A catch-up row in its target form: "target" lower-cased and trimmed ("center" when missing),
-    // "status" "started" read as "in_progress" and an empty one as "assigned", "student_slug"
-    // trimmed.
+    // The targets of the centre's open catch-ups of `day` (yyyy-MM-dd): the open remote
+    // assignments of the day (or of no day) from `active`, then the device's rows of learners and
+    // targets no remote row names. A failed remote read is logged and leaves the device rows;
+    // a failed device read reaches the caller. `students` does not change the answer.
+    QCoro::Task<CatchupSyncResult> loadCatchups(QList<QVariantMap> students, QString day, QString centreId,
+                                                ActiveRead active = {});
+
+    // A catch-up row in its target form, exactly the keys id, student_slug, day, slot, target
+    // (lower-cased, "center" when missing), title and status (lower-cased; "started" read as
+    // "in_progress", empty as "assigned").
     static QVariantMap toCatchupRow(const QVariantMap &row);
 
+    void setRemoteLimitForTesting(std::chrono::milliseconds limit) { m_remoteLimit = limit; }
+
 private:
+    QCoro::Task<QList<QVariantMap>> loadRemoteActiveAssignments(QString day, ActiveRead active);
+
     std::unique_ptr<InstitutionDashboardFacade> m_facade;
+    std::chrono::milliseconds m_remoteLimit = kRemoteLimit;
 };
