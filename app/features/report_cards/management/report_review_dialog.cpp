@@ -14,24 +14,8 @@ std::function<void(ReportReviewDialog &)> &reviewOpeningHook()
 } // namespace
 
 ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType type, ReportManagementService &service,
-                                       std::optional<ReportCardRecord> existing, std::function<void()> checkScope,
-                                       std::function<void(ReportCardRecord)> onSaved,
-                                       std::function<void(QList<ReportSource>)> onSourcesLoaded,
-                                       QList<ReportCardRecord> otherCards, QString defaultTerm,
-                                       std::optional<qint64> defaultYear, std::optional<ReportReviewBatchOptions> batch,
-                                       QWidget *parent)
-    : QDialog(parent),
-      m_student(std::move(student)),
-      m_type(type),
-      m_service(service),
-      m_existing(std::move(existing)),
-      m_checkScope(std::move(checkScope)),
-      m_onSaved(std::move(onSaved)),
-      m_onSourcesLoaded(std::move(onSourcesLoaded)),
-      m_otherCards(std::move(otherCards)),
-      m_defaultTerm(std::move(defaultTerm)),
-      m_defaultYear(defaultYear),
-      m_batch(std::move(batch))
+                                       ReportReviewOptions options, QWidget *parent)
+    : QDialog(parent), m_student(std::move(student)), m_type(type), m_service(service), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ReportReviewDialog"));
     setModal(true);
@@ -46,9 +30,9 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     };
     addLine(reportTypeLabel(m_type), "reviewType");
     addLine(m_student.name, "reviewStudent");
-    if (m_existing) {
-        addLine(m_existing->title, "reviewCardTitle");
-        addLine(m_existing->status, "reviewCardStatus");
+    if (m_options.report) {
+        addLine(m_options.report->title, "reviewCardTitle");
+        addLine(m_options.report->status, "reviewCardStatus");
     }
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
