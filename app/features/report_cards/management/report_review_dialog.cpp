@@ -3,12 +3,14 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "features/report_cards/evaluations/student_evaluation_editor.h"
 #include "features/report_cards/management/reading_report_editor.h"
 #include "features/report_cards/management/report_management_workspace.h"
 #include "features/report_cards/models/report_sources.h"
 #include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
+#include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 #include "utils/json_read.h"
 
@@ -166,6 +168,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_title->setObjectName(QStringLiteral("reviewTitle"));
     m_title->setMaxLength(200);
     m_titleError = new QLabel(m_headingBox);
+    m_titleError->setObjectName(QStringLiteral("reviewTitleError"));
     m_titleError->setStyleSheet(kRrdErrorStyle);
     auto *titleBox = new QVBoxLayout();
     titleBox->addWidget(m_title);
@@ -179,6 +182,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_year->setObjectName(QStringLiteral("reviewYear"));
     m_year->setInputMethodHints(Qt::ImhDigitsOnly);
     m_yearError = new QLabel(m_headingBox);
+    m_yearError->setObjectName(QStringLiteral("reviewYearError"));
     m_yearError->setStyleSheet(kRrdErrorStyle);
     auto *yearBox = new QVBoxLayout();
     yearBox->addWidget(m_year);
@@ -623,6 +627,7 @@ void ReportReviewDialog::rebuildSourceArea()
         auto *edit = new QPushButton(QStringLiteral("Edit evaluation in Zentaro"), m_sourceArea);
         edit->setObjectName(QStringLiteral("reviewEditZentaro"));
         edit->setEnabled(!m_busy);
+        connect(edit, &QPushButton::clicked, this, [this] { ErrorZone::launch(editZentaro()); });
         layout->addWidget(edit);
     } else if (source->evaluation) {
         auto *toggle = new QToolButton(m_sourceArea);
@@ -766,6 +771,73 @@ QCoro::Task<> ReportReviewDialog::runAction(QString action)
         m_busy = false;
         accept();
         co_return;
+    } catch (...) {
+        if (self && self->current())
+            self->m_notice = reportActionError(std::current_exception());
+    }
+    if (self && self->m_open) {
+        self->m_busy = false;
+        self->redraw();
+    }
+}
+
+QCoro::Task<> ReportReviewDialog::editZentaro()
+{
+    const std::optional<ReportSource> source = selectedSource();
+    if (m_busy || !source || !source->evaluation)
+        co_return;
+    const std::optional<int> grade = source->evaluation->grade
+                                         ? source->evaluation->grade
+                                         : (source->assessment ? std::optional<int>(source->assessment->grade) : std::nullopt);
+    if (!grade) {
+        m_notice = QStringLiteral("The student\u2019s recorded grade is needed to edit this evaluation.");
+        redraw();
+        co_return;
+    }
+    const QPointer<ReportReviewDialog> self(this);
+    // The editor is a page; it runs on a navigator of its own inside a dialog.
+    QPointer<QDialog> host = new QDialog(this);
+    host->setObjectName(QStringLiteral("reviewZentaroEditor"));
+    host->setAttribute(Qt::WA_DeleteOnClose);
+    host->setMaximumSize(900, 800);
+    host->resize(900, 800);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(RouteTable{}, QString(), host);
+    layout->addWidget(navigator);
+    ErrorZone::launch(navigator->push(new QWidget));
+    auto *editor = new StudentEvaluationEditor(m_service.zentaroClient(), m_student.key, m_student.name,
+                                               QString::number(*grade), *grade, source->evaluation);
+    host->open();
+    const QVariant result = co_await navigator->push(editor);
+    if (host)
+        host->close();
+    if (!self || !result.canConvert<StudentEvaluation>() || !current())
+        co_return;
+    const QString slug = result.value<StudentEvaluation>().evaluationSlug;
+    m_busy = true;
+    redraw();
+    try {
+        QList<ReportSource> listed = co_await m_service.sources(m_student);
+        if (!self)
+            co_return;
+        check();
+        m_sources.clear();
+        for (const ReportSource &candidate : std::as_const(listed)) {
+            if (candidate.evaluation)
+                m_sources.append(candidate);
+        }
+        m_selectedKey.reset();
+        for (const ReportSource &candidate : std::as_const(m_sources)) {
+            if (candidate.evaluation->evaluationSlug == slug)
+                m_selectedKey = candidate.key();
+        }
+        m_changed = true;
+        dropPreview();
+        if (m_options.onSources)
+            m_options.onSources(listed);
+        rebuildChooser();
+        rebuildSourceArea();
     } catch (...) {
         if (self && self->current())
             self->m_notice = reportActionError(std::current_exception());

@@ -91,6 +91,7 @@ public:
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     bool changed() const { return m_changed; }
+    bool refreshingLessons() const { return m_refreshing; }
     bool savedConfirmed() const { return m_confirmed; }
     const QString &errorText() const { return m_error; }
     const QString &notice() const { return m_notice; }
@@ -108,6 +109,8 @@ public:
     QCoro::Task<> runAction(QString action);
     // Lesson-driven fields follow the lessons again.
     void useLatestLessonResults();
+    // "Edit evaluation in Zentaro": the evaluation editor in a dialog, then the sources again.
+    QCoro::Task<> editZentaro();
 
     // Prints "Generate & Print"; the platform's print dialog unless set.
     void setPrinter(std::shared_ptr<ReportPrinter> printer) { m_printer = std::move(printer); }
