@@ -80,6 +80,8 @@ inline QJsonObject approvedReadingCard(const QString &id, const QString &student
                        {"approvedBy", "staff-1"},
                        {"term", "1"},
                        {"year", 2025},
+                       {"tenantId", "t-1"},
+                       {"centreId", "c-1"},
                        {"updatedAt", "2025-03-02T10:00:00Z"}};
 }
 

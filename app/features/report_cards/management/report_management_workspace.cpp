@@ -285,6 +285,7 @@ void ReportManagementWorkspace::rebuild()
         access->setWordWrap(true);
         m_dynamicColumn->addWidget(access);
     }
+    buildActionRow();
     buildSelectionRow();
     if (result) {
         if (!m_results) {
@@ -308,6 +309,35 @@ void ReportManagementWorkspace::rebuild()
         if (QWidget *widget = m_dynamicColumn->itemAt(i)->widget())
             widget->show();
     }
+}
+
+void ReportManagementWorkspace::buildActionRow()
+{
+    const bool stoppable = m_state->busy() && m_state->runningAction() == ReportManagementWorkspaceState::kGenerate;
+    if (!m_state->savedFolder() && !stoppable)
+        return;
+    auto *row = new QWidget(m_dynamic);
+    row->setObjectName(QStringLiteral("report-action-row"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ReportManagementWorkspaceState *state = m_state;
+    if (m_state->savedFolder()) {
+        auto *open = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Take me there"), row);
+        open->setObjectName(QStringLiteral("report-take-me-there"));
+        connect(open, &QPushButton::clicked, state, [state] { ErrorZone::launch(state->openSavedFolder()); });
+        layout->addWidget(open);
+    }
+    if (stoppable) {
+        const bool stopping = m_state->stopRequested();
+        auto *stop = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop),
+                                     stopping ? QStringLiteral("Stopping\u2026") : QStringLiteral("Stop generating"), row);
+        stop->setObjectName(QStringLiteral("report-stop"));
+        stop->setEnabled(!stopping);
+        connect(stop, &QPushButton::clicked, state, &ReportManagementWorkspaceState::requestStop);
+        layout->addWidget(stop);
+    }
+    layout->addStretch(1);
+    m_dynamicColumn->addWidget(row);
 }
 
 void ReportManagementWorkspace::buildSelectionRow()
@@ -339,6 +369,15 @@ void ReportManagementWorkspace::buildSelectionRow()
         QPushButton *review = button(QStringLiteral("View & Edit"), "report-view-edit", !busy && !m_state->reviewing());
         review->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         connect(review, &QPushButton::clicked, state, [state] { ErrorZone::launch(state->reviewSelected()); });
+        const bool batchable = !busy && !m_state->anyPending();
+        const std::pair<const char *, QString> batches[] = {{"report-generate", ReportManagementWorkspaceState::kGenerate},
+                                                            {"report-print", ReportManagementWorkspaceState::kPrint},
+                                                            {"report-share", ReportManagementWorkspaceState::kShare}};
+        for (const auto &[name, action] : batches) {
+            const QString run = action;
+            connect(button(action, name, batchable), &QPushButton::clicked, state,
+                    [state, run] { ErrorZone::launch(state->batch(run)); });
+        }
         connect(button(QStringLiteral("Clear"), "report-clear", !busy), &QPushButton::clicked, state,
                 &ReportManagementWorkspaceState::clearSelection);
     }

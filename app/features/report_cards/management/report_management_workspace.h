@@ -67,6 +67,7 @@ private:
     QWidget *buildFilters();
     QWidget *buildSection(const QString &title, const char *name, QToolButton *&toggle, QWidget *&body);
     void rebuild();
+    void buildActionRow();
     void buildSelectionRow();
     void buildCards();
     void buildPaging();

@@ -36,6 +36,10 @@ public:
         QStringLiteral("The active account changed. Reopen reports from the current Centre.");
     static inline const QString kLoadFailed = QStringLiteral("Reports could not be refreshed. Retry when connected.");
     static inline const QString kChecking = QStringLiteral("Checking synced Zentaro evaluations\u2026");
+    static inline const QString kGenerate = QStringLiteral("Generate");
+    static inline const QString kPrint = QStringLiteral("Print");
+    static inline const QString kShare = QStringLiteral("Share to Parents");
+    static inline const QString kStopping = QStringLiteral("Stopping after the current report. Saved reports are kept.");
 
     explicit ReportManagementWorkspaceState(QList<ReportStudent> students,
                                             std::shared_ptr<ReportManagementService> service = nullptr,
@@ -69,6 +73,9 @@ public:
     bool readyOnly() const { return m_readyOnly; }
     const std::optional<QString> &message() const { return m_message; }
     const std::optional<ReportBatchResult> &lastResult() const { return m_lastResult; }
+    const std::optional<QString> &savedFolder() const { return m_savedFolder; }
+    bool stopRequested() const { return m_stopRequested; }
+    const std::optional<QString> &runningAction() const { return m_runningAction; }
     ManagedReportType reportType() const { return m_type; }
     const QString &term() const { return m_term; }
     const std::optional<qint64> &year() const { return m_year; }
@@ -120,6 +127,13 @@ public:
     // Opens the learner's review dialog; answers whether it closed with true.
     QCoro::Task<bool> open(ReportStudent learner, ManagedReportType type, std::optional<QString> position = std::nullopt);
 
+    // "Generate", "Print" or "Share to Parents" for the selected learners, one report at a time.
+    QCoro::Task<> batch(QString action);
+    // The stop button: the report in progress finishes, the rest are not started.
+    void requestStop();
+    // "Take me there": opens the folder of the last saved report.
+    QCoro::Task<> openSavedFolder();
+
     // Queues a submission in the background; throws when the account changed.
     void enqueue(const ReportSubmission &submission);
     QCoro::Task<> finish(ReportSubmission submission);
@@ -136,6 +150,11 @@ private:
     }
 
     bool isShown() const;
+    // The evaluation name of a saved report's source, else its title and the end of its slug.
+    QString sourceName(const ReportStudent &learner, const ReportCardRecord &report) const;
+    QCoro::Task<> prepareJob(ReportStudent learner, QString action, ManagedReportType type, bool readyOnly,
+                             std::shared_ptr<QList<ReportBatchJob>> jobs);
+    QCoro::Task<> runJob(ReportBatchJob &job, QString action, std::shared_ptr<bool> printCancelled);
     std::shared_ptr<ReportManagementService> sharedService();
     void scopeChanged();
     void setMessage(std::optional<QString> message);
@@ -169,6 +188,9 @@ private:
     bool m_canManage = false;
     std::optional<QString> m_message;
     std::optional<ReportBatchResult> m_lastResult;
+    std::optional<QString> m_savedFolder;
+    bool m_stopRequested = false;
+    std::optional<QString> m_runningAction;
 
     // Each learner's cards of `m_reports`, built when first asked after the list changed.
     mutable std::optional<QHash<QString, QList<ReportCardRecord>>> m_cardsByLearner;
