@@ -26,7 +26,7 @@ struct EditorFixture
         inputs.assessment.comprehensionScore = 72.4;
         inputs.assessment.readingLevelUsed = 3;
         inputs.assessment.spacialRelationsTotal = 12;
-        for (const QString &key : ReportReviewDialog::kFieldKeys) {
+        for (const QString &key : ReportReviewDialog::fieldKeys()) {
             if (key != QLatin1String("feedback") && key != QLatin1String("test_level"))
                 inputs.fields.insert(key, new QLineEdit(&holder));
         }

@@ -18,6 +18,16 @@
 
 namespace {
 
+// The account check of a state that may go while the work waits.
+ReportCheck rmwsCheckOf(QPointer<ReportManagementWorkspaceState> self)
+{
+    return [self] {
+        if (!self)
+            throw StateError(ReportManagementWorkspaceState::kAccountChanged);
+        self->check();
+    };
+}
+
 std::optional<QString> rmwsTermFilter(const QString &term)
 {
     return term.isEmpty() ? std::nullopt : std::optional<QString>(term);
@@ -456,11 +466,7 @@ QCoro::Task<bool> ReportManagementWorkspaceState::open(ReportStudent learner, Ma
     options.savedCards = m_reports;
     options.defaultTerm = m_term;
     options.defaultYear = m_year;
-    options.checkScope = [self] {
-        if (!self)
-            throw StateError(kAccountChanged);
-        self->check();
-    };
+    options.checkScope = rmwsCheckOf(self);
     options.onSaved = [self](ReportCardRecord card) {
         if (self && self->current()) {
             self->replace(card);
@@ -503,11 +509,7 @@ QCoro::Task<> ReportManagementWorkspaceState::finish(ReportSubmission submission
     const QPointer<ReportManagementWorkspaceState> self(this);
     const std::shared_ptr<ReportManagementService> keep = sharedService();
     const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : std::make_shared<SystemReportPrinter>();
-    const auto guard = [self] {
-        if (!self)
-            throw StateError(kAccountChanged);
-        self->check();
-    };
+    const ReportCheck guard = rmwsCheckOf(self);
     ReportBatchEntry entry;
     entry.identity = submission.identity();
     try {
@@ -711,11 +713,7 @@ QCoro::Task<> ReportManagementWorkspaceState::prepareJob(ReportStudent learner, 
                                                         bool readyOnly, std::shared_ptr<QList<ReportBatchJob>> jobs)
 {
     const QPointer<ReportManagementWorkspaceState> self(this);
-    const auto guard = [self] {
-        if (!self)
-            throw StateError(kAccountChanged);
-        self->check();
-    };
+    const ReportCheck guard = rmwsCheckOf(self);
     guard();
     const std::shared_ptr<ReportManagementService> keep = sharedService();
     const ReportCardListResult fresh = co_await keep->repository().listForStudent(learner.key);
@@ -788,11 +786,7 @@ QCoro::Task<> ReportManagementWorkspaceState::runJob(ReportBatchJob &job, QStrin
                                                     std::shared_ptr<bool> printCancelled)
 {
     const QPointer<ReportManagementWorkspaceState> self(this);
-    const auto guard = [self] {
-        if (!self)
-            throw StateError(kAccountChanged);
-        self->check();
-    };
+    const ReportCheck guard = rmwsCheckOf(self);
     guard();
     const std::shared_ptr<ReportManagementService> keep = sharedService();
     if (action == kGenerate) {

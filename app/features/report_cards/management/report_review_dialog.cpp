@@ -43,6 +43,17 @@ std::function<void(ReportReviewDialog &)> &reviewOpeningHook()
 
 const QString kRrdErrorStyle = QStringLiteral("color: #B3261E;");
 
+// A line of the error colour, plain text.
+QLabel *rrdErrorLine(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(kRrdErrorStyle);
+    return label;
+}
+
 QString rrdNumber(const std::optional<int> &value)
 {
     return value ? QString::number(*value) : QString();
@@ -136,11 +147,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
         body);
     instructions->setWordWrap(true);
     column->addWidget(instructions);
-    m_errorLabel = new QLabel(body);
-    m_errorLabel->setObjectName(QStringLiteral("reviewError"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(kRrdErrorStyle);
+    m_errorLabel = rrdErrorLine("reviewError", body);
     column->addWidget(m_errorLabel);
     column->addWidget(new QLabel(QStringLiteral("Evaluation data"), body));
     m_chooser = new QComboBox(body);
@@ -215,11 +222,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_previewView->setFixedHeight(450);
     column->addWidget(m_previewView);
 
-    m_noticeLabel = new QLabel(body);
-    m_noticeLabel->setObjectName(QStringLiteral("reviewNotice"));
-    m_noticeLabel->setTextFormat(Qt::PlainText);
-    m_noticeLabel->setWordWrap(true);
-    m_noticeLabel->setStyleSheet(kRrdErrorStyle);
+    m_noticeLabel = rrdErrorLine("reviewNotice", body);
     column->addWidget(m_noticeLabel);
     m_changedLabel = new QLabel(QStringLiteral("Your changes will be saved when you submit."), body);
     m_changedLabel->setObjectName(QStringLiteral("reviewChanged"));
@@ -257,6 +260,17 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
 }
 
 ReportReviewDialog::~ReportReviewDialog() = default;
+
+const QStringList &ReportReviewDialog::fieldKeys()
+{
+    static const QStringList keys = [] {
+        QStringList all{QStringLiteral("feedback"),   QStringLiteral("current_wpm"),   QStringLiteral("current_comprehension"),
+                        QStringLiteral("test_level"), QStringLiteral("current_level"), QStringLiteral("classes")};
+        all.append(ReadingReportInfo::manualKeys());
+        return all;
+    }();
+    return keys;
+}
 
 bool ReportReviewDialog::current() const
 {
@@ -443,7 +457,7 @@ void ReportReviewDialog::fillFields()
 {
     const std::optional<ReportSource> source = selectedSource();
     const std::optional<EvaluationSession> assessment = source ? source->assessment : std::nullopt;
-    for (const QString &key : kFieldKeys) {
+    for (const QString &key : fieldKeys()) {
         const auto saved = m_report ? m_report->reviewFields.constFind(key) : QMap<QString, QString>::const_iterator();
         const QString text = m_report && saved != m_report->reviewFields.cend() ? *saved : rrdDefault(key, assessment);
         if (key == QLatin1String("feedback")) {
@@ -700,7 +714,7 @@ QCoro::Task<> ReportReviewDialog::runAction(QString action)
     const bool reading = m_type == ManagedReportType::reading;
     QMap<QString, QString> fields;
     QSet<QString> lessonDriven;
-    for (const QString &key : kFieldKeys) {
+    for (const QString &key : fieldKeys()) {
         const bool follows = reading && ReadingReportEditor::kCurrentKeys.contains(key) && !m_edited.contains(key);
         fields.insert(key, follows ? QString() : fieldText(key).trimmed());
         if (follows)

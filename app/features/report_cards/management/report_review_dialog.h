@@ -65,16 +65,8 @@ class ReportReviewDialog : public QDialog
     Q_OBJECT
 public:
     static inline const QString kAccountChanged = QStringLiteral("The active account changed. Close this report.");
-    static inline const QStringList kFieldKeys{
-        QStringLiteral("feedback"),     QStringLiteral("current_wpm"),       QStringLiteral("current_comprehension"),
-        QStringLiteral("test_level"),   QStringLiteral("current_level"),     QStringLiteral("classes"),
-        QStringLiteral("aim_reading_speed"), QStringLiteral("aim_comprehension"), QStringLiteral("aim_level"),
-        QStringLiteral("position_1"),   QStringLiteral("position_2"),        QStringLiteral("position_3"),
-        QStringLiteral("position_4"),   QStringLiteral("perception_1"),      QStringLiteral("perception_2"),
-        QStringLiteral("perception_3"), QStringLiteral("perception_4"),      QStringLiteral("sequence_1"),
-        QStringLiteral("sequence_2"),   QStringLiteral("sequence_3"),        QStringLiteral("sequence_4"),
-        QStringLiteral("auditory_1"),   QStringLiteral("auditory_2"),        QStringLiteral("auditory_3"),
-        QStringLiteral("auditory_4")};
+    // The 25 report fields in the order they are filled.
+    static const QStringList &fieldKeys();
 
     ReportReviewDialog(ReportStudent student, ManagedReportType type, ReportManagementService &service,
                        ReportReviewOptions options, QWidget *parent = nullptr);
