@@ -174,13 +174,17 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_title = new QLineEdit(m_headingBox);
     m_title->setObjectName(QStringLiteral("reviewTitle"));
     m_title->setMaxLength(200);
-    m_titleError = new QLabel(m_headingBox);
-    m_titleError->setObjectName(QStringLiteral("reviewTitleError"));
-    m_titleError->setStyleSheet(kRrdErrorStyle);
-    auto *titleBox = new QVBoxLayout();
-    titleBox->addWidget(m_title);
-    titleBox->addWidget(m_titleError);
-    form->addRow(QStringLiteral("Report title"), titleBox);
+    // A field with its message line under it.
+    const auto withMessage = [this, form](const QString &label, QLineEdit *edit, const char *name) {
+        QLabel *message = rrdErrorLine(name, m_headingBox);
+        message->hide();
+        auto *box = new QVBoxLayout();
+        box->addWidget(edit);
+        box->addWidget(message);
+        form->addRow(label, box);
+        return message;
+    };
+    m_titleError = withMessage(QStringLiteral("Report title"), m_title, "reviewTitleError");
     m_term = new QLineEdit(m_headingBox);
     m_term->setObjectName(QStringLiteral("reviewTerm"));
     m_term->setMaxLength(80);
@@ -188,15 +192,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_year = new QLineEdit(m_headingBox);
     m_year->setObjectName(QStringLiteral("reviewYear"));
     m_year->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_yearError = new QLabel(m_headingBox);
-    m_yearError->setObjectName(QStringLiteral("reviewYearError"));
-    m_yearError->setStyleSheet(kRrdErrorStyle);
-    auto *yearBox = new QVBoxLayout();
-    yearBox->addWidget(m_year);
-    yearBox->addWidget(m_yearError);
-    form->addRow(QStringLiteral("Year"), yearBox);
-    m_titleError->hide();
-    m_yearError->hide();
+    m_yearError = withMessage(QStringLiteral("Year"), m_year, "reviewYearError");
     for (QLineEdit *edit : {m_title, m_term, m_year}) {
         connect(edit, &QLineEdit::textEdited, this, [this] {
             m_changed = true;
