@@ -339,6 +339,8 @@ void walkReadingReport()
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(QStringLiteral("Report Card"));
+    // The saved assessments are made when their section opens.
+    ROAD_CLICK(QStringLiteral("Saved assessment history"));
     ROAD_TEXT_SHOWN(QStringLiteral("Report Card Records"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Select Pieter Botha"), row);
     ROAD_CLICK(QStringLiteral("Report card"));
