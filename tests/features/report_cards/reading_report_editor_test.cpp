@@ -99,6 +99,28 @@ private Q_SLOTS:
         QVERIFY(!f.editor->findChild<QLineEdit *>(QStringLiteral("report-test_level")));
     }
 
+    void aNarrowEditorShowsLabelledBlocks()
+    {
+        EditorFixture f;
+        f.editor->resize(700, 900);
+        f.editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.editor.get()));
+        QVERIFY(f.editor->isWideLayout());
+        QLineEdit *wpm = f.fields.value(QStringLiteral("current_wpm"));
+        f.editor->resize(500, 900);
+        QTRY_VERIFY(!f.editor->isWideLayout());
+        // The same fields, moved into the blocks, still drive progress.
+        QCOMPARE(f.editor->findChild<QLineEdit *>(QStringLiteral("report-current_wpm")), wpm);
+        QVERIFY(wpm->isVisible());
+        wpm->setText(QStringLiteral("50"));
+        QCOMPARE(f.editor->findChild<QLabel *>(QStringLiteral("progress-current_wpm"))->text(), QStringLiteral("+7 WPM"));
+        auto *position = f.editor->findChild<QLabel *>(QStringLiteral("tested-position"));
+        QVERIFY(position->text().startsWith(QStringLiteral("Position in Space · Tested: ")));
+        f.editor->resize(800, 900);
+        QTRY_VERIFY(f.editor->isWideLayout());
+        QCOMPARE(f.editor->findChild<QLabel *>(QStringLiteral("tested-position"))->text(), f.editor->skillText("position"));
+    }
+
     void provenanceFollowsEditsAndLessons()
     {
         EditorFixture f;

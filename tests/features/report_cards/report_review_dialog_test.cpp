@@ -85,8 +85,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_service.reset();
+        // The dialogs go with the navigator before the service they use.
         m_f.reset();
+        m_service.reset();
     }
 
     void withoutEvaluationsNothingCanRun()

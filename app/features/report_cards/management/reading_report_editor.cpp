@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include "ui/text_scale.h"
 
 #include <cmath>
 
@@ -75,95 +78,8 @@ ReadingReportEditor::ReadingReportEditor(Inputs inputs, QWidget *parent) : QWidg
     });
     column->addWidget(m_useLatest, 0, Qt::AlignLeft);
 
-    const auto place = [this](QGridLayout *grid, const QString &key, int row, int col) {
-        QLineEdit *edit = m_inputs.fields.value(key);
-        if (!edit)
-            return;
-        edit->setParent(this);
-        edit->setObjectName(QStringLiteral("report-") + key);
-        auto *cell = new QVBoxLayout();
-        cell->addWidget(edit);
-        auto *error = new QLabel(this);
-        error->setObjectName(QStringLiteral("report-error-") + key);
-        error->setStyleSheet(QStringLiteral("color: #B3261E;"));
-        error->hide();
-        cell->addWidget(error);
-        m_errors.insert(key, error);
-        grid->addLayout(cell, row, col);
-        edit->show();
-    };
-
-    column->addWidget(rreHeading(QStringLiteral("Basic Reading Skills"), this));
-    auto *reading = new QGridLayout();
-    int at = 0;
-    for (const QString &header : {QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
-                                  QStringLiteral("Aim")})
-        reading->addWidget(new QLabel(header, this), 0, ++at);
-    int row = 1;
-    for (const RreRow &spec : kRreRows) {
-        const QString key = QLatin1String(spec.current);
-        auto *nameBox = new QVBoxLayout();
-        nameBox->addWidget(new QLabel(QLatin1String(spec.name), this));
-        auto *provenance = new QLabel(this);
-        provenance->setObjectName(QStringLiteral("provenance-") + key);
-        nameBox->addWidget(provenance);
-        m_provenanceLabels.insert(key, provenance);
-        reading->addLayout(nameBox, row, 0);
-        auto *testedLabel = new QLabel(testedText(key), this);
-        testedLabel->setObjectName(QStringLiteral("tested-") + key);
-        reading->addWidget(testedLabel, row, 1);
-        place(reading, key, row, 2);
-        auto *progress = new QLabel(this);
-        progress->setObjectName(QStringLiteral("progress-") + key);
-        m_progressLabels.insert(key, progress);
-        reading->addWidget(progress, row, 3);
-        place(reading, QLatin1String(spec.aim), row, 4);
-        ++row;
-    }
-    reading->setColumnStretch(0, 2);
-    for (int col = 1; col <= 4; ++col)
-        reading->setColumnStretch(col, 1);
-    column->addLayout(reading);
-    auto *note = new QLabel(QStringLiteral("Progress = Current \u2212 Tested. Comprehension change is in percentage points (pp)."),
-                            this);
-    note->setWordWrap(true);
-    column->addWidget(note);
-
-    column->addWidget(rreHeading(QStringLiteral("Test / Term progress"), this));
-    auto *skills = new QGridLayout();
-    at = 0;
-    for (const QString &header : {QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
-                                  QStringLiteral("Term 3"), QStringLiteral("Term 4")})
-        skills->addWidget(new QLabel(header, this), 0, ++at);
-    row = 1;
-    for (const RreSkill &skill : kRreSkills) {
-        skills->addWidget(new QLabel(QLatin1String(skill.name), this), row, 0);
-        auto *points = new QLabel(skillText(QLatin1String(skill.key)), this);
-        points->setObjectName(QStringLiteral("tested-") + QLatin1String(skill.key));
-        skills->addWidget(points, row, 1);
-        for (int term = 1; term <= 4; ++term)
-            place(skills, QLatin1String(skill.key) + QLatin1Char('_') + QString::number(term), row, term + 1);
-        ++row;
-    }
-    skills->setColumnStretch(0, 2);
-    for (int col = 1; col <= 5; ++col)
-        skills->setColumnStretch(col, 1);
-    column->addLayout(skills);
-
-    column->addWidget(rreHeading(QStringLiteral("Number of Classes Attended"), this));
-    auto *classes = new QGridLayout();
-    classes->addWidget(new QLabel(QStringLiteral("Classes completed"), this), 0, 0);
-    place(classes, QStringLiteral("classes"), 0, 1);
-    column->addLayout(classes);
-
-    column->addWidget(rreHeading(QStringLiteral("Therapist feedback"), this));
-    if (m_inputs.feedback) {
-        m_inputs.feedback->setParent(this);
-        m_inputs.feedback->setObjectName(QStringLiteral("report-feedback"));
-        column->addWidget(m_inputs.feedback);
-        m_inputs.feedback->show();
-        connect(m_inputs.feedback, &QPlainTextEdit::textChanged, this, &ReadingReportEditor::redraw);
-    }
+    m_column = column;
+    relayout(isWide(width()));
 
     for (auto it = m_inputs.fields.cbegin(); it != m_inputs.fields.cend(); ++it) {
         const QString key = it.key();
@@ -175,6 +91,7 @@ ReadingReportEditor::ReadingReportEditor(Inputs inputs, QWidget *parent) : QWidg
         });
     }
     if (m_inputs.feedback) {
+        connect(m_inputs.feedback, &QPlainTextEdit::textChanged, this, &ReadingReportEditor::redraw);
         QPlainTextEdit *feedback = m_inputs.feedback;
         connect(feedback, &QPlainTextEdit::textChanged, this, [this, feedback] {
             // Programmatic fills are not edits.
@@ -186,6 +103,181 @@ ReadingReportEditor::ReadingReportEditor(Inputs inputs, QWidget *parent) : QWidg
 }
 
 ReadingReportEditor::~ReadingReportEditor() = default;
+
+bool ReadingReportEditor::isWide(int width) const
+{
+    return width >= kWideFrom && textScaleFactor(this) < 1.4;
+}
+
+void ReadingReportEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = isWide(event->size().width());
+    const bool halves = event->size().width() >= 300 && textScaleFactor(this) < 1.7;
+    if (wide != m_wide || (!wide && halves != m_halves))
+        relayout(wide);
+}
+
+QVBoxLayout *ReadingReportEditor::fieldCell(const QString &key, QWidget *parent)
+{
+    auto *cell = new QVBoxLayout();
+    QLineEdit *edit = m_inputs.fields.value(key);
+    if (!edit)
+        return cell;
+    edit->setParent(parent);
+    edit->setObjectName(QStringLiteral("report-") + key);
+    cell->addWidget(edit);
+    auto *error = new QLabel(parent);
+    error->setObjectName(QStringLiteral("report-error-") + key);
+    error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    error->hide();
+    cell->addWidget(error);
+    m_errors.insert(key, error);
+    edit->show();
+    return cell;
+}
+
+void ReadingReportEditor::relayout(bool wide)
+{
+    m_wide = wide;
+    m_halves = width() >= 300 && textScaleFactor(this) < 1.7;
+    // The fields are the dialog's: they move to the new content before the old one goes.
+    for (QLineEdit *edit : std::as_const(m_inputs.fields))
+        edit->setParent(this);
+    if (m_inputs.feedback)
+        m_inputs.feedback->setParent(this);
+    delete m_content;
+    m_progressLabels.clear();
+    m_provenanceLabels.clear();
+    m_errors.clear();
+    m_content = new QWidget(this);
+    m_content->setObjectName(wide ? QStringLiteral("reading-editor-wide") : QStringLiteral("reading-editor-narrow"));
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = m_content;
+    const int valueColumns = m_halves ? 2 : 1;
+    // Narrow: a labelled value in a wrap of one or two columns.
+    const auto labelled = [box](QGridLayout *wrap, int index, int columns, const QString &label, QLayout *value) {
+        auto *cell = new QVBoxLayout();
+        cell->addWidget(new QLabel(label, box));
+        cell->addLayout(value);
+        wrap->addLayout(cell, index / columns, index % columns);
+    };
+    const auto single = [](QWidget *widget) {
+        auto *layout = new QVBoxLayout();
+        layout->addWidget(widget);
+        return layout;
+    };
+
+    column->addWidget(rreHeading(QStringLiteral("Basic Reading Skills"), box));
+    auto *reading = new QGridLayout();
+    if (wide) {
+        int at = 0;
+        for (const QString &header : {QStringLiteral("Tested"), QStringLiteral("Current"), QStringLiteral("Progress"),
+                                      QStringLiteral("Aim")})
+            reading->addWidget(new QLabel(header, box), 0, ++at);
+    }
+    int row = wide ? 1 : 0;
+    for (const RreRow &spec : kRreRows) {
+        const QString key = QLatin1String(spec.current);
+        auto *nameBox = new QVBoxLayout();
+        nameBox->addWidget(new QLabel(QLatin1String(spec.name), box));
+        auto *provenance = new QLabel(box);
+        provenance->setObjectName(QStringLiteral("provenance-") + key);
+        nameBox->addWidget(provenance);
+        m_provenanceLabels.insert(key, provenance);
+        auto *testedLabel = new QLabel(testedText(key), box);
+        testedLabel->setObjectName(QStringLiteral("tested-") + key);
+        auto *progress = new QLabel(box);
+        progress->setObjectName(QStringLiteral("progress-") + key);
+        m_progressLabels.insert(key, progress);
+        if (wide) {
+            reading->addLayout(nameBox, row, 0);
+            reading->addWidget(testedLabel, row, 1);
+            reading->addLayout(fieldCell(key, box), row, 2);
+            reading->addWidget(progress, row, 3);
+            reading->addLayout(fieldCell(QLatin1String(spec.aim), box), row, 4);
+        } else {
+            reading->addLayout(nameBox, row++, 0);
+            auto *wrap = new QGridLayout();
+            labelled(wrap, 0, valueColumns, QStringLiteral("Tested"), single(testedLabel));
+            labelled(wrap, 1, valueColumns, QStringLiteral("Current"), fieldCell(key, box));
+            labelled(wrap, 2, valueColumns, QStringLiteral("Progress"), single(progress));
+            labelled(wrap, 3, valueColumns, QStringLiteral("Aim"), fieldCell(QLatin1String(spec.aim), box));
+            reading->addLayout(wrap, row, 0);
+        }
+        ++row;
+    }
+    if (wide) {
+        reading->setColumnStretch(0, 2);
+        for (int col = 1; col <= 4; ++col)
+            reading->setColumnStretch(col, 1);
+    }
+    column->addLayout(reading);
+    auto *note = new QLabel(QStringLiteral("Progress = Current \u2212 Tested. Comprehension change is in percentage points (pp)."),
+                            box);
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    column->addWidget(rreHeading(QStringLiteral("Test / Term progress"), box));
+    auto *skills = new QGridLayout();
+    if (wide) {
+        int at = 0;
+        for (const QString &header : {QStringLiteral("Tested"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                                      QStringLiteral("Term 3"), QStringLiteral("Term 4")})
+            skills->addWidget(new QLabel(header, box), 0, ++at);
+    }
+    row = wide ? 1 : 0;
+    for (const RreSkill &skill : kRreSkills) {
+        const QString points = skillText(QLatin1String(skill.key));
+        if (wide) {
+            skills->addWidget(new QLabel(QLatin1String(skill.name), box), row, 0);
+            auto *tested = new QLabel(points, box);
+            tested->setObjectName(QStringLiteral("tested-") + QLatin1String(skill.key));
+            skills->addWidget(tested, row, 1);
+            for (int term = 1; term <= 4; ++term)
+                skills->addLayout(fieldCell(QLatin1String(skill.key) + QLatin1Char('_') + QString::number(term), box), row,
+                                  term + 1);
+        } else {
+            auto *name = new QLabel(QLatin1String(skill.name) + QStringLiteral(" \u00b7 Tested: ") + points, box);
+            name->setObjectName(QStringLiteral("tested-") + QLatin1String(skill.key));
+            skills->addWidget(name, row++, 0);
+            auto *wrap = new QGridLayout();
+            for (int term = 1; term <= 4; ++term)
+                labelled(wrap, term - 1, valueColumns, QStringLiteral("Term ") + QString::number(term),
+                         fieldCell(QLatin1String(skill.key) + QLatin1Char('_') + QString::number(term), box));
+            skills->addLayout(wrap, row, 0);
+        }
+        ++row;
+    }
+    if (wide) {
+        skills->setColumnStretch(0, 2);
+        for (int col = 1; col <= 5; ++col)
+            skills->setColumnStretch(col, 1);
+    }
+    column->addLayout(skills);
+
+    column->addWidget(rreHeading(QStringLiteral("Number of Classes Attended"), box));
+    auto *classes = new QGridLayout();
+    if (wide) {
+        classes->addWidget(new QLabel(QStringLiteral("Classes completed"), box), 0, 0);
+        classes->addLayout(fieldCell(QStringLiteral("classes"), box), 0, 1);
+    } else {
+        labelled(classes, 0, 1, QStringLiteral("Classes completed"), fieldCell(QStringLiteral("classes"), box));
+    }
+    column->addLayout(classes);
+
+    column->addWidget(rreHeading(QStringLiteral("Therapist feedback"), box));
+    if (m_inputs.feedback) {
+        m_inputs.feedback->setParent(box);
+        m_inputs.feedback->setObjectName(QStringLiteral("report-feedback"));
+        column->addWidget(m_inputs.feedback);
+        m_inputs.feedback->show();
+    }
+    m_column->addWidget(m_content);
+    m_content->show();
+    redraw();
+}
 
 void ReadingReportEditor::releaseFields(QWidget *holder)
 {

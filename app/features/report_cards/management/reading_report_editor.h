@@ -12,6 +12,7 @@
 #include <optional>
 
 class QGridLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,6 +26,8 @@ class ReadingReportEditor : public QWidget
 {
     Q_OBJECT
 public:
+    // Wide (rows of a table) from this width, at a text scale below 1.4; else labelled blocks.
+    static constexpr int kWideFrom = 640;
     static inline const QStringList kCurrentKeys{QStringLiteral("current_wpm"), QStringLiteral("current_comprehension"),
                                                  QStringLiteral("current_level")};
 
@@ -63,7 +66,17 @@ public:
     // Hands the fields back to `holder` before the editor goes.
     void releaseFields(QWidget *holder);
 
+    bool isWideLayout() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    bool isWide(int width) const;
+    void relayout(bool wide);
+    // A field of the dialog with its message line under it.
+    QVBoxLayout *fieldCell(const QString &key, QWidget *parent);
+
     std::optional<int> tested(const QString &currentKey) const;
     void redraw();
 
@@ -74,6 +87,10 @@ private:
     QSet<QString> m_edited;
     bool m_enabled = true;
 
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_content = nullptr;
+    bool m_wide = false;
+    bool m_halves = false;
     QLabel *m_status = nullptr;
     QPushButton *m_useLatest = nullptr;
     QHash<QString, QLabel *> m_progressLabels;
