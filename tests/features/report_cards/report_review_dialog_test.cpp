@@ -1,6 +1,7 @@
 #include "report_workspace_support.h"
 #include "test_environment.h"
 #include "test_pdf.h"
+#include "pdf_read_back.h"
 
 #include "features/report_cards/management/reading_report_editor.h"
 #include "features/report_cards/report_card_screen.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -245,6 +247,63 @@ private Q_SLOTS:
         QVERIFY(!actionsEnabled(dialog));
         QCOMPARE(saved, 1);
         dialog->reject();
+    }
+
+    void submitWithoutAQueueGeneratesTheReadingReport_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Afrikaans") << "afrikaans";
+        QTest::newRow("English") << "english";
+    }
+
+    // As the report card screen opens it: the dialog runs the action itself.
+    void submitWithoutAQueueGeneratesTheReadingReport()
+    {
+        QFETCH(QString, language);
+        QJsonObject evaluation = gradedEvaluation("ev-1");
+        QJsonObject fields = evaluation.value("fields").toObject();
+        fields.insert("language", language);
+        evaluation.insert("fields", fields);
+        answerEvaluations({evaluation});
+        QByteArray uploaded;
+        f().screen.backend.overrideRoute("PUT", QStringLiteral("/v1/app/students/kid-1/report-cards/*"),
+                                         [&uploaded](const FakeRequest &request) {
+                                             uploaded = request.body;
+                                             const QString id = request.path.section(QLatin1Char('/'), -2, -2);
+                                             return FakeReply::json(QJsonObject{
+                                                 {"item", QJsonObject{{"id", id},
+                                                                      {"studentSlug", "kid-1"},
+                                                                      {"reportType", "reading-report"},
+                                                                      {"reviewManaged", true},
+                                                                      {"storagePath", "reports/x.pdf"},
+                                                                      {"contentRevision", 1},
+                                                                      {"fileRevision", 1}}}});
+                                         });
+        QList<ReportCardRecord> saved;
+        ReportReviewOptions options;
+        options.onSaved = [&saved](ReportCardRecord card) { saved.append(card); };
+        ReportReviewDialog *dialog = openDialog(ManagedReportType::reading, options, false);
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->refreshingLessons());
+        dialog->findChild<QLineEdit *>(QStringLiteral("reviewTerm"))->setText(QStringLiteral("2"));
+        auto *wpm = dialog->editor()->findChild<QLineEdit *>(QStringLiteral("report-current_wpm"));
+        wpm->setFocus();
+        wpm->selectAll();
+        QTest::keyClicks(wpm, QStringLiteral("150"));
+        auto *feedback = dialog->editor()->findChild<QPlainTextEdit *>(QStringLiteral("report-feedback"));
+        feedback->setFocus();
+        QTest::keyClicks(feedback, QStringLiteral("Reads with care."));
+        QSignalSpy finished(dialog, &QDialog::finished);
+        QTest::mouseClick(button(dialog, "reviewSubmit"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(saved.size(), 1);
+        const pdf_read_back::ReadBack pdf(uploaded);
+        QVERIFY(pdf.isValid());
+        const QString text = pdf.text();
+        for (const QString &expected : {QStringLiteral("Basiese Leesvaardighede / Basic Reading Skills"),
+                                        QStringLiteral("150 w.p.m"), QStringLiteral("Reads with care.")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + " missing in " + text));
     }
 
     void theReportCardScreenGoesBack()
