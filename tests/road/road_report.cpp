@@ -340,6 +340,9 @@ void walkReadingReport()
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(QStringLiteral("Report Card"));
+    // The tab's report workspace lists the centre's learners, none with a chosen evaluation yet.
+    ROAD_TEXT_SHOWN(QStringLiteral("Report Cards & Assessments"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Choose a synced evaluation first"));
     // The saved assessments are made when their section opens.
     ROAD_CLICK(QStringLiteral("Saved assessment history"));
     ROAD_TEXT_SHOWN(QStringLiteral("Report Card Records"));
