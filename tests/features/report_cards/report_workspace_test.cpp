@@ -293,6 +293,20 @@ private Q_SLOTS:
         QVERIFY(!given.at(0).position);
     }
 
+    void anOpenReviewGoesWithTheWorkspace()
+    {
+        f().open(workspaceLearners(1));
+        QTRY_VERIFY(f().loaded());
+        QPointer<ReportReviewDialog> open;
+        ReportReviewDialog::setOpeningHookForTesting([&open](ReportReviewDialog &dialog) { open = &dialog; });
+        QTest::mouseClick(f().workspace->statusButton(0, ManagedReportType::reading), Qt::LeftButton);
+        QTRY_VERIFY(open);
+        // The dialog works with the workspace's service: closing the page closes it too.
+        f().screen.navigator->pop();
+        QTRY_VERIFY(!f().workspace);
+        QTRY_VERIFY(!open);
+    }
+
     void theSectionsMakeTheirViewsOnlyWhenOpened()
     {
         int libraries = 0;

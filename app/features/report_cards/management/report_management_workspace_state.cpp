@@ -480,8 +480,8 @@ QCoro::Task<bool> ReportManagementWorkspaceState::open(ReportStudent learner, Ma
             Q_EMIT self->changed();
         }
     };
-    QWidget *window = m_host ? m_host->window() : nullptr;
-    auto *dialog = new ReportReviewDialog(learner, type, service(), std::move(options), window);
+    // Owned by the workspace: the dialog uses the workspace's service and goes with it.
+    auto *dialog = new ReportReviewDialog(learner, type, service(), std::move(options), m_host.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     SharedResult<bool> closed;
     connect(dialog, &QDialog::finished, dialog, [closed](int result) mutable { closed.complete(result == QDialog::Accepted); });
