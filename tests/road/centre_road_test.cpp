@@ -326,6 +326,8 @@ private Q_SLOTS:
 
     void playTheLesson() { Road::playTheLesson(m_backends); }
 
+    void lessonHistoryAfterTheLesson() { Road::lessonHistoryAfterTheLesson(m_backends); }
+
     void assessAndReport() { Road::assessAndReport(m_backends); }
 
     void signOutFromTheHeader()

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -339,6 +340,11 @@ void walkReadingReport()
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(QStringLiteral("Report Card"));
+    // The tab's report workspace lists the centre's learners, none with a chosen evaluation yet.
+    ROAD_TEXT_SHOWN(QStringLiteral("Report Cards & Assessments"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Choose a synced evaluation first"));
+    // The saved assessments are made when their section opens.
+    ROAD_CLICK(QStringLiteral("Saved assessment history"));
     ROAD_TEXT_SHOWN(QStringLiteral("Report Card Records"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Select Pieter Botha"), row);
     ROAD_CLICK(QStringLiteral("Report card"));
@@ -365,7 +371,59 @@ void walkReadingReport()
     Road::closeTheWindow();
 }
 
+// Presses the back control of the page on top (the only one shown).
+void rrPressBack()
+{
+    QAbstractButton *back = nullptr;
+    const bool found = QTest::qWaitFor(
+        [&back] {
+            for (QWidget *widget : Road::shownWidgets()) {
+                auto *button = qobject_cast<QAbstractButton *>(widget);
+                if (button && (button->toolTip() == QLatin1String("Back") || Road::accessibleName(button) == QLatin1String("Back")))
+                    back = button;
+            }
+            return back != nullptr;
+        },
+        Road::kScreenLimitMs);
+    QVERIFY2(found || Road::reportMissing(QStringLiteral("no back control on the screen")), "Back");
+    QTest::mouseClick(back, Qt::LeftButton);
+}
+
+// After the played lesson: Pieter's lesson history, reached from his dashboard's reports, lists the
+// lesson with its reading; each page is left through its own back control.
+void walkLessonHistory()
+{
+    Road::ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    Road::openLearnerDashboard(Road::kLearnerSlugs.at(1), Road::kLearners.at(1));
+    // The crew tools fold out under the teacher's mission control.
+    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
+    ROAD_CLICK(QStringLiteral("Reports & Assessments"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Student reports & assessments"));
+    ROAD_CLICK(QStringLiteral("Lesson history & results"));
+    ROAD_TEXT_SHOWN(Road::kStory);
+    ROAD_TEXT_SHOWN(QStringLiteral("1 sessions"));
+    // The session's card opens to its activities.
+    QAbstractButton *header = nullptr;
+    for (QWidget *widget : Road::shownWidgets()) {
+        if (widget->objectName() == QLatin1String("lessonHistoryCardHeader"))
+            header = qobject_cast<QAbstractButton *>(widget);
+    }
+    QVERIFY2(header || Road::reportMissing(QStringLiteral("no lesson card")), "lesson card");
+    QTest::mouseClick(header, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
+    rrPressBack();
+    ROAD_TEXT_SHOWN(QStringLiteral("Student reports & assessments"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Road::textShown(Road::kStory), Road::kScreenLimitMs);
+    rrPressBack();
+    QTRY_VERIFY_WITH_TIMEOUT(!Road::textShown(QStringLiteral("Student reports & assessments")), Road::kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Reports & Assessments"), reportsTile);
+    Road::closeTheWindow();
+}
+
 const Road::WalkRegistration assessWalk("assess", &walkAssessment);
+const Road::WalkRegistration historyWalk("lessonHistory", &walkLessonHistory);
 const Road::WalkRegistration reportWalk("readingReport", &walkReadingReport);
 
 } // namespace
@@ -392,6 +450,11 @@ void seedReport(Backends &backends)
     backend.route("GET", QStringLiteral("/v1/app/students/pieter/zentaro-evaluations"),
                   FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", "z-pieter"}}},
                                               {"items", QJsonArray{}}}));
+}
+
+void lessonHistoryAfterTheLesson(Backends &backends)
+{
+    runProgramPhase(backends, "lessonHistory");
 }
 
 void assessAndReport(Backends &backends)

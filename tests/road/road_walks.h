@@ -46,6 +46,7 @@ void runProgramPhase(Backends &backends, const char *phase);
 void seedPlay(Backends &backends);
 void playTheLesson(Backends &backends);
 void lessonFinishWhileOffline(Backends &backends);
+void lessonHistoryAfterTheLesson(Backends &backends);
 void seedReport(Backends &backends);
 void assessAndReport(Backends &backends);
 void refusedSaveIsQueuedThenSent(Backends &backends);

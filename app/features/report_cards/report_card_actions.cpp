@@ -342,18 +342,19 @@ QCoro::Task<> ReportCardScreenState::reviewOriginalReport(ReportCardRecord card)
     if (!type)
         co_return;
     const QPointer<ReportCardScreenState> self(this);
-    auto *dialog = new ReportReviewDialog(
-        generatorStudent(), *type, reportGeneratorServiceProvider(), card,
-        [self]() {
-            if (!self)
-                throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
-            self->checkGeneratorScope();
-        },
-        [self](ReportCardRecord) {
-            if (self)
-                self->refreshReportCard();
-        },
-        {}, {}, QString(), std::nullopt, std::nullopt, m_host ? m_host->window() : nullptr);
+    ReportReviewOptions options;
+    options.report = card;
+    options.checkScope = [self]() {
+        if (!self)
+            throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+        self->checkGeneratorScope();
+    };
+    options.onSaved = [self](ReportCardRecord) {
+        if (self)
+            self->refreshReportCard();
+    };
+    auto *dialog = new ReportReviewDialog(generatorStudent(), *type, reportGeneratorServiceProvider(), std::move(options),
+                                          m_host ? m_host->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     SharedResult<> closed;
     QObject::connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.complete(); });

@@ -278,14 +278,15 @@ QCoro::Task<ReportCardRecord> ReportCardScreenState::saveOriginalGeneratedReport
 QCoro::Task<> ReportCardScreenState::generatePdfFromZentaro()
 {
     const QPointer<ReportCardScreenState> self(this);
-    auto *dialog = new ReportReviewDialog(
-        generatorStudent(), ManagedReportType::evaluation, reportGeneratorServiceProvider(), std::nullopt,
-        [self]() { checkGeneratorStateScope(self); },
-        [self](ReportCardRecord) {
-            if (self)
-                self->refreshReportCard();
-        },
-        {}, {}, QString(), std::nullopt, std::nullopt, m_host ? m_host->window() : nullptr);
+    ReportReviewOptions options;
+    options.checkScope = [self]() { checkGeneratorStateScope(self); };
+    options.onSaved = [self](ReportCardRecord) {
+        if (self)
+            self->refreshReportCard();
+    };
+    auto *dialog = new ReportReviewDialog(generatorStudent(), ManagedReportType::evaluation,
+                                          reportGeneratorServiceProvider(), std::move(options),
+                                          m_host ? m_host->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     SharedResult<> closed;
     connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.complete(); });

@@ -1,5 +1,7 @@
 #include "features/report_cards/report_card_screen.h"
 
+#include "platform/routing/navigator.h"
+
 #include "features/report_cards/evaluations/evaluation_report_list.h"
 #include "arcade/platform/games/zoralune_backdrop.h"
 #include "core/error_zone.h"
@@ -158,6 +160,17 @@ void ReportCardScreen::setUpBody()
     bar->setObjectName(QStringLiteral("reportCardAppBar"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
+    // A pushed page: its back control pops it, as on the app's other pages.
+    auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setArrowType(Qt::LeftArrow);
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    barRow->addWidget(back);
     barRow->addStretch(1);
     m_title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
     QFont titleFont = m_title->font();

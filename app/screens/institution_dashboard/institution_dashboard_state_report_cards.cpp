@@ -74,7 +74,6 @@ void InstitutionDashboardState::refreshEvaluateTab()
     scroll->setObjectName(QStringLiteral("reportCardTabScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new EvaluationReportList(std::nullopt, m_franchiseId, true, false, true);
     m_reportWorkspace = new ReportManagementWorkspace(
         idrcReportStudents(m_students),
         [self](const ReportStudent &student) {
@@ -87,7 +86,10 @@ void InstitutionDashboardState::refreshEvaluateTab()
             if (const std::optional<QVariantMap> row = idrcRowWithSlug(self->m_students, student.key))
                 ErrorZone::launch(self->startEvaluationForStudent(*row), self);
         },
-        nullptr, new InstitutionReportCardsPanel(m_franchiseId), list);
+        nullptr, [franchiseId = m_franchiseId]() -> QWidget * { return new InstitutionReportCardsPanel(franchiseId); },
+        [franchiseId = m_franchiseId]() -> QWidget * {
+            return new EvaluationReportList(std::nullopt, franchiseId, true, false, true);
+        });
     scroll->setWidget(m_reportWorkspace);
     m_evaluateTabHost->layout()->addWidget(scroll);
 }

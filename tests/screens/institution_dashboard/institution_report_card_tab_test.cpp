@@ -158,6 +158,11 @@ private Q_SLOTS:
         QVERIFY(workspace->isVisible());
         QCOMPARE(workspace->cards().size(), 3);
         QCOMPARE(workspace->students().at(0).key, QStringLiteral("kid-a"));
+        // The library and the saved assessments are made only when their sections open.
+        QVERIFY(!workspace->library());
+        QVERIFY(!workspace->assessmentList());
+        workspace->setLibraryOpen(true);
+        workspace->setAssessmentsOpen(true);
         auto *library = qobject_cast<InstitutionReportCardsPanel *>(workspace->library());
         QVERIFY(library);
         QCOMPARE(library->franchiseId(), QStringLiteral("c1"));
@@ -180,8 +185,7 @@ private Q_SLOTS:
         QCOMPARE(state->reportWorkspace(), workspace);
 
         // "School reports" opens the school's records of the learner.
-        QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("report-student-school-reports")),
-                          Qt::LeftButton);
+        QTest::mouseClick(workspace->schoolReportsAction(0), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<SchoolProgressScreen *>(fixture().navigator().topPage()));
         auto *records = qobject_cast<SchoolProgressScreen *>(fixture().navigator().topPage());
         QCOMPARE(records->childName(), QStringLiteral("Dan"));

@@ -51,6 +51,7 @@ public:
 
     ReportCardRepository &repository() const { return *m_repository; }
     ZentaroStudentApi &zentaroApi() const { return *m_zentaro; }
+    std::shared_ptr<ZentaroStudentApi> zentaroClient() const { return m_zentaro; }
     ReportCardFileService &files() const { return *m_files; }
 
     // The learner's evaluations in the school-management service, in its order. A failure of the

@@ -16,6 +16,8 @@ struct ReportSubmission
 {
     static inline const QString kSubmit = QStringLiteral("Submit");
     static inline const QString kSubmitMarkReady = QStringLiteral("Submit \u00b7 mark Ready");
+    static inline const QString kGeneratePrint = QStringLiteral("Generate & Print");
+    static inline const QString kGenerateShare = QStringLiteral("Generate & Share");
 
     ReportStudent student;
     ManagedReportType type = ManagedReportType::reading;
