@@ -63,9 +63,9 @@ public:
     QList<AddToSlotRequest> addToSlotRequests;
     QList<std::optional<QStringList>> addToSlotAnswers;
     QList<RosterSlotSessionRequest> slotSessionRequests;
-    QList<std::optional<QString>> slotSessionAnswers;
+    QList<std::optional<RosterSlotSessionChoice>> slotSessionAnswers;
     QList<RosterSpaceLinkRequest> spaceLinkRequests;
-    QList<std::optional<int>> spaceLinkAnswers;
+    QList<std::optional<RosterSpaceLinkChoice>> spaceLinkAnswers;
     QList<RosterTimeRequest> rosterTimeRequests;
     QList<std::optional<RosterTimeValues>> rosterTimeAnswers;
 
@@ -76,13 +76,13 @@ public:
         co_return addToSlotAnswers.isEmpty() ? std::nullopt : addToSlotAnswers.takeFirst();
     }
 
-    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override
+    QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) override
     {
         slotSessionRequests.append(request);
         co_return slotSessionAnswers.isEmpty() ? std::nullopt : slotSessionAnswers.takeFirst();
     }
 
-    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
+    QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
     {
         spaceLinkRequests.append(request);
         co_return spaceLinkAnswers.isEmpty() ? std::nullopt : spaceLinkAnswers.takeFirst();

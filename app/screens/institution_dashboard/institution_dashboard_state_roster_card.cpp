@@ -98,8 +98,6 @@ void InstitutionDashboardState::setRosterStatusText(const std::optional<QString>
     Q_EMIT changed();
 }
 
-void InstitutionDashboardState::openTimetablePopupSheet() {}
-
 QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
 {
     try {

@@ -154,10 +154,26 @@ QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<QString> chosen = co_await shown->chooseSlotSession(request);
+    const std::optional<RosterSlotSessionChoice> chosen = co_await shown->chooseSlotSession(request);
     if (!self || !chosen || !isMounted())
         co_return;
-    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, *chosen);
+    if (!chosen->createSession) {
+        co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, chosen->slug);
+        co_return;
+    }
+    // A new session for the slot, named and coded after its clock text; once made it is the slot's.
+    auto created = std::make_shared<std::optional<QString>>();
+    SessionSheetOptions options;
+    options.initialTeachingSpaceSlug = space->slug;
+    options.initialDurationMinutes = m_rosterSlotLength;
+    options.initialName = QStringLiteral("Session ") + request.slotLabel;
+    options.initialCode = QString(request.slotLabel).remove(QLatin1Char(':'));
+    options.initialColour = space->colour;
+    options.onCreated = [created](const ClassSessionSummary &session) { *created = session.slug; };
+    co_await openSessionSheet(std::move(options));
+    if (!self || !*created || !isMounted())
+        co_return;
+    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, **created);
 }
 
 QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex,
@@ -250,10 +266,23 @@ QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<int> chosen = co_await shown->chooseTeachingSpace(request);
-    if (!self || !chosen || *chosen < 0 || *chosen >= request.spaces.size() || !isMounted())
+    const std::optional<RosterSpaceLinkChoice> chosen = co_await shown->chooseTeachingSpace(request);
+    if (!self || !chosen || !isMounted())
         co_return;
-    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(*chosen));
+    if (chosen->createSpace) {
+        auto created = std::make_shared<std::optional<TeachingSpaceSummary>>();
+        TeachingSpaceSheetOptions options;
+        options.onCreated = [created](const TeachingSpaceSummary &space) { *created = space; };
+        co_await openTeachingSpaceSheet(std::move(options));
+        if (!self || !*created || !isMounted())
+            co_return;
+        // Linked with the timetable as it is once the space exists.
+        co_await saveRosterTeachingSpaceLink(timetableState(), **created);
+        co_return;
+    }
+    if (chosen->index < 0 || chosen->index >= request.spaces.size())
+        co_return;
+    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(chosen->index));
 }
 
 QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(InstitutionTimetableState state,

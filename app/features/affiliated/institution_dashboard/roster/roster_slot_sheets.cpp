@@ -258,6 +258,10 @@ RosterSlotSessionPanel::RosterSlotSessionPanel(const RosterSlotSessionRequest &r
         }
         column->addWidget(cards);
     }
+    auto *create = new QPushButton(QStringLiteral("Create Session For This Slot"), this);
+    create->setObjectName(QStringLiteral("rosterSlotSessionCreate"));
+    connect(create, &QPushButton::clicked, this, &RosterSlotSessionPanel::createRequested);
+    column->addWidget(create, 0, Qt::AlignLeft);
     if (request.currentSession) {
         auto *clear = new QPushButton(QStringLiteral("Clear Slot Session"), this);
         clear->setObjectName(QStringLiteral("rosterSlotSessionClear"));
@@ -280,18 +284,22 @@ RosterSpaceLinkPanel::RosterSpaceLinkPanel(const RosterSpaceLinkRequest &request
     if (request.spaces.isEmpty()) {
         column->addWidget(sheetLabel(QStringLiteral("No teaching spaces yet. Create one first."),
                                      QStringLiteral("rosterSpaceLinkEmpty"), this));
-        return;
+    } else {
+        auto *cards = new QWidget(this);
+        auto *wrap = new ActionWrapLayout(cards, false);
+        for (int index = 0; index < request.spaces.size(); ++index) {
+            const TeachingSpaceSummary &space = request.spaces.at(index);
+            auto *card = new RosterSheetCard(parseTimetableColor(space.colour, kSheetSpacePurple), space.name,
+                                             QStringLiteral("%1 seats").arg(space.capacity), true, cards);
+            connect(card, &QPushButton::clicked, this, [this, index] { Q_EMIT chosen(index); });
+            wrap->addWidget(card);
+        }
+        column->addWidget(cards);
     }
-    auto *cards = new QWidget(this);
-    auto *wrap = new ActionWrapLayout(cards, false);
-    for (int index = 0; index < request.spaces.size(); ++index) {
-        const TeachingSpaceSummary &space = request.spaces.at(index);
-        auto *card = new RosterSheetCard(parseTimetableColor(space.colour, kSheetSpacePurple), space.name,
-                                         QStringLiteral("%1 seats").arg(space.capacity), true, cards);
-        connect(card, &QPushButton::clicked, this, [this, index] { Q_EMIT chosen(index); });
-        wrap->addWidget(card);
-    }
-    column->addWidget(cards);
+    auto *create = new QPushButton(QStringLiteral("Create teaching space"), this);
+    create->setObjectName(QStringLiteral("rosterSpaceLinkCreate"));
+    connect(create, &QPushButton::clicked, this, &RosterSpaceLinkPanel::createRequested);
+    column->addWidget(create, 0, Qt::AlignLeft);
 }
 
 RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *parent) : QWidget(parent)

@@ -65,8 +65,17 @@ struct RosterSlotSessionRequest
     QList<ClassSessionSummary> sessions;
 };
 
+// What the slot session sheet answers: a session's slug (empty clears the slot), or a new session
+// to make for the slot.
+struct RosterSlotSessionChoice
+{
+    QString slug;
+    bool createSession = false;
+};
+
 // "Session For <slot>": the linked space's class sessions as cards; a card or "Clear Slot Session"
-// answers through `chosen` (an empty slug clears).
+// answers through `chosen` (an empty slug clears), "Create Session For This Slot" through
+// `createRequested`.
 class RosterSlotSessionPanel : public QWidget
 {
     Q_OBJECT
@@ -77,6 +86,7 @@ public:
 
 Q_SIGNALS:
     void chosen(const QString &slug);
+    void createRequested();
 };
 
 // What the space link sheet shows.
@@ -86,7 +96,15 @@ struct RosterSpaceLinkRequest
     QList<TeachingSpaceSummary> spaces;
 };
 
-// "Choose teaching space": one card per space; a card answers its index through `chosen`.
+// What the link sheet answers: the index of a space, or a new space to make and link.
+struct RosterSpaceLinkChoice
+{
+    int index = -1;
+    bool createSpace = false;
+};
+
+// "Choose teaching space": one card per space; a card answers its index through `chosen`,
+// "Create teaching space" through `createRequested`.
 class RosterSpaceLinkPanel : public QWidget
 {
     Q_OBJECT
@@ -97,6 +115,7 @@ public:
 
 Q_SIGNALS:
     void chosen(int index);
+    void createRequested();
 };
 
 struct RosterTimeRequest
