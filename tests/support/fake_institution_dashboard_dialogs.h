@@ -112,4 +112,22 @@ public:
         rosterTimeRequests.append(request);
         co_return rosterTimeAnswers.isEmpty() ? std::nullopt : rosterTimeAnswers.takeFirst();
     }
+
+    // The special session dialog: what it was opened with, and scripted answers (none once dry).
+    struct SpecialSessionRequest
+    {
+        std::optional<TimetableSpecialSession> initial;
+        std::optional<QString> suggestedStart;
+        QString rosterStart;
+    };
+    QList<SpecialSessionRequest> specialSessionRequests;
+    QList<std::optional<TimetableSpecialSession>> specialSessionAnswers;
+
+    QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(std::optional<TimetableSpecialSession> initial,
+                                                                           std::optional<QString> suggestedStart,
+                                                                           QString rosterStart) override
+    {
+        specialSessionRequests.append({initial, suggestedStart, rosterStart});
+        co_return specialSessionAnswers.isEmpty() ? std::nullopt : specialSessionAnswers.takeFirst();
+    }
 };

@@ -400,6 +400,13 @@ public:
     QCoro::Task<> openRosterTeachingSpaceLinkSheet();
     QCoro::Task<> saveRosterTeachingSpaceLink(InstitutionTimetableState state, TeachingSpaceSummary space);
     QCoro::Task<> openRosterTimeSheet();
+    // The special session dialog for an edit or, without a session, an addition starting at the
+    // suggestion; none when cancelled.
+    QCoro::Task<std::optional<TimetableSpecialSession>> openSpecialSessionEditor(
+        std::optional<TimetableSpecialSession> initial = std::nullopt, std::optional<QString> suggestedStart = std::nullopt);
+    // Where the next special session of the shown day would start for the profile: after the
+    // latest special session, at the first slot that does not start before it ends plus one slot.
+    QString suggestNextSpecialSessionStart(const TimetableProfile &profile) const;
 
     // ---- Class-session and teaching-space sheets ----
     struct SessionSheetOptions

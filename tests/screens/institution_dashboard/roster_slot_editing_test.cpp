@@ -342,7 +342,7 @@ private Q_SLOTS:
         QFETCH(QString, minutes);
         QFETCH(QString, startError);
         QFETCH(QString, minutesError);
-        RosterTimePanel panel({std::nullopt, "08:00", 45});
+        RosterTimePanel panel(RosterTimeRequest{});
         QSignalSpy saved(&panel, &RosterTimePanel::saved);
         panel.show();
         panel.startField()->clear();
@@ -368,7 +368,7 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"08:30", 30}};
+        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"08:30", 30, "#5FBF3F", {}}};
         awaitTask(state->openRosterTimeSheet());
         QCOMPARE(m_dialogs->rosterTimeRequests.first().startTime, QStringLiteral("08:00"));
         QVERIFY(!m_dialogs->rosterTimeRequests.first().spaceName);
@@ -380,7 +380,7 @@ private Q_SLOTS:
         // A save that fails says so.
         fixture().backend().overrideRoute("PUT", kEditingProfiles + "/roster_time",
                                           FakeReply::json(QJsonObject{{"item", QJsonObject{{"specialSessions", "none"}}}}));
-        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30}};
+        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30, "#5FBF3F", {}}};
         awaitTask(state->openRosterTimeSheet());
         QVERIFY(fixture().navigator().snackBarMessage().startsWith(QStringLiteral("Failed to save roster time: ")));
         QCOMPARE(state->rosterStartTime(), QStringLiteral("08:30"));

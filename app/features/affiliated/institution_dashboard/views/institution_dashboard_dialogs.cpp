@@ -253,6 +253,23 @@ QCoro::Task<std::optional<RosterTimeValues>> WidgetInstitutionDashboardDialogs::
                                                         });
 }
 
+QCoro::Task<std::optional<TimetableSpecialSession>> WidgetInstitutionDashboardDialogs::editSpecialSession(
+    std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart, QString rosterStart)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *dialog = new SpecialSessionEditor(std::move(initial), std::move(suggestedStart), std::move(rosterStart),
+                                            m_parent->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto made = std::make_shared<std::optional<TimetableSpecialSession>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, made] { *made = dialog->session(); });
+    const int code = co_await runDashboardDialog(dialog);
+    if (code != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *made;
+}
+
 QCoro::Task<std::optional<ClassSessionForm>> WidgetInstitutionDashboardDialogs::editClassSession(ClassSessionForm form)
 {
     if (!m_parent)

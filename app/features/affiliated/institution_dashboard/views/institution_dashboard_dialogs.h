@@ -40,6 +40,9 @@ public:
     // The index of the chosen space, or a new space.
     virtual QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) = 0;
     virtual QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) = 0;
+    // The special session dialog: the session made, or none when cancelled.
+    virtual QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(
+        std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart, QString rosterStart) = 0;
     // The class session and teaching space sheets: the checked form once its button is pressed
     // (the sheet has closed by then).
     virtual QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) = 0;
@@ -62,6 +65,9 @@ public:
     QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) override;
     QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
     QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override;
+    QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(std::optional<TimetableSpecialSession> initial,
+                                                                           std::optional<QString> suggestedStart,
+                                                                           QString rosterStart) override;
     QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override;
     QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override;
 
