@@ -70,7 +70,8 @@ public:
     QList<std::optional<RosterTimeValues>> rosterTimeAnswers;
 
     QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                              QList<RosterSlotCandidate> candidates) override
+                                                              QList<RosterSlotCandidate> candidates,
+                                                              std::function<bool(const QString &)>) override
     {
         addToSlotRequests.append({title, remaining, candidates});
         co_return addToSlotAnswers.isEmpty() ? std::nullopt : addToSlotAnswers.takeFirst();

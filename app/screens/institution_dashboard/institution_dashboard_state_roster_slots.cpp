@@ -55,7 +55,14 @@ QCoro::Task<> InstitutionDashboardState::openAddToSlotDialog(int slotIndex)
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<QStringList> chosen = co_await shown->addStudentsToSlot(title, remaining, candidates);
+    const auto bookedElsewhere = [self, slotIndex](const QString &id) {
+        if (!self)
+            return false;
+        const auto found = self->m_studentSlotIndex.constFind(id);
+        return found != self->m_studentSlotIndex.constEnd() && *found != slotIndex;
+    };
+    const std::optional<QStringList> chosen =
+        co_await shown->addStudentsToSlot(title, remaining, candidates, bookedElsewhere);
     if (!self || !chosen || !isMounted())
         co_return;
     co_await assignStudentsToSlot(slotIndex, chosen->mid(0, remaining));

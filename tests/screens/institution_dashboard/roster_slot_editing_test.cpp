@@ -221,6 +221,13 @@ private Q_SLOTS:
         QCOMPARE(dialog.shownBoxes().size(), 1);
         QCOMPARE(dialog.shownBoxes().first()->property("learnerId").toString(), QStringLiteral("kid-x"));
 
+        // A learner booked in another slot since the dialog opened says so when the list is drawn.
+        dialog.searchField()->clear();
+        dialog.setBookedElsewhere([](const QString &id) { return id == QLatin1String("kid-x") || id == "in-0"; });
+        QCOMPARE(dialog.boxFor("kid-x")->text(), QStringLiteral("Xolani\nkid-x ? already scheduled"));
+        QCOMPARE(dialog.boxFor("kid-y")->text(), QStringLiteral("Yusuf\nkid-y"));
+        QCOMPARE(dialog.boxFor("in-0")->text(), QStringLiteral("Ina\nin-0"));
+
         RosterAddToSlotDialog full(QStringLiteral("Add students • 08:00"), 0, {{"in-0", "Ina", true}});
         QVERIFY(full.addButton()->isEnabled());
         QVERIFY(full.chosenIds().isEmpty());

@@ -4,10 +4,12 @@
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "platform/routing/navigator.h"
 #include "ui/map_drag_payload.h"
 #include "ui/round_drop_target.h"
 #include "ui/see_through_page.h"
 #include "ui/text_colour.h"
+#include "ui/ui_capabilities.h"
 #include "utils/json_read.h"
 
 #include <QApplication>
@@ -423,114 +425,6 @@ QWidget *RosterCard::buildDropBins()
     return bins;
 }
 
-QWidget *RosterCard::buildSlots()
-{
-    m_slotScroll = new QScrollArea();
-    m_slotScroll->setObjectName(QStringLiteral("rosterSlotScroll"));
-    m_slotScroll->setFrameShape(QFrame::NoFrame);
-    m_slotScroll->setWidgetResizable(true);
-    auto *area = new QWidget();
-    area->setObjectName(QStringLiteral("rosterSlotArea"));
-    auto *column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (m_inputs.viewMode == RosterViewMode::session) {
-        const int focus = shownSessionSlot();
-        if (focus >= 0)
-            column->addWidget(buildSlotCard(focus));
-    } else {
-        for (int index = 0; index < m_inputs.slotStarts.size(); ++index)
-            column->addWidget(buildSlotCard(index));
-    }
-    column->addStretch(1);
-    setSeeThroughPage(m_slotScroll, area);
-    attachAnchor(m_inputs.slotAreaAnchor, area);
-
-    // The highlighted slot: the one running now, else the first shown.
-    QWidget *highlighted = slotCard(m_inputs.currentSlotIndex);
-    if (!highlighted && !m_slotCards.isEmpty())
-        highlighted = m_slotCards.first();
-    if (highlighted)
-        attachAnchor(m_inputs.highlightedSlotAnchor, highlighted);
-
-    const std::shared_ptr<RosterScrollMemory> memory = m_inputs.scroll;
-    QScrollBar *bar = m_slotScroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [bar, memory](int, int maximum) {
-        if (memory->value <= maximum && bar->value() != memory->value)
-            bar->setValue(memory->value);
-    });
-    connect(bar, &QScrollBar::valueChanged, this, [memory](int value) { memory->value = value; });
-    return m_slotScroll;
-}
-
-QWidget *RosterCard::buildSlotCard(int index)
-{
-    const QList<QVariantMap> rows = m_inputs.assignments.value(index);
-    auto *card = new RosterSlotCard(index, int(rows.size()), m_inputs.capacity, m_inputs.onMoveStudent);
-    card->setObjectName(QStringLiteral("rosterSlotCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(8);
-
-    auto *top = new QHBoxLayout();
-    top->setSpacing(8);
-    auto *time = plainLabel(slotRangeLabel(index), card);
-    time->setObjectName(QStringLiteral("rosterSlotTime"));
-    QFont bold = time->font();
-    bold.setBold(true);
-    time->setFont(bold);
-    top->addWidget(time);
-    auto *count = plainLabel(QStringLiteral("%1/%2").arg(rows.size()).arg(m_inputs.capacity), card);
-    count->setObjectName(QStringLiteral("rosterSlotCount"));
-    top->addWidget(count);
-    if (m_inputs.sessionForSlot) {
-        if (const std::optional<ClassSessionSummary> session = m_inputs.sessionForSlot(index)) {
-            const QColor colour = parseTimetableColor(session->colour, QColor(0x5F, 0xBF, 0x3F));
-            auto *chip = plainLabel(session->name, card);
-            chip->setObjectName(QStringLiteral("rosterSlotSession"));
-            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; }")
-                                    .arg(colour.name(), readableForeground(colour).name()));
-            top->addWidget(chip);
-        }
-    }
-    auto *mark = plainLabel(QStringLiteral("Now"), card);
-    mark->setObjectName(QStringLiteral("rosterCurrentSlotMark"));
-    mark->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
-                                       " padding: 2px 8px; font-weight: 700; }"));
-    top->addWidget(mark);
-    card->setCurrentMark(mark);
-    card->setCurrent(index == m_inputs.currentSlotIndex);
-    top->addStretch(1);
-    auto *add = rosterButton(QStringLiteral("Add"), QStringLiteral("rosterSlotAdd"), card);
-    add->setToolTip(QStringLiteral("Add students"));
-    connect(add, &QPushButton::clicked, this, [this, index] {
-        if (m_inputs.onAddToSlot)
-            m_inputs.onAddToSlot(index);
-    });
-    top->addWidget(add);
-    auto *sessionButton = rosterButton(QStringLiteral("Session"), QStringLiteral("rosterSlotSessionButton"), card);
-    sessionButton->setToolTip(QStringLiteral("Class session of this slot"));
-    connect(sessionButton, &QPushButton::clicked, this, [this, index] {
-        if (m_inputs.onSetSlotSession)
-            m_inputs.onSetSlotSession(index);
-    });
-    top->addWidget(sessionButton);
-    column->addLayout(top);
-
-    if (!rows.isEmpty() && m_inputs.pillBuilder) {
-        auto *pills = new QWidget(card);
-        pills->setObjectName(QStringLiteral("rosterSlotPills"));
-        auto *wrap = new ActionWrapLayout(pills, false);
-        for (const QVariantMap &row : rows) {
-            if (QWidget *pill = m_inputs.pillBuilder(row, index))
-                wrap->addWidget(pill);
-        }
-        column->addWidget(pills);
-    }
-    m_slotCards.append(card);
-    return card;
-}
-
 QList<QWidget *> RosterCard::slotCards() const
 {
     QList<QWidget *> cards;
@@ -610,6 +504,13 @@ RosterSlotCard::RosterSlotCard(int slotIndex, int count, int capacity,
     setAcceptDrops(true);
 }
 
+void RosterSlotCard::setLook(const QColor &colour, bool fastEffects)
+{
+    m_colour = colour;
+    m_fastEffects = fastEffects;
+    update();
+}
+
 void RosterSlotCard::setCurrentMark(QWidget *mark)
 {
     m_currentMark = mark;
@@ -659,6 +560,13 @@ void RosterSlotCard::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    // The slot may have filled since the card was drawn.
+    if (m_liveCount && m_liveCount(m_slotIndex) >= m_capacity) {
+        event->ignore();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->showSnackBar(QStringLiteral("This slot is full."), std::chrono::seconds(4));
+        return;
+    }
     event->acceptProposedAction();
     const auto drop = RosterCard::readDrop(*payload);
     // The move rebuilds the roster, and with it this card: hand it over after the drop ends.
@@ -673,18 +581,47 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A light card in the classic look, the look's dark surface in the colourful one: the learner
-    // pills are drawn for that ground.
     const DashboardPalette &look = rosterLook();
-    QColor fill = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
-    fill.setAlpha(m_hovering ? 235 : 200);
+    const qreal radius = m_current ? 20 : 16;
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
-    painter.fillPath(path, fill);
-    const QColor border = m_current    ? QColor(0x00, 0x96, 0x88)
-                          : m_hovering ? QColor(0x67, 0x3A, 0xB7)
-                                       : look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
-    painter.setPen(QPen(border, m_current || m_hovering ? 2.4 : 1));
+    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), radius, radius);
+    if (m_current && !m_fastEffects) {
+        // The purple glow of the slot running now.
+        for (int ring = 3; ring >= 1; --ring) {
+            QPainterPath glow;
+            glow.addRoundedRect(QRectF(rect()).adjusted(2 - ring, 2 - ring, ring - 2, ring - 2), radius + ring, radius + ring);
+            painter.setPen(QPen(QColor(0x9C, 0x27, 0xB0, 40), 2));
+            painter.drawPath(glow);
+        }
+    }
+    QColor base = m_colour.isValid() ? m_colour : (look.isClassic() ? palette().color(QPalette::Base) : look.surface);
+    if (m_current)
+        base = QColor(0x7E, 0x57, 0xC2);
+    if (m_fastEffects) {
+        QColor flat = base;
+        flat.setAlpha(m_hovering ? 235 : 205);
+        painter.fillPath(path, flat);
+    } else {
+        QColor top = base;
+        QColor bottom = base.darker(115);
+        top.setAlpha(m_hovering ? 240 : 215);
+        bottom.setAlpha(m_hovering ? 225 : 190);
+        QLinearGradient fill(0, 0, width(), height());
+        fill.setColorAt(0, top);
+        fill.setColorAt(1, bottom);
+        painter.fillPath(path, fill);
+    }
+    QColor border = look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
+    qreal thickness = 1;
+    if (m_current) {
+        border = Qt::white;
+        thickness = 3;
+    }
+    if (m_hovering && !UiCapabilities::lowPowerUiEnabled()) {
+        border = QColor(0x21, 0x96, 0xF3);
+        thickness = 3;
+    }
+    painter.setPen(QPen(border, thickness));
     painter.drawPath(path);
 }
 
@@ -742,8 +679,11 @@ void RosterPillHolder::startDrag()
         painter.setOpacity(0.9);
         painter.drawPixmap(0, 0, shot);
     }
-    drag->setPixmap(image.scaledToHeight(std::min(image.height(), 56), Qt::SmoothTransformation));
-    drag->setHotSpot(QPoint(0, 0));
+    const QPixmap shown = image.scaledToHeight(std::min(image.height(), 56), Qt::SmoothTransformation);
+    drag->setPixmap(shown);
+    // Held where the pointer took it.
+    const qreal scale = image.height() > 0 ? qreal(shown.height()) / image.height() : 1.0;
+    drag->setHotSpot((m_pill->mapFrom(this, m_pressAt) * scale));
     auto *faded = new QGraphicsOpacityEffect(m_pill);
     faded->setOpacity(0.4);
     m_pill->setGraphicsEffect(faded);

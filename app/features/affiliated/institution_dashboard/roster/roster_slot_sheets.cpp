@@ -166,6 +166,12 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     rebuildList();
 }
 
+void RosterAddToSlotDialog::setBookedElsewhere(std::function<bool(const QString &)> bookedElsewhere)
+{
+    m_bookedElsewhere = std::move(bookedElsewhere);
+    rebuildList();
+}
+
 QStringList RosterAddToSlotDialog::chosenIds() const
 {
     return m_chosen.mid(0, m_remaining);
@@ -195,7 +201,9 @@ void RosterAddToSlotDialog::rebuildList()
         if (!query.isEmpty() && !candidate.name.toLower().contains(query) && !candidate.id.toLower().contains(query))
             continue;
         const QString title = candidate.name.isEmpty() ? candidate.id : candidate.name;
-        auto *box = new RosterCandidateRow(title + QStringLiteral("\n") + candidate.id, m_list);
+        const bool elsewhere = !candidate.inSlot && m_bookedElsewhere && m_bookedElsewhere(candidate.id);
+        const QString subtitle = elsewhere ? candidate.id + QStringLiteral(" ? already scheduled") : candidate.id;
+        auto *box = new RosterCandidateRow(title + QStringLiteral("\n") + subtitle, m_list);
         box->setObjectName(QStringLiteral("rosterAddCandidate"));
         box->setProperty("learnerId", candidate.id);
         m_listLayout->addWidget(box);

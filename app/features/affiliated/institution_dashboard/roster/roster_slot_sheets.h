@@ -44,6 +44,9 @@ public:
     // The tick boxes of the learners the search shows now.
     QList<QCheckBox *> shownBoxes() const;
     QCheckBox *boxFor(const QString &id) const;
+    // Asked for each learner whenever the list is drawn: one booked in another slot meanwhile
+    // reads "<id> ? already scheduled".
+    void setBookedElsewhere(std::function<bool(const QString &)> bookedElsewhere);
 
 private:
     void rebuildList();
@@ -51,6 +54,7 @@ private:
 
     int m_remaining;
     QList<RosterSlotCandidate> m_candidates;
+    std::function<bool(const QString &)> m_bookedElsewhere;
     QStringList m_chosen;
     QLineEdit *m_search = nullptr;
     QWidget *m_list = nullptr;

@@ -197,11 +197,12 @@ QCoro::Task<std::optional<T>> runRosterSheet(QWidget *parent, Panel *panel, QStr
 } // namespace
 
 QCoro::Task<std::optional<QStringList>> WidgetInstitutionDashboardDialogs::addStudentsToSlot(
-    QString title, int remaining, QList<RosterSlotCandidate> candidates)
+    QString title, int remaining, QList<RosterSlotCandidate> candidates, std::function<bool(const QString &)> bookedElsewhere)
 {
     if (!m_parent)
         co_return std::nullopt;
     auto *dialog = new RosterAddToSlotDialog(title, remaining, std::move(candidates), m_parent->window());
+    dialog->setBookedElsewhere(std::move(bookedElsewhere));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     auto chosen = std::make_shared<QStringList>();

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -32,9 +33,11 @@ public:
     virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
 
     // The roster's slot sheets. Each answers none when dismissed.
-    // The chosen learners' ids, in tick order.
-    virtual QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                                      QList<RosterSlotCandidate> candidates) = 0;
+    // The chosen learners' ids, in tick order. `bookedElsewhere` tells, when the list is drawn,
+    // whether a learner has been booked in another slot since the dialog opened.
+    virtual QCoro::Task<std::optional<QStringList>> addStudentsToSlot(
+        QString title, int remaining, QList<RosterSlotCandidate> candidates,
+        std::function<bool(const QString &)> bookedElsewhere) = 0;
     // The chosen session's slug (empty to clear the slot's session), or a new session.
     virtual QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) = 0;
     // The index of the chosen space, or a new space.
@@ -60,8 +63,9 @@ public:
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
     QCoro::Task<bool> confirmDestructive(QString title, QString text, QString cancelLabel, QString okLabel) override;
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
-    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                              QList<RosterSlotCandidate> candidates) override;
+    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(
+        QString title, int remaining, QList<RosterSlotCandidate> candidates,
+        std::function<bool(const QString &)> bookedElsewhere) override;
     QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) override;
     QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
     QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override;
