@@ -873,6 +873,21 @@ private:
     void openTimetablePopupSheet();
     QPointer<QWidget> m_timetablePopupSheet;
     QCoro::Task<qint64> countLocalScheduleRows(QString column, QString slug, QString failure);
+    // The centre's stored ids and `slug`, bound in that order after "franchise_id IN (`in`)"; none
+    // when no id is known. The schedule's write schema is made sure of first.
+    struct ScheduleSlugFilter
+    {
+        SqliteDatabase database;
+        QString in;
+        QVariantList args;
+    };
+    static QCoro::Task<std::optional<ScheduleSlugFilter>> scheduleSlugFilter(SqliteDatabase database,
+                                                                             QStringList fallbacks, QString slug);
+    // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
+    // `doneText`, else "Deleted <name>" + `partialText` + the error once deleted, or "Failed to
+    // delete <name>: <error>".
+    QCoro::Task<> runTimetableDelete(QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
+                                     std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.

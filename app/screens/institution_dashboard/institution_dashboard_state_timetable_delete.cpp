@@ -39,6 +39,32 @@ QString counted(qint64 count, const QString &noun)
 }
 } // namespace
 
+QCoro::Task<> InstitutionDashboardState::runTimetableDelete(
+    QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
+    std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText)
+{
+    QPointer<InstitutionDashboardState> self(this);
+    bool deleted = false;
+    try {
+        InstitutionTimetableController *controller = timetableController();
+        if (!controller)
+            throw StateError(QStringLiteral("The timetable is not ready yet."));
+        co_await remove(*controller);
+        deleted = true;
+        if (!self)
+            co_return;
+        co_await cleanUp();
+        if (self && isMounted())
+            showDashboardSnackBar(doneText);
+    } catch (...) {
+        const QString error = describeError(std::current_exception());
+        if (self && isMounted()) {
+            showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + name + partialText + error
+                                          : QStringLiteral("Failed to delete ") + name + QStringLiteral(": ") + error);
+        }
+    }
+}
+
 QString InstitutionDashboardState::sessionDeleteMessage(qint64 profiles, qint64 rows)
 {
     QString message = QStringLiteral("This removes the session from the shared Kestrova roster. ");
@@ -60,6 +86,20 @@ QString InstitutionDashboardState::teachingSpaceDeleteMessage(qint64 rows)
     return message;
 }
 
+QCoro::Task<std::optional<InstitutionDashboardState::ScheduleSlugFilter>>
+InstitutionDashboardState::scheduleSlugFilter(SqliteDatabase database, QStringList fallbacks, QString slug)
+{
+    co_await ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    if (ids.isEmpty())
+        co_return std::nullopt;
+    ScheduleSlugFilter filter{database, sqlPlaceholders(ids.size()), {}};
+    for (const QString &id : ids)
+        filter.args.append(id);
+    filter.args.append(slug);
+    co_return filter;
+}
+
 QCoro::Task<bool> InstitutionDashboardState::confirmTimetableDelete(QString message, QString title)
 {
     if (!isMounted())
@@ -76,19 +116,14 @@ QCoro::Task<qint64> InstitutionDashboardState::countLocalScheduleRows(QString co
         co_return 0;
     const QStringList fallbacks = scheduleFranchiseIdFallbacks();
     try {
-        const SqliteDatabase database = co_await m_facade->database();
-        co_await ensureScheduleWriteSchema(database);
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
-        if (ids.isEmpty())
+        const std::optional<ScheduleSlugFilter> filter =
+            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, trimmed);
+        if (!filter)
             co_return 0;
-        QVariantList args;
-        for (const QString &id : ids)
-            args.append(id);
-        args.append(trimmed);
-        const QList<QVariantMap> rows = co_await database.rawQuery(
+        const QList<QVariantMap> rows = co_await filter->database.rawQuery(
             QStringLiteral("SELECT COUNT(*) AS count FROM schedule WHERE franchise_id IN (%1) AND COALESCE(%2, '') = ?")
-                .arg(sqlPlaceholders(ids.size()), column),
-            args);
+                .arg(filter->in, column),
+            filter->args);
         if (rows.isEmpty())
             co_return 0;
         bool ok = false;
@@ -126,30 +161,14 @@ QCoro::Task<> InstitutionDashboardState::deleteSession(ClassSessionSummary sessi
                                                            QStringLiteral("Delete ") + session.name + QLatin1Char('?'));
     if (!self || !confirmed)
         co_return;
-    bool deleted = false;
-    try {
-        InstitutionTimetableController *controller = timetableController();
-        if (!controller)
-            throw StateError(QStringLiteral("The timetable is not ready yet."));
-        co_await controller->deleteClassSession(slug);
-        deleted = true;
-        if (!self)
-            co_return;
-        co_await clearDeletedSessionFromProfiles(session);
-        if (!self)
-            co_return;
-        co_await clearDeletedSessionFromLocalSchedule(session);
-        if (self && isMounted())
-            showDashboardSnackBar(QStringLiteral("Deleted session ") + session.name);
-    } catch (...) {
-        const QString error = describeError(std::current_exception());
-        if (self && isMounted()) {
-            showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + session.name
-                                                + QStringLiteral(", but cleanup failed: ") + error
-                                          : QStringLiteral("Failed to delete ") + session.name + QStringLiteral(": ")
-                                                + error);
-        }
-    }
+    co_await runTimetableDelete(
+        session.name, [slug](InstitutionTimetableController &controller) { return controller.deleteClassSession(slug); },
+        [self, session]() -> QCoro::Task<> {
+            co_await self->clearDeletedSessionFromProfiles(session);
+            if (self)
+                co_await self->clearDeletedSessionFromLocalSchedule(session);
+        },
+        QStringLiteral("Deleted session ") + session.name, QStringLiteral(", but cleanup failed: "));
 }
 
 QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromProfiles(ClassSessionSummary session)
@@ -203,20 +222,15 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromLocalSchedule(Cl
         co_return;
     const QStringList fallbacks = scheduleFranchiseIdFallbacks();
     try {
-        const SqliteDatabase database = co_await m_facade->database();
-        co_await ensureScheduleWriteSchema(database);
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
-        if (ids.isEmpty())
+        const std::optional<ScheduleSlugFilter> filter =
+            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, slug);
+        if (!filter)
             co_return;
-        QVariantList args;
-        for (const QString &id : ids)
-            args.append(id);
-        args.append(slug);
         const QString sql = QStringLiteral("UPDATE schedule SET class_session_slug = '' WHERE franchise_id IN (%1) "
                                            "AND COALESCE(class_session_slug, '') = ?")
-                                .arg(sqlPlaceholders(ids.size()));
-        co_await withDbWriteLock([database, sql, args](DbWriteScope) -> QCoro::Task<> {
-            co_await database.execute(sql, args);
+                                .arg(filter->in);
+        co_await withDbWriteLock([filter = *filter, sql](DbWriteScope) -> QCoro::Task<> {
+            co_await filter.database.execute(sql, filter.args);
         });
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ class session schedule cleanup failed: ")
@@ -245,33 +259,16 @@ QCoro::Task<> InstitutionDashboardState::deleteTeachingSpace(TeachingSpaceSummar
                                                            QStringLiteral("Delete ") + space.name + QLatin1Char('?'));
     if (!self || !confirmed)
         co_return;
-    bool deleted = false;
-    try {
-        InstitutionTimetableController *controller = timetableController();
-        if (!controller)
-            throw StateError(QStringLiteral("The timetable is not ready yet."));
-        co_await controller->deleteTeachingSpace(slug);
-        deleted = true;
-        if (!self)
-            co_return;
-        co_await clearDeletedTeachingSpaceFromLocalSchedule(space);
-        if (!self)
-            co_return;
-        co_await clearDeletedTeachingSpaceFromProfiles(space);
-        if (!self)
-            co_return;
-        co_await loadRoster(false);
-        if (self && isMounted())
-            showDashboardSnackBar(QStringLiteral("Deleted teaching space ") + space.name);
-    } catch (...) {
-        const QString error = describeError(std::current_exception());
-        if (self && isMounted()) {
-            showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + space.name
-                                                + QStringLiteral(", but profile cleanup failed: ") + error
-                                          : QStringLiteral("Failed to delete ") + space.name + QStringLiteral(": ")
-                                                + error);
-        }
-    }
+    co_await runTimetableDelete(
+        space.name, [slug](InstitutionTimetableController &controller) { return controller.deleteTeachingSpace(slug); },
+        [self, space]() -> QCoro::Task<> {
+            co_await self->clearDeletedTeachingSpaceFromLocalSchedule(space);
+            if (self)
+                co_await self->clearDeletedTeachingSpaceFromProfiles(space);
+            if (self)
+                co_await self->loadRoster(false);
+        },
+        QStringLiteral("Deleted teaching space ") + space.name, QStringLiteral(", but profile cleanup failed: "));
 }
 
 QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space)
@@ -308,19 +305,15 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromLocalSched
         co_return;
     const QStringList fallbacks = scheduleFranchiseIdFallbacks();
     try {
-        const SqliteDatabase database = co_await m_facade->database();
-        co_await ensureScheduleWriteSchema(database);
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
-        if (ids.isEmpty())
+        const std::optional<ScheduleSlugFilter> filter =
+            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, slug);
+        if (!filter)
             co_return;
-        QVariantList args;
-        for (const QString &id : ids)
-            args.append(id);
-        args.append(slug);
-        const QString in = sqlPlaceholders(ids.size());
+        const QString in = filter->in;
+        const QVariantList args = filter->args;
         // The markers and the rows go together: markers gone with rows kept would leave the day
         // without a roster of its own while the deleted space's rows return through recurrence.
-        co_await withDbWriteLock([database, in, args](DbWriteScope) -> QCoro::Task<> {
+        co_await withDbWriteLock([database = filter->database, in, args](DbWriteScope) -> QCoro::Task<> {
             co_await database.transaction([in, args](SqliteTransaction transaction) -> QCoro::Task<> {
                 co_await transaction.execute(
                     QStringLiteral("DELETE FROM schedule_weekly_days WHERE franchise_id IN (%1) AND teaching_space_slug = ?")

@@ -594,22 +594,25 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
             painter.drawPath(glow);
         }
     }
-    QColor base = m_colour.isValid() ? m_colour : (look.isClassic() ? palette().color(QPalette::Base) : look.surface);
-    if (m_current)
-        base = QColor(0x7E, 0x57, 0xC2);
-    if (m_fastEffects) {
-        QColor flat = base;
-        flat.setAlpha(m_hovering ? 235 : 205);
-        painter.fillPath(path, flat);
-    } else {
-        QColor top = base;
-        QColor bottom = base.darker(115);
-        top.setAlpha(m_hovering ? 240 : 215);
-        bottom.setAlpha(m_hovering ? 225 : 190);
-        QLinearGradient fill(0, 0, width(), height());
-        fill.setColorAt(0, top);
-        fill.setColorAt(1, bottom);
-        painter.fillPath(path, fill);
+    // The look's surface, which the learner pills are drawn for, tinted with the card's colour.
+    QColor surface = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
+    surface.setAlpha(m_hovering ? 235 : 205);
+    painter.fillPath(path, surface);
+    QColor tint = m_current ? QColor(0x7E, 0x57, 0xC2) : m_colour;
+    if (tint.isValid()) {
+        if (m_fastEffects) {
+            tint.setAlpha(m_current ? 70 : 45);
+            painter.fillPath(path, tint);
+        } else {
+            QColor start = tint;
+            QColor end = tint;
+            start.setAlpha(m_current ? 85 : 60);
+            end.setAlpha(m_current ? 45 : 25);
+            QLinearGradient fill(0, 0, width(), height());
+            fill.setColorAt(0, start);
+            fill.setColorAt(1, end);
+            painter.fillPath(path, fill);
+        }
     }
     QColor border = look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
     qreal thickness = 1;

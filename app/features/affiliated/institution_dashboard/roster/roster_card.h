@@ -166,8 +166,12 @@ private:
     QWidget *buildBreakCard(const DisplayRow &row, bool fast);
     QWidget *buildSessionView();
     QWidget *buildSessionTag(const ClassSessionSummary &session, QWidget *parent) const;
+    // The pills of the slot's learners, wrapped.
+    QWidget *buildSlotPills(int index, const QList<QVariantMap> &rows, QWidget *parent);
     QWidget *buildSlotButtons(int index, int count, const std::optional<ClassSessionSummary> &session, QWidget *parent);
     QColor slotColour(int index, const std::optional<ClassSessionSummary> &session) const;
+    // Black or white, whichever reads on the slot's card.
+    QColor slotInk(int index, const std::optional<ClassSessionSummary> &session) const;
     void buildBody();
     void placeVeil();
     qint64 lengthOf(int index) const;

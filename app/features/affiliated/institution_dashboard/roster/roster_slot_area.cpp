@@ -40,6 +40,14 @@ QLabel *slotAreaLabel(const QString &text, const QString &name, QWidget *parent,
     return label;
 }
 
+// A faint fill of the text's own colour, so a badge reads on any card.
+QColor slotAreaTint(const QColor &ink)
+{
+    QColor tint = ink;
+    tint.setAlpha(36);
+    return tint;
+}
+
 QLabel *slotAreaBadge(const QString &text, const QString &name, QWidget *parent, const QColor &fill, const QColor &ink)
 {
     QLabel *badge = slotAreaLabel(text, name, parent, ink);
@@ -136,6 +144,13 @@ QColor RosterCard::slotColour(int index, const std::optional<ClassSessionSummary
     return QColor();
 }
 
+QColor RosterCard::slotInk(int, const std::optional<ClassSessionSummary> &) const
+{
+    // Cards keep the look's surface under a tint of their colour: the look's text and the learner
+    // pills read on it.
+    return DashboardPalette::forMode(dashboardViewModeProvider().state()).text;
+}
+
 QWidget *RosterCard::buildSessionTag(const ClassSessionSummary &session, QWidget *parent) const
 {
     const QColor colour = parseTimetableColor(session.colour, kSlotAreaSessionGreen);
@@ -188,6 +203,18 @@ QWidget *RosterCard::buildSlotButtons(int index, int count, const std::optional<
     });
     row->addWidget(add);
     return buttons;
+}
+
+QWidget *RosterCard::buildSlotPills(int index, const QList<QVariantMap> &rows, QWidget *parent)
+{
+    auto *pills = new QWidget(parent);
+    pills->setObjectName(QStringLiteral("rosterSlotPills"));
+    auto *wrap = new ActionWrapLayout(pills, false);
+    for (const QVariantMap &row : rows) {
+        if (QWidget *pill = m_inputs.pillBuilder(row, index))
+            wrap->addWidget(pill);
+    }
+    return pills;
 }
 
 QWidget *RosterCard::buildSlots()
@@ -277,10 +304,10 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
     card->setObjectName(QStringLiteral("rosterSlotCard"));
     card->setLiveCount(m_inputs.liveSlotCount);
     card->setLook(slotColour(index, session), fast);
+    const QColor ink = slotInk(index, session);
     const bool current = index == m_inputs.currentSlotIndex;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(current ? 18 : 14, current ? 14 : 10, current ? 18 : 14, current ? 14 : 10);
-    const QColor ink = Qt::white;
 
     // Left: the time, the session tag and the count.
     auto *left = new QWidget(card);
@@ -318,14 +345,7 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
     auto *middleColumn = new QVBoxLayout(middle);
     middleColumn->setContentsMargins(0, 0, 0, 8);
     if (!rows.isEmpty() && m_inputs.pillBuilder) {
-        auto *pills = new QWidget(middle);
-        pills->setObjectName(QStringLiteral("rosterSlotPills"));
-        auto *wrap = new ActionWrapLayout(pills, false);
-        for (const QVariantMap &row : rows) {
-            if (QWidget *pill = m_inputs.pillBuilder(row, index))
-                wrap->addWidget(pill);
-        }
-        middleColumn->addWidget(pills);
+        middleColumn->addWidget(buildSlotPills(index, rows, middle));
     } else {
         middleColumn->addWidget(slotAreaLabel(QStringLiteral("No students scheduled"), QStringLiteral("rosterSlotEmpty"),
                                               middle, ink));
@@ -359,9 +379,9 @@ QWidget *RosterCard::buildSessionView()
     // The session view only shows its slot: learners are moved in the day list.
     card->setAcceptDrops(false);
     card->setLook(slotColour(index, session), preferFastScrollEffects(1));
+    const QColor ink = slotInk(index, session);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 14, 18, 14);
-    const QColor ink = Qt::white;
 
     auto *top = new QHBoxLayout();
     auto *heading = new QVBoxLayout();
@@ -381,14 +401,14 @@ QWidget *RosterCard::buildSessionView()
         heading->addWidget(buildSessionTag(*session, card));
     } else {
         heading->addWidget(slotAreaBadge(QStringLiteral("No session linked yet"), QStringLiteral("rosterNoSessionLinked"),
-                                         card, QColor(0, 0, 0, 70), ink),
+                                         card, slotAreaTint(ink), ink),
                            0, Qt::AlignLeft);
     }
     top->addLayout(heading, 1);
     top->addWidget(buildSlotButtons(index, int(rows.size()), session, card), 0, Qt::AlignTop);
     column->addLayout(top);
     column->addWidget(slotAreaBadge(QStringLiteral("%1/%2 students").arg(rows.size()).arg(m_inputs.capacity),
-                                    QStringLiteral("rosterSlotCount"), card, QColor(0, 0, 0, 70), ink),
+                                    QStringLiteral("rosterSlotCount"), card, slotAreaTint(ink), ink),
                       0, Qt::AlignLeft);
     card->setCurrentMark(mark);
     card->setCurrent(current);
@@ -397,16 +417,10 @@ QWidget *RosterCard::buildSessionView()
         column->addWidget(slotAreaLabel(QStringLiteral("No students scheduled in this session."),
                                         QStringLiteral("rosterSlotEmpty"), card, ink));
     } else if (m_inputs.pillBuilder) {
-        auto *pills = new QWidget(card);
-        pills->setObjectName(QStringLiteral("rosterSlotPills"));
-        auto *wrap = new ActionWrapLayout(pills, false);
-        for (const QVariantMap &row : rows) {
-            if (QWidget *pill = m_inputs.pillBuilder(row, index))
-                wrap->addWidget(pill);
-        }
+        QWidget *pills = buildSlotPills(index, rows, card);
         if (rows.size() > kSlotAreaPillsShown) {
-            wrap->addWidget(slotAreaBadge(QStringLiteral("+%1 more").arg(rows.size() - kSlotAreaPillsShown),
-                                          QStringLiteral("rosterMorePills"), pills, QColor(0, 0, 0, 80), ink));
+            pills->layout()->addWidget(slotAreaBadge(QStringLiteral("+%1 more").arg(rows.size() - kSlotAreaPillsShown),
+                                                     QStringLiteral("rosterMorePills"), pills, slotAreaTint(ink), ink));
         }
         column->addWidget(pills);
     }
