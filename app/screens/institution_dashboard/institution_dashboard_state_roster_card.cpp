@@ -232,6 +232,11 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
     }
     auto *holder = new RosterPillHolder(pill, QVariantMap{{QStringLiteral("slug"), id}, {QStringLiteral("from"), slotIndex}},
                                         std::move(onToggle));
+    const std::optional<QString> avatarText =
+        avatar.isValid() && !avatar.isNull() ? std::optional<QString>(textOf(avatar)) : std::nullopt;
+    holder->setDragImage([id, avatarText, name] {
+        return RosterPillHolder::learnerDragChip(id, avatarText, name);
+    });
     return holder;
 }
 

@@ -4,6 +4,7 @@
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "arcade/players/player_avatar.h"
 #include "platform/routing/navigator.h"
 #include "ui/map_drag_payload.h"
 #include "ui/round_drop_target.h"
@@ -674,23 +675,56 @@ void RosterPillHolder::startDrag()
     QPointer<RosterPillHolder> self(this);
     auto *drag = new QDrag(this);
     drag->setMimeData(MapDragPayload::toMimeData(m_payload));
-    const QPixmap shot = m_pill->grab();
-    QPixmap image(shot.size());
-    image.fill(Qt::transparent);
-    {
+    QPixmap image;
+    if (m_dragImage) {
+        image = m_dragImage();
+    } else {
+        const QPixmap shot = m_pill->grab();
+        image = QPixmap(shot.size());
+        image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setOpacity(0.9);
         painter.drawPixmap(0, 0, shot);
     }
-    const QPixmap shown = image.scaledToHeight(std::min(image.height(), 56), Qt::SmoothTransformation);
-    drag->setPixmap(shown);
-    // Held where the pointer took it.
-    const qreal scale = image.height() > 0 ? qreal(shown.height()) / image.height() : 1.0;
-    drag->setHotSpot((m_pill->mapFrom(this, m_pressAt) * scale));
+    drag->setPixmap(image);
+    // Held where the pointer took it, within the picture.
+    const QPoint at = m_pill->mapFrom(this, m_pressAt);
+    drag->setHotSpot(QPoint(std::clamp(at.x(), 0, std::max(0, image.width() - 1)),
+                            std::clamp(at.y(), 0, std::max(0, image.height() - 1))));
     auto *faded = new QGraphicsOpacityEffect(m_pill);
     faded->setOpacity(0.4);
     m_pill->setGraphicsEffect(faded);
     drag->exec(Qt::MoveAction);
     if (self && self->m_pill)
         self->m_pill->setGraphicsEffect(nullptr);
+}
+
+QPixmap RosterPillHolder::learnerDragChip(const QString &playerKey, const std::optional<QString> &avatar,
+                                          const QString &name)
+{
+    QWidget chip;
+    chip.setObjectName(QStringLiteral("rosterDragChip"));
+    chip.setAttribute(Qt::WA_StyledBackground);
+    chip.setAttribute(Qt::WA_DontShowOnScreen);
+    chip.setStyleSheet(QStringLiteral("#rosterDragChip { background: rgba(40,32,64,235); border-radius: 18px; }"));
+    auto *row = new QHBoxLayout(&chip);
+    row->setContentsMargins(6, 4, 12, 4);
+    row->setSpacing(8);
+    row->addWidget(new PlayerAvatar(playerKey, avatar, name, 28, &chip));
+    auto *label = new QLabel(name, &chip);
+    label->setTextFormat(Qt::PlainText);
+    setTextColour(label, Qt::white);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    row->addWidget(label);
+    chip.adjustSize();
+    const QPixmap shot = chip.grab();
+    QPixmap image(shot.size());
+    image.setDevicePixelRatio(shot.devicePixelRatio());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(0.9);
+    painter.drawPixmap(0, 0, shot);
+    return image;
 }

@@ -240,6 +240,10 @@ public:
 
     QWidget *pill() const { return m_pill; }
     const QVariantMap &dragPayload() const { return m_payload; }
+    // The picture a drag carries; without one, the pill itself at 90 %.
+    void setDragImage(std::function<QPixmap()> image) { m_dragImage = std::move(image); }
+    // A rounded chip with the learner's avatar (28) and name, at 90 % opacity.
+    static QPixmap learnerDragChip(const QString &playerKey, const std::optional<QString> &avatar, const QString &name);
     bool isDraggable() const { return !m_onToggle; }
 
 protected:
@@ -252,6 +256,7 @@ private:
 
     QWidget *m_pill;
     QVariantMap m_payload;
+    std::function<QPixmap()> m_dragImage;
     std::function<void()> m_onToggle;
     QPoint m_pressAt;
     bool m_pressed = false;

@@ -212,6 +212,19 @@ private Q_SLOTS:
         QCOMPARE(RosterCard::formatSessionLevel(text), level);
     }
 
+    void theDragChipCarriesAvatarAndName()
+    {
+        const QPixmap chip = RosterPillHolder::learnerDragChip("kid-1", std::nullopt, "Ana Dlamini");
+        QVERIFY(!chip.isNull());
+        const QImage image = chip.toImage();
+        const qreal ratio = chip.devicePixelRatio();
+        QVERIFY(image.height() / ratio >= 28);
+        QVERIFY(image.width() / ratio > 28 + QFontMetrics(QFont()).horizontalAdvance("Ana"));
+        // The chip is carried at 90 % opacity.
+        const QColor ground = image.pixelColor(image.width() - int(6 * ratio), image.height() / 2);
+        QVERIFY2(ground.alpha() > 200 && ground.alpha() < 235, qPrintable(QString::number(ground.alpha())));
+    }
+
     void fastEffects()
     {
         UiCapabilities::setLowPowerForTesting(false);
