@@ -44,7 +44,7 @@ AdaptiveGlassContainer::Decoration AdaptiveGlassContainer::effectiveDecoration()
     Decoration decoration;
     QColor fill = m_options.fillColor.value_or(Qt::white);
     if (!m_options.fillColor)
-        fill.setAlphaF(UiCapabilities::allowBlur() ? 0.08f : 0.14f);
+        fill.setAlphaF(blurs() ? 0.08f : 0.14f);
     decoration.fill = fill;
     if (m_options.borderColor)
         decoration.border = QPen(*m_options.borderColor, 1);
@@ -110,7 +110,7 @@ void AdaptiveGlassContainer::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = panelPath();
 
-    if (UiCapabilities::allowBlur() && parentWidget() && m_options.blurSigma > 0) {
+    if (blurs() && parentWidget() && m_options.blurSigma > 0) {
         const QRect area = backdropArea();
         if (!area.isEmpty()) {
             const QImage behind = backdrop(area);
@@ -136,10 +136,15 @@ void AdaptiveGlassContainer::resizeEvent(QResizeEvent *event)
     updateMask();
 }
 
+bool AdaptiveGlassContainer::blurs() const
+{
+    return !m_options.followLowPower || UiCapabilities::allowBlur();
+}
+
 void AdaptiveGlassContainer::updateMask()
 {
     // The child is clipped with the panel only where the backdrop is blurred.
-    if (UiCapabilities::allowBlur())
+    if (blurs())
         setMask(QRegion(panelPath().toFillPolygon().toPolygon()));
     else
         clearMask();

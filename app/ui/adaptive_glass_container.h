@@ -34,6 +34,8 @@ public:
         std::optional<QColor> borderColor;
         qreal blurSigma = 12;
         std::optional<Decoration> decoration;
+        // False: blurred even in low-power mode, for the few panels that always want it.
+        bool followLowPower = true;
     };
 
     explicit AdaptiveGlassContainer(QWidget *child, Options options, QWidget *parent = nullptr);
@@ -54,6 +56,7 @@ private:
     QRect backdropArea() const;
     QImage backdrop(const QRect &area) const;
     void updateMask();
+    bool blurs() const;
 
     QWidget *m_child;
     Options m_options;

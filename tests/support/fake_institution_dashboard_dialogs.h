@@ -63,26 +63,27 @@ public:
     QList<AddToSlotRequest> addToSlotRequests;
     QList<std::optional<QStringList>> addToSlotAnswers;
     QList<RosterSlotSessionRequest> slotSessionRequests;
-    QList<std::optional<QString>> slotSessionAnswers;
+    QList<std::optional<RosterSlotSessionChoice>> slotSessionAnswers;
     QList<RosterSpaceLinkRequest> spaceLinkRequests;
-    QList<std::optional<int>> spaceLinkAnswers;
+    QList<std::optional<RosterSpaceLinkChoice>> spaceLinkAnswers;
     QList<RosterTimeRequest> rosterTimeRequests;
     QList<std::optional<RosterTimeValues>> rosterTimeAnswers;
 
     QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                              QList<RosterSlotCandidate> candidates) override
+                                                              QList<RosterSlotCandidate> candidates,
+                                                              std::function<bool(const QString &)>) override
     {
         addToSlotRequests.append({title, remaining, candidates});
         co_return addToSlotAnswers.isEmpty() ? std::nullopt : addToSlotAnswers.takeFirst();
     }
 
-    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override
+    QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) override
     {
         slotSessionRequests.append(request);
         co_return slotSessionAnswers.isEmpty() ? std::nullopt : slotSessionAnswers.takeFirst();
     }
 
-    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
+    QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) override
     {
         spaceLinkRequests.append(request);
         co_return spaceLinkAnswers.isEmpty() ? std::nullopt : spaceLinkAnswers.takeFirst();
@@ -111,5 +112,23 @@ public:
     {
         rosterTimeRequests.append(request);
         co_return rosterTimeAnswers.isEmpty() ? std::nullopt : rosterTimeAnswers.takeFirst();
+    }
+
+    // The special session dialog: what it was opened with, and scripted answers (none once dry).
+    struct SpecialSessionRequest
+    {
+        std::optional<TimetableSpecialSession> initial;
+        std::optional<QString> suggestedStart;
+        QString rosterStart;
+    };
+    QList<SpecialSessionRequest> specialSessionRequests;
+    QList<std::optional<TimetableSpecialSession>> specialSessionAnswers;
+
+    QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(std::optional<TimetableSpecialSession> initial,
+                                                                           std::optional<QString> suggestedStart,
+                                                                           QString rosterStart) override
+    {
+        specialSessionRequests.append({initial, suggestedStart, rosterStart});
+        co_return specialSessionAnswers.isEmpty() ? std::nullopt : specialSessionAnswers.takeFirst();
     }
 };

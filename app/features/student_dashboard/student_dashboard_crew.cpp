@@ -309,7 +309,8 @@ std::optional<QString> sdcrPathSegment(const QString &slug)
 QCoro::Task<> StudentDashboard::openSchedule()
 {
     const QVariantMap row = m_screen->state().student;
-    co_await showCentreStudentSchedule(this, sdcrName(row), nullptr, sdcrText(row, "slug").value_or(QString()));
+    co_await showCentreStudentSchedule(this, sdcrName(row), &centreStudentScheduleProvider(),
+                                       sdcrText(row, "slug").value_or(QString()));
 }
 
 QCoro::Task<> StudentDashboard::openSchoolReports()

@@ -1,34 +1,254 @@
 #include "features/zentaro_student/centre_student_schedule.h"
 
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "features/schedule/parent_centre_schedule_repository.h"
+#include "session/session_scope_changes.h"
+
 #include <QBoxLayout>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
+
+namespace {
+QLabel *scheduleLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+ParentCentreScheduleRepository &centreStudentScheduleProvider()
+{
+    static ParentCentreScheduleRepository repository(true);
+    return repository;
+}
+
+CentreStudentSchedule::CentreStudentSchedule(QString learnerName, QString learnerSlug,
+                                             ParentCentreScheduleRepository *repository, QWidget *parent)
+    : QWidget(parent), m_learnerName(std::move(learnerName)), m_learnerSlug(std::move(learnerSlug)),
+      m_repository(repository), m_revision(SessionScopeChanges::revision())
+{
+    setObjectName(QStringLiteral("centreStudentSchedule"));
+    if (!m_repository) {
+        m_ownRepository = std::make_unique<ParentCentreScheduleRepository>(true);
+        m_repository = m_ownRepository.get();
+    }
+    m_column = new QVBoxLayout(this);
+    m_refresh = new QPushButton(QStringLiteral("Refresh schedule"), this);
+    m_refresh->setObjectName(QStringLiteral("scheduleRefresh"));
+    connect(m_refresh, &QPushButton::clicked, this, &CentreStudentSchedule::refresh);
+    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
+            &CentreStudentSchedule::accountChanged);
+    redraw();
+    refresh();
+}
+
+CentreStudentSchedule::~CentreStudentSchedule() = default;
+
+bool CentreStudentSchedule::isCurrent() const
+{
+    return !m_accountChanged && SessionScopeChanges::revision() == m_revision;
+}
+
+void CentreStudentSchedule::setLearnerSlug(const QString &slug)
+{
+    if (slug == m_learnerSlug)
+        return;
+    m_learnerSlug = slug;
+    m_lessons.clear();
+    m_message.clear();
+    m_showingSaved = false;
+    m_loaded = false;
+    refresh();
+}
+
+void CentreStudentSchedule::accountChanged()
+{
+    ++m_loadNumber;
+    m_accountChanged = true;
+    m_loading = false;
+    m_lessons.clear();
+    m_message.clear();
+    m_showingSaved = false;
+    redraw();
+}
+
+void CentreStudentSchedule::refresh()
+{
+    if (!isCurrent())
+        return;
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    redraw();
+    ErrorZone::launch(runLoad(QPointer<CentreStudentSchedule>(this), number), this);
+}
+
+QCoro::Task<> CentreStudentSchedule::runLoad(QPointer<CentreStudentSchedule> self, int number)
+{
+    const QDate from = Clock::now().date();
+    const QDate to = from.addDays(6);
+    const QString learner = self->m_learnerSlug;
+    ParentCentreScheduleRepository *repository = self->m_repository;
+    const auto latest = [&self, number] { return self && self->m_loadNumber == number && self->isCurrent(); };
+
+    const std::optional<ParentCentreSchedule> saved = co_await repository->loadCached(learner, from, to);
+    if (!latest())
+        co_return;
+    if (saved) {
+        self->m_lessons = saved->items;
+        self->m_showingSaved = true;
+        self->redraw();
+    }
+    std::optional<ParentCentreSchedule> fresh;
+    try {
+        fresh = co_await repository->load(learner, from, to);
+    } catch (...) {
+    }
+    if (!latest()) {
+        if (self)
+            Q_EMIT self->loadFinished();
+        co_return;
+    }
+    self->m_loading = false;
+    self->m_loaded = true;
+    if (fresh) {
+        self->m_lessons = fresh->items;
+        self->m_showingSaved = false;
+        self->m_message.clear();
+    } else if (self->m_showingSaved) {
+        self->m_message = QStringLiteral("Showing the saved schedule. Connect to refresh.");
+    } else {
+        self->m_lessons.clear();
+        self->m_message = QStringLiteral("Your centre’s schedule could not refresh.");
+    }
+    self->redraw();
+    Q_EMIT self->loadFinished();
+}
+
+void CentreStudentSchedule::redraw()
+{
+    // The button outlives every drawing; the old drawing leaves at once and goes when control returns.
+    m_refresh->setParent(this);
+    m_refresh->hide();
+    if (m_body) {
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_body);
+    if (!isCurrent()) {
+        column->addWidget(scheduleLabel(QStringLiteral("The active account changed."), QStringLiteral("scheduleAccountChanged"),
+                                        m_body));
+        return;
+    }
+    auto *header = new QHBoxLayout();
+    auto *titles = new QVBoxLayout();
+    QLabel *name = scheduleLabel(m_learnerName, QStringLiteral("scheduleLearner"), m_body);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    titles->addWidget(name);
+    titles->addWidget(scheduleLabel(QStringLiteral("Your centre’s class times. Times are local to your centre."),
+                                    QStringLiteral("scheduleIntro"), m_body));
+    header->addLayout(titles, 1);
+    m_refresh->setParent(m_body);
+    m_refresh->setEnabled(!m_loading && isCurrent());
+    m_refresh->show();
+    header->addWidget(m_refresh, 0, Qt::AlignTop);
+    column->addLayout(header);
+    if (m_loading) {
+        auto *progress = new QProgressBar(m_body);
+        progress->setObjectName(QStringLiteral("scheduleProgress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setMaximumHeight(4);
+        column->addWidget(progress);
+    }
+    if (!m_message.isEmpty())
+        column->addWidget(scheduleLabel(m_message, QStringLiteral("scheduleMessage"), m_body));
+    if (m_showingSaved) {
+        column->addWidget(scheduleLabel(QStringLiteral("Saved schedule · last available on this device"),
+                                        QStringLiteral("scheduleSaved"), m_body));
+    }
+    if (m_loaded && m_lessons.isEmpty() && m_message.isEmpty())
+        column->addWidget(scheduleLabel(QStringLiteral("No classes scheduled."), QStringLiteral("scheduleEmpty"), m_body));
+    const QLocale locale;
+    const QColor primary = palette().color(QPalette::Highlight);
+    for (const ParentCentreLesson &lesson : std::as_const(m_lessons)) {
+        auto *row = new QWidget(m_body);
+        row->setObjectName(QStringLiteral("scheduleLesson"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 4, 0, 4);
+        auto *clock = new QLabel(row);
+        clock->setObjectName(QStringLiteral("scheduleLessonClock"));
+        clock->setFixedSize(14, 14);
+        clock->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }")
+                                 .arg(lesson.classSessionColour.value_or(primary).name()));
+        line->addWidget(clock, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout();
+        texts->addWidget(scheduleLabel(locale.dayName(lesson.day.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" · ")
+                                           + lesson.displayTime(),
+                                       QStringLiteral("scheduleLessonWhen"), row));
+        texts->addWidget(scheduleLabel(lesson.classSessionName.isEmpty() ? QStringLiteral("Scheduled session")
+                                                                         : lesson.classSessionName,
+                                       QStringLiteral("scheduleLessonSession"), row));
+        if (!lesson.teachingSpaceName.isEmpty())
+            texts->addWidget(scheduleLabel(lesson.teachingSpaceName, QStringLiteral("scheduleLessonRoom"), row));
+        line->addLayout(texts, 1);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+}
 
 QCoro::Task<> showCentreStudentSchedule(QWidget *context, QString learnerName, ParentCentreScheduleRepository *repository,
                                         QString learnerSlug)
 {
-    Q_UNUSED(repository)
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("centre-student-schedule"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(learnerName);
+    dialog->setWindowTitle(QStringLiteral("Weekly schedule"));
     dialog->setProperty("learnerSlug", learnerSlug);
+    if (QWidget *window = context ? context->window() : nullptr) {
+        dialog->setMaximumSize(std::min(700, window->width() - 32), int(window->height() * 0.85));
+        dialog->resize(dialog->maximumSize());
+    }
     auto *column = new QVBoxLayout(dialog);
-    auto *name = new QLabel(learnerName, dialog);
-    name->setObjectName(QStringLiteral("schedule-learner"));
-    name->setTextFormat(Qt::PlainText);
-    QFont bold = name->font();
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *header = new QHBoxLayout();
+    auto *title = new QLabel(QStringLiteral("Weekly schedule"), dialog);
+    title->setObjectName(QStringLiteral("schedule-title"));
+    QFont bold = title->font();
     bold.setBold(true);
-    name->setFont(bold);
-    column->addWidget(name);
-    auto *close = new QPushButton(QStringLiteral("Close"), dialog);
+    title->setFont(bold);
+    header->addWidget(title, 1);
+    auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("schedule-close"));
-    column->addWidget(close, 0, Qt::AlignRight);
-    QObject::connect(close, &QPushButton::clicked, dialog.data(), &QDialog::accept);
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Close schedule"));
+    close->setAccessibleName(QStringLiteral("Close schedule"));
+    QObject::connect(close, &QToolButton::clicked, dialog.data(), &QDialog::accept);
+    header->addWidget(close);
+    column->addLayout(header);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new CentreStudentSchedule(learnerName, learnerSlug, repository));
+    column->addWidget(scroll, 1);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

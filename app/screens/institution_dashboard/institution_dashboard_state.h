@@ -10,6 +10,7 @@
 #include "features/affiliated/institution_dashboard/roster/roster_view_mode.h"
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_preview.h"
 #include "features/affiliated/institution_dashboard/timetable/institution_timetable_controller.h"
+#include "features/affiliated/institution_dashboard/timetable/session_usage_sheet.h"
 #include "features/affiliated/institution_dashboard/timetable/timetable_session_sheets.h"
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/push_inbox_binding.h"
@@ -406,6 +407,13 @@ public:
     QCoro::Task<> openRosterTeachingSpaceLinkSheet();
     QCoro::Task<> saveRosterTeachingSpaceLink(InstitutionTimetableState state, TeachingSpaceSummary space);
     QCoro::Task<> openRosterTimeSheet();
+    // The special session dialog for an edit or, without a session, an addition starting at the
+    // suggestion; none when cancelled.
+    QCoro::Task<std::optional<TimetableSpecialSession>> openSpecialSessionEditor(
+        std::optional<TimetableSpecialSession> initial = std::nullopt, std::optional<QString> suggestedStart = std::nullopt);
+    // Where the next special session of the shown day would start for the profile: after the
+    // latest special session, at the first slot that does not start before it ends plus one slot.
+    QString suggestNextSpecialSessionStart(const TimetableProfile &profile) const;
 
     // ---- Class-session and teaching-space sheets ----
     struct SessionSheetOptions
@@ -439,6 +447,42 @@ public:
     // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
     QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
     static QColor parseHexColor(const QString &text);
+
+    // ---- The timetable setup sheet, the roster's default session and session usage ----
+    // The setup sheet now open over the dashboard, or null.
+    QWidget *timetablePopupSheet() const { return m_timetablePopupSheet.data(); }
+    // Makes the session the roster's default: the roster profile saved with the session's values
+    // and the linked space's, its timing applied without a roster reload.
+    QCoro::Task<> setRosterDefaultSession(ClassSessionSummary session);
+    // Where the session is used: the profiles' slot assignments and the device's roster rows.
+    // A failing device lookup is logged and leaves the assignments.
+    QCoro::Task<QList<SessionUsageEntry>> collectSessionUsage(ClassSessionSummary session);
+    // Collects the session's usage and shows it in the usage sheet.
+    QCoro::Task<> openSessionUsageSheet(ClassSessionSummary session);
+
+    // ---- Deleting class sessions and teaching spaces ----
+    // Asks, naming what still refers to the record, deletes it on the node API and clears it from
+    // the timetable profiles and this device's roster. Failures after the question are shown, not
+    // passed on.
+    QCoro::Task<> deleteSession(ClassSessionSummary session);
+    QCoro::Task<> deleteTeachingSpace(TeachingSpaceSummary space);
+    // The questions' texts for the counts of what refers to the record.
+    static QString sessionDeleteMessage(qint64 profiles, qint64 rows);
+    static QString teachingSpaceDeleteMessage(qint64 rows);
+    // "Cancel" or a dark-red "Delete"; no once the dashboard is gone.
+    QCoro::Task<bool> confirmTimetableDelete(QString message, QString title);
+    // Rows of this device's roster with that session or space; 0 for a blank slug or a failed read.
+    QCoro::Task<qint64> countLocalScheduleRowsForSession(QString slug);
+    QCoro::Task<qint64> countLocalScheduleRowsForTeachingSpace(QString slug);
+    // The referring profiles, saved one after another: the deleted session's assignments dropped,
+    // and a profile of that session moved to another session of its space (else a blank one).
+    QCoro::Task<> clearDeletedSessionFromProfiles(ClassSessionSummary session);
+    // The session taken off this device's roster rows; the learners stay booked.
+    QCoro::Task<> clearDeletedSessionFromLocalSchedule(ClassSessionSummary session);
+    // The space's profiles saved without the space, its session and its assignments.
+    QCoro::Task<> clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space);
+    // The space's day markers and roster rows removed together, in one transaction.
+    QCoro::Task<> clearDeletedTeachingSpaceFromLocalSchedule(TeachingSpaceSummary space);
     // ---- Slot class sessions and the guardians' attendance replies ----
     // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
     // characters than A-Z, a-z, 0-9 made one "_".
@@ -575,6 +619,8 @@ Q_SIGNALS:
     void catchupTabInvalidated();
     // The clock moved while the roster shows today: only the current-slot mark needs redrawing.
     void rosterClockChanged();
+    // The last running roster save ended (its background reload of the day starts next).
+    void rosterSavesSettled();
 
     // The crash tests' child process runs the roster and catch-up saves without a page.
     friend struct CentreChangeFlows;
@@ -832,6 +878,23 @@ private:
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
     void openTimetablePopupSheet();
+    QPointer<QWidget> m_timetablePopupSheet;
+    QCoro::Task<qint64> countLocalScheduleRows(QString column, QString slug, QString failure);
+    // The centre's stored ids and `slug`, bound in that order after "franchise_id IN (`in`)"; none
+    // when no id is known. The schedule's write schema is made sure of first.
+    struct ScheduleSlugFilter
+    {
+        SqliteDatabase database;
+        QString in;
+        QVariantList args;
+    };
+    static QCoro::Task<std::optional<ScheduleSlugFilter>> scheduleSlugFilter(SqliteDatabase database,
+                                                                             QStringList fallbacks, QString slug);
+    // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
+    // `doneText`, else "Deleted <name>" + `partialText` + the error once deleted, or "Failed to
+    // delete <name>: <error>".
+    QCoro::Task<> runTimetableDelete(QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
+                                     std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.

@@ -1,5 +1,6 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
@@ -97,8 +98,6 @@ void InstitutionDashboardState::setRosterStatusText(const std::optional<QString>
     m_rosterStatusText = text;
     Q_EMIT changed();
 }
-
-void InstitutionDashboardState::openTimetablePopupSheet() {}
 
 QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
 {
@@ -233,6 +232,11 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
     }
     auto *holder = new RosterPillHolder(pill, QVariantMap{{QStringLiteral("slug"), id}, {QStringLiteral("from"), slotIndex}},
                                         std::move(onToggle));
+    const std::optional<QString> avatarText =
+        avatar.isValid() && !avatar.isNull() ? std::optional<QString>(textOf(avatar)) : std::nullopt;
+    holder->setDragImage([id, avatarText, name] {
+        return RosterPillHolder::learnerDragChip(id, avatarText, name);
+    });
     return holder;
 }
 
@@ -381,13 +385,26 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
         if (self)
             self->focusCurrentRosterSession(state);
     };
-    inputs.onAddToSlot = [self](int slotIndex) {
-        if (self)
-            ErrorZone::launch(self->openAddToSlotDialog(slotIndex), self);
+    // A failing dialog of a slot is logged, not shown.
+    const auto logged = [](QCoro::Task<> task, QString what) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            qCWarning(lcRoster).noquote() << QStringLiteral("💥 %1 failed: ").arg(what)
+                                                 + describeError(std::current_exception());
+        }
     };
-    inputs.onSetSlotSession = [self](int slotIndex) {
+    inputs.onAddToSlot = [self, logged](int slotIndex) {
         if (self)
-            ErrorZone::launch(self->openSlotSessionSheet(slotIndex), self);
+            ErrorZone::launch(logged(self->openAddToSlotDialog(slotIndex), QStringLiteral("openAddToSlotDialog")), self);
+    };
+    inputs.onSetSlotSession = [self, logged](int slotIndex) {
+        if (self)
+            ErrorZone::launch(logged(self->openSlotSessionSheet(slotIndex), QStringLiteral("openAssignSessionDialog")),
+                              self);
+    };
+    inputs.liveSlotCount = [self](int slotIndex) {
+        return self ? int(self->slotAssignments().value(slotIndex).size()) : 0;
     };
     inputs.onMoveStudent = [self](const QString &id, int from, int to) {
         if (self)

@@ -78,7 +78,10 @@ struct QueuedScheduleDay
 void InstitutionDashboardState::rosterSaveEnded()
 {
     endRosterSave();
-    if (m_pendingRosterSaves == 0 && isMounted())
+    if (m_pendingRosterSaves != 0)
+        return;
+    Q_EMIT rosterSavesSettled();
+    if (isMounted())
         ErrorZone::launch(loadRoster(false, false, true), this);
 }
 

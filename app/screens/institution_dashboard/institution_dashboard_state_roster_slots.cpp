@@ -7,6 +7,7 @@
 #include "database/db_values.h"
 #include "database/db_write_lock.h"
 #include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
 #include "utils/json_read.h"
@@ -54,7 +55,14 @@ QCoro::Task<> InstitutionDashboardState::openAddToSlotDialog(int slotIndex)
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<QStringList> chosen = co_await shown->addStudentsToSlot(title, remaining, candidates);
+    const auto bookedElsewhere = [self, slotIndex](const QString &id) {
+        if (!self)
+            return false;
+        const auto found = self->m_studentSlotIndex.constFind(id);
+        return found != self->m_studentSlotIndex.constEnd() && *found != slotIndex;
+    };
+    const std::optional<QStringList> chosen =
+        co_await shown->addStudentsToSlot(title, remaining, candidates, bookedElsewhere);
     if (!self || !chosen || !isMounted())
         co_return;
     co_await assignStudentsToSlot(slotIndex, chosen->mid(0, remaining));
@@ -154,10 +162,26 @@ QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<QString> chosen = co_await shown->chooseSlotSession(request);
+    const std::optional<RosterSlotSessionChoice> chosen = co_await shown->chooseSlotSession(request);
     if (!self || !chosen || !isMounted())
         co_return;
-    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, *chosen);
+    if (!chosen->createSession) {
+        co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, chosen->slug);
+        co_return;
+    }
+    // A new session for the slot, named and coded after its clock text; once made it is the slot's.
+    auto created = std::make_shared<std::optional<QString>>();
+    SessionSheetOptions options;
+    options.initialTeachingSpaceSlug = space->slug;
+    options.initialDurationMinutes = m_rosterSlotLength;
+    options.initialName = QStringLiteral("Session ") + request.slotLabel;
+    options.initialCode = QString(request.slotLabel).remove(QLatin1Char(':'));
+    options.initialColour = space->colour;
+    options.onCreated = [created](const ClassSessionSummary &session) { *created = session.slug; };
+    co_await openSessionSheet(std::move(options));
+    if (!self || !*created || !isMounted())
+        co_return;
+    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, **created);
 }
 
 QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex,
@@ -250,10 +274,23 @@ QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
     QPointer<InstitutionDashboardState> self(this);
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    const std::optional<int> chosen = co_await shown->chooseTeachingSpace(request);
-    if (!self || !chosen || *chosen < 0 || *chosen >= request.spaces.size() || !isMounted())
+    const std::optional<RosterSpaceLinkChoice> chosen = co_await shown->chooseTeachingSpace(request);
+    if (!self || !chosen || !isMounted())
         co_return;
-    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(*chosen));
+    if (chosen->createSpace) {
+        auto created = std::make_shared<std::optional<TeachingSpaceSummary>>();
+        TeachingSpaceSheetOptions options;
+        options.onCreated = [created](const TeachingSpaceSummary &space) { *created = space; };
+        co_await openTeachingSpaceSheet(std::move(options));
+        if (!self || !*created || !isMounted())
+            co_return;
+        // Linked with the timetable as it is once the space exists.
+        co_await saveRosterTeachingSpaceLink(timetableState(), **created);
+        co_return;
+    }
+    if (chosen->index < 0 || chosen->index >= request.spaces.size())
+        co_return;
+    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(chosen->index));
 }
 
 QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(InstitutionTimetableState state,
@@ -314,8 +351,29 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
     if (profile) {
         request.startTime = profile->startTime;
         request.durationMinutes = profile->durationMinutes;
+        request.colour = profile->classSessionColour;
+        request.specialSessions = sortSpecialSessions(profile->specialSessions);
     }
     QPointer<InstitutionDashboardState> self(this);
+    // The suggestion reads the sheet's values as they stand, saved or not.
+    request.suggestNextStart = [self, fallbackLength = request.durationMinutes](const RosterTimeValues &draft) {
+        if (!self)
+            return draft.startTime;
+        const InstitutionTimetableState now = self->timetableState();
+        TimetableProfileChanges changes;
+        changes.classSessionColour = draft.colour;
+        changes.durationMinutes = draft.durationMinutes > 0 ? draft.durationMinutes : fallbackLength;
+        changes.specialSessions = draft.specialSessions;
+        changes.startTime = draft.startTime;
+        return self->suggestNextSpecialSessionStart(
+            self->profileForSaving(now, self->activeRosterProfileId(now), std::move(changes)));
+    };
+    request.editSpecialSession = [self](std::optional<TimetableSpecialSession> initial,
+                                        std::optional<QString> suggestion) -> QCoro::Task<std::optional<TimetableSpecialSession>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await self->openSpecialSessionEditor(std::move(initial), std::move(suggestion));
+    };
     dialogs();
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
     const std::optional<RosterTimeValues> values = co_await shown->editRosterTime(request);
@@ -326,6 +384,8 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
         TimetableProfileChanges changes;
         changes.startTime = values->startTime;
         changes.durationMinutes = values->durationMinutes;
+        changes.classSessionColour = values->colour;
+        changes.specialSessions = values->specialSessions;
         const TimetableProfile saved = co_await saveTimetableProfile(
             profileForSaving(now, activeRosterProfileId(now), changes));
         if (self)
@@ -334,4 +394,34 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
         if (self && isMounted())
             showDashboardSnackBar(QStringLiteral("Failed to save roster time: ") + describeError(std::current_exception()));
     }
+}
+
+QCoro::Task<std::optional<TimetableSpecialSession>> InstitutionDashboardState::openSpecialSessionEditor(
+    std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart)
+{
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    co_return co_await shown->editSpecialSession(std::move(initial), std::move(suggestedStart), m_rosterStartTime);
+}
+
+QString InstitutionDashboardState::suggestNextSpecialSessionStart(const TimetableProfile &profile) const
+{
+    const qint64 length = clampRosterSlotLength(profile.durationMinutes);
+    const QList<QDateTime> starts = buildDaySlots(m_selectedDay, profile);
+    if (starts.isEmpty())
+        return normalizeRosterStartTime(profile.startTime);
+    const QList<RosterSpecialSessionAt> specials = specialSessionsForDay(m_selectedDay, profile);
+    if (specials.isEmpty())
+        return rosterClockLabel(starts.first().addSecs(length * 60));
+    QDateTime latestEnd;
+    for (const RosterSpecialSessionAt &special : specials) {
+        const QDateTime end = special.start.addSecs(special.session.durationMinutes * 60);
+        if (!latestEnd.isValid() || end > latestEnd)
+            latestEnd = end;
+    }
+    for (const QDateTime &slot : starts) {
+        if (slot >= latestEnd)
+            return rosterClockLabel(slot.addSecs(length * 60));
+    }
+    return rosterClockLabel(latestEnd);
 }

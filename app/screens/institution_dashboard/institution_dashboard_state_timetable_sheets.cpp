@@ -3,10 +3,15 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
+#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "features/affiliated/institution_dashboard/timetable/timetable_popup_sheet.h"
 #include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "ui/overlay_sheet.h"
+#include "utils/json_read.h"
 
 // The class-session and teaching-space sheets: the values they open with, and their saves through
-// the centre's timetable controller.
+// the centre's timetable controller; the timetable setup sheet, the roster's default session and
+// where a session is used.
 
 namespace {
 // The roster timing profile, else the active one.
@@ -156,4 +161,143 @@ QCoro::Task<> InstitutionDashboardState::openTeachingSpaceSheet(TeachingSpaceShe
         if (self && isMounted())
             showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ") + describeError(std::current_exception()));
     }
+}
+
+void InstitutionDashboardState::openTimetablePopupSheet()
+{
+    if (m_timetablePopupSheet)
+        return;
+    QPointer<InstitutionDashboardState> self(this);
+    const auto onState = [self](auto operation) {
+        return [self, operation](auto... args) -> QCoro::Task<> {
+            if (self)
+                co_await (self.data()->*operation)(args...);
+        };
+    };
+    TimetablePopupActions actions;
+    actions.addTeachingSpace = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->openTeachingSpaceSheet();
+    };
+    actions.addSession = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->openSessionSheet();
+    };
+    actions.refresh = [self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        if (InstitutionTimetableController *controller = self->timetableController())
+            co_await controller->refreshTeachingSpacesAndSessionsFromCloud();
+    };
+    actions.editTeachingSpace = [self](TeachingSpaceSummary space) -> QCoro::Task<> {
+        if (self)
+            co_await self->openTeachingSpaceSheet({.initialSpace = space});
+    };
+    actions.editSession = [self](ClassSessionSummary session) -> QCoro::Task<> {
+        if (self)
+            co_await self->openSessionSheet({.initialSession = session});
+    };
+    actions.deleteTeachingSpace = onState(&InstitutionDashboardState::deleteTeachingSpace);
+    actions.deleteSession = onState(&InstitutionDashboardState::deleteSession);
+    actions.openSessionUsage = onState(&InstitutionDashboardState::openSessionUsageSheet);
+    actions.setDefaultSession = onState(&InstitutionDashboardState::setRosterDefaultSession);
+
+    auto *content = new InstitutionTimetablePopupSheet(m_franchiseId, timetableController(), std::move(actions));
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(pageWidget(), content, QString());
+    if (!sheet)
+        return;
+    // The setup sheet draws its own header.
+    for (const char *name : {"overlay-sheet-title", "overlay-sheet-close"}) {
+        if (QWidget *part = sheet->findChild<QWidget *>(QLatin1String(name)))
+            part->hide();
+    }
+    sheet->setHeightFraction(InstitutionTimetablePopupSheet::kHeightShare, InstitutionTimetablePopupSheet::kHeightShare,
+                             InstitutionTimetablePopupSheet::kHeightShare);
+    QObject::connect(content, &InstitutionTimetablePopupSheet::closeRequested, sheet, &OverlaySheet::dismiss);
+    m_timetablePopupSheet = content;
+}
+
+QCoro::Task<> InstitutionDashboardState::setRosterDefaultSession(ClassSessionSummary session)
+{
+    const InstitutionTimetableState state = timetableState();
+    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    TimetableProfileChanges changes;
+    changes.startTime = profile ? profile->startTime : m_rosterStartTime;
+    changes.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
+    changes.specialSessions = profile ? profile->specialSessions : QList<TimetableSpecialSession>();
+    changes.slotSessionAssignments = profile ? profile->slotSessionAssignments : QMap<QString, QString>();
+    if (profile)
+        changes.therapistSlug = profile->therapistSlug;
+    changes.teachingSpaceSlug = session.teachingSpaceSlug;
+    if (const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state)) {
+        changes.teachingSpaceName = space->name;
+        changes.teachingSpaceCapacity = space->capacity;
+        changes.teachingSpaceColour = space->colour;
+    }
+    changes.classSessionSlug = session.slug;
+    changes.classSessionName = session.name;
+    changes.classSessionCode = session.code;
+    changes.classSessionColour = session.colour;
+    changes.languageKey = session.language;
+    changes.levelCode = session.levelCode;
+    QPointer<InstitutionDashboardState> self(this);
+    const TimetableProfile saved =
+        co_await saveTimetableProfile(profileForSaving(state, activeRosterProfileId(state), std::move(changes)));
+    if (!self)
+        co_return;
+    co_await applyRosterTimingFromProfile(saved, false);
+    if (self && isMounted())
+        showDashboardSnackBar(QStringLiteral("Default session set to ") + session.name);
+}
+
+QCoro::Task<QList<SessionUsageEntry>> InstitutionDashboardState::collectSessionUsage(ClassSessionSummary session)
+{
+    const InstitutionTimetableState state = timetableState();
+    SessionUsageCollector usage(state.dedupedTeachingSpaces());
+    usage.addProfileAssignments(state.profiles, session);
+    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QString slug = session.slug.trimmed();
+    try {
+        const SqliteDatabase database = co_await m_facade->database();
+        co_await ensureScheduleWriteSchema(database);
+        const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+        if (!ids.isEmpty()) {
+            QVariantList args;
+            for (const QString &id : ids)
+                args.append(id);
+            args.append(slug);
+            const QList<QVariantMap> rows = co_await database.rawQuery(
+                QStringLiteral("SELECT day, week_day, slot, COALESCE(teaching_space_slug, '') AS teaching_space_slug, "
+                               "COUNT(*) AS student_count FROM schedule WHERE franchise_id IN (%1) "
+                               "AND COALESCE(class_session_slug, '') = ? "
+                               "GROUP BY day, week_day, slot, COALESCE(teaching_space_slug, '') "
+                               "ORDER BY day ASC, slot ASC")
+                    .arg(sqlPlaceholders(ids.size())),
+                args);
+            for (const QVariantMap &row : rows) {
+                QString day = textOf(row.value(QStringLiteral("day")));
+                if (day.isEmpty())
+                    day = textOf(row.value(QStringLiteral("week_day")));
+                bool counted = false;
+                const qint64 count = row.value(QStringLiteral("student_count")).toLongLong(&counted);
+                usage.addUsage(day, textOf(row.value(QStringLiteral("slot"))),
+                               textOf(row.value(QStringLiteral("teaching_space_slug"))), counted ? count : 0);
+            }
+        }
+    } catch (...) {
+        qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ session usage lookup failed: ")
+                                                  + describeError(std::current_exception());
+    }
+    co_return usage.entries();
+}
+
+QCoro::Task<> InstitutionDashboardState::openSessionUsageSheet(ClassSessionSummary session)
+{
+    QPointer<InstitutionDashboardState> self(this);
+    const QList<SessionUsageEntry> entries = co_await collectSessionUsage(session);
+    if (!self || !isMounted())
+        co_return;
+    auto *content = new SessionUsageSheet(session, entries);
+    if (OverlaySheet *sheet = OverlaySheet::showBottomSheet(pageWidget(), content, QStringLiteral("Session usage")))
+        sheet->setHeightFraction(0.7, 0.4, 1.0);
 }

@@ -2,6 +2,8 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
+#include "features/schedule/parent_centre_schedule_repository.h"
+#include "features/zentaro_student/centre_student_schedule.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/learning/school_progress_screen.h"
@@ -10,6 +12,7 @@
 #include "repositories/gateway_parent_repository.h"
 
 #include <QJsonArray>
+#include <QToolButton>
 
 namespace {
 
@@ -291,8 +294,13 @@ private Q_SLOTS:
         clickTile(dashboard, "crew-schedule");
         QDialog *schedule = nullptr;
         QTRY_VERIFY((schedule = dashboard->findChild<QDialog *>(QStringLiteral("centre-student-schedule"))) && schedule->isVisible());
-        QCOMPARE(schedule->findChild<QLabel *>(QStringLiteral("schedule-learner"))->text(), QStringLiteral("Ana"));
-        QTest::mouseClick(schedule->findChild<QPushButton *>(QStringLiteral("schedule-close")), Qt::LeftButton);
+        QCOMPARE(schedule->findChild<QLabel *>(QStringLiteral("scheduleLearner"))->text(), QStringLiteral("Ana"));
+        // The learner's week is read with the centre's access.
+        auto *sheet = schedule->findChild<CentreStudentSchedule *>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->repository(), &centreStudentScheduleProvider());
+        QVERIFY(sheet->repository()->centreAccess());
+        QTest::mouseClick(schedule->findChild<QToolButton *>(QStringLiteral("schedule-close")), Qt::LeftButton);
         settle();
     }
 

@@ -221,6 +221,13 @@ private Q_SLOTS:
         QCOMPARE(dialog.shownBoxes().size(), 1);
         QCOMPARE(dialog.shownBoxes().first()->property("learnerId").toString(), QStringLiteral("kid-x"));
 
+        // A learner booked in another slot since the dialog opened says so when the list is drawn.
+        dialog.searchField()->clear();
+        dialog.setBookedElsewhere([](const QString &id) { return id == QLatin1String("kid-x") || id == "in-0"; });
+        QCOMPARE(dialog.boxFor("kid-x")->text(), QStringLiteral("Xolani\nkid-x ? already scheduled"));
+        QCOMPARE(dialog.boxFor("kid-y")->text(), QStringLiteral("Yusuf\nkid-y"));
+        QCOMPARE(dialog.boxFor("in-0")->text(), QStringLiteral("Ina\nin-0"));
+
         RosterAddToSlotDialog full(QStringLiteral("Add students • 08:00"), 0, {{"in-0", "Ina", true}});
         QVERIFY(full.addButton()->isEnabled());
         QVERIFY(full.chosenIds().isEmpty());
@@ -342,7 +349,7 @@ private Q_SLOTS:
         QFETCH(QString, minutes);
         QFETCH(QString, startError);
         QFETCH(QString, minutesError);
-        RosterTimePanel panel({std::nullopt, "08:00", 45});
+        RosterTimePanel panel(RosterTimeRequest{});
         QSignalSpy saved(&panel, &RosterTimePanel::saved);
         panel.show();
         panel.startField()->clear();
@@ -368,7 +375,7 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"08:30", 30}};
+        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"08:30", 30, "#5FBF3F", {}}};
         awaitTask(state->openRosterTimeSheet());
         QCOMPARE(m_dialogs->rosterTimeRequests.first().startTime, QStringLiteral("08:00"));
         QVERIFY(!m_dialogs->rosterTimeRequests.first().spaceName);
@@ -380,7 +387,7 @@ private Q_SLOTS:
         // A save that fails says so.
         fixture().backend().overrideRoute("PUT", kEditingProfiles + "/roster_time",
                                           FakeReply::json(QJsonObject{{"item", QJsonObject{{"specialSessions", "none"}}}}));
-        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30}};
+        m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30, "#5FBF3F", {}}};
         awaitTask(state->openRosterTimeSheet());
         QVERIFY(fixture().navigator().snackBarMessage().startsWith(QStringLiteral("Failed to save roster time: ")));
         QCOMPARE(state->rosterStartTime(), QStringLiteral("08:30"));

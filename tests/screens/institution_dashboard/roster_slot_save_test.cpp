@@ -14,10 +14,13 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "sync/node_sync_service.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +31,23 @@ const QString kSyncDay = QStringLiteral("/v1/app/schedule/sync-day");
 QCoro::Task<> noSaveReloadAfterLearners()
 {
     co_return;
+}
+
+// Runs the event loop until `done` holds, looking again each time the dashboard says its roster
+// changed or its saves settled. The bound only ends a stuck test; a slow machine just waits longer.
+bool waitForRoster(InstitutionDashboardState *state, const std::function<bool()> &done)
+{
+    QDeadlineTimer bound(std::chrono::minutes(2));
+    while (!done()) {
+        if (bound.hasExpired())
+            return false;
+        QEventLoop loop;
+        QObject::connect(state, &InstitutionDashboardState::changed, &loop, &QEventLoop::quit);
+        QObject::connect(state, &InstitutionDashboardState::rosterSavesSettled, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(bound.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 QCoro::Task<> holdDatabase(SharedResult<> release)
@@ -153,8 +173,9 @@ private Q_SLOTS:
         const int slot = slotOf(state, "08:00");
         QVERIFY(slot >= 0);
         state->removeStudentFromSlot(slot, "kid-a");
-        QTRY_COMPARE(posted().size(), 1);
-        QTRY_COMPARE(state->pendingRosterSaves(), 0);
+        // The day goes out inside the save.
+        QVERIFY(waitForRoster(state, [state] { return state->pendingRosterSaves() == 0; }));
+        QCOMPARE(posted().size(), 1);
         QCOMPARE(stored("2025-03-10"), QStringList{"08:45 kid-b"});
         QCOMPARE(marker("2025-03-10").toInt(), 1);
         const QJsonObject body = posted().first();
@@ -233,8 +254,7 @@ private Q_SLOTS:
         state->removeStudentFromSlot(slot, "kid-a");
         state->removeStudentFromSlot(slot, "kid-b");
         QCOMPARE(state->pendingRosterSaves(), 2);
-        QTRY_COMPARE(state->pendingRosterSaves(), 0);
-        QTRY_VERIFY(!state->rosterLoading());
+        QVERIFY(waitForRoster(state, [state] { return state->pendingRosterSaves() == 0 && !state->rosterLoading(); }));
         // One background reload for the burst.
         QCOMPARE(state->rosterLoadGeneration(), loads + 1);
         QCOMPARE(stored("2025-03-10"), QStringList{"08:00 kid-c"});
@@ -277,9 +297,9 @@ private Q_SLOTS:
         QCoro::Task<bool> saving = state->saveSlotAssignmentsToAws(slotOf(state, "08:00"));
         // The save waits behind the held transaction while the page goes.
         std::optional<bool> answer;
-        ErrorZone::launch([](QCoro::Task<bool> task, std::optional<bool> *into) -> QCoro::Task<> {
+        QCoro::Task<> waiting = [](QCoro::Task<bool> task, std::optional<bool> *into) -> QCoro::Task<> {
             *into = co_await std::move(task);
-        }(std::move(saving), &answer));
+        }(std::move(saving), &answer);
         QPointer<InstitutionDashboardState> guard(state);
         fixture().navigator().replaceAll(new QWidget);
         QTRY_VERIFY(!guard || !guard->isMounted());
@@ -288,7 +308,8 @@ private Q_SLOTS:
             SessionRuntime::bind(nullptr);
         const QString before = fixture().navigator().snackBarMessage();
         release.complete();
-        QTRY_VERIFY(answer.has_value());
+        awaitTask(std::move(waiting));
+        QVERIFY(answer.has_value());
         QCOMPARE(*answer, false);
         QCOMPARE(fixture().navigator().snackBarMessage(), before);
         SessionRuntime::bind(session);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 QCoro::Task<bool> askDashboardQuestion(QPointer<QWidget> parent, QString title, QString text, QString cancelLabel,
-                                       QString okLabel)
+                                       QString okLabel, bool destructive)
 {
     if (!parent)
         co_return false;
@@ -19,6 +19,13 @@ QCoro::Task<bool> askDashboardQuestion(QPointer<QWidget> parent, QString title, 
     box->setMaximumSize(parent->window()->size() * 0.9);
     box->addButton(cancelLabel, QMessageBox::RejectRole);
     QPushButton *ok = box->addButton(okLabel, QMessageBox::AcceptRole);
+    if (destructive) {
+        ok->setObjectName(QStringLiteral("dashboardConfirmDestructive"));
+        box->setStyleSheet(QStringLiteral("QMessageBox { background: #1E1B26; } QMessageBox QLabel { color: white; }"
+                                          " QPushButton { padding: 6px 14px; border-radius: 10px; }"
+                                          " QPushButton#dashboardConfirmDestructive { background: #8B1A1A;"
+                                          " color: white; font-weight: 700; }"));
+    }
     SharedResult<bool> answer;
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [answer, ok](QAbstractButton *button) mutable { answer.complete(button == ok); });

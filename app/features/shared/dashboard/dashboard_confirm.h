@@ -17,9 +17,10 @@ public:
 };
 
 // The question as a window-modal message box over `parent`'s window (no when `parent` is gone),
-// opened with open() and awaited through its end, so the event loop keeps running.
+// opened with open() and awaited through its end, so the event loop keeps running. `destructive`
+// draws it dark with the yes button in dark red.
 QCoro::Task<bool> askDashboardQuestion(QPointer<QWidget> parent, QString title, QString text, QString cancelLabel,
-                                       QString okLabel);
+                                       QString okLabel, bool destructive = false);
 
 // The real question over `parent`'s window.
 class WidgetDashboardConfirm : public DashboardConfirm

@@ -4,10 +4,13 @@
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "arcade/players/player_avatar.h"
+#include "platform/routing/navigator.h"
 #include "ui/map_drag_payload.h"
 #include "ui/round_drop_target.h"
 #include "ui/see_through_page.h"
 #include "ui/text_colour.h"
+#include "ui/ui_capabilities.h"
 #include "utils/json_read.h"
 
 #include <QApplication>
@@ -423,114 +426,6 @@ QWidget *RosterCard::buildDropBins()
     return bins;
 }
 
-QWidget *RosterCard::buildSlots()
-{
-    m_slotScroll = new QScrollArea();
-    m_slotScroll->setObjectName(QStringLiteral("rosterSlotScroll"));
-    m_slotScroll->setFrameShape(QFrame::NoFrame);
-    m_slotScroll->setWidgetResizable(true);
-    auto *area = new QWidget();
-    area->setObjectName(QStringLiteral("rosterSlotArea"));
-    auto *column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (m_inputs.viewMode == RosterViewMode::session) {
-        const int focus = shownSessionSlot();
-        if (focus >= 0)
-            column->addWidget(buildSlotCard(focus));
-    } else {
-        for (int index = 0; index < m_inputs.slotStarts.size(); ++index)
-            column->addWidget(buildSlotCard(index));
-    }
-    column->addStretch(1);
-    setSeeThroughPage(m_slotScroll, area);
-    attachAnchor(m_inputs.slotAreaAnchor, area);
-
-    // The highlighted slot: the one running now, else the first shown.
-    QWidget *highlighted = slotCard(m_inputs.currentSlotIndex);
-    if (!highlighted && !m_slotCards.isEmpty())
-        highlighted = m_slotCards.first();
-    if (highlighted)
-        attachAnchor(m_inputs.highlightedSlotAnchor, highlighted);
-
-    const std::shared_ptr<RosterScrollMemory> memory = m_inputs.scroll;
-    QScrollBar *bar = m_slotScroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [bar, memory](int, int maximum) {
-        if (memory->value <= maximum && bar->value() != memory->value)
-            bar->setValue(memory->value);
-    });
-    connect(bar, &QScrollBar::valueChanged, this, [memory](int value) { memory->value = value; });
-    return m_slotScroll;
-}
-
-QWidget *RosterCard::buildSlotCard(int index)
-{
-    const QList<QVariantMap> rows = m_inputs.assignments.value(index);
-    auto *card = new RosterSlotCard(index, int(rows.size()), m_inputs.capacity, m_inputs.onMoveStudent);
-    card->setObjectName(QStringLiteral("rosterSlotCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(8);
-
-    auto *top = new QHBoxLayout();
-    top->setSpacing(8);
-    auto *time = plainLabel(slotRangeLabel(index), card);
-    time->setObjectName(QStringLiteral("rosterSlotTime"));
-    QFont bold = time->font();
-    bold.setBold(true);
-    time->setFont(bold);
-    top->addWidget(time);
-    auto *count = plainLabel(QStringLiteral("%1/%2").arg(rows.size()).arg(m_inputs.capacity), card);
-    count->setObjectName(QStringLiteral("rosterSlotCount"));
-    top->addWidget(count);
-    if (m_inputs.sessionForSlot) {
-        if (const std::optional<ClassSessionSummary> session = m_inputs.sessionForSlot(index)) {
-            const QColor colour = parseTimetableColor(session->colour, QColor(0x5F, 0xBF, 0x3F));
-            auto *chip = plainLabel(session->name, card);
-            chip->setObjectName(QStringLiteral("rosterSlotSession"));
-            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; }")
-                                    .arg(colour.name(), readableForeground(colour).name()));
-            top->addWidget(chip);
-        }
-    }
-    auto *mark = plainLabel(QStringLiteral("Now"), card);
-    mark->setObjectName(QStringLiteral("rosterCurrentSlotMark"));
-    mark->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
-                                       " padding: 2px 8px; font-weight: 700; }"));
-    top->addWidget(mark);
-    card->setCurrentMark(mark);
-    card->setCurrent(index == m_inputs.currentSlotIndex);
-    top->addStretch(1);
-    auto *add = rosterButton(QStringLiteral("Add"), QStringLiteral("rosterSlotAdd"), card);
-    add->setToolTip(QStringLiteral("Add students"));
-    connect(add, &QPushButton::clicked, this, [this, index] {
-        if (m_inputs.onAddToSlot)
-            m_inputs.onAddToSlot(index);
-    });
-    top->addWidget(add);
-    auto *sessionButton = rosterButton(QStringLiteral("Session"), QStringLiteral("rosterSlotSessionButton"), card);
-    sessionButton->setToolTip(QStringLiteral("Class session of this slot"));
-    connect(sessionButton, &QPushButton::clicked, this, [this, index] {
-        if (m_inputs.onSetSlotSession)
-            m_inputs.onSetSlotSession(index);
-    });
-    top->addWidget(sessionButton);
-    column->addLayout(top);
-
-    if (!rows.isEmpty() && m_inputs.pillBuilder) {
-        auto *pills = new QWidget(card);
-        pills->setObjectName(QStringLiteral("rosterSlotPills"));
-        auto *wrap = new ActionWrapLayout(pills, false);
-        for (const QVariantMap &row : rows) {
-            if (QWidget *pill = m_inputs.pillBuilder(row, index))
-                wrap->addWidget(pill);
-        }
-        column->addWidget(pills);
-    }
-    m_slotCards.append(card);
-    return card;
-}
-
 QList<QWidget *> RosterCard::slotCards() const
 {
     QList<QWidget *> cards;
@@ -610,6 +505,13 @@ RosterSlotCard::RosterSlotCard(int slotIndex, int count, int capacity,
     setAcceptDrops(true);
 }
 
+void RosterSlotCard::setLook(const QColor &colour, bool fastEffects)
+{
+    m_colour = colour;
+    m_fastEffects = fastEffects;
+    update();
+}
+
 void RosterSlotCard::setCurrentMark(QWidget *mark)
 {
     m_currentMark = mark;
@@ -659,6 +561,13 @@ void RosterSlotCard::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    // The slot may have filled since the card was drawn.
+    if (m_liveCount && m_liveCount(m_slotIndex) >= m_capacity) {
+        event->ignore();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->showSnackBar(QStringLiteral("This slot is full."), std::chrono::seconds(4));
+        return;
+    }
     event->acceptProposedAction();
     const auto drop = RosterCard::readDrop(*payload);
     // The move rebuilds the roster, and with it this card: hand it over after the drop ends.
@@ -673,18 +582,50 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A light card in the classic look, the look's dark surface in the colourful one: the learner
-    // pills are drawn for that ground.
     const DashboardPalette &look = rosterLook();
-    QColor fill = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
-    fill.setAlpha(m_hovering ? 235 : 200);
+    const qreal radius = m_current ? 20 : 16;
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
-    painter.fillPath(path, fill);
-    const QColor border = m_current    ? QColor(0x00, 0x96, 0x88)
-                          : m_hovering ? QColor(0x67, 0x3A, 0xB7)
-                                       : look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
-    painter.setPen(QPen(border, m_current || m_hovering ? 2.4 : 1));
+    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), radius, radius);
+    if (m_current && !m_fastEffects) {
+        // The purple glow of the slot running now.
+        for (int ring = 3; ring >= 1; --ring) {
+            QPainterPath glow;
+            glow.addRoundedRect(QRectF(rect()).adjusted(2 - ring, 2 - ring, ring - 2, ring - 2), radius + ring, radius + ring);
+            painter.setPen(QPen(QColor(0x9C, 0x27, 0xB0, 40), 2));
+            painter.drawPath(glow);
+        }
+    }
+    // The look's surface, which the learner pills are drawn for, tinted with the card's colour.
+    QColor surface = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
+    surface.setAlpha(m_hovering ? 235 : 205);
+    painter.fillPath(path, surface);
+    QColor tint = m_current ? QColor(0x7E, 0x57, 0xC2) : m_colour;
+    if (tint.isValid()) {
+        if (m_fastEffects) {
+            tint.setAlpha(m_current ? 70 : 45);
+            painter.fillPath(path, tint);
+        } else {
+            QColor start = tint;
+            QColor end = tint;
+            start.setAlpha(m_current ? 85 : 60);
+            end.setAlpha(m_current ? 45 : 25);
+            QLinearGradient fill(0, 0, width(), height());
+            fill.setColorAt(0, start);
+            fill.setColorAt(1, end);
+            painter.fillPath(path, fill);
+        }
+    }
+    QColor border = look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
+    qreal thickness = 1;
+    if (m_current) {
+        border = Qt::white;
+        thickness = 3;
+    }
+    if (m_hovering && !UiCapabilities::lowPowerUiEnabled()) {
+        border = QColor(0x21, 0x96, 0xF3);
+        thickness = 3;
+    }
+    painter.setPen(QPen(border, thickness));
     painter.drawPath(path);
 }
 
@@ -734,20 +675,56 @@ void RosterPillHolder::startDrag()
     QPointer<RosterPillHolder> self(this);
     auto *drag = new QDrag(this);
     drag->setMimeData(MapDragPayload::toMimeData(m_payload));
-    const QPixmap shot = m_pill->grab();
-    QPixmap image(shot.size());
-    image.fill(Qt::transparent);
-    {
+    QPixmap image;
+    if (m_dragImage) {
+        image = m_dragImage();
+    } else {
+        const QPixmap shot = m_pill->grab();
+        image = QPixmap(shot.size());
+        image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setOpacity(0.9);
         painter.drawPixmap(0, 0, shot);
     }
-    drag->setPixmap(image.scaledToHeight(std::min(image.height(), 56), Qt::SmoothTransformation));
-    drag->setHotSpot(QPoint(0, 0));
+    drag->setPixmap(image);
+    // Held where the pointer took it, within the picture.
+    const QPoint at = m_pill->mapFrom(this, m_pressAt);
+    drag->setHotSpot(QPoint(std::clamp(at.x(), 0, std::max(0, image.width() - 1)),
+                            std::clamp(at.y(), 0, std::max(0, image.height() - 1))));
     auto *faded = new QGraphicsOpacityEffect(m_pill);
     faded->setOpacity(0.4);
     m_pill->setGraphicsEffect(faded);
     drag->exec(Qt::MoveAction);
     if (self && self->m_pill)
         self->m_pill->setGraphicsEffect(nullptr);
+}
+
+QPixmap RosterPillHolder::learnerDragChip(const QString &playerKey, const std::optional<QString> &avatar,
+                                          const QString &name)
+{
+    QWidget chip;
+    chip.setObjectName(QStringLiteral("rosterDragChip"));
+    chip.setAttribute(Qt::WA_StyledBackground);
+    chip.setAttribute(Qt::WA_DontShowOnScreen);
+    chip.setStyleSheet(QStringLiteral("#rosterDragChip { background: rgba(40,32,64,235); border-radius: 18px; }"));
+    auto *row = new QHBoxLayout(&chip);
+    row->setContentsMargins(6, 4, 12, 4);
+    row->setSpacing(8);
+    row->addWidget(new PlayerAvatar(playerKey, avatar, name, 28, &chip));
+    auto *label = new QLabel(name, &chip);
+    label->setTextFormat(Qt::PlainText);
+    setTextColour(label, Qt::white);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    row->addWidget(label);
+    chip.adjustSize();
+    const QPixmap shot = chip.grab();
+    QPixmap image(shot.size());
+    image.setDevicePixelRatio(shot.devicePixelRatio());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(0.9);
+    painter.drawPixmap(0, 0, shot);
+    return image;
 }

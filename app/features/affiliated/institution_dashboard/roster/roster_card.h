@@ -76,6 +76,8 @@ public:
         std::function<void()> onRemoveSelected;
         std::function<quint32(const QString &)> tone;
         std::function<std::optional<ClassSessionSummary>(int)> sessionForSlot;
+        // The learners a slot holds now, for a drop onto a card drawn earlier; none: as drawn.
+        std::function<int(int)> liveSlotCount;
         // Taken over by the card; either may be null.
         QWidget *headerControls = nullptr;
         QWidget *headerCaption = nullptr;
@@ -90,6 +92,15 @@ public:
         CoachmarkTarget homeBinAnchor;
         CoachmarkTarget removeBinAnchor;
         CoachmarkTarget highlightedSlotAnchor;
+    };
+
+    // One row of the day list: a slot, or a special session (no slot index) where it falls.
+    struct DisplayRow
+    {
+        int slotIndex = -1;
+        QDateTime start;
+        qint64 minutes = 0;
+        std::optional<TimetableSpecialSession> special;
     };
 
     static constexpr int kCompactBelowWidth = 600;
@@ -112,6 +123,21 @@ public:
     int shownSessionSlot() const;
     // The start and end clock labels of a slot; "No session" outside the day.
     QString slotRangeLabel(int index) const;
+
+    // The day list's rows: the slots and the special sessions that fall on the first slot's
+    // date, by start, a special session first at an equal start; none without slots.
+    QList<DisplayRow> buildDisplayRows() const;
+    // "H:MM" or "HH:MM" with a valid hour and minute, on `date`; none otherwise.
+    static std::optional<QDateTime> specialSessionStart(const TimetableSpecialSession &session, const QDate &date);
+    // "afrikaans-home" → "Afrikaans Home"; "Language" when empty.
+    static QString formatSessionLanguage(const QString &language);
+    // As the language, with words of up to three letters in capitals: "gr-2a" → "GR 2A"; "Level"
+    // when empty.
+    static QString formatSessionLevel(const QString &level);
+    // "name • code • language • level".
+    static QString sessionTagText(const ClassSessionSummary &session);
+    // Low power, or a list of 8 rows or more: cards drop gradients, glows and blur.
+    static bool preferFastScrollEffects(int rowCount);
 
     // The clock moved: only the current-slot mark follows.
     void setCurrentSlotIndex(int index);
@@ -136,7 +162,16 @@ private:
     QWidget *buildSessionNavigator();
     QWidget *buildDropBins();
     QWidget *buildSlots();
-    QWidget *buildSlotCard(int index);
+    QWidget *buildSlotCard(int index, bool fast);
+    QWidget *buildBreakCard(const DisplayRow &row, bool fast);
+    QWidget *buildSessionView();
+    QWidget *buildSessionTag(const ClassSessionSummary &session, QWidget *parent) const;
+    // The pills of the slot's learners, wrapped.
+    QWidget *buildSlotPills(int index, const QList<QVariantMap> &rows, QWidget *parent);
+    QWidget *buildSlotButtons(int index, int count, const std::optional<ClassSessionSummary> &session, QWidget *parent);
+    QColor slotColour(int index, const std::optional<ClassSessionSummary> &session) const;
+    // Black or white, whichever reads on the slot's card.
+    QColor slotInk(int index, const std::optional<ClassSessionSummary> &session) const;
     void buildBody();
     void placeVeil();
     qint64 lengthOf(int index) const;
@@ -169,6 +204,9 @@ public:
     QWidget *currentMark() const { return m_currentMark; }
     void setCurrentMark(QWidget *mark);
     bool dropHovering() const { return m_hovering; }
+    // The card's colour; with fast effects no gradient or glow.
+    void setLook(const QColor &colour, bool fastEffects);
+    void setLiveCount(std::function<int(int)> liveCount) { m_liveCount = std::move(liveCount); }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -183,6 +221,9 @@ private:
     int m_count;
     int m_capacity;
     std::function<void(const QString &, int, int)> m_onMove;
+    std::function<int(int)> m_liveCount;
+    QColor m_colour;
+    bool m_fastEffects = false;
     QWidget *m_currentMark = nullptr;
     bool m_current = false;
     bool m_hovering = false;
@@ -199,6 +240,10 @@ public:
 
     QWidget *pill() const { return m_pill; }
     const QVariantMap &dragPayload() const { return m_payload; }
+    // The picture a drag carries; without one, the pill itself at 90 %.
+    void setDragImage(std::function<QPixmap()> image) { m_dragImage = std::move(image); }
+    // A rounded chip with the learner's avatar (28) and name, at 90 % opacity.
+    static QPixmap learnerDragChip(const QString &playerKey, const std::optional<QString> &avatar, const QString &name);
     bool isDraggable() const { return !m_onToggle; }
 
 protected:
@@ -211,7 +256,26 @@ private:
 
     QWidget *m_pill;
     QVariantMap m_payload;
+    std::function<QPixmap()> m_dragImage;
     std::function<void()> m_onToggle;
     QPoint m_pressAt;
     bool m_pressed = false;
+};
+
+// Children side by side from 600 px wide, stacked below that.
+class ResponsiveRosterRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kSideBySideFrom = 600;
+
+    explicit ResponsiveRosterRow(QList<QWidget *> parts, QWidget *parent = nullptr);
+
+    bool stacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
 };

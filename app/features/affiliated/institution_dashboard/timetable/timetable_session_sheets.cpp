@@ -165,12 +165,18 @@ QMap<QString, QString> TeachingSpaceForm::errors() const
     return found;
 }
 
-TimetableSwatchRow::TimetableSwatchRow(QLineEdit *field, QWidget *parent) : QWidget(parent), m_field(field)
+TimetableSwatchRow::TimetableSwatchRow(QLineEdit *field, QWidget *parent)
+    : TimetableSwatchRow(field, timetableColourSwatches(), parent)
+{
+}
+
+TimetableSwatchRow::TimetableSwatchRow(QLineEdit *field, const QStringList &values, QWidget *parent)
+    : QWidget(parent), m_field(field)
 {
     setObjectName(QStringLiteral("timetableSwatches"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const QString &value : timetableColourSwatches()) {
+    for (const QString &value : values) {
         auto *swatch = new QPushButton(this);
         swatch->setObjectName(QStringLiteral("timetableSwatch"));
         swatch->setProperty("swatchValue", value);

@@ -67,6 +67,8 @@ class TimetableSwatchRow : public QWidget
     Q_OBJECT
 public:
     TimetableSwatchRow(QLineEdit *field, QWidget *parent = nullptr);
+    // The swatches of `values`, in that order.
+    TimetableSwatchRow(QLineEdit *field, const QStringList &values, QWidget *parent = nullptr);
 
     QList<QPushButton *> swatches() const { return m_swatches; }
     // The swatch drawn with the strong ring, or null.

@@ -138,6 +138,13 @@ QCoro::Task<bool> WidgetInstitutionDashboardDialogs::confirm(QString title, QStr
                                 std::move(okLabel));
 }
 
+QCoro::Task<bool> WidgetInstitutionDashboardDialogs::confirmDestructive(QString title, QString text,
+                                                                        QString cancelLabel, QString okLabel)
+{
+    return askDashboardQuestion(m_parent, std::move(title), std::move(text), std::move(cancelLabel),
+                                std::move(okLabel), true);
+}
+
 QCoro::Task<std::optional<QDate>> WidgetInstitutionDashboardDialogs::pickDate(QDate initial, QDate first, QDate last)
 {
     if (!m_parent)
@@ -190,11 +197,12 @@ QCoro::Task<std::optional<T>> runRosterSheet(QWidget *parent, Panel *panel, QStr
 } // namespace
 
 QCoro::Task<std::optional<QStringList>> WidgetInstitutionDashboardDialogs::addStudentsToSlot(
-    QString title, int remaining, QList<RosterSlotCandidate> candidates)
+    QString title, int remaining, QList<RosterSlotCandidate> candidates, std::function<bool(const QString &)> bookedElsewhere)
 {
     if (!m_parent)
         co_return std::nullopt;
     auto *dialog = new RosterAddToSlotDialog(title, remaining, std::move(candidates), m_parent->window());
+    dialog->setBookedElsewhere(std::move(bookedElsewhere));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     auto chosen = std::make_shared<QStringList>();
@@ -205,26 +213,34 @@ QCoro::Task<std::optional<QStringList>> WidgetInstitutionDashboardDialogs::addSt
     co_return *chosen;
 }
 
-QCoro::Task<std::optional<QString>> WidgetInstitutionDashboardDialogs::chooseSlotSession(RosterSlotSessionRequest request)
+QCoro::Task<std::optional<RosterSlotSessionChoice>> WidgetInstitutionDashboardDialogs::chooseSlotSession(
+    RosterSlotSessionRequest request)
 {
     if (!m_parent)
         co_return std::nullopt;
     auto *panel = new RosterSlotSessionPanel(request);
-    co_return co_await runRosterSheet<QString>(m_parent, panel, RosterSlotSessionPanel::title(request),
-                                               [](RosterSlotSessionPanel *from, auto done) {
-                                                   QObject::connect(from, &RosterSlotSessionPanel::chosen, from, done);
-                                               });
+    co_return co_await runRosterSheet<RosterSlotSessionChoice>(
+        m_parent, panel, RosterSlotSessionPanel::title(request), [](RosterSlotSessionPanel *from, auto done) {
+            QObject::connect(from, &RosterSlotSessionPanel::chosen, from,
+                             [done](const QString &slug) { done(RosterSlotSessionChoice{slug, false}); });
+            QObject::connect(from, &RosterSlotSessionPanel::createRequested, from,
+                             [done] { done(RosterSlotSessionChoice{QString(), true}); });
+        });
 }
 
-QCoro::Task<std::optional<int>> WidgetInstitutionDashboardDialogs::chooseTeachingSpace(RosterSpaceLinkRequest request)
+QCoro::Task<std::optional<RosterSpaceLinkChoice>> WidgetInstitutionDashboardDialogs::chooseTeachingSpace(
+    RosterSpaceLinkRequest request)
 {
     if (!m_parent)
         co_return std::nullopt;
     auto *panel = new RosterSpaceLinkPanel(request);
-    co_return co_await runRosterSheet<int>(m_parent, panel, RosterSpaceLinkPanel::title(),
-                                           [](RosterSpaceLinkPanel *from, auto done) {
-                                               QObject::connect(from, &RosterSpaceLinkPanel::chosen, from, done);
-                                           });
+    co_return co_await runRosterSheet<RosterSpaceLinkChoice>(
+        m_parent, panel, RosterSpaceLinkPanel::title(), [](RosterSpaceLinkPanel *from, auto done) {
+            QObject::connect(from, &RosterSpaceLinkPanel::chosen, from,
+                             [done](int index) { done(RosterSpaceLinkChoice{index, false}); });
+            QObject::connect(from, &RosterSpaceLinkPanel::createRequested, from,
+                             [done] { done(RosterSpaceLinkChoice{-1, true}); });
+        });
 }
 
 QCoro::Task<std::optional<RosterTimeValues>> WidgetInstitutionDashboardDialogs::editRosterTime(RosterTimeRequest request)
@@ -236,6 +252,23 @@ QCoro::Task<std::optional<RosterTimeValues>> WidgetInstitutionDashboardDialogs::
                                                         [](RosterTimePanel *from, auto done) {
                                                             QObject::connect(from, &RosterTimePanel::saved, from, done);
                                                         });
+}
+
+QCoro::Task<std::optional<TimetableSpecialSession>> WidgetInstitutionDashboardDialogs::editSpecialSession(
+    std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart, QString rosterStart)
+{
+    if (!m_parent)
+        co_return std::nullopt;
+    auto *dialog = new SpecialSessionEditor(std::move(initial), std::move(suggestedStart), std::move(rosterStart),
+                                            m_parent->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto made = std::make_shared<std::optional<TimetableSpecialSession>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, made] { *made = dialog->session(); });
+    const int code = co_await runDashboardDialog(dialog);
+    if (code != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *made;
 }
 
 QCoro::Task<std::optional<ClassSessionForm>> WidgetInstitutionDashboardDialogs::editClassSession(ClassSessionForm form)

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -19,6 +20,12 @@ class QWidget;
 class InstitutionDashboardDialogs : public DashboardConfirm
 {
 public:
+    // The question on a dark background with its yes button in a destructive dark red; answered
+    // as confirm() unless a front draws it apart.
+    virtual QCoro::Task<bool> confirmDestructive(QString title, QString text, QString cancelLabel, QString okLabel)
+    {
+        return confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
+    }
 
     // "Centre badge": the badge picture and "Close"; completes when it has closed.
     virtual QCoro::Task<> showCentreBadge() = 0;
@@ -26,14 +33,19 @@ public:
     virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
 
     // The roster's slot sheets. Each answers none when dismissed.
-    // The chosen learners' ids, in tick order.
-    virtual QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                                      QList<RosterSlotCandidate> candidates) = 0;
-    // The chosen session's slug; empty to clear the slot's session.
-    virtual QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) = 0;
-    // The index of the chosen space.
-    virtual QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) = 0;
+    // The chosen learners' ids, in tick order. `bookedElsewhere` tells, when the list is drawn,
+    // whether a learner has been booked in another slot since the dialog opened.
+    virtual QCoro::Task<std::optional<QStringList>> addStudentsToSlot(
+        QString title, int remaining, QList<RosterSlotCandidate> candidates,
+        std::function<bool(const QString &)> bookedElsewhere) = 0;
+    // The chosen session's slug (empty to clear the slot's session), or a new session.
+    virtual QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) = 0;
+    // The index of the chosen space, or a new space.
+    virtual QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) = 0;
     virtual QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) = 0;
+    // The special session dialog: the session made, or none when cancelled.
+    virtual QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(
+        std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart, QString rosterStart) = 0;
     // The class session and teaching space sheets: the checked form once its button is pressed
     // (the sheet has closed by then).
     virtual QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) = 0;
@@ -49,12 +61,17 @@ public:
 
     QCoro::Task<> showCentreBadge() override;
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
+    QCoro::Task<bool> confirmDestructive(QString title, QString text, QString cancelLabel, QString okLabel) override;
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
-    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(QString title, int remaining,
-                                                              QList<RosterSlotCandidate> candidates) override;
-    QCoro::Task<std::optional<QString>> chooseSlotSession(RosterSlotSessionRequest request) override;
-    QCoro::Task<std::optional<int>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
+    QCoro::Task<std::optional<QStringList>> addStudentsToSlot(
+        QString title, int remaining, QList<RosterSlotCandidate> candidates,
+        std::function<bool(const QString &)> bookedElsewhere) override;
+    QCoro::Task<std::optional<RosterSlotSessionChoice>> chooseSlotSession(RosterSlotSessionRequest request) override;
+    QCoro::Task<std::optional<RosterSpaceLinkChoice>> chooseTeachingSpace(RosterSpaceLinkRequest request) override;
     QCoro::Task<std::optional<RosterTimeValues>> editRosterTime(RosterTimeRequest request) override;
+    QCoro::Task<std::optional<TimetableSpecialSession>> editSpecialSession(std::optional<TimetableSpecialSession> initial,
+                                                                           std::optional<QString> suggestedStart,
+                                                                           QString rosterStart) override;
     QCoro::Task<std::optional<ClassSessionForm>> editClassSession(ClassSessionForm form) override;
     QCoro::Task<std::optional<TeachingSpaceForm>> editTeachingSpace(TeachingSpaceForm form) override;
 

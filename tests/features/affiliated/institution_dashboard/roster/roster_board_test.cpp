@@ -165,7 +165,7 @@ private Q_SLOTS:
         auto *count = card.slotCard(3)->findChild<QLabel *>(QStringLiteral("rosterSlotCount"));
         QCOMPARE(count->text(), QStringLiteral("10/10"));
         auto *time = card.slotCard(1)->findChild<QLabel *>(QStringLiteral("rosterSlotTime"));
-        QCOMPARE(time->text(), QStringLiteral("08:45 • 09:30"));
+        QCOMPARE(time->text(), QStringLiteral("08:45 - 09:30"));
     }
 
     void loadingVeil()
