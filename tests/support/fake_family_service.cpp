@@ -44,6 +44,7 @@ void FakeFamilyService::reset()
     m_candidates.clear();
     m_capabilities = {};
     m_failures.clear();
+    parentProfiles.clear();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -139,6 +140,16 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     if (parts == QStringList{QStringLiteral("linkable-players")})
         return FakeReply::json(pageOf(m_candidates));
     const QString familyId = parts.value(0);
+    if (parts.size() == 2 && parts[1] == QLatin1String("parent-profile")) {
+        QJsonObject &profile = parentProfiles[familyId];
+        if (request.method == "POST") {
+            const QJsonObject changes = request.json().toObject();
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                profile.insert(it.key(), it.value());
+            return FakeReply::json(changes);
+        }
+        return FakeReply::json(profile);
+    }
     if (parts.size() == 2 && parts[1] == QLatin1String("players"))
         return FakeReply::json(pageOf(m_players.value(familyId), m_playerCursors.value(familyId)));
     if (parts.size() == 3 && parts[1] == QLatin1String("players") && parts[2] == QLatin1String("link")

@@ -46,6 +46,10 @@ public:
     // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
     static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
 
+    // The parent profile of each family id ("/<familyId>/parent-profile"): GET answers it, POST lays
+    // the body's entries over it and answers the body.
+    QHash<QString, QJsonObject> parentProfiles;
+
     // Child devices and Kid Mode.
     // The secret the pair route accepts (any other answers 410) and the token it answers.
     QString pairSecret = QStringLiteral("0123456789");
