@@ -57,6 +57,13 @@ ParentProfileController::~ParentProfileController()
     dispose();
 }
 
+void ParentProfileController::begin()
+{
+    m_loading = true;
+    m_error.reset();
+    notify();
+}
+
 void ParentProfileController::notify()
 {
     if (!m_disposed)
@@ -67,9 +74,7 @@ QCoro::Task<> ParentProfileController::load()
 {
     if (m_loading || m_disposed)
         co_return;
-    m_loading = true;
-    m_error.reset();
-    notify();
+    begin();
     const QPointer<ParentProfileController> self(this);
     const FamilyRepository client = m_client;
     bool failed = false;
@@ -108,9 +113,7 @@ QCoro::Task<bool> ParentProfileController::avatar(QString id)
 {
     if (m_loading || m_disposed || !m_family || !parentAvatarIds().contains(id))
         co_return false;
-    m_loading = true;
-    m_error.reset();
-    notify();
+    begin();
     const QPointer<ParentProfileController> self(this);
     const FamilyRepository client = m_client;
     bool saved = false;
@@ -146,9 +149,7 @@ QCoro::Task<> ParentProfileController::createFamily()
 {
     if (m_loading || m_disposed)
         co_return;
-    m_loading = true;
-    m_error.reset();
-    notify();
+    begin();
     const QPointer<ParentProfileController> self(this);
     const FamilyRepository client = m_client;
     std::optional<FamilySummary> created;

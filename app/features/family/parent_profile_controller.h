@@ -56,6 +56,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Sets loading and clears the error, with a notice.
+    void begin();
     void notify();
 
     FamilyRepository m_client;
