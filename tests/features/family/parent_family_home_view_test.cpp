@@ -1,16 +1,22 @@
 #include "await_task.h"
 #include "test_environment.h"
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "features/family/presentation/family_attention_sections.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/parent_feedback.h"
+#include "features/family/presentation/learning_world_portal.h"
 #include "features/family/presentation/parent_family_home.h"
+#include "platform/http_types.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -315,6 +321,62 @@ private Q_SLOTS:
         QVERIFY(!m_home->moreMenu());
         m_home->setInputs(inputs);
         QVERIFY(named(QStringLiteral("family-child-")).isEmpty());
+    }
+
+    void providerMarkFetchesOnlySafeLogos_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("logo");
+
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+
+        QTest::newRow("https picture") << "https://logos.test/a.png" << png << true << true;
+        QTest::newRow("not a picture") << "https://logos.test/a.png" << QByteArray("<html>") << true << false;
+        QTest::newRow("over 1 MiB") << "https://logos.test/a.png" << png + QByteArray(1024 * 1024, '\0') << true << false;
+        QTest::newRow("plain http") << "http://logos.test/a.png" << png << false << false;
+        QTest::newRow("user part") << "https://me:pw@logos.test/a.png" << png << false << false;
+        QTest::newRow("local file") << "file:///tmp/a.png" << png << false << false;
+        QTest::newRow("no host") << "https:///a.png" << png << false << false;
+    }
+
+    void providerMarkFetchesOnlySafeLogos()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, body);
+        QList<HttpRequestOptions> sent;
+        HttpTransportOverride transport([&sent, body](HttpRequestOptions request) -> QCoro::Task<HttpResponse> {
+            sent.append(request);
+            co_await yieldToEventLoop();
+            HttpResponse answer;
+            answer.statusCode = 200;
+            answer.body = body;
+            co_return answer;
+        });
+        LearningProviderIdentity identity{QStringLiteral("t1"), QStringLiteral("Provider"), QStringLiteral("Hill Centre"), address};
+        LearningProviderMark mark(identity, 25, Qt::blue, true);
+        QSignalSpy settled(&mark, &LearningProviderMark::logoSettled);
+        QFETCH(bool, fetched);
+        if (fetched)
+            QVERIFY(settled.wait(5000));
+        else
+            QCoreApplication::processEvents();
+        QCOMPARE(sent.size(), fetched ? 1 : 0);
+        if (fetched)
+        {
+            QVERIFY(!sent.first().headers.contains("Authorization"));
+            QCOMPARE(sent.first().maxResponseBytes, std::optional<qint64>(LearningProviderMark::kMaxLogoBytes));
+        }
+        QTEST(mark.showsLogo(), "logo");
+        QCOMPARE(mark.text().isEmpty(), mark.showsLogo());
+        QCOMPARE(mark.objectName(), QStringLiteral("provider-logo-attention"));
+        QVERIFY(mark.isLit());
     }
 
     void composeSortsIntoSections_data()

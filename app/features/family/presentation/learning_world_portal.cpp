@@ -1,6 +1,9 @@
 #include "features/family/presentation/learning_world_portal.h"
 
+#include "core/error_zone.h"
 #include "features/family/presentation/kit/family_views.h"
+#include "platform/http_client_codec.h"
+#include "platform/plain_http_client.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
 #include "session/session_scope_changes.h"
@@ -8,7 +11,11 @@
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
+#include <QBuffer>
 #include <QEvent>
+#include <QImageReader>
+#include <QPainterPath>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -29,6 +36,67 @@ LearningProviderMark::LearningProviderMark(const LearningProviderIdentity &ident
     setAccessibleName(name);
     if (attention)
         setObjectName(QStringLiteral("provider-logo-attention"));
+    if (usableLogoAddress(identity.logoAddress))
+        ErrorZone::launch(fetchLogo(identity.logoAddress.trimmed()), this);
+}
+
+QImage LearningProviderMark::decodeLogo(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > kMaxLogoBytes)
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 2048 || size.height() > 2048)
+        return QImage();
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+QCoro::Task<> LearningProviderMark::fetchLogo(QString address)
+{
+    const QPointer<LearningProviderMark> self(this);
+    QByteArray bytes;
+    try
+    {
+        PlainHttpClient client;
+        HttpRequestOptions request = HttpRequestOptions::plain("GET", address, {});
+        request.maxResponseBytes = kMaxLogoBytes;
+        request.responseType = HttpResponseType::bytes;
+        request.followRedirects = false;
+        request.totalTimeout = std::chrono::seconds(15);
+        const HttpResponse answer = co_await client.send(std::move(request));
+        if (answer.statusCode >= 200 && answer.statusCode < 300)
+            bytes = answer.body;
+    }
+    catch (const std::exception &)
+    {
+        // The initial stays.
+    }
+    if (!self)
+        co_return;
+    const QImage logo = decodeLogo(bytes);
+    if (!logo.isNull())
+    {
+        const int side = width();
+        QPixmap round(side, side);
+        round.fill(Qt::transparent);
+        QPainter painter(&round);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addEllipse(QRectF(2, 2, side - 4, side - 4));
+        painter.setClipPath(clip);
+        painter.drawImage(QRect(2, 2, side - 4, side - 4),
+                          logo.scaled(side - 4, side - 4, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        painter.end();
+        setText(QString());
+        setPixmap(round);
+        m_showsLogo = true;
+    }
+    Q_EMIT logoSettled();
 }
 
 bool LearningProviderMark::usableLogoAddress(const QString &address)
