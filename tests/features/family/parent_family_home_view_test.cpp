@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "features/family/presentation/family_attention_sections.h"
+#include "features/family/presentation/kit/family_pull_refresh.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/parent_feedback.h"
 #include "features/family/presentation/learning_world_portal.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 Q_DECLARE_METATYPE(QList<FamilyAttention>)
 
@@ -308,6 +310,38 @@ private Q_SLOTS:
         m_home->chooseTab(QStringLiteral("My Team"));
         QVERIFY(!showsText(QStringLiteral("A little progress, every day.")));
         QVERIFY(showsText(QStringLiteral("Your team starts here")));
+    }
+
+    void pullingPastTheTopRefreshesOnce()
+    {
+        ParentFamilyHomeInputs inputs;
+        int refreshes = 0;
+        inputs.refresh = [&refreshes] { ++refreshes; };
+        show(inputs);
+        FamilyPullRefresh *area = m_home->scrollArea();
+        QVERIFY(area);
+        QCOMPARE(area->objectName(), QStringLiteral("parent-family-Home"));
+        const auto wheel = [&area](int delta) {
+            QWheelEvent event(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area->viewport(), &event);
+        };
+        wheel(60);
+        QCOMPARE(refreshes, 0);
+        wheel(-60);
+        wheel(60);
+        QCOMPARE(refreshes, 0);
+        wheel(60);
+        QCOMPARE(refreshes, 1);
+        QVERIFY(area->busyMark()->isVisibleTo(area));
+        wheel(240);
+        QCOMPARE(refreshes, 1);
+        // New inputs after the refresh: the mark is gone and a new pull refreshes again.
+        m_home->setInputs(inputs);
+        QVERIFY(!m_home->scrollArea()->isRefreshing());
+        area = m_home->scrollArea();
+        wheel(240);
+        QCOMPARE(refreshes, 2);
     }
 
     void anAccountChangeShowsOnlyTheReopenLine()
