@@ -45,6 +45,8 @@ void FakeFamilyService::reset()
     m_capabilities = {};
     m_failures.clear();
     parentProfiles.clear();
+    engagement = {};
+    olderMessages.clear();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -150,6 +152,8 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         }
         return FakeReply::json(profile);
     }
+    if (parts.size() >= 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("engagement"))
+        return engagementRoute(request, parts.mid(4).join(QLatin1Char('/')));
     if (parts.size() == 2 && parts[1] == QLatin1String("players"))
         return FakeReply::json(pageOf(m_players.value(familyId), m_playerCursors.value(familyId)));
     if (parts.size() == 3 && parts[1] == QLatin1String("players") && parts[2] == QLatin1String("link")
@@ -182,6 +186,32 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
 }
 
+FakeReply FakeFamilyService::engagementRoute(const FakeRequest &request, const QString &rest)
+{
+    const QString tail = rest.startsWith(QLatin1Char('/')) ? rest.mid(1) : rest;
+    if (tail.isEmpty() && request.method == "GET")
+        return FakeReply::json(engagement);
+    if (tail == QLatin1String("commands") && request.method == "POST") {
+        const QJsonObject command = request.json().toObject();
+        if (command.value(QStringLiteral("kind")) == QLatin1String("message_read")) {
+            QJsonObject messages = engagement.value(QStringLiteral("messages")).toObject();
+            QJsonArray items = messages.value(QStringLiteral("items")).toArray();
+            for (qsizetype index = 0; index < items.size(); ++index) {
+                QJsonObject item = items.at(index).toObject();
+                if (item.value(QStringLiteral("id")) == command.value(QStringLiteral("messageId")))
+                    item.insert(QStringLiteral("readAt"), QStringLiteral("2026-03-02T09:00:00Z"));
+                items.replace(index, item);
+            }
+            messages.insert(QStringLiteral("items"), items);
+            engagement.insert(QStringLiteral("messages"), messages);
+        }
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (tail == QLatin1String("messages") && request.method == "GET")
+        return FakeReply::json(olderMessages.value(request.queryValue(QStringLiteral("after"))));
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
 namespace {
 QJsonObject bearerClaims(const FakeRequest &request)
 {
@@ -200,6 +230,8 @@ FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QStri
             return refusal(410, QStringLiteral("PAIRING_CODE_UNAVAILABLE"));
         return FakeReply::json(QJsonObject{{QStringLiteral("token"), pairToken}});
     }
+    if (path == QLatin1String("/family") || path.startsWith(QLatin1String("/family/")))
+        return engagementRoute(request, path.mid(7));
     if (path == QLatin1String("/home") && request.method == "GET")
         return FakeReply::json(home);
     if (path == QLatin1String("/home-rewards-v1") && request.method == "POST") {
