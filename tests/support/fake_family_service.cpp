@@ -162,7 +162,8 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         QJsonObject linked = player(source.value(QStringLiteral("id")).toString(QStringLiteral("linked")));
         linked.insert(QStringLiteral("sourceKind"), QStringLiteral("student"));
         m_players[familyId].append(linked);
-        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true},
+                                           {QStringLiteral("playerId"), linked.value(QStringLiteral("playerId"))}});
     }
     if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
         && request.method == "POST")

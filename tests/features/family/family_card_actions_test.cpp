@@ -1,10 +1,23 @@
+#include "app_config_override.h"
+#include "await_task.h"
+#include "fake_family_service.h"
+#include "quiet_session_reports.h"
 #include "test_environment.h"
+
+#include "features/family/presentation/family_card_action_flow.h"
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
 
 #include "features/family/learning/school_progress_screen.h"
 #include "features/family/presentation/family_card_targets.h"
 #include "session/session_scope_changes.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 FamilySummary linkingFamily(const QString &id)
@@ -22,14 +35,138 @@ class FamilyCardActionsTest : public QObject
 {
     Q_OBJECT
 
+    FakeFamilyService m_service;
+    SecureStorage m_secure;
+    std::unique_ptr<AppConfigOverride> m_config;
+    std::unique_ptr<SessionManager> m_manager;
+    QList<FamilyCardTarget> m_reported;
+
+    std::unique_ptr<FamilyCardActionFlow> flow(const QString &destination, std::optional<QJsonObject> source,
+                                               std::optional<FamilyCardActionFlow::Intent> intent = std::nullopt)
+    {
+        FamilyCardActionFlow::Inputs inputs;
+        inputs.name = QStringLiteral("Ava");
+        inputs.destination = destination;
+        inputs.loadSource = [source]() -> QCoro::Task<std::optional<QJsonObject>> { co_return source; };
+        inputs.onTarget = [this](const FamilyCardTarget &target) { m_reported.append(target); };
+        inputs.intent = intent;
+        return std::make_unique<FamilyCardActionFlow>(std::move(inputs));
+    }
+
+    int serviceRequests() { return int(m_service.backend().requests().size()); }
+
 private Q_SLOTS:
     void init()
     {
-        SessionScopeChanges::resetForTesting();
+        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
+        m_service.reset();
+        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
+        m_manager = signInFamilyTestSession(m_secure);
         FamilyCardTargets::resetForTesting();
+        m_reported.clear();
     }
 
-    void cleanup() { SessionScopeChanges::resetForTesting(); }
+    void cleanup()
+    {
+        SessionScopeChanges::resetForTesting();
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        KestrovaSessionAuth::resetForTesting();
+        m_config.reset();
+    }
+
+    void withoutAFamilyDevicesCreatesItAndLinks()
+    {
+        auto devices = flow("devices", childSource(1));
+        QSignalSpy navigate(devices.get(), &FamilyCardActionFlow::navigate);
+        awaitTask(devices->load());
+        QCOMPARE(navigate.count(), 1);
+        QCOMPARE(m_service.requestCount("/families", "POST"), 1);
+        const QList<FakeRequest> links = m_service.requests("/f1/players/link", "POST");
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(links.first().json().toObject(), childSource(1));
+        QCOMPARE(m_reported.size(), 1);
+        QCOMPARE(m_reported.first().family().id, QStringLiteral("f1"));
+        QCOMPARE(navigate.first().at(1).toString(), m_reported.first().playerId());
+
+        // A second action on the same child goes straight to its destination.
+        const int before = serviceRequests();
+        auto school = flow("school", childSource(1));
+        QSignalSpy again(school.get(), &FamilyCardActionFlow::navigate);
+        awaitTask(school->load());
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(serviceRequests(), before);
+        QCOMPARE(m_reported.size(), 1);
+
+        // After signing out and in again it links again.
+        SessionScopeChanges::sessionChanged(false);
+        SessionScopeChanges::sessionChanged(true);
+        auto later = flow("school", childSource(1));
+        awaitTask(later->load());
+        QCOMPARE(m_service.requestCount("/players/link", "POST"), 2);
+    }
+
+    void onlyAFamilyThatCanLinkIsUsed()
+    {
+        m_service.setFamilies({QJsonObject{{"id", "fa"}, {"name", "A"}},
+                               QJsonObject{{"id", "fb"}, {"name", "B"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        auto plan = flow("learning-plan", childSource(2));
+        QSignalSpy navigate(plan.get(), &FamilyCardActionFlow::navigate);
+        awaitTask(plan->load());
+        QCOMPARE(navigate.count(), 1);
+        QVERIFY(plan->families().isEmpty());
+        QCOMPARE(m_service.requestCount("/fb/players/link", "POST"), 1);
+        QCOMPARE(m_service.requestCount("/families", "POST"), 0);
+    }
+
+    void refusalsBeforeAndAfterLinking_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QJsonObject>("source");
+        QTest::addColumn<bool>("lessonIntent");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("anyRequest");
+
+        QTest::newRow("lesson for a personal player")
+            << "lesson" << QJsonObject{{"kind", "personal"}, {"id", "x"}} << true << FamilyCardActionFlow::kLessonNeedsLearner << false;
+        QTest::newRow("lesson without a lesson intent")
+            << "lesson" << childSource(3) << false << FamilyCardActionFlow::kNoLesson << false;
+        QTest::newRow("play with a lesson intent")
+            << "play" << childSource(3) << true << FamilyCardActionFlow::kIntentMismatch << true;
+    }
+
+    void refusalsBeforeAndAfterLinking()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QJsonObject, source);
+        QFETCH(bool, lessonIntent);
+        m_service.setFamilies({QJsonObject{{"id", "f1"}, {"name", "A"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        auto action = flow(destination, source, FamilyCardActionFlow::Intent{lessonIntent, lessonIntent ? "a1" : ""});
+        QSignalSpy navigate(action.get(), &FamilyCardActionFlow::navigate);
+        awaitTask(action->load());
+        QTEST(action->error().value_or(QString()), "message");
+        QCOMPARE(navigate.count(), 0);
+        QTEST(serviceRequests() > 0, "anyRequest");
+        QVERIFY(!action->busy());
+    }
+
+    void noSourceAndAccountChange()
+    {
+        auto missing = flow("devices", std::nullopt);
+        awaitTask(missing->load());
+        QCOMPARE(missing->error().value_or(QString()), FamilyCardActionFlow::kNoSource);
+
+        m_service.failRoute("/capabilities", FakeReply::json(QJsonObject{{"familyHub", true}}).heldUntilReleased());
+        auto held = flow("devices", childSource(4));
+        QCoro::Task<> pending = held->load();
+        QVERIFY(detail::spinUntil([this] { return m_service.requestCount("/capabilities") >= 1; }, 10000));
+        SessionScopeChanges::sessionChanged(true);
+        QCOMPARE(held->error().value_or(QString()), FamilyCardActionFlow::kAccountChanged);
+        m_service.backend().releaseHeld();
+        awaitTask(std::move(pending));
+        QCOMPARE(held->error().value_or(QString()), FamilyCardActionFlow::kAccountChanged);
+        QCOMPARE(m_service.requestCount("/players/link"), 0);
+    }
 
     void theThirtyFirstChildPushesOutTheFirst()
     {
