@@ -1,6 +1,7 @@
 #include "features/family/parent_profile_screen.h"
 
 #include "core/error_zone.h"
+#include "features/family/presentation/kit/family_layout_reset.h"
 #include "features/family/parent_profile_controller.h"
 #include "features/family/presentation/kit/family_pull_refresh.h"
 #include "features/family/zori/zori_look.h"
@@ -129,15 +130,7 @@ void ParentProfileScreen::rebuild()
     m_copy = nullptr;
     m_tiles.clear();
     m_scroll = nullptr;
-    while (QLayoutItem *item = m_root->takeAt(0))
-    {
-        if (QWidget *widget = item->widget())
-        {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    resetFamilyLayout(m_root);
     auto *title = plainLabel(QStringLiteral("Your parent profile"), this);
     title->setObjectName(QStringLiteral("parent-profile-title"));
     QFont heading = title->font();

@@ -1,6 +1,7 @@
 #include "features/family/presentation/family_engagement_screen.h"
 
 #include "core/error_zone.h"
+#include "features/family/presentation/kit/family_layout_reset.h"
 #include "features/family/presentation/family_engagement_controller.h"
 #include "features/family/zori/zori_cards.h"
 #include "features/family/zori/zori_icons.h"
@@ -43,15 +44,7 @@ FamilyEngagementScreen::~FamilyEngagementScreen()
 
 void FamilyEngagementScreen::rebuild()
 {
-    while (QLayoutItem *item = m_root->takeAt(0))
-    {
-        if (QWidget *widget = item->widget())
-        {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    resetFamilyLayout(m_root);
     const FamilyEngagementController &state = *m_controller;
     const bool kid = state.kidMode();
     auto *body = new QWidget;

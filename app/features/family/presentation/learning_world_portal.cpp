@@ -1,6 +1,7 @@
 #include "features/family/presentation/learning_world_portal.h"
 
 #include "core/error_zone.h"
+#include "features/family/presentation/kit/family_layout_reset.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "platform/http_client_codec.h"
 #include "platform/plain_http_client.h"
@@ -162,12 +163,7 @@ void LearningWorldPortal::changeEvent(QEvent *event)
 
 void LearningWorldPortal::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0))
-    {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    resetFamilyLayout(m_column);
     const KestrovaCopy copy = KestrovaCopy::of(this);
     if (SessionScopeChanges::revision() != m_revision)
     {

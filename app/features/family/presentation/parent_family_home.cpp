@@ -1,6 +1,7 @@
 #include "features/family/presentation/parent_family_home.h"
 
 #include "core/clock.h"
+#include "features/family/presentation/kit/family_layout_reset.h"
 #include "core/error_zone.h"
 #include "features/family/presentation/family_attention_sections.h"
 #include "features/family/presentation/kit/family_navigation.h"
@@ -36,19 +37,6 @@ const QString kCalendar = QStringLiteral("Calendar");
 const QString kTeam = QStringLiteral("My Team");
 const QString kYou = QStringLiteral("You");
 const QColor kAccent(0xB6, 0xA0, 0xFF);
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0))
-    {
-        if (QWidget *widget = item->widget())
-        {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget *stack(QWidget *parent, int spacing = 12)
 {
@@ -171,7 +159,7 @@ void ParentFamilyHome::rebuild()
     m_badge = nullptr;
     m_menu = nullptr;
     m_scroll = nullptr;
-    clearLayout(m_root);
+    resetFamilyLayout(m_root);
     if (!sessionCurrent())
     {
         auto *changed = plainLabel(FamilyV3Copy::of(this).text(kAccountChanged), this);
