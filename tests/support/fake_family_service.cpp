@@ -44,6 +44,9 @@ void FakeFamilyService::reset()
     m_candidates.clear();
     m_capabilities = {};
     m_failures.clear();
+    parentProfiles.clear();
+    engagement = {};
+    olderMessages.clear();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -139,6 +142,18 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     if (parts == QStringList{QStringLiteral("linkable-players")})
         return FakeReply::json(pageOf(m_candidates));
     const QString familyId = parts.value(0);
+    if (parts.size() == 2 && parts[1] == QLatin1String("parent-profile")) {
+        QJsonObject &profile = parentProfiles[familyId];
+        if (request.method == "POST") {
+            const QJsonObject changes = request.json().toObject();
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                profile.insert(it.key(), it.value());
+            return FakeReply::json(changes);
+        }
+        return FakeReply::json(profile);
+    }
+    if (parts.size() >= 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("engagement"))
+        return engagementRoute(request, parts.mid(4).join(QLatin1Char('/')));
     if (parts.size() == 2 && parts[1] == QLatin1String("players"))
         return FakeReply::json(pageOf(m_players.value(familyId), m_playerCursors.value(familyId)));
     if (parts.size() == 3 && parts[1] == QLatin1String("players") && parts[2] == QLatin1String("link")
@@ -147,7 +162,8 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         QJsonObject linked = player(source.value(QStringLiteral("id")).toString(QStringLiteral("linked")));
         linked.insert(QStringLiteral("sourceKind"), QStringLiteral("student"));
         m_players[familyId].append(linked);
-        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true},
+                                           {QStringLiteral("playerId"), linked.value(QStringLiteral("playerId"))}});
     }
     if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
         && request.method == "POST")
@@ -171,6 +187,32 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
 }
 
+FakeReply FakeFamilyService::engagementRoute(const FakeRequest &request, const QString &rest)
+{
+    const QString tail = rest.startsWith(QLatin1Char('/')) ? rest.mid(1) : rest;
+    if (tail.isEmpty() && request.method == "GET")
+        return FakeReply::json(engagement);
+    if (tail == QLatin1String("commands") && request.method == "POST") {
+        const QJsonObject command = request.json().toObject();
+        if (command.value(QStringLiteral("kind")) == QLatin1String("message_read")) {
+            QJsonObject messages = engagement.value(QStringLiteral("messages")).toObject();
+            QJsonArray items = messages.value(QStringLiteral("items")).toArray();
+            for (qsizetype index = 0; index < items.size(); ++index) {
+                QJsonObject item = items.at(index).toObject();
+                if (item.value(QStringLiteral("id")) == command.value(QStringLiteral("messageId")))
+                    item.insert(QStringLiteral("readAt"), QStringLiteral("2026-03-02T09:00:00Z"));
+                items.replace(index, item);
+            }
+            messages.insert(QStringLiteral("items"), items);
+            engagement.insert(QStringLiteral("messages"), messages);
+        }
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (tail == QLatin1String("messages") && request.method == "GET")
+        return FakeReply::json(olderMessages.value(request.queryValue(QStringLiteral("after"))));
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
+}
+
 namespace {
 QJsonObject bearerClaims(const FakeRequest &request)
 {
@@ -189,6 +231,8 @@ FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QStri
             return refusal(410, QStringLiteral("PAIRING_CODE_UNAVAILABLE"));
         return FakeReply::json(QJsonObject{{QStringLiteral("token"), pairToken}});
     }
+    if (path == QLatin1String("/family") || path.startsWith(QLatin1String("/family/")))
+        return engagementRoute(request, path.mid(7));
     if (path == QLatin1String("/home") && request.method == "GET")
         return FakeReply::json(home);
     if (path == QLatin1String("/home-rewards-v1") && request.method == "POST") {

@@ -46,6 +46,16 @@ public:
     // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
     static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
 
+    // The parent profile of each family id ("/<familyId>/parent-profile"): GET answers it, POST lays
+    // the body's entries over it and answers the body.
+    QHash<QString, QJsonObject> parentProfiles;
+
+    // Encouragement ("/<familyId>/players/<playerId>/engagement" and the child's "/player/family"):
+    // GET answers `engagement`; a "message_read" command marks that message read; ".../messages"
+    // answers the page of `olderMessages` under its "after" cursor.
+    QJsonObject engagement;
+    QHash<QString, QJsonObject> olderMessages;
+
     // Child devices and Kid Mode.
     // The secret the pair route accepts (any other answers 410) and the token it answers.
     QString pairSecret = QStringLiteral("0123456789");
@@ -85,6 +95,7 @@ private:
     FakeReply handle(const FakeRequest &request);
     FakeReply families(const FakeRequest &request, const QString &path);
     FakeReply playerRoute(const FakeRequest &request, const QString &path);
+    FakeReply engagementRoute(const FakeRequest &request, const QString &rest);
     FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
     FakeReply sharedDeviceReturn(const FakeRequest &request);
 

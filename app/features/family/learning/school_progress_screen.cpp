@@ -8,6 +8,12 @@ QString schoolStaffPath(const QString &slug)
     return QStringLiteral("/students/") + encodePathSegment(slug) + QStringLiteral("/school-records-v1");
 }
 
+QString schoolParentPath(const QString &familyId, const QString &playerId)
+{
+    return QLatin1Char('/') + encodePathSegment(familyId) + QStringLiteral("/players/") + encodePathSegment(playerId)
+           + QStringLiteral("/school-records-v1");
+}
+
 SchoolProgressScreen::SchoolProgressScreen(QString childName, QString recordsPath, QString childLanguage, bool parentMode,
                                            QWidget *parent)
     : QWidget(parent), m_childName(std::move(childName)), m_recordsPath(std::move(recordsPath)),

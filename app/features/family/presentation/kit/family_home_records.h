@@ -54,11 +54,16 @@ struct FamilyChildSummary
     QString key;
     QString name;
     QString worldName;
-    QString grade;
+    // 0 (Grade R) to 12 when known.
+    std::optional<int> schoolGrade;
     FamilyViewFactory portrait;
     std::optional<LearningWorld> world;
     QList<LearningWorldAction> actions;
     bool homeLessonStartable = false;
+    // The child's page, and its page opened at the learning plan or at the school records.
+    FamilyAction open;
+    FamilyAction openLearningPlan;
+    FamilyAction openSchool;
 
     static QString studentKey(const QString &slug) { return QStringLiteral("student:") + slug; }
     static QString playerKey(const QString &playerId) { return QStringLiteral("player:") + playerId; }
@@ -75,12 +80,17 @@ FamilyAttentionCategory categoryForDestination(const QString &destination);
 // One item of the parent's attention list: a new notification or an upcoming lesson.
 struct FamilyAttention
 {
+    // Unique within one attention list ("inbox:<id>", "schedule:<key>").
+    QString key;
     QString title;
     QString subtitle;
     QIcon icon;
     FamilyAction action;
     QDateTime createdAt;
     std::optional<QDateTime> startsAt;
+    std::optional<QDateTime> endsAt;
+    // A ready time text ("Today · 15:00"); empty when the start time is to be shown instead.
+    QString timeLabel;
     bool unread = false;
     FamilyAttentionCategory category = FamilyAttentionCategory::message;
     QString sourceName;

@@ -1,0 +1,275 @@
+#include "features/family/parent_profile_screen.h"
+
+#include "core/error_zone.h"
+#include "features/family/presentation/kit/family_layout_reset.h"
+#include "features/family/parent_profile_controller.h"
+#include "features/family/presentation/kit/family_pull_refresh.h"
+#include "features/family/zori/zori_look.h"
+#include "platform/routing/navigator.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+#include "ui/plain_label.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+std::optional<AppSession> currentSession()
+{
+    if (SessionManager *manager = SessionRuntime::manager())
+        return manager->session();
+    return std::nullopt;
+}
+
+QFrame *panel(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto *column = new QVBoxLayout(frame);
+    column->setSpacing(10);
+    return frame;
+}
+
+QPixmap avatarPixmap(const QString &assetPath, int size)
+{
+    QPixmap picture(QLatin1Char(':') + assetPath);
+    return picture.isNull() ? picture : picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
+QString guardianAvatarPreferenceKey(std::optional<int> parentId, const QString &parentName)
+{
+    if (parentId)
+        return QStringLiteral("guardian_avatar_") + QString::number(*parentId);
+    const QString name = parentName.trimmed().toLower();
+    return QStringLiteral("guardian_avatar_") + (name.isEmpty() ? QStringLiteral("default") : name);
+}
+
+const QString ParentProfileScreen::kAccountChanged = QStringLiteral("Your account changed. Reopen your profile.");
+
+ParentProfileScreen::ParentProfileScreen(QString name, std::optional<FamilySummary> family, AvatarSaved onAvatar,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_onAvatar(std::move(onAvatar))
+    , m_revision(SessionScopeChanges::revision())
+    , m_session(currentSession())
+    , m_controller(new ParentProfileController(std::move(family), this))
+    , m_root(new QVBoxLayout(this))
+{
+    m_root->setContentsMargins(0, 0, 0, 0);
+    ZoriLook::applyTo(this);
+    connect(m_controller, &ParentProfileController::changed, this, &ParentProfileScreen::rebuild);
+    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentProfileScreen::rebuild);
+    rebuild();
+    ErrorZone::launch(loadProfile(), this);
+}
+
+ParentProfileScreen::~ParentProfileScreen()
+{
+    disconnect(m_controller, nullptr, this, nullptr);
+    disconnect(&SessionScopeChanges::instance(), nullptr, this, nullptr);
+    m_controller->dispose();
+}
+
+bool ParentProfileScreen::sessionValid() const
+{
+    return SessionScopeChanges::revision() == m_revision && SessionScopeChanges::steady();
+}
+
+QString ParentProfileScreen::currentAvatarId() const
+{
+    const QString avatar =
+        m_controller->profile() ? m_controller->profile()->value(QStringLiteral("avatar")).toString() : QString();
+    return parentAvatarIds().contains(avatar) ? avatar : QStringLiteral("zori");
+}
+
+QString ParentProfileScreen::shownParentId() const
+{
+    if (m_controller->profile())
+    {
+        const QJsonValue parentId = m_controller->profile()->value(QStringLiteral("parentId"));
+        if (parentId.isString())
+            return parentId.toString();
+    }
+    if (m_session && !m_session->userId.isEmpty())
+        return stableParentId(m_session->userId);
+    return QStringLiteral("Sign in to view your ID");
+}
+
+QCoro::Task<> ParentProfileScreen::loadProfile()
+{
+    const QPointer<ParentProfileScreen> self(this);
+    co_await m_controller->load();
+    if (!self || !sessionValid() || !m_controller->profile() || !m_onAvatar)
+        co_return;
+    const QString avatar = m_controller->profile()->value(QStringLiteral("avatar")).toString();
+    co_await m_onAvatar(parentAvatarAsset(avatar.isEmpty() ? QStringLiteral("zori") : avatar));
+}
+
+void ParentProfileScreen::chooseAvatar(const QString &id)
+{
+    const QPointer<ParentProfileScreen> self(this);
+    ErrorZone::launch([](QPointer<ParentProfileScreen> screen, QString chosen) -> QCoro::Task<> {
+        const bool saved = co_await screen->m_controller->avatar(chosen);
+        if (saved && screen && screen->sessionValid() && screen->m_onAvatar)
+            co_await screen->m_onAvatar(parentAvatarAsset(chosen));
+    }(self, id), this);
+}
+
+void ParentProfileScreen::rebuild()
+{
+    m_copy = nullptr;
+    m_tiles.clear();
+    m_scroll = nullptr;
+    resetFamilyLayout(m_root);
+    auto *title = plainLabel(QStringLiteral("Your parent profile"), this);
+    title->setObjectName(QStringLiteral("parent-profile-title"));
+    QFont heading = title->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    title->setFont(heading);
+    m_root->addWidget(title);
+    title->show();
+    if (!sessionValid())
+    {
+        auto *changed = plainLabel(kAccountChanged, this);
+        changed->setAlignment(Qt::AlignCenter);
+        m_root->addWidget(changed, 1);
+        changed->show();
+        return;
+    }
+
+    const ParentProfileController &controller = *m_controller;
+    const QPointer<ParentProfileScreen> self(this);
+    m_scroll = new FamilyPullRefresh([self] {
+        if (self)
+            ErrorZone::launch(self->loadProfile(), self);
+    }, this);
+    auto *page = new QWidget;
+    auto *centre = new QHBoxLayout(page);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(680);
+    auto *rows = new QVBoxLayout(column);
+    rows->setSpacing(16);
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+
+    // 1. Identity.
+    QFrame *identity = panel(column);
+    auto *identityColumn = static_cast<QVBoxLayout *>(identity->layout());
+    identityColumn->addWidget(plainLabel(QStringLiteral("ZORALUNE • MISSION CONTROL"), identity));
+    auto *avatar = new QLabel(identity);
+    avatar->setObjectName(QStringLiteral("parent-profile-avatar"));
+    avatar->setFixedSize(120, 120);
+    avatar->setPixmap(avatarPixmap(parentAvatarAsset(currentAvatarId()), 120));
+    avatar->setAccessibleName(parentAvatarLabel(currentAvatarId()));
+    identityColumn->addWidget(avatar, 0, Qt::AlignHCenter);
+    identityColumn->addWidget(plainLabel(m_name, identity, QStringLiteral("parent-profile-name")));
+    identityColumn->addWidget(plainLabel(QStringLiteral("Captain of your family’s next adventure"), identity));
+    const QString parentId = shownParentId();
+    m_copy = new QPushButton(parentId, identity);
+    m_copy->setObjectName(QStringLiteral("parent-profile-copy-id"));
+    m_copy->setEnabled(m_session && !m_session->userId.isEmpty());
+    connect(m_copy, &QPushButton::clicked, this, [this, parentId] {
+        QGuiApplication::clipboard()->setText(parentId);
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->showSnackBar(QStringLiteral("Parent ID copied"));
+    });
+    identityColumn->addWidget(m_copy);
+    identityColumn->addWidget(plainLabel(QStringLiteral("Your permanent parent ID"), identity));
+    rows->addWidget(identity);
+
+    // 2. and 3. Progress and failure.
+    if (controller.loading())
+    {
+        auto *progress = new QProgressBar(column);
+        progress->setRange(0, 0);
+        rows->addWidget(progress);
+    }
+    if (controller.error())
+    {
+        QFrame *failure = panel(column);
+        failure->setObjectName(QStringLiteral("parent-profile-error"));
+        failure->layout()->addWidget(plainLabel(*controller.error(), failure));
+        auto *refresh = new QPushButton(QStringLiteral("Refresh"), failure);
+        refresh->setEnabled(!controller.loading());
+        connect(refresh, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->load(), this); });
+        failure->layout()->addWidget(refresh);
+        rows->addWidget(failure);
+    }
+
+    // 4. The account.
+    QFrame *account = panel(column);
+    account->layout()->addWidget(plainLabel(QStringLiteral("Your account"), account));
+    if (m_session && !m_session->email.isEmpty())
+        account->layout()->addWidget(plainLabel(m_session->email, account));
+    const qsizetype tenants = m_session ? m_session->tenantIds.size() : 0;
+    account->layout()->addWidget(
+        plainLabel(QString::number(tenants) + QStringLiteral(" connected Vuvivovo Dereds"), account));
+    if (controller.family())
+        account->layout()->addWidget(plainLabel(QStringLiteral("Family: ") + controller.family()->name, account));
+    account->layout()->addWidget(plainLabel(QStringLiteral("Follow your children’s learning, practice and progress."), account));
+    rows->addWidget(account);
+
+    // 5. No family yet.
+    if (!controller.family() && !controller.loading() && !controller.error())
+    {
+        QFrame *start = panel(column);
+        start->layout()->addWidget(plainLabel(QStringLiteral("Start your family adventure"), start));
+        start->layout()->addWidget(
+            plainLabel(QStringLiteral("Create your family to save an avatar and connect your players."), start));
+        auto *create = new QPushButton(QStringLiteral("Create my family"), start);
+        connect(create, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->createFamily(), this); });
+        start->layout()->addWidget(create);
+        rows->addWidget(start);
+    }
+
+    // 6. The captains.
+    if (controller.profile())
+    {
+        QFrame *captains = panel(column);
+        captains->layout()->addWidget(plainLabel(QStringLiteral("Choose your captain"), captains));
+        captains->layout()->addWidget(plainLabel(QStringLiteral("A little personality for your parent profile."), captains));
+        auto *tiles = new QWidget(captains);
+        auto *tileRow = new QHBoxLayout(tiles);
+        tileRow->setContentsMargins(0, 0, 0, 0);
+        const QString current = currentAvatarId();
+        for (const QString &id : parentAvatarIds())
+        {
+            auto *tile = new QToolButton(tiles);
+            const QString label = parentAvatarLabel(id);
+            tile->setObjectName(QStringLiteral("parent-avatar-") + id);
+            tile->setText(label);
+            tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            tile->setIcon(QIcon(avatarPixmap(parentAvatarAsset(id), 64)));
+            tile->setIconSize(QSize(64, 64));
+            tile->setAccessibleName(QStringLiteral("Choose ") + label + QStringLiteral(" avatar"));
+            tile->setCheckable(true);
+            tile->setChecked(id == current);
+            tile->setAutoRaise(id != current);
+            tile->setEnabled(!controller.loading());
+            connect(tile, &QToolButton::clicked, this, [this, id, tile] {
+                tile->setChecked(id == currentAvatarId());
+                chooseAvatar(id);
+            });
+            tileRow->addWidget(tile);
+            m_tiles.append(tile);
+        }
+        captains->layout()->addWidget(tiles);
+        rows->addWidget(captains);
+    }
+    rows->addStretch(1);
+    m_scroll->setWidget(page);
+    m_root->addWidget(m_scroll, 1);
+    m_scroll->show();
+}

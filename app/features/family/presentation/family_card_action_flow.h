@@ -1,0 +1,91 @@
+#pragma once
+
+#include "features/family/family_repository.h"
+#include "features/family/presentation/family_card_targets.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// The step between a child's card and a family tool: finds (or links, creating the parent's first
+// family when needed) the child's player in a family once per session, then asks its screen to
+// open the destination for that family player. Widget-free; the screen draws its state.
+class FamilyCardActionFlow : public QObject
+{
+    Q_OBJECT
+public:
+    using SourceLoader = std::function<QCoro::Task<std::optional<QJsonObject>>()>;
+
+    // What a Kid Mode start asked for: a lesson (with its assignment) or the arcade.
+    struct Intent
+    {
+        bool lesson = false;
+        QString assignmentId;
+    };
+
+    struct Inputs
+    {
+        QString name;
+        QString destination;
+        SourceLoader loadSource;
+        std::optional<FamilyCardTarget> target;
+        std::function<void(const FamilyCardTarget &)> onTarget;
+        std::optional<Intent> intent;
+    };
+
+    static const QString kNoSource;
+    static const QString kLessonNeedsLearner;
+    static const QString kNoLesson;
+    static const QString kNotEnabled;
+    static const QString kNoKidMode;
+    static const QString kIntentMismatch;
+    static const QString kGeneric;
+    static const QString kAccountChanged;
+
+    explicit FamilyCardActionFlow(Inputs inputs, QObject *parent = nullptr);
+    ~FamilyCardActionFlow() override;
+
+    // "play", "lesson" or "kid".
+    bool kidModeDestination() const;
+    const QList<FamilySummary> &families() const { return m_families; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool busy() const { return m_busy; }
+    const std::optional<FamilyCardTarget> &resumeTarget() const { return m_resume; }
+    const FamilyRepository &client();
+    // The client now belongs to the page that replaced the screen; close() leaves it open.
+    void handOver() { m_handedOver = true; }
+
+    QCoro::Task<> load();
+    // Links the child into `family` (created first when none) and opens the destination.
+    QCoro::Task<> open(std::optional<FamilySummary> family);
+    // Stops listening and closes the client unless handed over.
+    void close();
+
+Q_SIGNALS:
+    void changed();
+    // The destination is to open for this player of `family`; for Kid Mode with `intent` (none for
+    // "kid").
+    void navigate(const FamilySummary &family, const QString &playerId, const std::optional<FamilyCardActionFlow::Intent> &intent);
+
+private:
+    bool isCurrent() const;
+    void finish(const FamilySummary &family, const QString &playerId);
+    void fail(const std::exception *failure, const QString &fallback = QString());
+
+    Inputs m_inputs;
+    const int m_revision;
+    std::optional<FamilyRepository> m_client;
+    std::optional<QJsonObject> m_source;
+    QList<FamilySummary> m_families;
+    std::optional<QString> m_error;
+    std::optional<FamilyCardTarget> m_resume;
+    bool m_busy = true;
+    bool m_handedOver = false;
+    bool m_closed = false;
+};
