@@ -1,6 +1,7 @@
 #include "features/family/presentation/parent_family_home.h"
 
 #include "core/clock.h"
+#include "features/family/presentation/kit/family_grid_layout.h"
 #include "features/family/presentation/kit/family_layout_reset.h"
 #include "core/error_zone.h"
 #include "features/family/presentation/family_attention_sections.h"
