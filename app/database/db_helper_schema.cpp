@@ -60,6 +60,9 @@ QCoro::Task<> DBHelper::ensureColumns(SqliteExecutor db, QString table, Columns 
 
 QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
 {
+    // A new file's tables are created with every column the later steps would add: each ALTER
+    // TABLE ... ADD COLUMN makes SQLite read the whole schema again, and fifty of them were a
+    // large share of a first start. The later steps then find nothing to add.
     // students, franchises and parents have no IF NOT EXISTS: a "new" file that already holds
     // one of them is not ours, and its creation fails.
     {
@@ -106,7 +109,11 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                 "narration_language TEXT, "
                 "preferred_wpm TEXT, "
                 "avatar TEXT, "
-                "unenrolled_at TEXT)"),
+                "unenrolled_at TEXT, "
+                "guardian_slug TEXT, "
+                "parent_slug TEXT, "
+                "online_eye_kinetics TEXT, "
+                "online_eye_kinetics_program TEXT)"),
             sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"),
             sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_studentNumber ON students(studentNumber)"),
         };
@@ -127,7 +134,14 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                 "reading_wpm REAL, "
                 "wpm REAL, "
                 "lpm REAL, "
-                "type TEXT NOT NULL)"),
+                "type TEXT NOT NULL, "
+                "level TEXT, "
+                "lesson_context TEXT, "
+                "lesson_completed_at TEXT, "
+                "lesson_status TEXT, "
+                "lesson_sections_json TEXT, "
+                "story_label TEXT, "
+                "xp_awarded INTEGER DEFAULT 0)"),
             sql("CREATE INDEX IF NOT EXISTS idx_results_slug_date ON results(student_slug, date_taken)"),
             sql("CREATE INDEX IF NOT EXISTS idx_results_type_date ON results(type, date_taken)"),
             sql("CREATE INDEX IF NOT EXISTS idx_results_slug_type_date ON results(student_slug, type, date_taken)"),
@@ -202,7 +216,14 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                 "slot TEXT, "
                 "student_slug TEXT, "
                 "target TEXT, "
-                "created_at TEXT)"),
+                "created_at TEXT, "
+                "status TEXT DEFAULT 'assigned', "
+                "updated_at TEXT, "
+                "is_do_at_home INTEGER DEFAULT 0, "
+                "assigned_to_parent INTEGER DEFAULT 0, "
+                "assigned_at TEXT, "
+                "completed_at TEXT, "
+                "remote_assignment_id TEXT)"),
             sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
                 "ON catchup_requests(franchise_id, day, slot, student_slug, target)"),
             sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)"),
@@ -219,7 +240,9 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                             "last_completed_date TEXT, "
                             "unlocked_level INTEGER NOT NULL DEFAULT 1, "
                             "unlocked_story_index INTEGER NOT NULL DEFAULT 0, "
-                            "last_story_slug TEXT)"));
+                            "last_story_slug TEXT, "
+                            "xp_lesson_total INTEGER NOT NULL DEFAULT 0, "
+                            "xp_game_total INTEGER NOT NULL DEFAULT 0)"));
     {
         const Columns columns = {
             {QStringLiteral("xp_lesson_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
@@ -376,7 +399,8 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
                             "created_at INTEGER NOT NULL, "
                             "updated_at INTEGER NOT NULL, "
                             "attempts INTEGER NOT NULL DEFAULT 0, "
-                            "last_error TEXT)"));
+                            "last_error TEXT, "
+                            "next_attempt_at INTEGER)"));
     {
         const Columns columns = {
             {QStringLiteral("entity_type"), QStringLiteral("TEXT")},
@@ -610,7 +634,10 @@ QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
                 "language TEXT, "
                 "is_arcade_only INTEGER DEFAULT 1, "
                 "created_at TEXT, "
-                "updated_at TEXT)"),
+                "updated_at TEXT, "
+                "cloud_id TEXT, "
+                "cloud_owner_uid TEXT, "
+                "school_grade TEXT)"),
             sql("CREATE INDEX IF NOT EXISTS idx_arcade_players_parent ON arcade_players(parent_id)"),
         };
         co_await db.executeEach(statements);
