@@ -1,5 +1,6 @@
 #include "features/public/parent_dashboard/parent_dashboard_facade.h"
 
+#include "api/idle_closing_network.h"
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
 #include "app_contract/kestrova_firestore_store.h"
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 
 namespace {
 
@@ -127,7 +129,13 @@ void ParentDashboardFacade::dispose()
     m_state->disposed = true;
     m_state->keys.clear();
     m_state->refreshes.clear();
-    m_state->transport.reset();
+    // Closing the transport cancels its requests in flight; their loads fail instead of falling back.
+    if (const std::shared_ptr<NodeApiClient> transport = std::exchange(m_state->transport, nullptr)) {
+        if (IdleClosingNetwork *network = transport->idleNetwork()) {
+            for (QNetworkReply *reply : network->findChildren<QNetworkReply *>())
+                reply->abort();
+        }
+    }
 }
 
 QCoro::Task<StudentFetchResult> ParentDashboardFacade::fetchStudentsForSession(

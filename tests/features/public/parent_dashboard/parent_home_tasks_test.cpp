@@ -225,6 +225,21 @@ private Q_SLOTS:
         QCOMPARE(assignmentReads(), 1);
     }
 
+    // Disposal cancels the load in flight: it fails instead of falling back to the device.
+    void disposeCancelsTheLoad()
+    {
+        m_backend.overrideRoute("GET", kAssignments, FakeReply::json(QJsonArray{QJsonObject{{"id", "a1"}}}).heldUntilReleased());
+        m_device->catchups = {catchup(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("2026-03-01"))};
+        auto dashboard = facade();
+        SharedResult<HomeTasksResponse> read;
+        feedSharedResult(dashboard->fetchIdentityHomeTasks(), read);
+        QVERIFY(detail::spinUntil([&] { return m_backend.heldCount() == 1; }, 10000));
+        dashboard->dispose();
+        QVERIFY(detail::spinUntil([&] { return read.isDone(); }, 10000));
+        QVERIFY_THROWS_EXCEPTION(std::exception, read.get());
+        m_backend.releaseHeld();
+    }
+
     void viewFailureReachesCaller()
     {
         m_backend.overrideRoute("POST", kAssignments + QStringLiteral("/a/b/viewed"), FakeReply::json(QJsonObject{}, 500));
