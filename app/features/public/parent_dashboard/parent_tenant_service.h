@@ -35,6 +35,13 @@ public:
     // The providers as the gateway lists them.
     QCoro::Task<QList<QJsonObject>> directory() const;
 
+    // Signs the parent in to the provider `tenantId` with the provider's e-mail and password and
+    // switches this device's sign-in to the returned account: app and node tokens and the quick-start
+    // record. Every check runs before the first write; the writes run as one credential change, and a
+    // failing write puts the previous tokens and record back before the error is passed on. The
+    // password goes only into the request body.
+    QCoro::Task<> connect(QString tenantId, QString email, QString password) const;
+
     static QString savedContextKey(const SessionData &session);
     // "north-side" -> "North Side".
     static QString titleFromTenantId(const QString &tenantId);

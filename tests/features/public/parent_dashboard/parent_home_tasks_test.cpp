@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "fake_backend.h"
 #include "fake_family_service.h"
+#include "parent_dashboard_failure.h"
 #include "fake_firebase.h"
 #include "fake_firestore.h"
 #include "test_environment.h"
@@ -70,17 +71,6 @@ QStringList idsOf(const QList<QVariantMap> &tasks)
     for (const QVariantMap &task : tasks)
         ids << task.value(QStringLiteral("id")).toString();
     return ids;
-}
-
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-        return {};
-    } catch (const AppException &error) {
-        return error.message();
-    }
 }
 
 QCoro::Task<> succeedAfter(SharedResult<> gate) { co_await gate; }
@@ -221,7 +211,7 @@ private Q_SLOTS:
         auto dashboard = facade();
         awaitTask(dashboard->fetchIdentityHomeTasks());
         dashboard->dispose();
-        QCOMPARE(failureOf(dashboard->fetchIdentityHomeTasks()), QStringLiteral("Parent dashboard is disposed"));
+        QCOMPARE(dashboardFailureOf(dashboard->fetchIdentityHomeTasks()), QStringLiteral("Parent dashboard is disposed"));
         QCOMPARE(assignmentReads(), 1);
     }
 
@@ -245,7 +235,7 @@ private Q_SLOTS:
         m_backend.overrideRoute("POST", kAssignments + QStringLiteral("/a/b/viewed"), FakeReply::json(QJsonObject{}, 500));
         auto dashboard = facade();
         awaitTask(dashboard->fetchIdentityHomeTasks());
-        QVERIFY(!failureOf(dashboard->markHomeTaskViewed(QStringLiteral("a/b"))).isEmpty());
+        QVERIFY(!dashboardFailureOf(dashboard->markHomeTaskViewed(QStringLiteral("a/b"))).isEmpty());
         QCOMPARE(m_backend.lastRequest().rawPath, QByteArray("/v1/app/catchup-assignments/a%2Fb/viewed"));
         awaitTask(dashboard->fetchIdentityHomeTasks());
         QCOMPARE(assignmentReads(), 2);
