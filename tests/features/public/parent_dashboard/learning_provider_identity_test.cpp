@@ -1,7 +1,9 @@
+#include "app_config_override.h"
 #include "test_environment.h"
 
 #include "features/family/presentation/kit/family_home_records.h"
 #include "features/public/parent_dashboard/school_grade_label.h"
+#include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +64,24 @@ private Q_SLOTS:
         QFETCH(int, grade);
         QFETCH(QString, label);
         QCOMPARE(schoolGradeLabel(grade).value_or(QStringLiteral("-")), label);
+    }
+
+    void enrolmentLink_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("link");
+
+        QTest::newRow("international form") << "+27 82 555 0101" << "https://wa.me/27825550101?text=Help";
+        QTest::newRow("only digits are kept") << "27/../82?x#y" << "https://wa.me/2782?text=Help";
+        QTest::newRow("none configured") << "  " << "";
+    }
+
+    void enrolmentLink()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, link);
+        const AppConfigOverride config([&number](AppConfig::Values &values) { values.enrolmentContactNumber = number; });
+        QCOMPARE(yarlaHalveryEnrolmentUri().toString(), link);
     }
 };
 
