@@ -8,6 +8,24 @@ QString LearningProviderIdentity::displayName() const
     return trimmed.isEmpty() ? QStringLiteral("Your centre") : trimmed;
 }
 
+std::optional<LearningProviderIdentity> LearningProviderIdentity::fromPlayerHome(const QVariantMap &home)
+{
+    // Only text counts; anything else reads as empty.
+    const auto text = [](const QVariantMap &map, const char *key) {
+        const QVariant value = map.value(QLatin1String(key));
+        return value.typeId() == QMetaType::QString ? value.toString().trimmed() : QString();
+    };
+    const QVariant world = home.value(QStringLiteral("learningWorld"));
+    if (text(home, "sourceKind") != QLatin1String("student") || world.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = world.toMap();
+    const QString tenantId = text(map, "tenantId");
+    const QString centreId = text(map, "centreId");
+    if (tenantId.isEmpty() || centreId.isEmpty() || centreId != text(home, "centreId"))
+        return std::nullopt;
+    return LearningProviderIdentity{tenantId, text(map, "providerName"), text(map, "centreName"), text(map, "logoUrl")};
+}
+
 QString toString(FamilyAttentionCategory category)
 {
     switch (category) {

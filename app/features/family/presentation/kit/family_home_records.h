@@ -25,6 +25,10 @@ struct LearningProviderIdentity
 
     // The trimmed centre name, else "Your centre".
     QString displayName() const;
+
+    // The provider of a child's home: only for a centre learner ("sourceKind" "student") whose
+    // "learningWorld" names a tenant and the home's own centre; none otherwise.
+    static std::optional<LearningProviderIdentity> fromPlayerHome(const QVariantMap &home);
 };
 
 // One entry of a learning world ("reports", "schedule", "invoices", "details").

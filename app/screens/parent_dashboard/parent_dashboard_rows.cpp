@@ -1,0 +1,148 @@
+#include "screens/parent_dashboard/parent_dashboard_rows.h"
+
+#include "features/public/parent_dashboard/parent_tenant_context.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+QString trimmedText(const QVariantMap &row, const char *key)
+{
+    const QVariant value = row.value(QLatin1String(key));
+    return value.isNull() ? QString() : value.toString().trimmed();
+}
+
+} // namespace
+
+QString dashboardStudentSlug(const QVariantMap &row)
+{
+    for (const char *key : {"slug", "student_slug", "studentNumber"}) {
+        const QVariant value = row.value(QLatin1String(key));
+        if (value.isValid() && !value.isNull())
+            return value.toString().trimmed();
+    }
+    return {};
+}
+
+std::optional<QString> combineGuardianName(const QVariantMap &row)
+{
+    static const std::pair<const char *, const char *> pairs[] = {
+        {"guardian_name", "guardian_surname"},
+        {"guardianName", "guardianSurname"},
+        {"guardian_first_name", "guardian_last_name"},
+        {"guardianFirstName", "guardianLastName"},
+        {"parent_name", "parent_surname"},
+        {"parentName", "parentSurname"},
+        {"parent_first_name", "parent_last_name"},
+        {"parentFirstName", "parentLastName"},
+    };
+    for (const auto &[first, last] : pairs) {
+        const QString given = trimmedText(row, first);
+        const QString family = trimmedText(row, last);
+        if (!given.isEmpty() && !family.isEmpty())
+            return given + QLatin1Char(' ') + family;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> resolveGuardianDisplayName(const QList<QVariantMap> &linked, const QList<QVariantMap> &centre)
+{
+    for (const QList<QVariantMap> *list : {&linked, &centre}) {
+        for (const QVariantMap &row : *list) {
+            if (const auto combined = combineGuardianName(row))
+                return combined;
+            for (const char *key : {"guardian_name", "guardianName", "guardian_full_name", "guardianFullName",
+                                    "parent_name", "parentName", "parent_full_name", "parentFullName", "guardian",
+                                    "parent"}) {
+                const QString name = trimmedText(row, key);
+                if (!name.isEmpty())
+                    return name;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QList<QVariantMap> mergeDashboardRows(const QList<QVariantMap> &fetched, const QList<QVariantMap> &deviceRows)
+{
+    QStringList order;
+    QHash<QString, QVariantMap> bySlug;
+    for (const QVariantMap &learner : fetched) {
+        const QString key = dashboardStudentSlug(learner).toLower();
+        if (key.isEmpty())
+            continue;
+        if (!bySlug.contains(key))
+            order << key;
+        bySlug.insert(key, learner);
+    }
+    if (bySlug.isEmpty())
+        return deviceRows;
+
+    QList<QVariantMap> rows;
+    QHash<QString, bool> held;
+    for (const QVariantMap &device : deviceRows) {
+        const QString key = dashboardStudentSlug(device).toLower();
+        QVariantMap row = device;
+        const auto found = bySlug.constFind(key);
+        if (found != bySlug.cend()) {
+            held.insert(key, true);
+            for (auto it = found->cbegin(); it != found->cend(); ++it)
+                row.insert(it.key(), it.value());
+        }
+        rows << row;
+    }
+    for (const QString &key : order) {
+        if (!held.contains(key))
+            rows << bySlug.value(key);
+    }
+    return rows;
+}
+
+std::optional<FamilyPlayer> familyDisplayPlayer(const QList<FamilyPlayer> &players, const QVariantMap &row,
+                                                bool linkedLearner, const QString &franchiseId)
+{
+    const QString slug = dashboardStudentSlug(row);
+    const QVariant cloudValue = row.value(QStringLiteral("cloud_id"));
+    const std::optional<QString> cloudId =
+        cloudValue.isValid() && !cloudValue.isNull() ? std::optional<QString>(cloudValue.toString()) : std::nullopt;
+
+    std::optional<FamilyPlayer> match;
+    int count = 0;
+    for (const FamilyPlayer &player : players) {
+        bool qualifies = false;
+        if (linkedLearner) {
+            qualifies = player.sourceKind() == QLatin1String("student") && player.centreId() == franchiseId
+                && (player.studentSlug() == slug || player.studentAliases().contains(slug));
+        } else {
+            qualifies = player.sourceKind() == QLatin1String("personal") && player.personalLocalId() && cloudId
+                && *player.personalLocalId() == *cloudId;
+        }
+        if (qualifies) {
+            ++count;
+            match = player;
+        }
+    }
+    return count == 1 ? match : std::nullopt;
+}
+
+QString learningWorldName(const QVariantMap &centreRecord, const std::optional<ParentTenantContext> &context)
+{
+    const QString tenantId = context ? context->tenantId() : QString();
+    const QString centreId = context ? context->centreId() : QString();
+    QStringList candidates;
+    const QVariant name = centreRecord.value(QStringLiteral("name"));
+    if (name.isValid() && !name.isNull())
+        candidates << name.toString();
+    if (context)
+        candidates << context->centreName() << context->tenantName();
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString trimmed = candidate.trimmed();
+        if (!trimmed.isEmpty() && trimmed != tenantId && trimmed != centreId)
+            return trimmed;
+    }
+    return QStringLiteral("Your learning provider");
+}
