@@ -21,7 +21,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString kCommands = QStringLiteral("/zori/commands");
+const QString kZctCommands = QStringLiteral("/zori/commands");
 
 QJsonObject zctRedemption(const QString &id, qint64 stars)
 {
@@ -63,7 +63,7 @@ class ZoriControllerTest : public QObject
     QList<QByteArray> commandBodies() const
     {
         QList<QByteArray> bodies;
-        for (const FakeRequest &request : m_service.requests(kCommands, "POST"))
+        for (const FakeRequest &request : m_service.requests(kZctCommands, "POST"))
             bodies.append(request.body);
         return bodies;
     }
@@ -184,7 +184,7 @@ private Q_SLOTS:
                                   : parent();
         awaitTask(controller->refresh());
         QVERIFY(controller->canAct());
-        m_service.failRoute(kCommands, status == 0 ? FakeReply::dropped()
+        m_service.failRoute(kZctCommands, status == 0 ? FakeReply::dropped()
                                                    : code.isEmpty() ? FakeReply::empty(status)
                                                                     : FakeFamilyService::refusal(status, code));
         const QVariantMap verify{{"kind", "mission_verify"}, {"missionId", "m1"}, {"occurrence", 0}};
@@ -206,7 +206,7 @@ private Q_SLOTS:
         ZoriPresentationCache::remember(QStringLiteral("evidence-checks:") + key, QVariantMap{{"a", 1}});
         ZoriPresentationCache::remember(QStringLiteral("funding-retry:") + key, QVariantMap{{"a", 1}});
         QVERIFY(ZoriPresentationCache::read(key));
-        m_service.failRoute(kCommands, FakeFamilyService::refusal(403, QStringLiteral("ZORI_ACCESS_DENIED")));
+        m_service.failRoute(kZctCommands, FakeFamilyService::refusal(403, QStringLiteral("ZORI_ACCESS_DENIED")));
         QVERIFY(!awaitTask(controller->send(QVariantMap{{"kind", "allowance_claim"}})));
         QVERIFY(controller->removed);
         QVERIFY(!controller->presentation);
@@ -292,10 +292,10 @@ private Q_SLOTS:
         auto controller = ready();
         // The answer arrives late, after the lock.
         FakeReply late = FakeReply::json(QJsonObject{{"replayed", false}, {"item", QJsonObject{}}});
-        m_service.failRoute(kCommands, late.heldUntilReleased());
+        m_service.failRoute(kZctCommands, late.heldUntilReleased());
         QCoro::Task<std::optional<QVariantMap>> sending = controller->send(
             QVariantMap{{"kind", "mission_review"}, {"missionId", "m1"}, {"occurrence", 0}, {"decision", "approve"}});
-        QVERIFY(detail::spinUntil([&] { return m_service.requestCount(kCommands) == 1; }, 10000));
+        QVERIFY(detail::spinUntil([&] { return m_service.requestCount(kZctCommands) == 1; }, 10000));
         SessionScopeChanges::sessionChanged(false);
         QVERIFY(controller->locked);
         QCOMPARE(controller->childName, QStringLiteral("Your family"));

@@ -143,8 +143,13 @@ QString ZoriController::path() const
 
 QString ZoriController::presentationKey() const
 {
+    return presentationKeyFor(playerId);
+}
+
+QString ZoriController::presentationKeyFor(const QString &child) const
+{
     return (kidMode ? QStringLiteral("child") : QStringLiteral("parent")) + QLatin1Char(':')
-        + familyId.value_or(QStringLiteral("player")) + QLatin1Char(':') + playerId;
+        + familyId.value_or(QStringLiteral("player")) + QLatin1Char(':') + child;
 }
 
 bool ZoriController::_available() const
@@ -181,14 +186,6 @@ void ZoriController::notify()
         Q_EMIT changed();
 }
 
-QCoro::Task<> ZoriController::_confirmPendingMissions()
-{
-    co_return;
-}
-
-void ZoriController::_forgetAcceptedInBackground(QVariantMap, int)
-{
-}
 
 QCoro::Task<std::optional<QVariantMap>> ZoriController::send(QVariantMap command, bool retry, bool quiet)
 {
@@ -282,7 +279,7 @@ QCoro::Task<std::optional<QVariantMap>> ZoriController::send(QVariantMap command
     lastCommand = body;
     lastAnswer = answer;
     if (zctText(body, "kind") == QLatin1String("mission_verify"))
-        _forgetAcceptedInBackground(body, SessionScopeChanges::revision());
+        _forgetAcceptedInBackground(answer, child, SessionScopeChanges::revision());
     confirmed = false;
     notice = zctSuccessText(body, practice);
     sending = false;
@@ -479,6 +476,7 @@ QCoro::Task<> ZoriController::loadChildren()
 
 void ZoriController::_lock()
 {
+    _attemptedChecks.clear();
     ++_generation;
     _refreshing.reset();
     lastCommand.reset();
@@ -500,6 +498,7 @@ void ZoriController::dispose()
 {
     if (_disposed)
         return;
+    _attemptedChecks.clear();
     _disposed = true;
     ++_generation;
     locked = true;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 
@@ -54,6 +55,7 @@ public:
     // Throws ArgumentError for an id "." or "..".
     QString path() const;
     QString presentationKey() const;
+    QString presentationKeyFor(const QString &child) const;
 
     bool canAct() const;
     bool needsReturnRefresh() const;
@@ -61,6 +63,9 @@ public:
     QCoro::Task<> refresh(bool force = false, bool verifyMissions = true);
     // The service's answer, or none when the command was not sent, failed or its result was dropped.
     QCoro::Task<std::optional<QVariantMap>> send(QVariantMap command, bool retry = false, bool quiet = false);
+    // Confirms one mission from the child's saved game attempts (or asks the service to find the
+    // result); the service's answer, or none.
+    QCoro::Task<std::optional<QVariantMap>> verifyMission(QVariantMap mission, bool quiet = false);
     QCoro::Task<> select(FamilyPlayer player);
     QCoro::Task<> loadChildren();
     void dispose();
@@ -91,10 +96,19 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    // Filled by the mission confirmation: the pass a confirming read runs, and the clean-up after
-    // an accepted "mission_verify".
-    virtual QCoro::Task<> _confirmPendingMissions();
-    virtual void _forgetAcceptedInBackground(QVariantMap body, int sessionRevision);
+    static constexpr int kMaximumChecks = 60;
+    static constexpr int kChecksPerPass = 3;
+    static constexpr qint64 kFundingRetryPauseMs = 30000;
+
+    // The quiet pass a confirming read runs: "mission_verify" for confirmed saved attempts, then a
+    // discovery for missions whose proof baseline is behind the child's reward account.
+    QCoro::Task<> _confirmPendingMissions();
+    // After an approved "mission_verify": forgets the saved attempts of that mission occurrence.
+    void _forgetAcceptedInBackground(QVariantMap answer, QString child, int revision);
+    void _pauseFundingRetry(const QString &child);
+    bool _fundingRetryPaused() const;
+    QStringList _recentMissingEvidence(const QString &child) const;
+    void _rememberMissingEvidence(const QString &child, const QString &checkKey);
 
     bool _available() const;
     bool _current(int generation) const;
@@ -119,4 +133,6 @@ private:
     int _sessionRevision = 0;
     bool _disposed = false;
     std::optional<Refreshing> _refreshing;
+    QStringList _attemptedChecks;
+    bool _confirming = false;
 };

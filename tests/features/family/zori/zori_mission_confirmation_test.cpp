@@ -1,0 +1,182 @@
+#include "app_config_override.h"
+#include "await_task.h"
+#include "fake_family_service.h"
+#include "test_environment.h"
+
+#include "features/family/family_repository.h"
+#include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kZmcCommands = QStringLiteral("/zori/commands");
+
+// A game mission the service confirms itself, proved against reward-account revision 1.
+QJsonObject zmcGameMission(const QString &id, qint64 stars = 10)
+{
+    QJsonObject mission = FakeZori::mission(id, stars);
+    mission.insert("verification", "server_completion");
+    mission.insert("proofBaselineRevision", 1);
+    return mission;
+}
+
+} // namespace
+
+class ZoriMissionConfirmationTest : public QObject
+{
+    Q_OBJECT
+
+    FakeFamilyService m_service;
+    SecureStorage m_secure;
+    std::unique_ptr<AppConfigOverride> m_config;
+    std::unique_ptr<SessionManager> m_manager;
+    ZoriPresentationCache::Micros m_now{1'700'000'000'000'000};
+
+    FakeZori::Child &child() { return m_service.zori().child(QStringLiteral("p1")); }
+
+    std::unique_ptr<ZoriController> controller()
+    {
+        return std::make_unique<ZoriController>(FamilyRepository(QStringLiteral("/families")), false,
+                                                QStringLiteral("f1"), QStringLiteral("Ava"), QStringLiteral("p1"));
+    }
+
+    QList<QJsonObject> verifies() const
+    {
+        QList<QJsonObject> bodies;
+        for (const FakeRequest &request : m_service.requests(kZmcCommands, "POST"))
+            bodies.append(request.json().toObject());
+        return bodies;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
+        m_service.reset();
+        m_manager = signInFamilyTestSession(m_secure);
+        ZoriPresentationCache::resetForTesting();
+        ZoriPresentationCache::setClock([this] { return m_now; });
+    }
+
+    void cleanup()
+    {
+        ZoriPresentationCache::setClock({});
+        SessionScopeChanges::resetForTesting();
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        KestrovaSessionAuth::resetForTesting();
+        m_config.reset();
+    }
+
+    void discoveryOnlyAfterTheAccountMoved()
+    {
+        child().missions = {zmcGameMission("g1")};
+        m_service.zori().markEvidence("g1");
+        auto hub = controller();
+        awaitTask(hub->refresh());
+        QVERIFY(hub->confirmed);
+        QVERIFY(verifies().isEmpty());
+
+        child().progress.insert("accountRevision", 2);
+        awaitTask(hub->refresh(true));
+        QVERIFY(detail::spinUntil([&] { return hub->confirmed && !hub->loading; }, 10000));
+        const QList<QJsonObject> sent = verifies();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value("kind").toString(), QStringLiteral("mission_verify"));
+        QCOMPARE(sent.first().value("missionId").toString(), QStringLiteral("g1"));
+        QCOMPARE(sent.first().value("occurrence").toInteger(-1), 0);
+        QVERIFY(!sent.first().contains("sessionId"));
+        QCOMPARE(m_service.zori().ledger().size(), 1);
+        QVERIFY(!hub->error);
+
+        awaitTask(hub->refresh(true));
+        QCOMPARE(verifies().size(), 1);
+    }
+
+    void atMostThreePerPass()
+    {
+        for (int i = 1; i <= 5; ++i)
+            child().missions.append(zmcGameMission(QStringLiteral("g%1").arg(i)));
+        child().progress.insert("accountRevision", 2);
+        auto hub = controller();
+        awaitTask(hub->refresh());
+        QCOMPARE(verifies().size(), 3);
+        QVERIFY(!hub->error);
+        awaitTask(hub->refresh(true));
+        QCOMPARE(verifies().size(), 5);
+        QStringList missions;
+        for (const QJsonObject &body : verifies())
+            missions.append(body.value("missionId").toString());
+        QCOMPARE(missions, (QStringList{"g1", "g2", "g3", "g4", "g5"}));
+    }
+
+    void missingEvidenceIsNotAskedAgainFor15Minutes()
+    {
+        child().missions = {zmcGameMission("g1")};
+        child().progress.insert("accountRevision", 2);
+        awaitTask(controller()->refresh());
+        QCOMPARE(verifies().size(), 1);
+
+        // Another controller (another screen) remembers the miss through the screen cache.
+        auto hub = controller();
+        awaitTask(hub->refresh());
+        QCOMPARE(verifies().size(), 1);
+        QVERIFY(!hub->error);
+
+        m_now += ZoriPresentationCache::kLifetime + ZoriPresentationCache::Micros(1);
+        auto later = controller();
+        awaitTask(later->refresh());
+        QCOMPARE(verifies().size(), 2);
+    }
+
+    void allowanceShortPausesUntilTheAllowanceChanges()
+    {
+        child().missions = {zmcGameMission("g1", 50)};
+        child().allowance = 20;
+        child().progress.insert("accountRevision", 2);
+        m_service.zori().markEvidence("g1");
+        auto hub = controller();
+        awaitTask(hub->refresh());
+        QCOMPARE(verifies().size(), 1);
+        QCOMPARE(hub->notice, QStringLiteral("Your parent Zori budget needs more Reduz to award this mission."));
+        QVERIFY(!hub->error);
+
+        m_now += std::chrono::seconds(29);
+        awaitTask(hub->refresh(true));
+        QCOMPARE(verifies().size(), 1);
+
+        child().allowance = 80;
+        child().allowanceRevision += 1;
+        awaitTask(hub->refresh(true));
+        QCOMPARE(verifies().size(), 2);
+        QCOMPARE(m_service.zori().ledger().size(), 1);
+        QCOMPARE(child().earned, 50);
+    }
+
+    void verifyMissionWithoutAttemptsAsksOnce()
+    {
+        QJsonObject mission = zmcGameMission("g1");
+        mission.remove("occurrence");
+        child().missions = {mission};
+        auto hub = controller();
+        awaitTask(hub->refresh(false, false));
+        QVERIFY(!awaitTask(hub->verifyMission(mission.toVariantMap())));
+        const QList<QJsonObject> sent = verifies();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value("occurrence").toInteger(-1), 0);
+        QVERIFY(!sent.first().contains("sessionId"));
+        QCOMPARE(hub->error, QStringLiteral("No matching result has met this mission’s target yet. Your normal Revez stays saved."));
+    }
+};
+
+KESTROVA_GUILESS_TEST_MAIN(ZoriMissionConfirmationTest)
+#include "zori_mission_confirmation_test.moc"
