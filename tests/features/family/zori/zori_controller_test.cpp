@@ -1,4 +1,4 @@
-#include "app_config_override.h"
+#include "zori_hub_session.h"
 #include "await_task.h"
 #include "fake_family_service.h"
 #include "test_environment.h"
@@ -34,20 +34,17 @@ class ZoriControllerTest : public QObject
 {
     Q_OBJECT
 
-    FakeFamilyService m_service;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
+    ZoriHubSession m_hub;
+    FakeFamilyService &m_service = m_hub.service;
     QList<ZoriProductEvent> m_events;
-    ZoriPresentationCache::Micros m_now{1'700'000'000'000'000};
+    ZoriPresentationCache::Micros &m_now = m_hub.now;
 
     FakeZori &zori() { return m_service.zori(); }
 
     std::unique_ptr<ZoriController> parent(const QString &familyId = QStringLiteral("f1"),
                                            const QString &playerId = QStringLiteral("p1"))
     {
-        return std::make_unique<ZoriController>(FamilyRepository(QStringLiteral("/families")), false, familyId,
-                                                QStringLiteral("Ava"), playerId);
+        return m_hub.parent(familyId, playerId);
     }
 
     // A parent's controller that has read the child's presentation.
@@ -71,11 +68,7 @@ class ZoriControllerTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_manager = signInFamilyTestSession(m_secure);
-        ZoriPresentationCache::resetForTesting();
-        ZoriPresentationCache::setClock([this] { return m_now; });
+        m_hub.start();
         m_events.clear();
         ZoriEvents::observers() = {[this](ZoriProductEvent event) { m_events.append(event); }};
         zori().child(QStringLiteral("p1")).missions = {FakeZori::mission("m1", 10, "PENDING"),
@@ -88,12 +81,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ZoriEvents::observers().clear();
-        ZoriPresentationCache::setClock({});
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_hub.stop();
     }
 
     void neverPaidTwiceWhenTheAnswerIsLost()

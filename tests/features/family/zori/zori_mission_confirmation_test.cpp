@@ -1,4 +1,4 @@
-#include "app_config_override.h"
+#include "zori_hub_session.h"
 #include "await_task.h"
 #include "fake_family_service.h"
 #include "test_environment.h"
@@ -35,19 +35,13 @@ class ZoriMissionConfirmationTest : public QObject
 {
     Q_OBJECT
 
-    FakeFamilyService m_service;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
-    ZoriPresentationCache::Micros m_now{1'700'000'000'000'000};
+    ZoriHubSession m_hub;
+    FakeFamilyService &m_service = m_hub.service;
+    ZoriPresentationCache::Micros &m_now = m_hub.now;
 
     FakeZori::Child &child() { return m_service.zori().child(QStringLiteral("p1")); }
 
-    std::unique_ptr<ZoriController> controller()
-    {
-        return std::make_unique<ZoriController>(FamilyRepository(QStringLiteral("/families")), false,
-                                                QStringLiteral("f1"), QStringLiteral("Ava"), QStringLiteral("p1"));
-    }
+    std::unique_ptr<ZoriController> controller() { return m_hub.parent(); }
 
     QList<QJsonObject> verifies() const
     {
@@ -60,21 +54,12 @@ class ZoriMissionConfirmationTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_manager = signInFamilyTestSession(m_secure);
-        ZoriPresentationCache::resetForTesting();
-        ZoriPresentationCache::setClock([this] { return m_now; });
+        m_hub.start();
     }
 
     void cleanup()
     {
-        ZoriPresentationCache::setClock({});
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_hub.stop();
     }
 
     void discoveryOnlyAfterTheAccountMoved()

@@ -474,13 +474,14 @@ QCoro::Task<> ZoriController::loadChildren()
     notify();
 }
 
-void ZoriController::_lock()
+void ZoriController::_stop()
 {
-    _attemptedChecks.clear();
     ++_generation;
     _refreshing.reset();
+    _attemptedChecks.clear();
     lastCommand.reset();
     lastAnswer.reset();
+    errorCode.reset();
     locked = true;
     confirmed = false;
     loading = false;
@@ -488,9 +489,13 @@ void ZoriController::_lock()
     presentation.reset();
     pendingCommand.reset();
     children.clear();
-    errorCode.reset();
-    childName = QStringLiteral("Your family");
     repository.close();
+}
+
+void ZoriController::_lock()
+{
+    _stop();
+    childName = QStringLiteral("Your family");
     notify();
 }
 
@@ -498,22 +503,9 @@ void ZoriController::dispose()
 {
     if (_disposed)
         return;
-    _attemptedChecks.clear();
     _disposed = true;
-    ++_generation;
-    locked = true;
-    confirmed = false;
-    loading = false;
-    sending = false;
-    presentation.reset();
-    pendingCommand.reset();
-    children.clear();
-    lastCommand.reset();
-    lastAnswer.reset();
-    errorCode.reset();
-    _refreshing.reset();
+    _stop();
     disconnect(&SessionScopeChanges::instance(), nullptr, this, nullptr);
-    repository.close();
     if (attempts)
         attempts->dispose();
 }

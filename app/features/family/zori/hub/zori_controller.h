@@ -124,6 +124,8 @@ private:
     };
 
     void notify();
+    // What lock and dispose both do: the controller stops for good.
+    void _stop();
     void _lock();
     void _removeTarget(const QString &child);
     QCoro::Task<> _readPresentation(int generation, QString child);
