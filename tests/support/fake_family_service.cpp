@@ -47,6 +47,7 @@ void FakeFamilyService::reset()
     parentProfiles.clear();
     engagement = {};
     olderMessages.clear();
+    m_zori.reset();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -114,6 +115,8 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         if (path.endsWith(suffix))
             return reply;
     }
+    if (std::optional<FakeReply> zori = m_zori.route(request, path))
+        return *zori;
     if (path == QLatin1String("/app/bootstrap"))
         return FakeReply::json(QJsonObject{{QStringLiteral("tenantId"), QStringLiteral("t1")}});
     if (path == QLatin1String("/families/shared-device-return") && request.method == "POST")

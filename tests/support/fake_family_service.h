@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_backend.h"
+#include "fake_zori.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -84,6 +85,9 @@ public:
     // A JSON error answer {"code", "message"}.
     static FakeReply refusal(int status, const QString &code, const QString &message = QStringLiteral("Refused."));
 
+    // The Zori routes (missions, rewards and Reduz of each child).
+    FakeZori &zori() { return m_zori; }
+
     // Requests whose path (without "/v1") ends in `suffix`, of any method when `method` is empty.
     QList<FakeRequest> requests(const QString &suffix, const QByteArray &method = {}) const;
     int requestCount(const QString &suffix, const QByteArray &method = {}) const
@@ -106,6 +110,7 @@ private:
     QList<QJsonObject> m_candidates;
     QJsonObject m_capabilities;
     QList<std::pair<QString, FakeReply>> m_failures;
+    FakeZori m_zori;
 };
 
 // Gives a test a fresh guardian session as the family sign-in leaves it: the session and sign-in

@@ -1,0 +1,220 @@
+#include "fake_zori.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace {
+
+FakeReply fzRefusal(int status, const QString &code)
+{
+    return FakeReply::json(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), QStringLiteral("Refused.")}},
+                           status);
+}
+
+QJsonObject fzPage(const QList<QJsonObject> &items)
+{
+    QJsonArray list;
+    for (const QJsonObject &item : items)
+        list.append(item);
+    return QJsonObject{{QStringLiteral("items"), list}, {QStringLiteral("nextCursor"), QJsonValue::Null}};
+}
+
+// The path's segments, each percent-decoded on its own, so an encoded "/" stays inside its id.
+QStringList fzSegments(const QByteArray &rawPath)
+{
+    QByteArray path = rawPath;
+    if (const qsizetype query = path.indexOf('?'); query >= 0)
+        path.truncate(query);
+    QStringList segments;
+    for (const QByteArray &part : path.split('/')) {
+        if (!part.isEmpty())
+            segments.append(QUrl::fromPercentEncoding(part));
+    }
+    return segments;
+}
+
+} // namespace
+
+void FakeZori::reset()
+{
+    m_children.clear();
+    m_evidence.clear();
+    m_answers.clear();
+    m_applied.clear();
+    m_ledger.clear();
+    kidPlayerId = QStringLiteral("p1");
+    afterApply = AfterApply::answer;
+}
+
+QJsonObject FakeZori::mission(const QString &id, qint64 stars, const QString &status, qint64 occurrence)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("occurrence"), occurrence},
+                       {QStringLiteral("status"), status},
+                       {QStringLiteral("verification"), QStringLiteral("parent_review")},
+                       {QStringLiteral("stars"), stars},
+                       {QStringLiteral("activity"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("home")}}}};
+}
+
+QJsonObject FakeZori::presentation(const QString &playerId) const
+{
+    const Child child = m_children.value(playerId);
+    return QJsonObject{
+        {QStringLiteral("missions"), fzPage(child.missions)},
+        {QStringLiteral("rewards"), fzPage(child.rewards)},
+        {QStringLiteral("redemptions"), fzPage(child.redemptions)},
+        {QStringLiteral("allowance"),
+         QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}}},
+        {QStringLiteral("earned"), QJsonObject{{QStringLiteral("balance"), child.earned}}},
+        {QStringLiteral("progress"), child.progress},
+        {QStringLiteral("capabilities"), child.capabilities},
+        {QStringLiteral("history"), fzPage({})},
+        {QStringLiteral("pendingReviews"), QJsonArray()},
+        {QStringLiteral("player"), QJsonObject{{QStringLiteral("id"), playerId}}},
+        {QStringLiteral("timeZone"), QStringLiteral("Africa/Johannesburg")},
+    };
+}
+
+std::optional<FakeReply> FakeZori::route(const FakeRequest &request, const QString &path)
+{
+    QStringList segments = fzSegments(request.rawPath);
+    if (!segments.isEmpty() && segments.first() == QLatin1String("v1"))
+        segments.removeFirst();
+    QString playerId;
+    QStringList rest;
+    if (segments.value(0) == QLatin1String("player") && segments.value(1) == QLatin1String("zori")) {
+        playerId = kidPlayerId;
+        rest = segments.mid(2);
+    } else if (segments.value(0) == QLatin1String("families") && segments.value(2) == QLatin1String("players")
+               && segments.value(4) == QLatin1String("zori") && segments.size() >= 5) {
+        playerId = segments.value(3);
+        rest = segments.mid(5);
+    } else {
+        Q_UNUSED(path);
+        return std::nullopt;
+    }
+    if (rest.isEmpty() && request.method == "GET")
+        return FakeReply::json(presentation(playerId));
+    if (rest == QStringList{QStringLiteral("commands")} && request.method == "POST")
+        return command(playerId, request.json().toObject());
+    return fzRefusal(404, QStringLiteral("API_ROUTE_UNAVAILABLE"));
+}
+
+FakeReply FakeZori::command(const QString &playerId, const QJsonObject &body)
+{
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    if (requestId.isEmpty())
+        return fzRefusal(400, QStringLiteral("ZORI_REQUEST_INVALID"));
+    FakeReply reply;
+    if (m_answers.contains(requestId)) {
+        QJsonObject replay = m_answers.value(requestId);
+        replay.insert(QStringLiteral("replayed"), true);
+        reply = FakeReply::json(replay);
+    } else {
+        reply = apply(m_children[playerId], body);
+        if (reply.status != 200)
+            return reply;
+        m_answers.insert(requestId, QJsonDocument::fromJson(reply.body).object());
+        m_applied[requestId] += 1;
+    }
+    // The transport may send a dropped request again by itself: a replay is lost the same way.
+    if (afterApply == AfterApply::drop)
+        return FakeReply::dropped();
+    if (afterApply == AfterApply::hang)
+        return FakeReply::hang();
+    return reply;
+}
+
+FakeReply FakeZori::award(Child &child, QJsonObject &mission, const QString &requestId, qint64 index)
+{
+    const qint64 stars = mission.value(QStringLiteral("stars")).toInteger();
+    if (stars > child.allowance)
+        return fzRefusal(409, QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT"));
+    child.allowance -= stars;
+    child.earned += stars;
+    child.allowanceRevision += 1;
+    m_ledger.append(Transfer{requestId, QStringLiteral("allowance"), QStringLiteral("earned"), stars});
+    mission.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+    child.missions[index] = mission;
+    return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false}, {QStringLiteral("item"), mission}});
+}
+
+FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
+{
+    const QString kind = body.value(QStringLiteral("kind")).toString();
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    const bool approve = body.value(QStringLiteral("decision")).toString() == QLatin1String("approve");
+    const auto conflict = [] { return fzRefusal(409, QStringLiteral("ZORI_ITEM_CONFLICT")); };
+    const auto answer = [](const QJsonObject &item) {
+        return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false}, {QStringLiteral("item"), item}});
+    };
+
+    if (kind.startsWith(QLatin1String("mission_")) && kind != QLatin1String("mission_create")) {
+        const QString id = body.value(QStringLiteral("missionId")).toString();
+        const qint64 occurrence = body.value(QStringLiteral("occurrence")).toInteger();
+        qint64 index = -1;
+        for (qint64 i = 0; i < child.missions.size(); ++i) {
+            const QJsonObject &m = child.missions.at(i);
+            if (m.value(QStringLiteral("id")).toString() == id
+                && (kind == QLatin1String("mission_cancel") || m.value(QStringLiteral("occurrence")).toInteger() == occurrence))
+                index = i;
+        }
+        if (index < 0)
+            return fzRefusal(404, QStringLiteral("ZORI_ITEM_MISSING"));
+        QJsonObject mission = child.missions.at(index);
+        const QString status = mission.value(QStringLiteral("status")).toString();
+        if (kind == QLatin1String("mission_review")) {
+            if (status != QLatin1String("PENDING"))
+                return conflict();
+            if (approve)
+                return award(child, mission, requestId, index);
+            mission.insert(QStringLiteral("status"), QStringLiteral("ACTIVE"));
+        } else if (kind == QLatin1String("mission_verify")) {
+            if (status == QLatin1String("APPROVED"))
+                return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false},
+                                                   {QStringLiteral("alreadyConfirmed"), true},
+                                                   {QStringLiteral("item"), mission}});
+            if (!m_evidence.contains(id) && !m_evidence.contains(body.value(QStringLiteral("sessionId")).toString()))
+                return fzRefusal(409, QStringLiteral("ZORI_EVIDENCE_PENDING"));
+            return award(child, mission, requestId, index);
+        } else if (kind == QLatin1String("mission_done")) {
+            if (status != QLatin1String("ACTIVE"))
+                return conflict();
+            mission.insert(QStringLiteral("status"), QStringLiteral("PENDING"));
+        } else if (kind == QLatin1String("mission_cancel")) {
+            if (status == QLatin1String("APPROVED"))
+                return conflict();
+            mission.insert(QStringLiteral("status"), QStringLiteral("CANCELLED"));
+        } else if (kind == QLatin1String("mission_start")) {
+            if (status != QLatin1String("ACTIVE"))
+                return conflict();
+            child.missions[index] = mission;
+            return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false},
+                                               {QStringLiteral("item"), mission},
+                                               {QStringLiteral("activity"), mission.value(QStringLiteral("activity"))}});
+        }
+        child.missions[index] = mission;
+        return answer(mission);
+    }
+    if (kind == QLatin1String("redemption_review")) {
+        const QString id = body.value(QStringLiteral("redemptionId")).toString();
+        for (QJsonObject &redemption : child.redemptions) {
+            if (redemption.value(QStringLiteral("id")).toString() != id)
+                continue;
+            if (redemption.value(QStringLiteral("status")).toString() != QLatin1String("PENDING"))
+                return conflict();
+            if (approve) {
+                const qint64 cost = redemption.value(QStringLiteral("stars")).toInteger();
+                if (cost > child.earned)
+                    return fzRefusal(409, QStringLiteral("ZORI_BALANCE_INSUFFICIENT"));
+                child.earned -= cost;
+                m_ledger.append(Transfer{requestId, QStringLiteral("earned"), QStringLiteral("spent"), cost});
+            }
+            redemption.insert(QStringLiteral("status"), approve ? QStringLiteral("APPROVED") : QStringLiteral("DECLINED"));
+            return answer(redemption);
+        }
+        return fzRefusal(404, QStringLiteral("ZORI_ITEM_MISSING"));
+    }
+    return answer(QJsonObject{});
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "fake_backend.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The Zori routes of the fake family service, under both bases: "/player/zori…" (the child's own
+// credential, for `kidPlayerId`) and "/families/<f>/players/<p>/zori…". Each child has an
+// allowance (Reduz the parent can still give), an earned balance, missions, rewards and
+// redemptions. Commands apply each "requestId" once: a repeat answers the first answer with
+// "replayed": true and changes nothing. Every applied Reduz move is kept in the ledger.
+class FakeZori
+{
+public:
+    struct Transfer
+    {
+        QString requestId;
+        QString from; // "allowance" or "earned"
+        QString to;   // "earned" or "spent"
+        qint64 amount = 0;
+    };
+
+    struct Child
+    {
+        qint64 allowance = 100;
+        qint64 allowanceRevision = 1;
+        qint64 earned = 0;
+        QList<QJsonObject> missions;
+        QList<QJsonObject> rewards;
+        QList<QJsonObject> redemptions;
+        QJsonObject progress{{QStringLiteral("accountRevision"), 1}};
+        QJsonObject capabilities{{QStringLiteral("visuals"), true}, {QStringLiteral("catalogue"), true}};
+    };
+
+    // What the command route does after applying a command (or answering a replay of one).
+    enum class AfterApply { answer, drop, hang };
+
+    QString kidPlayerId = QStringLiteral("p1");
+    AfterApply afterApply = AfterApply::answer;
+
+    void reset();
+    Child &child(const QString &playerId) { return m_children[playerId]; }
+    // A mission object: "id", "occurrence", "status", "verification", "stars", "activity".
+    static QJsonObject mission(const QString &id, qint64 stars, const QString &status = QStringLiteral("ACTIVE"),
+                               qint64 occurrence = 0);
+    // The game evidence "mission_verify" accepts: a mission id, or the reward session id it names.
+    void markEvidence(const QString &missionOrSessionId) { m_evidence.insert(missionOrSessionId); }
+
+    const QList<Transfer> &ledger() const { return m_ledger; }
+    // How many times the command with `requestId` was applied (0 or 1).
+    int applications(const QString &requestId) const { return m_applied.value(requestId); }
+    QJsonObject presentation(const QString &playerId) const;
+
+    // The answer of a Zori route, or none for another path (`path` is without the gateway prefix).
+    std::optional<FakeReply> route(const FakeRequest &request, const QString &path);
+
+private:
+    FakeReply command(const QString &playerId, const QJsonObject &body);
+    FakeReply apply(Child &child, const QJsonObject &body);
+    FakeReply award(Child &child, QJsonObject &mission, const QString &requestId, qint64 index);
+
+    QHash<QString, Child> m_children;
+    QSet<QString> m_evidence;
+    QHash<QString, QJsonObject> m_answers;
+    QHash<QString, int> m_applied;
+    QList<Transfer> m_ledger;
+};
