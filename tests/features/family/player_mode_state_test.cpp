@@ -17,6 +17,8 @@
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
+#include "sync/node_sync_service.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -71,6 +73,35 @@ class PlayerModeStateTest : public QObject
     {
         m_service.reset();
         m_service.failRoute(QStringLiteral("/player/home"), std::move(FakeReply::json(home).after(wait)));
+    }
+
+    // A home lesson completion as the lesson player leaves it in the outbox of this scope.
+    void queueCompletion(const QString &assignmentId, const QString &status)
+    {
+        const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
+        QVERIFY(scope.has_value());
+        const QJsonObject payload{{QStringLiteral("assignmentId"), assignmentId},
+                                  {QStringLiteral("result"), QJsonObject{{QStringLiteral("target"), QStringLiteral("home")}}},
+                                  {QStringLiteral("_syncScope"), *scope}};
+        SideConnection side(m_database->databasePath());
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                         "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'CATCHUP_COMPLETE', ?, ?, 1, 1, 0)"),
+                          {QStringLiteral("row-") + assignmentId, assignmentId,
+                           QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), status}));
+    }
+
+    static QJsonObject homeWithLesson(const QString &assignmentId)
+    {
+        QJsonObject home = homeNamed(QStringLiteral("Fresh"));
+        home.insert(QStringLiteral("homeLesson"), QJsonObject{{QStringLiteral("assignmentId"), assignmentId},
+                                                              {QStringLiteral("available"), true},
+                                                              {QStringLiteral("isNew"), true}});
+        return home;
+    }
+
+    static QJsonObject shownLesson(const PlayerModeScreenState &state)
+    {
+        return state.home() ? state.home()->value(QStringLiteral("homeLesson")).toObject() : QJsonObject();
     }
 
     void waitForLoad(PlayerModeScreenState &state, int tick)
@@ -255,6 +286,34 @@ private Q_SLOTS:
         QVERIFY(state.loading());
         QCOMPARE(state.refreshTick().value(), 0);
         QVERIFY(!cachedHome());
+    }
+
+    void pendingCompletionIsSentThenShownCompleted()
+    {
+        m_service.home = homeWithLesson(QStringLiteral("as1"));
+        queueCompletion(QStringLiteral("as1"), QStringLiteral("pending"));
+        m_service.failRoute(QStringLiteral("/catchup-assignments/as1/completed"), FakeReply::json(QJsonObject{}));
+        PlayerModeScreenState state;
+        QJsonObject firstLesson;
+        std::optional<QJsonObject> firstCached;
+        connect(&state.refreshTick(), &IntNotifier::changed, this, [&](int tick) {
+            if (tick == 1) {
+                firstLesson = shownLesson(state);
+                firstCached = cachedHome();
+            }
+        });
+        state.start();
+        // The first load shows the completion still waiting in the outbox, and caches it so.
+        waitForLoad(state, 2);
+        QCOMPARE(firstLesson.value("submissionPending"), QJsonValue(true));
+        QCOMPARE(firstLesson.value("completed"), QJsonValue(false));
+        QCOMPARE(firstLesson.value("available"), QJsonValue(false));
+        QCOMPARE(firstCached->value("homeLesson").toObject().value("submissionPending"), QJsonValue(true));
+        // The retry sent it; the reload that followed shows it completed.
+        QCOMPARE(m_service.requestCount(QStringLiteral("/catchup-assignments/as1/completed"), "POST"), 1);
+        QCOMPARE(shownLesson(state).value("completed"), QJsonValue(true));
+        QCOMPARE(shownLesson(state).value("submissionPending"), QJsonValue(false));
+        QTRY_VERIFY(!state.retryingSubmission());
     }
 
     void fallbackViewAndTheBackMove()
