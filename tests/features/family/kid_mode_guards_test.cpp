@@ -2,6 +2,9 @@
 
 #include "features/family/player_reconnect_screen.h"
 #include "features/family/session_scoped_content.h"
+#include "features/family/shared_phone_boundary.h"
+#include "platform/preferences.h"
+#include "session/shared_phone_vault.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 
@@ -104,6 +107,24 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(scoped, QStringLiteral("Close")), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
+    }
+
+    void returnScopeFollowsTheKidModeBar()
+    {
+        QWidget outside;
+        QVERIFY(!SharedPhoneReturnScope::visibleOf(&outside));
+        Preferences::instance().setBool(SharedPhoneVault::kLockedKey, true);
+        NavigatorKey key(QStringLiteral("test"));
+        auto *page = new QWidget;
+        auto *holder = new QWidget;
+        (new QVBoxLayout(holder))->addWidget(page);
+        SharedPhoneBoundary boundary(key, holder);
+        QVERIFY(SharedPhoneReturnScope::visibleOf(page));
+        QSignalSpy changed(SharedPhoneReturnScope::of(page), &SharedPhoneReturnScope::visibleChanged);
+        Preferences::instance().remove(SharedPhoneVault::kLockedKey);
+        Q_EMIT SharedPhoneVault::changes().changed();
+        QVERIFY(!SharedPhoneReturnScope::visibleOf(page));
+        QCOMPARE(changed.count(), 1);
     }
 
     void reconnectPageTexts()
