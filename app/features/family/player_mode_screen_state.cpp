@@ -100,7 +100,13 @@ QCoro::Task<> PlayerModeScreenState::load(bool showCached)
     const int generation = ++m_loadGeneration;
     auto isCurrent = [&] { return self && self->mounted() && self->m_loadGeneration == generation; };
 
-    const std::optional<QString> key = co_await playerCacheKey();
+    // A credential that cannot be read counts as none.
+    std::optional<QString> key;
+    try {
+        key = co_await playerCacheKey();
+    } catch (...) {
+        key.reset();
+    }
     if (!self || !mounted())
         co_return;
     if (!key) {
