@@ -3,6 +3,9 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/family/player_pairing_screen.h"
+#include "features/family/presentation/kit/family_v3_copy.h"
+#include "features/family/presentation/kit/family_views.h"
+#include "features/family/zori/zori_icons.h"
 #include "ui/app_nav.h"
 
 #include <QLabel>
@@ -14,9 +17,12 @@ PlayerReconnectScreen::PlayerReconnectScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PlayerReconnectScreen"));
     Navigator::setBlocksBack(this, true);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    auto *title = new QLabel(QStringLiteral("Let’s connect again"), this);
+    const bool afrikaans = FamilyV3Copy::of(this).isAfrikaans();
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("reconnectIcon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(zoriIcon(QStringLiteral("link")).pixmap(48, 48));
+    auto *title = new QLabel(afrikaans ? QStringLiteral("Kom ons koppel weer") : QStringLiteral("Let’s connect again"));
     title->setObjectName(QStringLiteral("reconnectTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
@@ -24,19 +30,29 @@ PlayerReconnectScreen::PlayerReconnectScreen(QWidget *parent) : QWidget(parent)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     title->setFont(titleFont);
-    layout->addWidget(title);
+    auto *body = new QLabel(afrikaans ? QStringLiteral("Hierdie toestel moet weer gekoppel word. Vra jou grootmens vir ’n nuwe "
+                                                       "kode. Jou gestoorde leerwerk bly by jou.")
+                                      : QStringLiteral("This device needs to be connected again. Ask your grown-up for a new "
+                                                       "code. Your saved learning stays with you."));
+    body->setObjectName(QStringLiteral("reconnectBody"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
 
-    auto *player = new QPushButton(QStringLiteral("I’m a Player"), this);
+    auto *player = new QPushButton(zoriIcon(QStringLiteral("qr_code")),
+                                   afrikaans ? QStringLiteral("Ek is ’n Speler") : QStringLiteral("I’m a Player"));
     player->setObjectName(QStringLiteral("imAPlayerButton"));
-    layout->addWidget(player, 0, Qt::AlignHCenter);
     connect(player, &QPushButton::clicked, this, &PlayerReconnectScreen::openPairing);
 
-    auto *grownUp = new QPushButton(QStringLiteral("Grown-up sign in"), this);
+    auto *grownUp = new QPushButton(afrikaans ? QStringLiteral("Grootmens meld aan") : QStringLiteral("Grown-up sign in"));
     grownUp->setObjectName(QStringLiteral("grownUpSignInButton"));
     grownUp->setFlat(true);
-    layout->addWidget(grownUp, 0, Qt::AlignHCenter);
     connect(grownUp, &QPushButton::clicked, this, &PlayerReconnectScreen::grownUpSignIn);
-    layout->addStretch();
+
+    auto *frame = new FamilyLiveFrame(QStringLiteral("Kestrova"), {icon, title, body, player, grownUp}, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
 }
 
 void PlayerReconnectScreen::openPairing()

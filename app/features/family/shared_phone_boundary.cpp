@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *navigator, QWidget *parent)
-    : QWidget(parent), m_navigatorKey(&navigatorKey)
+    : QWidget(parent), m_navigatorKey(&navigatorKey), m_returnScope(new SharedPhoneReturnScope(this))
 {
     setObjectName(QStringLiteral("sharedPhoneBoundary"));
     auto *layout = new QVBoxLayout(this);
@@ -56,6 +56,29 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
     refresh();
 }
 
+void SharedPhoneReturnScope::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    Q_EMIT visibleChanged(visible);
+}
+
+SharedPhoneReturnScope *SharedPhoneReturnScope::of(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget()) {
+        if (const auto *boundary = qobject_cast<const SharedPhoneBoundary *>(at))
+            return boundary->findChild<SharedPhoneReturnScope *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    return nullptr;
+}
+
+bool SharedPhoneReturnScope::visibleOf(const QWidget *widget)
+{
+    const SharedPhoneReturnScope *scope = of(widget);
+    return scope && scope->visible();
+}
+
 bool SharedPhoneBoundary::barShown() const
 {
     return m_bar->isVisibleTo(this);
@@ -70,6 +93,7 @@ void SharedPhoneBoundary::refresh()
 {
     const bool locked = SharedPhoneVault().locked();
     m_bar->setVisible(locked);
+    m_returnScope->setVisible(locked);
     m_overlay->setVisible(locked && SessionScopeChanges::protectedReturnPending());
     placeOverlay();
 }

@@ -5,6 +5,29 @@
 
 class NavigatorKey;
 
+// Tells the pages under a SharedPhoneBoundary whether its Kid Mode bar shows, so that no page
+// shows a second Parent Mode control.
+class SharedPhoneReturnScope : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    // The scope of the nearest enclosing boundary, or null.
+    static SharedPhoneReturnScope *of(const QWidget *widget);
+    // Its visible flag; false outside any boundary.
+    static bool visibleOf(const QWidget *widget);
+
+Q_SIGNALS:
+    void visibleChanged(bool visible);
+
+private:
+    bool m_visible = false;
+};
+
 // The Kid Mode frame around the app's navigator: while Kid Mode is active on this device it shows
 // the Kid Mode bar above the pages, and while a protected return is pending it covers them.
 class SharedPhoneBoundary : public QWidget
@@ -27,6 +50,7 @@ private:
     void placeOverlay();
 
     NavigatorKey *m_navigatorKey;
+    SharedPhoneReturnScope *m_returnScope;
     QWidget *m_bar = nullptr;
     QWidget *m_page = nullptr;
     QWidget *m_overlay = nullptr;

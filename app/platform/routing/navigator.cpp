@@ -266,6 +266,22 @@ bool Navigator::pop(const QVariant &result)
     return true;
 }
 
+bool Navigator::remove(QWidget *page)
+{
+    if (!page || m_entries.size() < 2)
+        return false;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].page != page)
+            continue;
+        Entry entry = m_entries.takeAt(i);
+        setCurrentWidget(m_entries.last().page);
+        dispose(entry, QVariant());
+        Q_EMIT stackChanged();
+        return true;
+    }
+    return false;
+}
+
 bool Navigator::maybePop(const QVariant &result)
 {
     if (!canPop() || blocksBack(topPage()))

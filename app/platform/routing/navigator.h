@@ -62,6 +62,9 @@ public:
     // The back move: refused on the last page and on a page that blocks it.
     bool maybePop(const QVariant &result = QVariant());
     bool canPop() const;
+    // Closes the entry of `page` wherever it lies in the stack, without a result; the page below
+    // a removed top page shows at once. False for a page it does not hold and for the last page.
+    bool remove(QWidget *page);
 
     static void setBlocksBack(QWidget *page, bool blocks);
     static bool blocksBack(const QWidget *page);
