@@ -19,7 +19,8 @@
 
 namespace {
 
-const QColor kCardTeal(0x00, 0x89, 0x7B);
+// Dark enough for a bold title on the card in either dashboard look (4.5 : 1 and more).
+const QColor kCardTeal(0x00, 0x69, 0x5C);
 const QColor kCardPurple(0x5E, 0x35, 0xB1);
 const QColor kCardRed(0xB9, 0x1C, 0x1C);
 
