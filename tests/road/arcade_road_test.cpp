@@ -1,0 +1,78 @@
+// A child's arcade road through the real program: its own entry in a child process per run,
+// offscreen, sharing one HOME and the test keychain across runs, every backend the project's fake on
+// loopback. The child walks the screens only as a person does: clicks on controls found by their
+// visible text or accessible name, typed keys and the window's close.
+#include "road_screen.h"
+#include "road_walks.h"
+
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+using namespace Road;
+
+const QString kArcadeEntry = QStringLiteral("Arcade Play");
+const QString kLibraryHeading = QStringLiteral("Choose your adventure");
+
+// The centre signs in and opens the first learner's dashboard; its Arcade entry opens the hub in
+// the learner's library under the learner's name; back returns to the dashboard.
+void walkArcadeFromTheDashboard()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kArcadeEntry);
+    // The learner's library: the games to choose from under the learner's name.
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_TEXT_SHOWN(kLearners.at(0));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Meteor Maths. Solve & soar. Play"), meteorMaths);
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    closeTheWindow();
+}
+
+const WalkRegistration arcadeFromTheDashboardWalk("arcadeFromTheDashboard", &walkArcadeFromTheDashboard);
+
+} // namespace
+
+class ArcadeRoadTest : public QObject
+{
+    Q_OBJECT
+
+    Backends m_backends;
+
+private Q_SLOTS:
+    void initTestCase() { seedCentre(m_backends); }
+
+    void arcadeFromTheDashboard()
+    {
+        runProgramPhase(m_backends, "arcadeFromTheDashboard");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+    }
+};
+
+int runArcadeRoad(int argc, char **argv, const char *testName)
+{
+    if (isProgramRun())
+        return runProgram(argc, argv);
+    KESTROVA_TEST_RUN_BODY(QApplication, ArcadeRoadTest, testName)
+}
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+static const TestBundleEntry arcadeRoadEntry(__FILE__, &runArcadeRoad);
+#else
+int main(int argc, char **argv)
+{
+    return runArcadeRoad(argc, argv, KESTROVA_TEST_NAME);
+}
+#endif
+
+#include "arcade_road_test.moc"
