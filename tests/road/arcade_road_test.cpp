@@ -18,7 +18,8 @@ const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
 
 // The centre signs in and opens the first learner's dashboard; its Arcade entry opens the hub in
-// the learner's library under the learner's name; back returns to the dashboard.
+// the learner's library under the learner's name; a stage game's levels open and close again; back
+// returns to the dashboard.
 void walkArcadeFromTheDashboard()
 {
     ensureSignedIn();
@@ -32,6 +33,19 @@ void walkArcadeFromTheDashboard()
     ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_TEXT_SHOWN(kLearners.at(0));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Meteor Maths. Solve & soar. Play"), meteorMaths);
+
+    // A stage game opens its levels: level 1's first stage playable, its second locked.
+    QTest::mouseClick(meteorMaths, Qt::LeftButton);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), firstStage);
+    QVERIFY(firstStage->isEnabled());
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, locked"), secondStage);
+    QVERIFY(!secondStage->isEnabled());
+    QVERIFY2(!shown<QAbstractButton>(QStringLiteral("Stage 2, 0 stars, playable")), qPrintable(screenText()));
+    ROAD_CLICK(QStringLiteral("Back to Arcade"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Back to Arcade")), qPrintable(screenText()),
+                              kScreenLimitMs);
+
     ROAD_CLICK(QStringLiteral("Back"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
     ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
