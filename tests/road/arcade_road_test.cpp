@@ -41,6 +41,20 @@ void walkArcadeFromTheDashboard()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, locked"), secondStage);
     QVERIFY(!secondStage->isEnabled());
     QVERIFY2(!shown<QAbstractButton>(QStringLiteral("Stage 2, 0 stars, playable")), qPrintable(screenText()));
+    // Its first stage opens the mission in the stage frame; the factory has no trials for the
+    // learner's grade, so the frame says so and the mission waits on the game's own.
+    QTest::mouseClick(firstStage, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 1"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Start mission"), start);
+    ROAD_CLICK(QStringLiteral("Back to levels"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Start mission")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
+    // The levels read the ladder again on return; their back answers once that is done.
+    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
+                                  && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
     ROAD_CLICK(QStringLiteral("Back to Arcade"));
     ROAD_TEXT_SHOWN(kLibraryHeading);
     QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Back to Arcade")), qPrintable(screenText()),
