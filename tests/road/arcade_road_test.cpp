@@ -18,8 +18,8 @@ const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
 
 // The centre signs in and opens the first learner's dashboard; its Arcade entry opens the hub in
-// the learner's library under the learner's name; a stage game's levels open and close again; back
-// returns to the dashboard.
+// the learner's library under the learner's name, with no XP and no Revez; a stage game's levels
+// open and close again; back returns to the dashboard.
 void walkArcadeFromTheDashboard()
 {
     ensureSignedIn();
@@ -32,6 +32,15 @@ void walkArcadeFromTheDashboard()
     // The learner's library: the games to choose from under the learner's name.
     ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_TEXT_SHOWN(kLearners.at(0));
+    // No XP yet, and no Revez: the cheapest look in the shop is out of reach.
+    ROAD_CLICK(QStringLiteral("My Progress"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 practice XP · 500 to your next practice level"));
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("80 more REVEZ needed"), outOfReach);
+    QVERIFY(!outOfReach->isEnabled());
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Meteor Maths. Solve & soar. Play"), meteorMaths);
 
     // A stage game opens its levels: level 1's first stage playable, its second locked.
