@@ -17,9 +17,26 @@ using namespace Road;
 const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
 
+// From a stage's mission back to the levels, then from the levels back to the library.
+void leaveTheStageForTheLibrary()
+{
+    ROAD_CLICK(QStringLiteral("Back to levels"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Start mission")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
+    // The levels read the ladder again on return; their back answers once that is done.
+    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
+                                  && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back to Arcade"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Back to Arcade")), qPrintable(screenText()),
+                              kScreenLimitMs);
+}
+
 // The centre signs in and opens the first learner's dashboard; its Arcade entry opens the hub in
-// the learner's library under the learner's name, with no XP and no Revez; a stage game's levels
-// open and close again; back returns to the dashboard.
+// the learner's library under the learner's name, with no XP and no Revez; a stage game and a tier
+// game open their levels and first stage and close again; back returns to the dashboard.
 void walkArcadeFromTheDashboard()
 {
     ensureSignedIn();
@@ -56,19 +73,19 @@ void walkArcadeFromTheDashboard()
     ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 1"));
     ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Start mission"), start);
-    ROAD_CLICK(QStringLiteral("Back to levels"));
-    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Start mission")), qPrintable(screenText()),
-                              kScreenLimitMs);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
-    // The levels read the ladder again on return; their back answers once that is done.
-    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
-                                  && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
-                              qPrintable(screenText()), kScreenLimitMs);
-    ROAD_CLICK(QStringLiteral("Back to Arcade"));
-    ROAD_TEXT_SHOWN(kLibraryHeading);
-    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Back to Arcade")), qPrintable(screenText()),
-                              kScreenLimitMs);
+    leaveTheStageForTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
 
+    // A tier game the factory has nothing for plays on the trials it ships with.
+    ROAD_CLICK(QStringLiteral("Space Scan. Find the matching shape. Play"));
+    ROAD_TEXT_SHOWN(QStringLiteral("DIFFICULTY 1"));
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Included activities"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Start mission"), startScan);
+    leaveTheStageForTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Back"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
     ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
