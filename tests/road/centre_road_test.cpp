@@ -7,38 +7,18 @@
 
 #include "await_task.h"
 #include "test_environment.h"
-#include "test_jwt.h"
 
-#include "core/app_config.h"
 #include "auth/token_store.h"
-#include "host_main.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
-
-#include <cstdio>
 
 namespace {
 
-constexpr const char *kPhaseVariable = "KESTROVA_ROAD_PHASE";
-constexpr const char *kOriginVariable = "KESTROVA_ROAD_ORIGIN";
-constexpr const char *kServiceVariable = "KESTROVA_ROAD_SERVICE";
-
 using namespace Road;
-
-QHash<QByteArray, ChildWalk> &walks()
-{
-    static QHash<QByteArray, ChildWalk> registered;
-    return registered;
-}
 
 // ---- the child: the program, walked -------------------------------------------------------------
 
@@ -149,67 +129,7 @@ const WalkRegistration resumeWalk("resume", &walkResume);
 const WalkRegistration signOutWalk("signOut", &walkSignOut);
 const WalkRegistration signedOutWalk("signedOut", &walkSignedOut);
 
-class CentreRoadWalk : public QObject
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void walk()
-    {
-        const QByteArray phase = qgetenv(kPhaseVariable);
-        const ChildWalk child = walkFor(phase);
-        QVERIFY2(child, phase.constData());
-        child();
-    }
-};
-
-void startWalk()
-{
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        CentreRoadWalk walk;
-        char name[] = "centre_road_walk";
-        char *arguments[] = {name, nullptr};
-        const int failed = QTest::qExec(&walk, 1, arguments);
-        QCoreApplication::exit(failed ? 3 : 0);
-    });
-}
-
-// Before the program builds anything: its settings point at the parent's fake backend.
-void pointProgramAtTheFake()
-{
-    const QString origin = qEnvironmentVariable(kOriginVariable);
-    AppConfig::Values values = AppConfig::buildDefaults();
-    values.cloudApiOrigin = origin;
-    values.tenantApiBase = origin + QStringLiteral("/api");
-    values.secureStorageService = qEnvironmentVariable(kServiceVariable);
-    values.firestoreBase = origin + QStringLiteral("/v1");
-    values.firebaseAuthBase = origin;
-    values.firebaseTokenBase = origin + QStringLiteral("/securetoken");
-    values.firebaseWebApiKey = FakeFirebase::kApiKey;
-    values.firebaseConfigPath = QDir::home().filePath(QStringLiteral("firebase-config.json"));
-    AppConfig::setForTesting(values);
-    startWalk();
-}
-
-int runProgram(int argc, char **argv)
-{
-    qAddPreRoutine(&pointProgramAtTheFake);
-    return runKestrovaHost(argc, argv);
-}
-
 // ---- the parent: the backends and the checks between runs -------------------------------------
-
-QJsonObject learner(const QString &slug, const QString &name, const QString &language, const QString &level,
-                    const QString &story)
-{
-    QJsonObject row{{"slug", slug}, {"name", name}, {"franchise_id", "c1"}, {"school_grade", "3"}};
-    if (!language.isEmpty())
-        row.insert("learning_language", language);
-    if (!level.isEmpty())
-        row.insert("online_level", level);
-    if (!story.isEmpty())
-        row.insert("online_story", story);
-    return row;
-}
 
 const QStringList kSessionKeys{TokenStore::kMainTokenKey,           TokenStore::kNodeTokenKey,
                                TokenStore::kZentaroTokenKey,        TokenStore::kIdentityParentTokenKey,
@@ -217,49 +137,6 @@ const QStringList kSessionKeys{TokenStore::kMainTokenKey,           TokenStore::
 
 } // namespace
 
-namespace Road {
-
-WalkRegistration::WalkRegistration(const char *phase, ChildWalk walk)
-{
-    walks().insert(QByteArray(phase), walk);
-}
-
-ChildWalk walkFor(const QByteArray &phase)
-{
-    return walks().value(phase);
-}
-
-std::optional<QString> Backends::token(const QString &key)
-{
-    return awaitTask(secure.read(key));
-}
-
-void runProgramPhase(Backends &backends, const char *phase)
-{
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
-    environment.insert(QString::fromLatin1(kOriginVariable), backends.backend.baseUrl().toString());
-    environment.insert(QString::fromLatin1(kServiceVariable), AppConfig::secureStorageService());
-    environment.insert(QStringLiteral("HOME"), TestEnvironment::homePath());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(TestEnvironment::homePath());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(QCoreApplication::applicationFilePath(), testRelaunchArguments());
-    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-    // The fake answers while the program runs, so the wait turns this event loop.
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 90000);
-    const bool passed = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-    if (!passed || qEnvironmentVariableIsSet("KESTROVA_ROAD_VERBOSE")) {
-        const QByteArray output = program.readAll();
-        std::fprintf(stderr, "--- the program's run \"%s\" ---\n%s--- end of the run ---\n", phase, output.constData());
-    }
-    QVERIFY2(passed, "the walk failed: its output is above");
-}
-
-} // namespace Road
 
 class CentreRoadTest : public QObject
 {
@@ -271,28 +148,7 @@ class CentreRoadTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(FakeFirestore::writeFirebaseConfig());
-        const QJsonObject loginAnswer{{"kestrovaJwt", identityJwt(QStringLiteral("staff-1"), QStringLiteral("t1"))},
-                                      {"role", "teacher"},
-                                      {"franchise_slug", "c1"},
-                                      {"franchise_name", "North"},
-                                      {"user_slug", "staff-1"},
-                                      {"studentSlugs", QJsonArray{"lin", "pieter", "nomsa"}}};
-        for (const QString &path : {QStringLiteral("/v1/auth/login"), QStringLiteral("/api/auth/login"), QStringLiteral("/auth/login")})
-            m_backend.route("POST", path, FakeReply::json(loginAnswer));
-        m_backend.route("GET", QStringLiteral("/v1/app/bootstrap"),
-                        FakeReply::json(QJsonObject{{"tenantId", "t1"},
-                                                    {"role", "teacher"},
-                                                    {"centres", QJsonArray{QJsonObject{{"id", "c1"}, {"name", "North"}}}},
-                                                    {"institutionAccess", QJsonObject{{"accountType", "institution_user"}, {"centreId", "c1"}}}}));
-        m_backend.route("GET", QStringLiteral("/api/profile"), FakeReply::json(QJsonObject{{"userSlug", "staff-1"}}));
-        m_backend.route("GET", QStringLiteral("/v1/app/students"),
-                        FakeReply::json(QJsonArray{learner("lin", kLearners.at(0), "English", "2", "STORY1"),
-                                                   learner("pieter", kLearners.at(1), "Afrikaans", "3", ""),
-                                                   learner("nomsa", kLearners.at(2), "", "", "")}));
-        m_backend.route("POST", QStringLiteral("/v1/auth/logout"), FakeReply::empty(204));
-        for (const QString &path : {QStringLiteral("/v1/app/sync/student-settings"), QStringLiteral("/v1/app/sync/selected-file")})
-            m_backend.route("POST", path, FakeReply::json(QJsonObject{{"ok", true}}));
+        seedCentre(m_backends);
         seedPlay(m_backends);
         seedReport(m_backends);
     }
@@ -353,7 +209,7 @@ private Q_SLOTS:
 
 int runCentreRoad(int argc, char **argv, const char *testName)
 {
-    if (qEnvironmentVariableIsSet(kPhaseVariable))
+    if (isProgramRun())
         return runProgram(argc, argv);
     KESTROVA_TEST_RUN_BODY(QApplication, CentreRoadTest, testName)
 }

@@ -42,6 +42,14 @@ struct Backends
 // (its output is printed then).
 void runProgramPhase(Backends &backends, const char *phase);
 
+// This process is one of the program's runs (started by runProgramPhase), not the test: the road
+// test's entry hands it to runProgram, which starts the program and walks its phase.
+bool isProgramRun();
+int runProgram(int argc, char **argv);
+
+// The centre's sign-in, bootstrap and three learners (road_screen.h's kLearners) on the backends.
+void seedCentre(Backends &backends);
+
 // The steps' parent sides (each file of the road gives its own).
 void seedPlay(Backends &backends);
 void playTheLesson(Backends &backends);

@@ -26,6 +26,7 @@
 #include "arcade/platform/services/developmental_selector.h"
 #include "arcade/platform/space_theme.h"
 #include "arcade/platform/views/arcade_hub_pages.h"
+#include "arcade/platform/views/skill_pack_screen.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/zori/zori_look.h"
@@ -143,6 +144,12 @@ ArcadePlatformScreen::ArcadePlatformScreen(ArcadePlatformInputs inputs, QWidget 
     // The play side's cards and packs reach the same sheet and the same pack opening.
     m_state->openDetail = [this](const ArcadeGameDefinition &game) { ErrorZone::launch(m_pages->detail(game), this); };
     m_state->openPack = [this](const SkillPackDefinition &pack) { emit packRequested(pack); };
+    // A pack opens on its own page: its activities play inside the pack's run, its check outside it.
+    m_state->packScreen = [](const SkillPackDefinition &pack, std::shared_ptr<ArcadePlatformStore> journal,
+                             ArcadePlatformScreenState::PackPlay play,
+                             ArcadePlatformScreenState::PackPlayOutside outside) -> QWidget * {
+        return new SkillPackScreen(pack, *journal, std::move(play), std::move(outside));
+    };
     connect(m_state, &ArcadePlatformScreenState::changed, this, &ArcadePlatformScreen::redraw);
     redraw();
     m_state->start();

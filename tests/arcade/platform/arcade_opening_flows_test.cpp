@@ -9,6 +9,7 @@
 #include "arcade/platform/games/arcade_mission_screen.h"
 #include "arcade/platform/launch/arcade_game_screens.h"
 #include "arcade/platform/models/skill_pack_definition.h"
+#include "arcade/platform/views/skill_pack_screen.h"
 #include "features/diraziru/hangman_screen.h"
 #include "session/session_runtime.h"
 
@@ -155,6 +156,29 @@ private Q_SLOTS:
         QVERIFY(page.opened.isEmpty());
         QVERIFY(!opened);
         QCOMPARE(hub.navigator->depth(), 1);
+    }
+
+    void packFromTheHubOpensItsPageAndStarts()
+    {
+        Hub hub(inputs());
+        QVERIFY(hub.settled());
+        const SkillPackDefinition pack = *skillPackById(QStringLiteral("maths_booster"));
+        hub.state().openPack(pack);
+        QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000));
+        auto *page = hub.navigator->topPage()->findChild<SkillPackScreen *>();
+        QVERIFY(page);
+        QCOMPARE(page->state().pack().id, pack.id);
+        QVERIFY(QTest::qWaitFor([page] { return page->startButton() && page->startButton()->isEnabled(); }, 15000));
+
+        QTest::mouseClick(page->startButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 3; }, 15000));
+        auto *mission = hub.navigator->topPage()->findChild<ArcadeMissionScreen *>();
+        QVERIFY(mission);
+        QCOMPARE(mission->state()->arguments().game.id, pack.games.first());
+        hub.navigator->pop();
+        QVERIFY(QTest::qWaitFor([&hub] { return hub.navigator->depth() == 2; }, 15000));
+        hub.navigator->pop();
+        QVERIFY(hub.settled());
     }
 
     void packPlaysItsActivityUnderTheRun()
