@@ -16,6 +16,7 @@
 #include "session/root_scope.h"
 #include "session/session_manager.h"
 #include "session/session_notifier.h"
+#include "session/session_runtime.h"
 #include "session/session_storage.h"
 #include "session/startup_recovery.h"
 #include "core/startup_gate.h"
@@ -350,6 +351,10 @@ QCoro::Task<> AuthScreenController::restorePersistedSession(bool choice)
             setInfo(kSessionExpiredText);
             co_return;
         }
+        // The saved dashboard may open without the gateway: the session it works in is bound here.
+        co_await SessionRuntime::ensureManager();
+        if (!self || !mounted())
+            co_return;
         const bool institution = isInstitutionSession(record);
         co_await loginStep<void>(QStringLiteral("Restoring account type"), [institution] { return saveAffiliation(institution); },
                                  m_limits.restoreAccountType);

@@ -21,7 +21,6 @@
 #include "ui/app_nav.h"
 #include "utils/json_read.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -94,7 +93,7 @@ QCoro::Task<std::optional<AppSession>> GatewaySessionBootstrap::bootstrapAndRout
 QCoro::Task<std::optional<AppSession>> GatewaySessionBootstrap::run(Setup setup, QPointer<QWidget> context)
 {
     qCInfo(lcStartup).noquote() << "[post-login] bootstrap requested";
-    QPointer<SessionManager> manager = co_await ensureSessionManager();
+    QPointer<SessionManager> manager = co_await SessionRuntime::ensureManager();
     const std::optional<QString> startingToken = co_await TokenStore().readToken();
 
     std::exception_ptr failure;
@@ -202,29 +201,6 @@ QCoro::Task<> GatewaySessionBootstrap::retry(Setup setup)
     const GatewaySessionBootstrap fresh(std::make_shared<GatewayClient>(), GatewayApiClient(), setup.bootstrapLimit,
                                         setup.profileLimit);
     co_await fresh.bootstrapAndRoute(page ? page : navigator);
-}
-
-QCoro::Task<SessionManager *> GatewaySessionBootstrap::ensureSessionManager()
-{
-    if (SessionManager *bound = SessionRuntime::manager())
-        co_return bound;
-    qCInfo(lcStartup).noquote() << "[post-login] binding SessionRuntime session manager";
-    QPointer<SessionManager> manager = new SessionManager(SessionStorage(), QCoreApplication::instance());
-    try {
-        co_await manager->initialize();
-    } catch (...) {
-        delete manager.data();
-        throw;
-    }
-    if (!manager)
-        throw StateError(QStringLiteral("The session manager is gone."));
-    // A bootstrap running at the same time may have bound its own meanwhile: one per run.
-    if (SessionManager *bound = SessionRuntime::manager()) {
-        manager->deleteLater();
-        co_return bound;
-    }
-    SessionRuntime::bind(manager);
-    co_return manager.data();
 }
 
 QCoro::Task<bool> GatewaySessionBootstrap::accountUnchanged(std::optional<QString> startingToken)

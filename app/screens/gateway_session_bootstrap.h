@@ -61,7 +61,6 @@ private:
     static QCoro::Task<std::optional<AppSession>> handleFailure(Setup setup, QPointer<QWidget> context,
                                                                 std::optional<QString> startingToken,
                                                                 std::exception_ptr error);
-    static QCoro::Task<SessionManager *> ensureSessionManager();
     static QCoro::Task<bool> accountUnchanged(std::optional<QString> startingToken);
     static QCoro::Task<QJsonObject> safeGetProfile(Setup setup, std::optional<QString> token);
     static QCoro::Task<> safeRefreshActiveTenant(Setup setup, QJsonObject profile);

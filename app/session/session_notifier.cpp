@@ -33,8 +33,11 @@ QCoro::Task<> SessionNotifier::applySession(AuthSession session, QString email)
     if (!self)
         co_return;
     setState(SessionData::fromSession(session));
+    // A manager bound before reads the new record; otherwise the one bound now starts from it.
     if (QPointer<SessionManager> manager = SessionRuntime::manager())
         co_await manager->initialize();
+    else
+        co_await SessionRuntime::ensureManager();
 }
 
 QCoro::Task<> SessionNotifier::logout()

@@ -1,8 +1,12 @@
 #include "session/session_runtime.h"
 
+#include "core/app_exception.h"
+#include "core/logging.h"
 #include "session/session_manager.h"
 #include "session/session_scope_changes.h"
+#include "session/session_storage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -32,6 +36,29 @@ void SessionRuntime::bind(SessionManager *manager)
 SessionManager *SessionRuntime::manager()
 {
     return s_manager.data();
+}
+
+QCoro::Task<SessionManager *> SessionRuntime::ensureManager()
+{
+    if (SessionManager *bound = manager())
+        co_return bound;
+    qCInfo(lcStartup).noquote() << "[post-login] binding SessionRuntime session manager";
+    QPointer<SessionManager> fresh = new SessionManager(SessionStorage(), QCoreApplication::instance());
+    try {
+        co_await fresh->initialize();
+    } catch (...) {
+        delete fresh.data();
+        throw;
+    }
+    if (!fresh)
+        throw StateError(QStringLiteral("The session manager is gone."));
+    // Another sign-in path may have bound its own meanwhile: one per run.
+    if (SessionManager *bound = manager()) {
+        fresh->deleteLater();
+        co_return bound;
+    }
+    bind(fresh);
+    co_return fresh.data();
 }
 
 void SessionRuntime::sessionChanged()

@@ -182,6 +182,18 @@ private Q_SLOTS:
 
     void playTheLesson() { Road::playTheLesson(m_backends); }
 
+    // The played lesson's result rows left the device for the learner's results in the cloud.
+    void playedResultReachesTheCloud()
+    {
+        QStringList activities;
+        for (const QStringList &path : m_backends.firestore.documentPaths()) {
+            if (path.size() == 6 && path.at(0) == QLatin1String("tenants") && path.mid(2, 3) == QStringList{"students", "pieter", "results"})
+                activities << m_backends.firestore.fieldsOf(path)->value("activity").toObject().value("stringValue").toString();
+        }
+        QVERIFY2(activities.contains(QStringLiteral("reading")), qPrintable(activities.join(u',')));
+        QVERIFY2(activities.contains(QStringLiteral("comprehension")), qPrintable(activities.join(u',')));
+    }
+
     void lessonHistoryAfterTheLesson() { Road::lessonHistoryAfterTheLesson(m_backends); }
 
     void assessAndReport() { Road::assessAndReport(m_backends); }

@@ -219,6 +219,34 @@ private Q_SLOTS:
         QVERIFY(log.contains("[post-login] starting gateway bootstrap route"));
     }
 
+    // The learners' cloud copy needs the signed-in session's scope, whether or not the gateway
+    // then answers.
+    void signInResolvesTheCloudScope_data()
+    {
+        QTest::addColumn<int>("bootstrapStatus");
+        QTest::addColumn<QString>("studentDoc");
+        QTest::newRow("gateway up") << 200 << "tenants/t1/students/s1";
+        QTest::newRow("gateway refuses the bootstrap") << 500 << "tenants/c1/students/s1";
+    }
+
+    void signInResolvesTheCloudScope()
+    {
+        QFETCH(int, bootstrapStatus);
+        QFETCH(QString, studentDoc);
+        h.cloud.route("GET", QStringLiteral("/v1/app/bootstrap"),
+                      FakeReply::json(AuthScreenHarness::staffPayload(), bootstrapStatus));
+        h.connectCloudApp();
+        openForm();
+        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), QString());
+
+        typeAndLogIn(QStringLiteral("anna@centre.test"), QStringLiteral("secret"));
+        waitForSignInEnd();
+        h.cloud.route("GET", QStringLiteral("/v1/app/bootstrap"), FakeReply::json(AuthScreenHarness::staffPayload()));
+
+        QVERIFY(SessionRuntime::manager());
+        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), studentDoc);
+    }
+
     void refusedSignIn_data()
     {
         QTest::addColumn<QString>("email");

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
+#include "fake_firestore.h"
 #include "test_jwt.h"
 
 #include "core/app_config.h"
@@ -17,7 +18,10 @@
 #include "tenant/active_tenant_store.h"
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/institution_dashboard.h"
+#include "features/student_sync/student_cloud_scope.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
+#include "platform/firebase/firebase_app.h"
+#include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "screens/auth_screen.h"
@@ -37,6 +41,7 @@ class AuthScreenHarness
 {
 public:
     FakeBackend cloud;
+    FakeFirestore firestore{cloud};
     SecureStorage secure;
     std::unique_ptr<Navigator> navigator;
     std::unique_ptr<RootScope> scope;
@@ -86,6 +91,20 @@ public:
         appNavigatorKey().attach(navigator.get());
     }
 
+    // The app's Firebase app over a fake Firestore on the same origin, as a configured install has.
+    void connectCloudApp()
+    {
+        QVERIFY(FakeFirestore::writeFirebaseConfig());
+        firestore.connectApp(AppConfig::values(), cloud);
+    }
+
+    // The learner document the cloud copy of `slug` goes to, or "" when no scope resolves.
+    static QString cloudStudentDoc(const QString &slug)
+    {
+        const std::optional<StudentCloudScope> scope = awaitTask(StudentCloudScopeResolver::resolve(slug));
+        return scope ? scope->studentDoc().join(QLatin1Char('/')) : QString();
+    }
+
     void cleanup()
     {
         navigator.reset();
@@ -97,6 +116,8 @@ public:
         KestrovaSessionAuth::resetForTesting();
         SessionScopeChanges::resetForTesting();
         database.reset();
+        FirebaseFirestore::resetForTesting();
+        FirebaseApp::resetForTesting();
         AppConfig::setForTesting(m_savedConfig);
     }
 

@@ -176,6 +176,23 @@ private Q_SLOTS:
             QVERIFY(h.cloud.requests().isEmpty());
     }
 
+    // The saved dashboard opens without the gateway; the learners' cloud copy still knows the
+    // centre it belongs to.
+    void savedDashboardResolvesTheCloudScope()
+    {
+        h.saveRecord(QStringLiteral("teacher"), QStringLiteral("c1"), QStringLiteral("North"));
+        h.storeToken(TokenStore::kMainTokenKey, AuthScreenHarness::staffToken());
+        Preferences::instance().setBool(AuthScreenController::kUseZentaroKey, true);
+        h.connectCloudApp();
+        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), QString());
+
+        openAndSettle();
+
+        QCOMPARE(h.topPage(), QStringLiteral("InstitutionDashboard:c1:North"));
+        QVERIFY(SessionRuntime::manager());
+        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), QStringLiteral("tenants/c1/students/s1"));
+    }
+
     void skipFlagSkipsOnlyOnce()
     {
         h.saveRecord(QStringLiteral("teacher"), QStringLiteral("c1"), QStringLiteral("North"));
