@@ -8,19 +8,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreenController *controller)
     : QWidget(parent), m_controller(controller ? controller : new DesktopUpdatesScreenController())
 {
@@ -29,32 +16,31 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     setWindowTitle(QStringLiteral("About & updates"));
 
     auto *layout = new QVBoxLayout(this);
-    auto *title = plainLabel(windowTitle(), QStringLiteral("pageTitle"), this);
+    auto *title = plainLabel(windowTitle(), this, QStringLiteral("pageTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
     layout->addWidget(title);
 
-    auto *headline = plainLabel(QStringLiteral("Kestrova"), QStringLiteral("headline"), this);
+    auto *headline = plainLabel(QStringLiteral("Kestrova"), this, QStringLiteral("headline"));
     QFont headlineFont = headline->font();
     headlineFont.setBold(true);
     headlineFont.setPointSizeF(headlineFont.pointSizeF() * 2);
     headline->setFont(headlineFont);
     layout->addWidget(headline);
 
-    m_version = plainLabel(QString(), QStringLiteral("installedVersion"), this);
+    m_version = plainLabel(QString(), this, QStringLiteral("installedVersion"));
     layout->addWidget(m_version);
 
     m_checkButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Check for updates"), this);
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
     layout->addWidget(m_checkButton, 0, Qt::AlignLeft);
 
-    m_message = plainLabel(QString(), QStringLiteral("updateMessage"), this);
+    m_message = plainLabel(QString(), this, QStringLiteral("updateMessage"));
     layout->addWidget(m_message);
 
     layout->addWidget(plainLabel(QStringLiteral("Updating keeps your saved work in place. Do not delete the app's data "
-                                                "to install an update."),
-                                 QStringLiteral("closingNote"), this));
+                                                "to install an update."), this, QStringLiteral("closingNote")));
     layout->addStretch();
 
     connect(m_checkButton, &QPushButton::clicked, this, &DesktopUpdatesScreen::startCheck);
@@ -93,3 +79,4 @@ void DesktopUpdatesScreen::render()
 }
 
 #include "moc_desktop_updates_screen.cpp"
+#include "ui/plain_label.h"

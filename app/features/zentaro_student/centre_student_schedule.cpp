@@ -4,6 +4,7 @@
 #include "core/error_zone.h"
 #include "features/schedule/parent_centre_schedule_repository.h"
 #include "session/session_scope_changes.h"
+#include "ui/plain_label.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -17,17 +18,6 @@
 #include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
-
-namespace {
-QLabel *scheduleLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-} // namespace
 
 ParentCentreScheduleRepository &centreStudentScheduleProvider()
 {
@@ -152,19 +142,17 @@ void CentreStudentSchedule::redraw()
     column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_body);
     if (!isCurrent()) {
-        column->addWidget(scheduleLabel(QStringLiteral("The active account changed."), QStringLiteral("scheduleAccountChanged"),
-                                        m_body));
+        column->addWidget(plainLabel(QStringLiteral("The active account changed."), m_body, QStringLiteral("scheduleAccountChanged")));
         return;
     }
     auto *header = new QHBoxLayout();
     auto *titles = new QVBoxLayout();
-    QLabel *name = scheduleLabel(m_learnerName, QStringLiteral("scheduleLearner"), m_body);
+    QLabel *name = plainLabel(m_learnerName, m_body, QStringLiteral("scheduleLearner"));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     titles->addWidget(name);
-    titles->addWidget(scheduleLabel(QStringLiteral("Your centre’s class times. Times are local to your centre."),
-                                    QStringLiteral("scheduleIntro"), m_body));
+    titles->addWidget(plainLabel(QStringLiteral("Your centre’s class times. Times are local to your centre."), m_body, QStringLiteral("scheduleIntro")));
     header->addLayout(titles, 1);
     m_refresh->setParent(m_body);
     m_refresh->setEnabled(!m_loading && isCurrent());
@@ -180,13 +168,12 @@ void CentreStudentSchedule::redraw()
         column->addWidget(progress);
     }
     if (!m_message.isEmpty())
-        column->addWidget(scheduleLabel(m_message, QStringLiteral("scheduleMessage"), m_body));
+        column->addWidget(plainLabel(m_message, m_body, QStringLiteral("scheduleMessage")));
     if (m_showingSaved) {
-        column->addWidget(scheduleLabel(QStringLiteral("Saved schedule · last available on this device"),
-                                        QStringLiteral("scheduleSaved"), m_body));
+        column->addWidget(plainLabel(QStringLiteral("Saved schedule · last available on this device"), m_body, QStringLiteral("scheduleSaved")));
     }
     if (m_loaded && m_lessons.isEmpty() && m_message.isEmpty())
-        column->addWidget(scheduleLabel(QStringLiteral("No classes scheduled."), QStringLiteral("scheduleEmpty"), m_body));
+        column->addWidget(plainLabel(QStringLiteral("No classes scheduled."), m_body, QStringLiteral("scheduleEmpty")));
     const QLocale locale;
     const QColor primary = palette().color(QPalette::Highlight);
     for (const ParentCentreLesson &lesson : std::as_const(m_lessons)) {
@@ -201,14 +188,12 @@ void CentreStudentSchedule::redraw()
                                  .arg(lesson.classSessionColour.value_or(primary).name()));
         line->addWidget(clock, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout();
-        texts->addWidget(scheduleLabel(locale.dayName(lesson.day.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" · ")
-                                           + lesson.displayTime(),
-                                       QStringLiteral("scheduleLessonWhen"), row));
-        texts->addWidget(scheduleLabel(lesson.classSessionName.isEmpty() ? QStringLiteral("Scheduled session")
-                                                                         : lesson.classSessionName,
-                                       QStringLiteral("scheduleLessonSession"), row));
+        texts->addWidget(plainLabel(locale.dayName(lesson.day.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" · ")
+                                           + lesson.displayTime(), row, QStringLiteral("scheduleLessonWhen")));
+        texts->addWidget(plainLabel(lesson.classSessionName.isEmpty() ? QStringLiteral("Scheduled session")
+                                                                         : lesson.classSessionName, row, QStringLiteral("scheduleLessonSession")));
         if (!lesson.teachingSpaceName.isEmpty())
-            texts->addWidget(scheduleLabel(lesson.teachingSpaceName, QStringLiteral("scheduleLessonRoom"), row));
+            texts->addWidget(plainLabel(lesson.teachingSpaceName, row, QStringLiteral("scheduleLessonRoom")));
         line->addLayout(texts, 1);
         column->addWidget(row);
     }

@@ -1,5 +1,6 @@
 #include "features/affiliated/institution_dashboard/timetable/session_usage_sheet.h"
 
+#include "ui/plain_label.h"
 #include "ui/text_colour.h"
 
 #include <QHBoxLayout>
@@ -12,14 +13,6 @@
 namespace {
 const QColor kUsageSessionGreen(0x5F, 0xBF, 0x3F);
 
-QLabel *usageLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 } // namespace
 
 SessionUsageCollector::SessionUsageCollector(const QList<TeachingSpaceSummary> &spaces)
@@ -103,7 +96,7 @@ SessionUsageSheet::SessionUsageSheet(const ClassSessionSummary &session, const Q
     auto *header = new QHBoxLayout();
     const QColor colour = parseTimetableColor(session.colour, kUsageSessionGreen);
     const QString initial = session.name.trimmed().left(1).toUpper();
-    QLabel *circle = usageLabel(initial, QStringLiteral("sessionUsageColour"), this);
+    QLabel *circle = plainLabel(initial, this, QStringLiteral("sessionUsageColour"));
     circle->setFixedSize(44, 44);
     circle->setAlignment(Qt::AlignCenter);
     circle->setWordWrap(false);
@@ -111,19 +104,18 @@ SessionUsageSheet::SessionUsageSheet(const ClassSessionSummary &session, const Q
                               .arg(colour.name(), readableForeground(colour).name()));
     header->addWidget(circle, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
-    QLabel *name = usageLabel(session.name, QStringLiteral("sessionUsageName"), this);
+    QLabel *name = plainLabel(session.name, this, QStringLiteral("sessionUsageName"));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     titles->addWidget(name);
-    titles->addWidget(usageLabel(QStringList{session.code, session.language, session.levelCode,
+    titles->addWidget(plainLabel(QStringList{session.code, session.language, session.levelCode,
                                              QString::number(session.duration)}
                                          .join(QStringLiteral(" • "))
-                                     + QStringLiteral(" mins"),
-                                 QStringLiteral("sessionUsageDetails"), this));
+                                     + QStringLiteral(" mins"), this, QStringLiteral("sessionUsageDetails")));
     header->addLayout(titles, 1);
     column->addLayout(header);
-    column->addWidget(usageLabel(summaryLine(entries.size()), QStringLiteral("sessionUsageSummary"), this));
+    column->addWidget(plainLabel(summaryLine(entries.size()), this, QStringLiteral("sessionUsageSummary")));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -132,9 +124,8 @@ SessionUsageSheet::SessionUsageSheet(const ClassSessionSummary &session, const Q
     auto *cards = new QVBoxLayout(list);
     cards->setAlignment(Qt::AlignTop);
     if (entries.isEmpty()) {
-        QLabel *empty = usageLabel(QStringLiteral("Assign this session to a roster slot and it will show up here with "
-                                                  "the teaching space, day, slot, and student count."),
-                                   QStringLiteral("sessionUsageEmpty"), list);
+        QLabel *empty = plainLabel(QStringLiteral("Assign this session to a roster slot and it will show up here with "
+                                                  "the teaching space, day, slot, and student count."), list, QStringLiteral("sessionUsageEmpty"));
         empty->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 12px; padding: 12px; }"));
         cards->addWidget(empty);
     }
@@ -144,11 +135,11 @@ SessionUsageSheet::SessionUsageSheet(const ClassSessionSummary &session, const Q
         card->setAttribute(Qt::WA_StyledBackground);
         card->setStyleSheet(QStringLiteral("#sessionUsageCard { border: 1px solid palette(mid); border-radius: 12px; }"));
         auto *lines = new QVBoxLayout(card);
-        QLabel *space = usageLabel(entry.spaceName, QStringLiteral("sessionUsageSpace"), card);
+        QLabel *space = plainLabel(entry.spaceName, card, QStringLiteral("sessionUsageSpace"));
         space->setFont(bold);
         lines->addWidget(space);
-        lines->addWidget(usageLabel(entry.day + QStringLiteral(" • ") + entry.slot, QStringLiteral("sessionUsagePlace"), card));
-        lines->addWidget(usageLabel(studentsText(entry.studentCount), QStringLiteral("sessionUsageStudents"), card));
+        lines->addWidget(plainLabel(entry.day + QStringLiteral(" • ") + entry.slot, card, QStringLiteral("sessionUsagePlace")));
+        lines->addWidget(plainLabel(studentsText(entry.studentCount), card, QStringLiteral("sessionUsageStudents")));
         cards->addWidget(card);
     }
     scroll->setWidget(list);
