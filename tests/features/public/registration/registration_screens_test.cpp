@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +39,7 @@ class RegistrationScreensTest : public QObject
     std::unique_ptr<Navigator> m_navigator;
     std::shared_ptr<ScriptedRegistrationRepository> m_repository;
     QPointer<ZentaroRegistrationFlowScreen> m_screen;
+    QLocale m_locale;
 
     template<typename T = QWidget>
     T *child(const QString &name) const
@@ -85,8 +87,7 @@ class RegistrationScreensTest : public QObject
         QCOMPARE(flow().state().step, RegistrationFlowStep::review);
     }
 
-private Q_SLOTS:
-    void init()
+    void openScreen()
     {
         m_form.clearRoutes();
         m_form.route("GET", "/form", FakeReply::raw("<html><body><input name='name'></body></html>", "text/html"));
@@ -100,8 +101,16 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
     }
 
+private Q_SLOTS:
+    void init()
+    {
+        m_locale = QLocale();
+        openScreen();
+    }
+
     void cleanup()
     {
+        QLocale::setDefault(m_locale);
         m_navigator.reset();
         ZentaroApplicationWebViewScreen::setReturnBarBuilder(nullptr);
         RegistrationReturnActions::setDefaultPagesForTesting({});
@@ -212,6 +221,34 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
         QCOMPARE(flow().state().step, RegistrationFlowStep::review);
         QVERIFY(child<QCheckBox>("finalApproval")->isChecked());
+    }
+
+    void afrikaansTexts_data()
+    {
+        QTest::addColumn<bool>("atReview");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("step header") << false << "stepHeader" << "Stap 1 van 4: Ligging";
+        QTest::newRow("lookup") << false << "lookupButton" << "Gebruik ligging en vind franchise";
+        QTest::newRow("flow message") << false << "error_location.phone" << "’n Foonnommer is nodig.";
+        QTest::newRow("review header") << true << "stepHeader" << "Stap 4 van 4: Hersien";
+        QTest::newRow("approval") << true << "finalApproval"
+                                  << "Ek bevestig dat die besonderhede korrek is en gereed is om ingedien te word.";
+        QTest::newRow("open form") << true << "openApplicationForm" << "Maak aansoekvorm oop";
+    }
+    void afrikaansTexts()
+    {
+        QFETCH(bool, atReview);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        m_navigator.reset();
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        openScreen();
+        if (atReview)
+            reachReview();
+        else
+            child<QPushButton>("lookupButton")->click();
+        QCOMPARE(child(name)->property("text").toString(), text);
     }
 
     void returnBar_data()
