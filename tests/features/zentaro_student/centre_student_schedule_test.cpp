@@ -84,6 +84,17 @@ class CentreStudentScheduleTest : public QObject
                                           QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
     }
 
+    // Opens Ana's schedule over `page` through the centre repository.
+    static QDialog *openDialog(QWidget &page)
+    {
+        page.resize(900, 800);
+        page.show();
+        ErrorZone::launch(showCentreStudentSchedule(&page, "Ana", &centreStudentScheduleProvider(), "kid-1"));
+        QDialog *dialog = nullptr;
+        detail::spinUntil([&] { return (dialog = page.findChild<QDialog *>("centre-student-schedule")) != nullptr; }, 10000);
+        return dialog;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -220,11 +231,8 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
         m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", sheetReply({}));
         QWidget page;
-        page.resize(900, 800);
-        page.show();
-        ErrorZone::launch(showCentreStudentSchedule(&page, "Ana", &centreStudentScheduleProvider(), "kid-1"));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page.findChild<QDialog *>("centre-student-schedule")));
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
         auto *sheet = dialog->findChild<CentreStudentSchedule *>();
         QVERIFY(finished(*sheet));
         const QString title = dialog->windowTitle();
@@ -243,11 +251,8 @@ private Q_SLOTS:
         QCOMPARE(&centreStudentScheduleProvider(), &centreStudentScheduleProvider());
         m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", sheetReply({}));
         QWidget page;
-        page.resize(900, 800);
-        page.show();
-        ErrorZone::launch(showCentreStudentSchedule(&page, "Ana", &centreStudentScheduleProvider(), "kid-1"));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page.findChild<QDialog *>("centre-student-schedule")));
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Weekly schedule"));
         QVERIFY(dialog->maximumWidth() <= 700);
         QCOMPARE(dialog->maximumHeight(), 680);
