@@ -225,30 +225,44 @@ private Q_SLOTS:
 
     void afrikaansTexts_data()
     {
-        QTest::addColumn<bool>("atReview");
+        // Where the text shows: 0 the location step, 1 the review step, 2 the application form.
+        QTest::addColumn<int>("stage");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("step header") << false << "stepHeader" << "Stap 1 van 4: Ligging";
-        QTest::newRow("lookup") << false << "lookupButton" << "Gebruik ligging en vind franchise";
-        QTest::newRow("flow message") << false << "error_location.phone" << "’n Foonnommer is nodig.";
-        QTest::newRow("review header") << true << "stepHeader" << "Stap 4 van 4: Hersien";
-        QTest::newRow("approval") << true << "finalApproval"
+        QTest::newRow("step header") << 0 << "stepHeader" << "Stap 1 van 4: Ligging";
+        QTest::newRow("lookup") << 0 << "lookupButton" << "Gebruik ligging en vind franchise";
+        QTest::newRow("flow message") << 0 << "error_location.phone" << "’n Foonnommer is nodig.";
+        QTest::newRow("review header") << 1 << "stepHeader" << "Stap 4 van 4: Hersien";
+        QTest::newRow("approval") << 1 << "finalApproval"
                                   << "Ek bevestig dat die besonderhede korrek is en gereed is om ingedien te word.";
-        QTest::newRow("open form") << true << "openApplicationForm" << "Maak aansoekvorm oop";
+        QTest::newRow("open form") << 1 << "openApplicationForm" << "Maak aansoekvorm oop";
+        QTest::newRow("form title") << 2 << "pageTitle" << "Franchise-aansoek";
+        QTest::newRow("way back") << 2 << "registrationSignIn" << "Meld aan by jou Vuvivovo Dered";
     }
     void afrikaansTexts()
     {
-        QFETCH(bool, atReview);
+        QFETCH(int, stage);
         QFETCH(QString, name);
         QFETCH(QString, text);
         m_navigator.reset();
         QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        RegistrationReturnActions::registerAsApplicationFormBar();
         openScreen();
-        if (atReview)
-            reachReview();
-        else
+        if (stage == 0)
             child<QPushButton>("lookupButton")->click();
-        QCOMPARE(child(name)->property("text").toString(), text);
+        if (stage >= 1)
+            reachReview();
+        QWidget *page = m_screen;
+        if (stage == 2) {
+            flow().setFinalApproval(true);
+            child<QPushButton>("openApplicationForm")->click();
+            QVERIFY(detail::spinUntil(
+                [this] { return qobject_cast<ZentaroApplicationWebViewScreen *>(m_navigator->currentWidget()); }, 10000));
+            page = m_navigator->currentWidget();
+        }
+        QWidget *shown = page->findChild<QWidget *>(name);
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), text);
     }
 
     void returnBar_data()
