@@ -4,10 +4,14 @@
 #include "core/error_zone.h"
 #include "features/schedule/parent_centre_schedule_repository.h"
 #include "session/session_scope_changes.h"
+#include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -18,6 +22,30 @@
 #include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
+
+namespace {
+// The sheet's texts are written in English; in Afrikaans each one reads its row here.
+QString scheduleText(bool afrikaans, const QString &english)
+{
+    static const QHash<QString, QString> afrikaansTexts = {
+        {QStringLiteral("Refresh schedule"), QStringLiteral("Verfris rooster")},
+        {QStringLiteral("Showing the saved schedule. Connect to refresh."),
+         QStringLiteral("Die gestoorde rooster word gewys. Koppel aan om te verfris.")},
+        {QStringLiteral("Your centre’s schedule could not refresh."),
+         QStringLiteral("Jou sentrum se rooster kon nie verfris nie.")},
+        {QStringLiteral("The active account changed."), QStringLiteral("Die aktiewe rekening het verander.")},
+        {QStringLiteral("Your centre’s class times. Times are local to your centre."),
+         QStringLiteral("Jou sentrum se klastye. Tye is in jou sentrum se plaaslike tyd.")},
+        {QStringLiteral("Saved schedule · last available on this device"),
+         QStringLiteral("Gestoorde rooster · laaste beskikbaar op hierdie toestel")},
+        {QStringLiteral("No classes scheduled."), QStringLiteral("Geen klasse geskeduleer nie.")},
+        {QStringLiteral("Scheduled session"), QStringLiteral("Geskeduleerde sessie")},
+        {QStringLiteral("Weekly schedule"), QStringLiteral("Weeklikse rooster")},
+        {QStringLiteral("Close schedule"), QStringLiteral("Maak rooster toe")},
+    };
+    return afrikaans ? afrikaansTexts.value(english, english) : english;
+}
+} // namespace
 
 ParentCentreScheduleRepository &centreStudentScheduleProvider()
 {
@@ -36,7 +64,7 @@ CentreStudentSchedule::CentreStudentSchedule(QString learnerName, QString learne
         m_repository = m_ownRepository.get();
     }
     m_column = new QVBoxLayout(this);
-    m_refresh = new QPushButton(QStringLiteral("Refresh schedule"), this);
+    m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("scheduleRefresh"));
     connect(m_refresh, &QPushButton::clicked, this, &CentreStudentSchedule::refresh);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
@@ -127,8 +155,18 @@ QCoro::Task<> CentreStudentSchedule::runLoad(QPointer<CentreStudentSchedule> sel
     Q_EMIT self->loadFinished();
 }
 
+void CentreStudentSchedule::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        redraw();
+}
+
 void CentreStudentSchedule::redraw()
 {
+    const bool afrikaans = KestrovaCopy::of(this).isAfrikaans();
+    const auto text = [afrikaans](const QString &english) { return scheduleText(afrikaans, english); };
+    m_refresh->setText(text(QStringLiteral("Refresh schedule")));
     // The button outlives every drawing; the old drawing leaves at once and goes when control returns.
     m_refresh->setParent(this);
     m_refresh->hide();
@@ -142,7 +180,7 @@ void CentreStudentSchedule::redraw()
     column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_body);
     if (!isCurrent()) {
-        column->addWidget(plainLabel(QStringLiteral("The active account changed."), m_body, QStringLiteral("scheduleAccountChanged")));
+        column->addWidget(plainLabel(text(QStringLiteral("The active account changed.")), m_body, QStringLiteral("scheduleAccountChanged")));
         return;
     }
     auto *header = new QHBoxLayout();
@@ -152,7 +190,7 @@ void CentreStudentSchedule::redraw()
     bold.setBold(true);
     name->setFont(bold);
     titles->addWidget(name);
-    titles->addWidget(plainLabel(QStringLiteral("Your centre’s class times. Times are local to your centre."), m_body, QStringLiteral("scheduleIntro")));
+    titles->addWidget(plainLabel(text(QStringLiteral("Your centre’s class times. Times are local to your centre.")), m_body, QStringLiteral("scheduleIntro")));
     header->addLayout(titles, 1);
     m_refresh->setParent(m_body);
     m_refresh->setEnabled(!m_loading && isCurrent());
@@ -168,13 +206,13 @@ void CentreStudentSchedule::redraw()
         column->addWidget(progress);
     }
     if (!m_message.isEmpty())
-        column->addWidget(plainLabel(m_message, m_body, QStringLiteral("scheduleMessage")));
+        column->addWidget(plainLabel(text(m_message), m_body, QStringLiteral("scheduleMessage")));
     if (m_showingSaved) {
-        column->addWidget(plainLabel(QStringLiteral("Saved schedule · last available on this device"), m_body, QStringLiteral("scheduleSaved")));
+        column->addWidget(plainLabel(text(QStringLiteral("Saved schedule · last available on this device")), m_body, QStringLiteral("scheduleSaved")));
     }
     if (m_loaded && m_lessons.isEmpty() && m_message.isEmpty())
-        column->addWidget(plainLabel(QStringLiteral("No classes scheduled."), m_body, QStringLiteral("scheduleEmpty")));
-    const QLocale locale;
+        column->addWidget(plainLabel(text(QStringLiteral("No classes scheduled.")), m_body, QStringLiteral("scheduleEmpty")));
+    const QLocale locale = afrikaans ? QLocale(QLocale::Afrikaans) : QLocale();
     const QColor primary = palette().color(QPalette::Highlight);
     for (const ParentCentreLesson &lesson : std::as_const(m_lessons)) {
         auto *row = new QWidget(m_body);
@@ -190,7 +228,7 @@ void CentreStudentSchedule::redraw()
         auto *texts = new QVBoxLayout();
         texts->addWidget(plainLabel(locale.dayName(lesson.day.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" · ")
                                            + lesson.displayTime(), row, QStringLiteral("scheduleLessonWhen")));
-        texts->addWidget(plainLabel(lesson.classSessionName.isEmpty() ? QStringLiteral("Scheduled session")
+        texts->addWidget(plainLabel(lesson.classSessionName.isEmpty() ? text(QStringLiteral("Scheduled session"))
                                                                          : lesson.classSessionName, row, QStringLiteral("scheduleLessonSession")));
         if (!lesson.teachingSpaceName.isEmpty())
             texts->addWidget(plainLabel(lesson.teachingSpaceName, row, QStringLiteral("scheduleLessonRoom")));
@@ -203,10 +241,11 @@ void CentreStudentSchedule::redraw()
 QCoro::Task<> showCentreStudentSchedule(QWidget *context, QString learnerName, ParentCentreScheduleRepository *repository,
                                         QString learnerSlug)
 {
+    const bool afrikaans = KestrovaCopy::of(context).isAfrikaans();
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("centre-student-schedule"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(QStringLiteral("Weekly schedule"));
+    dialog->setWindowTitle(scheduleText(afrikaans, QStringLiteral("Weekly schedule")));
     dialog->setProperty("learnerSlug", learnerSlug);
     if (QWidget *window = context ? context->window() : nullptr) {
         dialog->setMaximumSize(std::min(700, window->width() - 32), int(window->height() * 0.85));
@@ -215,7 +254,7 @@ QCoro::Task<> showCentreStudentSchedule(QWidget *context, QString learnerName, P
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout();
-    auto *title = new QLabel(QStringLiteral("Weekly schedule"), dialog);
+    auto *title = new QLabel(scheduleText(afrikaans, QStringLiteral("Weekly schedule")), dialog);
     title->setObjectName(QStringLiteral("schedule-title"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -224,8 +263,8 @@ QCoro::Task<> showCentreStudentSchedule(QWidget *context, QString learnerName, P
     auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("schedule-close"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Close schedule"));
-    close->setAccessibleName(QStringLiteral("Close schedule"));
+    close->setToolTip(scheduleText(afrikaans, QStringLiteral("Close schedule")));
+    close->setAccessibleName(scheduleText(afrikaans, QStringLiteral("Close schedule")));
     QObject::connect(close, &QToolButton::clicked, dialog.data(), &QDialog::accept);
     header->addWidget(close);
     column->addLayout(header);

@@ -84,6 +84,17 @@ class CentreStudentScheduleTest : public QObject
                                           QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
     }
 
+    // Opens Ana's schedule over `page` through the centre repository.
+    static QDialog *openDialog(QWidget &page)
+    {
+        page.resize(900, 800);
+        page.show();
+        ErrorZone::launch(showCentreStudentSchedule(&page, "Ana", &centreStudentScheduleProvider(), "kid-1"));
+        QDialog *dialog = nullptr;
+        detail::spinUntil([&] { return (dialog = page.findChild<QDialog *>("centre-student-schedule")) != nullptr; }, 10000);
+        return dialog;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -191,17 +202,57 @@ private Q_SLOTS:
         SessionScopeChanges::sessionChanged(true);
     }
 
+    void afrikaansReadsEveryLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("intro") << "scheduleIntro" << "Jou sentrum se klastye. Tye is in jou sentrum se plaaslike tyd.";
+        QTest::newRow("saved") << "scheduleSaved" << "Gestoorde rooster · laaste beskikbaar op hierdie toestel";
+        QTest::newRow("message") << "scheduleMessage"
+                                 << "Die gestoorde rooster word gewys. Koppel aan om te verfris.";
+        QTest::newRow("unnamed session") << "scheduleLessonSession" << "Geskeduleerde sessie";
+        QTest::newRow("day") << "scheduleLessonWhen" << "Donderdag · 09:00 – 09:45";
+    }
+    void afrikaansReadsEveryLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        saveWindow("kid-1", {sheetLesson("kid-1", "2025-03-13", "09:00")});
+        m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", FakeReply::dropped());
+        CentreStudentSchedule sheet("Ana", "kid-1");
+        QVERIFY(finished(sheet));
+        QCOMPARE(sheet.refreshButton()->text(), QStringLiteral("Verfris rooster"));
+        QCOMPARE(sheetTexts(&sheet, name), QStringList{text});
+    }
+
+    void theDialogReadsAfrikaans()
+    {
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", sheetReply({}));
+        QWidget page;
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
+        auto *sheet = dialog->findChild<CentreStudentSchedule *>();
+        QVERIFY(finished(*sheet));
+        const QString title = dialog->windowTitle();
+        const QString closeTip = dialog->findChild<QToolButton *>("schedule-close")->toolTip();
+        const QString refresh = sheet->refreshButton()->text();
+        dialog->reject();
+        QTRY_VERIFY(!page.findChild<QDialog *>("centre-student-schedule"));
+        QCOMPARE(title, QStringLiteral("Weeklikse rooster"));
+        QCOMPARE(closeTip, QStringLiteral("Maak rooster toe"));
+        QCOMPARE(refresh, QStringLiteral("Verfris rooster"));
+    }
+
     void theDialogUsesTheCentreRepository()
     {
         QVERIFY(centreStudentScheduleProvider().centreAccess());
         QCOMPARE(&centreStudentScheduleProvider(), &centreStudentScheduleProvider());
         m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", sheetReply({}));
         QWidget page;
-        page.resize(900, 800);
-        page.show();
-        ErrorZone::launch(showCentreStudentSchedule(&page, "Ana", &centreStudentScheduleProvider(), "kid-1"));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page.findChild<QDialog *>("centre-student-schedule")));
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Weekly schedule"));
         QVERIFY(dialog->maximumWidth() <= 700);
         QCOMPARE(dialog->maximumHeight(), 680);

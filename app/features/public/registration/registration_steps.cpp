@@ -1,5 +1,7 @@
 #include "features/public/registration/registration_steps.h"
 
+#include "features/public/registration/registration_copy.h"
+
 #include "core/error_zone.h"
 
 #include <QCheckBox>
@@ -14,7 +16,7 @@
 namespace {
 QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(registrationText(parent, text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
@@ -49,7 +51,7 @@ QLabel *banner(const QString &name, const QString &colour, QWidget *parent)
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *pushButton = new QPushButton(text, parent);
+    auto *pushButton = new QPushButton(registrationText(parent, text), parent);
     pushButton->setObjectName(name);
     return pushButton;
 }
@@ -66,8 +68,8 @@ QLineEdit *studentField(const QString &name, const QString &label, const QString
 {
     auto *field = new QLineEdit(text, parent);
     field->setObjectName(name);
-    field->setPlaceholderText(label);
-    field->setAccessibleName(label);
+    field->setPlaceholderText(registrationText(parent, label));
+    field->setAccessibleName(registrationText(parent, label));
     return field;
 }
 } // namespace
@@ -83,7 +85,7 @@ QLabel *registrationErrorLabel(const QString &key, QWidget *parent)
 
 void showRegistrationError(QLabel *label, const std::optional<QString> &message)
 {
-    label->setText(message.value_or(QString()));
+    label->setText(registrationText(label, message.value_or(QString())));
     label->setVisible(message.has_value());
 }
 
@@ -148,15 +150,15 @@ void LocationLookupStep::render(const ZentaroRegistrationFlowState &state)
     if (!phoneError)
         phoneError = errorOf(state, QStringLiteral("parent.phoneNumber"));
     showRegistrationError(m_phoneError, phoneError);
-    m_lookup->setText(state.isLookupLoading ? QStringLiteral("Finding nearest franchise...")
-                                            : QStringLiteral("Use location and find franchise"));
+    m_lookup->setText(registrationText(this, state.isLookupLoading ? QStringLiteral("Finding nearest franchise...")
+                                                                  : QStringLiteral("Use location and find franchise")));
     m_lookup->setEnabled(!state.isLookupLoading);
     m_spinner->setVisible(state.isLookupLoading);
     showRegistrationError(m_lookupError, state.lookupError);
     m_found->setVisible(state.franchise.has_value());
     m_continue->setVisible(state.franchise.has_value());
     if (state.franchise) {
-        m_foundName->setText(QStringLiteral("Nearest franchise: ") + state.franchise->franchiseName);
+        m_foundName->setText(registrationText(this, QStringLiteral("Nearest franchise: ")) + state.franchise->franchiseName);
         m_foundUrl->setText(state.franchise->registrationUrl.toString());
     }
 }
@@ -254,8 +256,8 @@ StudentsStep::Card StudentsStep::makeCard(const StudentRegistrationModel &studen
     top->addWidget(card.title, 1);
     card.remove = new QPushButton(QStringLiteral("\u2715"), frame);
     card.remove->setObjectName(QStringLiteral("remove_student_") + student.id);
-    card.remove->setToolTip(QStringLiteral("Remove student"));
-    card.remove->setAccessibleName(QStringLiteral("Remove student"));
+    card.remove->setToolTip(registrationText(this, QStringLiteral("Remove student")));
+    card.remove->setAccessibleName(registrationText(this, QStringLiteral("Remove student")));
     const QString id = student.id;
     ZentaroRegistrationFlowController *controller = m_controller;
     connect(card.remove, &QPushButton::clicked, frame, [controller, id] { controller->removeStudent(id); });
@@ -304,7 +306,7 @@ void StudentsStep::render(const ZentaroRegistrationFlowState &state)
         const Card &card = m_byId.value(student.id);
         m_cards->removeWidget(card.frame);
         m_cards->insertWidget(int(i), card.frame);
-        card.title->setText(QStringLiteral("Student %1").arg(i + 1));
+        card.title->setText(registrationText(this, QStringLiteral("Student %1")).arg(i + 1));
         card.remove->setVisible(state.students.size() > 1);
         showRegistrationError(card.nameError, errorOf(state, QStringLiteral("students.") + student.id + QStringLiteral(".name")));
         showRegistrationError(card.surnameError,
@@ -353,7 +355,7 @@ ReviewStep::ReviewStep(ZentaroRegistrationFlowController *controller, QWidget *p
     list->addWidget(heading(QStringLiteral("Students / players"), sections));
     m_studentRows = new QVBoxLayout();
     list->addLayout(m_studentRows);
-    m_approval = new QCheckBox(QStringLiteral("I confirm the details are correct and ready for submission."), sections);
+    m_approval = new QCheckBox(registrationText(sections, QStringLiteral("I confirm the details are correct and ready for submission.")), sections);
     m_approval->setObjectName(QStringLiteral("finalApproval"));
     connect(m_approval, &QCheckBox::toggled, this, [this](bool checked) {
         if (m_controller->state().finalApprovalChecked != checked)

@@ -1,5 +1,7 @@
 #include "features/public/registration/zentaro_registration_flow_screen.h"
 
+#include "features/public/registration/registration_copy.h"
+
 #include "core/error_zone.h"
 #include "features/public/registration/registration_lookup.h"
 #include "features/public/registration/registration_steps.h"
@@ -31,7 +33,7 @@ QLineEdit *parentField(const QString &name, const QString &label, QWidget *paren
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setAccessibleName(label);
+    field->setAccessibleName(registrationText(parent, label));
     return field;
 }
 
@@ -101,11 +103,11 @@ ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(std::shared_ptr<Zen
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setArrowType(Qt::LeftArrow);
-    m_back->setToolTip(QStringLiteral("Back"));
-    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setToolTip(registrationText(this, QStringLiteral("Back")));
+    m_back->setAccessibleName(registrationText(this, QStringLiteral("Back")));
     connect(m_back, &QToolButton::clicked, this, &ZentaroRegistrationFlowScreen::back);
     bar->addWidget(m_back);
-    auto *title = new QLabel(QStringLiteral("Zentaro Registration"), this);
+    auto *title = new QLabel(registrationText(this, QStringLiteral("Zentaro Registration")), this);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont font = title->font();
     font.setBold(true);
@@ -177,7 +179,9 @@ void ZentaroRegistrationFlowScreen::render()
     syncRegistrationField(m_confirmEmail, state.parent.confirmEmail);
     syncRegistrationField(m_phone, state.parent.phoneNumber);
     const int position = int(state.step);
-    m_stepHeader->setText(QStringLiteral("Step %1 of 4: %2").arg(position + 1).arg(stepLabel(state.step)));
+    m_stepHeader->setText(registrationText(this, QStringLiteral("Step %1 of 4: %2"))
+                              .arg(position + 1)
+                              .arg(registrationText(this, stepLabel(state.step))));
     m_stepProgress->setValue(position + 1);
     // One phone field serves the location and the parent step.
     if (state.step == RegistrationFlowStep::location)
@@ -189,7 +193,8 @@ void ZentaroRegistrationFlowScreen::render()
     m_students->render(state);
     m_review->render(state);
     m_steps->setCurrentIndex(position);
-    m_back->setToolTip(state.step == RegistrationFlowStep::location ? QStringLiteral("Back") : QStringLiteral("Previous step"));
+    m_back->setToolTip(registrationText(
+        this, state.step == RegistrationFlowStep::location ? QStringLiteral("Back") : QStringLiteral("Previous step")));
 }
 
 void ZentaroRegistrationFlowScreen::back()
@@ -210,7 +215,7 @@ void ZentaroRegistrationFlowScreen::openWebForm()
     Navigator *navigator = Navigator::of(this);
     if (!draft) {
         if (navigator)
-            navigator->showSnackBar(QStringLiteral("Missing franchise link. Go back and retry."), std::chrono::seconds(4));
+            navigator->showSnackBar(registrationText(this, QStringLiteral("Missing franchise link. Go back and retry.")), std::chrono::seconds(4));
         return;
     }
     if (!navigator)

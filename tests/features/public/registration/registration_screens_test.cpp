@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +39,7 @@ class RegistrationScreensTest : public QObject
     std::unique_ptr<Navigator> m_navigator;
     std::shared_ptr<ScriptedRegistrationRepository> m_repository;
     QPointer<ZentaroRegistrationFlowScreen> m_screen;
+    QLocale m_locale;
 
     template<typename T = QWidget>
     T *child(const QString &name) const
@@ -85,8 +87,7 @@ class RegistrationScreensTest : public QObject
         QCOMPARE(flow().state().step, RegistrationFlowStep::review);
     }
 
-private Q_SLOTS:
-    void init()
+    void openScreen()
     {
         m_form.clearRoutes();
         m_form.route("GET", "/form", FakeReply::raw("<html><body><input name='name'></body></html>", "text/html"));
@@ -100,8 +101,16 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
     }
 
+private Q_SLOTS:
+    void init()
+    {
+        m_locale = QLocale();
+        openScreen();
+    }
+
     void cleanup()
     {
+        QLocale::setDefault(m_locale);
         m_navigator.reset();
         ZentaroApplicationWebViewScreen::setReturnBarBuilder(nullptr);
         RegistrationReturnActions::setDefaultPagesForTesting({});
@@ -212,6 +221,48 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
         QCOMPARE(flow().state().step, RegistrationFlowStep::review);
         QVERIFY(child<QCheckBox>("finalApproval")->isChecked());
+    }
+
+    void afrikaansTexts_data()
+    {
+        // Where the text shows: 0 the location step, 1 the review step, 2 the application form.
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("step header") << 0 << "stepHeader" << "Stap 1 van 4: Ligging";
+        QTest::newRow("lookup") << 0 << "lookupButton" << "Gebruik ligging en vind franchise";
+        QTest::newRow("flow message") << 0 << "error_location.phone" << "’n Foonnommer is nodig.";
+        QTest::newRow("review header") << 1 << "stepHeader" << "Stap 4 van 4: Hersien";
+        QTest::newRow("approval") << 1 << "finalApproval"
+                                  << "Ek bevestig dat die besonderhede korrek is en gereed is om ingedien te word.";
+        QTest::newRow("open form") << 1 << "openApplicationForm" << "Maak aansoekvorm oop";
+        QTest::newRow("form title") << 2 << "pageTitle" << "Franchise-aansoek";
+        QTest::newRow("way back") << 2 << "registrationSignIn" << "Meld aan by jou Vuvivovo Dered";
+    }
+    void afrikaansTexts()
+    {
+        QFETCH(int, stage);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        m_navigator.reset();
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        RegistrationReturnActions::registerAsApplicationFormBar();
+        openScreen();
+        if (stage == 0)
+            child<QPushButton>("lookupButton")->click();
+        if (stage >= 1)
+            reachReview();
+        QWidget *page = m_screen;
+        if (stage == 2) {
+            flow().setFinalApproval(true);
+            child<QPushButton>("openApplicationForm")->click();
+            QVERIFY(detail::spinUntil(
+                [this] { return qobject_cast<ZentaroApplicationWebViewScreen *>(m_navigator->currentWidget()); }, 10000));
+            page = m_navigator->currentWidget();
+        }
+        QWidget *shown = page->findChild<QWidget *>(name);
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), text);
     }
 
     void returnBar_data()
