@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "screens/desktop_updates_screen_controller.h"
+#include "ui/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -357,7 +357,14 @@ private Q_SLOTS:
 
     void refusedPortIsSwallowedAndRetried()
     {
-        const quint16 port = FakeBackend::refusedPort();
+        // A port of its own, bound and let go, since a server takes it over below (the shared
+        // refused port stays bound for the whole process).
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
         useOrigin(QStringLiteral("http://127.0.0.1:%1").arg(port));
         StudentPresence presence(QStringLiteral("lesson"), 50ms);
         presence.start(QStringLiteral("ana"));

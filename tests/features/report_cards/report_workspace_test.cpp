@@ -325,7 +325,8 @@ private Q_SLOTS:
         QCOMPARE(histories, 0);
         QVERIFY(!f().workspace->library());
         auto *toggle = f().shownChild<QToolButton>(QStringLiteral("report-library-section-toggle"));
-        QCOMPARE(toggle->text(), QStringLiteral("Saved report library & uploaded PDFs"));
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Saved report library & uploaded PDFs"));
+        QCOMPARE(toggle->text(), QStringLiteral("Saved report library && uploaded PDFs"));
         toggle->click();
         QCOMPARE(libraries, 1);
         QTRY_VERIFY(f().workspace->library() && f().workspace->library()->isVisible());

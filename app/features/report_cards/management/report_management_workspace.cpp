@@ -184,7 +184,9 @@ QWidget *ReportManagementWorkspace::buildSection(const QString &title, const cha
     auto *column = new QVBoxLayout(section);
     toggle = new QToolButton(section);
     toggle->setObjectName(QLatin1String(name) + QStringLiteral("-toggle"));
-    toggle->setText(title);
+    // "&" stands for itself, not for a shortcut mark.
+    toggle->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    toggle->setAccessibleName(title);
     toggle->setCheckable(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(Qt::RightArrow);

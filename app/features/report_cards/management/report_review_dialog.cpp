@@ -10,6 +10,7 @@
 #include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
+#include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 #include "utils/json_read.h"
@@ -20,7 +21,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -210,13 +210,22 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_fieldHolder = new QWidget(this);
     m_fieldHolder->hide();
 
-    m_previewDocument = new QPdfDocument(this);
-    m_previewView = new QPdfView(body);
-    m_previewView->setObjectName(QStringLiteral("reviewPreview"));
-    m_previewView->setDocument(m_previewDocument);
-    m_previewView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_previewView->setFixedHeight(450);
-    column->addWidget(m_previewView);
+    // The pages come from the documents library, loaded on the first preview; without it the
+    // preview's place says so, and saving and sharing still work.
+    m_pdf = PdfBackend::instance();
+    if (m_pdf) {
+        m_previewDocument = m_pdf->newDocument(this);
+        m_previewView = m_pdf->newPagesView(m_previewDocument, body);
+        m_previewView->setObjectName(QStringLiteral("reviewPreview"));
+        m_previewView->setFixedHeight(450);
+        column->addWidget(m_previewView);
+    } else {
+        auto *unavailable = new QLabel(PdfBackend::unavailableText(), body);
+        unavailable->setObjectName(QStringLiteral("reviewPreviewUnavailable"));
+        unavailable->setWordWrap(true);
+        m_previewUnavailable = unavailable;
+        column->addWidget(unavailable);
+    }
 
     m_noticeLabel = rrdErrorLine("reviewNotice", body);
     column->addWidget(m_noticeLabel);
@@ -560,7 +569,9 @@ void ReportReviewDialog::fieldEdited(const QString &key)
 void ReportReviewDialog::dropPreview()
 {
     m_preview.reset();
-    m_previewDocument->close();
+    // Loading nothing closes the shown document.
+    if (m_pdf)
+        m_pdf->load(m_previewDocument, new QBuffer(m_previewDocument));
 }
 
 QCoro::Task<> ReportReviewDialog::loadPreview()
@@ -574,10 +585,12 @@ QCoro::Task<> ReportReviewDialog::loadPreview()
             co_return;
         check();
         m_preview = bytes;
-        auto *buffer = new QBuffer(m_previewDocument);
-        buffer->setData(bytes);
-        buffer->open(QIODevice::ReadOnly);
-        m_previewDocument->load(buffer);
+        if (m_pdf) {
+            auto *buffer = new QBuffer(m_previewDocument);
+            buffer->setData(bytes);
+            buffer->open(QIODevice::ReadOnly);
+            m_pdf->load(m_previewDocument, buffer);
+        }
     } catch (...) {
         if (self && self->current())
             self->m_notice = QStringLiteral("The saved PDF could not be opened. Retry when connected.");
@@ -894,7 +907,10 @@ void ReportReviewDialog::redraw()
         edit->setEnabled(!m_busy);
     if (m_editor)
         m_editor->setState(m_progress, m_refreshing, m_refreshFailed, m_edited, !m_busy);
-    m_previewView->setVisible(m_preview.has_value());
+    if (m_previewView)
+        m_previewView->setVisible(m_preview.has_value());
+    if (m_previewUnavailable)
+        m_previewUnavailable->setVisible(m_preview.has_value());
     m_noticeLabel->setText(m_notice);
     m_noticeLabel->setVisible(!m_notice.isEmpty());
     m_changedLabel->setVisible(m_changed);

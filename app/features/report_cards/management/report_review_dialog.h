@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPdfDocument;
 class QPdfView;
+class PdfBackend;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -177,6 +178,8 @@ private:
     ReadingReportEditor *m_editor = nullptr;
     QPdfDocument *m_previewDocument = nullptr;
     QPdfView *m_previewView = nullptr;
+    PdfBackend *m_pdf = nullptr;
+    QWidget *m_previewUnavailable = nullptr;
     QLabel *m_noticeLabel = nullptr;
     QLabel *m_changedLabel = nullptr;
     QList<QPushButton *> m_actions;
