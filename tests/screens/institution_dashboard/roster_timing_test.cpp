@@ -87,6 +87,10 @@ class RosterTimingTest : public QObject
                     && state->timetableController() && !state->timetableState().loading;
             }, 15000))
             return nullptr;
+        // A profile that arrived while the first roster load ran retimes the grid with the reload
+        // the dashboard queues after the learners load, which these tests turn off: run it here.
+        if (state->daySlots().isEmpty() || state->daySlots().first().time() != QTime::fromString(start, QStringLiteral("HH:mm")))
+            awaitTask(state->loadRoster(false));
         return state;
     }
 
