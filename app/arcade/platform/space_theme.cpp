@@ -1,6 +1,7 @@
 #include "arcade/platform/space_theme.h"
 
 #include "features/gamification/store/store_asset_image.h"
+#include "ui/tinted_icon.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -27,17 +28,6 @@ QColor withAlphaF(QColor colour, qreal alpha)
     return colour;
 }
 
-// The icon in one flat colour, as the buttons draw it.
-QPixmap tintedIcon(const QIcon &icon, int side, qreal ratio, const QColor &colour)
-{
-    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
-}
 } // namespace
 
 QColor arcadeAccent(const RevezWallet &wallet)
@@ -283,7 +273,7 @@ void SpaceButton::paintEvent(QPaintEvent *)
     if (m_label) {
         if (hasIcon) {
             const QPoint at(m_label->x() - kSpaceButtonIcon - kSpaceButtonIconGap, (height() - kSpaceButtonIcon) / 2);
-            painter.drawPixmap(at, tintedIcon(icon(), kSpaceButtonIcon, devicePixelRatioF(), ink));
+            painter.drawPixmap(at, tintedIconPixmap(icon(), kSpaceButtonIcon, ink, devicePixelRatioF()));
         }
     } else {
         const QFontMetrics metrics(font());
@@ -292,7 +282,7 @@ void SpaceButton::paintEvent(QPaintEvent *)
         int x = (width() - content) / 2;
         if (hasIcon) {
             painter.drawPixmap(QPoint(x, (height() - kSpaceButtonIcon) / 2),
-                               tintedIcon(icon(), kSpaceButtonIcon, devicePixelRatioF(), ink));
+                               tintedIconPixmap(icon(), kSpaceButtonIcon, ink, devicePixelRatioF()));
             x += kSpaceButtonIcon + kSpaceButtonIconGap;
         }
         painter.setPen(ink);
@@ -341,7 +331,7 @@ void SpaceIconButton::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
     const QSize side = iconSize();
-    const QPixmap glyph = tintedIcon(icon(), side.width(), devicePixelRatioF(), isEnabled() ? Qt::white : QColor::fromRgba(0xFFC1BDD7));
+    const QPixmap glyph = tintedIconPixmap(icon(), side.width(), isEnabled() ? Qt::white : QColor::fromRgba(0xFFC1BDD7), devicePixelRatioF());
     painter.drawPixmap(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), glyph);
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 2));

@@ -8,6 +8,7 @@
 #include "ui/reduced_motion.h"
 #include "ui/text_colour.h"
 #include "ui/text_scale.h"
+#include "ui/tinted_icon.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -66,18 +67,6 @@ void paintSoftShadow(QPainter &painter, const QRectF &card, qreal radius, const 
                                 radius + grow / 2);
     }
     painter.restore();
-}
-
-// The icon drawn as a mask in one colour.
-QPixmap tintedIcon(const QIcon &icon, int side, const QColor &colour, qreal dpr)
-{
-    QPixmap pixmap = icon.pixmap(QSize(side, side), dpr);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
 }
 
 QWidget *wrapGroup(const QList<QWidget *> &widgets, bool alignEnd, QWidget *parent, ActionWrapLayout **layoutOut)
@@ -198,7 +187,7 @@ void DashboardActionOrb::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(pillWithAlpha(foreground, 0.22), 1));
     painter.drawEllipse(ring);
-    const QPixmap glyph = tintedIcon(icon(), m_iconSize, foreground, devicePixelRatioF());
+    const QPixmap glyph = tintedIconPixmap(icon(), m_iconSize, foreground, devicePixelRatioF());
     if (!glyph.isNull()) {
         const QPointF topLeft(ring.center().x() - m_iconSize / 2.0, ring.center().y() - m_iconSize / 2.0);
         painter.drawPixmap(QRectF(topLeft, QSizeF(m_iconSize, m_iconSize)), glyph, QRectF(glyph.rect()));

@@ -1,5 +1,7 @@
 #include "features/family/zori/zori_icons.h"
 
+#include "ui/tinted_icon.h"
+
 #include <QFile>
 #include <QPainter>
 
@@ -11,11 +13,5 @@ QIcon zoriIcon(const QString &name)
 
 QPixmap zoriTintedPixmap(const QIcon &icon, int size, const QColor &colour, qreal ratio)
 {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
+    return tintedIconPixmap(icon, size, colour, ratio);
 }
