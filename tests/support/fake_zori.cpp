@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 FakeReply fzRefusal(int status, const QString &code)
@@ -12,12 +14,31 @@ FakeReply fzRefusal(int status, const QString &code)
                            status);
 }
 
-QJsonObject fzPage(const QList<QJsonObject> &items)
+// The rows from `offset`, at most `size` of them (0: all); the cursor is the next row's offset.
+QJsonObject fzPage(const QList<QJsonObject> &items, qsizetype offset = 0, int size = 0)
 {
     QJsonArray list;
-    for (const QJsonObject &item : items)
-        list.append(item);
-    return QJsonObject{{QStringLiteral("items"), list}, {QStringLiteral("nextCursor"), QJsonValue::Null}};
+    const qsizetype end = size > 0 ? std::min(items.size(), offset + size) : items.size();
+    for (qsizetype i = offset; i < end; ++i)
+        list.append(items.at(i));
+    return QJsonObject{{QStringLiteral("items"), list},
+                       {QStringLiteral("nextCursor"), end < items.size() ? QJsonValue(QString::number(end)) : QJsonValue::Null}};
+}
+
+// A changed row carries a higher "revision".
+void fzTouch(QJsonObject &row)
+{
+    row.insert(QStringLiteral("revision"), row.value(QStringLiteral("revision")).toInteger() + 1);
+}
+
+// The row of `list` whose "id" is `id`, or -1.
+qsizetype fzIndexOf(const QList<QJsonObject> &list, const QString &id)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).value(QStringLiteral("id")).toString() == id)
+            return i;
+    }
+    return -1;
 }
 
 // The path's segments, each percent-decoded on its own, so an encoded "/" stays inside its id.
@@ -57,13 +78,21 @@ QJsonObject FakeZori::mission(const QString &id, qint64 stars, const QString &st
                        {QStringLiteral("activity"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("home")}}}};
 }
 
+QJsonObject FakeZori::reward(const QString &id, qint64 stars)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("title"), id},
+                       {QStringLiteral("stars"), stars},
+                       {QStringLiteral("status"), QStringLiteral("AVAILABLE")}};
+}
+
 QJsonObject FakeZori::presentation(const QString &playerId) const
 {
     const Child child = m_children.value(playerId);
     return QJsonObject{
-        {QStringLiteral("missions"), fzPage(child.missions)},
-        {QStringLiteral("rewards"), fzPage(child.rewards)},
-        {QStringLiteral("redemptions"), fzPage(child.redemptions)},
+        {QStringLiteral("missions"), fzPage(child.missions, 0, child.pageSize)},
+        {QStringLiteral("rewards"), fzPage(child.rewards, 0, child.pageSize)},
+        {QStringLiteral("redemptions"), fzPage(child.redemptions, 0, child.pageSize)},
         {QStringLiteral("allowance"),
          QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}}},
         {QStringLiteral("earned"), QJsonObject{{QStringLiteral("balance"), child.earned}}},
@@ -98,6 +127,10 @@ std::optional<FakeReply> FakeZori::route(const FakeRequest &request, const QStri
         return FakeReply::json(presentation(playerId));
     if (rest == QStringList{QStringLiteral("commands")} && request.method == "POST")
         return command(playerId, request.json().toObject());
+    if (rest.size() == 1 && request.method == "GET") {
+        if (std::optional<FakeReply> page = morePage(m_children.value(playerId), rest.first(), request.queryValue(QStringLiteral("after"))))
+            return page;
+    }
     return fzRefusal(404, QStringLiteral("API_ROUTE_UNAVAILABLE"));
 }
 
@@ -136,6 +169,7 @@ FakeReply FakeZori::award(Child &child, QJsonObject &mission, const QString &req
     child.allowanceRevision += 1;
     m_ledger.append(Transfer{requestId, QStringLiteral("allowance"), QStringLiteral("earned"), stars});
     mission.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+    fzTouch(mission);
     child.missions[index] = mission;
     return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false}, {QStringLiteral("item"), mission}});
 }
@@ -183,7 +217,7 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                 return conflict();
             mission.insert(QStringLiteral("status"), QStringLiteral("PENDING"));
         } else if (kind == QLatin1String("mission_cancel")) {
-            if (status == QLatin1String("APPROVED"))
+            if (status == QLatin1String("APPROVED") || status == QLatin1String("CANCELLED"))
                 return conflict();
             mission.insert(QStringLiteral("status"), QStringLiteral("CANCELLED"));
         } else if (kind == QLatin1String("mission_start")) {
@@ -194,6 +228,7 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                                                {QStringLiteral("item"), mission},
                                                {QStringLiteral("activity"), mission.value(QStringLiteral("activity"))}});
         }
+        fzTouch(mission);
         child.missions[index] = mission;
         return answer(mission);
     }
@@ -212,9 +247,99 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                 m_ledger.append(Transfer{requestId, QStringLiteral("earned"), QStringLiteral("spent"), cost});
             }
             redemption.insert(QStringLiteral("status"), approve ? QStringLiteral("APPROVED") : QStringLiteral("DECLINED"));
+            fzTouch(redemption);
             return answer(redemption);
         }
         return fzRefusal(404, QStringLiteral("ZORI_ITEM_MISSING"));
     }
-    return answer(QJsonObject{});
+    return applyOther(child, kind, body);
+}
+
+FakeReply FakeZori::applyOther(Child &child, const QString &kind, const QJsonObject &body)
+{
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    const auto answer = [](const QJsonObject &item) {
+        return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false}, {QStringLiteral("item"), item}});
+    };
+    const auto invalid = [] { return fzRefusal(400, QStringLiteral("ZORI_REQUEST_INVALID")); };
+    if (kind == QLatin1String("allowance_claim")) {
+        if (child.capabilities.value(QStringLiteral("initialAllowance")) != QJsonValue(true))
+            return fzRefusal(409, QStringLiteral("ZORI_GRANT_USED"));
+        child.allowance += child.starterAllowance;
+        child.allowanceRevision += 1;
+        child.capabilities.insert(QStringLiteral("initialAllowance"), false);
+        m_ledger.append(Transfer{requestId, QStringLiteral("starter"), QStringLiteral("allowance"), child.starterAllowance});
+        return answer(QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}});
+    }
+    if (kind == QLatin1String("reward_archive")) {
+        const qsizetype index = fzIndexOf(child.rewards, body.value(QStringLiteral("rewardId")).toString());
+        if (index < 0)
+            return fzRefusal(404, QStringLiteral("ZORI_ITEM_MISSING"));
+        QJsonObject &reward = child.rewards[index];
+        if (reward.value(QStringLiteral("status")).toString() != QLatin1String("AVAILABLE"))
+            return fzRefusal(409, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        reward.insert(QStringLiteral("status"), QStringLiteral("ARCHIVED"));
+        fzTouch(reward);
+        return answer(reward);
+    }
+    if (kind == QLatin1String("visual_update")) {
+        const QString target = body.value(QStringLiteral("targetKind")).toString();
+        QList<QJsonObject> *rows = target == QLatin1String("mission") ? &child.missions
+            : target == QLatin1String("reward")                     ? &child.rewards
+                                                                    : nullptr;
+        const QJsonValue visualId = body.value(QStringLiteral("visualId"));
+        if (!rows || !visualId.isString() || visualId.toString().isEmpty())
+            return invalid();
+        if (child.capabilities.value(QStringLiteral("visuals")) != QJsonValue(true))
+            return fzRefusal(409, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        const qsizetype index = fzIndexOf(*rows, body.value(QStringLiteral("targetId")).toString());
+        if (index < 0)
+            return fzRefusal(404, QStringLiteral("ZORI_ITEM_MISSING"));
+        QJsonObject &row = (*rows)[index];
+        row.insert(QStringLiteral("visualId"), visualId);
+        fzTouch(row);
+        return answer(row);
+    }
+    if (kind == QLatin1String("catalogue_activate")) {
+        const QJsonValue catalogueId = body.value(QStringLiteral("catalogueId"));
+        const QJsonValue stars = body.value(QStringLiteral("stars"));
+        if (!catalogueId.isString() || catalogueId.toString().isEmpty() || !stars.isDouble()
+            || stars.toDouble() != double(stars.toInteger()) || stars.toInteger() < 1 || stars.toInteger() > 1000)
+            return invalid();
+        if (child.capabilities.value(QStringLiteral("catalogue")) != QJsonValue(true))
+            return fzRefusal(409, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        QJsonObject reward = FakeZori::reward(QStringLiteral("catalogue-") + QString::number(child.rewards.size() + 1),
+                                              stars.toInteger());
+        reward.insert(QStringLiteral("title"), catalogueId);
+        for (const char *key : {"catalogueId", "version", "frequency", "maximumAwards"})
+            reward.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        fzTouch(reward);
+        child.rewards.append(reward);
+        return answer(reward);
+    }
+    if (kind == QLatin1String("mission_create")) {
+        QJsonObject mission = FakeZori::mission(QStringLiteral("created-") + QString::number(child.missions.size() + 1),
+                                                body.value(QStringLiteral("stars")).toInteger());
+        mission.insert(QStringLiteral("verification"), QStringLiteral("server_completion"));
+        for (const char *key : {"title", "description", "activity", "dueAt"})
+            mission.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        child.missions.append(mission);
+        return answer(mission);
+    }
+    return fzRefusal(400, QStringLiteral("ZORI_REQUEST_INVALID"));
+}
+
+std::optional<FakeReply> FakeZori::morePage(const Child &child, const QString &section, const QString &after) const
+{
+    const QList<QJsonObject> *rows = section == QLatin1String("zoriMissions") ? &child.missions
+        : section == QLatin1String("zoriRewards")                           ? &child.rewards
+        : section == QLatin1String("zoriRedemptions")                       ? &child.redemptions
+                                                                            : nullptr;
+    if (!rows)
+        return std::nullopt;
+    bool ok = false;
+    const qsizetype offset = after.toLongLong(&ok);
+    if (!ok || offset < 0 || offset > rows->size())
+        return fzRefusal(400, QStringLiteral("ZORI_CURSOR_INVALID"));
+    return FakeReply::json(fzPage(*rows, offset, child.pageSize));
 }

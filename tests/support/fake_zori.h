@@ -14,15 +14,18 @@
 // credential, for `kidPlayerId`) and "/families/<f>/players/<p>/zori…". Each child has an
 // allowance (Reduz the parent can still give), an earned balance, missions, rewards and
 // redemptions. Commands apply each "requestId" once: a repeat answers the first answer with
-// "replayed": true and changes nothing. Every applied Reduz move is kept in the ledger.
+// "replayed": true and changes nothing. Every applied Reduz move is kept in the ledger. Each change
+// of a row raises that row's "revision"; a change of the allowance raises the allowance's. The
+// lists are paged when a child's `pageSize` is set: further rows come from "zoriMissions",
+// "zoriRewards" and "zoriRedemptions" under the presentation path, with the cursor as "after".
 class FakeZori
 {
 public:
     struct Transfer
     {
         QString requestId;
-        QString from; // "allowance" or "earned"
-        QString to;   // "earned" or "spent"
+        QString from; // "starter", "allowance" or "earned"
+        QString to;   // "allowance", "earned" or "spent"
         qint64 amount = 0;
     };
 
@@ -36,6 +39,10 @@ public:
         QList<QJsonObject> redemptions;
         QJsonObject progress{{QStringLiteral("accountRevision"), 1}};
         QJsonObject capabilities{{QStringLiteral("visuals"), true}, {QStringLiteral("catalogue"), true}};
+        // What "allowance_claim" adds once, while "capabilities"."initialAllowance" is true.
+        qint64 starterAllowance = 0;
+        // Rows per page of "missions", "rewards" and "redemptions"; 0 puts every row on the first page.
+        int pageSize = 0;
     };
 
     // What the command route does after applying a command (or answering a replay of one).
@@ -46,6 +53,8 @@ public:
 
     void reset();
     Child &child(const QString &playerId) { return m_children[playerId]; }
+    // A reward on offer: "id", "title", "stars", "status" "AVAILABLE".
+    static QJsonObject reward(const QString &id, qint64 stars);
     // A mission object: "id", "occurrence", "status", "verification", "stars", "activity".
     static QJsonObject mission(const QString &id, qint64 stars, const QString &status = QStringLiteral("ACTIVE"),
                                qint64 occurrence = 0);
@@ -64,6 +73,8 @@ private:
     FakeReply command(const QString &playerId, const QJsonObject &body);
     FakeReply apply(Child &child, const QJsonObject &body);
     FakeReply award(Child &child, QJsonObject &mission, const QString &requestId, qint64 index);
+    FakeReply applyOther(Child &child, const QString &kind, const QJsonObject &body);
+    std::optional<FakeReply> morePage(const Child &child, const QString &section, const QString &after) const;
 
     QHash<QString, Child> m_children;
     QSet<QString> m_evidence;

@@ -1,5 +1,6 @@
 #include "zori_hub_session.h"
 #include "await_task.h"
+#include "crash_child.h"
 #include "fake_family_service.h"
 #include "test_environment.h"
 
@@ -11,6 +12,7 @@
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
+#include "database/db_helper.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -22,6 +24,14 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QString kZctCommands = QStringLiteral("/zori/commands");
+
+// A child whose home rewards account exists already, so a players page needs no migration.
+QJsonObject zctChild(const QString &id)
+{
+    QJsonObject player = FakeFamilyService::player(id);
+    player.insert("progress", QJsonObject{{"source", "rewards_account"}});
+    return player;
+}
 
 QJsonObject zctRedemption(const QString &id, qint64 stars)
 {
@@ -120,6 +130,201 @@ private Q_SLOTS:
         // A retry without a pending command sends nothing.
         QVERIFY(!awaitTask(controller->send({}, true)));
         QCOMPARE(commandBodies().size(), bodies.size());
+    }
+
+    void killedBetweenApplyAndAnswerPaysOnce()
+    {
+        zori().afterApply = FakeZori::AfterApply::hang;
+        CrashChild child(CrashChild::programBeside(QStringLiteral("zori_command_child")), DBHelper::databasesDirectory(),
+                         {QStringLiteral("m1")});
+        // The parent's event loop serves the fake while the child sends.
+        QTRY_COMPARE_WITH_TIMEOUT(zori().ledger().size(), 1, 30000);
+        child.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!child.running(), 20000);
+        QVERIFY(child.waitForEnd().crashed);
+        QCOMPARE(child.lines(), QStringList{QStringLiteral("sending")});
+        zori().afterApply = FakeZori::AfterApply::answer;
+
+        // The restarted program reads what the service applied; nothing is pending.
+        auto controller = ready();
+        QVERIFY(!controller->pendingCommand);
+        const QVariantMap mission =
+            controller->presentation->value("missions").toMap().value("items").toList().first().toMap();
+        QCOMPARE(mission.value("id").toString(), QStringLiteral("m1"));
+        QCOMPARE(mission.value("status").toString(), QStringLiteral("APPROVED"));
+        QCOMPARE(controller->presentation->value("allowance").toMap().value("balance").toLongLong(), 90);
+        QCOMPARE(controller->presentation->value("earned").toMap().value("balance").toLongLong(), 16);
+
+        // A second approval goes out under a new request id and is refused as a conflict.
+        const QString first = zori().ledger().first().requestId;
+        const qsizetype sent = commandBodies().size();
+        QVERIFY(!awaitTask(controller->send(
+            QVariantMap{{"kind", "mission_review"}, {"missionId", "m1"}, {"occurrence", 0}, {"decision", "approve"}})));
+        QCOMPARE(controller->errorCode, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        QVERIFY(!controller->pendingCommand);
+        const QList<QByteArray> bodies = commandBodies();
+        QCOMPARE(bodies.size(), sent + 1);
+        QVERIFY(!bodies.last().contains(first.toUtf8()));
+        QCOMPARE(zori().ledger().size(), 1);
+        QCOMPARE(zori().child(QStringLiteral("p1")).allowance, 90);
+        QVERIFY(m_events.isEmpty());
+    }
+
+    // What the other commands change, read back through a fresh presentation.
+    void commandsChangeTheirRows_data()
+    {
+        QTest::addColumn<QVariantMap>("command");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("reward archived") << QVariantMap{{"kind", "reward_archive"}, {"rewardId", "gift"}} << "rewards"
+                                         << "gift" << "status" << QVariant("ARCHIVED");
+        QTest::newRow("mission picture") << QVariantMap{{"kind", "visual_update"}, {"targetKind", "mission"},
+                                                        {"targetId", "home"}, {"visualId", "chore_bed"}}
+                                         << "missions" << "home" << "visualId" << QVariant("chore_bed");
+        QTest::newRow("reward picture") << QVariantMap{{"kind", "visual_update"}, {"targetKind", "reward"},
+                                                       {"targetId", "gift"}, {"visualId", "reward_pizza"}}
+                                        << "rewards" << "gift" << "visualId" << QVariant("reward_pizza");
+        QTest::newRow("catalogue idea") << QVariantMap{{"kind", "catalogue_activate"}, {"catalogueId", "movie-night"},
+                                                       {"version", 2}, {"stars", 25}, {"frequency", "once"},
+                                                       {"maximumAwards", 1}, {"timeZone", "Africa/Johannesburg"}}
+                                        << "rewards" << "catalogue-2" << "stars" << QVariant(25);
+        QTest::newRow("mission cancelled") << QVariantMap{{"kind", "mission_cancel"}, {"missionId", "home"}} << "missions"
+                                           << "home" << "status" << QVariant("CANCELLED");
+    }
+
+    void commandsChangeTheirRows()
+    {
+        QFETCH(QVariantMap, command);
+        QFETCH(QString, section);
+        QFETCH(QString, id);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        zori().child(QStringLiteral("p1")).rewards = {FakeZori::reward("gift", 8)};
+        auto controller = ready();
+        QVERIFY(awaitTask(controller->send(command)));
+        // The send started a refresh; wait for the presentation it reads.
+        QTRY_VERIFY(controller->confirmed);
+        QVariantMap row;
+        for (const QVariant &item : controller->presentation->value(section).toMap().value("items").toList()) {
+            if (item.toMap().value("id").toString() == id)
+                row = item.toMap();
+        }
+        QCOMPARE(row.value(key).toString(), value.toString());
+        QCOMPARE(row.value("revision").toInt(), 1);
+        // The same command again under a new request id: the row is in another state now.
+        if (command.value("kind") == QLatin1String("reward_archive") || command.value("kind") == QLatin1String("mission_cancel")) {
+            QVERIFY(!awaitTask(controller->send(command)));
+            QCOMPARE(controller->errorCode, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        }
+        QVERIFY(zori().ledger().isEmpty());
+    }
+
+    void starterAllowanceIsClaimedOnce()
+    {
+        FakeZori::Child &child = zori().child(QStringLiteral("p1"));
+        child.starterAllowance = 50;
+        child.capabilities.insert("initialAllowance", true);
+        auto controller = ready();
+        QVERIFY(awaitTask(controller->send(QVariantMap{{"kind", "allowance_claim"}})));
+        QTRY_VERIFY(controller->confirmed);
+        const QVariantMap allowance = controller->presentation->value("allowance").toMap();
+        QCOMPARE(allowance.value("balance").toLongLong(), 150);
+        QCOMPARE(allowance.value("revision").toLongLong(), 2);
+        QCOMPARE(controller->presentation->value("capabilities").toMap().value("initialAllowance"), QVariant(false));
+        QVERIFY(!awaitTask(controller->send(QVariantMap{{"kind", "allowance_claim"}})));
+        QCOMPARE(controller->errorCode, QStringLiteral("ZORI_GRANT_USED"));
+        QCOMPARE(controller->error, ZoriController::kDefaultFailure);
+        QCOMPARE(child.allowance, 150);
+        QCOMPARE(zori().ledger().size(), 1);
+        QCOMPARE(zori().ledger().first().from, QStringLiteral("starter"));
+    }
+
+    void listsArePaged()
+    {
+        FakeZori::Child &child = zori().child(QStringLiteral("p1"));
+        child.pageSize = 2;
+        child.rewards = {FakeZori::reward("a", 1), FakeZori::reward("b", 2), FakeZori::reward("c", 3)};
+        auto controller = ready();
+        const QVariantMap rewards = controller->presentation->value("rewards").toMap();
+        QCOMPARE(rewards.value("items").toList().size(), 2);
+        const QString cursor = rewards.value("nextCursor").toString();
+        QVERIFY(!cursor.isEmpty());
+        const QJsonObject more =
+            awaitTask(controller->repository.request(controller->path() + QStringLiteral("/zoriRewards"), cursor));
+        QCOMPARE(more.value("items").toArray().size(), 1);
+        QCOMPARE(more.value("items").toArray().first().toObject().value("id").toString(), QStringLiteral("c"));
+        QVERIFY(more.value("nextCursor").isNull());
+    }
+
+    void selectReadsTheOtherChild()
+    {
+        zori().child(QStringLiteral("p2")).missions = {FakeZori::mission("p2-only", 4)};
+        auto controller = ready();
+        // The first child's read is held; the switch's read wins and the late answer is dropped.
+        m_service.failRoute(QStringLiteral("/players/p1/zori"),
+                            FakeReply::json(zori().presentation(QStringLiteral("p1"))).heldUntilReleased());
+        QCoro::Task<> stale = controller->refresh(true);
+        QVERIFY(detail::spinUntil([&] { return m_service.backend().heldCount() == 1; }, 10000));
+        int changes = 0;
+        connect(controller.get(), &ZoriController::changed, this, [&] { ++changes; });
+        awaitTask(controller->select(FamilyPlayer::fromJson(FakeFamilyService::player(QStringLiteral("p2"), QStringLiteral("Ben")))));
+        QCOMPARE(controller->playerId, QStringLiteral("p2"));
+        QCOMPARE(controller->childName, QStringLiteral("Ben"));
+        QVERIFY(controller->confirmed);
+        QVERIFY(changes > 0);
+        m_service.backend().releaseHeld();
+        awaitTask(std::move(stale));
+        const QVariantList items = controller->presentation->value("missions").toMap().value("items").toList();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().toMap().value("id").toString(), QStringLiteral("p2-only"));
+
+        // The same child again reads nothing; a pending command keeps the child.
+        const int reads = m_service.requestCount(QStringLiteral("/zori"), "GET");
+        awaitTask(controller->select(FamilyPlayer::fromJson(FakeFamilyService::player(QStringLiteral("p2")))));
+        QCOMPARE(m_service.requestCount(QStringLiteral("/zori"), "GET"), reads);
+        controller->pendingCommand = QVariantMap{{"requestId", "r"}};
+        awaitTask(controller->select(FamilyPlayer::fromJson(FakeFamilyService::player(QStringLiteral("p1")))));
+        QCOMPARE(controller->playerId, QStringLiteral("p2"));
+    }
+
+    void loadChildrenReadsEveryPage()
+    {
+        const QString players = FakeFamilyService::kGateway + QStringLiteral("/families/f1/players");
+        bool failSecond = false;
+        m_service.backend().overrideRoute("GET", players, [&](const FakeRequest &request) {
+            if (request.queryValue(QStringLiteral("after")).isEmpty())
+                return FakeReply::json(QJsonObject{{"items", QJsonArray{zctChild("p1"), zctChild("p2")}},
+                                                   {"nextCursor", "c2"}});
+            if (failSecond)
+                return FakeReply::empty(503);
+            return FakeReply::json(QJsonObject{{"items", QJsonArray{zctChild("p3")}}, {"nextCursor", QJsonValue::Null}});
+        });
+        auto controller = parent();
+        int changes = 0;
+        connect(controller.get(), &ZoriController::changed, this, [&] { ++changes; });
+        awaitTask(controller->loadChildren());
+        QStringList ids;
+        for (const FamilyPlayer &player : controller->children)
+            ids.append(player.playerId());
+        QCOMPARE(ids, (QStringList{"p1", "p2", "p3"}));
+        QCOMPARE(changes, 1);
+
+        // A failed page leaves the list as it was and says nothing.
+        failSecond = true;
+        controller->children = {FamilyPlayer::fromJson(FakeFamilyService::player("p9"))};
+        awaitTask(controller->loadChildren());
+        QCOMPARE(controller->children.size(), 1);
+        QCOMPARE(controller->children.first().playerId(), QStringLiteral("p9"));
+        QCOMPARE(changes, 1);
+        QVERIFY(!controller->error);
+
+        // Kid mode reads no children.
+        const int requests = int(m_service.backend().requests().size());
+        ZoriController kid(FamilyRepository(QStringLiteral("/player")), true, std::nullopt, QStringLiteral("Ava"), QStringLiteral("p1"));
+        awaitTask(kid.loadChildren());
+        QCOMPARE(int(m_service.backend().requests().size()), requests);
     }
 
     void commandFailures_data()
