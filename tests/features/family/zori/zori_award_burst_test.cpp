@@ -43,14 +43,14 @@ private Q_SLOTS:
         ManualClock clock;
         ZoriAwardBurst burst(40, true, false, nullptr, clock);
         burst.resize(400, 300);
-        QCOMPARE(zabNumber(burst), QStringLiteral("0"));
+        QCOMPARE(zabNumber(burst), QStringLiteral("+0 Reduz"));
         QCOMPARE(zabLine(burst), QStringLiteral("Earned · safely saved"));
         QVERIFY(ZoriAwardBurst::particleOffsets(burst.progress(), 400).isEmpty());
 
         clock.advance(850ms);
         QCOMPARE(burst.progress(), 0.5);
         QCOMPARE(burst.shownStars(), int(std::lround(40 * ZoriAwardBurst::easeOutCubic(0.5))));
-        QCOMPARE(zabNumber(burst), QStringLiteral("35"));
+        QCOMPARE(zabNumber(burst), QStringLiteral("+35 Reduz"));
         const QList<QPointF> particles = ZoriAwardBurst::particleOffsets(0.5, 400);
         QCOMPARE(particles.size(), 14);
         // Distance 0.5 × min(400 × 0.43, 135) + 14 along angle 0.
@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         clock.advance(850ms);
         QCOMPARE(burst.progress(), 1.0);
-        QCOMPARE(zabNumber(burst), QStringLiteral("40"));
+        QCOMPARE(zabNumber(burst), QStringLiteral("+40 Reduz"));
         QVERIFY(ZoriAwardBurst::particleOffsets(1.0, 400).isEmpty());
     }
 
@@ -69,9 +69,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("af");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("live");
-        QTest::newRow("already saved") << false << false << false << "Mission reward already saved" << "40 Reduz earned";
-        QTest::newRow("reduced motion") << true << true << false << "Earned · safely saved" << "40 Reduz earned";
-        QTest::newRow("Afrikaans") << false << false << true << "Sendingbeloning reeds gestoor" << "40 Reduz verdien";
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("revez");
+        const QString shop = QStringLiteral("Your Team planet · My Team’s shop");
+        const QString revez = QStringLiteral("Revez stays your Zoralune currency.");
+        QTest::newRow("already saved") << false << false << false << "Mission reward already saved" << "40 Reduz earned"
+                                       << shop << revez;
+        QTest::newRow("reduced motion") << true << true << false << "Earned · safely saved" << "40 Reduz earned" << shop
+                                        << revez;
+        QTest::newRow("Afrikaans") << false << false << true << "Missiebeloning reeds gestoor" << "40 Reduz verdien"
+                                   << "Jou Spanplaneet · My Span se winkel" << "Revez bly jou Zoralune-geldeenheid.";
+        QTest::newRow("Afrikaans, animated") << true << true << true << "Verdien · veilig gestoor" << "40 Reduz verdien"
+                                             << "Jou Spanplaneet · My Span se winkel" << "Revez bly jou Zoralune-geldeenheid.";
 
     }
 
@@ -82,14 +91,18 @@ private Q_SLOTS:
         QFETCH(bool, af);
         QFETCH(QString, line);
         QFETCH(QString, live);
+        QFETCH(QString, shop);
+        QFETCH(QString, revez);
         ReducedMotion::setForTesting(reduced);
         ManualClock clock;
         ZoriAwardBurst burst(40, animate, af, nullptr, clock);
         QCOMPARE(burst.progress(), 1.0);
-        QCOMPARE(zabNumber(burst), QStringLiteral("40"));
+        QCOMPARE(zabNumber(burst), QStringLiteral("+40 Reduz"));
         QCOMPARE(zabLine(burst), line);
         QCOMPARE(burst.liveText(), live);
-        QCOMPARE(burst.findChild<QLabel *>(QStringLiteral("zori-award-live"))->accessibleName(), live);
+        QCOMPARE(burst.accessibleName(), live);
+        QCOMPARE(burst.findChild<QLabel *>(QStringLiteral("zori-award-shop"))->text(), shop);
+        QCOMPARE(burst.findChild<QLabel *>(QStringLiteral("zori-award-revez"))->text(), revez);
     }
 
     void reducedMotionLaterJumpsToTheEnd()
@@ -101,7 +114,7 @@ private Q_SLOTS:
         ReducedMotion::setForTesting(true);
         clock.advance(17ms);
         QCOMPARE(burst.progress(), 1.0);
-        QCOMPARE(zabNumber(burst), QStringLiteral("12"));
+        QCOMPARE(zabNumber(burst), QStringLiteral("+12 Reduz"));
     }
 };
 

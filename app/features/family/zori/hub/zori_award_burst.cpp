@@ -1,5 +1,7 @@
 #include "features/family/zori/hub/zori_award_burst.h"
 
+#include "features/family/zori/zori_accessible.h"
+#include "features/family/zori/zori_icons.h"
 #include "ui/reduced_motion.h"
 
 #include <QAccessible>
@@ -39,13 +41,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(1.0 - t);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xFF, 0xC8, 0x3D));
+        painter.setBrush(QColor(0xC9, 0xB8, 0xFF));
         const QPointF centre = rect().center();
         for (const QPointF &offset : offsets) {
-            // A four-pointed star: points at radius 6, the waist at radius 3.
+            // A four-pointed star: points at radius 6, the waist at radius 2.
             QPainterPath star;
             for (int i = 0; i < 8; ++i) {
-                const double radius = i % 2 == 0 ? 6.0 : 3.0;
+                const double radius = i % 2 == 0 ? 6.0 : 2.0;
                 const double angle = i * std::numbers::pi / 4.0 - std::numbers::pi / 2.0;
                 const QPointF point = centre + offset + QPointF(radius * std::cos(angle), radius * std::sin(angle));
                 if (i == 0)
@@ -68,30 +70,43 @@ ZoriAwardBurst::ZoriAwardBurst(int stars, bool animate, bool af, QWidget *parent
     : QWidget(parent), m_stars(stars), m_af(af), m_timers(timers)
 {
     setObjectName(QStringLiteral("zori-award-burst"));
+    // A deep purple card with a light purple border.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#zori-award-burst { background: #2B1A5E; border: 1px solid #C9B8FF; border-radius: 22px; }"
+                                 "#zori-award-burst QLabel { color: #F4EFFF; background: transparent; border: none; }"));
+    // The whole burst is one live region naming the final amount; what it draws is not read.
+    setAccessibleName(liveText());
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(zoriIcon(QStringLiteral("sparkle")).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignCenter);
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("zori-award-number"));
     m_number->setAlignment(Qt::AlignCenter);
-    auto *unit = new QLabel(QStringLiteral("Reduz"), this);
-    unit->setAlignment(Qt::AlignCenter);
-    auto *line = new QLabel(animate ? (af ? QStringLiteral("Verdien · veilig gestoor") : QStringLiteral("Earned · safely saved"))
-                                    : (af ? QStringLiteral("Sendingbeloning reeds gestoor")
-                                          : QStringLiteral("Mission reward already saved")),
+    QFont large = m_number->font();
+    large.setPointSizeF(large.pointSizeF() * 2.0);
+    large.setBold(true);
+    m_number->setFont(large);
+    const auto text = [af](const char *english, const char *afrikaans) {
+        return QString::fromUtf8(af ? afrikaans : english);
+    };
+    auto *line = new QLabel(animate ? text("Earned · safely saved", "Verdien · veilig gestoor")
+                                    : text("Mission reward already saved", "Missiebeloning reeds gestoor"),
                             this);
     line->setObjectName(QStringLiteral("zori-award-line"));
-    line->setAlignment(Qt::AlignCenter);
-    m_live = new QLabel(this);
-    m_live->setObjectName(QStringLiteral("zori-award-live"));
-    m_live->setAccessibleName(liveText());
-    m_live->setText(liveText());
-    for (QLabel *label : {m_number, unit, line})
-        label->setAccessibleName(QString());
-    layout->addWidget(m_number);
-    layout->addWidget(unit);
-    layout->addWidget(line);
-    layout->addWidget(m_live);
+    auto *shop = new QLabel(text("Your Team planet · My Team’s shop", "Jou Spanplaneet · My Span se winkel"), this);
+    shop->setObjectName(QStringLiteral("zori-award-shop"));
+    auto *revez = new QLabel(text("Revez stays your Zoralune currency.", "Revez bly jou Zoralune-geldeenheid."), this);
+    revez->setObjectName(QStringLiteral("zori-award-revez"));
+    layout->addWidget(icon);
+    for (QLabel *label : {m_number, line, shop, revez}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     m_particles = new ZabParticles(this, this);
-    m_particles->lower();
+    markDecorativeParts({icon, m_number, line, shop, revez, m_particles});
 
     const auto clock = m_timers.monotonicSource();
     m_started = clock();
@@ -100,7 +115,7 @@ ZoriAwardBurst::ZoriAwardBurst(int stars, bool animate, bool af, QWidget *parent
     else
         m_timer = m_timers.periodic(kZabFrame, [this] { tick(); });
     update_();
-    QAccessibleEvent shown(m_live, QAccessible::NameChanged);
+    QAccessibleEvent shown(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&shown);
 }
 
@@ -157,7 +172,7 @@ void ZoriAwardBurst::finish()
 
 void ZoriAwardBurst::update_()
 {
-    m_number->setText(QString::number(shownStars()));
+    m_number->setText(QStringLiteral("+") + QString::number(shownStars()) + QStringLiteral(" Reduz"));
     m_particles->setGeometry(rect());
     m_particles->update();
 }

@@ -9,11 +9,12 @@
 
 class QLabel;
 
-// The Reduz an approved mission earned, counted up over 1.7 s with fourteen stars flying out. It
+// The Reduz an approved mission earned ("+<n> Reduz"), counted up over 1.7 s with fourteen stars
+// flying out, on a deep purple card with three lines under it. It
 // shows the final number at once when not animating, under reduced motion or while assistive
-// technology is active, and jumps to its end when either turns on later. One accessible live
-// region names the final amount; the painted stars are hidden from accessibility and let clicks
-// through. Object name "zori-award-burst".
+// technology is active, and jumps to its end when either turns on later. The burst is one
+// accessible live region naming the final amount; its lines and painted stars are hidden from
+// accessibility and let clicks through. Object name "zori-award-burst".
 class ZoriAwardBurst : public QWidget
 {
     Q_OBJECT
@@ -46,6 +47,5 @@ private:
     TimerHandle m_timer;
     std::chrono::microseconds m_started{0};
     QLabel *m_number = nullptr;
-    QLabel *m_live = nullptr;
     QWidget *m_particles = nullptr;
 };
