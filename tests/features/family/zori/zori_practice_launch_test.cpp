@@ -1,8 +1,13 @@
+#include "../../gamification/journey_test_case.h"
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_platform_screen.h"
 #include "core/app_exception.h"
+#include "features/family/zori/hub/zori_practice_launch.h"
 #include "features/family/zori/hub/zori_practice_target.h"
+#include "platform/routing/navigator.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -103,6 +108,83 @@ private Q_SLOTS:
             QStringLiteral("15 Reduz for your Team planet after Kestrova confirms the target.")));
     }
 
+    // The Arcade hub as the practice opens it, read back from the built screen inside a navigator.
+    void opensTheArcadeOnTheMission_data()
+    {
+        QTest::addColumn<bool>("kidMode");
+        QTest::addColumn<int>("stars");
+        QTest::addColumn<QVariantMap>("activity");
+        QTest::newRow("kid mode, Reduz") << true << 15 << zplWith(zplActivity("diraziru", 1, 0), "centreId", "c1");
+        QTest::newRow("parent, practice only") << false << 0 << zplWith(zplActivity(), "language", "af");
+    }
+
+    void opensTheArcadeOnTheMission()
+    {
+        QFETCH(bool, kidMode);
+        QFETCH(int, stars);
+        QFETCH(QVariantMap, activity);
+        JourneyTestCase journey;
+        journey.beforeAll();
+        journey.beforeEach();
+        {
+            Navigator navigator(RouteTable{{QStringLiteral("/"), [](const RouteSettings &) -> QWidget * { return new QLabel; }}},
+                                QStringLiteral("/"));
+            navigator.resize(1000, 800);
+            navigator.show();
+            int closes = 0;
+            int sessions = 0;
+            auto *launch = new ZoriPracticeLaunch(
+                activity, QStringLiteral("m-1"), 3, QStringLiteral("Ava"), stars, kidMode,
+                [&] {
+                    ++closes;
+                    navigator.pop();
+                },
+                [&] { ++sessions; }, [](QWidget *parent) -> QWidget * { return new QLabel(QStringLiteral("result"), parent); });
+            ErrorZone::launch(navigator.push(launch));
+            QCOMPARE(navigator.depth(), 2);
+            const ArcadePlatformInputs &inputs = launch->screen()->state().inputs();
+            const ZoriPracticeTarget target = ZoriPracticeTarget::fromActivity(activity);
+            QCOMPARE(inputs.playerKey, QStringLiteral("amy"));
+            QCOMPARE(inputs.playerName, QStringLiteral("Ava"));
+            QVariantMap player{{"name", "Ava"},
+                               {"language", activity.value("language") == QLatin1String("af") ? "Afrikaans" : "English"}};
+            if (activity.contains("centreId"))
+                player.insert("centreId", activity.value("centreId"));
+            QCOMPARE(inputs.student.value_or(QVariantMap()), player);
+            QCOMPARE(inputs.initialTab.value_or(QString()), QStringLiteral("games"));
+            QVERIFY(inputs.initialPractice == target.launch(stars));
+            QCOMPARE(inputs.initialPractice->gameId(), target.localGameId());
+            QCOMPARE(inputs.practiceNamespace.value_or(QString()), QStringLiteral("family_mission:m-1:3"));
+            QCOMPARE(inputs.restricted, kidMode);
+            QCOMPARE(inputs.childHome, kidMode);
+            // The first page: play in kid mode, the home page otherwise.
+            QCOMPARE(ArcadePlatformScreenState::initialPage(inputs.initialTab, inputs.childHome),
+                     kidMode ? ArcadePlatformPage::play : ArcadePlatformPage::home);
+            QCOMPARE(bool(inputs.assignedPracticePanel), stars >= 1);
+            QVERIFY(inputs.onRewardSessionIssued);
+            inputs.onRewardSessionIssued();
+            QCOMPARE(sessions, 1);
+            inputs.onExit();
+            QCOMPARE(closes, 1);
+            QCOMPARE(navigator.depth(), 1);
+        }
+        journey.afterEach();
+        journey.afterAll();
+    }
+
+    void aRefusedActivityMakesNoScreen()
+    {
+        QWidget host;
+        try {
+            new ZoriPracticeLaunch(zplActivity("memory_match"), QStringLiteral("m-1"), 0, QStringLiteral("Ava"), 5, true, {}, {},
+                                   {}, &host);
+            QFAIL("a launch was made for a game without a producer");
+        } catch (const FormatException &error) {
+            QCOMPARE(error.message(), ZoriPracticeTarget::kNoProducer);
+        }
+        QVERIFY(host.findChildren<QWidget *>().isEmpty());
+    }
+
     void negativeStarsAreRefused()
     {
         const ZoriPracticeTarget target = ZoriPracticeTarget::fromActivity(zplActivity());
@@ -115,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-KESTROVA_GUILESS_TEST_MAIN(ZoriPracticeLaunchTest)
+KESTROVA_WIDGET_TEST_MAIN(ZoriPracticeLaunchTest)
 #include "zori_practice_launch_test.moc"

@@ -72,7 +72,7 @@ QString ZoriPracticeTarget::targetLabel() const
                      : QStringLiteral("Solve the word.");
     if (p <= 0)
         return QStringLiteral("Complete all 8 questions.");
-    return QStringLiteral("Get at least %1 of 8 correct.").arg((p * 8 + 99) / 100);
+    return QStringLiteral("Get at least %1 of 8 correct.").arg(correctOfEight(p));
 }
 
 ArcadePracticeLaunch ZoriPracticeTarget::launch(int stars) const

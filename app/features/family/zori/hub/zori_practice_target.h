@@ -30,6 +30,8 @@ public:
     QString localGameId() const;
     bool isDiraziru() const { return m_game == QLatin1String("diraziru"); }
     QString targetLabel() const;
+    // How many of 8 answers an accuracy goal of `percent` asks for: percent × 8 / 100, rounded up.
+    static qint64 correctOfEight(qint64 percent) { return (percent * 8 + 99) / 100; }
     // The practice request with its note; ArgumentError naming "stars" when negative.
     ArcadePracticeLaunch launch(int stars) const;
 
