@@ -30,6 +30,17 @@ QString compactText(const QVariant &value)
     return QString::fromUtf8(ExactJson::write(value));
 }
 
+qint64 occurrence(const QVariantMap &map)
+{
+    return wholeNumber(map.value(QStringLiteral("occurrence"))).value_or(0);
+}
+
+bool flag(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
 std::optional<qint64> wholeNumber(const QVariant &value)
 {
     switch (value.typeId()) {

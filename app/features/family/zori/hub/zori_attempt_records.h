@@ -60,6 +60,10 @@ QString compactText(const QVariant &value);
 QString recordsText(const QList<QVariantMap> &records);
 // A whole number, written as an integer or as an integral double.
 std::optional<qint64> wholeNumber(const QVariant &value);
+// A mission's or command's "occurrence" as a whole number; absent (or not whole) is 0.
+qint64 occurrence(const QVariantMap &map);
+// Whether `key` holds the boolean true (not merely something that reads as true).
+bool flag(const QVariantMap &map, const QString &key);
 bool isText(const QVariant &value);
 // The JSON object a text holds, or none.
 std::optional<QVariantMap> decodedObject(const QVariant &text);

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
+#include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_attempt_recovery.h"
 #include "session/session_scope_changes.h"
 
@@ -24,12 +25,6 @@ const QString kZctAllowanceShort = QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT")
 QString zctText(const QVariantMap &map, const char *key)
 {
     return map.value(QString::fromLatin1(key)).toString();
-}
-
-bool zctTrue(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
 std::optional<ZoriProductEvent> zctEventOf(const QVariantMap &body)
@@ -267,7 +262,8 @@ QCoro::Task<std::optional<QVariantMap>> ZoriController::send(QVariantMap command
         co_return std::nullopt;
     }
     pendingCommand.reset();
-    if (!zctTrue(answer, "replayed") && !zctTrue(answer, "alreadyConfirmed")) {
+    if (!ZoriAttemptRecords::flag(answer, QStringLiteral("replayed"))
+        && !ZoriAttemptRecords::flag(answer, QStringLiteral("alreadyConfirmed"))) {
         if (const std::optional<ZoriProductEvent> event = zctEventOf(body))
             ZoriEvents::emitEvent(*event);
     }

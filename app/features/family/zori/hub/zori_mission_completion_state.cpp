@@ -12,17 +12,6 @@
 
 namespace {
 
-qint64 zmcsOccurrence(const QVariantMap &map)
-{
-    return ZoriAttemptRecords::wholeNumber(map.value(QStringLiteral("occurrence"))).value_or(0);
-}
-
-bool zmcsTrue(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
 // Awaits `task` for at most `limit` on `timers`; past it fails with TimeoutException.
 QCoro::Task<> zmcsWithin(QCoro::Task<> task, TimerFactory &timers, std::chrono::milliseconds limit)
 {
@@ -94,7 +83,7 @@ bool ZoriMissionCompletionState::_eligible() const
 bool ZoriMissionCompletionState::_matches(const QVariantMap &item) const
 {
     return item.value(QStringLiteral("id")).toString() == m_mission.value(QStringLiteral("id")).toString()
-        && zmcsOccurrence(item) == zmcsOccurrence(m_mission);
+        && ZoriAttemptRecords::occurrence(item) == ZoriAttemptRecords::occurrence(m_mission);
 }
 
 bool ZoriMissionCompletionState::_accept(const QVariant &item, bool animate)
@@ -149,7 +138,7 @@ QCoro::Task<> ZoriMissionCompletionState::_check(bool retry)
         const std::optional<QVariantMap> &pending = controller->pendingCommand;
         if (retry && pending && pending->value(QStringLiteral("kind")).toString() == QLatin1String("mission_verify")
             && pending->value(QStringLiteral("missionId")).toString() == m_mission.value(QStringLiteral("id")).toString()
-            && zmcsOccurrence(*pending) == zmcsOccurrence(m_mission)) {
+            && ZoriAttemptRecords::occurrence(*pending) == ZoriAttemptRecords::occurrence(m_mission)) {
             answer = co_await controller->send(QVariantMap(), true, true);
             answered = true;
         } else {
@@ -181,7 +170,7 @@ QCoro::Task<> ZoriMissionCompletionState::_check(bool retry)
         // 6.
         if (self && answered && answer && _current()) {
             _accept(answer->value(QStringLiteral("item")),
-                    !zmcsTrue(*answer, "replayed") && !zmcsTrue(*answer, "alreadyConfirmed"));
+                    !ZoriAttemptRecords::flag(*answer, QStringLiteral("replayed")) && !ZoriAttemptRecords::flag(*answer, QStringLiteral("alreadyConfirmed")));
         }
     } catch (...) {
         // Network failures, the time limit and malformed answers end the check quietly.
@@ -220,10 +209,10 @@ void ZoriMissionCompletionState::_changed()
     const std::optional<QVariantMap> &answer = m_controller->lastAnswer;
     if (command && answer && command->value(QStringLiteral("kind")).toString() == QLatin1String("mission_verify")
         && command->value(QStringLiteral("missionId")).toString() == m_mission.value(QStringLiteral("id")).toString()
-        && zmcsOccurrence(*command) == zmcsOccurrence(m_mission)
+        && ZoriAttemptRecords::occurrence(*command) == ZoriAttemptRecords::occurrence(m_mission)
         && answer->value(QStringLiteral("item")).typeId() == QMetaType::QVariantMap) {
         _accept(answer->value(QStringLiteral("item")),
-                m_checking && !zmcsTrue(*answer, "replayed") && !zmcsTrue(*answer, "alreadyConfirmed"));
+                m_checking && !ZoriAttemptRecords::flag(*answer, QStringLiteral("replayed")) && !ZoriAttemptRecords::flag(*answer, QStringLiteral("alreadyConfirmed")));
     }
     // 4.
     Q_EMIT changed();

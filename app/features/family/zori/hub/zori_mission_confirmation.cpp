@@ -25,11 +25,6 @@ std::optional<qint64> zmcNumber(const std::optional<QVariantMap> &map, const cha
         map->value(QString::fromLatin1(section)).toMap().value(QString::fromLatin1(key)));
 }
 
-qint64 zmcOccurrence(const QVariantMap &map)
-{
-    return ZoriAttemptRecords::wholeNumber(map.value(QStringLiteral("occurrence"))).value_or(0);
-}
-
 QString zmcMissionKey(const QString &id, qint64 occurrence)
 {
     return id + QLatin1Char(':') + QString::number(occurrence);
@@ -157,7 +152,7 @@ QCoro::Task<> ZoriController::_confirmPendingMissions()
     QList<QVariantMap> ordered;
     for (const QVariant &item : presentation->value(QStringLiteral("missions")).toMap().value(QStringLiteral("items")).toList()) {
         const QVariantMap mission = item.toMap();
-        missions.insert(zmcMissionKey(mission.value(QStringLiteral("id")).toString(), zmcOccurrence(mission)), mission);
+        missions.insert(zmcMissionKey(mission.value(QStringLiteral("id")).toString(), ZoriAttemptRecords::occurrence(mission)), mission);
         ordered.append(mission);
     }
     QSet<QString> attempted;
@@ -178,7 +173,7 @@ QCoro::Task<> ZoriController::_confirmPendingMissions()
         const QString id = mission.value(QStringLiteral("id")).toString();
         const std::optional<qint64> baseline =
             ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("proofBaselineRevision")));
-        if (attempted.contains(zmcMissionKey(id, zmcOccurrence(mission))) || !zmcVerifiable(mission) || !baseline
+        if (attempted.contains(zmcMissionKey(id, ZoriAttemptRecords::occurrence(mission))) || !zmcVerifiable(mission) || !baseline
             || *baseline == *accountRevision)
             continue;
         const QVariant occurrence = mission.contains(QStringLiteral("occurrence"))
@@ -246,7 +241,7 @@ QCoro::Task<std::optional<QVariantMap>> ZoriController::verifyMission(QVariantMa
     const QString child = playerId;
     const int revision = SessionScopeChanges::revision();
     const QString missionId = mission.value(QStringLiteral("id")).toString();
-    const qint64 occurrence = zmcOccurrence(mission);
+    const qint64 occurrence = ZoriAttemptRecords::occurrence(mission);
     QPointer<ZoriController> self(this);
     QList<ZoriRecoveredAttempt> candidates;
     try {
@@ -362,6 +357,6 @@ void ZoriController::_forgetAcceptedInBackground(QVariantMap answer, QString chi
             } catch (...) {
                 qCInfo(lcZori) << "clean-up after an approved mission failed";
             }
-        }(this, child, revision, item.value(QStringLiteral("id")).toString(), zmcOccurrence(item)),
+        }(this, child, revision, item.value(QStringLiteral("id")).toString(), ZoriAttemptRecords::occurrence(item)),
         this);
 }

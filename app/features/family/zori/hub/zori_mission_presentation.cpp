@@ -28,7 +28,7 @@ bool zmpIsNumber(const QVariant &value)
 QString zmpKey(const QVariantMap &mission)
 {
     return mission.value(QStringLiteral("id")).toString() + QLatin1Char(':')
-        + QString::number(ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("occurrence"))).value_or(0));
+        + QString::number(ZoriAttemptRecords::occurrence(mission));
 }
 
 } // namespace
