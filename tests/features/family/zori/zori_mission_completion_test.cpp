@@ -168,6 +168,21 @@ private Q_SLOTS:
         QCOMPARE(m_awards, 1);
     }
 
+    void aConfirmationFromAnotherScreenIsAcceptedQuietly()
+    {
+        readWith(zmpMission());
+        auto completion = panel(zmpMission());
+        settle(*completion);
+        QVERIFY(completion->pendingCard());
+        zori().markEvidence(QStringLiteral("pm"));
+        // Another screen confirms the same mission through the shared controller while the panel is idle.
+        QVERIFY(awaitTask(m_controller->verifyMission(zmpMission().toVariantMap(), true)));
+        QVERIFY(completion->burst());
+        QCOMPARE(zmpText(*completion->burst(), "zori-award-line"), QStringLiteral("Mission reward already saved"));
+        QCOMPARE(m_awards, 1);
+        QCOMPARE(zori().ledger().size(), 1);
+    }
+
     void progressBurstsFoldIntoOneCheck()
     {
         readWith(zmpMission());

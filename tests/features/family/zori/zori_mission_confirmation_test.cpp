@@ -6,6 +6,7 @@
 #include "fake_family_service.h"
 #include "test_environment.h"
 
+#include "core/app_exception.h"
 #include "database/db_helper.h"
 #include "features/family/family_repository.h"
 #include "features/family/zori/hub/zori_attempt_recovery.h"
@@ -15,12 +16,16 @@
 #include "features/gamification/rewards/word_reward_journal.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
+#include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -121,6 +126,44 @@ private Q_SLOTS:
 
         awaitTask(hub->refresh(true));
         QCOMPARE(verifies().size(), 1);
+    }
+
+    void aRefusedAttemptWriteIsFoundByDiscovery()
+    {
+        child().missions = {zmcGameMission("g1")};
+        auto hub = controller();
+        awaitTask(hub->refresh());
+        // The settings folder replaced by a plain file: the attempt cannot be journalled.
+        const QString folder = QFileInfo(Preferences::defaultFilePath()).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString away = folder + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder, away));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString failure;
+        try {
+            playedRound(*hub, "g1", "round-1", true);
+        } catch (const StateError &error) {
+            failure = error.message();
+        }
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(away, folder));
+        QCOMPARE(failure, ZoriAttemptRecovery::kWriteFailedMessage);
+        QVERIFY(awaitTask(hub->attempts->listForPlayer(QStringLiteral("p1"))).isEmpty());
+
+        // The service holds the game's result; the account moved, so the next pass asks for it.
+        m_service.zori().markEvidence("g1");
+        child().progress.insert("accountRevision", 2);
+        awaitTask(hub->refresh(true));
+        QVERIFY(detail::spinUntil([&] { return hub->confirmed && !hub->loading; }, 10000));
+        const QList<QJsonObject> sent = verifies();
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(!sent.first().contains("sessionId"));
+        QCOMPARE(m_service.zori().ledger().size(), 1);
+        awaitTask(hub->refresh(true));
+        QCOMPARE(verifies().size(), 1);
+        QCOMPARE(m_service.zori().ledger().size(), 1);
     }
 
     void atMostThreePerPass()
