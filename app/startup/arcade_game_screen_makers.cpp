@@ -61,7 +61,8 @@ QCoro::Task<QWidget *> wordMystery(ArcadeGameScreenRequest request)
         request.practice ? request.practiceNamespace : request.stageCheckpointKey;
     inputs.store = std::make_shared<ArcadeDiraziruPracticeStore>(request.ownerCheck, storeNamespace, selection.key(),
                                                                  request.scope, request.journalPlayer);
-    inputs.onRewardSessionIssued = roundIssuedHook<WordRewardSession>(request.onRewardSessionIssued);
+    inputs.onRewardSessionIssued =
+        roundIssuedHook<WordRewardSession>(request.onRewardSessionIssued, request.onIssuedRewardSession);
     const Save save = request.save;
     const int level = request.level;
     const QString player = request.playerKey;

@@ -326,7 +326,8 @@ QCoro::Task<QWidget *> ArcadePlatformScreenState::launchPage(std::shared_ptr<Arc
             ArcadeRewardService::Options rewards;
             rewards.arcadeStage = binding;
             rewards.nativeContent = reference;
-            rewards.onRewardSessionIssued = roundIssuedHook<ArcadeRewardSession>(m_inputs.onRewardSessionIssued);
+            rewards.onRewardSessionIssued =
+                roundIssuedHook<ArcadeRewardSession>(m_inputs.onRewardSessionIssued, m_inputs.onIssuedRewardSession);
             arguments.rewardService.emplace(m_inputs.playerKey, rewards);
         }
         if (options.assignedPractice && m_inputs.assignedPracticePanel) {
@@ -433,6 +434,7 @@ QCoro::Task<QWidget *> ArcadePlatformScreenState::launchPage(std::shared_ptr<Arc
     request.journalPlayer = launch->journal->playerKey();
     request.practiceNamespace = m_inputs.practiceNamespace;
     request.onRewardSessionIssued = m_inputs.onRewardSessionIssued;
+    request.onIssuedRewardSession = m_inputs.onIssuedRewardSession;
     if (options.assignedPractice)
         request.walletLoader = m_inputs.walletLoader;
     request.save = save;

@@ -21,6 +21,7 @@
 #include <optional>
 
 class ArcadePlatformStore;
+class IssuedRewardSession;
 class ArcadeGameSession;
 struct ArcadeCosmetic;
 class QuickReadingCheckResult;
@@ -65,6 +66,9 @@ struct ArcadePlatformInputs
     // display is never refreshed.
     std::function<QCoro::Task<RevezWallet>()> walletLoader;
     std::function<void()> onRewardSessionIssued;
+    // Gets each reward round a game issues, at the moment onRewardSessionIssued hears of it (the
+    // family hub ties the round to the mission the game was opened for).
+    std::function<void(const IssuedRewardSession &)> onIssuedRewardSession;
     std::function<QWidget *(QWidget *)> assignedPracticePanel;
     std::optional<QString> practiceNamespace;
 };

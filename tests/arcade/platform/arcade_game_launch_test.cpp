@@ -11,6 +11,7 @@
 #include "arcade/platform/arcade_scope_guard.h"
 #include "arcade/platform/assessments/quick_reading_check_screen.h"
 #include "arcade/platform/games/arcade_mission_screen.h"
+#include "arcade/platform/launch/arcade_game_screens.h"
 #include "arcade/platform/launch/arcade_launch_levels.h"
 #include "arcade/platform/launch/arcade_stage_frame.h"
 #include "arcade/platform/launch/arcade_stage_result.h"
@@ -76,6 +77,29 @@ private Q_SLOTS:
     {
         SessionRuntime::resetForTesting();
         m_case.afterEach();
+    }
+
+    // A game's rewards service calls the hub's round hooks: one hears of the round, the other gets it.
+    void roundHooksGetTheIssuedRound()
+    {
+        struct Round final : IssuedRewardSession
+        {
+            QString id() const override { return QStringLiteral("round-7"); }
+            QString ownerScope() const override { return QStringLiteral("scope"); }
+            int maximumMoves() const override { return 8; }
+            QVariantMap toJson() const override { return {}; }
+        };
+        int told = 0;
+        QStringList rounds;
+        const auto withRound = [&rounds](const IssuedRewardSession &round) { rounds.append(round.id()); };
+        QVERIFY(!roundIssuedHook<Round>({}, {}));
+        awaitTask(roundIssuedHook<Round>([&told] { ++told; }, withRound)(Round()));
+        QCOMPARE(told, 1);
+        QCOMPARE(rounds, QStringList{QStringLiteral("round-7")});
+        awaitTask(roundIssuedHook<Round>({}, withRound)(Round()));
+        awaitTask(roundIssuedHook<Round>([&told] { ++told; })(Round()));
+        QCOMPARE(told, 2);
+        QCOMPARE(rounds.size(), 2);
     }
 
     void tapOpensLevelsOrGame_data()

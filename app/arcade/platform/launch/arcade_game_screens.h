@@ -5,6 +5,7 @@
 #include "arcade/platform/launch/arcade_stage.h"
 #include "arcade/platform/models/arcade_game_session.h"
 #include "arcade/revez/revez_wallet.h"
+#include "features/gamification/rewards/issued_reward_session.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +45,7 @@ struct ArcadeGameScreenRequest
     QString journalPlayer;
     std::optional<QString> practiceNamespace;
     std::function<void()> onRewardSessionIssued;
+    std::function<void(const IssuedRewardSession &)> onIssuedRewardSession;
     std::function<QCoro::Task<RevezWallet>()> walletLoader;
 
     // The launch's steps: saves a finished game (answers the practice XP it added), keeps a reward
@@ -66,12 +68,18 @@ public:
     static Maker find(const QString &kind);
 };
 
-// The hub's reward-round hook in the form a game's rewards service calls it.
+// The hub's reward-round hooks in the form a game's rewards service calls them: `hook` hears that a
+// round was issued, `withSession` gets the issued round itself.
 QCoro::Task<> tellRoundIssued(std::function<void()> hook);
 template<typename Session>
-std::function<QCoro::Task<>(const Session &)> roundIssuedHook(std::function<void()> hook)
+std::function<QCoro::Task<>(const Session &)> roundIssuedHook(std::function<void()> hook,
+                                                              std::function<void(const IssuedRewardSession &)> withSession = {})
 {
-    if (!hook)
+    if (!hook && !withSession)
         return {};
-    return [hook](const Session &) { return tellRoundIssued(hook); };
+    return [hook, withSession](const Session &session) {
+        if (withSession)
+            withSession(session);
+        return tellRoundIssued(hook);
+    };
 }

@@ -3,6 +3,7 @@
 
 #include "arcade/platform/arcade_platform_screen.h"
 #include "core/app_exception.h"
+#include "features/gamification/rewards/issued_reward_session.h"
 #include "features/family/zori/hub/zori_practice_launch.h"
 #include "features/family/zori/hub/zori_practice_target.h"
 #include "platform/routing/navigator.h"
@@ -139,7 +140,7 @@ private Q_SLOTS:
                     ++closes;
                     navigator.pop();
                 },
-                [&] { ++sessions; }, [](QWidget *parent) -> QWidget * { return new QLabel(QStringLiteral("result"), parent); });
+                [&](const IssuedRewardSession &) { ++sessions; }, [](QWidget *parent) -> QWidget * { return new QLabel(QStringLiteral("result"), parent); });
             ErrorZone::launch(navigator.push(launch));
             QCOMPARE(navigator.depth(), 2);
             const ArcadePlatformInputs &inputs = launch->screen()->state().inputs();
@@ -161,8 +162,16 @@ private Q_SLOTS:
             QCOMPARE(ArcadePlatformScreenState::initialPage(inputs.initialTab, inputs.childHome),
                      kidMode ? ArcadePlatformPage::play : ArcadePlatformPage::home);
             QCOMPARE(bool(inputs.assignedPracticePanel), stars >= 1);
-            QVERIFY(inputs.onRewardSessionIssued);
-            inputs.onRewardSessionIssued();
+            QVERIFY(inputs.onIssuedRewardSession);
+            QVERIFY(!inputs.onRewardSessionIssued);
+            struct Round final : IssuedRewardSession
+            {
+                QString id() const override { return QStringLiteral("round-1"); }
+                QString ownerScope() const override { return {}; }
+                int maximumMoves() const override { return 8; }
+                QVariantMap toJson() const override { return {}; }
+            };
+            inputs.onIssuedRewardSession(Round());
             QCOMPARE(sessions, 1);
             inputs.onExit();
             QCOMPARE(closes, 1);

@@ -6,7 +6,7 @@
 
 ZoriPracticeLaunch::ZoriPracticeLaunch(const QVariantMap &activity, const QString &missionId, qint64 occurrence,
                                        const QString &childName, int stars, bool kidMode, std::function<void()> onClose,
-                                       std::function<void()> onRewardSessionIssued, CompletionBuilder completionBuilder,
+                                       RoundIssued onRewardSessionIssued, CompletionBuilder completionBuilder,
                                        QWidget *parent)
     : QWidget(parent), m_target(ZoriPracticeTarget::fromActivity(activity))
 {
@@ -23,8 +23,7 @@ ZoriPracticeLaunch::~ZoriPracticeLaunch() = default;
 ArcadePlatformInputs ZoriPracticeLaunch::inputs(const ZoriPracticeTarget &target, const QString &missionId,
                                                 qint64 occurrence, const QString &childName, int stars, bool kidMode,
                                                 std::function<void()> onClose,
-                                                std::function<void()> onRewardSessionIssued,
-                                                CompletionBuilder completionBuilder)
+                                                RoundIssued onRewardSessionIssued, CompletionBuilder completionBuilder)
 {
     ArcadePlatformInputs inputs;
     inputs.playerKey = target.studentId();
@@ -41,7 +40,7 @@ ArcadePlatformInputs ZoriPracticeLaunch::inputs(const ZoriPracticeTarget &target
     inputs.restricted = kidMode;
     inputs.childHome = kidMode;
     inputs.onExit = std::move(onClose);
-    inputs.onRewardSessionIssued = std::move(onRewardSessionIssued);
+    inputs.onIssuedRewardSession = std::move(onRewardSessionIssued);
     if (stars >= 1)
         inputs.assignedPracticePanel = std::move(completionBuilder);
     return inputs;

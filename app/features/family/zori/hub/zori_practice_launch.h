@@ -9,6 +9,7 @@
 #include <functional>
 
 class ArcadePlatformScreen;
+class IssuedRewardSession;
 
 // A practice mission opened from the family hub: the Arcade hub of the mission's learner, straight
 // into the assigned game at its level and language, with the target note above the game. The
@@ -20,9 +21,11 @@ class ZoriPracticeLaunch : public QWidget
 public:
     // Builds the result view shown after the assigned game, inside the given parent.
     using CompletionBuilder = std::function<QWidget *(QWidget *)>;
+    // Gets each reward round the game issues, so the hub can tie it to the mission attempt.
+    using RoundIssued = std::function<void(const IssuedRewardSession &)>;
 
     ZoriPracticeLaunch(const QVariantMap &activity, const QString &missionId, qint64 occurrence, const QString &childName,
-                       int stars, bool kidMode, std::function<void()> onClose, std::function<void()> onRewardSessionIssued,
+                       int stars, bool kidMode, std::function<void()> onClose, RoundIssued onRewardSessionIssued,
                        CompletionBuilder completionBuilder, QWidget *parent = nullptr);
     ~ZoriPracticeLaunch() override;
 
@@ -32,7 +35,7 @@ public:
     // for a mission that pays Reduz.
     static ArcadePlatformInputs inputs(const ZoriPracticeTarget &target, const QString &missionId, qint64 occurrence,
                                        const QString &childName, int stars, bool kidMode, std::function<void()> onClose,
-                                       std::function<void()> onRewardSessionIssued, CompletionBuilder completionBuilder);
+                                       RoundIssued onRewardSessionIssued, CompletionBuilder completionBuilder);
 
     const ZoriPracticeTarget &target() const { return m_target; }
     ArcadePlatformScreen *screen() const { return m_screen; }
