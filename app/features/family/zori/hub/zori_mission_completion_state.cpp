@@ -103,6 +103,13 @@ bool ZoriMissionCompletionState::_accept(const QVariant &item, bool animate)
     return true;
 }
 
+bool ZoriMissionCompletionState::verifiesThisMission(const QVariantMap &command) const
+{
+    return command.value(QStringLiteral("kind")).toString() == QLatin1String("mission_verify")
+        && command.value(QStringLiteral("missionId")).toString() == m_mission.value(QStringLiteral("id")).toString()
+        && ZoriAttemptRecords::occurrence(command) == ZoriAttemptRecords::occurrence(m_mission);
+}
+
 void ZoriMissionCompletionState::_queueCheck()
 {
     if (!_current() || !_eligible() || m_queued || m_checking || m_attempted || m_accepted)
@@ -135,17 +142,14 @@ QCoro::Task<> ZoriMissionCompletionState::_check(bool retry)
                 throw StateError(QStringLiteral("The mission panel is no longer shown."));
         }
         // 3.
-        const std::optional<QVariantMap> &pending = controller->pendingCommand;
-        if (retry && pending && pending->value(QStringLiteral("kind")).toString() == QLatin1String("mission_verify")
-            && pending->value(QStringLiteral("missionId")).toString() == m_mission.value(QStringLiteral("id")).toString()
-            && ZoriAttemptRecords::occurrence(*pending) == ZoriAttemptRecords::occurrence(m_mission)) {
+        if (retry && controller->pendingCommand && verifiesThisMission(*controller->pendingCommand)) {
             answer = co_await controller->send(QVariantMap(), true, true);
             answered = true;
         } else {
             // 4.
             if (!controller->confirmed && !controller->loading && !controller->pendingCommand) {
                 co_await controller->refresh(true, false);
-                if (!self || !controller)
+                if (!self)
                     co_return;
             }
             if (_current() && controller->canAct()) {
@@ -207,9 +211,7 @@ void ZoriMissionCompletionState::_changed()
     // 3.
     const std::optional<QVariantMap> &command = m_controller->lastCommand;
     const std::optional<QVariantMap> &answer = m_controller->lastAnswer;
-    if (command && answer && command->value(QStringLiteral("kind")).toString() == QLatin1String("mission_verify")
-        && command->value(QStringLiteral("missionId")).toString() == m_mission.value(QStringLiteral("id")).toString()
-        && ZoriAttemptRecords::occurrence(*command) == ZoriAttemptRecords::occurrence(m_mission)
+    if (command && answer && verifiesThisMission(*command)
         && answer->value(QStringLiteral("item")).typeId() == QMetaType::QVariantMap) {
         _accept(answer->value(QStringLiteral("item")),
                 m_checking && !ZoriAttemptRecords::flag(*answer, QStringLiteral("replayed")) && !ZoriAttemptRecords::flag(*answer, QStringLiteral("alreadyConfirmed")));

@@ -60,6 +60,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A "mission_verify" command of this mission and occurrence (absent = 0).
+    bool verifiesThisMission(const QVariantMap &command) const;
     void progressChanged(const QString &learnerId);
     void settled();
 
