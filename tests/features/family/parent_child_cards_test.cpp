@@ -1,0 +1,179 @@
+#include "app_config_override.h"
+#include "await_task.h"
+#include "fake_family_service.h"
+#include "quiet_session_reports.h"
+#include "test_environment.h"
+
+#include "core/error_zone.h"
+#include "features/family/learning/parent_learning_plan.h"
+#include "features/family/presentation/family_card_action_screen.h"
+#include "features/family/presentation/family_card_targets.h"
+#include "features/family/presentation/kit/family_views.h"
+#include "features/family/presentation/parent_child_cards.h"
+#include "features/family/presentation/parent_child_overview.h"
+#include "platform/routing/navigator.h"
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QJsonObject learnerSource() { return QJsonObject{{"kind", "student"}, {"studentSlug", "s-1"}}; }
+
+FamilyCardActionFlow::SourceLoader fixedSource(std::optional<QJsonObject> source)
+{
+    return [source]() -> QCoro::Task<std::optional<QJsonObject>> { co_return source; };
+}
+} // namespace
+
+class ParentChildCardsTest : public QObject
+{
+    Q_OBJECT
+
+    FakeFamilyService m_service;
+    SecureStorage m_secure;
+    std::unique_ptr<AppConfigOverride> m_config;
+    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<Navigator> m_navigator;
+
+    QWidget *showHome(const QString &locale = QStringLiteral("en_ZA"))
+    {
+        m_navigator = std::make_unique<Navigator>(RouteTable());
+        m_navigator->setLocale(QLocale(locale));
+        auto *home = new QWidget;
+        m_navigator->replaceAll(home);
+        m_navigator->resize(1280, 900);
+        m_navigator->show();
+        return home;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
+        m_service.reset();
+        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
+        m_manager = signInFamilyTestSession(m_secure);
+        FamilyCardTargets::resetForTesting();
+    }
+
+    void cleanup()
+    {
+        m_navigator.reset();
+        SessionScopeChanges::resetForTesting();
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        KestrovaSessionAuth::resetForTesting();
+        m_config.reset();
+    }
+
+    void theCardsOfEachKindOfChild_data()
+    {
+        QTest::addColumn<bool>("learner");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("practice");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("connect");
+        QTest::newRow("learner") << true << "en_ZA" << "Lindiwe’s Kestrova" << "Kestrova Shop" << "Edit student"
+                                 << "Connect more Vuvivovo Dereds";
+        QTest::newRow("own player") << false << "en_ZA" << "Lindiwe’s Kestrova" << "Kestrova Shop" << "Edit player"
+                                    << "Connect a Vuvivovo Dered";
+        QTest::newRow("own player in Afrikaans") << false << "af_ZA" << "Lindiwe se Kestrova" << "Kestrova-winkel" << "Wysig speler"
+                                                 << "Koppel ’n Leerwêreld";
+    }
+
+    void theCardsOfEachKindOfChild()
+    {
+        QFETCH(bool, learner);
+        QFETCH(QString, locale);
+        QWidget *home = showHome(locale);
+        QStringList ran;
+        ParentChildCardActions actions;
+        actions.learner = learner;
+        actions.name = QStringLiteral("Lindiwe");
+        actions.source = fixedSource(learnerSource());
+        actions.workspace = [&ran] { ran << "workspace"; };
+        actions.shop = [&ran] { ran << "shop"; };
+        actions.edit = [&ran] { ran << "edit"; };
+        actions.connect = [&ran] { ran << "connect"; };
+        ParentChildOverviewInputs inputs;
+        inputs.name = actions.name;
+        addParentChildCards(inputs, actions, home);
+        auto *overview = new ParentChildOverview(std::move(inputs));
+        ErrorZone::launch(m_navigator->push(overview));
+        QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
+
+        const auto titled = [overview](const QString &name) {
+            auto *found = overview->findChild<FamilyActionCard *>(name);
+            return found ? found->text() : QString();
+        };
+        QTEST(titled("overview-practice"), "practice");
+        QTEST(titled("overview-shop"), "shop");
+        QTEST(titled("overview-edit"), "edit");
+        QTEST(titled("overview-connect"), "connect");
+        for (const char *name : {"overview-practice", "overview-shop", "overview-edit", "overview-connect"})
+            QTest::mouseClick(overview->findChild<FamilyActionCard *>(QLatin1String(name)), Qt::LeftButton);
+        QCOMPARE(ran, (QStringList{"workspace", "shop", "edit", "connect"}));
+
+        // The family tiles open the card action screen for this child.
+        auto *tiles = overview->findChild<FamilyCardActions *>();
+        QVERIFY(tiles);
+        QTest::mouseClick(overview->findChild<QAbstractButton *>(QStringLiteral("player-team-school")), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([this] { return qobject_cast<FamilyCardActionScreen *>(m_navigator->topPage()); }, 10000));
+        QCOMPARE(static_cast<FamilyCardActionScreen *>(m_navigator->topPage())->flow()->destination(), QStringLiteral("school"));
+    }
+
+    void aSourceOnlyInItsAdultScope()
+    {
+        const FamilySummary family = FamilySummary::fromJson(QJsonObject{{"id", "f1"}, {"name", "Mokoena"}});
+        bool sameScope = true;
+        std::optional<QPair<FamilySummary, QString>> known = QPair<FamilySummary, QString>(family, QStringLiteral("p1"));
+        const FamilyCardActionFlow::SourceLoader source = rememberingChildSource(
+            fixedSource(learnerSource()), [&sameScope] { return sameScope; }, [&known] { return known; });
+
+        QCOMPARE(awaitTask(source()), std::optional<QJsonObject>(learnerSource()));
+        QVERIFY(FamilyCardTargets::get(learnerSource()));
+        QCOMPARE(FamilyCardTargets::get(learnerSource())->playerId(), QStringLiteral("p1"));
+
+        // Outside the adult scope: nothing, and nothing remembered.
+        FamilyCardTargets::resetForTesting();
+        sameScope = false;
+        QVERIFY(!awaitTask(source()));
+        QVERIFY(!FamilyCardTargets::get(learnerSource()));
+
+        // Without a known family player the source is given but nothing is remembered.
+        sameScope = true;
+        known.reset();
+        QVERIFY(awaitTask(source()));
+        QVERIFY(!FamilyCardTargets::get(learnerSource()));
+    }
+
+    void theCentreWorkReachesTheLearningPlan()
+    {
+        m_service.setFamilies({QJsonObject{{"id", "f1"}, {"name", "Mokoena"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        QWidget *home = showHome();
+        int centreWork = 0;
+        ErrorZone::launch(openChildCardAction(home, QStringLiteral("Lindiwe"), fixedSource(learnerSource()),
+                                              QStringLiteral("learning-plan"), [&centreWork] { ++centreWork; }));
+        FamilyCardActionScreen *screen = nullptr;
+        QVERIFY(detail::spinUntil([&] {
+            screen = qobject_cast<FamilyCardActionScreen *>(m_navigator->topPage());
+            return screen && screen->inlinePage();
+        }, 10000));
+        auto *button = screen->inlinePage()->findChild<QAbstractButton *>(QStringLiteral("learning-plan-centre-work"));
+        QVERIFY(button);
+        QVERIFY(!screen->inlinePage()->findChildren<QLabel *>().isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(centreWork, 1);
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(ParentChildCardsTest)
+#include "parent_child_cards_test.moc"
