@@ -45,11 +45,26 @@ class ParentLessonLaunchTest : public QObject
         return home;
     }
 
+    QList<QJsonObject> m_assigned;
+    QStringList m_viewed;
+    QStringList m_assignmentReads;
+
     std::unique_ptr<ParentLessonLauncher> launcher()
     {
         ParentLessonLauncher::Hooks hooks;
         hooks.adultReady = [] { return true; };
         hooks.onLessonSubmission = [this] { ++m_submissions; };
+        hooks.assignments = [this](QString slug) -> QCoro::Task<QList<QJsonObject>> {
+            m_assignmentReads.append(slug);
+            if (slug == QLatin1String("broken"))
+                throw StateError(QStringLiteral("offline"));
+            co_return m_assigned;
+        };
+        hooks.markViewed = [this](QString assignmentId) -> QCoro::Task<> {
+            m_viewed.append(assignmentId);
+            throw StateError(QStringLiteral("The receipt failed."));
+            co_return;
+        };
         return std::make_unique<ParentLessonLauncher>(hooks);
     }
 
@@ -68,6 +83,9 @@ private Q_SLOTS:
         m_manager = signInFamilyTestSession(m_secure);
         m_starts.clear();
         m_submissions = 0;
+        m_assigned.clear();
+        m_viewed.clear();
+        m_assignmentReads.clear();
         FamilyCardActionHooks::instance().startSharedPhone = [this](QWidget *, QString, QString, std::optional<ChildLearningIntent> intent,
                                                                     QString) -> QCoro::Task<> {
             m_starts.append(intent);
@@ -195,6 +213,48 @@ private Q_SLOTS:
         QVERIFY(!lessons->launchingLesson());
         QCOMPARE(m_navigator->depth(), 1);
         QCOMPARE(m_service.requestCount("/capabilities"), 0);
+    }
+
+    void aLessonUpdateStartsAnAssignedLesson_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("studentSlug");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("assigned on the node API") << "assigned" << "s-9" << true << QString();
+        QTest::newRow("canceled") << "canceled" << "s-9" << false << ParentLessonLauncher::kLessonEnded;
+        QTest::newRow("completed") << " Completed " << "s-9" << false << ParentLessonLauncher::kLessonEnded;
+        QTest::newRow("the read fails") << "assigned" << "broken" << false << ParentLessonLauncher::kUpdateFailed;
+    }
+
+    void aLessonUpdateStartsAnAssignedLesson()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, studentSlug);
+        QFETCH(bool, starts);
+        QFETCH(QString, message);
+        QWidget *home = showHome();
+        auto lessons = launcher();
+        m_assigned = {QJsonObject{{"id", "other"}}, QJsonObject{{"assignmentId", "n-1"}, {"status", status}}};
+        const QVariantMap update{{"destination", "lesson"}, {"refId", "n-1"}, {"studentSlug", studentSlug}};
+        // The live lessons do not hold it: the learner's assignments are read.
+        ErrorZone::launch(lessons->openLessonUpdate(home, update, QVariantMap{{"slug", "s-9"}, {"name", "Ava"}},
+                                                    {{{"id", "live-1"}}}));
+        QVERIFY(detail::spinUntil([this] { return !m_assignmentReads.isEmpty(); }, 10000));
+        QCOMPARE(m_assignmentReads, QStringList{studentSlug});
+        if (starts)
+        {
+            QVERIFY(detail::spinUntil([this] { return m_starts.size() == 1; }, 10000));
+            QCOMPARE(m_starts.first()->assignmentId.value_or(QString()), QStringLiteral("n-1"));
+            QCOMPARE(m_viewed, QStringList{"n-1"});
+            Q_EMIT kidModeEnded();
+        }
+        else
+        {
+            QVERIFY(detail::spinUntil([this, message] { return m_navigator->snackBarMessage() == message; }, 10000));
+            QVERIFY(m_viewed.isEmpty());
+            QCOMPARE(m_navigator->depth(), 1);
+        }
     }
 };
 

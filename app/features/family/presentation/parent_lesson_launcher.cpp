@@ -1,6 +1,7 @@
 #include "features/family/presentation/parent_lesson_launcher.h"
 
 #include "core/app_exception.h"
+#include "core/error_zone.h"
 #include "features/family/centre_lesson_intent.h"
 #include "features/family/presentation/family_card_action_screen.h"
 #include "platform/routing/navigator.h"
@@ -12,6 +13,28 @@
 
 const QString ParentLessonLauncher::kNoLessonTitle = QStringLiteral("No Lesson");
 const QString ParentLessonLauncher::kNoLessonText = QStringLiteral("No new lesson for this student.");
+const QString ParentLessonLauncher::kLessonEnded = QStringLiteral("This lesson has already been completed or is no longer assigned.");
+const QString ParentLessonLauncher::kUpdateFailed = QStringLiteral("Couldn’t open this update. Please try again.");
+
+namespace {
+QString textOf(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+QString taskId(const QVariantMap &task)
+{
+    const QVariant id = task.value(QStringLiteral("id"));
+    return textOf(id.isValid() && !id.isNull() ? id : task.value(QStringLiteral("assignmentId")));
+}
+
+void showSnackBar(const QPointer<QWidget> &screen, const QString &message)
+{
+    if (screen)
+        if (Navigator *navigator = Navigator::of(screen))
+            navigator->showSnackBar(message, std::chrono::seconds(4));
+}
+} // namespace
 
 ParentLessonLauncher::ParentLessonLauncher(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks)) {}
 
@@ -82,9 +105,63 @@ QCoro::Task<> ParentLessonLauncher::launchStudentLesson(QWidget *context, QVaria
     }
     catch (const FormatException &failure)
     {
-        if (screen)
-            if (Navigator *navigator = Navigator::of(screen))
-                navigator->showSnackBar(failure.message());
+        showSnackBar(screen, failure.message());
+    }
+}
+
+QCoro::Task<> ParentLessonLauncher::openLessonUpdate(QWidget *context, QVariantMap update, QVariantMap learner,
+                                                     QList<QVariantMap> liveLessons)
+{
+    const QPointer<ParentLessonLauncher> self(this);
+    const QPointer<QWidget> screen(context);
+    try
+    {
+        QString assignmentId = textOf(update.value(QStringLiteral("assignmentId")));
+        if (assignmentId.isEmpty())
+            assignmentId = textOf(update.value(QStringLiteral("refId")));
+        const auto find = [&assignmentId](const QList<QVariantMap> &tasks) -> std::optional<QVariantMap> {
+            for (const QVariantMap &task : tasks)
+                if (!assignmentId.isEmpty() && taskId(task) == assignmentId)
+                    return task;
+            return std::nullopt;
+        };
+        std::optional<QVariantMap> task = find(liveLessons);
+        if (!task && m_hooks.assignments)
+        {
+            const QList<QJsonObject> assigned = co_await m_hooks.assignments(textOf(update.value(QStringLiteral("studentSlug"))));
+            QList<QVariantMap> tasks;
+            for (const QJsonObject &entry : assigned)
+                tasks.append(entry.toVariantMap());
+            task = find(tasks);
+        }
+        if (!self || !screen)
+            co_return;
+        static const QStringList kEnded = {QStringLiteral("completed"), QStringLiteral("removed"), QStringLiteral("cancelled"),
+                                           QStringLiteral("canceled")};
+        if (!task || kEnded.contains(textOf(task->value(QStringLiteral("status"))).trimmed().toLower()))
+        {
+            showSnackBar(screen, kLessonEnded);
+            co_return;
+        }
+        if (m_hooks.markViewed)
+        {
+            // Not awaited; a failed receipt does not stop the lesson.
+            QCoro::Task<> receipt = m_hooks.markViewed(assignmentId);
+            ErrorZone::launch([](QCoro::Task<> pending) -> QCoro::Task<> {
+                try
+                {
+                    co_await std::move(pending);
+                }
+                catch (const std::exception &)
+                {
+                }
+            }(std::move(receipt)));
+        }
+        co_await launchStudentLesson(screen, learner, liveLessons, task);
+    }
+    catch (const std::exception &)
+    {
+        showSnackBar(screen, kUpdateFailed);
     }
 }
 

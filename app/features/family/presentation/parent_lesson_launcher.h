@@ -29,10 +29,17 @@ public:
         std::function<bool()> sessionWorkPaused;
         // Runs after the card action screen closed, so a lesson finished there shows at once.
         std::function<void()> onLessonSubmission;
+        // A learner's assignments from the node API (by slug), for a lesson update not among the
+        // live lessons.
+        std::function<QCoro::Task<QList<QJsonObject>>(QString studentSlug)> assignments;
+        // The viewed receipt of an assignment.
+        std::function<QCoro::Task<>(QString assignmentId)> markViewed;
     };
 
     static const QString kNoLessonTitle;
     static const QString kNoLessonText;
+    static const QString kLessonEnded;
+    static const QString kUpdateFailed;
 
     explicit ParentLessonLauncher(Hooks hooks, QObject *parent = nullptr);
 
@@ -48,6 +55,10 @@ public:
     // Lesson" when there is none; a lesson that cannot be played is told in a snack bar.
     QCoro::Task<> launchStudentLesson(QWidget *context, QVariantMap learner, QList<QVariantMap> liveLessons,
                                       std::optional<QVariantMap> selectedTask = std::nullopt);
+    // A lesson update of the parent's inbox ("assignmentId", else "refId", for the learner of
+    // "studentSlug"): the task among `liveLessons`, else among the learner's assignments; one still
+    // assigned gets its viewed receipt (not awaited, failures ignored) and starts.
+    QCoro::Task<> openLessonUpdate(QWidget *context, QVariantMap update, QVariantMap learner, QList<QVariantMap> liveLessons);
     // The card action screen on "lesson" (a lesson intent) or "play", until it closes.
     QCoro::Task<> playOnThisPhone(QWidget *context, ChildLearningIntent intent, QString name,
                                   FamilyCardActionFlow::SourceLoader loadSource);
