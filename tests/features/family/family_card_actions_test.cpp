@@ -1,6 +1,5 @@
-#include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "family_test_session.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
 
@@ -47,8 +46,7 @@ class FamilyCardActionsTest : public QObject
 
     FakeFamilyService m_service;
     SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<FamilyTestSession> m_session;
     QList<FamilyCardTarget> m_reported;
 
     std::unique_ptr<FamilyCardActionFlow> flow(const QString &destination, std::optional<QJsonObject> source,
@@ -125,10 +123,7 @@ Q_SIGNALS:
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
-        m_manager = signInFamilyTestSession(m_secure);
+        m_session = std::make_unique<FamilyTestSession>(m_service, m_secure);
         FamilyCardTargets::resetForTesting();
         m_reported.clear();
         m_kidStarts.clear();
@@ -152,11 +147,7 @@ private Q_SLOTS:
     {
         m_navigator.reset();
         FamilyCardActionHooks::instance() = FamilyCardActionHooks();
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_session.reset();
     }
 
     void withoutAFamilyDevicesCreatesItAndLinks()

@@ -1,6 +1,5 @@
-#include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "family_test_session.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
 
@@ -38,8 +37,7 @@ class ParentChildCardsTest : public QObject
 
     FakeFamilyService m_service;
     SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<FamilyTestSession> m_session;
     std::unique_ptr<Navigator> m_navigator;
 
     QWidget *showHome(const QString &locale = QStringLiteral("en_ZA"))
@@ -56,21 +54,14 @@ class ParentChildCardsTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
-        m_manager = signInFamilyTestSession(m_secure);
+        m_session = std::make_unique<FamilyTestSession>(m_service, m_secure);
         FamilyCardTargets::resetForTesting();
     }
 
     void cleanup()
     {
         m_navigator.reset();
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_session.reset();
     }
 
     void theCardsOfEachKindOfChild_data()

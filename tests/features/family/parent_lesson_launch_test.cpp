@@ -1,5 +1,4 @@
-#include "app_config_override.h"
-#include "fake_family_service.h"
+#include "family_test_session.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
 
@@ -28,8 +27,7 @@ class ParentLessonLaunchTest : public QObject
 
     FakeFamilyService m_service;
     SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<FamilyTestSession> m_session;
     std::unique_ptr<Navigator> m_navigator;
     QList<std::optional<ChildLearningIntent>> m_starts;
     int m_submissions = 0;
@@ -76,11 +74,8 @@ Q_SIGNALS:
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
+        m_session = std::make_unique<FamilyTestSession>(m_service, m_secure);
         m_service.setFamilies({QJsonObject{{"id", "f1"}, {"name", "Mokoena"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
-        m_manager = signInFamilyTestSession(m_secure);
         m_starts.clear();
         m_submissions = 0;
         m_assigned.clear();
@@ -97,11 +92,7 @@ private Q_SLOTS:
     {
         m_navigator.reset();
         FamilyCardActionHooks::instance() = FamilyCardActionHooks();
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_session.reset();
     }
 
     void centreLessonIntentRules_data()

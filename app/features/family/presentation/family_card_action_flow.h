@@ -36,6 +36,11 @@ public:
         std::function<void(const FamilyCardTarget &)> onTarget;
         std::optional<ChildLearningIntent> intent;
         KidModeStarter startKidMode;
+        // For the pages of the other actions: the learner's slug (or "arcade_player:" and a player
+        // id), a player's cloud id and the game of a mission ("challenge").
+        std::optional<QString> studentSlug;
+        std::optional<QString> cloudId;
+        std::optional<QString> missionGame;
     };
 
     static const QString kNoSource;
@@ -58,6 +63,7 @@ public:
     bool deviceDestination() const;
     const QString &destination() const { return m_inputs.destination; }
     const QString &name() const { return m_inputs.name; }
+    const Inputs &inputs() const { return m_inputs; }
     // Mounted and still in the session revision it was made in.
     bool isCurrent() const;
     // The child's progress read for an inline destination, once read.

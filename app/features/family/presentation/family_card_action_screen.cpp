@@ -124,7 +124,9 @@ void FamilyCardActionScreen::opened(const FamilySummary &family, const QString &
         page = new LearningHubScreen(client, FamilyRepository::path({family.id, QStringLiteral("players"), playerId, QStringLiteral("learning")}),
                                      QStringLiteral("packs"), false);
     else if (const auto &build = FamilyCardActionHooks::instance().replacementPage)
-        page = build(FamilyCardPageRequest{destination, family, playerId, m_flow->name(), client, m_flow->source().value_or(QJsonObject())});
+        page = build(FamilyCardPageRequest{destination, family, playerId, m_flow->name(), client,
+                                           m_flow->source().value_or(QJsonObject()), m_flow->inputs().studentSlug,
+                                           m_flow->inputs().cloudId, m_flow->inputs().missionGame});
     replaceWith(page);
 }
 

@@ -27,6 +27,9 @@ struct FamilyCardPageRequest
     // The card action screen's client: the page takes it over and closes it.
     FamilyRepository client;
     QJsonObject source;
+    std::optional<QString> studentSlug;
+    std::optional<QString> cloudId;
+    std::optional<QString> missionGame;
 };
 
 // What installAppBindings() gives the card action screen from the pages above it.
