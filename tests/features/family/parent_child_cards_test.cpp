@@ -4,6 +4,10 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
+#include "database_fixture.h"
+#include "features/family/presentation/parent_child_arcade.h"
+#include "features/family/presentation/parent_lesson_launcher.h"
+#include "features/gamification/rewards/arcade_cloud_database.h"
 #include "features/family/learning/parent_learning_plan.h"
 #include "features/family/presentation/family_card_action_screen.h"
 #include "features/family/presentation/family_card_targets.h"
@@ -163,6 +167,102 @@ private Q_SLOTS:
         QVERIFY(!screen->inlinePage()->findChildren<QLabel *>().isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(centreWork, 1);
+    }
+
+    void aPlayerOfThisAccountNeedsItsCloudBinding()
+    {
+        DatabaseFixture database;
+        QVERIFY(!awaitTask(personalSource(QVariantMap{{"id", 3}})));
+        awaitTask(ArcadeCloudDatabase::bindArcadeCloud(QStringLiteral("owner-1"), QStringLiteral("cloud-3"),
+                                                       QStringLiteral("arcade_player:3")));
+        QCOMPARE(awaitTask(personalSource(QVariantMap{{"id", 3.0}})),
+                 std::optional<QJsonObject>(QJsonObject{{"kind", "personal"}, {"arcadePlayerId", "cloud-3"}}));
+        // Only a whole-number id names a player.
+        QVERIFY(!awaitTask(personalSource(QVariantMap{{"id", "3"}})));
+        QVERIFY(!arcadePlayerId(QVariantMap{{"id", 3.5}}));
+
+        // Its store opens on this phone in the child's own card action screen.
+        QWidget *home = showHome();
+        ParentLessonLauncher launcher({});
+        ErrorZone::launch(playArcadeAs(home, QVariantMap{{"id", 3}, {"screen_name", "Kea"}}, ArcadeTab::store, launcher));
+        QVERIFY(detail::spinUntil([this] { return qobject_cast<FamilyCardActionScreen *>(m_navigator->topPage()); }, 10000));
+        const FamilyCardActionFlow *flow = static_cast<FamilyCardActionScreen *>(m_navigator->topPage())->flow();
+        QCOMPARE(flow->destination(), QStringLiteral("play"));
+        QCOMPARE(flow->name(), QStringLiteral("Kea"));
+        QCOMPARE(flow->inputs().intent->destination, ChildLearningDestination::store);
+        QVERIFY(m_navigator->maybePop());
+    }
+
+    void aLearnersArcadeByTab()
+    {
+        QWidget *home = showHome();
+        ParentLessonLauncher launcher({});
+        QList<QVariantMap> stores;
+        const auto openStore = [&stores](QVariantMap arguments) -> QCoro::Task<> {
+            stores.append(arguments);
+            co_return;
+        };
+        const QVariantMap learner{{"studentNumber", "S-4"}, {"screen_name", "Thabo"}, {"language", "Afrikaans"}, {"grade", 3}};
+        ErrorZone::launch(launchStudentArcade(home, learner, ArcadeTab::store, launcher, openStore));
+        QCOMPARE(stores.size(), 1);
+        const QVariantMap arguments = stores.first();
+        QCOMPARE(arguments.value("slug").toString(), QStringLiteral("S-4"));
+        QCOMPARE(arguments.value("name").toString(), QStringLiteral("Thabo"));
+        QCOMPARE(arguments.value("language").toString(), QStringLiteral("Afrikaans"));
+        QCOMPARE(arguments.value("arcadeTab").toString(), QStringLiteral("store"));
+        QCOMPARE(arguments.value("grade").toInt(), 3);
+        QCOMPARE(arguments.value("arcadeOnly").toBool(), false);
+        QCOMPARE(arguments.value("destinationOnly").toBool(), true);
+        QCOMPARE(arguments.value("parentView").toBool(), true);
+
+        ErrorZone::launch(launchStudentArcade(home, learner, ArcadeTab::stats, launcher, openStore));
+        QVERIFY(qobject_cast<FamilyCardActionScreen *>(m_navigator->topPage()));
+        const FamilyCardActionFlow *flow = static_cast<FamilyCardActionScreen *>(m_navigator->topPage())->flow();
+        QCOMPARE(flow->destination(), QStringLiteral("insights"));
+        QCOMPARE(flow->name(), QStringLiteral("Your child"));
+        QVERIFY(m_navigator->maybePop());
+
+        // No slug: nothing.
+        ErrorZone::launch(launchStudentArcade(home, QVariantMap{{"name", "X"}}, ArcadeTab::store, launcher, openStore));
+        QCOMPARE(stores.size(), 1);
+    }
+
+    void theAssessmentRequestRoute_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<QVariantMap>("learner");
+        QTest::addColumn<QVariant>("parentId");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("not current") << false << QVariantMap{{"centreId", "c1"}} << QVariant(7) << int(AssessmentRequestRoute::nothing);
+        QTest::newRow("another centre") << true << QVariantMap{{"centreId", "c9"}} << QVariant(7)
+                                        << int(AssessmentRequestRoute::chooseProvider);
+        QTest::newRow("parent id as digits") << true << QVariantMap{{"centreId", "c1"}} << QVariant("7")
+                                             << int(AssessmentRequestRoute::booking);
+        QTest::newRow("by the centre's franchise slug") << true << QVariantMap{{"franchiseSlug", "sunrise"}} << QVariant(7.0)
+                                                        << int(AssessmentRequestRoute::booking);
+        QTest::newRow("parent id 0") << true << QVariantMap{{"centreId", "c1"}} << QVariant(0) << int(AssessmentRequestRoute::directory);
+        QTest::newRow("no parent id") << true << QVariantMap{{"centreId", "c1"}} << QVariant() << int(AssessmentRequestRoute::directory);
+    }
+
+    void theAssessmentRequestRoute()
+    {
+        QFETCH(bool, current);
+        QFETCH(QVariantMap, learner);
+        QFETCH(QVariant, parentId);
+        const QVariantList centres{QVariantMap{{"centreId", "c1"}, {"franchiseSlug", "sunrise"}},
+                                   QVariantMap{{"centreId", "c2"}, {"franchiseSlug", "other"}}};
+        const AssessmentRequestRoute route = assessmentRequestRoute(current, QString(), QStringLiteral("c1"), centres, learner, parentId);
+        QTEST(int(route.kind), "kind");
+        if (route.kind == AssessmentRequestRoute::booking)
+        {
+            QCOMPARE(route.centreId, QStringLiteral("c1"));
+            QCOMPARE(route.parentId, qint64(7));
+        }
+        // The tenant context's centre comes first.
+        if (current)
+            QCOMPARE(int(assessmentRequestRoute(true, QStringLiteral("c2"), QStringLiteral("c1"), centres,
+                                                QVariantMap{{"centreId", "c2"}}, QVariant(7)).kind),
+                     int(AssessmentRequestRoute::booking));
     }
 };
 
