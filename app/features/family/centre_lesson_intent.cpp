@@ -8,7 +8,7 @@
 
 namespace {
 // A text id as it is; a whole number in its digits; anything else none.
-std::optional<QString> idText(const QVariant &value)
+std::optional<QString> assignmentIdText(const QVariant &value)
 {
     switch (value.typeId())
     {
@@ -50,7 +50,7 @@ std::optional<ChildLearningIntent> centreLessonIntent(const QList<QVariantMap> &
                             : task.value(QStringLiteral("assignmentId"));
     // Anchored at both ends ("$" alone would let a trailing line break through).
     static const QRegularExpression kAssignment(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,100}")));
-    const std::optional<QString> assignment = idText(id);
+    const std::optional<QString> assignment = assignmentIdText(id);
     if (!assignment || !kAssignment.match(*assignment).hasMatch())
         throw FormatException(QStringLiteral("This lesson is missing a valid assignment. Refresh your lessons and try again."));
     ChildLearningIntent intent;

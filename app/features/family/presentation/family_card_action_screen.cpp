@@ -25,10 +25,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kTileColour(0x65, 0x50, 0xA1);
+const QColor kCardTileColour(0x65, 0x50, 0xA1);
 
 // `content` centred, at most `maxWidth` wide, `inset` from every edge.
-QWidget *centred(QWidget *content, int maxWidth, int inset)
+QWidget *centredColumn(QWidget *content, int maxWidth, int inset)
 {
     auto *frame = new QWidget;
     auto *row = new QHBoxLayout(frame);
@@ -40,7 +40,7 @@ QWidget *centred(QWidget *content, int maxWidth, int inset)
     return frame;
 }
 
-QLabel *centredLine(const QString &text, QWidget *parent, const QString &name = QString())
+QLabel *centredTextLine(const QString &text, QWidget *parent, const QString &name = QString())
 {
     QLabel *label = plainLabel(text, parent, name);
     label->setAlignment(Qt::AlignHCenter);
@@ -189,12 +189,12 @@ QWidget *FamilyCardActionScreen::planGate()
         progress->setTextVisible(false);
         progress->setAccessibleName(QStringLiteral("Loading"));
         column->addWidget(progress);
-        column->addWidget(centredLine(school ? QStringLiteral("Opening school records…") : copy.text(QStringLiteral("Opening learning plan…")),
+        column->addWidget(centredTextLine(school ? QStringLiteral("Opening school records…") : copy.text(QStringLiteral("Opening learning plan…")),
                                       body, QStringLiteral("card-action-progress")));
     }
     else if (flow.error())
     {
-        column->addWidget(centredLine(*flow.error(), body, QStringLiteral("card-action-error")));
+        column->addWidget(centredTextLine(*flow.error(), body, QStringLiteral("card-action-error")));
         if (flow.isCurrent())
         {
             auto *retry = new QPushButton(copy.text(QStringLiteral("Try again")), body);
@@ -205,18 +205,18 @@ QWidget *FamilyCardActionScreen::planGate()
     }
     else
     {
-        column->addWidget(centredLine(copy.text(QStringLiteral("Choose the family for this learning plan")), body));
+        column->addWidget(centredTextLine(copy.text(QStringLiteral("Choose the family for this learning plan")), body));
         for (const FamilySummary &family : flow.families())
             column->addWidget(new FamilyDestination(
                 family.name, QString(), zoriIcon(QStringLiteral("home")),
-                [this, family] { ErrorZone::launch(m_flow->open(family), this); }, kTileColour, body));
+                [this, family] { ErrorZone::launch(m_flow->open(family), this); }, kCardTileColour, body));
     }
     column->addStretch(1);
     const QString title = flow.name() + QStringLiteral(" · ")
                           + copy.text(school ? QStringLiteral("School / preschool progress") : QStringLiteral("Learning plan"));
     ZoriShell::Options options;
     options.maxWidth = 980;
-    return new ZoriShell(title, centred(body, 600, 24), options);
+    return new ZoriShell(title, centredColumn(body, 600, 24), options);
 }
 
 QWidget *FamilyCardActionScreen::actionPage()
@@ -265,7 +265,7 @@ QWidget *FamilyCardActionScreen::actionPage()
                                                                        : QStringLiteral("Arcade");
         auto *tile = new FamilyPlayTile(title, QStringLiteral("Enter Kid Mode when you are ready. No code needed."),
                                         zoriIcon(QStringLiteral("play")), [this] { ErrorZone::launch(m_flow->resume(), this); },
-                                        kTileColour, false, body);
+                                        kCardTileColour, false, body);
         tile->setObjectName(QStringLiteral("card-action-play"));
         column->addWidget(tile);
     }
@@ -274,11 +274,11 @@ QWidget *FamilyCardActionScreen::actionPage()
         column->addWidget(new FamilySection(QStringLiteral("Which family is this activity for?"), QString(), body));
         for (const FamilySummary &family : flow.families())
             column->addWidget(new FamilyPlayTile(family.name, QStringLiteral("Open this family"), zoriIcon(QStringLiteral("home")),
-                                                 [this, family] { ErrorZone::launch(m_flow->open(family), this); }, kTileColour,
+                                                 [this, family] { ErrorZone::launch(m_flow->open(family), this); }, kCardTileColour,
                                                  false, body));
     }
     column->addStretch(1);
-    return new ZoriShell(current ? name : QStringLiteral("My Family"), centred(body, 680, 20));
+    return new ZoriShell(current ? name : QStringLiteral("My Family"), centredColumn(body, 680, 20));
 }
 
 FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceLoader loadSource,
@@ -312,7 +312,7 @@ FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceL
     {
         const QString action = QLatin1String(entry.action);
         auto *tile = new FamilyPlayTile(copy.text(QLatin1String(entry.title)), copy.text(QLatin1String(entry.line)),
-                                        zoriIcon(QLatin1String(entry.icon)), [this, action] { open(action); }, kTileColour,
+                                        zoriIcon(QLatin1String(entry.icon)), [this, action] { open(action); }, kCardTileColour,
                                         true, tiles);
         tile->setObjectName(QStringLiteral("player-team-") + action);
         grid->addWidget(tile);

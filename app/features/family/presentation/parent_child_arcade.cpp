@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-QString firstText(const QVariantMap &map, std::initializer_list<const char *> keys, const QString &fallback)
+QString firstPresentText(const QVariantMap &map, std::initializer_list<const char *> keys, const QString &fallback)
 {
     for (const char *key : keys)
     {
@@ -21,7 +21,7 @@ QString firstText(const QVariantMap &map, std::initializer_list<const char *> ke
     return fallback;
 }
 
-std::optional<qint64> wholeNumber(const QVariant &value)
+std::optional<qint64> wholeNumberOf(const QVariant &value)
 {
     switch (value.typeId())
     {
@@ -43,7 +43,7 @@ std::optional<qint64> wholeNumber(const QVariant &value)
 
 std::optional<qint64> arcadePlayerId(const QVariantMap &player)
 {
-    return wholeNumber(player.value(QStringLiteral("id")));
+    return wholeNumberOf(player.value(QStringLiteral("id")));
 }
 
 QCoro::Task<std::optional<QJsonObject>> personalSource(QVariantMap player)
@@ -63,9 +63,9 @@ QVariantMap learnerArcadeArguments(const QVariantMap &learner, const QString &sl
 {
     QVariantMap arguments = learner;
     arguments.insert(QStringLiteral("slug"), slug);
-    arguments.insert(QStringLiteral("name"), firstText(learner, {"name", "screen_name"}, QStringLiteral("Player")));
+    arguments.insert(QStringLiteral("name"), firstPresentText(learner, {"name", "screen_name"}, QStringLiteral("Player")));
     arguments.insert(QStringLiteral("avatar"), learner.value(QStringLiteral("avatar")));
-    arguments.insert(QStringLiteral("language"), firstText(learner, {"learning_language", "language"}, QStringLiteral("English")));
+    arguments.insert(QStringLiteral("language"), firstPresentText(learner, {"learning_language", "language"}, QStringLiteral("English")));
     arguments.insert(QStringLiteral("arcadeOnly"), false);
     arguments.insert(QStringLiteral("arcadeTab"), arcadeTabName(tab));
     arguments.insert(QStringLiteral("destinationOnly"), true);
@@ -86,12 +86,12 @@ QCoro::Task<> launchStudentArcade(QWidget *context, QVariantMap learner, ArcadeT
     switch (tab)
     {
     case ArcadeTab::stats:
-        co_await openChildCardAction(context, firstText(learner, {"name"}, QStringLiteral("Your child")), loadSource,
+        co_await openChildCardAction(context, firstPresentText(learner, {"name"}, QStringLiteral("Your child")), loadSource,
                                      QStringLiteral("insights"));
         break;
     case ArcadeTab::games:
         co_await launcher.playOnThisPhone(context, ChildLearningIntent::arcade(),
-                                          firstText(learner, {"name", "screen_name"}, QStringLiteral("Your child")), loadSource);
+                                          firstPresentText(learner, {"name", "screen_name"}, QStringLiteral("Your child")), loadSource);
         break;
     case ArcadeTab::store:
         if (openStore)
@@ -104,7 +104,7 @@ QCoro::Task<> playArcadeAs(QWidget *context, QVariantMap player, ArcadeTab tab, 
 {
     if (!arcadePlayerId(player))
         co_return;
-    const QString name = firstText(player, {"screen_name"}, QStringLiteral("Your child"));
+    const QString name = firstPresentText(player, {"screen_name"}, QStringLiteral("Your child"));
     const FamilyCardActionFlow::SourceLoader loadSource = [player] { return personalSource(player); };
     if (tab == ArcadeTab::stats)
     {
@@ -140,7 +140,7 @@ AssessmentRequestRoute assessmentRequestRoute(bool current, const QString &tenan
         return route;
     }
     // A digits-only text counts as the number it spells.
-    std::optional<qint64> parent = wholeNumber(parentId);
+    std::optional<qint64> parent = wholeNumberOf(parentId);
     if (!parent && parentId.typeId() == QMetaType::QString)
     {
         bool ok = false;

@@ -13,7 +13,7 @@ const QColor kPractice(0x3F, 0x51, 0xB5);
 const QColor kShop(0x8E, 0x24, 0xAA);
 const QColor kOptions(0x65, 0x50, 0xA1);
 
-QWidget *card(const QString &name, const QString &title, const QString &subtitle, const char *icon, FamilyAction onTap,
+QWidget *overviewCard(const QString &name, const QString &title, const QString &subtitle, const char *icon, FamilyAction onTap,
               const QColor &colour)
 {
     auto *view = new FamilyActionCard(title, subtitle, zoriIcon(QLatin1String(icon)), std::move(onTap), colour);
@@ -40,27 +40,27 @@ QCoro::Task<std::optional<QJsonObject>> loadRemembering(FamilyCardActionFlow::So
 void addParentChildCards(ParentChildOverviewInputs &inputs, const ParentChildCardActions &actions, const QWidget *context)
 {
     const KestrovaCopy copy = KestrovaCopy::of(context);
-    inputs.practiceCards.append(card(QStringLiteral("overview-practice"),
+    inputs.practiceCards.append(overviewCard(QStringLiteral("overview-practice"),
                                      copy.text(QStringLiteral("player.kestrova"), {{QStringLiteral("name"), actions.name}}),
                                      copy.text(QStringLiteral("player.practiceDetail")), "rocket_launch", actions.workspace,
                                      kPractice));
-    inputs.practiceCards.append(card(QStringLiteral("overview-shop"), copy.text(QStringLiteral("shop.title")),
+    inputs.practiceCards.append(overviewCard(QStringLiteral("overview-shop"), copy.text(QStringLiteral("shop.title")),
                                      copy.text(QStringLiteral("shop.detail")), "shop", actions.shop, kShop));
     inputs.teamActions.append(new FamilyCardActions(actions.name, actions.source, actions.learner ? actions.centreWork : nullptr));
     if (actions.learner)
     {
-        inputs.optionCards.append(card(QStringLiteral("overview-edit"), QStringLiteral("Edit student"),
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-edit"), QStringLiteral("Edit student"),
                                        QStringLiteral("School grade and language · name managed in Zentaro"), "school", actions.edit,
                                        kOptions));
-        inputs.optionCards.append(card(QStringLiteral("overview-connect"), QStringLiteral("Connect more Vuvivovo Dereds"),
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-connect"), QStringLiteral("Connect more Vuvivovo Dereds"),
                                        QStringLiteral("Explore providers and connect another Vuvivovo Dered"), "globe",
                                        actions.connect, kOptions));
     }
     else
     {
-        inputs.optionCards.append(card(QStringLiteral("overview-edit"), copy.text(QStringLiteral("player.edit")),
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-edit"), copy.text(QStringLiteral("player.edit")),
                                        copy.text(QStringLiteral("player.editDetail")), "face", actions.edit, kOptions));
-        inputs.optionCards.append(card(QStringLiteral("overview-connect"), copy.text(QStringLiteral("player.connect")),
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-connect"), copy.text(QStringLiteral("player.connect")),
                                        copy.text(QStringLiteral("player.connectDetail")), "globe", actions.connect, kOptions));
     }
 }

@@ -16,7 +16,7 @@
 const QString ParentChildOverview::kAccountChanged = QStringLiteral("Your account changed. Reopen your player’s card.");
 
 namespace {
-QWidget *columnOf(QWidget *parent, QVBoxLayout **layout)
+QWidget *overviewColumn(QWidget *parent, QVBoxLayout **layout)
 {
     auto *column = new QWidget(parent);
     auto *box = new QVBoxLayout(column);
@@ -26,7 +26,7 @@ QWidget *columnOf(QWidget *parent, QVBoxLayout **layout)
     return column;
 }
 
-void addSection(QVBoxLayout *column, QWidget *parent, const QString &title, const QList<QWidget *> &views)
+void addOverviewSection(QVBoxLayout *column, QWidget *parent, const QString &title, const QList<QWidget *> &views)
 {
     column->addWidget(new ZoriSection(title, QString(), {}, parent));
     for (QWidget *view : views)
@@ -48,7 +48,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     frame->setContentsMargins(kInset, kInset, kInset, kInset);
 
     QVBoxLayout *left = nullptr;
-    QWidget *leftColumn = columnOf(content, &left);
+    QWidget *leftColumn = overviewColumn(content, &left);
     left->addWidget(new FamilyIdentity(inputs.name, inputs.portrait, inputs.subtitle, leftColumn));
     if (inputs.wallet)
         left->addWidget(inputs.wallet);
@@ -59,7 +59,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     play->setObjectName(QStringLiteral("overview-play-as-kid"));
     left->addWidget(play);
     if (!inputs.rightNow.isEmpty())
-        addSection(left, leftColumn, copy.text(QStringLiteral("Right now")), inputs.rightNow);
+        addOverviewSection(left, leftColumn, copy.text(QStringLiteral("Right now")), inputs.rightNow);
     if (!inputs.worlds.isEmpty())
     {
         left->addWidget(new ZoriSection(QStringLiteral("Vuvivovo Dereds"), QString(), {}, leftColumn));
@@ -68,11 +68,11 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     left->addStretch(1);
 
     QVBoxLayout *right = nullptr;
-    QWidget *rightColumn = columnOf(content, &right);
-    addSection(right, rightColumn, QStringLiteral("Kestrova"), inputs.practiceCards);
-    addSection(right, rightColumn, copy.text(QStringLiteral("My Team")), inputs.teamActions);
+    QWidget *rightColumn = overviewColumn(content, &right);
+    addOverviewSection(right, rightColumn, QStringLiteral("Kestrova"), inputs.practiceCards);
+    addOverviewSection(right, rightColumn, copy.text(QStringLiteral("My Team")), inputs.teamActions);
     if (!inputs.optionCards.isEmpty())
-        addSection(right, rightColumn, copy.text(QStringLiteral("Profile & options")), inputs.optionCards);
+        addOverviewSection(right, rightColumn, copy.text(QStringLiteral("Profile & options")), inputs.optionCards);
     right->addStretch(1);
 
     frame->addWidget(new DesktopColumns(leftColumn, rightColumn, {1, 2}, content));

@@ -17,18 +17,18 @@ const QString ParentLessonLauncher::kLessonEnded = QStringLiteral("This lesson h
 const QString ParentLessonLauncher::kUpdateFailed = QStringLiteral("Couldn’t open this update. Please try again.");
 
 namespace {
-QString textOf(const QVariant &value)
+QString variantText(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
-QString taskId(const QVariantMap &task)
+QString lessonTaskId(const QVariantMap &task)
 {
     const QVariant id = task.value(QStringLiteral("id"));
-    return textOf(id.isValid() && !id.isNull() ? id : task.value(QStringLiteral("assignmentId")));
+    return variantText(id.isValid() && !id.isNull() ? id : task.value(QStringLiteral("assignmentId")));
 }
 
-void showSnackBar(const QPointer<QWidget> &screen, const QString &message)
+void showLaunchSnackBar(const QPointer<QWidget> &screen, const QString &message)
 {
     if (screen)
         if (Navigator *navigator = Navigator::of(screen))
@@ -105,7 +105,7 @@ QCoro::Task<> ParentLessonLauncher::launchStudentLesson(QWidget *context, QVaria
     }
     catch (const FormatException &failure)
     {
-        showSnackBar(screen, failure.message());
+        showLaunchSnackBar(screen, failure.message());
     }
 }
 
@@ -116,19 +116,19 @@ QCoro::Task<> ParentLessonLauncher::openLessonUpdate(QWidget *context, QVariantM
     const QPointer<QWidget> screen(context);
     try
     {
-        QString assignmentId = textOf(update.value(QStringLiteral("assignmentId")));
+        QString assignmentId = variantText(update.value(QStringLiteral("assignmentId")));
         if (assignmentId.isEmpty())
-            assignmentId = textOf(update.value(QStringLiteral("refId")));
+            assignmentId = variantText(update.value(QStringLiteral("refId")));
         const auto find = [&assignmentId](const QList<QVariantMap> &tasks) -> std::optional<QVariantMap> {
             for (const QVariantMap &task : tasks)
-                if (!assignmentId.isEmpty() && taskId(task) == assignmentId)
+                if (!assignmentId.isEmpty() && lessonTaskId(task) == assignmentId)
                     return task;
             return std::nullopt;
         };
         std::optional<QVariantMap> task = find(liveLessons);
         if (!task && m_hooks.assignments)
         {
-            const QList<QJsonObject> assigned = co_await m_hooks.assignments(textOf(update.value(QStringLiteral("studentSlug"))));
+            const QList<QJsonObject> assigned = co_await m_hooks.assignments(variantText(update.value(QStringLiteral("studentSlug"))));
             QList<QVariantMap> tasks;
             for (const QJsonObject &entry : assigned)
                 tasks.append(entry.toVariantMap());
@@ -138,9 +138,9 @@ QCoro::Task<> ParentLessonLauncher::openLessonUpdate(QWidget *context, QVariantM
             co_return;
         static const QStringList kEnded = {QStringLiteral("completed"), QStringLiteral("removed"), QStringLiteral("cancelled"),
                                            QStringLiteral("canceled")};
-        if (!task || kEnded.contains(textOf(task->value(QStringLiteral("status"))).trimmed().toLower()))
+        if (!task || kEnded.contains(variantText(task->value(QStringLiteral("status"))).trimmed().toLower()))
         {
-            showSnackBar(screen, kLessonEnded);
+            showLaunchSnackBar(screen, kLessonEnded);
             co_return;
         }
         if (m_hooks.markViewed)
@@ -161,7 +161,7 @@ QCoro::Task<> ParentLessonLauncher::openLessonUpdate(QWidget *context, QVariantM
     }
     catch (const std::exception &)
     {
-        showSnackBar(screen, kUpdateFailed);
+        showLaunchSnackBar(screen, kUpdateFailed);
     }
 }
 
