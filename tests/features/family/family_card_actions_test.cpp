@@ -1,10 +1,15 @@
-#include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "family_test_session.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
 
+#include "core/error_zone.h"
+#include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/parent_learning_plan.h"
 #include "features/family/presentation/family_card_action_flow.h"
+#include "features/family/presentation/family_card_action_screen.h"
+#include "features/family/zori/zori_shell.h"
+#include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
@@ -14,8 +19,12 @@
 #include "features/family/presentation/family_card_targets.h"
 #include "session/session_scope_changes.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -37,12 +46,11 @@ class FamilyCardActionsTest : public QObject
 
     FakeFamilyService m_service;
     SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<FamilyTestSession> m_session;
     QList<FamilyCardTarget> m_reported;
 
     std::unique_ptr<FamilyCardActionFlow> flow(const QString &destination, std::optional<QJsonObject> source,
-                                               std::optional<FamilyCardActionFlow::Intent> intent = std::nullopt)
+                                               std::optional<ChildLearningIntent> intent = std::nullopt)
     {
         FamilyCardActionFlow::Inputs inputs;
         inputs.name = QStringLiteral("Ava");
@@ -55,24 +63,91 @@ class FamilyCardActionsTest : public QObject
 
     int serviceRequests() { return int(m_service.backend().requests().size()); }
 
+    struct KidStart
+    {
+        QString familyId;
+        QString playerId;
+        std::optional<ChildLearningIntent> intent;
+        QString name;
+    };
+    QList<KidStart> m_kidStarts;
+    QList<FamilyCardPageRequest> m_pages;
+    std::unique_ptr<Navigator> m_navigator;
+
+    QWidget *showHome(QWidget *home = nullptr)
+    {
+        m_navigator = std::make_unique<Navigator>(RouteTable());
+        if (!home)
+            home = new QWidget;
+        home->setObjectName(QStringLiteral("home"));
+        m_navigator->replaceAll(home);
+        m_navigator->resize(1000, 900);
+        m_navigator->show();
+        return home;
+    }
+
+    QPointer<FamilyCardActionScreen> pushScreen(const QString &destination, std::optional<QJsonObject> source,
+                                                std::optional<ChildLearningIntent> intent = std::nullopt)
+    {
+        FamilyCardActionFlow::Inputs inputs;
+        inputs.name = QStringLiteral("Ava");
+        inputs.destination = destination;
+        inputs.loadSource = [source]() -> QCoro::Task<std::optional<QJsonObject>> { co_return source; };
+        inputs.intent = intent;
+        QPointer<FamilyCardActionScreen> screen = new FamilyCardActionScreen(std::move(inputs));
+        ErrorZone::launch(m_navigator->push(screen));
+        return screen;
+    }
+
+    static QAbstractButton *buttonIn(const QWidget *root, const QString &text)
+    {
+        for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(root) && (button->text() == text || button->accessibleName() == text))
+                return button;
+        return nullptr;
+    }
+
+    static bool showsText(const QWidget *root, const QString &text)
+    {
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->isVisibleTo(root) && label->text() == text)
+                return true;
+        return buttonIn(root, text) != nullptr;
+    }
+
+    QString topName() const { return m_navigator->topPage() ? m_navigator->topPage()->objectName() : QString(); }
+
+Q_SIGNALS:
+    void kidModeEnded();
+
 private Q_SLOTS:
     void init()
     {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_service.setCapabilities(QJsonObject{{"familyHub", true}});
-        m_manager = signInFamilyTestSession(m_secure);
+        m_session = std::make_unique<FamilyTestSession>(m_service, m_secure);
         FamilyCardTargets::resetForTesting();
         m_reported.clear();
+        m_kidStarts.clear();
+        m_pages.clear();
+        FamilyCardActionHooks::instance().startSharedPhone = [this](QWidget *, QString familyId, QString playerId,
+                                                                    std::optional<ChildLearningIntent> intent,
+                                                                    QString name) -> QCoro::Task<> {
+            m_kidStarts.append(KidStart{familyId, playerId, intent, name});
+            // Held until the test lets the start end without entering Kid Mode.
+            co_await qCoro(this, &FamilyCardActionsTest::kidModeEnded);
+        };
+        FamilyCardActionHooks::instance().replacementPage = [this](const FamilyCardPageRequest &request) {
+            m_pages.append(request);
+            auto *page = new QWidget;
+            page->setObjectName(request.action + QStringLiteral("-page"));
+            return page;
+        };
     }
 
     void cleanup()
     {
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
+        m_navigator.reset();
+        FamilyCardActionHooks::instance() = FamilyCardActionHooks();
+        m_session.reset();
     }
 
     void withoutAFamilyDevicesCreatesItAndLinks()
@@ -91,7 +166,7 @@ private Q_SLOTS:
 
         // A second action on the same child goes straight to its destination.
         const int before = serviceRequests();
-        auto school = flow("school", childSource(1));
+        auto school = flow("login", childSource(1));
         QSignalSpy again(school.get(), &FamilyCardActionFlow::navigate);
         awaitTask(school->load());
         QCOMPARE(again.count(), 1);
@@ -141,7 +216,13 @@ private Q_SLOTS:
         QFETCH(QJsonObject, source);
         QFETCH(bool, lessonIntent);
         m_service.setFamilies({QJsonObject{{"id", "f1"}, {"name", "A"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
-        auto action = flow(destination, source, FamilyCardActionFlow::Intent{lessonIntent, lessonIntent ? "a1" : ""});
+        ChildLearningIntent intent;
+        if (lessonIntent)
+        {
+            intent.destination = ChildLearningDestination::lesson;
+            intent.assignmentId = QStringLiteral("a1");
+        }
+        auto action = flow(destination, source, intent);
         QSignalSpy navigate(action.get(), &FamilyCardActionFlow::navigate);
         awaitTask(action->load());
         QTEST(action->error().value_or(QString()), "message");
@@ -205,6 +286,159 @@ private Q_SLOTS:
         QVERIFY(!target.matches(childSource(1)));
         QVERIFY(!FamilyCardTargets::get(childSource(3)));
         QCOMPARE(FamilyCardTargets::size(), 0);
+    }
+
+    void theDevicesPageReplacesTheScreenAndKeepsTheTarget()
+    {
+        auto *tiles = new FamilyCardActions(QStringLiteral("Ava"), []() -> QCoro::Task<std::optional<QJsonObject>> {
+            co_return childSource(5);
+        });
+        QWidget *home = showHome(tiles);
+        QAbstractButton *devices = home->findChild<QAbstractButton *>(QStringLiteral("player-team-devices"));
+        QAbstractButton *login = home->findChild<QAbstractButton *>(QStringLiteral("player-team-login"));
+        QVERIFY(devices && login);
+
+        // A quick second tap on another tile opens nothing more.
+        QTest::mouseClick(devices, Qt::LeftButton);
+        QVERIFY(tiles->opening());
+        QVERIFY(!login->isEnabled());
+        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(detail::spinUntil([this] { return topName() == QStringLiteral("devices-page"); }, 10000));
+        QCOMPARE(m_pages.size(), 1);
+        QCOMPARE(m_pages.first().action, QStringLiteral("devices"));
+        QCOMPARE(m_pages.first().family.id, QStringLiteral("f1"));
+        QCOMPARE(m_pages.first().name, QStringLiteral("Ava"));
+        QCOMPARE(m_pages.first().source, childSource(5));
+        QCOMPARE(m_navigator->topSettings().name, FamilyCardActionScreen::kReplacementRoute);
+        // Home and the devices page: back from the devices page does not return to the card action.
+        QCOMPARE(m_navigator->depth(), 2);
+        QVERIFY(detail::spinUntil([tiles] { return !tiles->opening(); }, 10000));
+        QVERIFY(tiles->target());
+        QCOMPARE(tiles->target()->playerId(), m_pages.first().playerId);
+        QVERIFY(m_navigator->maybePop());
+        QCOMPARE(m_navigator->topPage(), home);
+        QVERIFY(login->isEnabled());
+        QVERIFY(!showsText(home, QStringLiteral("Opening…")));
+
+        // The held target: "login" opens at once, without a request.
+        const int before = serviceRequests();
+        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(detail::spinUntil([this] { return topName() == QStringLiteral("login-page"); }, 10000));
+        QCOMPARE(serviceRequests(), before);
+        QCOMPARE(m_pages.last().playerId, m_pages.first().playerId);
+        QVERIFY(m_navigator->maybePop());
+
+        // A new session revision drops it; a tap while the session is not settled does nothing.
+        SessionScopeChanges::sessionChanged(true);
+        QVERIFY(!tiles->target());
+        SessionScopeChanges::beginCredentialChange();
+        QTest::mouseClick(devices, Qt::LeftButton);
+        QVERIFY(!tiles->opening());
+        QCOMPARE(m_navigator->depth(), 1);
+        SessionScopeChanges::endCredentialChange(CredentialChangeEnd{true, true, false});
+    }
+
+    void anInlineDestinationShowsInPlace_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("school") << "school";
+        QTest::newRow("learning plan") << "learning-plan";
+        QTest::newRow("insights") << "insights";
+    }
+
+    void anInlineDestinationShowsInPlace()
+    {
+        QFETCH(QString, destination);
+        QWidget *home = showHome();
+        QPointer<FamilyCardActionScreen> screen = pushScreen(destination, childSource(6));
+        QVERIFY(detail::spinUntil([screen] { return screen && screen->inlinePage(); }, 10000));
+        QCOMPARE(m_service.requestCount("/f1/players/linked/progress", "GET"), 1);
+        if (destination == QLatin1String("school"))
+        {
+            auto *records = qobject_cast<SchoolProgressScreen *>(screen->inlinePage());
+            QVERIFY(records);
+            QCOMPARE(records->recordsPath(), schoolParentPath("f1", "linked"));
+            QVERIFY(records->parentMode());
+            QCOMPARE(records->childName(), QStringLiteral("Ava"));
+        }
+        else
+        {
+            auto *plan = qobject_cast<ParentLearningPlan *>(screen->inlinePage());
+            QVERIFY(plan);
+            QVERIFY(plan->isVisibleTo(screen));
+            // Without the centre's work the plan says where to find it.
+            QVERIFY(showsText(plan, ParentLearningPlan::kNoCentreWork));
+            if (destination == QLatin1String("insights"))
+            {
+                QVERIFY(detail::spinUntil([this] { return topName() == QStringLiteral("LearningHubScreen"); }, 10000));
+                auto *hub = static_cast<LearningHubScreen *>(m_navigator->topPage());
+                QCOMPARE(hub->view(), QStringLiteral("insights"));
+                QCOMPARE(hub->learnerPath(), QStringLiteral("/f1/players/linked/learning"));
+                QVERIFY(m_navigator->maybePop());
+            }
+            QCOMPARE(m_navigator->topPage(), screen.data());
+        }
+        // Back from the page in place leaves the card action.
+        QVERIFY(m_navigator->maybePop());
+        QCOMPARE(m_navigator->topPage(), home);
+    }
+
+    void aCancelledKidModeStartOffersThePlayTile()
+    {
+        m_service.setFamilies({QJsonObject{{"id", "f1"}, {"name", "Mokoena"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        showHome();
+        QPointer<FamilyCardActionScreen> screen = pushScreen("kid", childSource(7));
+        QVERIFY(detail::spinUntil([this] { return m_kidStarts.size() == 1; }, 10000));
+        QVERIFY(showsText(screen, QStringLiteral("Kid Mode on this phone")));
+        QVERIFY(showsText(screen, QStringLiteral("Opening safe child session…")));
+        QCOMPARE(m_kidStarts.first().familyId, QStringLiteral("f1"));
+        QCOMPARE(m_kidStarts.first().name, QStringLiteral("Ava"));
+        QVERIFY(!m_kidStarts.first().intent);
+        Q_EMIT kidModeEnded();
+        QVERIFY(detail::spinUntil([screen] { return screen && !screen->flow()->busy(); }, 10000));
+        QAbstractButton *play = buttonIn(screen, QStringLiteral("Play as Ava"));
+        QVERIFY(play);
+
+        const int before = serviceRequests();
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(detail::spinUntil([this] { return m_kidStarts.size() == 2; }, 10000));
+        QVERIFY(showsText(screen, QStringLiteral("Opening safe child session…")));
+        QCOMPARE(m_kidStarts.last().playerId, m_kidStarts.first().playerId);
+        QCOMPARE(serviceRequests(), before);
+        Q_EMIT kidModeEnded();
+        QVERIFY(detail::spinUntil([screen] { return buttonIn(screen, QStringLiteral("Play as Ava")) != nullptr; }, 10000));
+
+        // "play" without an intent starts the arcade; its tile reads "Arcade".
+        QPointer<FamilyCardActionScreen> arcade = pushScreen("play", childSource(7));
+        QVERIFY(detail::spinUntil([this] { return m_kidStarts.size() == 3; }, 10000));
+        QVERIFY(m_kidStarts.last().intent);
+        QCOMPARE(m_kidStarts.last().intent->destination, ChildLearningDestination::arcade);
+        Q_EMIT kidModeEnded();
+        QVERIFY(detail::spinUntil([arcade] { return buttonIn(arcade, QStringLiteral("Arcade")) != nullptr; }, 10000));
+    }
+
+    void anAccountChangeEndsTheScreen()
+    {
+        m_service.setFamilies({QJsonObject{{"id", "fa"}, {"name", "Mokoena"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}},
+                               QJsonObject{{"id", "fb"}, {"name", "Dlamini"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        showHome();
+        QPointer<FamilyCardActionScreen> screen = pushScreen("challenge", childSource(8));
+        QVERIFY(detail::spinUntil([screen] { return screen && !screen->flow()->busy(); }, 10000));
+        QVERIFY(showsText(screen, QStringLiteral("Which family is this activity for?")));
+        QVERIFY(buttonIn(screen, QStringLiteral("Mokoena")));
+        QVERIFY(buttonIn(screen, QStringLiteral("Dlamini")));
+        QCOMPARE(m_service.requestCount("/players/link"), 0);
+
+        SessionScopeChanges::sessionChanged(true);
+        QVERIFY(showsText(screen, FamilyCardActionFlow::kAccountChanged));
+        QVERIFY(!buttonIn(screen, QStringLiteral("Try again")));
+        QVERIFY(!buttonIn(screen, QStringLiteral("Mokoena")));
+        ZoriShell *shell = nullptr;
+        for (ZoriShell *found : screen->findChildren<ZoriShell *>())
+            if (found->isVisibleTo(screen))
+                shell = found;
+        QVERIFY(shell);
+        QCOMPARE(shell->title(), QStringLiteral("My Family"));
     }
 
     void schoolParentPathEncodesEachId()

@@ -1,5 +1,6 @@
 #include "features/family/presentation/family_card_action_flow.h"
 
+#include "core/app_exception.h"
 #include "features/family/family_records.h"
 #include "session/session_scope_changes.h"
 
@@ -31,6 +32,7 @@ FamilyCardActionFlow::FamilyCardActionFlow(Inputs inputs, QObject *parent)
         if (m_closed)
             return;
         m_resume.reset();
+        m_player.reset();
         m_busy = false;
         m_families.clear();
         m_error = kAccountChanged;
@@ -47,6 +49,17 @@ bool FamilyCardActionFlow::kidModeDestination() const
 {
     return m_inputs.destination == QLatin1String("play") || m_inputs.destination == QLatin1String("lesson")
            || m_inputs.destination == QLatin1String("kid");
+}
+
+bool FamilyCardActionFlow::inlineDestination() const
+{
+    return m_inputs.destination == QLatin1String("learning-plan") || m_inputs.destination == QLatin1String("workspace")
+           || m_inputs.destination == QLatin1String("insights") || m_inputs.destination == QLatin1String("school");
+}
+
+bool FamilyCardActionFlow::deviceDestination() const
+{
+    return m_inputs.destination == QLatin1String("login") || m_inputs.destination == QLatin1String("devices");
 }
 
 const FamilyRepository &FamilyCardActionFlow::client()
@@ -101,7 +114,8 @@ QCoro::Task<> FamilyCardActionFlow::load()
                 fail(nullptr, kLessonNeedsLearner);
                 co_return;
             }
-            if (!m_inputs.intent || !m_inputs.intent->lesson || m_inputs.intent->assignmentId.trimmed().isEmpty())
+            if (!m_inputs.intent || m_inputs.intent->destination != ChildLearningDestination::lesson
+                || m_inputs.intent->assignmentId.value_or(QString()).trimmed().isEmpty())
             {
                 fail(nullptr, kNoLesson);
                 co_return;
@@ -110,7 +124,7 @@ QCoro::Task<> FamilyCardActionFlow::load()
         const std::optional<FamilyCardTarget> known = m_inputs.target ? m_inputs.target : FamilyCardTargets::get(*source);
         if (known && known->matches(*source))
         {
-            finish(known->family(), known->playerId());
+            co_await finish(known->family(), known->playerId());
             co_return;
         }
         const FamilyRepository repository = client();
@@ -182,7 +196,7 @@ QCoro::Task<> FamilyCardActionFlow::open(std::optional<FamilySummary> family)
         FamilyCardTargets::remember(target);
         if (m_inputs.onTarget)
             m_inputs.onTarget(target);
-        finish(*family, playerId.toString());
+        co_await finish(*family, playerId.toString());
     }
     catch (const std::exception &failure)
     {
@@ -191,29 +205,72 @@ QCoro::Task<> FamilyCardActionFlow::open(std::optional<FamilySummary> family)
     }
 }
 
-void FamilyCardActionFlow::finish(const FamilySummary &family, const QString &playerId)
+QCoro::Task<> FamilyCardActionFlow::resume()
+{
+    if (!isCurrent() || !m_resume)
+        co_return;
+    const FamilyCardTarget target = *m_resume;
+    m_busy = true;
+    m_error.reset();
+    Q_EMIT changed();
+    const QPointer<FamilyCardActionFlow> self(this);
+    try
+    {
+        co_await finish(target.family(), target.playerId());
+    }
+    catch (const std::exception &failure)
+    {
+        if (self)
+            fail(&failure);
+    }
+}
+
+QCoro::Task<> FamilyCardActionFlow::finish(FamilySummary family, QString playerId)
 {
     if (!isCurrent())
-        return;
-    std::optional<Intent> intent;
+        co_return;
+    const QPointer<FamilyCardActionFlow> self(this);
     if (kidModeDestination())
     {
         if (!family.linkPlayers)
         {
             fail(nullptr, kNoKidMode);
-            return;
+            co_return;
         }
+        std::optional<ChildLearningIntent> intent;
         if (m_inputs.destination != QLatin1String("kid"))
-            intent = m_inputs.intent.value_or(Intent());
-        const bool lessonIntent = intent && intent->lesson;
+            intent = m_inputs.intent.value_or(ChildLearningIntent::arcade());
+        const bool lessonIntent = intent && intent->destination == ChildLearningDestination::lesson;
         if ((m_inputs.destination == QLatin1String("lesson")) != lessonIntent)
         {
             fail(nullptr, kIntentMismatch);
-            return;
+            co_return;
         }
         m_resume = FamilyCardTarget(family, playerId, m_source.value_or(QJsonObject()));
+        Q_EMIT navigate(family, playerId, intent);
+        if (!m_inputs.startKidMode)
+            throw StateError(QStringLiteral("Kid Mode cannot start from here."));
+        co_await m_inputs.startKidMode(family, playerId, intent);
+        if (!self || !isCurrent())
+            co_return;
+        m_busy = false;
+        Q_EMIT changed();
+        co_return;
     }
-    Q_EMIT navigate(family, playerId, intent);
+    if (inlineDestination())
+    {
+        FamilyPlayer player = co_await client().progress(family.id, playerId);
+        if (!self || !isCurrent())
+            co_return;
+        m_player = std::move(player);
+        Q_EMIT navigate(family, playerId, std::nullopt);
+        if (!self || !isCurrent())
+            co_return;
+        m_busy = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT navigate(family, playerId, std::nullopt);
 }
 
 void FamilyCardActionFlow::close()

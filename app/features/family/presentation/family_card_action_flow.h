@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/family/child_learning_intent.h"
+#include "features/family/family_records.h"
 #include "features/family/family_repository.h"
 #include "features/family/presentation/family_card_targets.h"
 
@@ -21,13 +23,9 @@ class FamilyCardActionFlow : public QObject
     Q_OBJECT
 public:
     using SourceLoader = std::function<QCoro::Task<std::optional<QJsonObject>>()>;
-
-    // What a Kid Mode start asked for: a lesson (with its assignment) or the arcade.
-    struct Intent
-    {
-        bool lesson = false;
-        QString assignmentId;
-    };
+    // Starts Kid Mode on this phone for the child; finishes when the start has ended (opened or not).
+    using KidModeStarter = std::function<QCoro::Task<>(const FamilySummary &family, const QString &playerId,
+                                                       const std::optional<ChildLearningIntent> &intent)>;
 
     struct Inputs
     {
@@ -36,7 +34,13 @@ public:
         SourceLoader loadSource;
         std::optional<FamilyCardTarget> target;
         std::function<void(const FamilyCardTarget &)> onTarget;
-        std::optional<Intent> intent;
+        std::optional<ChildLearningIntent> intent;
+        KidModeStarter startKidMode;
+        // For the pages of the other actions: the learner's slug (or "arcade_player:" and a player
+        // id), a player's cloud id and the game of a mission ("challenge").
+        std::optional<QString> studentSlug;
+        std::optional<QString> cloudId;
+        std::optional<QString> missionGame;
     };
 
     static const QString kNoSource;
@@ -53,6 +57,18 @@ public:
 
     // "play", "lesson" or "kid".
     bool kidModeDestination() const;
+    // "learning-plan", "workspace", "insights" or "school": shown in place of the screen.
+    bool inlineDestination() const;
+    // "login" or "devices".
+    bool deviceDestination() const;
+    const QString &destination() const { return m_inputs.destination; }
+    const QString &name() const { return m_inputs.name; }
+    const Inputs &inputs() const { return m_inputs; }
+    // Mounted and still in the session revision it was made in.
+    bool isCurrent() const;
+    // The child's progress read for an inline destination, once read.
+    const std::optional<FamilyPlayer> &player() const { return m_player; }
+    const std::optional<QJsonObject> &source() const { return m_source; }
     const QList<FamilySummary> &families() const { return m_families; }
     const std::optional<QString> &error() const { return m_error; }
     bool busy() const { return m_busy; }
@@ -64,18 +80,21 @@ public:
     QCoro::Task<> load();
     // Links the child into `family` (created first when none) and opens the destination.
     QCoro::Task<> open(std::optional<FamilySummary> family);
+    // Starts Kid Mode again for the held resume target, without another request.
+    QCoro::Task<> resume();
+    // Ends the work with `message` shown with "Try again" (while current).
+    void refuse(const QString &message) { fail(nullptr, message); }
     // Stops listening and closes the client unless handed over.
     void close();
 
 Q_SIGNALS:
     void changed();
-    // The destination is to open for this player of `family`; for Kid Mode with `intent` (none for
-    // "kid").
-    void navigate(const FamilySummary &family, const QString &playerId, const std::optional<FamilyCardActionFlow::Intent> &intent);
+    // The destination opens for this player of `family`: for Kid Mode with `intent` (none for "kid")
+    // just before the start; for an inline destination once the child's progress is read.
+    void navigate(const FamilySummary &family, const QString &playerId, const std::optional<ChildLearningIntent> &intent);
 
 private:
-    bool isCurrent() const;
-    void finish(const FamilySummary &family, const QString &playerId);
+    QCoro::Task<> finish(FamilySummary family, QString playerId);
     void fail(const std::exception *failure, const QString &fallback = QString());
 
     Inputs m_inputs;
@@ -85,6 +104,7 @@ private:
     QList<FamilySummary> m_families;
     std::optional<QString> m_error;
     std::optional<FamilyCardTarget> m_resume;
+    std::optional<FamilyPlayer> m_player;
     bool m_busy = true;
     bool m_handedOver = false;
     bool m_closed = false;

@@ -539,7 +539,7 @@ int CollectionGallery::columnsFor(int width, double textScale)
 DesktopActionGrid::DesktopActionGrid(const QList<QWidget *> &views, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("desktop-action-grid"));
-    m_grid = new FamilyGridLayout(this, [this](int width) { return columnsFor(width, textScaleFactor(this)); }, 16, 16);
+    m_grid = new FamilyGridLayout(this, [this](int width) { return columnsFor(width, textScaleFactor(this)); }, 16, 4);
     for (QWidget *view : views)
         m_grid->addWidget(view);
 }

@@ -282,7 +282,8 @@ private:
     FamilyGridLayout *m_grid;
 };
 
-// Two views per row from 600 wide at a text scale up to 1.3, else one; 16 apart.
+// Two views per row from 600 wide at a text scale up to 1.3, else one; 16 apart in a row, 4
+// between rows; nothing at all when empty.
 class DesktopActionGrid : public QWidget
 {
     Q_OBJECT

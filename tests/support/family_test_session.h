@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app_config_override.h"
+#include "fake_family_service.h"
+
+#include "platform/secure_storage.h"
+#include "session/kestrova_session_auth.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
+
+#include <memory>
+
+// A guardian signed in against `service` for the life of the object (signInFamilyTestSession), the
+// service emptied with the family hub enabled; the session singletons are reset when it ends.
+class FamilyTestSession
+{
+public:
+    FamilyTestSession(FakeFamilyService &service, SecureStorage &secure) : m_config(service.origin())
+    {
+        service.reset();
+        service.setCapabilities(QJsonObject{{QStringLiteral("familyHub"), true}});
+        m_manager = signInFamilyTestSession(secure);
+    }
+
+    ~FamilyTestSession()
+    {
+        SessionScopeChanges::resetForTesting();
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        KestrovaSessionAuth::resetForTesting();
+    }
+
+    FamilyTestSession(const FamilyTestSession &) = delete;
+    FamilyTestSession &operator=(const FamilyTestSession &) = delete;
+
+private:
+    AppConfigOverride m_config;
+    std::unique_ptr<SessionManager> m_manager;
+};
