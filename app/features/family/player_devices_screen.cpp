@@ -10,6 +10,7 @@
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
 #include "features/shared/dashboard/dashboard_confirm.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
 #include <QGuiApplication>
@@ -51,6 +52,14 @@ PlayerDevicesScreen::~PlayerDevicesScreen()
     m_group->dispose();
 }
 
+bool PlayerDevicesScreen::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (KestrovaLanguageScope::changesLanguageOf(event) && FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+        QMetaObject::invokeMethod(this, &PlayerDevicesScreen::rebuild, Qt::QueuedConnection);
+    return handled;
+}
+
 QString PlayerDevicesScreen::text(const QString &english) const
 {
     return familyDevicesText(this, english);
@@ -59,6 +68,7 @@ QString PlayerDevicesScreen::text(const QString &english) const
 void PlayerDevicesScreen::rebuild()
 {
     resetFamilyLayout(m_root);
+    m_drawnAfrikaans = FamilyV3Copy::of(this).isAfrikaans();
     const PlayerDevicesController &state = *m_controller;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

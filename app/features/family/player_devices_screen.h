@@ -24,6 +24,9 @@ public:
     PlayerDevicesController *controller() const { return m_controller; }
     ZoriCardGroup *cardGroup() const { return m_group; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void rebuild();
     void askToRemove(const QJsonObject &device);
@@ -33,4 +36,5 @@ private:
     PlayerDevicesController *m_controller;
     ZoriCardGroup *m_group;
     QVBoxLayout *m_root;
+    bool m_drawnAfrikaans = false;
 };

@@ -7,6 +7,7 @@
 #include "features/family/player_repository.h"
 #include "features/family/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
 #include <QLabel>
@@ -19,6 +20,9 @@
 namespace {
 constexpr int kNameLimit = 60;
 constexpr int kCodeLength = 10;
+const char *const kIntro = "Ask your parent or guardian to open your student card and choose “Create child login”. Scan the QR "
+                           "code or enter the 10-digit code shown there.";
+const char *const kNote = "Pairing needs an internet connection. Never enter your parent’s password here.";
 } // namespace
 
 PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
@@ -27,28 +31,24 @@ PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setSpacing(14);
-    QLabel *intro = plainLabel(text(QStringLiteral("Ask your parent or guardian to open your student card and choose “Create child "
-                                                   "login”. Scan the QR code or enter the 10-digit code shown there.")),
-                               body);
-    intro->setWordWrap(true);
-    column->addWidget(intro);
+    m_intro = plainLabel(QString(), body, QStringLiteral("pairingIntro"));
+    m_intro->setWordWrap(true);
+    column->addWidget(m_intro);
 
+    m_nameLabel = plainLabel(QString(), body);
     m_name = new QLineEdit(QStringLiteral("My device"), body);
     m_name->setObjectName(QStringLiteral("pairingDeviceName"));
     m_name->setMaxLength(kNameLimit);
-    m_name->setPlaceholderText(text(QStringLiteral("Device name")));
-    m_name->setAccessibleName(text(QStringLiteral("Device name")));
-    column->addWidget(plainLabel(text(QStringLiteral("Device name")), body));
+    column->addWidget(m_nameLabel);
     column->addWidget(m_name);
 
+    m_codeLabel = plainLabel(QString(), body);
     m_code = new QLineEdit(body);
     m_code->setObjectName(QStringLiteral("pairingCode"));
     m_code->setMaxLength(kCodeLength);
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_code));
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_code->setPlaceholderText(text(QStringLiteral("10-digit pairing code")));
-    m_code->setAccessibleName(text(QStringLiteral("10-digit pairing code")));
-    column->addWidget(plainLabel(text(QStringLiteral("10-digit pairing code")), body));
+    column->addWidget(m_codeLabel);
     column->addWidget(m_code);
 
     m_error = plainLabel(QString(), body, QStringLiteral("pairingError"));
@@ -62,14 +62,15 @@ PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
     connect(m_code, &QLineEdit::returnPressed, m_enter, &QPushButton::click);
     column->addWidget(m_enter, 0, Qt::AlignLeft);
 
-    QLabel *note = plainLabel(text(QStringLiteral("Pairing needs an internet connection. Never enter your parent’s password here.")), body);
-    note->setWordWrap(true);
-    column->addWidget(note);
+    m_note = plainLabel(QString(), body);
+    m_note->setWordWrap(true);
+    column->addWidget(m_note);
     column->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ZoriShell(text(QStringLiteral("Login as student")), body, this));
+    m_shell = new ZoriShell(QString(), body, this);
+    layout->addWidget(m_shell);
     sync();
 }
 
@@ -78,13 +79,30 @@ QString PlayerPairingScreen::text(const QString &english) const
     return familyDevicesText(this, english);
 }
 
+bool PlayerPairingScreen::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (m_shell && KestrovaLanguageScope::changesLanguageOf(event))
+        sync();
+    return handled;
+}
+
 void PlayerPairingScreen::sync()
 {
+    m_shell->setTitle(text(QStringLiteral("Login as student")));
+    m_intro->setText(text(QString::fromUtf8(kIntro)));
+    m_nameLabel->setText(text(QStringLiteral("Device name")));
+    m_name->setAccessibleName(m_nameLabel->text());
+    m_codeLabel->setText(text(QStringLiteral("10-digit pairing code")));
+    m_code->setAccessibleName(m_codeLabel->text());
+    m_code->setPlaceholderText(m_codeLabel->text());
+    m_note->setText(text(QString::fromUtf8(kNote)));
+    m_error->setText(m_failure.isEmpty() ? QString() : text(m_failure));
+    m_error->setVisible(!m_failure.isEmpty());
     m_enter->setText(m_busy ? text(QStringLiteral("Pairing…")) : text(QStringLiteral("Enter code")));
     m_enter->setEnabled(!m_busy);
     m_name->setEnabled(!m_busy);
     m_code->setEnabled(!m_busy);
-    m_error->setVisible(!m_error->text().isEmpty());
 }
 
 QCoro::Task<> PlayerPairingScreen::pair(QString code)
@@ -92,7 +110,7 @@ QCoro::Task<> PlayerPairingScreen::pair(QString code)
     if (m_busy)
         co_return;
     m_busy = true;
-    m_error->clear();
+    m_failure.clear();
     sync();
     const QPointer<PlayerPairingScreen> self(this);
     std::optional<QString> failure;
@@ -112,7 +130,7 @@ QCoro::Task<> PlayerPairingScreen::pair(QString code)
             co_return;
         }
     } else {
-        m_error->setText(text(*failure));
+        m_failure = *failure;
     }
     sync();
 }

@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ZoriShell;
 
 // "Login as student": a child's own device pairs with the one-use code a parent made, then opens
 // the child's home as the only page.
@@ -23,11 +24,21 @@ public:
     QLabel *errorLabel() const { return m_error; }
     bool busy() const { return m_busy; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QCoro::Task<> pair(QString text);
+    // Texts in the page's language, enabling from busy.
     void sync();
     QString text(const QString &english) const;
 
+    ZoriShell *m_shell = nullptr;
+    QLabel *m_intro;
+    QLabel *m_nameLabel;
+    QLabel *m_codeLabel;
+    QLabel *m_note;
+    QString m_failure;
     QLineEdit *m_name;
     QLineEdit *m_code;
     QPushButton *m_enter;

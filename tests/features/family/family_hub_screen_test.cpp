@@ -170,6 +170,33 @@ private Q_SLOTS:
         QVERIFY(refresh()->isEnabled());
     }
 
+    void afrikaans_data()
+    {
+        QTest::addColumn<bool>("devices");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("members") << false << "Spanlede" << "Jou span, saam.";
+        QTest::newRow("devices") << true << "My toestelle" << "Jou kinders se toestelle";
+    }
+
+    void afrikaans()
+    {
+        QFETCH(bool, devices);
+        QFETCH(QString, title);
+        QFETCH(QString, heading);
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        m_service.setFamilies({family("f1", "Dube")});
+        m_service.setPlayers("f1", {student("p1", "Sipho")});
+        open(devices);
+        QVERIFY(idle());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(showsText(title));
+        QVERIFY(showsText(heading));
+        QVERIFY(showsText("Lede"));
+        QVERIFY(showsText("Gekoppelde leerder"));
+        QCOMPARE(refresh()->toolTip(), QStringLiteral("Verfris"));
+    }
+
     void creatingTheFirstFamily()
     {
         open();

@@ -146,6 +146,7 @@ private Q_SLOTS:
     {
         m_navigator.reset();
         Clock::reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         m_manager.reset();
@@ -377,6 +378,21 @@ private Q_SLOTS:
         const int before = int(m_service.backend().requests().size());
         ErrorZone::launch(m_screen->controller()->load());
         QCOMPARE(int(m_service.backend().requests().size()), before);
+    }
+
+    void afrikaans()
+    {
+        const QLocale english;
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        m_service.setDevices("f1", "p1", {FakeFamilyService::device("s1", "Tablet")});
+        open();
+        QVERIFY(idle());
+        QLocale::setDefault(english);
+        QVERIFY(showsText("Ava se eie plek."));
+        QVERIFY(showsText("Gekoppelde toestelle"));
+        QVERIFY(buttonNamed("Skep ’n nuwe aanmeldkode"));
+        QVERIFY(buttonNamed("Verfris toestelle"));
+        QVERIFY(showsText("Kind se aanmelding en toestelle"));
     }
 
     void idsStayOneSegment()

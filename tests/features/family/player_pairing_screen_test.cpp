@@ -98,6 +98,19 @@ private Q_SLOTS:
             QVERIFY(button->text() != QLatin1String("Scan QR"));
     }
 
+    void afrikaans()
+    {
+        QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+        open();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(m_screen->enterButton()->text(), QStringLiteral("Tik kode in"));
+        QCOMPARE(m_screen->codeField()->accessibleName(), QStringLiteral("10-syfer-koppelkode"));
+        bool titled = false;
+        for (QLabel *label : m_screen->findChildren<QLabel *>())
+            titled = titled || label->text() == QStringLiteral("Meld aan as leerder");
+        QVERIFY(titled);
+    }
+
     void badInputSendsNothing_data()
     {
         QTest::addColumn<QString>("name");

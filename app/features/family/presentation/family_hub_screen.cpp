@@ -11,6 +11,7 @@
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
 #include "platform/routing/navigator.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
 #include <QDialog>
@@ -81,6 +82,14 @@ FamilyHubScreen::~FamilyHubScreen()
         m_dialog->reject();
 }
 
+bool FamilyHubScreen::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (KestrovaLanguageScope::changesLanguageOf(event) && FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+        QMetaObject::invokeMethod(this, &FamilyHubScreen::rebuild, Qt::QueuedConnection);
+    return handled;
+}
+
 QString FamilyHubScreen::text(const QString &english) const
 {
     return familyDevicesText(this, english);
@@ -92,6 +101,7 @@ void FamilyHubScreen::rebuild()
     if (state.closed() && m_dialog)
         m_dialog->reject();
     resetFamilyLayout(m_root);
+    m_drawnAfrikaans = FamilyV3Copy::of(this).isAfrikaans();
     const bool devices = state.devices();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

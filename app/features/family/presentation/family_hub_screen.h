@@ -31,6 +31,9 @@ public:
     // The link dialog while it is open.
     QDialog *linkDialog() const { return m_dialog; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void rebuild();
     QCoro::Task<std::optional<FamilyLinkCandidate>> chooseCandidate(FamilyHubController::LinkChoice choice);
@@ -40,4 +43,5 @@ private:
     FamilyHubController *m_controller;
     QVBoxLayout *m_root;
     QPointer<QDialog> m_dialog;
+    bool m_drawnAfrikaans = false;
 };
