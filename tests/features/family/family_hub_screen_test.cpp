@@ -1,6 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "fake_family_service.h"
+#include "family_screen_probe.h"
 #include "test_environment.h"
 
 #include "core/async.h"
@@ -82,20 +83,9 @@ class FamilyHubScreenTest : public QObject
 
     QAbstractButton *buttonNamed(const QString &text, QWidget *in = nullptr) const
     {
-        QWidget *root = in ? in : m_screen.data();
-        for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
-            if (button->isVisibleTo(root) && (button->text() == text || button->accessibleName() == text))
-                return button;
-        return nullptr;
+        return family_probe::button(in ? in : m_screen.data(), text);
     }
-
-    bool showsText(const QString &text) const
-    {
-        for (QLabel *label : m_screen->findChildren<QLabel *>())
-            if (label->isVisibleTo(m_screen) && label->text() == text)
-                return true;
-        return buttonNamed(text) != nullptr;
-    }
+    bool showsText(const QString &text) const { return family_probe::shows(m_screen, text); }
 
     QStringList memberNames() const
     {

@@ -3,6 +3,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "fake_family_service.h"
+#include "family_screen_probe.h"
 #include "manual_clock.h"
 #include "test_environment.h"
 
@@ -73,21 +74,8 @@ class PlayerDevicesScreenTest : public QObject
         return detail::spinUntil([this] { return m_screen && !m_screen->controller()->busy(); }, 10000);
     }
 
-    QAbstractButton *buttonNamed(const QString &text) const
-    {
-        for (QAbstractButton *button : m_screen->findChildren<QAbstractButton *>())
-            if (button->isVisibleTo(m_screen) && button->text() == text)
-                return button;
-        return nullptr;
-    }
-
-    bool showsText(const QString &text) const
-    {
-        for (QLabel *label : m_screen->findChildren<QLabel *>())
-            if (label->isVisibleTo(m_screen) && label->text() == text)
-                return true;
-        return buttonNamed(text) != nullptr;
-    }
+    QAbstractButton *buttonNamed(const QString &text) const { return family_probe::button(m_screen, text); }
+    bool showsText(const QString &text) const { return family_probe::shows(m_screen, text); }
 
     QList<ZoriExpandableCard *> cards() const
     {
