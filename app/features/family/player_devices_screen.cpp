@@ -170,7 +170,12 @@ void PlayerDevicesScreen::rebuild()
     column->addStretch(1);
     ZoriShell::Options options;
     options.maxWidth = 980;
-    auto *shell = new ZoriShell(text(QStringLiteral("Child login & devices")), body, options, this);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("familyPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    auto *shell = new ZoriShell(text(QStringLiteral("Child login & devices")), scroll, options, this);
     m_root->addWidget(shell);
     shell->show();
 }

@@ -214,7 +214,12 @@ void FamilyHubScreen::rebuild()
     options.maxWidth = kWideContent + 40;
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const QString title = devices ? familyDevicesText(this, QStringLiteral("My Devices")) : copy.text(QStringLiteral("Team members"));
-    auto *shell = new ZoriShell(title, body, options, this);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("familyPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    auto *shell = new ZoriShell(title, scroll, options, this);
     m_root->addWidget(shell);
     shell->show();
 }
