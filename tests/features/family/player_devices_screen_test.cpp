@@ -169,6 +169,21 @@ private Q_SLOTS:
         QCOMPARE(m_service.requestCount(kPairing, "POST"), allowed ? 1 : 0);
         QCOMPARE(buttonNamed("Create a new login code") != nullptr, allowed);
         QCOMPARE(codeShown(), allowed);
+        if (allowed) {
+            PairingQrView *qr = nullptr;
+            for (PairingQrView *view : m_screen->findChildren<PairingQrView *>())
+                qr = view->isVisibleTo(m_screen) ? view : qr;
+            QVERIFY(qr);
+            QCOMPARE(qr->painter().text(), FakeFamilyService::pairingQr());
+            QCOMPARE(qr->width(), qr->height());
+            QVERIFY(qr->width() <= 240);
+            QLabel *digits = nullptr;
+            for (QLabel *label : m_screen->findChildren<QLabel *>("pairingDigits"))
+                digits = label->isVisibleTo(m_screen) ? label : digits;
+            QVERIFY(digits);
+            QCOMPARE(digits->text(), m_service.pairSecret);
+            QVERIFY(digits->font().letterSpacing() > 0);
+        }
         QVERIFY(showsText("Ava’s own space."));
         QVERIFY(showsText("Their adventures can travel"));
     }
