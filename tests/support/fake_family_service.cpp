@@ -12,6 +12,7 @@
 #include "session/session_scope_changes.h"
 #include "session/session_storage.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -43,6 +44,12 @@ void FakeFamilyService::reset()
     m_playerCursors.clear();
     m_candidates.clear();
     m_capabilities = {};
+    m_familiesCursor.reset();
+    m_candidatesCursor.reset();
+    laterPages.clear();
+    m_devices.clear();
+    m_deviceCursors.clear();
+    pairingExpiresAt.reset();
     m_failures.clear();
     parentProfiles.clear();
     engagement = {};
@@ -76,6 +83,58 @@ void FakeFamilyService::setPlayers(const QString &familyId, QList<QJsonObject> p
 {
     m_players.insert(familyId, std::move(players));
     m_playerCursors.insert(familyId, std::move(nextCursor));
+}
+
+void FakeFamilyService::setDevices(const QString &familyId, const QString &playerId, QList<QJsonObject> devices,
+                                   std::optional<QString> nextCursor)
+{
+    const QString key = familyId + QLatin1Char('/') + playerId;
+    m_devices.insert(key, std::move(devices));
+    m_deviceCursors.insert(key, std::move(nextCursor));
+}
+
+QJsonObject FakeFamilyService::device(const QString &sessionId, const QString &deviceName, const QString &status)
+{
+    return QJsonObject{{QStringLiteral("sessionId"), sessionId},
+                       {QStringLiteral("deviceName"), deviceName},
+                       {QStringLiteral("status"), status}};
+}
+
+QString FakeFamilyService::pairingQr()
+{
+    return QStringLiteral("kestrova-player:v1:") + QString(64, QLatin1Char('b'));
+}
+
+QJsonObject FakeFamilyService::pairingAnswer() const
+{
+    const QJsonValue expiresAt = pairingExpiresAt.value_or(
+        QJsonValue(QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODateWithMs)));
+    return QJsonObject{{QStringLiteral("id"), QStringLiteral("code-1")},
+                       {QStringLiteral("code"), pairSecret},
+                       {QStringLiteral("qr"), pairingQr()},
+                       {QStringLiteral("expiresAt"), expiresAt}};
+}
+
+FakeReply FakeFamilyService::devicesRoute(const FakeRequest &request, const QString &familyId, const QString &playerId,
+                                          const QStringList &rest)
+{
+    const QString key = familyId + QLatin1Char('/') + playerId;
+    if (rest == QStringList{QStringLiteral("devices")} && request.method == "GET")
+        return FakeReply::json(pageOf(m_devices.value(key), m_deviceCursors.value(key)));
+    if (rest == QStringList{QStringLiteral("pairing")} && request.method == "POST")
+        return FakeReply::json(pairingAnswer());
+    if (rest.size() == 3 && rest[0] == QLatin1String("pairing") && rest[2] == QLatin1String("revoke")
+        && request.method == "POST")
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    if (rest.size() == 3 && rest[0] == QLatin1String("devices") && rest[2] == QLatin1String("revoke")
+        && request.method == "POST") {
+        QList<QJsonObject> &devices = m_devices[key];
+        devices.removeIf([&](const QJsonObject &device) {
+            return device.value(QStringLiteral("sessionId")).toString() == rest[1];
+        });
+        return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
 }
 
 QJsonObject FakeFamilyService::player(const QString &playerId, const QString &displayName)
@@ -117,6 +176,9 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
     }
     if (std::optional<FakeReply> zori = m_zori.route(request, path))
         return *zori;
+    const QString after = request.queryValue(QStringLiteral("after"));
+    if (request.method == "GET" && !after.isEmpty() && laterPages.contains(after))
+        return FakeReply::json(laterPages.value(after));
     if (path == QLatin1String("/app/bootstrap"))
         return FakeReply::json(QJsonObject{{QStringLiteral("tenantId"), QStringLiteral("t1")}});
     if (path == QLatin1String("/families/shared-device-return") && request.method == "POST")
@@ -138,12 +200,12 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
             m_families.append(family);
             return FakeReply::json(family, 201);
         }
-        return FakeReply::json(pageOf(m_families));
+        return FakeReply::json(pageOf(m_families, m_familiesCursor));
     }
     if (parts == QStringList{QStringLiteral("capabilities")})
         return FakeReply::json(m_capabilities);
     if (parts == QStringList{QStringLiteral("linkable-players")})
-        return FakeReply::json(pageOf(m_candidates));
+        return FakeReply::json(pageOf(m_candidates, m_candidatesCursor));
     const QString familyId = parts.value(0);
     if (parts.size() == 2 && parts[1] == QLatin1String("parent-profile")) {
         QJsonObject &profile = parentProfiles[familyId];
@@ -168,6 +230,9 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true},
                                            {QStringLiteral("playerId"), linked.value(QStringLiteral("playerId"))}});
     }
+    if (parts.size() >= 4 && parts[1] == QLatin1String("players")
+        && (parts[3] == QLatin1String("devices") || parts[3] == QLatin1String("pairing")))
+        return devicesRoute(request, familyId, parts[2], parts.mid(3));
     if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
         && request.method == "POST")
         return sharedDevice(request, parts[2]);

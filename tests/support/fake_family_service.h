@@ -43,6 +43,31 @@ public:
     QList<QJsonObject> players(const QString &familyId) const { return m_players.value(familyId); }
     void setCandidates(QList<QJsonObject> candidates) { m_candidates = std::move(candidates); }
     void setCapabilities(QJsonObject capabilities) { m_capabilities = std::move(capabilities); }
+    // The first families page ends with `nextCursor` when given.
+    void setFamiliesCursor(std::optional<QString> nextCursor) { m_familiesCursor = std::move(nextCursor); }
+    // The first link candidates page ends with `nextCursor` when given.
+    void setCandidatesCursor(std::optional<QString> nextCursor) { m_candidatesCursor = std::move(nextCursor); }
+
+    // A later page of any list route: a GET with "after=<cursor>" answers laterPages[cursor] when
+    // present (the page as sent: {"items": [...], "nextCursor": ...}).
+    QHash<QString, QJsonObject> laterPages;
+
+    // Devices of a child ("/<familyId>/players/<playerId>/devices"): the first page and its cursor.
+    // A device revoke removes it from the list.
+    void setDevices(const QString &familyId, const QString &playerId, QList<QJsonObject> devices,
+                    std::optional<QString> nextCursor = std::nullopt);
+    QList<QJsonObject> devices(const QString &familyId, const QString &playerId) const
+    {
+        return m_devices.value(familyId + QLatin1Char('/') + playerId);
+    }
+    static QJsonObject device(const QString &sessionId, const QString &deviceName,
+                              const QString &status = QStringLiteral("active"));
+    // What POST ".../pairing" answers; by default a code valid for ten minutes whose digits are
+    // `pairSecret`. `pairingExpiresAt` replaces "expiresAt" when set.
+    QJsonObject pairingAnswer() const;
+    std::optional<QJsonValue> pairingExpiresAt;
+    // The QR text of the code the pairing route issues.
+    static QString pairingQr();
 
     // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
     static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
@@ -98,6 +123,8 @@ public:
 private:
     FakeReply handle(const FakeRequest &request);
     FakeReply families(const FakeRequest &request, const QString &path);
+    FakeReply devicesRoute(const FakeRequest &request, const QString &familyId, const QString &playerId,
+                           const QStringList &rest);
     FakeReply playerRoute(const FakeRequest &request, const QString &path);
     FakeReply engagementRoute(const FakeRequest &request, const QString &rest);
     FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
@@ -109,6 +136,10 @@ private:
     QHash<QString, std::optional<QString>> m_playerCursors;
     QList<QJsonObject> m_candidates;
     QJsonObject m_capabilities;
+    std::optional<QString> m_familiesCursor;
+    std::optional<QString> m_candidatesCursor;
+    QHash<QString, QList<QJsonObject>> m_devices;
+    QHash<QString, std::optional<QString>> m_deviceCursors;
     QList<std::pair<QString, FakeReply>> m_failures;
     FakeZori m_zori;
 };

@@ -10,8 +10,13 @@
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
 #include "ui/plain_label.h"
+#include "ui/wrap_layout.h"
 
 #include <QClipboard>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,6 +49,74 @@ QPixmap avatarPixmap(const QString &assetPath, int size)
     return picture.isNull() ? picture : picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 } // namespace
+
+ParentAvatarTile::ParentAvatarTile(const QString &id, bool current, bool wasCurrent, QWidget *parent)
+    : QAbstractButton(parent), m_id(id), m_selection(wasCurrent ? 1 : 0)
+{
+    const QString label = parentAvatarLabel(id);
+    setObjectName(QStringLiteral("parent-avatar-") + id);
+    setText(label);
+    setAccessibleName(QStringLiteral("Choose ") + label + QStringLiteral(" avatar"));
+    setCheckable(true);
+    setChecked(current);
+    setCursor(Qt::PointingHandCursor);
+    // Decoded at 180 wide, then cropped to fill the square with soft corners.
+    QImageReader reader(QLatin1Char(':') + parentAvatarAsset(id));
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > 0)
+        reader.setScaledSize(QSize(kDecodeWidth, qMax(1, full.height() * kDecodeWidth / full.width())));
+    const QImage decoded = reader.read();
+    if (!decoded.isNull()) {
+        const QImage filled = decoded.scaled(kPicture, kPicture, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage square = filled.copy((filled.width() - kPicture) / 2, (filled.height() - kPicture) / 2, kPicture, kPicture);
+        QPixmap rounded(kPicture, kPicture);
+        rounded.fill(Qt::transparent);
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, kPicture, kPicture), 18, 18);
+        painter.setClipPath(clip);
+        painter.drawImage(0, 0, square);
+        m_picture = rounded;
+    }
+    const qreal target = current ? 1 : 0;
+    if (!qFuzzyCompare(m_selection + 1, target + 1)) {
+        auto *fade = new QVariantAnimation(this);
+        fade->setStartValue(m_selection);
+        fade->setEndValue(target);
+        fade->setDuration(ZoriLook::motion(this));
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_selection = value.toReal();
+            update();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        if (fade->duration() == 0)
+            m_selection = target;
+    }
+}
+
+QSize ParentAvatarTile::sizeHint() const
+{
+    const int side = kPicture + 2 * kBorder;
+    return QSize(side, side + kGap + fontMetrics().height());
+}
+
+void ParentAvatarTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = kPicture + 2 * kBorder;
+    const int left = (width() - side) / 2;
+    if (!m_picture.isNull())
+        painter.drawPixmap(left + kBorder, kBorder, m_picture);
+    QColor border = QColor::fromRgba(kLime);
+    border.setAlphaF(float(m_selection));
+    painter.setPen(QPen(border, kBorder));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(left + kBorder / 2.0, kBorder / 2.0, side - kBorder, side - kBorder), 20, 20);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(QRect(0, side + kGap, width(), height() - side - kGap), Qt::AlignHCenter | Qt::AlignTop, text());
+}
 
 QString guardianAvatarPreferenceKey(std::optional<int> parentId, const QString &parentName)
 {
@@ -241,24 +314,16 @@ void ParentProfileScreen::rebuild()
         captains->layout()->addWidget(plainLabel(QStringLiteral("Choose your captain"), captains));
         captains->layout()->addWidget(plainLabel(QStringLiteral("A little personality for your parent profile."), captains));
         auto *tiles = new QWidget(captains);
-        auto *tileRow = new QHBoxLayout(tiles);
-        tileRow->setContentsMargins(0, 0, 0, 0);
+        tiles->setObjectName(QStringLiteral("parent-avatar-tiles"));
+        auto *tileRow = new WrapLayout(tiles, 12);
         const QString current = currentAvatarId();
+        const QString shown = m_shownAvatar;
+        m_shownAvatar = current;
         for (const QString &id : parentAvatarIds())
         {
-            auto *tile = new QToolButton(tiles);
-            const QString label = parentAvatarLabel(id);
-            tile->setObjectName(QStringLiteral("parent-avatar-") + id);
-            tile->setText(label);
-            tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            tile->setIcon(QIcon(avatarPixmap(parentAvatarAsset(id), 64)));
-            tile->setIconSize(QSize(64, 64));
-            tile->setAccessibleName(QStringLiteral("Choose ") + label + QStringLiteral(" avatar"));
-            tile->setCheckable(true);
-            tile->setChecked(id == current);
-            tile->setAutoRaise(id != current);
+            auto *tile = new ParentAvatarTile(id, id == current, id == (shown.isEmpty() ? current : shown), tiles);
             tile->setEnabled(!controller.loading());
-            connect(tile, &QToolButton::clicked, this, [this, id, tile] {
+            connect(tile, &QAbstractButton::clicked, this, [this, id, tile] {
                 tile->setChecked(id == currentAvatarId());
                 chooseAvatar(id);
             });

@@ -1,6 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "fake_family_service.h"
+#include "parent_profile_fixture.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
 
@@ -27,32 +28,15 @@ class ParentProfileScreenTest : public QObject
 {
     Q_OBJECT
 
-    FakeFamilyService m_service;
-    SecureStorage m_secure;
-    std::unique_ptr<AppConfigOverride> m_config;
-    std::unique_ptr<SessionManager> m_manager;
-    std::unique_ptr<Navigator> m_navigator;
-    QPointer<ParentProfileScreen> m_screen;
-    QStringList m_avatars;
+    ParentProfileFixture m_fixture;
+    FakeFamilyService &m_service = m_fixture.service;
+    QStringList &m_avatars = m_fixture.avatars;
+    std::unique_ptr<Navigator> &m_navigator = m_fixture.navigator;
+    QPointer<ParentProfileScreen> &m_screen = m_fixture.screen;
+    std::unique_ptr<SessionManager> &m_manager = m_fixture.manager;
 
-    ParentProfileScreen *open(std::optional<FamilySummary> family = std::nullopt)
-    {
-        m_navigator = std::make_unique<Navigator>(RouteTable());
-        m_screen = new ParentProfileScreen(QStringLiteral("Sam Lee"), std::move(family),
-                                           [this](QString path) -> QCoro::Task<> {
-                                               m_avatars.append(path);
-                                               co_return;
-                                           });
-        m_navigator->replaceAll(m_screen);
-        m_navigator->resize(900, 900);
-        m_navigator->show();
-        return m_screen;
-    }
-
-    bool settled() const
-    {
-        return detail::spinUntil([this] { return m_screen && !m_screen->controller()->loading(); }, 10000);
-    }
+    ParentProfileScreen *open(std::optional<FamilySummary> family = std::nullopt) { return m_fixture.open(std::move(family)); }
+    bool settled() const { return m_fixture.settled(); }
 
     bool showsText(const QString &text) const
     {
@@ -79,23 +63,8 @@ class ParentProfileScreenTest : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_config = std::make_unique<AppConfigOverride>(m_service.origin());
-        m_service.reset();
-        m_manager = signInFamilyTestSession(m_secure);
-        m_avatars.clear();
-    }
-
-    void cleanup()
-    {
-        m_navigator.reset();
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        m_manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        m_config.reset();
-    }
+    void init() { m_fixture.setUp(); }
+    void cleanup() { m_fixture.tearDown(); }
 
     void avatarHelpers()
     {

@@ -1,6 +1,7 @@
 #include "features/family/presentation/kid_stuff_controller.h"
 
 #include "arcade/platform/services/arcade_platform_store.h"
+#include "arcade/platform/services/arcade_stats_service.h"
 #include "features/family/presentation/kid_appearance_controller.h"
 #include "session/session_scope_changes.h"
 
@@ -29,6 +30,91 @@ KidStuffController::~KidStuffController()
 bool KidStuffController::current() const
 {
     return !m_disposed && !m_invalid && SessionScopeChanges::steady() && SessionScopeChanges::revision() == m_revision;
+}
+
+const QStringList &KidStuffController::retiredAvatarIds()
+{
+    static const QStringList ids{QStringLiteral("avatar_captain"), QStringLiteral("avatar_fox"), QStringLiteral("avatar_dragon")};
+    return ids;
+}
+
+std::optional<RevezWallet> KidStuffController::wallet() const
+{
+    if (!current() || !m_appearance)
+        return std::nullopt;
+    return m_appearance->wallet();
+}
+
+QList<ArcadeCosmetic> KidStuffController::collection() const
+{
+    const std::optional<RevezWallet> owned = wallet();
+    if (!owned)
+        return {};
+    QList<ArcadeCosmetic> items;
+    QHash<QString, qsizetype> places;
+    for (const ArcadeCosmetic &item : owned->catalogue()) {
+        if (!owned->purchases.contains(item.id) || retiredAvatarIds().contains(item.id))
+            continue;
+        const auto place = places.constFind(item.id);
+        if (place != places.constEnd()) {
+            items[*place] = item;
+            continue;
+        }
+        places.insert(item.id, items.size());
+        items.append(item);
+    }
+    return items;
+}
+
+QSet<QString> KidStuffController::unlistedOwnedIds() const
+{
+    const std::optional<RevezWallet> owned = wallet();
+    if (!owned)
+        return {};
+    QSet<QString> ids;
+    for (auto it = owned->purchases.constBegin(); it != owned->purchases.constEnd(); ++it)
+        ids.insert(it.key());
+    for (const ArcadeCosmetic &item : collection())
+        ids.remove(item.id);
+    return ids;
+}
+
+QString KidStuffController::achievementTitle(const QString &id)
+{
+    QString title = id;
+    title.replace(QLatin1Char('_'), QLatin1Char(' '));
+    title = title.toLower();
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    return title;
+}
+
+QList<ArcadeAchievementDefinition> KidStuffController::achievements() const
+{
+    if (!current())
+        return {};
+    QSet<QString> ids;
+    if (m_appearance && m_appearance->account()) {
+        const QStringList earned = m_appearance->account()->achievements();
+        ids.unite(QSet<QString>(earned.cbegin(), earned.cend()));
+    }
+    const std::optional<RevezWallet> owned = wallet();
+    std::optional<qint64> confirmedUnits;
+    if (owned && !owned->unavailable)
+        confirmedUnits = owned->earnedRevezUnits.value_or(owned->legacyEarned * 1000);
+    const QList<ArcadeGameSession> rounds = m_arcade ? m_arcade->sessions() : QList<ArcadeGameSession>();
+    const QSet<QString> unlocked = m_arcade ? m_arcade->achievements() : QSet<QString>();
+    for (const ArcadeAchievementProgress &progress :
+         ArcadeStatsService::achievementProgress(rounds, m_arcade ? m_arcade->bestStreak() : 0, confirmedUnits, unlocked)) {
+        if (progress.achieved)
+            ids.insert(progress.achievement.id);
+    }
+    QStringList sorted(ids.cbegin(), ids.cend());
+    sorted.sort();
+    QList<ArcadeAchievementDefinition> definitions;
+    for (const QString &id : std::as_const(sorted))
+        definitions.append(ArcadeAchievementDefinition::byId(id).value_or(ArcadeAchievementDefinition{id, achievementTitle(id), QString()}));
+    return definitions;
 }
 
 QCoro::Task<> KidStuffController::refresh()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "arcade/platform/models/arcade_achievement.h"
 #include "arcade/platform/models/arcade_platform_snapshot.h"
+#include "arcade/revez/revez_wallet.h"
 
+#include <QList>
 #include <QMetaObject>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +36,20 @@ public:
     bool arcadeFailed() const { return m_arcadeFailed; }
     // The arcade journal; none while not current.
     const std::optional<ArcadePlatformSnapshot> &arcade() const { return m_arcade; }
+
+    // The appearance controller's wallet while current.
+    std::optional<RevezWallet> wallet() const;
+    // The catalogue items the wallet's purchases hold, in catalogue order, one per id (a later item
+    // replaces an earlier one in its place), without the retired avatars.
+    QList<ArcadeCosmetic> collection() const;
+    // Purchased ids the collection does not show: items without details here.
+    QSet<QString> unlistedOwnedIds() const;
+    // The reward account's achievements and those the journal's rounds earn, each once, in text
+    // order of their ids; an id without a built-in definition gets a title made from the id.
+    QList<ArcadeAchievementDefinition> achievements() const;
+    // The title of an achievement id without a definition: "STREAK_3" reads "Streak 3".
+    static QString achievementTitle(const QString &id);
+    static const QStringList &retiredAvatarIds();
 
     // Both reads side by side; ends when both have ended. Nothing unless current and idle.
     QCoro::Task<> refresh();

@@ -36,8 +36,12 @@ QSize FamilyGridLayout::minimumSize() const
     return QSize(0, 0);
 }
 
-int FamilyGridLayout::arrange(const QRect &rect, bool place) const
+int FamilyGridLayout::arrange(const QRect &outer, bool place) const
 {
+    // The contents margins are space around the whole grid.
+    const QMargins margins = contentsMargins();
+    const QRect rect(outer.left() + margins.left(), outer.top() + margins.top(),
+                     std::max(0, outer.width() - margins.left() - margins.right()), 0);
     const int columns = columnsFor(rect.width());
     const int cell = cellWidthFor(rect.width());
     QList<QLayoutItem *> visible;
@@ -68,5 +72,5 @@ int FamilyGridLayout::arrange(const QRect &rect, bool place) const
     }
     if (!visible.isEmpty())
         y -= m_verticalGap;
-    return y - rect.top();
+    return y - outer.top() + margins.bottom();
 }

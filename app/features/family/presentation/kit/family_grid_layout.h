@@ -7,6 +7,7 @@
 // Items in rows of equal-width cells: the column count comes from the width (and whatever else the
 // owner reads), cells are (width - gap x (columns - 1)) / columns wide, capped at `maxCellWidth`
 // when one is set, and a row is as tall as its tallest item. With `centred`, each row is centred.
+// The contents margins are kept around the whole grid.
 class FamilyGridLayout : public ArrangedLayout
 {
 public:

@@ -526,8 +526,37 @@ CollectionGallery::CollectionGallery(const QList<QWidget *> &cards, QWidget *par
 {
     setObjectName(QStringLiteral("collection-gallery"));
     m_grid = new FamilyGridLayout(this, [this](int width) { return columnsFor(width, textScaleFactor(this)); }, 12, 12);
+    m_grid->setContentsMargins(0, 16, 0, 16);
     for (QWidget *card : cards)
         m_grid->addWidget(card);
+}
+
+CollectionCard::CollectionCard(QWidget *row, const QColor &accent, QWidget *parent)
+    : QWidget(parent), m_row(row), m_accent(accent)
+{
+    setObjectName(QStringLiteral("collection-card"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 14, 6, 14);
+    layout->addWidget(row);
+}
+
+void CollectionCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor faint = m_accent;
+    faint.setAlphaF(0.16f);
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0, faint);
+    fill.setColorAt(1, QColor::fromRgba(kNavy));
+    QColor border = m_accent;
+    border.setAlphaF(0.30f);
+    QPainterPath path;
+    path.addRoundedRect(box, 22, 22);
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(path);
 }
 
 int CollectionGallery::columnsFor(int width, double textScale)

@@ -269,7 +269,8 @@ private:
     QLabel *m_mark = nullptr;
 };
 
-// Cards in one to three equal columns: floor(width / (310 x text scale clamped 1..1.6)), 12 apart.
+// Cards in one to three equal columns: floor(width / (310 x text scale clamped 1..1.6)), 12 apart
+// both ways, with 16 above and below the whole gallery.
 class CollectionGallery : public QWidget
 {
     Q_OBJECT
@@ -280,6 +281,26 @@ public:
 
 private:
     FamilyGridLayout *m_grid;
+};
+
+// One collected item: its row with 6 at the sides and 14 above and below, on a box of radius 22
+// with a 30 % accent border and a diagonal gradient from the accent at 16 % to deep navy.
+class CollectionCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb kNavy = 0xFF18182E;
+
+    CollectionCard(QWidget *row, const QColor &accent, QWidget *parent = nullptr);
+    QColor accent() const { return m_accent; }
+    QWidget *row() const { return m_row; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_row;
+    QColor m_accent;
 };
 
 // Two views per row from 600 wide at a text scale up to 1.3, else one; 16 apart in a row, 4
