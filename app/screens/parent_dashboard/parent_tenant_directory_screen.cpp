@@ -7,7 +7,9 @@
 #include "platform/http_types.h"
 #include "platform/routing/navigator.h"
 #include "screens/gateway_session_bootstrap.h"
+#include "screens/parent_dashboard/yarla_halvery_promo.h"
 #include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/kestrova_shell.h"
 #include "ui/plain_label.h"
 
@@ -327,11 +329,13 @@ QString ParentTenantDirectoryScreen::lineKey(const QJsonObject &entry)
     return flag(entry, "connected") ? QStringLiteral("worlds.connected") : QStringLiteral("worlds.existing");
 }
 
-void ParentTenantDirectoryScreen::changeEvent(QEvent *event)
+bool ParentTenantDirectoryScreen::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    const bool handled = QWidget::event(event);
+    // Made before it joins a page, the screen takes the language of the scope it lands in.
+    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
         rebuild();
+    return handled;
 }
 
 void ParentTenantDirectoryScreen::setLoading(bool loading)
@@ -390,6 +394,7 @@ void ParentTenantDirectoryScreen::rebuild()
         m_shell->deleteLater();
     }
     const KestrovaCopy copy = KestrovaCopy::of(this);
+    m_language = copy.language();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -431,12 +436,9 @@ void ParentTenantDirectoryScreen::rebuild()
             cardColumn->setContentsMargins(4, 4, 4, 4);
             cardColumn->addWidget(new ParentTenantDirectoryEntry(
                 entry, copy.text(lineKey(entry)), [this, entry] { ErrorZone::launch(connectTo(entry), this); }, card));
-            if (entryId(entry) == QLatin1String("yarla-halvery")) {
-                auto *enrol = new QPushButton(zoriIcon(QStringLiteral("chat")), copy.text(QStringLiteral("worlds.enrol")), card);
-                enrol->setObjectName(QStringLiteral("directory-enrol"));
-                connect(enrol, &QPushButton::clicked, this, [this] { openYarlaHalveryEnrolment(this); });
-                cardColumn->addWidget(enrol, 0, Qt::AlignLeft);
-            }
+            if (entryId(entry) == QLatin1String("yarla-halvery"))
+                cardColumn->addWidget(new YarlaHalveryPromo([this] { openYarlaHalveryEnrolment(this); },
+                                                            copy.text(QStringLiteral("worlds.enrol")), card));
             column->addWidget(card);
             column->addSpacing(12);
         }

@@ -127,7 +127,7 @@ Q_SIGNALS:
     void loadSettled();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void rebuild();
@@ -137,6 +137,7 @@ private:
     QList<QJsonObject> m_entries;
     bool m_loading = true;
     QString m_error;
+    QString m_language;
     int m_generation = 0;
     QVBoxLayout *m_frame;
     KestrovaShell *m_shell = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 #include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
 #include <QBuffer>
@@ -279,17 +280,19 @@ LearningWorldPortal::LearningWorldPortal(QList<LearningWorld> worlds, FamilyActi
     rebuild();
 }
 
-void LearningWorldPortal::changeEvent(QEvent *event)
+bool LearningWorldPortal::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    const bool handled = QWidget::event(event);
+    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
         rebuild();
+    return handled;
 }
 
 void LearningWorldPortal::rebuild()
 {
     resetFamilyLayout(m_column);
     const KestrovaCopy copy = KestrovaCopy::of(this);
+    m_language = copy.language();
     if (SessionScopeChanges::revision() != m_revision)
     {
         m_column->addWidget(plainLabel(copy.text(QStringLiteral("worlds.changed")), this));

@@ -110,11 +110,12 @@ public:
     LearningWorldPortal(QList<LearningWorld> worlds, FamilyAction connect, QWidget *parent = nullptr);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void rebuild();
 
+    QString m_language;
     QList<LearningWorld> m_worlds;
     FamilyAction m_connect;
     const int m_revision;

@@ -9,6 +9,7 @@
 #include "features/support/learning_world_guide_button.h"
 #include "session/session_scope_changes.h"
 #include "ui/kestrova_copy.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/kestrova_shell.h"
 #include "ui/plain_label.h"
 
@@ -41,11 +42,13 @@ LearningWorldScreen::LearningWorldScreen(LearningWorld world, QWidget *parent)
     rebuild();
 }
 
-void LearningWorldScreen::changeEvent(QEvent *event)
+bool LearningWorldScreen::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    const bool handled = QWidget::event(event);
+    // Made before it joins a page, the screen takes the language of the scope it lands in.
+    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
         rebuild();
+    return handled;
 }
 
 void LearningWorldScreen::run(const LearningWorldAction &action) const
@@ -64,6 +67,7 @@ void LearningWorldScreen::rebuild()
         m_shell->deleteLater();
     }
     const KestrovaCopy copy = KestrovaCopy::of(this);
+    m_language = copy.language();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(18, 18, 18, 18);

@@ -23,12 +23,13 @@ public:
     const LearningWorld &world() const { return m_world; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void rebuild();
     void run(const LearningWorldAction &action) const;
 
+    QString m_language;
     LearningWorld m_world;
     const int m_revision;
     QVBoxLayout *m_frame;
