@@ -16,7 +16,7 @@
 
 namespace {
 
-bool learnerNamesAlias(const QVariantMap &learner, const QSet<QString> &aliases)
+bool worldLearnerNamesAlias(const QVariantMap &learner, const QSet<QString> &aliases)
 {
     static const char *const kIds[] = {"slug",    "studentSlug", "student_slug", "studentNumber",
                                        "student_number", "externalSlug", "externalId", "id"};
@@ -34,13 +34,13 @@ bool learnerNamesAlias(const QVariantMap &learner, const QSet<QString> &aliases)
     }
 }
 
-QString learnerName(const QVariantMap &learner)
+QString worldLearnerName(const QVariantMap &learner)
 {
     const QString name = learner.value(QStringLiteral("name")).toString().trimmed();
     return name.isEmpty() ? QStringLiteral("Your child") : name;
 }
 
-const QSet<QString> &providerDestinations()
+const QSet<QString> &worldAttentionDestinations()
 {
     static const QSet<QString> s_destinations{QStringLiteral("invoice"), QStringLiteral("report"), QStringLiteral("lesson"),
                                               QStringLiteral("schedule"), QStringLiteral("lesson_result")};
@@ -62,7 +62,7 @@ std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &st
         return std::nullopt;
     std::optional<QVariantMap> match;
     for (const QVariantMap &learner : students) {
-        if (!learnerNamesAlias(learner, aliases))
+        if (!worldLearnerNamesAlias(learner, aliases))
             continue;
         if (match)
             return std::nullopt;
@@ -143,7 +143,7 @@ void DashboardWorlds::rebuildAttention()
     m_attentionSlugs.clear();
     for (const QVariantMap &item : std::as_const(m_inboxItems)) {
         if (!isParentNotificationUnread(item)
-            || !providerDestinations().contains(item.value(QStringLiteral("destination")).toString()))
+            || !worldAttentionDestinations().contains(item.value(QStringLiteral("destination")).toString()))
             continue;
         if (const std::optional<QVariantMap> learner = linkedStudentForActivity(m_students, item))
             m_attentionSlugs.insert(dashboardStudentSlug(*learner));
@@ -166,13 +166,13 @@ bool DashboardWorlds::providerNeedsAttention(const QString &slug)
 QWidget *DashboardWorlds::learnerAvatar(const QVariantMap &learner, QWidget *parent)
 {
     return new PlayerAvatar(dashboardStudentSlug(learner), learner.value(QStringLiteral("avatar")).toString(),
-                            learnerName(learner), 52, parent);
+                            worldLearnerName(learner), 52, parent);
 }
 
 LearningWorld DashboardWorlds::childWorld(const QVariantMap &learner, const KestrovaCopy &copy)
 {
     const QString slug = dashboardStudentSlug(learner);
-    const QString name = learnerName(learner);
+    const QString name = worldLearnerName(learner);
     const QString worldName = learningWorldName();
     LearningWorld world;
     world.key = learningWorldKey() + QLatin1Char(':') + slug;
@@ -252,7 +252,7 @@ std::optional<LearningWorld> DashboardWorlds::providerWorld(const KestrovaCopy &
         if (providerNeedsAttention(slug))
             world.needsAttention = true;
         world.actions.append(LearningWorldAction{
-            QStringLiteral("child:") + slug, learnerName(learner), QStringLiteral("Learning, reports & lesson times"),
+            QStringLiteral("child:") + slug, worldLearnerName(learner), QStringLiteral("Learning, reports & lesson times"),
             zoriIcon(QStringLiteral("face")),
             [this, context = m_context, learner] {
                 if (context)
@@ -290,7 +290,7 @@ QCoro::Task<> DashboardWorlds::openStudentInvoices(QVariantMap learner) const
     Navigator *navigator = context ? Navigator::of(context) : nullptr;
     if (!navigator)
         co_return;
-    QWidget *page = m_hooks.studentInvoicesPage(slug, learnerName(learner));
+    QWidget *page = m_hooks.studentInvoicesPage(slug, worldLearnerName(learner));
     if (!page)
         co_return;
     const FamilyAction refresh = m_hooks.refreshInvoiceCounts;

@@ -29,13 +29,13 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-QString entryName(const QJsonObject &entry)
+QString directoryEntryName(const QJsonObject &entry)
 {
     const QJsonValue name = entry.value(QStringLiteral("name"));
     return name.isString() ? name.toString() : QString();
 }
 
-QString entryId(const QJsonObject &entry)
+QString directoryEntryId(const QJsonObject &entry)
 {
     const QJsonValue id = entry.value(QStringLiteral("id"));
     if (id.isString())
@@ -45,7 +45,7 @@ QString entryId(const QJsonObject &entry)
     return QString();
 }
 
-QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
+QLabel *directoryIconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(zoriTintedPixmap(zoriIcon(name), size, colour, parent ? parent->devicePixelRatioF() : 1.0));
@@ -144,7 +144,7 @@ void ParentTenantConnectDialog::changeEvent(QEvent *event)
 void ParentTenantConnectDialog::retranslate()
 {
     const KestrovaCopy copy = KestrovaCopy::of(parentWidget() ? parentWidget() : this);
-    const QString name = entryName(m_entry);
+    const QString name = directoryEntryName(m_entry);
     const QString title = copy.text(QStringLiteral("worlds.connectTo"),
                                     {{QStringLiteral("provider"), name.isEmpty() ? copy.text(QStringLiteral("worlds")) : name}});
     m_title->setText(title);
@@ -218,7 +218,7 @@ QCoro::Task<> ParentTenantConnectDialog::submit()
     const QPointer<ParentTenantConnectDialog> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_service.connect(entryId(m_entry), m_email->text(), m_password->text());
+        co_await m_service.connect(directoryEntryId(m_entry), m_email->text(), m_password->text());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -244,8 +244,8 @@ ParentTenantDirectoryEntry::ParentTenantDirectoryEntry(const QJsonObject &entry,
 {
     const bool connected = ParentTenantDirectoryScreen::flag(entry, "connected");
     const bool canConnect = ParentTenantDirectoryScreen::flag(entry, "canConnect");
-    const QString name = entryName(entry);
-    setObjectName(QStringLiteral("tenant-entry-") + entryId(entry));
+    const QString name = directoryEntryName(entry);
+    setObjectName(QStringLiteral("tenant-entry-") + directoryEntryId(entry));
     setCursor(canConnect ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setEnabled(canConnect);
     setAccessibleName(name);
@@ -254,7 +254,7 @@ ParentTenantDirectoryEntry::ParentTenantDirectoryEntry(const QJsonObject &entry,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(14);
-    QLabel *mark = iconLabel(connected ? QStringLiteral("verified") : QStringLiteral("school"), 28, theme.accent, this);
+    QLabel *mark = directoryIconLabel(connected ? QStringLiteral("verified") : QStringLiteral("school"), 28, theme.accent, this);
     mark->setObjectName(connected ? QStringLiteral("tenant-verified") : QStringLiteral("tenant-school"));
     row->addWidget(mark);
     auto *texts = new QVBoxLayout;
@@ -271,7 +271,7 @@ ParentTenantDirectoryEntry::ParentTenantDirectoryEntry(const QJsonObject &entry,
     texts->addWidget(m_line);
     row->addLayout(texts, 1);
     if (canConnect) {
-        m_chevron = iconLabel(QStringLiteral("chevron_right"), 22, theme.mutedText, this);
+        m_chevron = directoryIconLabel(QStringLiteral("chevron_right"), 22, theme.mutedText, this);
         row->addWidget(m_chevron);
         connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
             if (onTap)
@@ -436,7 +436,7 @@ void ParentTenantDirectoryScreen::rebuild()
             cardColumn->setContentsMargins(4, 4, 4, 4);
             cardColumn->addWidget(new ParentTenantDirectoryEntry(
                 entry, copy.text(lineKey(entry)), [this, entry] { ErrorZone::launch(connectTo(entry), this); }, card));
-            if (entryId(entry) == QLatin1String("yarla-halvery"))
+            if (directoryEntryId(entry) == QLatin1String("yarla-halvery"))
                 cardColumn->addWidget(new YarlaHalveryPromo([this] { openYarlaHalveryEnrolment(this); },
                                                             copy.text(QStringLiteral("worlds.enrol")), card));
             column->addWidget(card);

@@ -74,7 +74,7 @@ QStringList keysOf(const QList<FamilyAttention> &items)
         keys.append(item.key);
     return keys;
 }
-LearningWorld world(const QString &name, const QString &status)
+LearningWorld homeWorld(const QString &name, const QString &status)
 {
     LearningWorld result;
     result.name = name;
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->tabs(), (QStringList{"Home", "Players", "My Team", "You"}));
         QVERIFY(!showsText(QStringLiteral("Soon")));
 
-        inputs.learningWorlds = {world(QStringLiteral("Centre"), QStringLiteral("Connected"))};
+        inputs.learningWorlds = {homeWorld(QStringLiteral("Centre"), QStringLiteral("Connected"))};
         m_home->setInputs(inputs);
         QCOMPARE(m_home->tabs(), (QStringList{"Home", "Calendar", "My Team", "You"}));
         QVERIFY(showsText(QStringLiteral("Soon")));
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         ParentFamilyHomeInputs inputs;
         inputs.inboxLoaded = true;
-        inputs.learningWorlds = {world(QStringLiteral("Centre"), QString())};
+        inputs.learningWorlds = {homeWorld(QStringLiteral("Centre"), QString())};
         inputs.openSchedule = [] {};
         inputs.scheduleLoaded = true;
         for (int index = 0; index < 4; ++index)

@@ -13,7 +13,7 @@
 
 namespace {
 
-QVariantMap learner(const QString &slug, const QString &name = QString())
+QVariantMap worldsLearner(const QString &slug, const QString &name = QString())
 {
     QVariantMap map{{QStringLiteral("slug"), slug}};
     if (!name.isEmpty())
@@ -21,19 +21,19 @@ QVariantMap learner(const QString &slug, const QString &name = QString())
     return map;
 }
 
-QVariantMap notice(const QString &slug, const QString &destination, bool isNew = true)
+QVariantMap worldsNotice(const QString &slug, const QString &destination, bool isNew = true)
 {
     return QVariantMap{{QStringLiteral("id"), slug + destination}, {QStringLiteral("studentSlug"), slug},
                        {QStringLiteral("destination"), destination}, {QStringLiteral("isNew"), isNew}};
 }
 
-ParentTenantContext connectedContext()
+ParentTenantContext worldsContext()
 {
     return ParentTenantContext(QStringLiteral("north"), QStringLiteral("North Reading"), QStringLiteral("c1"),
                                QStringLiteral("Hill Centre"));
 }
 
-QStringList actionKeys(const LearningWorld &world)
+QStringList worldsActionKeys(const LearningWorld &world)
 {
     QStringList keys;
     for (const LearningWorldAction &action : world.actions)
@@ -59,16 +59,16 @@ private Q_SLOTS:
         const QVariantMap deep{{QStringLiteral("name"), QStringLiteral("Deep")},
                                {QStringLiteral("rawPayload"),
                                 QVariantMap{{QStringLiteral("rawPayload"), QVariantMap{{QStringLiteral("externalId"), QStringLiteral("X9")}}}}}};
-        QTest::newRow("by slug") << QList<QVariantMap>{learner("s1", "Ama"), learner("s2", "Ben")}
+        QTest::newRow("by slug") << QList<QVariantMap>{worldsLearner("s1", "Ama"), worldsLearner("s2", "Ben")}
                                  << QVariantMap{{QStringLiteral("studentSlug"), QStringLiteral("s2")}} << "Ben";
-        QTest::newRow("alias two levels down") << QList<QVariantMap>{learner("s1", "Ama"), deep}
+        QTest::newRow("alias two levels down") << QList<QVariantMap>{worldsLearner("s1", "Ama"), deep}
                                                << QVariantMap{{QStringLiteral("studentAliases"), QVariantList{QStringLiteral("X9")}}}
                                                << "Deep";
         QTest::newRow("two learners carry it")
-            << QList<QVariantMap>{learner("s1", "Ama"), QVariantMap{{QStringLiteral("name"), QStringLiteral("Twin")},
+            << QList<QVariantMap>{worldsLearner("s1", "Ama"), QVariantMap{{QStringLiteral("name"), QStringLiteral("Twin")},
                                                                     {QStringLiteral("studentNumber"), QStringLiteral("s1")}}}
             << QVariantMap{{QStringLiteral("studentSlug"), QStringLiteral("s1")}} << QString();
-        QTest::newRow("no alias") << QList<QVariantMap>{learner("", "Blank")} << QVariantMap{} << QString();
+        QTest::newRow("no alias") << QList<QVariantMap>{worldsLearner("", "Blank")} << QVariantMap{} << QString();
         QTest::newRow("numeric id") << QList<QVariantMap>{QVariantMap{{QStringLiteral("id"), 42}, {QStringLiteral("name"), QStringLiteral("Num")}}}
                                     << QVariantMap{{QStringLiteral("studentSlug"), QStringLiteral("42")}} << "Num";
     }
@@ -122,10 +122,10 @@ private Q_SLOTS:
         QFETCH(int, learners);
         DashboardWorlds worlds;
         QVERIFY(!worlds.providerWorld(m_copy));
-        worlds.setTenantContext(connectedContext());
+        worlds.setTenantContext(worldsContext());
         QList<QVariantMap> students;
         for (int index = 0; index < learners; ++index)
-            students << learner(QStringLiteral("s%1").arg(index), QStringLiteral("Kid %1").arg(index));
+            students << worldsLearner(QStringLiteral("s%1").arg(index), QStringLiteral("Kid %1").arg(index));
         worlds.setStudents(students);
         const std::optional<LearningWorld> world = worlds.providerWorld(m_copy);
         QVERIFY(world);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         for (int index = 0; index < learners; ++index)
             keys << QStringLiteral("child:s%1").arg(index);
         keys << QStringLiteral("invoices") << QStringLiteral("details");
-        QCOMPARE(actionKeys(*world), keys);
+        QCOMPARE(worldsActionKeys(*world), keys);
         QCOMPARE(world->actions.at(learners).subtitle, QStringLiteral("From Hill Centre"));
     }
 
@@ -156,10 +156,10 @@ private Q_SLOTS:
         config.modules.evaluations = evaluations;
         config.branding.primaryColor = 0xFF000000;
         worlds.setTenantConfig(config);
-        worlds.setTenantContext(connectedContext());
+        worlds.setTenantContext(worldsContext());
         const QVariantMap ama{{QStringLiteral("studentNumber"), QStringLiteral(" 77 ")}, {QStringLiteral("name"), QStringLiteral("Ama")}};
         const LearningWorld world = worlds.childWorld(ama, m_copy);
-        QTEST(actionKeys(world), "actions");
+        QTEST(worldsActionKeys(world), "actions");
         QCOMPARE(world.key, QStringLiteral("north:c1:77"));
         QCOMPARE(world.learnerName, QStringLiteral("Ama"));
         QCOMPARE(world.status, QStringLiteral("Connected learning"));
@@ -176,29 +176,29 @@ private Q_SLOTS:
     {
         DashboardWorlds worlds;
         worlds.setActiveLessonCount([](const QString &slug) { return slug == QLatin1String("s1") ? 1 : 0; });
-        const LearningWorld world = worlds.childWorld(learner("s1", "Ama"), m_copy);
+        const LearningWorld world = worlds.childWorld(worldsLearner("s1", "Ama"), m_copy);
         QCOMPARE(world.status, QStringLiteral("A lesson is ready"));
         QVERIFY(world.needsAttention);
-        QCOMPARE(worlds.childWorld(learner("s2", "Ben"), m_copy).status, QStringLiteral("Connected learning"));
+        QCOMPARE(worlds.childWorld(worldsLearner("s2", "Ben"), m_copy).status, QStringLiteral("Connected learning"));
     }
 
     void unreadNoticeLightsTheLearnerAndFollowsTheLearnerList()
     {
         DashboardWorlds worlds;
-        worlds.setTenantContext(connectedContext());
-        worlds.setStudents({learner("s1", "Ama")});
-        worlds.setInboxItems({notice("s2", "invoice"), notice("s1", "message"), notice("s1", "report", false)});
+        worlds.setTenantContext(worldsContext());
+        worlds.setStudents({worldsLearner("s1", "Ama")});
+        worlds.setInboxItems({worldsNotice("s2", "invoice"), worldsNotice("s1", "message"), worldsNotice("s1", "report", false)});
         QVERIFY(!worlds.providerNeedsAttention(QStringLiteral("s1")));
         QVERIFY(!worlds.providerNeedsAttention(QStringLiteral("s2")));
         QVERIFY(!worlds.providerNeedsAttention(QString()));
 
         // The learner the unread invoice names arrives: the cache is built again.
-        worlds.setStudents({learner("s1", "Ama"), learner("s2", "Ben")});
+        worlds.setStudents({worldsLearner("s1", "Ama"), worldsLearner("s2", "Ben")});
         QVERIFY(worlds.providerNeedsAttention(QStringLiteral("s2")));
         QVERIFY(worlds.providerWorld(m_copy)->needsAttention);
 
         // Replaced by a list where the alias names two learners: it counts for nobody.
-        worlds.setStudents({learner("s2", "Ben"), QVariantMap{{QStringLiteral("externalId"), QStringLiteral("s2")}}});
+        worlds.setStudents({worldsLearner("s2", "Ben"), QVariantMap{{QStringLiteral("externalId"), QStringLiteral("s2")}}});
         QVERIFY(!worlds.providerNeedsAttention(QStringLiteral("s2")));
     }
 
@@ -210,8 +210,8 @@ private Q_SLOTS:
         navigator.show();
         DashboardWorlds worlds;
         worlds.setContext(home);
-        worlds.setTenantContext(connectedContext());
-        worlds.setStudents({learner("s1", "Ama")});
+        worlds.setTenantContext(worldsContext());
+        worlds.setStudents({worldsLearner("s1", "Ama")});
         const std::optional<LearningWorld> world = worlds.providerWorld(m_copy);
         QCOMPARE(world->actions.first().title, QStringLiteral("Ama"));
         world->actions.first().action();
@@ -238,9 +238,9 @@ private Q_SLOTS:
         hooks.refreshInvoiceCounts = [&refreshed] { ++refreshed; };
         worlds.setHooks(hooks);
 
-        ErrorZone::launch(worlds.openStudentInvoices(learner("", "Nobody")));
+        ErrorZone::launch(worlds.openStudentInvoices(worldsLearner("", "Nobody")));
         QCOMPARE(navigator.depth(), 1);
-        ErrorZone::launch(worlds.openStudentInvoices(learner("s1")));
+        ErrorZone::launch(worlds.openStudentInvoices(worldsLearner("s1")));
         QCOMPARE(opened, QStringList{"s1/Your child"});
         QCOMPARE(navigator.depth(), 2);
         QCOMPARE(refreshed, 0);

@@ -34,27 +34,27 @@
 
 namespace {
 
-const QString kDirectory = QStringLiteral("/v1/auth/tenants");
-const QString kConnect = QStringLiteral("/v1/auth/tenants/t2/connect");
+const QString kDirectoryPath = QStringLiteral("/v1/auth/tenants");
+const QString kDirectoryConnectPath = QStringLiteral("/v1/auth/tenants/t2/connect");
 
-QJsonObject entry(const QString &id, const QString &name, const QJsonValue &connected, const QJsonValue &canConnect)
+QJsonObject directoryEntry(const QString &id, const QString &name, const QJsonValue &connected, const QJsonValue &canConnect)
 {
     return QJsonObject{{"id", id}, {"name", name}, {"connected", connected}, {"canConnect", canConnect}};
 }
 
-QJsonArray twoEntries()
+QJsonArray directoryTwoEntries()
 {
-    return QJsonArray{entry("t2", "North Reading", false, true), entry("t3", "South Reading", true, true)};
+    return QJsonArray{directoryEntry("t2", "North Reading", false, true), directoryEntry("t3", "South Reading", true, true)};
 }
 
-QString newToken()
+QString directoryNewToken()
 {
     return mintJwt(QJsonObject{{"uid", "u2"}, {"tenantId", "t2"}, {"centreId", "c2"}, {"role", "guardian"}});
 }
 
-QJsonObject goodAnswer()
+QJsonObject directoryGoodAnswer()
 {
-    return QJsonObject{{"kestrovaJwt", newToken()}, {"userSlug", "u2"}, {"centreId", "c2"}, {"tenantId", "t2"}};
+    return QJsonObject{{"kestrovaJwt", directoryNewToken()}, {"userSlug", "u2"}, {"centreId", "c2"}, {"tenantId", "t2"}};
 }
 
 } // namespace
@@ -112,8 +112,8 @@ private Q_SLOTS:
     {
         m_config = std::make_unique<AppConfigOverride>(m_backend.baseUrl().toString());
         m_backend.reset();
-        m_backend.route("GET", kDirectory, FakeReply::json(twoEntries()));
-        m_backend.route("POST", kConnect, FakeReply::json(goodAnswer()));
+        m_backend.route("GET", kDirectoryPath, FakeReply::json(directoryTwoEntries()));
+        m_backend.route("POST", kDirectoryConnectPath, FakeReply::json(directoryGoodAnswer()));
         // The bootstrap after a connection is only seen arriving.
         m_backend.route("GET", kBootstrapPath, FakeReply::json(QJsonObject{}).heldUntilReleased());
         m_manager = signInFamilyTestSession(m_secure);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(screen->refreshButton()->isEnabled());
         QCOMPARE(screen->refreshButton()->toolTip(), QStringLiteral("Refresh"));
 
-        m_backend.overrideRoute("GET", kDirectory, FakeReply::json(QJsonObject{{"error", "down"}}, 503));
+        m_backend.overrideRoute("GET", kDirectoryPath, FakeReply::json(QJsonObject{{"error", "down"}}, 503));
         QSignalSpy settled(screen, &ParentTenantDirectoryScreen::loadSettled);
         QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
         QVERIFY(screen->isLoading());
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, connected);
         QFETCH(QJsonValue, canConnect);
-        m_backend.overrideRoute("GET", kDirectory, FakeReply::json(QJsonArray{entry("t2", "North", connected, canConnect)}));
+        m_backend.overrideRoute("GET", kDirectoryPath, FakeReply::json(QJsonArray{directoryEntry("t2", "North", connected, canConnect)}));
         ParentTenantDirectoryScreen *screen = openDirectory();
         QVERIFY(screen);
         ParentTenantDirectoryEntry *row = entryOf(screen, QStringLiteral("t2"));
@@ -198,7 +198,7 @@ private Q_SLOTS:
 
     void emptyDirectory()
     {
-        m_backend.overrideRoute("GET", kDirectory, FakeReply::json(QJsonArray{}));
+        m_backend.overrideRoute("GET", kDirectoryPath, FakeReply::json(QJsonArray{}));
         ParentTenantDirectoryScreen *screen = openDirectory();
         QVERIFY(screen);
         QCOMPARE(screen->findChild<QLabel *>("directory-empty")->text(), QStringLiteral("No Vuvivovo Dereds are available yet."));
@@ -212,11 +212,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sent");
 
-        QJsonObject noCredential = goodAnswer();
+        QJsonObject noCredential = directoryGoodAnswer();
         noCredential.remove("kestrovaJwt");
-        QJsonObject otherTenant = goodAnswer();
+        QJsonObject otherTenant = directoryGoodAnswer();
         otherTenant.insert("tenantId", "t9");
-        QTest::newRow("blank e-mail") << "  " << goodAnswer() << 200 << "Enter your email and password." << false;
+        QTest::newRow("blank e-mail") << "  " << directoryGoodAnswer() << 200 << "Enter your email and password." << false;
         QTest::newRow("no credential") << "mia@example.com" << noCredential << 200 << "Could not connect. Please try again."
                                        << true;
         QTest::newRow("another tenant") << "mia@example.com" << otherTenant << 200 << "Could not connect. Please try again."
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QJsonObject, answer);
         QFETCH(int, status);
-        m_backend.overrideRoute("POST", kConnect, FakeReply::json(answer, status));
+        m_backend.overrideRoute("POST", kDirectoryConnectPath, FakeReply::json(answer, status));
         ParentTenantDirectoryScreen *screen = openDirectory();
         QVERIFY(screen);
         ParentTenantConnectDialog *dialog = fillDialog(screen, email, QStringLiteral("pw"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         }
         QVERIFY(settled.count() == 1 || settled.wait(10000));
         QTEST(dialog->error(), "message");
-        QCOMPARE(m_backend.requestCount("POST", kConnect), sent ? 1 : 0);
+        QCOMPARE(m_backend.requestCount("POST", kDirectoryConnectPath), sent ? 1 : 0);
         QVERIFY(dialog->emailField()->isEnabled() && dialog->passwordField()->isEnabled());
         QVERIFY(dialog->isVisible());
         verifySignInUnchanged();
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
     void accountChangeWhileConnecting()
     {
-        m_backend.overrideRoute("POST", kConnect, FakeReply::json(goodAnswer()).heldUntilReleased());
+        m_backend.overrideRoute("POST", kDirectoryConnectPath, FakeReply::json(directoryGoodAnswer()).heldUntilReleased());
         ParentTenantDirectoryScreen *screen = openDirectory();
         QVERIFY(screen);
         ParentTenantConnectDialog *dialog = fillDialog(screen, QStringLiteral("mia@example.com"), QStringLiteral("pw"));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&] { return m_backend.requestCount("GET", kBootstrapPath) == 1; }, 10000));
         QCOMPARE(m_navigator->topPage(), m_home);
         QCOMPARE(restored, 0);
-        QCOMPARE(awaitTask(TokenStore().readToken()), std::optional<QString>(newToken()));
+        QCOMPARE(awaitTask(TokenStore().readToken()), std::optional<QString>(directoryNewToken()));
     }
 
     void leavingRestoresTheTenantContext()
@@ -342,8 +342,8 @@ private Q_SLOTS:
                 throw std::runtime_error("no opener");
             return false;
         });
-        m_backend.overrideRoute("GET", kDirectory,
-                                FakeReply::json(QJsonArray{entry("yarla-halvery", "Yarla Halvery", false, true)}));
+        m_backend.overrideRoute("GET", kDirectoryPath,
+                                FakeReply::json(QJsonArray{directoryEntry("yarla-halvery", "Yarla Halvery", false, true)}));
         ParentTenantDirectoryScreen *screen = openDirectory();
         QVERIFY(screen);
         auto *enrol = screen->findChild<QPushButton *>("directory-enrol");

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *symbol(const QString &name, int size, const QColor &colour, QWidget *parent)
+QLabel *startSheetSymbol(const QString &name, int size, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setFixedSize(size, size);
@@ -22,7 +22,7 @@ QLabel *symbol(const QString &name, int size, const QColor &colour, QWidget *par
     return label;
 }
 
-void setTextStyle(QLabel *label, int pixelSize, bool bold, const QColor &colour, qreal spacing = 0)
+void startSheetTextStyle(QLabel *label, int pixelSize, bool bold, const QColor &colour, qreal spacing = 0)
 {
     QFont font = label->font();
     font.setPixelSize(pixelSize);
@@ -35,8 +35,8 @@ void setTextStyle(QLabel *label, int pixelSize, bool bold, const QColor &colour,
     label->setPalette(palette);
 }
 
-const QColor kRocketAccent(0xFF, 0xB3, 0x47);
-const QColor kGlobeAccent(0x5E, 0xD6, 0xFF);
+const QColor kStartRocketAccent(0xFF, 0xB3, 0x47);
+const QColor kStartGlobeAccent(0x5E, 0xD6, 0xFF);
 } // namespace
 
 LaunchChoice::LaunchChoice(const QIcon &icon, const QColor &accent, std::function<void()> onTap, QWidget *parent)
@@ -60,15 +60,15 @@ LaunchChoice::LaunchChoice(const QIcon &icon, const QColor &accent, std::functio
     box->setPixmap(zoriTintedPixmap(icon, 26, accent, devicePixelRatioF()));
     top->addWidget(box);
     m_eyebrow = plainLabel(QString(), this);
-    setTextStyle(m_eyebrow, 12, true, accent, 1.4);
+    startSheetTextStyle(m_eyebrow, 12, true, accent, 1.4);
     top->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
-    top->addWidget(symbol(QStringLiteral("arrow_forward"), 22, accent, this));
+    top->addWidget(startSheetSymbol(QStringLiteral("arrow_forward"), 22, accent, this));
     column->addLayout(top);
     m_title = plainLabel(QString(), this);
-    setTextStyle(m_title, 21, true, theme.text);
+    startSheetTextStyle(m_title, 21, true, theme.text);
     column->addWidget(m_title);
     m_description = plainLabel(QString(), this);
-    setTextStyle(m_description, 15, false, theme.mutedText);
+    startSheetTextStyle(m_description, 15, false, theme.mutedText);
     column->addWidget(m_description);
     for (QLabel *label : findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -124,9 +124,9 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(symbol(QStringLiteral("sparkle"), 22, QColor(0xFF, 0xDF, 0x84), this));
+    top->addWidget(startSheetSymbol(QStringLiteral("sparkle"), 22, QColor(0xFF, 0xDF, 0x84), this));
     m_eyebrow = plainLabel(QString(), this, QStringLiteral("player-start-eyebrow"));
-    setTextStyle(m_eyebrow, 12, true, theme.accent, 1.6);
+    startSheetTextStyle(m_eyebrow, 12, true, theme.accent, 1.6);
     top->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
     m_close = new QPushButton(zoriIcon(QStringLiteral("close")), QString(), this);
     m_close->setObjectName(QStringLiteral("player-start-close"));
@@ -136,18 +136,18 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
     column->addLayout(top);
     column->addSpacing(8);
     m_heading = plainLabel(QString(), this, QStringLiteral("player-start-heading"));
-    setTextStyle(m_heading, 27, true, theme.text);
+    startSheetTextStyle(m_heading, 27, true, theme.text);
     column->addWidget(m_heading);
     column->addSpacing(6);
     m_line = plainLabel(QString(), this, QStringLiteral("player-start-line"));
-    setTextStyle(m_line, 15, false, theme.mutedText);
+    startSheetTextStyle(m_line, 15, false, theme.mutedText);
     column->addWidget(m_line);
     column->addSpacing(20);
-    m_create = new LaunchChoice(zoriIcon(QStringLiteral("rocket")), kRocketAccent, run(m_actions.createPlayer), this);
+    m_create = new LaunchChoice(zoriIcon(QStringLiteral("rocket")), kStartRocketAccent, run(m_actions.createPlayer), this);
     m_create->setObjectName(QStringLiteral("player-start-create"));
     column->addWidget(m_create);
     column->addSpacing(kChoiceGap);
-    m_connect = new LaunchChoice(zoriIcon(QStringLiteral("globe")), kGlobeAccent, run(m_actions.connectWorld), this);
+    m_connect = new LaunchChoice(zoriIcon(QStringLiteral("globe")), kStartGlobeAccent, run(m_actions.connectWorld), this);
     m_connect->setObjectName(QStringLiteral("player-start-connect"));
     column->addWidget(m_connect);
     connect(m_close, &QPushButton::clicked, this, run(m_actions.close));

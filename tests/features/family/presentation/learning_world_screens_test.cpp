@@ -21,7 +21,7 @@
 
 namespace {
 
-LearningWorld world(const QString &key, const QString &title, const QString &providerName = QString())
+LearningWorld screensWorld(const QString &key, const QString &title, const QString &providerName = QString())
 {
     LearningWorld result;
     result.key = key;
@@ -32,7 +32,7 @@ LearningWorld world(const QString &key, const QString &title, const QString &pro
     return result;
 }
 
-QStringList shownTexts(const QWidget *root)
+QStringList screensShownTexts(const QWidget *root)
 {
     QStringList texts;
     for (const QLabel *label : root->findChildren<QLabel *>())
@@ -66,9 +66,9 @@ private Q_SLOTS:
 
     void portalKeepsOneWorldPerKey()
     {
-        LearningWorld first = world(QStringLiteral("a"), QStringLiteral("First"));
-        LearningWorld second = world(QStringLiteral("b"), QStringLiteral("Second"));
-        LearningWorld again = world(QStringLiteral("a"), QStringLiteral("First, renamed"), QStringLiteral("First, renamed"));
+        LearningWorld first = screensWorld(QStringLiteral("a"), QStringLiteral("First"));
+        LearningWorld second = screensWorld(QStringLiteral("b"), QStringLiteral("Second"));
+        LearningWorld again = screensWorld(QStringLiteral("a"), QStringLiteral("First, renamed"), QStringLiteral("First, renamed"));
         again.needsAttention = true;
         auto *portal = new LearningWorldPortal({first, second, again}, {});
         showOver(portal);
@@ -98,11 +98,11 @@ private Q_SLOTS:
     void bubbleLineAndHeaderShowTheProviderOnce()
     {
         QFETCH(QString, providerName);
-        const LearningWorld shown = world(QStringLiteral("w"), QStringLiteral("Hill Centre"), providerName);
+        const LearningWorld shown = screensWorld(QStringLiteral("w"), QStringLiteral("Hill Centre"), providerName);
         QTEST(LearningWorldBubbles::bubbleLine(shown), "line");
         auto *screen = new LearningWorldScreen(shown);
         showOver(screen);
-        const QStringList texts = shownTexts(screen->findChild<QWidget *>("world-header"));
+        const QStringList texts = screensShownTexts(screen->findChild<QWidget *>("world-header"));
         QCOMPARE(texts.count(QStringLiteral("Hill Centre")), 1);
         QCOMPARE(texts.contains(QStringLiteral("North Reading")), providerName == QLatin1String("North Reading"));
     }
@@ -153,7 +153,7 @@ private Q_SLOTS:
 
     void markNamesItsCentreAlone()
     {
-        const LearningWorld plain = world(QStringLiteral("k"), QStringLiteral("  "));
+        const LearningWorld plain = screensWorld(QStringLiteral("k"), QStringLiteral("  "));
         WorldMark mark(plain, 72);
         QCOMPARE(mark.accessibleName(), QStringLiteral("Your centre"));
         QCOMPARE(WorldMark::identityOf(plain).centreName, QStringLiteral("  "));
@@ -162,7 +162,7 @@ private Q_SLOTS:
     void revisionChangeStopsTheWorld()
     {
         int ran = 0;
-        LearningWorld open = world(QStringLiteral("w"), QStringLiteral("Hill Centre"));
+        LearningWorld open = screensWorld(QStringLiteral("w"), QStringLiteral("Hill Centre"));
         open.actions.append(LearningWorldAction{QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("Shared"),
                                                 QIcon(), [&ran] { ++ran; }, {}});
         auto *screen = new LearningWorldScreen(open);
@@ -188,7 +188,7 @@ private Q_SLOTS:
             return shown;
         };
         QVERIFY(detail::spinUntil([screen] {
-            return shownTexts(screen).contains(QStringLiteral("Your account changed. Reopen your Vuvivovo Dered."));
+            return screensShownTexts(screen).contains(QStringLiteral("Your account changed. Reopen your Vuvivovo Dered."));
         }, 5000));
         QCOMPARE(shownCards(), 0);
         const int depth = m_navigator->depth();
@@ -208,13 +208,13 @@ private Q_SLOTS:
     void unavailableOnlyWithoutActionsAndLesson()
     {
         QFETCH(bool, lesson);
-        LearningWorld shown = world(QStringLiteral("w"), QStringLiteral("Hill Centre"));
+        LearningWorld shown = screensWorld(QStringLiteral("w"), QStringLiteral("Hill Centre"));
         shown.learnerName = QStringLiteral("Ama");
         if (lesson)
             shown.lessonPanel = [](QWidget *parent) { return new QLabel(QStringLiteral("Lesson card"), parent); };
         auto *screen = new LearningWorldScreen(shown);
         showOver(screen);
-        const QStringList texts = shownTexts(screen);
+        const QStringList texts = screensShownTexts(screen);
         QCOMPARE(texts.contains(QStringLiteral("Lesson card")), lesson);
         QTEST(texts.contains(QStringLiteral("No shared activities are available in this world yet.")), "unavailable");
         QVERIFY(texts.contains(QStringLiteral("Ama")));
