@@ -303,6 +303,9 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
         QCOMPARE(dialog->passwordField()->text(), QString());
+        // The editors outlive the closed dialog briefly, then go with it.
+        QSignalSpy released(dialog, &QObject::destroyed);
+        QVERIFY(released.wait(5000));
         QCOMPARE(m_backend.lastRequest().json().toObject(),
                  (QJsonObject{{"email", "mia@example.com"}, {"password", " "}, {"device_name", "kestrova-parent"}}));
         QVERIFY(detail::spinUntil([&] { return m_backend.requestCount("GET", kBootstrapPath) == 1; }, 10000));
