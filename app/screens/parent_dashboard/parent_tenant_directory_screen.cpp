@@ -1,6 +1,7 @@
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 
 #include "core/error_zone.h"
+#include "features/family/presentation/learning_world_screen.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
 #include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -444,11 +444,6 @@ void ParentTenantDirectoryScreen::rebuild()
         }
         column->addStretch(1);
     }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("directory-refresh"));
     m_refresh->setIcon(zoriIcon(QStringLiteral("refresh")));
@@ -456,7 +451,8 @@ void ParentTenantDirectoryScreen::rebuild()
     m_refresh->setAccessibleName(copy.text(QStringLiteral("refresh")));
     m_refresh->setEnabled(!m_loading);
     connect(m_refresh, &QToolButton::clicked, this, [this] { ErrorZone::launch(load(), this); });
-    m_shell = new KestrovaShell(copy.text(QStringLiteral("worlds")), QString(), scroll, {m_refresh}, this);
+    m_shell = new KestrovaShell(copy.text(QStringLiteral("worlds")), QString(), learningWorldScrollBody(content), {m_refresh},
+                                this);
     m_frame->addWidget(m_shell);
 }
 

@@ -29,6 +29,15 @@ QLabel *learningWorldMutedLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QWidget *learningWorldScrollBody(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
 LearningWorldScreen::LearningWorldScreen(LearningWorld world, QWidget *parent)
     : QWidget(parent)
     , m_world(std::move(world))
@@ -149,11 +158,7 @@ void LearningWorldScreen::rebuild()
         column->addStretch(1);
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    m_shell = new KestrovaShell(m_world.name, copy.text(QStringLiteral("worlds.provider")), scroll,
+    m_shell = new KestrovaShell(m_world.name, copy.text(QStringLiteral("worlds.provider")), learningWorldScrollBody(content),
                                 {new LearningWorldGuideButton(true)}, this);
     m_frame->addWidget(m_shell);
 }

@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 // A text in the family pages' muted colour.
 QLabel *learningWorldMutedLabel(const QString &text, QWidget *parent);
+// `content` in a frameless scroll area that follows its width.
+QWidget *learningWorldScrollBody(QWidget *content);
 
 // The page of one learning world: the header panel (mark, title, provider, avatar, learner, status),
 // the lesson card, the scope line and one card per action ("world-action-<key>"). Reads the session
