@@ -28,6 +28,9 @@ AppConfig::Values AppConfig::buildDefaults()
     values.lowPowerSetting = QStringLiteral(KESTROVA_LOW_POWER_UI);
     values.secureStorageService = QStringLiteral("Kestrova");
     values.enrolmentContactNumber = QStringLiteral(KESTROVA_ENROLMENT_CONTACT_NUMBER).trimmed();
+    values.enrolmentContactNumberLocal = QStringLiteral(KESTROVA_ENROLMENT_CONTACT_NUMBER_LOCAL).trimmed();
+    values.centreWebsiteHost = QStringLiteral(KESTROVA_CENTRE_WEBSITE_HOST).trimmed();
+    values.centreTagline = QStringLiteral(KESTROVA_CENTRE_TAGLINE).trimmed();
     values.firebaseAuthBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_AUTH_BASE));
     values.firebaseTokenBase = withoutTrailingSlash(QStringLiteral(KESTROVA_FIREBASE_TOKEN_BASE));
     values.firebaseWebApiKey = QStringLiteral(KESTROVA_FIREBASE_WEB_API_KEY).trimmed();
@@ -48,6 +51,13 @@ QString AppConfig::tenantApiBase() { return current().tenantApiBase; }
 QString AppConfig::lowPowerSetting() { return current().lowPowerSetting; }
 QString AppConfig::secureStorageService() { return current().secureStorageService; }
 QString AppConfig::enrolmentContactNumber() { return current().enrolmentContactNumber; }
+QString AppConfig::enrolmentContactNumberLocal()
+{
+    return current().enrolmentContactNumberLocal.isEmpty() ? current().enrolmentContactNumber
+                                                           : current().enrolmentContactNumberLocal;
+}
+QString AppConfig::centreWebsiteHost() { return current().centreWebsiteHost; }
+QString AppConfig::centreTagline() { return current().centreTagline; }
 QString AppConfig::firebaseAuthBase() { return current().firebaseAuthBase; }
 QString AppConfig::firebaseTokenBase() { return current().firebaseTokenBase; }
 QString AppConfig::firebaseWebApiKey() { return current().firebaseWebApiKey; }

@@ -22,8 +22,15 @@ public:
         QStringList retiredIdentityHosts;
         // Hosts an https identity override may name; empty: the built-in cloud host only.
         QStringList identityOverrideHosts;
-        // The franchise's WhatsApp enrolment number as parents dial it locally ("012 345 6789").
+        // The franchise's WhatsApp enrolment number in international form ("+27 12 345 6789"), for the
+        // chat link.
         QString enrolmentContactNumber;
+        // The same number as parents dial it locally ("012 345 6789"), for the texts; empty: the
+        // international form is shown.
+        QString enrolmentContactNumberLocal;
+        // The franchise centre's website host ("www.example.org") and its short tagline; empty: none.
+        QString centreWebsiteHost;
+        QString centreTagline;
         // Firebase Authentication's REST endpoints and the project's Web API key.
         QString firebaseAuthBase;
         QString firebaseTokenBase;
@@ -50,6 +57,10 @@ public:
     static QString secureStorageService();
     static QString firebaseConfigPath();
     static QString enrolmentContactNumber();
+    // The local form, else the international one.
+    static QString enrolmentContactNumberLocal();
+    static QString centreWebsiteHost();
+    static QString centreTagline();
     static QString firebaseAuthBase();
     static QString firebaseTokenBase();
     static QString firebaseWebApiKey();

@@ -74,6 +74,14 @@ QStringList keysOf(const QList<FamilyAttention> &items)
         keys.append(item.key);
     return keys;
 }
+LearningWorld homeWorld(const QString &name, const QString &status)
+{
+    LearningWorld result;
+    result.name = name;
+    result.status = status;
+    return result;
+}
+
 } // namespace
 
 class ParentFamilyHomeViewTest : public QObject
@@ -215,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->tabs(), (QStringList{"Home", "Players", "My Team", "You"}));
         QVERIFY(!showsText(QStringLiteral("Soon")));
 
-        inputs.learningWorlds = {LearningWorld{QStringLiteral("Centre"), QStringLiteral("Connected"), std::nullopt, {}}};
+        inputs.learningWorlds = {homeWorld(QStringLiteral("Centre"), QStringLiteral("Connected"))};
         m_home->setInputs(inputs);
         QCOMPARE(m_home->tabs(), (QStringList{"Home", "Calendar", "My Team", "You"}));
         QVERIFY(showsText(QStringLiteral("Soon")));
@@ -234,7 +242,7 @@ private Q_SLOTS:
     {
         ParentFamilyHomeInputs inputs;
         inputs.inboxLoaded = true;
-        inputs.learningWorlds = {LearningWorld{QStringLiteral("Centre"), QString(), std::nullopt, {}}};
+        inputs.learningWorlds = {homeWorld(QStringLiteral("Centre"), QString())};
         inputs.openSchedule = [] {};
         inputs.scheduleLoaded = true;
         for (int index = 0; index < 4; ++index)
@@ -408,7 +416,9 @@ private Q_SLOTS:
             QCOMPARE(sent.first().maxResponseBytes, std::optional<qint64>(LearningProviderMark::kMaxLogoBytes));
         }
         QTEST(mark.showsLogo(), "logo");
-        QCOMPARE(mark.text().isEmpty(), mark.showsLogo());
+        // The logo, or the school fallback: always a picture.
+        QVERIFY(!mark.pixmap().isNull());
+        QVERIFY(!mark.showsAppLogo());
         QCOMPARE(mark.objectName(), QStringLiteral("provider-logo-attention"));
         QVERIFY(mark.isLit());
     }

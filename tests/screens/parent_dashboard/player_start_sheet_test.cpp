@@ -5,6 +5,7 @@
 #include "features/family/presentation/player_start_sheet.h"
 #include "ui/kestrova_language_scope.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -38,6 +39,30 @@ private Q_SLOTS:
         QCOMPARE(runs, QStringList{ran});
     }
 
+    void sheetShowsTheTwoWays()
+    {
+        PlayerStartSheet sheet({});
+        sheet.resize(600, 700);
+        sheet.show();
+        QCOMPARE(sheet.findChild<QLabel *>("player-start-eyebrow")->text(), QStringLiteral("YOUR NEXT ADVENTURE"));
+        QCOMPARE(sheet.findChild<QLabel *>("player-start-heading")->text(), QStringLiteral("Ready for lift-off?"));
+        QCOMPARE(sheet.findChild<QLabel *>("player-start-line")->text(),
+                 QStringLiteral("A new player. A new world. Choose where your adventure begins."));
+        QCOMPARE(sheet.createButton()->description(),
+                 QStringLiteral("Create a fun player profile for arcade and word games. No evaluation needed."));
+        QCOMPARE(sheet.createButton()->eyebrow(), QStringLiteral("PLAY & EXPLORE"));
+        QCOMPARE(sheet.connectButton()->description(), QStringLiteral("Find your learning provider, or connect to another world."));
+        QCOMPARE(sheet.connectButton()->eyebrow(), QStringLiteral("LEARN & GROW"));
+        QCOMPARE(sheet.connectButton()->y() - sheet.createButton()->geometry().bottom() - 1, PlayerStartSheet::kChoiceGap);
+        // A tap on the tile's text still presses the tile.
+        int created = 0;
+        PlayerStartSheet tapped({[&created] { ++created; }, {}, {}});
+        tapped.show();
+        auto *title = tapped.createButton()->findChildren<QLabel *>().at(2);
+        QTest::mouseClick(tapped.createButton(), Qt::LeftButton, {}, title->geometry().center());
+        QCOMPARE(created, 1);
+    }
+
     void missingActionIsHarmless()
     {
         PlayerStartSheet sheet({});
@@ -56,14 +81,14 @@ private Q_SLOTS:
         scope.show();
         QTRY_COMPARE(sheet->createButton()->text(), QStringLiteral("Create a game player"));
         QCOMPARE(sheet->connectButton()->text(), QStringLiteral("Connect to a Vuvivovo Dered"));
-        QCOMPARE(sheet->closeButton()->text(), QStringLiteral("Close"));
+        QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
 
         KestrovaLanguageScope::select(content, QStringLiteral("af"));
         QTRY_COMPARE(sheet->createButton()->text(), QStringLiteral("Skep ’n speletjiespeler"));
         QCOMPARE(sheet->connectButton()->text(), QStringLiteral("Koppel aan ’n Leerwêreld"));
-        QCOMPARE(sheet->closeButton()->text(), QStringLiteral("Maak toe"));
+        QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Maak toe"));
         KestrovaLanguageScope::select(content, QStringLiteral("en"));
-        QTRY_COMPARE(sheet->closeButton()->text(), QStringLiteral("Close"));
+        QTRY_COMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
     }
 };
 

@@ -1,8 +1,19 @@
 #include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
 
 #include "core/app_config.h"
+#include "platform/routing/navigator.h"
+#include "ui/kestrova_copy.h"
 
+#include <QDesktopServices>
 #include <QUrlQuery>
+
+namespace {
+std::function<bool(const QUrl &)> &linkOpener()
+{
+    static std::function<bool(const QUrl &)> s_opener;
+    return s_opener;
+}
+} // namespace
 
 QUrl yarlaHalveryEnrolmentUri()
 {
@@ -21,4 +32,31 @@ QUrl yarlaHalveryEnrolmentUri()
     query.addQueryItem(QStringLiteral("text"), QStringLiteral("Help"));
     link.setQuery(query);
     return link;
+}
+
+bool openYarlaHalveryLink(const QUrl &link)
+{
+    if (link.isEmpty() || !link.isValid())
+        return false;
+    try {
+        const std::function<bool(const QUrl &)> opener = linkOpener();
+        return opener ? opener(link) : QDesktopServices::openUrl(link);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void setYarlaHalveryLinkOpener(std::function<bool(const QUrl &)> opener)
+{
+    linkOpener() = std::move(opener);
+}
+
+void openYarlaHalveryEnrolment(QWidget *context)
+{
+    if (openYarlaHalveryLink(yarlaHalveryEnrolmentUri()))
+        return;
+    if (!context || !Navigator::isMounted(context))
+        return;
+    if (Navigator *navigator = Navigator::of(context))
+        navigator->showSnackBar(KestrovaCopy::of(context).text(QStringLiteral("worlds.enrolFailed")));
 }

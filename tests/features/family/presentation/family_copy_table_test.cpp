@@ -230,9 +230,9 @@ private slots:
         QTest::newRow("choose provider") << "assessment.chooseProvider"
                                          << "Open this player’s connected Vuvivovo Dered to choose the correct centre."
                                          << "Maak hierdie speler se gekoppelde Leerwêreld oop om die regte sentrum te kies.";
-        QTest::newRow("world provider") << "worlds.provider" << "CONNECTED LEARNING PROVIDER" << "GEKOPPELDE LEERVERSKAFFER";
+        QTest::newRow("world provider") << "worlds.provider" << "CONNECTED LEARNING PROVIDER" << "GEKOPPELDE LEERINSTANSIE";
         QTest::newRow("world scope") << "worlds.scope" << "Lessons, schedules and reports stay with this learning provider."
-                                     << "Lesse, roosters en verslae bly by hierdie leerverskaffer.";
+                                     << "Lesse, roosters en verslae bly by hierdie leerinstansie.";
         QTest::newRow("world unavailable") << "worlds.unavailable" << "No shared activities are available in this world yet."
                                            << "Daar is nog geen gedeelde aktiwiteite in hierdie wêreld nie.";
         QTest::newRow("badge help") << "provider.badgeHelp"

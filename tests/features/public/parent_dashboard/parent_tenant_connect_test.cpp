@@ -25,29 +25,6 @@ namespace {
 
 const QString kConnect = QStringLiteral("/v1/auth/tenants/t2/connect");
 
-// The platform keychain, with one write made to fail.
-class FailingWriteBackend : public SecureStoreBackend
-{
-public:
-    explicit FailingWriteBackend(int failingWrite) : m_failingWrite(failingWrite) {}
-
-    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
-    {
-        return SecureStorage::defaultBackend()->read(service, key);
-    }
-    QCoro::Task<> write(QString service, QString key, QString value) override
-    {
-        if (++m_writes == m_failingWrite)
-            throw SecureStorageException(QStringLiteral("keychain refused the write"));
-        return SecureStorage::defaultBackend()->write(service, key, value);
-    }
-    QCoro::Task<> remove(QString service, QString key) override { return SecureStorage::defaultBackend()->remove(service, key); }
-
-private:
-    int m_failingWrite;
-    int m_writes = 0;
-};
-
 QString newToken()
 {
     return mintJwt(QJsonObject{{"uid", "u2"}, {"tenantId", "t2"}, {"centreId", "c2"}, {"role", "guardian"}});

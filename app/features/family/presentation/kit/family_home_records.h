@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
@@ -42,13 +43,25 @@ struct LearningWorldAction
     FamilyViewFactory avatar;
 };
 
-// A child's connected learning provider with its status and entries.
+// A learning provider as the family side shows it: the provider's world on the home, or one child's
+// world with the child's avatar, name and lesson card.
 struct LearningWorld
 {
+    // The world's title.
     QString name;
     QString status;
     std::optional<LearningProviderIdentity> provider;
     QList<LearningWorldAction> actions;
+    // Unique within one list of worlds.
+    QString key;
+    QString logoAddress;
+    FamilyViewFactory avatar;
+    FamilyViewFactory lessonPanel;
+    QString learnerName;
+    QIcon icon;
+    QColor accent = QColor(0x9B, 0xDC, 0xFF);
+    // Something new waits in this world.
+    bool needsAttention = false;
 };
 
 // One child on the parent's home: "student:<slug>" for a linked centre learner (the only kind with a
