@@ -326,7 +326,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!home->state().loading());
         auto *title = home->findChild<QLabel *>(QStringLiteral("playerHomeTitle"));
         auto *refresh = home->findChild<QPushButton *>(QStringLiteral("playerHomeRefresh"));
-        QVERIFY(refresh->isVisible());
+        // A loaded home shows the simple view; the fallback keeps its refresh ready.
+        QTRY_VERIFY(home->showsSimpleView());
+        QVERIFY(!refresh->isHidden());
         QVERIFY(refresh->isEnabled());
         QVERIFY(Navigator::blocksBack(home));
         QVERIFY(!navigator.maybePop());
@@ -334,6 +336,8 @@ private Q_SLOTS:
 
         SessionScopeChanges::sessionChanged(true);
         QCOMPARE(title->text(), QStringLiteral("Let’s connect again"));
+        QVERIFY(title->isVisible());
+        QVERIFY(!home->showsSimpleView());
         QVERIFY(!refresh->isVisible());
     }
 
