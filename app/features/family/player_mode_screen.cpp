@@ -12,6 +12,8 @@
 #include "features/family/family_records.h"
 #include "features/family/kid_launch_overlay.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/learning_assignment_controller.h"
+#include "features/family/learning/learning_assignments_panel.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/player_mode_screen_state.h"
 #include "features/family/presentation/family_engagement_screen.h"
@@ -632,12 +634,35 @@ void PlayerModeScreen::openMissionsPage()
                                        LearningProviderIdentity::fromPlayerHome(home.toVariantMap()));
     }
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    // The centre's assignments panel comes with the learning assignments; until then a centre
-    // learner sees the lesson card alone here.
-    if (!learningFromCentre(home))
+    QPointer<LearningAssignmentController> controller;
+    if (learningFromCentre(home)) {
+        controller = new LearningAssignmentController(m_state->api(), QStringLiteral("/learning/assignments-v1"));
+        const QPointer<PlayerModeScreen> self(this);
+        auto *panel = new LearningAssignmentsPanel(
+            playerIdOf(home), controller, [self, home, controller](const QJsonObject &launch) {
+                if (!self)
+                    return;
+                ErrorZone::launch([](QPointer<PlayerModeScreen> owner, QJsonObject shown, QJsonObject wanted,
+                                     QPointer<LearningAssignmentController> assignments) -> QCoro::Task<> {
+                    co_await owner->playAtLevel(shown, wanted.value(QStringLiteral("gameId")).toString(),
+                                                wanted.value(QStringLiteral("difficulty")).toInt(),
+                                                wanted.value(QStringLiteral("language")).toString(), true);
+                    if (owner && !owner->m_state->ended() && owner->m_state->home()
+                        && playerIdOf(*owner->m_state->home()) == playerIdOf(shown) && assignments)
+                        co_await assignments->load();
+                }(self, home, launch, controller), self);
+            });
+        controller->setParent(panel);
+        children << panel;
+        ErrorZone::launch(controller->load(), controller);
+    } else {
         children << new ZoriEmpty(copy.text(QStringLiteral("No centre missions yet")),
                                   copy.text(QStringLiteral("You can explore games while your grown-up connects a Vuvivovo Dered.")),
                                   zoriIcon(QStringLiteral("auto_awesome")));
+    }
+    auto *gap = new QWidget;
+    gap->setFixedHeight(20);
+    children << gap;
     std::function<void()> explore;
     if (capability(home, QStringLiteral("arcade")))
         explore = [this] { ErrorZone::launch(openArcade(QStringLiteral("games")), this); };
@@ -645,7 +670,18 @@ void PlayerModeScreen::openMissionsPage()
                             text("These are ideas to explore. You choose what to play.",
                                  "Hierdie is idees om te verken. Jy kies wat om te speel."),
                             QStringLiteral("compass"), explore);
-    ErrorZone::launch(kidPage(copy.text(QStringLiteral("My learning missions")), children), this);
+    ErrorZone::launch([](QPointer<PlayerModeScreen> owner, QString title, QList<QWidget *> content,
+                         QPointer<LearningAssignmentController> assignments) -> QCoro::Task<> {
+        try {
+            co_await owner->kidPage(title, content);
+        } catch (...) {
+            if (assignments)
+                assignments->dispose();
+            throw;
+        }
+        if (assignments)
+            assignments->dispose();
+    }(this, copy.text(QStringLiteral("My learning missions")), children, controller), this);
 }
 
 void PlayerModeScreen::openStuff()

@@ -202,6 +202,38 @@ private Q_SLOTS:
         QTRY_VERIFY(homeLoads() > loads);
     }
 
+    void anAssignedMissionPlaysAtItsLevel()
+    {
+        const QJsonObject item{{"id", "as-1"}, {"status", "assigned"}, {"title", "Count the comets"}, {"gameId", "meteor_maths"},
+                               {"difficulty", 3}, {"language", "af"}, {"targetRounds", 4}, {"completedRounds", 1}};
+        const QJsonObject done{{"id", "as-2"}, {"status", "completed"}, {"title", "Done already"}, {"gameId", "meteor_maths"},
+                               {"difficulty", 1}, {"language", "en"}, {"targetRounds", 1}, {"completedRounds", 1}};
+        m_fixture.service.failRoute(QStringLiteral("/player/learning/assignments-v1"),
+                                    FakeReply::json(QJsonObject{{"version", "learning-assignments-v1"},
+                                                                {"items", QJsonArray{item, done, 7}}}));
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("arcade")}));
+        QTRY_VERIFY(screen.showsSimpleView());
+        QTest::mouseClick(screen.currentView()->findChild<QAbstractButton *>(QStringLiteral("kidMissions")), Qt::LeftButton);
+        QTRY_COMPARE(m_fixture.navigator->topPage()->objectName(), QStringLiteral("kidPage"));
+        QWidget *page = m_fixture.navigator->topPage();
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("assignment-as-2")));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("assignment-as-2"))->findChild<QAbstractButton *>(QStringLiteral("assignmentPlay")));
+        auto *play = page->findChild<QWidget *>(QStringLiteral("assignment-as-1"))->findChild<QAbstractButton *>(QStringLiteral("assignmentPlay"));
+        QVERIFY(play);
+        const int reads = int(m_fixture.service.requests(QStringLiteral("/player/learning/assignments-v1")).size());
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTRY_VERIFY(openedArcade());
+        const ArcadePlatformInputs &inputs = openedArcade()->state().inputs();
+        QVERIFY(inputs.initialPractice.has_value());
+        QCOMPARE(inputs.initialPractice->caption(), QStringLiteral("Assigned by your Vuvivovo Dered"));
+        QCOMPARE(inputs.initialPractice->gameId(), QStringLiteral("meteor_maths"));
+        QCOMPARE(inputs.initialPractice->language(), QStringLiteral("af"));
+        QCOMPARE(inputs.initialPractice->step(), 3);
+        QVERIFY(m_fixture.navigator->pop());
+        // Back on the missions page the assignments are read again.
+        QTRY_VERIFY(int(m_fixture.service.requests(QStringLiteral("/player/learning/assignments-v1")).size()) > reads);
+    }
+
     void exitKidModeRunsTheReturn()
     {
         writeKidModeVault(m_fixture.secure);
