@@ -86,7 +86,7 @@ QCoro::Task<> ChildLessonLaunch::start()
         co_return;
     bool prepared = true;
     try {
-        co_await (prepareOverride() ? prepareOverride()(learner) : prepareRewardAccount(learner));
+        co_await prepare(learner);
     } catch (...) {
         prepared = false;
     }
@@ -146,6 +146,13 @@ QCoro::Task<> ChildLessonLaunch::prepareRewardAccount(QString learnerId)
     const RewardAccountSnapshot snapshot =
         RewardAccountSnapshot::fromJson(document, learnerId, credential->value(QStringLiteral("tenantId")).toString());
     co_await RewardAccountStore::instance().save(learnerId, *scope, snapshot);
+}
+
+QCoro::Task<> ChildLessonLaunch::prepare(QString learnerId)
+{
+    if (prepareOverride())
+        return prepareOverride()(std::move(learnerId));
+    return prepareRewardAccount(std::move(learnerId));
 }
 
 void ChildLessonLaunch::setPrepareForTesting(Prepare prepare)

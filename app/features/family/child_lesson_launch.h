@@ -45,6 +45,8 @@ public:
 
     // The rewards service read of the learner's account, verified and stored on the device.
     static QCoro::Task<> prepareRewardAccount(QString learnerId);
+    // prepareRewardAccount, or what a test set instead (the arcade's preparation uses it too).
+    static QCoro::Task<> prepare(QString learnerId);
     static void setPrepareForTesting(Prepare prepare);
 
 private:

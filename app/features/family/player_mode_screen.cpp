@@ -2,12 +2,14 @@
 
 #include "arcade/platform/arcade_platform_screen.h"
 #include "arcade/platform/launch/arcade_practice_launch.h"
+#include "arcade/platform/presentation/kid_game_library.h"
 #include "arcade/revez/revez_wallet.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "ui/kestrova_copy.h"
 #include "features/family/calendar/shared_calendar_store.h"
+#include "features/family/child_arcade_preparation.h"
 #include "features/family/child_lesson_launch.h"
 #include "features/family/family_records.h"
 #include "features/family/kid_launch_overlay.h"
@@ -462,6 +464,7 @@ QCoro::Task<> PlayerModeScreen::openArcade(QString initialTab, std::optional<QSt
         co_return;
     state.setBusy(true);
     const int generation = state.loadGeneration();
+    const int revision = SessionScopeChanges::revision();
     const QPointer<PlayerModeScreen> self(this);
     bool failed = false;
     try {
@@ -504,13 +507,29 @@ QCoro::Task<> PlayerModeScreen::openArcade(QString initialTab, std::optional<QSt
             co_return learning.value(QStringLiteral("activated")).toArray().contains(QJsonValue(id));
         };
         const auto opened = std::make_shared<QPointer<QWidget>>();
-        inputs.onExit = [opened] {
+        const auto closeRoute = [opened] {
             if (*opened)
                 if (Navigator *nav = Navigator::of(*opened))
                     nav->remove(*opened);
         };
+        inputs.onExit = closeRoute;
         Navigator &navigator = Navigator::require(this);
-        auto *arcadePage = new ArcadePlatformScreen(std::move(inputs));
+        QWidget *arcadePage = nullptr;
+        if (rewards) {
+            // The child's reward account is made present and current before a rewarded arcade.
+            arcadePage = new ChildArcadePreparation(
+                arcadeId.toString(), revision, [inputs] { return new ArcadePlatformScreen(inputs); },
+                [closeRoute] {
+                    ZoriShell::Options waiting;
+                    waiting.kidMode = true;
+                    waiting.onBack = closeRoute;
+                    return new ZoriShell(QStringLiteral("Play"),
+                                         new KidGameLibrary(std::nullopt, QStringLiteral("en"), {}, true), waiting);
+                },
+                closeRoute);
+        } else {
+            arcadePage = new ArcadePlatformScreen(std::move(inputs));
+        }
         *opened = arcadePage;
         ErrorZone::launch([](QPointer<PlayerModeScreen> home, Navigator *nav, QWidget *opened) -> QCoro::Task<> {
             co_await nav->push(opened, RouteSettings{PlayerModeScreen::kArcadeRoute, {}});

@@ -7,6 +7,7 @@
 #include "features/family/calendar/shared_calendar_store.h"
 #include "features/family/child_lesson_launch.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/zori/zori_shell.h"
 
 #include <QAbstractButton>
 
@@ -41,7 +42,10 @@ class PlayerModeLaunchesTest : public QObject
 
     ArcadePlatformScreen *openedArcade() const
     {
-        return qobject_cast<ArcadePlatformScreen *>(m_fixture.navigator->topPage());
+        QWidget *top = m_fixture.navigator->topPage();
+        if (auto *arcade = qobject_cast<ArcadePlatformScreen *>(top))
+            return arcade;
+        return top->findChild<ArcadePlatformScreen *>();
     }
 
 private Q_SLOTS:
@@ -181,6 +185,15 @@ private Q_SLOTS:
             intent.difficulty = QStringLiteral("2");
         }
         awaitTask(screen.openIntent(intent));
+        if (rewards) {
+            // The reward preparation comes first, with its waiting page "Play".
+            QTRY_COMPARE(m_fixture.navigator->topPage()->objectName(), QStringLiteral("ChildArcadePreparation"));
+            auto *waiting = m_fixture.navigator->topPage()->findChild<ZoriShell *>();
+            QVERIFY(waiting && waiting->title() == QStringLiteral("Play"));
+            QVERIFY(!m_fixture.navigator->topPage()->findChild<ArcadePlatformScreen *>());
+            m_prepared.complete();
+            QTRY_VERIFY(m_fixture.navigator->topPage()->findChild<ArcadePlatformScreen *>());
+        }
         QTRY_VERIFY(openedArcade());
         QCOMPARE(m_fixture.navigator->topSettings().name, QStringLiteral("/player/zoralune"));
         const ArcadePlatformInputs &inputs = openedArcade()->state().inputs();
