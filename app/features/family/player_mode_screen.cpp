@@ -337,19 +337,11 @@ QWidget *PlayerModeScreen::buildSimpleView()
         kid.onGames = [this] { ErrorZone::launch(openArcade(QStringLiteral("games")), this); };
     children << new KidHome(kid);
 
-    QPointer<PlayerModeScreen> self(this);
-    children << destination(QStringLiteral("kid-learning-galaxy"), text("My learning galaxy", "My leerstelsel"),
+    children << destination(QStringLiteral("kid-learning-galaxy"),
+                            FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
                             text("Tap a colour. Explore your games, rounds and discoveries.",
                                  "Tik ’n kleur. Verken jou speletjies, rondtes en ontdekkings."),
-                            QStringLiteral("insights"), [self] {
-                                if (!self || self->m_state->ended() || !self->m_state->home())
-                                    return;
-                                if (Navigator *navigator = Navigator::of(self))
-                                    ErrorZone::launch(navigator->push(new LearningHubScreen(self->m_state->api(),
-                                                                                            QStringLiteral("/learning"),
-                                                                                            QStringLiteral("insights"), false)),
-                                                      self);
-                            });
+                            QStringLiteral("insights"), [this, home] { openProgressPage(home); });
 
     ZoriShell::Options options;
     options.kidMode = true;
@@ -636,6 +628,32 @@ QCoro::Task<> PlayerModeScreen::kidPage(QString title, QList<QWidget *> children
     co_await navigator.push(shell);
 }
 
+void PlayerModeScreen::openProgressPage(const QJsonObject &home)
+{
+    // Only for the child still shown.
+    if (m_state->ended() || !m_state->home() || playerIdOf(home) != playerIdOf(*m_state->home()))
+        return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    const std::optional<FamilyPlayer> child = childOf(home);
+    LearningHubScreen::Child galaxy;
+    galaxy.playerId = playerIdOf(home);
+    galaxy.name = child ? child->displayName() : QString();
+    galaxy.galaxy = true;
+    const QPointer<PlayerModeScreen> self(this);
+    galaxy.onPlay = [self, home](const QJsonObject &launch) {
+        if (self)
+            ErrorZone::launch(self->playAtLevel(home, launch.value(QStringLiteral("gameId")).toString(),
+                                                launch.value(QStringLiteral("difficulty")).toInt(),
+                                                launch.value(QStringLiteral("language")).toString()),
+                              self);
+    };
+    ErrorZone::launch(navigator->push(new LearningHubScreen(m_state->api(), QStringLiteral("/learning"),
+                                                            QStringLiteral("insights"), std::move(galaxy))),
+                      this);
+}
+
 void PlayerModeScreen::openMissionsPage()
 {
     if (m_state->ended() || !m_state->home())
@@ -689,6 +707,10 @@ void PlayerModeScreen::openMissionsPage()
                             text("These are ideas to explore. You choose what to play.",
                                  "Hierdie is idees om te verken. Jy kies wat om te speel."),
                             QStringLiteral("compass"), explore);
+    children << destination(QStringLiteral("kidGalaxyCard"), copy.text(QStringLiteral("My learning galaxy")),
+                            text("See what you practised and choose your next step.",
+                                 "Sien wat jy geoefen het en kies jou volgende stap."),
+                            QStringLiteral("insights"), [this, home] { openProgressPage(home); });
     ErrorZone::launch([](QPointer<PlayerModeScreen> owner, QString title, QList<QWidget *> content,
                          QPointer<LearningAssignmentController> assignments) -> QCoro::Task<> {
         try {
@@ -767,10 +789,11 @@ void PlayerModeScreen::openMePage()
     const QJsonObject home = *m_state->home();
     const std::optional<FamilyPlayer> child = childOf(home);
     QList<QWidget *> children{new FamilyIdentity(child ? child->displayName() : QString(), {}, text("Your Zoralune", "Jou Zoralune")),
-                              destination(QStringLiteral("kidGalaxyCard"), text("My learning galaxy", "My leerstelsel"),
+                              destination(QStringLiteral("kidGalaxyCard"),
+                                          FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
                                           text("See what you practised and choose your next step.",
                                                "Sien wat jy geoefen het en kies jou volgende stap."),
-                                          QStringLiteral("insights"), {}),
+                                          QStringLiteral("insights"), [this, home] { openProgressPage(home); }),
                               destination(QStringLiteral("kidStuffCard"), text("My stuff", "My goed"),
                                           text("My discoveries & achievements", "My ontdekkings en prestasies"),
                                           QStringLiteral("backpack"), [this] { openStuff(); })};

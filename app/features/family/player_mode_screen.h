@@ -65,6 +65,7 @@ private:
     void notice(const QString &message);
     QString text(const char *english, const char *afrikaans) const;
     QCoro::Task<> kidPage(QString title, QList<QWidget *> children);
+    void openProgressPage(const QJsonObject &home);
     void openMissionsPage();
     void openStuff();
     void openFamily();

@@ -7,6 +7,7 @@
 #include "features/family/calendar/shared_calendar_store.h"
 #include "features/family/child_lesson_launch.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/learning_hub_screen.h"
 #include "features/family/zori/zori_shell.h"
 
 #include <QAbstractButton>
@@ -245,6 +246,23 @@ private Q_SLOTS:
         QVERIFY(m_fixture.navigator->pop());
         // Back on the missions page the assignments are read again.
         QTRY_VERIFY(int(m_fixture.service.requests(QStringLiteral("/player/learning/assignments-v1")).size()) > reads);
+    }
+
+    void theLearningGalaxyPlaysTheChildsChoice()
+    {
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("arcade")}));
+        QTRY_VERIFY(screen.showsSimpleView());
+        QTest::mouseClick(screen.currentView()->findChild<QAbstractButton *>(QStringLiteral("kid-learning-galaxy")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<LearningHubScreen *>(m_fixture.navigator->topPage()));
+        auto *hub = qobject_cast<LearningHubScreen *>(m_fixture.navigator->topPage());
+        QCOMPARE(hub->title(), QStringLiteral("My learning galaxy"));
+        QCOMPARE(hub->view(), QStringLiteral("insights"));
+        QCOMPARE(hub->learnerPath(), QStringLiteral("/learning"));
+        QVERIFY(hub->child() && hub->child()->playerId == QStringLiteral("p1") && hub->child()->name == QStringLiteral("Ama"));
+        hub->child()->onPlay(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}});
+        QTRY_VERIFY(openedArcade());
+        QCOMPARE(openedArcade()->state().inputs().initialPractice->caption(),
+                 QStringLiteral("Your practice choice · play at your own pace"));
     }
 
     void exitKidModeRunsTheReturn()
