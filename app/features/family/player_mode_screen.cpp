@@ -21,6 +21,7 @@
 #include "features/family/presentation/family_engagement_screen.h"
 #include "features/family/presentation/home_lesson_card.h"
 #include "features/family/presentation/kid_home.h"
+#include "features/family/presentation/learning_world_portal.h"
 #include "features/family/presentation/kid_stuff_screen.h"
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
@@ -804,6 +805,16 @@ void PlayerModeScreen::openMePage()
     ErrorZone::launch(kidPage(text("Me", "Ek"), children), this);
 }
 
+LearningWorld PlayerModeScreen::centreWorld(const QJsonObject &home) const
+{
+    const std::optional<FamilyPlayer> child = childOf(home);
+    LearningWorld world;
+    world.name = child ? child->displayName() : QString();
+    world.status = KestrovaCopy::of(this).text(QStringLiteral("provider.connected"));
+    world.provider = LearningProviderIdentity::fromPlayerHome(home.toVariantMap());
+    return world;
+}
+
 void PlayerModeScreen::openWorldsPage()
 {
     if (!m_state->home())
@@ -811,9 +822,7 @@ void PlayerModeScreen::openWorldsPage()
     const QJsonObject home = *m_state->home();
     QWidget *content = nullptr;
     if (learningFromCentre(home)) {
-        const std::optional<LearningProviderIdentity> identity = LearningProviderIdentity::fromPlayerHome(home.toVariantMap());
-        content = new ZoriEmpty(identity ? identity->displayName() : text("Your centre", "Jou sentrum"),
-                                KestrovaCopy::of(this).text(QStringLiteral("provider.connected")), zoriIcon(QStringLiteral("school")));
+        content = new LearningWorldBubbles({centreWorld(home)});
     } else if (capability(home, QStringLiteral("homeLessons"))) {
         content = destination(QStringLiteral("kidReadingLesson"), text("Your reading lesson", "Jou leesles"),
                               text("Ready to open", "Gereed om oop te maak"), QStringLiteral("globe"),

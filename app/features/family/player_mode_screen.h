@@ -2,6 +2,7 @@
 
 #include "arcade/platform/launch/arcade_practice_launch.h"
 #include "features/family/child_learning_intent.h"
+#include "features/family/presentation/kit/family_home_records.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -72,6 +73,8 @@ private:
     void openRewardsPage();
     void openMePage();
     void openWorldsPage();
+    // The centre's learning world of a centre learner's home.
+    LearningWorld centreWorld(const QJsonObject &home) const;
 
     PlayerModeScreenState *m_state;
     QStackedWidget *m_views;

@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include "features/family/presentation/home_lesson_card.h"
+#include "features/family/presentation/learning_world_portal.h"
 #include "features/family/shared_phone_boundary.h"
 
 #include <QAbstractButton>
@@ -75,8 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<bool>("centre");
         QTest::addColumn<QString>("worlds");
-        QTest::newRow("everything") << QStringList{"homeLessons", "arcade"} << true << "Your centre";
-        QTest::newRow("no lessons, centre") << QStringList{"arcade"} << true << "Your centre";
+        QTest::newRow("everything") << QStringList{"homeLessons", "arcade"} << true << "bubbles";
+        QTest::newRow("no lessons, centre") << QStringList{"arcade"} << true << "bubbles";
         QTest::newRow("lessons, personal") << QStringList{"homeLessons"} << false << "kidReadingLesson";
         QTest::newRow("nothing, personal") << QStringList{} << false << "No Vuvivovo Dered connected";
     }
@@ -107,7 +108,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(viewsButton(view, QStringLiteral("kidWorlds")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
-        if (worlds == QLatin1String("kidReadingLesson"))
+        if (worlds == QLatin1String("bubbles"))
+            QVERIFY(topPage()->findChild<LearningWorldBubbles *>());
+        else if (worlds == QLatin1String("kidReadingLesson"))
             QVERIFY(viewsButton(topPage(), worlds));
         else
             QVERIFY(viewsShowsLabel(topPage(), worlds));
