@@ -25,6 +25,21 @@
 
 #include <memory>
 
+// A home lesson completion as the lesson player leaves it in the outbox of the current scope.
+inline void queueHomeLessonCompletion(const DatabaseFixture &database, const QString &assignmentId, const QString &status)
+{
+    const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
+    QVERIFY(scope.has_value());
+    const QJsonObject payload{{QStringLiteral("assignmentId"), assignmentId},
+                              {QStringLiteral("result"), QJsonObject{{QStringLiteral("target"), QStringLiteral("home")}}},
+                              {QStringLiteral("_syncScope"), *scope}};
+    SideConnection side(database.databasePath());
+    QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                     "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'CATCHUP_COMPLETE', ?, ?, 1, 1, 0)"),
+                      {QStringLiteral("row-") + assignmentId, assignmentId,
+                       QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), status}));
+}
+
 // A child device signed in with the player credential of "p1", its home served by the fake family
 // service, and the child's home open on a navigator.
 class PlayerHomeFixture

@@ -23,19 +23,9 @@ class PlayerModeLaunchesTest : public QObject
     PlayerHomeFixture m_fixture;
     SharedResult<void> m_prepared;
 
-    // A home lesson completion as the lesson player leaves it in the outbox of this scope.
     void queueCompletion(const QString &assignmentId, const QString &status)
     {
-        const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
-        QVERIFY(scope.has_value());
-        const QJsonObject payload{{QStringLiteral("assignmentId"), assignmentId},
-                                  {QStringLiteral("result"), QJsonObject{{QStringLiteral("target"), QStringLiteral("home")}}},
-                                  {QStringLiteral("_syncScope"), *scope}};
-        SideConnection side(m_fixture.database->databasePath());
-        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
-                                         "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'CATCHUP_COMPLETE', ?, ?, 1, 1, 0)"),
-                          {QStringLiteral("row-") + assignmentId, assignmentId,
-                           QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), status}));
+        queueHomeLessonCompletion(*m_fixture.database, assignmentId, status);
     }
 
     int lessonStarts() const { return int(m_fixture.service.requests(QStringLiteral("/player/lesson/start")).size()); }

@@ -3,6 +3,7 @@
 #include "database_fixture.h"
 #include "fake_family_service.h"
 #include "manual_clock.h"
+#include "player_home_fixture.h"
 #include "test_environment.h"
 
 #include "auth/token_store.h"
@@ -75,19 +76,9 @@ class PlayerModeStateTest : public QObject
         m_service.failRoute(QStringLiteral("/player/home"), std::move(FakeReply::json(home).after(wait)));
     }
 
-    // A home lesson completion as the lesson player leaves it in the outbox of this scope.
     void queueCompletion(const QString &assignmentId, const QString &status)
     {
-        const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
-        QVERIFY(scope.has_value());
-        const QJsonObject payload{{QStringLiteral("assignmentId"), assignmentId},
-                                  {QStringLiteral("result"), QJsonObject{{QStringLiteral("target"), QStringLiteral("home")}}},
-                                  {QStringLiteral("_syncScope"), *scope}};
-        SideConnection side(m_database->databasePath());
-        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
-                                         "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'CATCHUP_COMPLETE', ?, ?, 1, 1, 0)"),
-                          {QStringLiteral("row-") + assignmentId, assignmentId,
-                           QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), status}));
+        queueHomeLessonCompletion(*m_database, assignmentId, status);
     }
 
     static QJsonObject homeWithLesson(const QString &assignmentId)
