@@ -3,12 +3,14 @@
 #include "test_environment.h"
 
 #include "features/family/presentation/home_lesson_card.h"
+#include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/shared_phone_boundary.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 QAbstractButton *viewsButton(QWidget *root, const QString &name)
@@ -163,6 +165,41 @@ private Q_SLOTS:
             QTRY_COMPARE(ErrorZone::running(), 0);
             frame.reset();
         }
+    }
+
+    void kidHomeOnAShortWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("missions");
+        QTest::addColumn<bool>("walletLast");
+        QTest::newRow("tall") << 900 << "Find your next activity" << "Missions" << false;
+        QTest::newRow("short") << 600 << "Find your next activity" << "Things to do" << true;
+        QTest::newRow("short, ready") << 600 << "Your lesson is ready" << "Missions" << true;
+    }
+    void kidHomeOnAShortWindow()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, prompt);
+        QFETCH(QString, missions);
+        QFETCH(bool, walletLast);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        KidHomeInputs inputs;
+        inputs.name = QStringLiteral("Ama");
+        inputs.prompt = prompt;
+        inputs.balanceText = QStringLiteral("1.5");
+        inputs.onMissions = [] {};
+        auto *home = new KidHome(inputs);
+        layout->addWidget(home);
+        window.resize(480, height);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(qobject_cast<QAbstractButton *>(viewsButton(home, QStringLiteral("kidMissions")))->text(), missions);
+        auto *column = qobject_cast<QVBoxLayout *>(home->layout());
+        auto *wallet = home->findChild<QLabel *>(QStringLiteral("kidWallet"));
+        QCOMPARE(wallet->text(), QStringLiteral("1.5 Revez"));
+        QCOMPARE(column->indexOf(wallet) == column->count() - 1, walletLast);
     }
 
     void offlineRewardsAreLastConfirmed()

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inputs(std::move(inputs))
@@ -55,9 +56,9 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
     prompt->setObjectName(QStringLiteral("kidPrompt"));
     prompt->setTextFormat(Qt::PlainText);
     prompt->setWordWrap(true);
-    const bool shortWindow = window() && window()->height() > 0 && window()->height() < kShortHeight;
-    if (!shortWindow)
-        column->addWidget(wallet);
+    m_column = column;
+    m_wallet = wallet;
+    column->addWidget(wallet);
     column->addWidget(prompt);
 
     auto *grid = new QGridLayout;
@@ -72,10 +73,10 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
         grid->addWidget(button, index / 2, index % 2);
         ++index;
     };
-    const int height = window() ? window()->height() : 0;
     bubble(QStringLiteral("kidGames"), text("Play", "Speel"), QStringLiteral("game_controller"), m_inputs.onGames);
-    bubble(QStringLiteral("kidMissions"), missionsLabel(m_inputs.prompt, height, afrikaans), QStringLiteral("rocket_launch"),
+    bubble(QStringLiteral("kidMissions"), missionsLabel(m_inputs.prompt, 0, afrikaans), QStringLiteral("rocket_launch"),
            m_inputs.onMissions);
+    m_missions = findChild<QPushButton *>(QStringLiteral("kidMissions"));
     bubble(QStringLiteral("kidRewards"), text("Revez & XP discoveries", "Revez- en XP-ontdekkings").replace(QLatin1Char('&'), QStringLiteral("&&")),
            QStringLiteral("star"), m_inputs.onRewards);
     if (m_inputs.onCalendar)
@@ -83,8 +84,22 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
     else
         bubble(QStringLiteral("kidWorlds"), text("Vuvivovo Dereds", "Vuvivovo Dereds"), QStringLiteral("globe"), m_inputs.onWorlds);
     column->addLayout(grid);
+    m_afrikaans = afrikaans;
+}
+
+void KidHome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // On a short window the wallet moves last and the missions bubble says what to do.
+    const int height = window()->height();
+    const bool shortWindow = height > 0 && height < kShortHeight;
+    m_column->removeWidget(m_wallet);
     if (shortWindow)
-        column->addWidget(wallet);
+        m_column->addWidget(m_wallet);
+    else
+        m_column->insertWidget(m_column->indexOf(findChild<QLabel *>(QStringLiteral("kidPrompt"))), m_wallet);
+    if (m_missions)
+        m_missions->setText(missionsLabel(m_inputs.prompt, height, m_afrikaans));
 }
 
 QString KidHome::missionsLabel(const QString &prompt, int height, bool afrikaans)

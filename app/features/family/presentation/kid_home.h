@@ -6,6 +6,10 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
 // What the kid home block shows and the ways on it offers; an absent action hides its control.
 struct KidHomeInputs
 {
@@ -39,6 +43,13 @@ public:
     // The missions bubble's text for a window `height` high.
     static QString missionsLabel(const QString &prompt, int height, bool afrikaans = false);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     KidHomeInputs m_inputs;
+    QVBoxLayout *m_column = nullptr;
+    QLabel *m_wallet = nullptr;
+    QPushButton *m_missions = nullptr;
+    bool m_afrikaans = false;
 };
