@@ -36,6 +36,7 @@
 #include "ui/app_nav.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -229,8 +230,28 @@ void PlayerModeScreen::scheduleRebuild()
     });
 }
 
+QByteArray PlayerModeScreen::simpleViewKey() const
+{
+    const PlayerModeScreenState &state = *m_state;
+    QJsonObject key{{QStringLiteral("home"), state.home() ? *state.home() : QJsonObject()},
+                    {QStringLiteral("offline"), state.offline()},
+                    {QStringLiteral("busy"), state.busy()},
+                    {QStringLiteral("loading"), state.loading()},
+                    {QStringLiteral("exiting"), state.exitingKidMode()},
+                    {QStringLiteral("locked"), state.kidModeLocked()},
+                    {QStringLiteral("bar"), returnControlShown()}};
+    return QJsonDocument(key).toJson(QJsonDocument::Compact);
+}
+
 void PlayerModeScreen::rebuildSimpleView()
 {
+    // A quiet reload with nothing new keeps the view as it is (and where it was scrolled).
+    const QByteArray key = simpleViewKey();
+    if (m_simple && key == m_simpleKey) {
+        m_views->setCurrentWidget(m_simple);
+        return;
+    }
+    m_simpleKey = key;
     QWidget *view = buildSimpleView();
     m_views->addWidget(view);
     m_views->setCurrentWidget(view);

@@ -4,6 +4,7 @@
 #include "features/family/child_learning_intent.h"
 #include "features/family/presentation/kit/family_home_records.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +60,7 @@ private:
     void render();
     void scheduleRebuild();
     void rebuildSimpleView();
+    QByteArray simpleViewKey() const;
     QWidget *buildSimpleView();
     void updateFallback();
     bool returnControlShown() const;
@@ -82,6 +84,7 @@ private:
     QPointer<QWidget> m_simple;
     QPointer<SharedPhoneReturnScope> m_scope;
     bool m_rebuildQueued = false;
+    QByteArray m_simpleKey;
     QProgressBar *m_progress;
     QLabel *m_icon;
     QLabel *m_title;

@@ -69,6 +69,15 @@ private Q_SLOTS:
             // The family hub comes later: a "zori" home shows the simple view too.
             QTRY_VERIFY(screen.showsSimpleView());
             QCOMPARE(screen.currentView()->objectName(), QStringLiteral("playerHomeSimpleView"));
+            // A quiet reload bringing nothing new keeps the same view.
+            const QPointer<QWidget> shown = screen.currentView();
+            const int tick = screen.state().refreshTick().value();
+            awaitTask(screen.state().refreshLesson());
+            QTRY_VERIFY(screen.state().refreshTick().value() > tick);
+            // Let the rebuild the reload queued run.
+            QCoreApplication::processEvents();
+            QVERIFY(screen.showsSimpleView());
+            QCOMPARE(screen.currentView(), shown.data());
         }
         QVERIFY(Navigator::blocksBack(&screen));
     }
