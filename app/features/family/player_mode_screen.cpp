@@ -23,6 +23,7 @@
 #include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/presentation/kid_stuff_screen.h"
+#include "features/family/presentation/kit/family_look.h"
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/shared_phone_boundary.h"
@@ -774,6 +775,7 @@ void PlayerModeScreen::openFamily()
         return;
     auto *page = new FamilyEngagementScreen(home.value(QStringLiteral("familyId")).toString(), playerIdOf(home),
                                             child ? child->displayName() : QString(), true);
+    FamilyLook::applyTo(page);
     const QPointer<PlayerModeScreen> self(this);
     ErrorZone::launch([](QPointer<PlayerModeScreen> owner, Navigator *nav, QWidget *opened) -> QCoro::Task<> {
         co_await nav->push(opened);
