@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "kid_mode_vault.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"
@@ -188,16 +189,16 @@ private Q_SLOTS:
         QVERIFY(!boundary.overlayShown());
         SessionScopeChanges::setProtectedReturnPending(false);
 
-        Preferences::instance().setBool(SharedPhoneVault::kLockedKey, true);
+        writeKidModeVault(m_secure);
         SessionScopeChanges::beginCredentialChange();
         SessionScopeChanges::endCredentialChange({.signedIn = true});
-        QVERIFY(boundary.barShown());
+        QTRY_VERIFY(boundary.barShown());
         QVERIFY(showsText(&boundary, QStringLiteral("Kid Mode")));
         QVERIFY(!boundary.overlayShown());
         QVERIFY(!button(&boundary, QStringLiteral("Sign in again")));
 
         SessionScopeChanges::setProtectedReturnPending(true);
-        QVERIFY(boundary.overlayShown());
+        QTRY_VERIFY(boundary.overlayShown());
         QVERIFY(showsText(&boundary, QStringLiteral("Finish returning to Parent Mode")));
         QWidget *overlay = boundary.findChild<QWidget *>(QStringLiteral("protectedReturnOverlay"));
         QVERIFY(overlay && overlay->geometry().contains(navigator->geometry()));
@@ -214,17 +215,18 @@ private Q_SLOTS:
         QVERIFY(SessionScopeChanges::signedOut());
 
         awaitTask(SharedPhoneVault().clear());
-        QVERIFY(!boundary.barShown() && !boundary.overlayShown());
+        QTRY_VERIFY(!boundary.barShown() && !boundary.overlayShown());
     }
 
     void boundaryWithoutNavigator()
     {
         NavigatorKey key(QStringLiteral("none"));
-        Preferences::instance().setBool(SharedPhoneVault::kLockedKey, true);
+        writeKidModeVault(m_secure);
         SharedPhoneBoundary boundary(key, nullptr);
         boundary.show();
-        QVERIFY(boundary.barShown());
+        QTRY_VERIFY(boundary.barShown());
         SessionScopeChanges::setProtectedReturnPending(true);
+        QTRY_VERIFY(boundary.overlayShown());
         QPushButton *signInAgain = button(&boundary, QStringLiteral("Sign in again"));
         QVERIFY(signInAgain);
         QTest::mouseClick(signInAgain, Qt::LeftButton);

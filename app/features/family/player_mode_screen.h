@@ -1,8 +1,15 @@
 #pragma once
 
+#include "arcade/platform/launch/arcade_practice_launch.h"
 #include "features/family/child_learning_intent.h"
+#include "features/family/presentation/kit/family_home_records.h"
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -10,29 +17,79 @@ class PlayerModeScreenState;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
+class SharedPhoneReturnScope;
 
-// The child's home on a paired device or in Kid Mode. Every variant refuses the back move.
+// The child's home on a paired device or in Kid Mode: the simple view (or, later, the family hub)
+// once a home is shown, else the fallback view. Every variant refuses the back move.
 class PlayerModeScreen : public QWidget
 {
     Q_OBJECT
 public:
+    static const QString kLessonRoute;
+    static const QString kArcadeRoute;
+
     explicit PlayerModeScreen(std::optional<ChildLearningIntent> intent = std::nullopt, QWidget *parent = nullptr);
     explicit PlayerModeScreen(QWidget *parent) : PlayerModeScreen(std::nullopt, parent) {}
     ~PlayerModeScreen() override;
 
     PlayerModeScreenState &state() const { return *m_state; }
+    // The view on show: the fallback frame or the simple view.
+    QWidget *currentView() const;
+    bool showsSimpleView() const;
+
+    // A flag of the home's "capabilities": on only for exactly true.
+    static bool capability(const QJsonObject &home, const QString &flag);
+    // "sourceKind" "student" with a centre.
+    static bool learningFromCentre(const QJsonObject &home);
+
+    // The launches (public for the hub variant to come).
+    QCoro::Task<> openLesson(std::optional<QString> assignmentId = std::nullopt);
+    QCoro::Task<> openArcade(QString initialTab = QStringLiteral("games"), std::optional<QString> packId = std::nullopt,
+                             std::optional<QString> checkId = std::nullopt,
+                             std::optional<ArcadePracticeLaunch> practice = std::nullopt);
+    QCoro::Task<> playAtLevel(QJsonObject home, QString gameId, int difficulty, QString language, bool assigned = false);
+    QCoro::Task<> openIntent(ChildLearningIntent intent);
+    QCoro::Task<> exitKidMode();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
+    void scheduleRebuild();
+    void rebuildSimpleView();
+    QByteArray simpleViewKey() const;
+    QWidget *buildSimpleView();
+    void updateFallback();
+    bool returnControlShown() const;
     void signOutOfDevice();
+    void notice(const QString &message);
     QString text(const char *english, const char *afrikaans) const;
+    QCoro::Task<> kidPage(QString title, QList<QWidget *> children);
+    void openProgressPage(const QJsonObject &home);
+    void openMissionsPage();
+    void openStuff();
+    void openFamily();
+    void openRewardsPage();
+    void openMePage();
+    void openWorldsPage();
+    // The centre's learning world of a centre learner's home.
+    LearningWorld centreWorld(const QJsonObject &home) const;
 
     PlayerModeScreenState *m_state;
+    QStackedWidget *m_views;
+    QWidget *m_fallback;
+    QPointer<QWidget> m_simple;
+    QPointer<SharedPhoneReturnScope> m_scope;
+    bool m_rebuildQueued = false;
+    QByteArray m_simpleKey;
     QProgressBar *m_progress;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_body;
     QPushButton *m_refresh;
+    QPushButton *m_exit;
     QToolButton *m_help;
 };

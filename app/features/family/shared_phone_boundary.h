@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 class NavigatorKey;
+class QLabel;
+class QPushButton;
 
 // Tells the pages under a SharedPhoneBoundary whether its Kid Mode bar shows, so that no page
 // shows a second Parent Mode control.
@@ -37,14 +40,26 @@ public:
     // `navigator` may be null (an empty box takes its place).
     SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *navigator, QWidget *parent = nullptr);
 
+    ~SharedPhoneBoundary() override;
+
     bool barShown() const;
     bool overlayShown() const;
+    bool active() const { return m_active; }
+    bool requiresPin() const { return m_requiresPin; }
+    bool returning() const { return m_returning; }
+    bool returnPending() const { return m_returnPending; }
+    // Counts refreshes; only the latest one is applied.
+    int generation() const { return m_generation; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    QCoro::Task<> readState(int generation);
+    void apply();
+    void parentMode();
+    QCoro::Task<> returnToParent();
     void signInAgain();
     QCoro::Task<> signInAgainAfterCleanup(NavigatorKey *navigatorKey);
     void placeOverlay();
@@ -52,6 +67,14 @@ private:
     NavigatorKey *m_navigatorKey;
     SharedPhoneReturnScope *m_returnScope;
     QWidget *m_bar = nullptr;
+    QLabel *m_barProtection = nullptr;
+    QPushButton *m_parentMode = nullptr;
     QWidget *m_page = nullptr;
     QWidget *m_overlay = nullptr;
+    bool m_active = false;
+    bool m_requiresPin = true;
+    bool m_returning = false;
+    bool m_returnPending = false;
+    int m_generation = 0;
+    QStringList m_protectionTexts;
 };

@@ -1,4 +1,7 @@
+#include "kid_mode_vault.h"
 #include "test_environment.h"
+
+#include "core/error_zone.h"
 
 #include "features/family/player_reconnect_screen.h"
 #include "features/family/session_scoped_content.h"
@@ -113,17 +116,17 @@ private Q_SLOTS:
     {
         QWidget outside;
         QVERIFY(!SharedPhoneReturnScope::visibleOf(&outside));
-        Preferences::instance().setBool(SharedPhoneVault::kLockedKey, true);
+        writeKidModeVault();
         NavigatorKey key(QStringLiteral("test"));
         auto *page = new QWidget;
         auto *holder = new QWidget;
         (new QVBoxLayout(holder))->addWidget(page);
         SharedPhoneBoundary boundary(key, holder);
-        QVERIFY(SharedPhoneReturnScope::visibleOf(page));
+        QTRY_VERIFY(SharedPhoneReturnScope::visibleOf(page));
         QSignalSpy changed(SharedPhoneReturnScope::of(page), &SharedPhoneReturnScope::visibleChanged);
-        Preferences::instance().remove(SharedPhoneVault::kLockedKey);
-        Q_EMIT SharedPhoneVault::changes().changed();
-        QVERIFY(!SharedPhoneReturnScope::visibleOf(page));
+        awaitTask(SharedPhoneVault().clear());
+        QTRY_VERIFY(!SharedPhoneReturnScope::visibleOf(page));
+        QTRY_COMPARE(ErrorZone::running(), 0);
         QCOMPARE(changed.count(), 1);
     }
 

@@ -3,6 +3,7 @@
 #include "database_fixture.h"
 #include "fake_family_service.h"
 #include "manual_clock.h"
+#include "player_home_fixture.h"
 #include "test_environment.h"
 
 #include "auth/token_store.h"
@@ -75,19 +76,9 @@ class PlayerModeStateTest : public QObject
         m_service.failRoute(QStringLiteral("/player/home"), std::move(FakeReply::json(home).after(wait)));
     }
 
-    // A home lesson completion as the lesson player leaves it in the outbox of this scope.
     void queueCompletion(const QString &assignmentId, const QString &status)
     {
-        const std::optional<QString> scope = awaitTask(resolveCurrentSyncScope());
-        QVERIFY(scope.has_value());
-        const QJsonObject payload{{QStringLiteral("assignmentId"), assignmentId},
-                                  {QStringLiteral("result"), QJsonObject{{QStringLiteral("target"), QStringLiteral("home")}}},
-                                  {QStringLiteral("_syncScope"), *scope}};
-        SideConnection side(m_database->databasePath());
-        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
-                                         "created_at, updated_at, attempts) VALUES (?, 'student', ?, 'CATCHUP_COMPLETE', ?, ?, 1, 1, 0)"),
-                          {QStringLiteral("row-") + assignmentId, assignmentId,
-                           QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), status}));
+        queueHomeLessonCompletion(*m_database, assignmentId, status);
     }
 
     static QJsonObject homeWithLesson(const QString &assignmentId)
@@ -326,7 +317,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!home->state().loading());
         auto *title = home->findChild<QLabel *>(QStringLiteral("playerHomeTitle"));
         auto *refresh = home->findChild<QPushButton *>(QStringLiteral("playerHomeRefresh"));
-        QVERIFY(refresh->isVisible());
+        // A loaded home shows the simple view; the fallback keeps its refresh ready.
+        QTRY_VERIFY(home->showsSimpleView());
+        QVERIFY(!refresh->isHidden());
         QVERIFY(refresh->isEnabled());
         QVERIFY(Navigator::blocksBack(home));
         QVERIFY(!navigator.maybePop());
@@ -334,6 +327,8 @@ private Q_SLOTS:
 
         SessionScopeChanges::sessionChanged(true);
         QCOMPARE(title->text(), QStringLiteral("Let’s connect again"));
+        QVERIFY(title->isVisible());
+        QVERIFY(!home->showsSimpleView());
         QVERIFY(!refresh->isVisible());
     }
 

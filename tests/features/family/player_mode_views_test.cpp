@@ -1,0 +1,243 @@
+#include "kid_mode_vault.h"
+#include "player_home_fixture.h"
+#include "test_environment.h"
+
+#include "features/family/presentation/home_lesson_card.h"
+#include "features/family/presentation/kid_home.h"
+#include "features/family/presentation/learning_world_portal.h"
+#include "features/family/shared_phone_boundary.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QAbstractButton *viewsButton(QWidget *root, const QString &name)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>(name)) {
+        if (button->isVisibleTo(root))
+            return button;
+    }
+    return nullptr;
+}
+
+bool viewsShowsLabel(QWidget *root, const QString &text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class PlayerModeViewsTest : public QObject
+{
+    Q_OBJECT
+
+    PlayerHomeFixture m_fixture;
+
+    QWidget *topPage() const { return m_fixture.navigator->topPage(); }
+
+private Q_SLOTS:
+    void init() { m_fixture.start(); }
+    void cleanup() { m_fixture.stop(); }
+
+    void theViewFollowsTheHome_data()
+    {
+        QTest::addColumn<bool>("zori");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("zori on") << true << false;
+        QTest::newRow("zori off") << false << false;
+        QTest::newRow("ended") << true << true;
+    }
+    void theViewFollowsTheHome()
+    {
+        QFETCH(bool, zori);
+        QFETCH(bool, ended);
+        if (ended)
+            awaitTask(TokenStore().saveToken(QStringLiteral("not-a-player")));
+        PlayerModeScreen &screen =
+            m_fixture.open(PlayerHomeFixture::home(zori ? QStringList{QStringLiteral("zori")} : QStringList()));
+        if (ended) {
+            QVERIFY(screen.state().ended());
+            QVERIFY(!screen.showsSimpleView());
+            QVERIFY(viewsShowsLabel(&screen, QStringLiteral("Let’s connect again")));
+            QVERIFY(!viewsButton(&screen, QStringLiteral("playerHomeRefresh")));
+        } else {
+            // The family hub comes later: a "zori" home shows the simple view too.
+            QTRY_VERIFY(screen.showsSimpleView());
+            QCOMPARE(screen.currentView()->objectName(), QStringLiteral("playerHomeSimpleView"));
+            // A quiet reload bringing nothing new keeps the same view.
+            const QPointer<QWidget> shown = screen.currentView();
+            const int tick = screen.state().refreshTick().value();
+            awaitTask(screen.state().refreshLesson());
+            QTRY_VERIFY(screen.state().refreshTick().value() > tick);
+            // Let the rebuild the reload queued run.
+            QCoreApplication::processEvents();
+            QVERIFY(screen.showsSimpleView());
+            QCOMPARE(screen.currentView(), shown.data());
+        }
+        QVERIFY(Navigator::blocksBack(&screen));
+    }
+
+    void capabilitiesDecideWhatShows_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("centre");
+        QTest::addColumn<QString>("worlds");
+        QTest::newRow("everything") << QStringList{"homeLessons", "arcade"} << true << "bubbles";
+        QTest::newRow("no lessons, centre") << QStringList{"arcade"} << true << "bubbles";
+        QTest::newRow("lessons, personal") << QStringList{"homeLessons"} << false << "kidReadingLesson";
+        QTest::newRow("nothing, personal") << QStringList{} << false << "No Vuvivovo Dered connected";
+    }
+    void capabilitiesDecideWhatShows()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(bool, centre);
+        QFETCH(QString, worlds);
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home(flags, centre));
+        QTRY_VERIFY(screen.showsSimpleView());
+        QWidget *view = screen.currentView();
+        const bool lessons = flags.contains("homeLessons");
+        const bool arcade = flags.contains("arcade");
+        QCOMPARE(view->findChildren<HomeLessonCard *>().size(), lessons ? 1 : 0);
+        QCOMPARE(viewsButton(view, QStringLiteral("kidGames")) != nullptr, arcade);
+        QVERIFY(viewsButton(view, QStringLiteral("kid-learning-galaxy")));
+
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kidRewards")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        QCOMPARE(viewsButton(topPage(), QStringLiteral("kidRewardsCard"))->isEnabled(), arcade);
+        QVERIFY(m_fixture.navigator->pop());
+
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kidMissions")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        QCOMPARE(viewsButton(topPage(), QStringLiteral("kidPickedCard"))->isEnabled(), arcade);
+        QCOMPARE(topPage()->findChildren<HomeLessonCard *>().size(), lessons ? 1 : 0);
+        QVERIFY(m_fixture.navigator->pop());
+
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kidWorlds")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        if (worlds == QLatin1String("bubbles"))
+            QVERIFY(topPage()->findChild<LearningWorldBubbles *>());
+        else if (worlds == QLatin1String("kidReadingLesson"))
+            QVERIFY(viewsButton(topPage(), worlds));
+        else
+            QVERIFY(viewsShowsLabel(topPage(), worlds));
+    }
+
+    void parentModeControls_data()
+    {
+        QTest::addColumn<bool>("kidMode");
+        QTest::addColumn<bool>("boundary");
+        QTest::newRow("paired device") << false << false;
+        QTest::newRow("kid mode without the bar") << true << false;
+        QTest::newRow("kid mode under the bar") << true << true;
+    }
+    void parentModeControls()
+    {
+        QFETCH(bool, kidMode);
+        QFETCH(bool, boundary);
+        if (kidMode)
+            writeKidModeVault(m_fixture.secure);
+        m_fixture.service.home = PlayerHomeFixture::home({});
+        NavigatorKey key(QStringLiteral("views"));
+        auto *navigator = new Navigator(RouteTable{});
+        std::unique_ptr<SharedPhoneBoundary> frame;
+        if (boundary) {
+            key.attach(navigator);
+            frame = std::make_unique<SharedPhoneBoundary>(key, navigator);
+            frame->resize(480, 900);
+            frame->show();
+            QTRY_VERIFY(frame->barShown());
+        } else {
+            m_fixture.navigator.reset(navigator);
+            navigator->resize(480, 900);
+            navigator->show();
+        }
+        auto *screen = new PlayerModeScreen;
+        navigator->replaceAll(screen);
+        QTRY_VERIFY(screen->showsSimpleView());
+        QTRY_COMPARE(screen->state().kidModeLocked(), kidMode);
+        QTRY_COMPARE(viewsButton(screen->currentView(), QStringLiteral("parentModeButton")) != nullptr, kidMode && !boundary);
+        QVERIFY(viewsButton(screen->currentView(), QStringLiteral("deviceHelpButton")));
+        if (kidMode && !boundary) {
+            screen->state().setExitingKidMode(true);
+            QTRY_VERIFY(!viewsButton(screen->currentView(), QStringLiteral("parentModeButton"))->isEnabled());
+        }
+        // The fallback view follows the same rule for "Exit Kid Mode".
+        QCOMPARE(!screen->findChild<QWidget *>(QStringLiteral("exitKidModeButton"))->isHidden(), kidMode && !boundary);
+        awaitTask(SharedPhoneVault().clear());
+        if (frame) {
+            navigator->replaceAll(new QWidget);
+            QTRY_COMPARE(ErrorZone::running(), 0);
+            frame.reset();
+        }
+    }
+
+    void kidHomeOnAShortWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("missions");
+        QTest::addColumn<bool>("walletLast");
+        QTest::newRow("tall") << 900 << "Find your next activity" << "Missions" << false;
+        QTest::newRow("short") << 600 << "Find your next activity" << "Things to do" << true;
+        QTest::newRow("short, ready") << 600 << "Your lesson is ready" << "Missions" << true;
+    }
+    void kidHomeOnAShortWindow()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, prompt);
+        QFETCH(QString, missions);
+        QFETCH(bool, walletLast);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        KidHomeInputs inputs;
+        inputs.name = QStringLiteral("Ama");
+        inputs.prompt = prompt;
+        inputs.balanceText = QStringLiteral("1.5");
+        inputs.onMissions = [] {};
+        auto *home = new KidHome(inputs);
+        layout->addWidget(home);
+        window.resize(480, height);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(qobject_cast<QAbstractButton *>(viewsButton(home, QStringLiteral("kidMissions")))->text(), missions);
+        auto *column = qobject_cast<QVBoxLayout *>(home->layout());
+        auto *wallet = home->findChild<QLabel *>(QStringLiteral("kidWallet"));
+        QCOMPARE(wallet->text(), QStringLiteral("1.5 Revez"));
+        QCOMPARE(column->indexOf(wallet) == column->count() - 1, walletLast);
+    }
+
+    void offlineRewardsAreLastConfirmed()
+    {
+        m_fixture.cacheHome(PlayerHomeFixture::home({}));
+        m_fixture.service.failRoute(QStringLiteral("/player/home"), FakeFamilyService::refusal(503, QStringLiteral("DOWN")));
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({}));
+        QTRY_VERIFY(screen.state().offline());
+        QTRY_VERIFY(screen.showsSimpleView());
+        QTRY_VERIFY(viewsShowsLabel(screen.currentView(), QStringLiteral("You’re offline")));
+        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kidRewards")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        QCOMPARE(viewsButton(topPage(), QStringLiteral("kidRewardsCard"))->accessibleDescription(),
+                 QStringLiteral("— Revez · last confirmed"));
+    }
+
+    void aKidPageAfterASessionChange()
+    {
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("familyMessages")}));
+        QTRY_VERIFY(screen.showsSimpleView());
+        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kidHero")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        QVERIFY(viewsButton(topPage(), QStringLiteral("kidFamilyCard")));
+        SessionScopeChanges::beginCredentialChange();
+        SessionScopeChanges::endCredentialChange({.signedIn = true});
+        QTRY_VERIFY(viewsShowsLabel(topPage(), QStringLiteral("Let’s connect again.")));
+        QVERIFY(!viewsButton(topPage(), QStringLiteral("kidFamilyCard")));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(PlayerModeViewsTest)
+#include "player_mode_views_test.moc"
