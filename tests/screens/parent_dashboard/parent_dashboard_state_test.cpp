@@ -4,10 +4,13 @@
 #include "auth/token_store.h"
 #include "core/kestrova_application.h"
 #include "features/family/player_mode_screen.h"
+#include "features/family/presentation/player_start_sheet.h"
+#include "screens/arcade_player_create_screen.h"
 #include "features/family/presentation/parent_family_home.h"
 #include "ui/overlay_sheet.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -166,6 +169,40 @@ private Q_SLOTS:
         QVERIFY(f.settled());
         QVERIFY(!detail::spinUntil([&] { return f.learnerRequests() > requests; }, 300));
         QCOMPARE(f.learnerRequests(), requests);
+    }
+
+    void addingAChildOpensThePlayerFormAndReloadsOnSave_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("guardian row") << true;
+        QTest::newRow("no parent row") << false;
+    }
+
+    void addingAChildOpensThePlayerFormAndReloadsOnSave()
+    {
+        QFETCH(bool, withParent);
+        if (!withParent)
+            awaitTask(SessionStorage().clear());
+        AcceptedParentDashboardScreen *screen = f.open();
+        QVERIFY(f.settled());
+        QTRY_VERIFY(screen->home());
+        const int requests = f.learnerRequests();
+        screen->home()->inputs().addChild();
+        const QList<OverlaySheet *> sheets = OverlaySheet::openOver(screen);
+        QCOMPARE(sheets.size(), 1);
+        QVERIFY(sheets.first()->panel()->width() <= 680);
+        auto *sheet = sheets.first()->findChild<PlayerStartSheet *>();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+        QTRY_VERIFY(OverlaySheet::openOver(screen).isEmpty());
+        if (!withParent) {
+            QCOMPARE(f.navigator->snackBarMessage(), QStringLiteral("Missing parent ID. Please log in again."));
+            QCOMPARE(f.navigator->topPage(), f.page.data());
+            return;
+        }
+        QTRY_VERIFY(qobject_cast<ArcadePlayerCreateScreen *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop(true));
+        QTRY_COMPARE_WITH_TIMEOUT(f.learnerRequests(), requests + 1, 10000);
     }
 
     void closingMidLoadChangesNothingAfterwards()
