@@ -77,3 +77,5 @@ void AcceptedParentDashboardScreen::registerAsDashboardBody()
         return new AcceptedParentDashboardScreen(parentId, std::move(franchiseId));
     });
 }
+
+#include "moc_accepted_parent_dashboard_screen.cpp"

@@ -35,3 +35,7 @@ std::optional<FamilyPlayer> familyDisplayPlayer(const QList<FamilyPlayer> &playe
 // The provider's name for the family side: the centre record's "name", the context's centre name, then
 // its tenant name, skipping blank ones and bare ids; "Your learning provider" when none is left.
 QString learningWorldName(const QVariantMap &centreRecord, const std::optional<ParentTenantContext> &context);
+
+// The one learner a notice is about: the notice's "studentSlug" and "studentAliases" against each
+// learner's identity keys, then those of its "rawPayload" chain. None for no match or several.
+std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &students, const QVariantMap &activity);

@@ -2,6 +2,9 @@
 
 #include "core/error_zone.h"
 #include "features/family/player_mode_screen.h"
+#include "features/notifications/activity_inbox_controller.h"
+#include "features/notifications/activity_inbox_repository.h"
+#include "features/notifications/push_inbox_binding.h"
 #include "features/family/presentation/family_stars_controller.h"
 #include "features/gamification/progress_changes.h"
 #include "features/public/parent_dashboard/parent_dashboard_facade.h"
@@ -31,13 +34,68 @@ ParentDashboardScreenState::ParentDashboardScreenState(QWidget *host, std::optio
     , m_tenantService(m_options.tenantService ? m_options.tenantService : std::make_shared<ParentTenantService>())
     , m_refresh(new ParentDashboardRefresh(this))
     , m_progressDebounce(new QTimer(this))
-    , m_liveLessonTimer(new QTimer(this))
+    , m_liveRevision(new IntNotifier())
+    , m_inboxRepository(std::make_shared<ActivityInboxRepository>())
 {
+    m_liveRevision->setParent(this);
     m_progressDebounce->setSingleShot(true);
     m_progressDebounce->setInterval(m_options.progressDebounce);
     connect(m_progressDebounce, &QTimer::timeout, this, &ParentDashboardScreenState::progressSettled);
-    m_liveLessonTimer->setInterval(m_options.livePoll);
-    connect(m_liveLessonTimer, &QTimer::timeout, this, &ParentDashboardScreenState::pollLive);
+}
+
+TimerFactory &ParentDashboardScreenState::timers() const
+{
+    return m_options.timers ? *m_options.timers : TimerFactory::system();
+}
+
+std::chrono::microseconds ParentDashboardScreenState::now() const
+{
+    return timers().monotonicSource()();
+}
+
+ActivityInboxController &ParentDashboardScreenState::homeInbox()
+{
+    if (!m_homeInbox) {
+        m_homeInbox = new ActivityInboxController(m_inboxRepository, this);
+        connect(m_homeInbox, &ActivityInboxController::changed, this, &ParentDashboardScreenState::notifyChanged);
+    }
+    return *m_homeInbox;
+}
+
+void ParentDashboardScreenState::replaceHomeInbox()
+{
+    if (m_homeInbox) {
+        m_homeInbox->disconnect(this);
+        m_homeInbox->dispose();
+        m_homeInbox->deleteLater();
+        m_homeInbox = nullptr;
+    }
+    homeInbox();
+}
+
+QCoro::Task<> ParentDashboardScreenState::openThrough(QPointer<ParentDashboardScreenState> self, QVariantMap item)
+{
+    if (self)
+        co_await self->openActivity(std::move(item));
+}
+
+QCoro::Task<> ParentDashboardScreenState::refreshThrough(QPointer<ParentDashboardScreenState> self)
+{
+    if (self)
+        co_await self->refreshHomeAfterPush();
+}
+
+void ParentDashboardScreenState::makePushInbox()
+{
+    if (m_pushInbox || !m_host)
+        return;
+    QPointer<ParentDashboardScreenState> self(this);
+    m_pushInbox = new PushInboxBinding(
+        m_host,
+        [self](QVariantMap item) { return openThrough(self, std::move(item)); },
+        [self] { return self && self->mounted() && (self->m_refresh->ready() || self->m_refresh->lastError()); },
+        [self] { return refreshThrough(self); },
+        m_inboxRepository);
 }
 
 ParentDashboardScreenState::~ParentDashboardScreenState()
@@ -53,6 +111,7 @@ void ParentDashboardScreenState::start()
     m_connections << connect(qApp, &QGuiApplication::applicationStateChanged, this,
                              &ParentDashboardScreenState::onAppStateChanged);
     m_connections << connect(m_refresh, &ParentDashboardRefresh::changed, this, &ParentDashboardScreenState::notifyChanged);
+    homeInbox();
     m_connections << connect(&NodeSyncService::instance().lessonChanges(), &IntNotifier::changed, this,
                              &ParentDashboardScreenState::onLessonSubmission);
     m_connections << connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
@@ -71,15 +130,24 @@ void ParentDashboardScreenState::dispose()
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
+    if (m_homeInbox) {
+        m_homeInbox->disconnect(this);
+        m_homeInbox->dispose();
+    }
     if (m_familyStars) {
         m_familyStars->dispose();
         m_familyStars->deleteLater();
         m_familyStars = nullptr;
     }
+    if (m_pushInbox) {
+        m_pushInbox->dispose();
+        m_pushInbox->deleteLater();
+        m_pushInbox = nullptr;
+    }
     m_refresh->disconnect(this);
     m_refresh->dispose();
     m_progressDebounce->stop();
-    m_liveLessonTimer->stop();
+    m_liveLessonTimer.reset();
 }
 
 bool ParentDashboardScreenState::mounted() const
@@ -152,13 +220,18 @@ void ParentDashboardScreenState::onAppStateChanged(Qt::ApplicationState state)
 
 void ParentDashboardScreenState::startPoll()
 {
-    if (!m_disposed && m_adultReady)
-        m_liveLessonTimer->start();
+    if (m_disposed || !m_adultReady)
+        return;
+    QPointer<ParentDashboardScreenState> self(this);
+    m_liveLessonTimer = timers().periodic(m_options.livePoll, [self] {
+        if (self)
+            self->pollLive();
+    });
 }
 
 void ParentDashboardScreenState::stopPoll()
 {
-    m_liveLessonTimer->stop();
+    m_liveLessonTimer.reset();
 }
 
 void ParentDashboardScreenState::progressChanged()
@@ -203,6 +276,7 @@ QCoro::Task<> ParentDashboardScreenState::initializeAdultContext()
         co_return;
     m_adultReady = true;
     notifyChanged();
+    makePushInbox();
     startPoll();
     co_await load();
 }
@@ -218,7 +292,18 @@ void ParentDashboardScreenState::adultContextChanged()
     m_restoringTenant = false;
     m_loadingInvoices = false;
     m_refreshingLive = false;
+    replaceHomeInbox();
+    if (m_pushInbox) {
+        m_pushInbox->dispose();
+        m_pushInbox->deleteLater();
+        m_pushInbox = nullptr;
+    }
     replaceFamilyStars();
+    m_invoices.clear();
+    m_invoiceNotices.clear();
+    m_invoiceScope.reset();
+    m_invoicesCheckedAt.reset();
+    m_outboxDrainedAt.reset();
     m_refresh->invalidate();
     stopPoll();
     if (mounted()) {
@@ -228,6 +313,8 @@ void ParentDashboardScreenState::adultContextChanged()
         m_franchise.reset();
         m_students.clear();
         m_arcadePlayers.clear();
+        m_liveLessons.clear();
+        m_homeTasks.clear();
         m_savedPlayers = false;
         notifyChanged();
     }

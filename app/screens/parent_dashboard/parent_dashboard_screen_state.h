@@ -1,10 +1,14 @@
 #pragma once
 
 #include "features/family/family_records.h"
+#include "core/timer_factory.h"
 #include "features/family/presentation/parent_family_home.h"
+#include "features/invoices/parent_invoices_screen.h"
+#include "features/notifications/push_inbox_binding.h"
 #include "features/public/parent_dashboard/parent_tenant_context.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,12 +20,24 @@
 #include <memory>
 #include <optional>
 
+class ActivityInboxController;
+class ActivityInboxRepository;
 class FamilyStarsController;
+class IntNotifier;
 class ParentDashboardFacade;
 class ParentDashboardRefresh;
 class ParentTenantService;
 class QTimer;
 struct SessionData;
+
+// The home lessons of the parent's children: those a child can play now and those finished; offline
+// when they come from the device (or nothing could be read).
+struct ParentHomeTasks
+{
+    QList<QVariantMap> liveLessons;
+    QList<QVariantMap> homeTasks;
+    bool offline = false;
+};
 
 // Everything the parent's home shows and the work behind it: the children the centre links to the
 // parent and the players made on this device, the tenant context, the family service's players, the
@@ -96,6 +112,50 @@ public:
     QCoro::Task<> openParentProfile();
     QCoro::Task<> showRewardsGuide();
 
+    // Live lessons, invoices, players and the inbox.
+    const QList<QVariantMap> &liveLessons() const { return m_liveLessons; }
+    const QList<QVariantMap> &homeTasks() const { return m_homeTasks; }
+    bool homeTasksOffline() const { return m_homeTasksOffline; }
+    // Raised by one on every committed live-lesson refresh.
+    IntNotifier &liveRevision() const { return *m_liveRevision; }
+    const QHash<QString, QList<ParentInvoice>> &invoices() const { return m_invoices; }
+    const QHash<QString, bool> &invoiceNotices() const { return m_invoiceNotices; }
+    // The invoices known for the current account; empty when they were loaded for another.
+    QHash<QString, QList<ParentInvoice>> initialInvoices() const;
+    // The live lessons a learner can start now: playable, the learner's, and not finished.
+    QList<QVariantMap> activeLessonsForStudent(const QString &slug) const;
+    // What the learner's card shows about home lessons; none with nothing to show.
+    std::optional<QVariantMap> homeLessonFor(const QVariantMap &learner) const;
+    // A device catch-up request as a home task.
+    static QVariantMap mapLocalCatchupToHomeTask(const QVariantMap &row);
+    ActivityInboxController &homeInbox();
+    const std::shared_ptr<ActivityInboxRepository> &inboxRepository() const { return m_inboxRepository; }
+    PushInboxBinding *pushInbox() const { return m_pushInbox; }
+    // A notice the home counts and lists: new, about exactly one learner, and for a lesson not yet
+    // finished.
+    bool isNewParentNotice(const QVariantMap &item) const;
+    int unreadNotifications();
+    QList<FamilyAttention> attentionItems();
+    std::optional<QVariantMap> activityStudent(const QVariantMap &item) const;
+
+    QCoro::Task<> refreshLiveLessonState(bool force = false);
+    QCoro::Task<ParentHomeTasks> loadHomeTasksFromIdentity(bool force);
+    QCoro::Task<ParentHomeTasks> loadHomeTasksFromLocalCache();
+    QCoro::Task<> refreshVisibleInvoiceCounts(bool force = false, std::optional<QList<QVariantMap>> students = std::nullopt);
+    QCoro::Task<> reloadOwnPlayers(qint64 parentId);
+    QCoro::Task<> syncOnlinePlayers(qint64 parentId);
+    QCoro::Task<> refreshInbox(bool force = false);
+    QCoro::Task<> refreshHomeAfterPush();
+    void onLessonSubmission();
+    void pollLive();
+
+    // Opening what the inbox and the home offer.
+    QCoro::Task<> openAttention(QVariantMap item);
+    QCoro::Task<> openActivity(QVariantMap item);
+    QCoro::Task<> openNotifications();
+    void openBugReport(const QString &section);
+    QCoro::Task<> openCentreInvoicesSheet();
+
 Q_SIGNALS:
     // Any change the screen draws.
     void changed();
@@ -123,15 +183,12 @@ private:
     QCoro::Task<> upsertLearners(QList<QVariantMap> learners, QString centreId, int revision,
                                  std::optional<QString> scope);
 
-    // Refreshes that keep the home current (live lessons, invoices, the parent's players and inbox).
-    QCoro::Task<> refreshInbox(bool force);
     QCoro::Task<> refreshHomeSchedule(bool force);
-    QCoro::Task<> reloadOwnPlayers(qint64 parentId);
-    QCoro::Task<> refreshVisibleInvoiceCounts(bool force, QList<QVariantMap> students);
-    QCoro::Task<> syncOnlinePlayers(qint64 parentId);
-    QCoro::Task<> refreshLiveLessonState(bool force);
-    void onLessonSubmission();
-    void pollLive();
+    void replaceHomeInbox();
+    void makePushInbox();
+    std::chrono::microseconds now() const;
+    TimerFactory &timers() const;
+    QCoro::Task<> openInvoicesFor(QList<ParentInvoiceStudent> students, std::optional<QString> invoiceToShow);
 
     // Views and pages that other parts of the family home bring: the child's world, the provider
     // world, the child's overview, the provider directory and the family workspace.
@@ -143,6 +200,8 @@ private:
 
     QList<FamilyViewFactory> actionCards();
     QList<FamilyViewFactory> accountCards();
+    static QCoro::Task<> openThrough(QPointer<ParentDashboardScreenState> self, QVariantMap item);
+    static QCoro::Task<> refreshThrough(QPointer<ParentDashboardScreenState> self);
     static QCoro::Task<> saveAvatarThrough(QPointer<ParentDashboardScreenState> self, QString assetPath);
     void showSnack(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(4));
 
@@ -156,7 +215,11 @@ private:
     ParentDashboardRefresh *m_refresh;
     FamilyStarsController *m_familyStars = nullptr;
     QTimer *m_progressDebounce;
-    QTimer *m_liveLessonTimer;
+    TimerHandle m_liveLessonTimer;
+    IntNotifier *m_liveRevision;
+    std::shared_ptr<ActivityInboxRepository> m_inboxRepository;
+    ActivityInboxController *m_homeInbox = nullptr;
+    QPointer<PushInboxBinding> m_pushInbox;
 
     std::optional<ParentTenantContext> m_tenantContext;
     bool m_restoringTenant = false;
@@ -167,6 +230,16 @@ private:
     bool m_savedPlayers = false;
     QList<QVariantMap> m_arcadePlayers;
     bool m_syncingPlayers = false;
+    QList<QVariantMap> m_liveLessons;
+    QList<QVariantMap> m_homeTasks;
+    bool m_homeTasksOffline = false;
+    bool m_liveRefreshQueued = false;
+    QHash<QString, QList<ParentInvoice>> m_invoices;
+    QHash<QString, bool> m_invoiceNotices;
+    std::optional<std::optional<QString>> m_invoiceScope;
+    std::optional<std::chrono::microseconds> m_invoicesCheckedAt;
+    std::optional<std::chrono::microseconds> m_outboxDrainedAt;
+    bool m_openingAttention = false;
     bool m_refreshingLive = false;
     bool m_loadingInvoices = false;
     int m_liveGeneration = 0;

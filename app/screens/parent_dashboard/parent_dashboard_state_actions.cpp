@@ -89,7 +89,7 @@ void ParentDashboardScreenState::openSettingsSheet()
         tile->setObjectName(QString::fromLatin1(name));
         layout->addWidget(tile);
     };
-    row("parent-settings-legal", QStringLiteral("Legal & Policies"), "info", [self, guard] {
+    row("parent-settings-legal", QStringLiteral("Legal & Policies"), "verified", [self, guard] {
         if (guard)
             guard->dismiss();
         if (!self || !self->mounted())
@@ -97,7 +97,7 @@ void ParentDashboardScreenState::openSettingsSheet()
         if (Navigator *navigator = Navigator::of(self->m_host))
             ErrorZone::launch(navigator->push(new LegalPoliciesScreen(launchLegalPolicy)), self.data());
     });
-    row("parent-settings-logout", QStringLiteral("Log out"), "arrow_forward", [self, guard] {
+    row("parent-settings-logout", QStringLiteral("Log out"), "sign_out", [self, guard] {
         if (guard)
             guard->dismiss();
         if (self)

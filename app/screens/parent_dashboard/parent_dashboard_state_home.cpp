@@ -8,6 +8,7 @@
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
+#include "features/notifications/activity_inbox_controller.h"
 #include "features/public/parent_dashboard/parent_dashboard_refresh.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
@@ -99,6 +100,8 @@ QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
         summary.schoolGrade = ArcadeProfile::schoolGrade(learner);
         summary.portrait = portrait(learner, true);
         summary.world = childWorld(learner);
+        const std::optional<QVariantMap> lesson = homeLessonFor(learner);
+        summary.homeLessonStartable = lesson && lesson->value(QStringLiteral("available")).toBool();
         summary.open = opener(learner, true, QString());
         summary.openLearningPlan = opener(learner, true, QStringLiteral("learning-plan"));
         summary.openSchool = opener(learner, true, QStringLiteral("school"));
@@ -200,6 +203,13 @@ ParentFamilyHomeInputs ParentDashboardScreenState::homeInputs()
                                     : QVariant();
     inputs.greetingName = parentGreetingName(m_parent ? m_parent->value(QStringLiteral("name")) : QVariant(), tenantName);
     inputs.children = childSummaries();
+    inputs.attention = attentionItems();
+    inputs.inboxLoaded = homeInbox().loaded();
+    inputs.inboxFailed = homeInbox().failed();
+    inputs.openNotifications = [self] {
+        if (self)
+            ErrorZone::launch(self->openNotifications(), self.data());
+    };
     inputs.openSettings = run(&ParentDashboardScreenState::openSettingsSheet);
     inputs.addChild = [self] {
         if (self)
@@ -214,5 +224,10 @@ ParentFamilyHomeInputs ParentDashboardScreenState::homeInputs()
     inputs.failedWithoutData = failedWithoutData();
     inputs.refresh = reload;
     inputs.retry = reload;
+    inputs.unreadCount = unreadNotifications();
+    inputs.bugReport = [self](const QString &tab) {
+        if (self)
+            self->openBugReport(tab);
+    };
     return inputs;
 }
