@@ -9,6 +9,7 @@
 #include "core/error_zone.h"
 #include "features/public/parent_dashboard/parent_dashboard_refresh.h"
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
+#include "features/report_cards/services/parent_document_lists.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
@@ -35,6 +36,7 @@ class ParentDashboardFixture
 {
 public:
     static inline const QString kStudents = QStringLiteral("/v1/app/students");
+    static inline const QString kAssignments = QStringLiteral("/v1/app/catchup-assignments");
     static inline const QString kMapping = QStringLiteral("/mappings/guardian/attach");
     static inline const QString kGuardianKey = QStringLiteral("guardian_local_parent_id_u1");
 
@@ -45,6 +47,8 @@ public:
     std::unique_ptr<SessionManager> manager;
     std::unique_ptr<Navigator> navigator;
     QPointer<ParentDashboardScreen> page;
+    // What the next opened dashboard runs with.
+    ParentDashboardOptions options;
 
     void setUp()
     {
@@ -54,16 +58,22 @@ public:
         manager = signInFamilyTestSession(secure);
         awaitTask(TokenStore().saveIdentityParentToken(QStringLiteral("identity-parent-token")));
         CentresRepositoryImpl::resetForTesting();
+        ParentDocumentLists::resetForTesting();
         for (const QString &key : Preferences::instance().keys()) {
             if (key.startsWith(QLatin1String("guardian_")) || key.startsWith(QLatin1String("parent_linked_students")))
                 Preferences::instance().remove(key);
         }
         answerLearners(QJsonArray{});
+        options = {};
+        ParentDashboardScreen::setBodyBuilder([this](std::optional<qint64> parentId, std::optional<QString> franchiseId) -> QWidget * {
+            return new AcceptedParentDashboardScreen(parentId, std::move(franchiseId), options);
+        });
     }
 
     void tearDown()
     {
         navigator.reset();
+        AcceptedParentDashboardScreen::registerAsDashboardBody();
         service.backend().releaseHeld();
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
