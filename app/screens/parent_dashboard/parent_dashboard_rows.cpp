@@ -19,6 +19,30 @@ QString trimmedText(const QVariantMap &row, const char *key)
 
 } // namespace
 
+std::optional<qint64> dashboardInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            return qint64(number);
+        return std::nullopt;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 QString dashboardStudentSlug(const QVariantMap &row)
 {
     for (const char *key : {"slug", "student_slug", "studentNumber"}) {

@@ -13,6 +13,10 @@ class ParentTenantContext;
 // How the parent dashboard reads and joins its rows: learners of the centre, the device's rows and the
 // family service's players.
 
+// An integer, a whole real number or integer text; none for anything else (ids read from rows and
+// route arguments).
+std::optional<qint64> dashboardInteger(const QVariant &value);
+
 // The first present of "slug", "student_slug" and "studentNumber", as text, trimmed; empty when none.
 QString dashboardStudentSlug(const QVariantMap &row);
 

@@ -399,15 +399,9 @@ std::optional<qint64> ParentDashboardScreenState::resolveParentId() const
 {
     if (m_parent) {
         const QVariant id = m_parent->value(QStringLiteral("id"));
-        bool ok = false;
-        if (id.typeId() == QMetaType::QString) {
-            const qint64 value = id.toString().trimmed().toLongLong(&ok);
-            if (ok)
+        if (id.typeId() != QMetaType::Double)
+            if (const std::optional<qint64> value = dashboardInteger(id))
                 return value;
-        } else if (id.typeId() == QMetaType::Int || id.typeId() == QMetaType::LongLong || id.typeId() == QMetaType::UInt
-                   || id.typeId() == QMetaType::ULongLong) {
-            return id.toLongLong();
-        }
     }
     return m_parentId;
 }

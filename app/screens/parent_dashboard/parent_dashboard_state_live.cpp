@@ -1,6 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
 #include "core/error_zone.h"
+#include "utils/json_read.h"
 #include "database/db_helper.h"
 #include "features/family/home_lesson_match.h"
 #include "features/family/presentation/family_stars_controller.h"
@@ -29,33 +30,20 @@ const QStringList kOpenStatuses{QStringLiteral("assigned"), QStringLiteral("sent
                                 QStringLiteral("viewed"),   QStringLiteral("opened"),  QStringLiteral("started"),
                                 QStringLiteral("in_progress")};
 
-QString textOf(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
 QString taskId(const QVariantMap &task)
 {
-    const QVariant id = task.value(QStringLiteral("id"));
-    if (id.isValid() && !id.isNull())
-        return id.toString();
-    return textOf(task.value(QStringLiteral("assignmentId")));
+    return firstPresentText(task, {"id", "assignmentId"});
 }
 
+// Newest first by this text.
 QString taskOrder(const QVariantMap &task)
 {
-    const QVariant assigned = task.value(QStringLiteral("assigned_at"));
-    if (assigned.isValid() && !assigned.isNull())
-        return assigned.toString();
-    return textOf(task.value(QStringLiteral("created_at")));
+    return firstPresentText(task, {"assigned_at", "created_at"});
 }
 
 QString taskLearner(const QVariantMap &task)
 {
-    const QVariant learner = task.value(QStringLiteral("studentSlug"));
-    if (learner.isValid() && !learner.isNull())
-        return learner.toString().trimmed().toLower();
-    return textOf(task.value(QStringLiteral("student_slug"))).trimmed().toLower();
+    return firstPresentText(task, {"studentSlug", "student_slug"}).trimmed().toLower();
 }
 
 } // namespace

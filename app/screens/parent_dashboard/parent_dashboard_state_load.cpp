@@ -23,31 +23,6 @@ namespace {
 
 const QString kGuardianParentPrefix = QStringLiteral("guardian_local_parent_id_");
 
-// An integer value, or integer text; none for anything else.
-std::optional<qint64> integerOf(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        if (number == double(qint64(number)))
-            return qint64(number);
-        return std::nullopt;
-    }
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 number = value.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(number) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 QVariantMap argumentsMap(const QVariant &arguments)
 {
     if (arguments.typeId() == QMetaType::QJsonObject)
@@ -101,7 +76,7 @@ QCoro::Task<> ParentDashboardScreenState::loadDashboard()
         const Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
         const QVariantMap args = navigator ? argumentsMap(navigator->settingsOf(m_host).arguments) : QVariantMap();
         if (!parentId)
-            parentId = integerOf(args.value(QStringLiteral("parentId")));
+            parentId = dashboardInteger(args.value(QStringLiteral("parentId")));
         if (!franchiseId && args.contains(QStringLiteral("franchiseId")) && !args.value(QStringLiteral("franchiseId")).isNull())
             franchiseId = args.value(QStringLiteral("franchiseId")).toString();
     }
@@ -231,7 +206,7 @@ QCoro::Task<bool> ParentDashboardScreenState::loadGuardianFromSession(std::optio
     const QVariantMap guardian = co_await ensureLocalGuardianParent(centreId, session.userSlug, displayName);
     if (!self)
         co_return true;
-    const std::optional<qint64> guardianId = integerOf(guardian.value(QStringLiteral("id")));
+    const std::optional<qint64> guardianId = dashboardInteger(guardian.value(QStringLiteral("id")));
     QList<QVariantMap> players;
     if (guardianId) {
         players = co_await DBHelper::instance().getArcadePlayersByParent(*guardianId);

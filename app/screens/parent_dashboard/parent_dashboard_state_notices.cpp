@@ -1,6 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
 #include "core/error_zone.h"
+#include "utils/json_read.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/invoices/parent_invoices_screen.h"
 #include "features/notifications/activity_inbox_controller.h"
@@ -19,25 +20,6 @@
 // The parent's notices on the home: which count as new, the attention items they make, and opening
 // them, the notifications page, the invoices and the problem report.
 
-namespace {
-
-QString noticeText(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
-QString noticeFirstText(const QVariantMap &map, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QVariant value = map.value(QLatin1String(key));
-        if (value.isValid() && !value.isNull())
-            return value.toString();
-    }
-    return {};
-}
-
-} // namespace
-
 std::optional<QVariantMap> ParentDashboardScreenState::activityStudent(const QVariantMap &item) const
 {
     return linkedStudentForActivity(m_students, item);
@@ -47,11 +29,11 @@ bool ParentDashboardScreenState::isNewParentNotice(const QVariantMap &item) cons
 {
     if (!isParentNewNotification(item) || !activityStudent(item))
         return false;
-    if (noticeText(item.value(QStringLiteral("destination"))) != QLatin1String("lesson"))
+    if (textOf(item.value(QStringLiteral("destination"))) != QLatin1String("lesson"))
         return true;
-    const QString assignment = noticeFirstText(item, {"assignmentId", "refId"});
+    const QString assignment = firstPresentText(item, {"assignmentId", "refId"});
     for (const QVariantMap &task : m_homeTasks) {
-        if (noticeFirstText(task, {"id", "assignmentId"}) == assignment)
+        if (firstPresentText(task, {"id", "assignmentId"}) == assignment)
             return false;
     }
     return true;
@@ -77,10 +59,10 @@ QList<FamilyAttention> ParentDashboardScreenState::attentionItems()
         if (!isNewParentNotice(item))
             continue;
         const std::optional<QVariantMap> learner = activityStudent(item);
-        const QString learnerName = learner ? noticeText(learner->value(QStringLiteral("name"))) : QString();
-        const QString destination = noticeText(item.value(QStringLiteral("destination")));
+        const QString learnerName = learner ? textOf(learner->value(QStringLiteral("name"))) : QString();
+        const QString destination = textOf(item.value(QStringLiteral("destination")));
         FamilyAttention attention;
-        attention.key = QStringLiteral("inbox:") + noticeText(item.value(QStringLiteral("id")));
+        attention.key = QStringLiteral("inbox:") + textOf(item.value(QStringLiteral("id")));
         if (destination == QLatin1String("report")) {
             attention.title = QStringLiteral("New report for ") + learnerName;
             attention.icon = zoriIcon(QStringLiteral("insights"));
@@ -94,11 +76,11 @@ QList<FamilyAttention> ParentDashboardScreenState::attentionItems()
             attention.title = QStringLiteral("A home lesson for ") + learnerName;
             attention.icon = zoriIcon(QStringLiteral("book"));
         } else {
-            attention.title = noticeFirstText(item, {"title"});
+            attention.title = firstPresentText(item, {"title"});
             attention.icon = zoriIcon(QStringLiteral("info"));
         }
         attention.subtitle = learnerName.isEmpty() ? QStringLiteral("your child") : learnerName;
-        const QString created = noticeFirstText(item, {"createdAt", "created_at"});
+        const QString created = firstPresentText(item, {"createdAt", "created_at"});
         attention.createdAt = QDateTime::fromString(created, Qt::ISODateWithMs);
         attention.unread = true;
         attention.category = categoryForDestination(destination);
@@ -118,10 +100,10 @@ QCoro::Task<> ParentDashboardScreenState::openAttention(QVariantMap item)
         co_return;
     QPointer<ParentDashboardScreenState> self(this);
     m_openingAttention = true;
-    const QString destination = noticeText(item.value(QStringLiteral("destination")));
+    const QString destination = textOf(item.value(QStringLiteral("destination")));
     if (destination != QLatin1String("report") && destination != QLatin1String("invoice")) {
         const std::shared_ptr<ActivityInboxRepository> repository = m_inboxRepository;
-        const QString id = noticeText(item.value(QStringLiteral("id")));
+        const QString id = textOf(item.value(QStringLiteral("id")));
         ErrorZone::launch([](std::shared_ptr<ActivityInboxRepository> inbox, QString itemId) -> QCoro::Task<> {
             try {
                 co_await inbox->markRead(itemId);
@@ -144,7 +126,7 @@ QCoro::Task<> ParentDashboardScreenState::openAttention(QVariantMap item)
 QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
 {
     QPointer<ParentDashboardScreenState> self(this);
-    const QString destination = noticeText(item.value(QStringLiteral("destination")));
+    const QString destination = textOf(item.value(QStringLiteral("destination")));
     if (destination == QLatin1String("game")) {
         showSnack(QStringLiteral("Arcade invitations are taking a short break."));
         co_return;
@@ -155,7 +137,7 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
         co_return;
     }
     Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
-    const QString slug = noticeText(item.value(QStringLiteral("studentSlug")));
+    const QString slug = textOf(item.value(QStringLiteral("studentSlug")));
     const QVariant rawName = learner->value(QStringLiteral("name"));
     const QString name = rawName.isValid() && !rawName.isNull() ? rawName.toString() : QStringLiteral("Student");
     const QVariant rawRef = item.value(QStringLiteral("refId"));

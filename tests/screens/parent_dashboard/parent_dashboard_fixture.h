@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_family_service.h"
+#include "test_environment.h"
 
 #include "auth/token_store.h"
 #include "core/error_zone.h"
@@ -75,6 +76,8 @@ public:
         navigator.reset();
         AcceptedParentDashboardScreen::registerAsDashboardBody();
         service.backend().releaseHeld();
+        // The refreshes a dashboard started run on after it closed; they end before the database goes.
+        TestEnvironment::settle();
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         manager.reset();
