@@ -218,6 +218,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(invoiceReads(), 3, 10000);
     }
 
+    void aLearnerIdIsOneSegmentOfTheInvoicePath()
+    {
+        QVERIFY(openHome());
+        f.service.backend().route("GET", "/v1/app/students/*", FakeReply::json(QJsonObject{{"invoices", QJsonArray{}}}));
+        awaitTask(f.state().refreshVisibleInvoiceCounts(true, QList<QVariantMap>{{{"slug", "a/b"}}}));
+        bool sent = false;
+        for (const FakeRequest &request : f.service.backend().requests())
+            sent = sent || request.rawPath.endsWith("/students/a%2Fb/invoices");
+        QVERIFY(sent);
+    }
+
     void inboxRefreshesDrainTheOutboxAtMostEveryTwentySeconds()
     {
         QVERIFY(openHome());
