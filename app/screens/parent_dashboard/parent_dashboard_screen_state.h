@@ -120,6 +120,7 @@ public:
     IntNotifier &liveRevision() const { return *m_liveRevision; }
     const QHash<QString, QList<ParentInvoice>> &invoices() const { return m_invoices; }
     const QHash<QString, bool> &invoiceNotices() const { return m_invoiceNotices; }
+    bool loadingInvoices() const { return m_loadingInvoices; }
     // The invoices known for the current account; empty when they were loaded for another.
     QHash<QString, QList<ParentInvoice>> initialInvoices() const;
     // The live lessons a learner can start now: playable, the learner's, and not finished.

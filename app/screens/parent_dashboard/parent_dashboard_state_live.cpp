@@ -348,7 +348,11 @@ QCoro::Task<> ParentDashboardScreenState::syncOnlinePlayers(qint64 parentId)
                     complete = false;
                     break;
                 }
-                co_await ArcadeCloudService::instance().syncPlayer(dashboardStudentSlug(row));
+                try {
+                    co_await ArcadeCloudService::instance().syncPlayer(dashboardStudentSlug(row));
+                } catch (...) {
+                    // One learner's sync may fail; the others still go.
+                }
             }
             if (complete && self)
                 co_await reloadOwnPlayers(parentId);

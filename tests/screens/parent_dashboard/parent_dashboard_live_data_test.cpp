@@ -194,6 +194,7 @@ private Q_SLOTS:
     {
         QVERIFY(openHome());
         QTRY_COMPARE_WITH_TIMEOUT(invoiceReads(), 1, 10000);
+        QTRY_VERIFY(!f.state().loadingInvoices());
         int revision = f.state().liveRevision().value();
         // The load's invoice refresh was at 0 s: the poll at 30 s leaves them.
         m_clock->advance(std::chrono::seconds(30));
@@ -203,6 +204,7 @@ private Q_SLOTS:
         ParentDocumentLists::cache().resetForTesting();
         m_clock->advance(std::chrono::seconds(30));
         QTRY_COMPARE_WITH_TIMEOUT(invoiceReads(), 2, 10000);
+        QTRY_VERIFY(!f.state().loadingInvoices());
 
         // Covered by another page: live lessons only.
         ErrorZone::launch(f.navigator->push(new QWidget));
@@ -218,9 +220,39 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(invoiceReads(), 3, 10000);
     }
 
+    void anAccountChangeStopsThePlayersSyncAtTheNextLearner()
+    {
+        const QString players = QStringLiteral("/v1/app/arcade/players");
+        const QString resolve = players + QStringLiteral("/resolve");
+        const QJsonArray learners{QJsonObject{{"slug", "ana"}, {"name", "Ana"}}, QJsonObject{{"slug", "ben"}, {"name", "Ben"}}};
+        const auto resolvedFor = [&](const QByteArray &learner) {
+            int count = 0;
+            for (const FakeRequest &request : f.service.backend().requests())
+                count += request.method == "POST" && request.path == resolve && request.body.contains(learner) ? 1 : 0;
+            return count;
+        };
+        f.answerLearners(learners);
+        f.service.backend().route("GET", players, FakeReply::json(QJsonObject{{"players", QJsonArray{}}}));
+        f.service.backend().route("POST", resolve, FakeReply::json(QJsonObject{{"error", "busy"}}, 503).heldUntilReleased());
+        f.open();
+        QTRY_COMPARE_WITH_TIMEOUT(resolvedFor("ana"), 1, 10000);
+
+        // Another account while the first learner syncs; its own load waits on the gateway meanwhile.
+        f.answerLearners(std::move(FakeReply::json(learners).after(std::chrono::seconds(3))));
+        f.service.backend().route("POST", resolve, FakeReply::json(QJsonObject{{"error", "busy"}}, 503));
+        SessionScopeChanges::sessionChanged(true);
+        QCOMPARE(f.service.backend().releaseHeld(), 1);
+        QVERIFY(!detail::spinUntil([&] { return resolvedFor("ben") > 0; }, 1000));
+
+        // The new account's sync starts once its learners are in, though the old one never finished.
+        QTRY_VERIFY_WITH_TIMEOUT(resolvedFor("ben") == 1 && resolvedFor("ana") == 2, 15000);
+    }
+
     void aLearnerIdIsOneSegmentOfTheInvoicePath()
     {
         QVERIFY(openHome());
+        // The load's own invoice refresh ends first (one refresh runs at a time).
+        QTRY_VERIFY_WITH_TIMEOUT(f.state().invoiceNotices().contains("ana") && !f.state().loadingInvoices(), 10000);
         f.service.backend().route("GET", "/v1/app/students/*", FakeReply::json(QJsonObject{{"invoices", QJsonArray{}}}));
         awaitTask(f.state().refreshVisibleInvoiceCounts(true, QList<QVariantMap>{{{"slug", "a/b"}}}));
         bool sent = false;
