@@ -25,6 +25,7 @@
 #include "features/student_sync/student_report_card_sync_repository.h"
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/parent_dashboard/accepted_parent_dashboard_screen.h"
 #include "screens/registration/registration_return_actions.h"
 #include "sync/node_sync_hooks.h"
 #include "ui/app_nav.h"
@@ -139,6 +140,7 @@ void installAppBindings()
 
     AppNav::setPlayerReconnectPage([]() -> QWidget * { return new PlayerReconnectScreen(); });
     AcceptedInstitutionDashboard::registerAsDashboardBody();
+    AcceptedParentDashboardScreen::registerAsDashboardBody();
     RegistrationReturnActions::registerAsApplicationFormBar();
     installArcadeGameScreens();
     bindFamilyKit();

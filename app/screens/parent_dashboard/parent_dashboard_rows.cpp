@@ -3,6 +3,7 @@
 #include "features/public/parent_dashboard/parent_tenant_context.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <initializer_list>
@@ -17,6 +18,30 @@ QString trimmedText(const QVariantMap &row, const char *key)
 }
 
 } // namespace
+
+std::optional<qint64> dashboardInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            return qint64(number);
+        return std::nullopt;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
 
 QString dashboardStudentSlug(const QVariantMap &row)
 {
@@ -145,4 +170,53 @@ QString learningWorldName(const QVariantMap &centreRecord, const std::optional<P
             return trimmed;
     }
     return QStringLiteral("Your learning provider");
+}
+
+namespace {
+
+bool learnerNamedBy(const QVariantMap &learner, const QSet<QString> &aliases)
+{
+    QList<QVariantMap> seen;
+    QVariantMap current = learner;
+    while (!seen.contains(current)) {
+        for (const char *key : {"slug", "studentSlug", "student_slug", "studentNumber", "student_number", "externalSlug",
+                                "externalId", "id"}) {
+            const QVariant value = current.value(QLatin1String(key));
+            if (value.isValid() && !value.isNull() && aliases.contains(value.toString()))
+                return true;
+        }
+        seen << current;
+        const QVariant next = current.value(QStringLiteral("rawPayload"));
+        if (next.typeId() != QMetaType::QVariantMap)
+            return false;
+        current = next.toMap();
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &students, const QVariantMap &activity)
+{
+    QSet<QString> aliases;
+    const QVariant slug = activity.value(QStringLiteral("studentSlug"));
+    if (slug.isValid() && !slug.isNull())
+        aliases.insert(slug.toString());
+    const QVariant list = activity.value(QStringLiteral("studentAliases"));
+    if (list.typeId() == QMetaType::QVariantList || list.typeId() == QMetaType::QStringList) {
+        for (const QVariant &alias : list.toList())
+            aliases.insert(alias.toString());
+    }
+    aliases.remove(QString());
+    if (aliases.isEmpty())
+        return std::nullopt;
+    std::optional<QVariantMap> found;
+    for (const QVariantMap &learner : students) {
+        if (!learnerNamedBy(learner, aliases))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = learner;
+    }
+    return found;
 }

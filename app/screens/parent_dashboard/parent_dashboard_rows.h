@@ -13,6 +13,10 @@ class ParentTenantContext;
 // How the parent dashboard reads and joins its rows: learners of the centre, the device's rows and the
 // family service's players.
 
+// An integer, a whole real number or integer text; none for anything else (ids read from rows and
+// route arguments).
+std::optional<qint64> dashboardInteger(const QVariant &value);
+
 // The first present of "slug", "student_slug" and "studentNumber", as text, trimmed; empty when none.
 QString dashboardStudentSlug(const QVariantMap &row);
 
@@ -35,3 +39,7 @@ std::optional<FamilyPlayer> familyDisplayPlayer(const QList<FamilyPlayer> &playe
 // The provider's name for the family side: the centre record's "name", the context's centre name, then
 // its tenant name, skipping blank ones and bare ids; "Your learning provider" when none is left.
 QString learningWorldName(const QVariantMap &centreRecord, const std::optional<ParentTenantContext> &context);
+
+// The one learner a notice is about: the notice's "studentSlug" and "studentAliases" against each
+// learner's identity keys, then those of its "rawPayload" chain. None for no match or several.
+std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &students, const QVariantMap &activity);

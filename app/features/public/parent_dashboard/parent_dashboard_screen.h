@@ -5,9 +5,12 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
-// The parent's home. It reads the tenant configuration the session manager keeps.
+// The parent's home: the page of the parent dashboard routes. It reads the tenant configuration the
+// session manager keeps and holds the dashboard itself, which the app's start-up registers, since
+// the dashboard is built above this layer.
 class ParentDashboardScreen : public QWidget
 {
     Q_OBJECT
@@ -18,6 +21,8 @@ class ParentDashboardScreen : public QWidget
     Q_PROPERTY(bool rosterEnabled READ rosterEnabled CONSTANT)
     Q_PROPERTY(bool evaluationsEnabled READ evaluationsEnabled CONSTANT)
 public:
+    using BodyBuilder = std::function<QWidget *(std::optional<qint64> parentId, std::optional<QString> franchiseId)>;
+
     ParentDashboardScreen(std::optional<qint64> parentId, std::optional<QString> franchiseId, bool showAffiliationCard,
                           QWidget *parent = nullptr);
 
@@ -32,6 +37,11 @@ public:
     bool rosterEnabled() const { return !m_tenantConfig || m_tenantConfig->modules.roster; }
     bool evaluationsEnabled() const { return !m_tenantConfig || m_tenantConfig->modules.evaluations; }
 
+    // What the page holds; null while no dashboard is registered.
+    QWidget *body() const { return m_body; }
+    // Every page made from now on holds what `builder` makes from its parent and centre ids.
+    static void setBodyBuilder(BodyBuilder builder);
+
 private:
     QVariant parentIdValue() const { return m_parentId ? QVariant(*m_parentId) : QVariant(); }
     QVariant franchiseIdValue() const { return m_franchiseId ? QVariant(*m_franchiseId) : QVariant(); }
@@ -40,4 +50,5 @@ private:
     std::optional<QString> m_franchiseId;
     bool m_showAffiliationCard;
     std::optional<TenantConfig> m_tenantConfig;
+    QWidget *m_body = nullptr;
 };

@@ -1,0 +1,206 @@
+#include "screens/parent_dashboard/parent_dashboard_screen_state.h"
+
+#include "arcade/revez/zoralune_rewards_guide.h"
+#include "core/app_exception.h"
+#include "core/async.h"
+#include "core/error_zone.h"
+#include "features/family/parent_profile_screen.h"
+#include "features/family/presentation/family_stars_controller.h"
+#include "features/family/presentation/kit/family_views.h"
+#include "features/family/presentation/player_start_sheet.h"
+#include "features/family/zori/zori_icons.h"
+#include "features/legal/legal_policies_screen.h"
+#include "features/legal/legal_policy.h"
+#include "platform/preferences.h"
+#include "platform/routing/navigator.h"
+#include "screens/arcade_player_create_screen.h"
+#include "screens/parent_dashboard/parent_dashboard_texts.h"
+#include "session/local_session_cleanup.h"
+#include "ui/overlay_sheet.h"
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Completes when `sheet` is dismissed (at once for none).
+QCoro::Task<> dismissalOf(OverlaySheet *sheet)
+{
+    if (!sheet)
+        co_return;
+    SharedResult<> dismissed;
+    QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [dismissed]() mutable { dismissed.complete(); });
+    co_await dismissed;
+}
+
+QFrame *grabHandle(QWidget *parent)
+{
+    auto *handle = new QFrame(parent);
+    handle->setObjectName(QStringLiteral("parent-settings-handle"));
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.45); border-radius: 2px;"));
+    return handle;
+}
+
+} // namespace
+
+QCoro::Task<> ParentDashboardScreenState::saveAvatarThrough(QPointer<ParentDashboardScreenState> self, QString assetPath)
+{
+    if (self)
+        co_await self->saveGuardianAvatar(std::move(assetPath));
+}
+
+void ParentDashboardScreenState::showSnack(const QString &message, std::chrono::milliseconds duration)
+{
+    if (Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr)
+        navigator->showSnackBar(message, duration);
+}
+
+void ParentDashboardScreenState::openSettingsSheet()
+{
+    if (!mounted())
+        return;
+    QPointer<ParentDashboardScreenState> self(this);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("parent-settings-sheet"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 10, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(grabHandle(content), 0, Qt::AlignHCenter);
+    auto *heading = new QLabel(dashboardText(m_host, QStringLiteral("Account & Settings")), content);
+    heading->setObjectName(QStringLiteral("parent-settings-title"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    layout->addWidget(heading);
+
+    OverlaySheet *sheet = OverlaySheet::showBareBottomSheet(m_host, content);
+    if (!sheet)
+        return;
+    sheet->setHeightFraction(0.35, 0.30, 0.60);
+    QPointer<OverlaySheet> guard(sheet);
+    const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {
+        auto *tile = new FamilyDestination(dashboardText(m_host, title), QString(), zoriIcon(QString::fromLatin1(icon)),
+                                           std::move(action), QColor(0x65, 0x50, 0xA1), content);
+        tile->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(tile);
+    };
+    row("parent-settings-legal", QStringLiteral("Legal & Policies"), "verified", [self, guard] {
+        if (guard)
+            guard->dismiss();
+        if (!self || !self->mounted())
+            return;
+        if (Navigator *navigator = Navigator::of(self->m_host))
+            ErrorZone::launch(navigator->push(new LegalPoliciesScreen(launchLegalPolicy)), self.data());
+    });
+    row("parent-settings-logout", QStringLiteral("Log out"), "sign_out", [self, guard] {
+        if (guard)
+            guard->dismiss();
+        if (self)
+            ErrorZone::launch(self->logoutParent(), self.data());
+    });
+    layout->addStretch(1);
+}
+
+QCoro::Task<> ParentDashboardScreenState::logoutParent()
+{
+    QPointer<ParentDashboardScreenState> self(this);
+    QPointer<QWidget> host = m_host;
+    co_await LocalSessionCleanup::clear();
+    if (!self || !mounted() || !host)
+        co_return;
+    if (Navigator *navigator = Navigator::of(host))
+        navigator->replaceAllNamed(QStringLiteral("/apiLogin"));
+}
+
+QCoro::Task<> ParentDashboardScreenState::showPlayerModeSelection()
+{
+    if (!mounted())
+        co_return;
+    QPointer<ParentDashboardScreenState> self(this);
+    auto guard = std::make_shared<QPointer<OverlaySheet>>();
+    const auto closeThen = [self, guard](std::function<void(ParentDashboardScreenState &)> then) {
+        return [self, guard, then] {
+            if (*guard)
+                (*guard)->dismiss();
+            if (self && then)
+                then(*self);
+        };
+    };
+    auto *content = new PlayerStartSheet(
+        {closeThen([](ParentDashboardScreenState &state) { ErrorZone::launch(state.openArcadePlayerCreate(), &state); }),
+         closeThen([](ParentDashboardScreenState &state) { state.openTenantDirectory(); }), closeThen({})});
+    content->setObjectName(QStringLiteral("parent-player-start"));
+    OverlaySheet *sheet = OverlaySheet::showBareBottomSheet(m_host, content);
+    if (!sheet)
+        co_return;
+    *guard = sheet;
+    sheet->setPanelRule([](const QRect &area) {
+        const int width = std::min(area.width(), 680);
+        const int height = std::min(int(area.height() * 0.9), std::max(area.height() / 2, 320));
+        return QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+    });
+    co_await dismissalOf(sheet);
+}
+
+QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate()
+{
+    QPointer<ParentDashboardScreenState> self(this);
+    const QVariant id = m_parent ? m_parent->value(QStringLiteral("id")) : QVariant();
+    bool ok = false;
+    const qint64 parentId = id.toLongLong(&ok);
+    if (!m_parent || !id.isValid() || id.isNull() || !ok) {
+        showSnack(dashboardText(m_host, QStringLiteral("Missing parent ID. Please log in again.")),
+                  m_options.missingParentMessage);
+        co_return;
+    }
+    Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
+    if (!navigator)
+        co_return;
+    QVariant created;
+    try {
+        created = co_await navigator->push(new ArcadePlayerCreateScreen(parentId));
+    } catch (...) {
+        if (self && mounted())
+            showSnack(dashboardText(m_host, QStringLiteral("Create failed: ")) + describeError(std::current_exception()));
+        co_return;
+    }
+    if (self && created.typeId() == QMetaType::Bool && created.toBool())
+        co_await load();
+}
+
+QCoro::Task<> ParentDashboardScreenState::saveGuardianAvatar(QString assetPath)
+{
+    const QString name = m_parent ? m_parent->value(QStringLiteral("name")).toString() : QString();
+    const std::optional<int> id = m_parentId ? std::optional<int>(int(*m_parentId)) : std::nullopt;
+    Preferences::instance().setString(guardianAvatarPreferenceKey(id, name), assetPath);
+    notifyChanged();
+    co_return;
+}
+
+QCoro::Task<> ParentDashboardScreenState::openParentProfile()
+{
+    if (!mounted())
+        co_return;
+    Navigator *navigator = Navigator::of(m_host);
+    if (!navigator)
+        co_return;
+    QPointer<ParentDashboardScreenState> self(this);
+    const QVariant tenantName = m_tenantContext && m_tenantContext->parentDisplayName()
+                                    ? QVariant(*m_tenantContext->parentDisplayName())
+                                    : QVariant();
+    const QString greeting = parentGreetingName(m_parent ? m_parent->value(QStringLiteral("name")) : QVariant(), tenantName);
+    auto *page = new ParentProfileScreen(greeting, familyStars().selectedFamily(),
+                                         [self](QString assetPath) { return saveAvatarThrough(self, std::move(assetPath)); });
+    co_await navigator->push(page);
+}
+
+QCoro::Task<> ParentDashboardScreenState::showRewardsGuide()
+{
+    if (mounted())
+        co_await showZoraluneRewardsGuide(m_host);
+}

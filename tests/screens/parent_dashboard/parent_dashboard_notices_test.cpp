@@ -1,0 +1,217 @@
+#include "parent_dashboard_fixture.h"
+#include "test_environment.h"
+
+#include "core/kestrova_application.h"
+#include "features/family/home_lesson_match.h"
+#include "features/family/presentation/parent_family_home.h"
+#include "features/invoices/parent_invoices_screen.h"
+#include "features/notifications/activity_inbox_controller.h"
+#include "features/notifications/activity_inbox_repository.h"
+#include "features/notifications/activity_inbox_screen.h"
+#include "features/schedule/parent_reports_screen.h"
+#include "screens/parent_dashboard/parent_dashboard_rows.h"
+#include "sync/node_sync_service.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+
+const QString kInbox = QStringLiteral("/v1/app/notifications");
+
+QJsonObject notice(const QString &id, const QString &destination, QJsonObject extra = {})
+{
+    extra.insert("id", id);
+    extra.insert("destination", destination);
+    extra.insert("title", "Notice " + id);
+    extra.insert("createdAt", "2026-03-01T10:00:00Z");
+    extra.insert("isNew", true);
+    if (!extra.contains("studentSlug"))
+        extra.insert("studentSlug", "ana");
+    return extra;
+}
+
+QVariantMap map(const QJsonObject &object)
+{
+    return object.toVariantMap();
+}
+
+} // namespace
+
+class ParentDashboardNoticesTest : public QObject
+{
+    Q_OBJECT
+
+    ParentDashboardFixture f;
+
+    void answerInbox(const QJsonArray &items)
+    {
+        f.service.backend().route("GET", kInbox, FakeReply::json(QJsonObject{{"items", items}}));
+    }
+
+    // The home with its learners, live lessons and inbox loaded.
+    AcceptedParentDashboardScreen *openHome()
+    {
+        AcceptedParentDashboardScreen *screen = f.open();
+        if (!f.settled())
+            return nullptr;
+        if (!detail::spinUntil([&] { return f.state().homeInbox().loaded() && f.state().liveRevision().value() > 0; }, 10000))
+            return nullptr;
+        return screen;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f.setUp();
+        f.answerLearners(QJsonArray{QJsonObject{{"slug", "ana"}, {"name", "Ana"}}, QJsonObject{{"slug", "ben"}, {"name", "Ben"}}});
+        f.service.backend().route("GET", ParentDashboardFixture::kAssignments, FakeReply::json(QJsonArray{}));
+        f.service.backend().route("POST", kInbox + "/*", FakeReply::json(QJsonObject{{"ok", true}}));
+        answerInbox({});
+    }
+
+    void cleanup() { f.tearDown(); }
+
+    void aNoticeNamesOneLearner_data()
+    {
+        QTest::addColumn<QVariantMap>("activity");
+        QTest::addColumn<QString>("learner");
+        QTest::newRow("slug") << QVariantMap{{"studentSlug", "ana"}} << "ana";
+        QTest::newRow("alias list, student number") << QVariantMap{{"studentAliases", QVariantList{"", "N-2"}}} << "ben";
+        QTest::newRow("deep in the raw payload") << QVariantMap{{"studentSlug", "EXT-9"}} << "cleo";
+        QTest::newRow("two learners") << QVariantMap{{"studentAliases", QVariantList{"ana", "ben"}}} << "";
+        QTest::newRow("no alias") << QVariantMap{{"studentSlug", ""}} << "";
+        QTest::newRow("case differs") << QVariantMap{{"studentSlug", "ANA"}} << "";
+    }
+
+    void aNoticeNamesOneLearner()
+    {
+        QFETCH(QVariantMap, activity);
+        QFETCH(QString, learner);
+        const QList<QVariantMap> students{
+            {{"slug", "ana"}},
+            {{"slug", "ben"}, {"studentNumber", "N-2"}},
+            {{"slug", "cleo"}, {"rawPayload", QVariantMap{{"rawPayload", QVariantMap{{"externalId", "EXT-9"}}}}}},
+        };
+        const std::optional<QVariantMap> found = linkedStudentForActivity(students, activity);
+        QCOMPARE(found ? found->value("slug").toString() : QString(), learner);
+    }
+
+    void aHomeLessonIsALearners_data()
+    {
+        QTest::addColumn<QVariantMap>("task");
+        QTest::addColumn<QVariantMap>("learner");
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("slug, any case") << QVariantMap{{"studentSlug", "ANA"}} << QVariantMap{} << " Ana " << true;
+        QTest::newRow("alias lists") << QVariantMap{{"studentAliases", QVariantList{" ext-1 "}}}
+                                     << QVariantMap{{"studentAliases", QVariantList{"ext-1"}}} << "" << true;
+        QTest::newRow("student number") << QVariantMap{{"student_number", "N-2"}} << QVariantMap{{"studentNumber", "n-2"}}
+                                        << "" << true;
+        QTest::newRow("different learners") << QVariantMap{{"slug", "ana"}} << QVariantMap{{"slug", "ben"}} << "ben" << false;
+        QTest::newRow("empty sides") << QVariantMap{{"slug", ""}, {"studentAliases", QVariantList{" "}}} << QVariantMap{}
+                                     << "" << false;
+    }
+
+    void aHomeLessonIsALearners()
+    {
+        QFETCH(QVariantMap, task);
+        QFETCH(QVariantMap, learner);
+        QFETCH(QString, slug);
+        QFETCH(bool, matches);
+        QCOMPARE(homeLessonMatchesStudent(task, learner, slug), matches);
+    }
+
+    void onlyNewNoticesOfOneLearnerAreListedAndCounted()
+    {
+        f.service.backend().route("GET", ParentDashboardFixture::kAssignments,
+                                  FakeReply::json(QJsonArray{QJsonObject{{"id", "a1"}, {"studentSlug", "ana"}, {"status", "completed"}}}));
+        answerInbox({notice("n1", "lesson", {{"assignmentId", "a1"}}), notice("n2", "report"),
+                     notice("n3", "report", {{"studentSlug", "zed"}}), notice("n4", "lesson", {{"assignmentId", "a2"}}),
+                     notice("n5", "invoice", {{"studentAliases", QJsonArray{"ana", "ben"}}})});
+        AcceptedParentDashboardScreen *screen = openHome();
+        QVERIFY(screen);
+        QCOMPARE(f.state().homeTasks().size(), 1);
+        QStringList keys;
+        for (const FamilyAttention &item : f.state().attentionItems())
+            keys << item.key;
+        QCOMPARE(keys, (QStringList{"inbox:n2", "inbox:n4"}));
+        QCOMPARE(f.state().unreadNotifications(), 2);
+        QTRY_COMPARE(screen->home()->inputs().unreadCount, 2);
+        QCOMPARE(f.state().attentionItems().first().title, QStringLiteral("New report for Ana"));
+        QCOMPARE(f.state().attentionItems().last().title, QStringLiteral("A home lesson for Ana"));
+    }
+
+    void theNotificationsPageHandsBackTheChosenItem()
+    {
+        answerInbox({notice("n2", "report", {{"refId", "r-7"}})});
+        AcceptedParentDashboardScreen *screen = openHome();
+        QVERIFY(screen);
+        screen->home()->inputs().openNotifications();
+        QTRY_VERIFY(qobject_cast<ActivityInboxScreen *>(f.navigator->topPage()));
+        auto *page = qobject_cast<ActivityInboxScreen *>(f.navigator->topPage());
+        QTRY_VERIFY(page->controller().items().size() == 1);
+        f.navigator->pop(page->controller().items().first());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentReportsScreen *>(f.navigator->topPage()), 10000);
+        auto *reports = qobject_cast<ParentReportsScreen *>(f.navigator->topPage());
+        QCOMPARE(reports->studentId(), QStringLiteral("ana"));
+        QCOMPARE(reports->refId(), std::optional<QString>(QStringLiteral("r-7")));
+    }
+
+    void tappingANoticeOpensItsDocument_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("report") << "report";
+        QTest::newRow("invoice") << "invoice";
+    }
+
+    void tappingANoticeOpensItsDocument()
+    {
+        QFETCH(QString, destination);
+        f.service.backend().route(
+            "GET", "/v1/app/students/ana/invoices",
+            FakeReply::json(QJsonObject{{"invoices", QJsonArray{QJsonObject{{"slug", "inv-1"}, {"number", "INV-001"},
+                                                                           {"status", "approved"}, {"total", "R 100.00"},
+                                                                           {"balance", "R 40.00"},
+                                                                           {"invoice_date", "2026-03-01"}}}}}));
+        answerInbox({notice("n2", destination, {{"refId", "inv-1"}, {"title", "<b>Bold</b>"}})});
+        QVariant viewed;
+        connect(&ActivityInboxRepository::documentViewed(), &InboxNotice::changed, this, [&](const QVariant &value) { viewed = value; });
+        AcceptedParentDashboardScreen *screen = openHome();
+        QVERIFY(screen);
+        const QList<FamilyAttention> items = f.state().attentionItems();
+        QCOMPARE(items.size(), 1);
+        items.first().action();
+        if (destination == QLatin1String("report")) {
+            QTRY_VERIFY(qobject_cast<ParentReportsScreen *>(f.navigator->topPage()));
+            QCOMPARE(qobject_cast<ParentReportsScreen *>(f.navigator->topPage())->studentName(), QStringLiteral("Ana"));
+        } else {
+            QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
+            auto *invoices = qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage());
+            QTRY_VERIFY_WITH_TIMEOUT(invoices->openInvoice().has_value(), 10000);
+            QCOMPARE(invoices->openInvoice()->number, QStringLiteral("INV-001"));
+            QCOMPARE(invoices->students().size(), 1);
+        }
+        QVERIFY(viewed.isValid());
+        // Reports and invoices are read when their document is seen, not when the notice is tapped.
+        QCOMPARE(f.service.backend().requestCount("POST", kInbox + "/n2/read"), 0);
+    }
+
+    void aFailingMarkReadStillOpensTheItem()
+    {
+        f.service.backend().route("POST", kInbox + "/*", FakeReply::json(QJsonObject{{"error", "down"}}, 503));
+        AcceptedParentDashboardScreen *screen = openHome();
+        QVERIFY(screen);
+        const int posts = int(f.service.requests(QStringLiteral("/read"), "POST").size());
+        awaitTask(f.state().openAttention(map(notice("g1", "game"))));
+        QCOMPARE(f.navigator->snackBarMessage(), QStringLiteral("Arcade invitations are taking a short break."));
+        QTRY_VERIFY_WITH_TIMEOUT(int(f.service.requests(QStringLiteral("/read"), "POST").size()) > posts, 10000);
+        // The flag is clear again: a second notice opens too.
+        f.navigator->clearSnackBars();
+        awaitTask(f.state().openAttention(map(notice("x1", "report", {{"studentSlug", "nobody"}}))));
+        QCOMPARE(f.navigator->snackBarMessage(), QStringLiteral("Refresh your players to open this update."));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(ParentDashboardNoticesTest)
+#include "parent_dashboard_notices_test.moc"
