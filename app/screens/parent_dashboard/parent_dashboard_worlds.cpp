@@ -16,24 +16,6 @@
 
 namespace {
 
-bool worldLearnerNamesAlias(const QVariantMap &learner, const QSet<QString> &aliases)
-{
-    static const char *const kIds[] = {"slug",    "studentSlug", "student_slug", "studentNumber",
-                                       "student_number", "externalSlug", "externalId", "id"};
-    QVariantMap current = learner;
-    // Nested records are values, so the chain of "rawPayload" maps always ends.
-    for (;;) {
-        for (const char *key : kIds) {
-            if (aliases.contains(textOf(current.value(QLatin1String(key)))))
-                return true;
-        }
-        const QVariant nested = current.value(QStringLiteral("rawPayload"));
-        if (nested.typeId() != QMetaType::QVariantMap)
-            return false;
-        current = nested.toMap();
-    }
-}
-
 QString worldLearnerName(const QVariantMap &learner)
 {
     const QString name = learner.value(QStringLiteral("name")).toString().trimmed();
@@ -48,28 +30,6 @@ const QSet<QString> &worldAttentionDestinations()
 }
 
 } // namespace
-
-std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &students, const QVariantMap &activity)
-{
-    QSet<QString> aliases;
-    aliases.insert(textOf(activity.value(QStringLiteral("studentSlug"))));
-    const QVariant more = activity.value(QStringLiteral("studentAliases"));
-    if (more.typeId() == QMetaType::QVariantList || more.typeId() == QMetaType::QStringList)
-        for (const QVariant &alias : more.toList())
-            aliases.insert(textOf(alias));
-    aliases.remove(QString());
-    if (aliases.isEmpty())
-        return std::nullopt;
-    std::optional<QVariantMap> match;
-    for (const QVariantMap &learner : students) {
-        if (!worldLearnerNamesAlias(learner, aliases))
-            continue;
-        if (match)
-            return std::nullopt;
-        match = learner;
-    }
-    return match;
-}
 
 void DashboardWorlds::setStudents(QList<QVariantMap> students)
 {

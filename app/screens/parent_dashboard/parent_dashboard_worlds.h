@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/family/presentation/kit/family_home_records.h"
+#include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "features/public/parent_dashboard/parent_tenant_context.h"
 #include "session/tenant_config.h"
 
@@ -19,11 +20,6 @@
 
 class KestrovaCopy;
 class QWidget;
-
-// The learner a notice of the parent's inbox names: its "studentSlug" and "studentAliases" matched
-// against each learner's ids (and those of its nested "rawPayload" records); none unless exactly one
-// learner matches.
-std::optional<QVariantMap> linkedStudentForActivity(const QList<QVariantMap> &students, const QVariantMap &activity);
 
 // The parent dashboard's learning provider as the family side shows it: the provider's identity,
 // key, name and modules, the provider's world on the home and each linked learner's world. The
