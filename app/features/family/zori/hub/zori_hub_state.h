@@ -1,0 +1,233 @@
+#pragma once
+
+#include "arcade/revez/revez_wallet.h"
+#include "core/timer_factory.h"
+#include "features/family/family_records.h"
+#include "features/family/family_repository.h"
+#include "features/family/presentation/kit/family_home_records.h"
+#include "features/family/zori/hub/zori_attempt_recovery.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KidCentreScheduleRepository;
+class PushInboxBinding;
+class QWidget;
+class ZoriCardGroup;
+class ZoriController;
+
+// An action of the hub's host that the hub waits for (a launch ends when it ends).
+using ZoriHubTask = std::function<QCoro::Task<>()>;
+
+// What the family hub is opened with. The hosts are the family home, a family card action and the
+// player mode screen; all inputs are read-only for the hub.
+struct ZoriHubInputs
+{
+    bool kidMode = false;
+    std::optional<QString> familyId;
+    QString playerId;
+    QString playerName;
+    QString initialTab = QStringLiteral("Home");
+    bool focused = false;
+    bool openCreation = false;
+    std::optional<QString> initialAction;
+    std::optional<QString> suggestedGame;
+    std::optional<QString> arcadeId;
+    std::optional<FamilyRepository> repository;
+    // The family's children as the host knows them. Compared by object: a new list replaces the
+    // controller's children, the same list does not.
+    std::shared_ptr<const QList<FamilyPlayer>> children;
+    bool canLinkPlayers = false;
+    bool offerKidMode = false;
+    bool centreLearning = false;
+
+    // Kid mode: the child's figures and lesson.
+    std::optional<int> schoolGrade;
+    std::optional<RevezWallet> wallet;
+    std::optional<qint64> xp;
+    std::optional<qint64> revezUnits;
+    std::optional<QVariantMap> homeLesson;
+    bool homeLessonCached = false;
+    bool homeLessonPreparing = false;
+    std::optional<LearningWorld> learningWorld;
+    std::optional<QVariantMap> learning;
+
+    ZoriHubTask onOpenLearning;
+    ZoriHubTask onOpenLesson;
+    ZoriHubTask onOpenStore;
+    std::function<QCoro::Task<>(QString assignmentId)> onOpenHomeLesson;
+    std::function<QCoro::Task<>(QString game, int level, QString language)> onSavedPractice;
+    std::function<QCoro::Task<>(QString game, int level, QString language)> onAssignedPractice;
+    std::function<QCoro::Task<>(QString kind, QString id)> onOpenArcadeItem;
+    std::function<void()> onPacks;
+    std::function<void()> onChecks;
+    std::function<void()> onLeaderboard;
+    ZoriHubTask onManageFamily;
+    std::function<void()> onSignOut;
+    std::function<void()> onParentMode;
+    std::function<void()> onFamilyMessages;
+    std::function<void()> onMyStuff;
+};
+
+// The family hub's state: owns the hub's ZoriController, reacts to its changes and to learner
+// progress changes, keeps the flow state of the child shown (reset when the parent picks another
+// child or the session changes) and releases everything on teardown(). The ZoriHub widget renders
+// it and calls the operations. GUI thread only.
+class ZoriHubState : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSettlementDelay{250};
+
+    explicit ZoriHubState(ZoriHubInputs inputs, TimerFactory &timers = TimerFactory::system(), QObject *parent = nullptr);
+    ~ZoriHubState() override;
+
+    const ZoriHubInputs &inputs() const { return m_inputs; }
+    bool kidMode() const { return m_inputs.kidMode; }
+
+    // Start-up: `host` is the hub's screen (the push-tap binding's host in kid mode).
+    void start(QWidget *host);
+    // The host's new inputs (parent mode: a new children list object replaces the controller's).
+    void updateInputs(ZoriHubInputs inputs);
+    // The screen closed: everything is released, every flow in flight drops its result.
+    void teardown();
+    bool closed() const { return m_closed; }
+
+    // Kid mode maps the parent's page names: "Family Missions" and "Missions" -> "Do",
+    // "Existing Rewards" -> "Rewards".
+    static QString kidPage(const QString &tab);
+    QString mappedTab(const QString &tab) const;
+    void _go(const QString &tab);
+
+    // The hub is open, the controller is neither locked nor removed, shows `playerId`, and the
+    // session is steady at `revision`.
+    bool _sameIdentity(const QString &playerId, int revision) const;
+
+    void _changed();
+    void _progressChanged(const QString &learnerId);
+    QCoro::Task<> _reloadSavedAttempts();
+    void _scheduleSettlement();
+
+    // Derived values the pages read.
+    QString _childName() const;
+    std::optional<qint64> _balance() const;
+    std::optional<qint64> _allowance() const;
+    std::optional<QString> _revez() const;
+    QVariantList _pendingRewards() const;
+    bool _showZoriFeedback() const { return !m_inputs.kidMode; }
+    bool _canPlayOnThisPhone() const { return !m_inputs.kidMode && m_inputs.offerKidMode; }
+    bool _learningFromCentre() const { return m_inputs.centreLearning; }
+    // The number of Reduz to celebrate now: the last confirmed award, unless acknowledged.
+    std::optional<int> celebrationStars() const;
+    void acknowledgeCelebration();
+
+    // Scroll offsets, one per player and page ("<playerId>:<page>").
+    QString scrollKey() const;
+    int scrollOffset() const { return _scroll.value(scrollKey()); }
+    void setScrollOffset(int offset) { _scroll.insert(scrollKey(), offset); }
+
+    // Flows the frame's controls run. The destinations of other areas go through `flowRequested`
+    // until their pages land.
+    QCoro::Task<> _refreshKidView();
+    QCoro::Task<> _openLearning();
+    void _openCalendar(std::optional<QDate> day = std::nullopt, std::optional<QString> calendarId = std::nullopt);
+    void _createMission(std::optional<QVariantMap> suggestion = std::nullopt);
+    void _messages();
+    void _devices(bool issue = false);
+    void _progressDetails();
+    // Sends the unconfirmed command again, byte for byte.
+    void _retryPending();
+    // Opens the accepted mission's activity ("resume-accepted" until the mission start lands).
+    void _resumeAccepted();
+    // Switches the parent's view to `player`.
+    void selectChild(const FamilyPlayer &player);
+
+    // The open confirmation dialog and detail sheet, closed by a session change.
+    void setOpenDialog(QObject *dialog) { _openDialog = dialog; }
+    void setOpenSheet(QObject *sheet) { _openSheet = sheet; }
+    QObject *openDialog() const { return _openDialog; }
+    QObject *openSheet() const { return _openSheet; }
+
+    // The child's centre lesson schedule reader, made on first use.
+    KidCentreScheduleRepository &kidSchedule();
+    PushInboxBinding *pushBinding() const { return _push; }
+    // The push-tap binding's rules: the taps it accepts, when it is ready, and what an open does.
+    static bool acceptsTap(const QVariantMap &tap);
+    bool pushReady() const;
+    void openTap(const QVariantMap &detail);
+
+    // Called whenever the calendar's recent copy must be read again. The app binds it to the shared
+    // calendar store; unset, nothing is called.
+    static std::function<void()> &calendarInvalidation();
+
+    // The state, readable by the frame and the pages.
+    ZoriController *c = nullptr;
+    QString _tab;
+    QString _selected;
+    QString missionFilter = QStringLiteral("Running");
+    bool launching = false;
+    bool confirming = false;
+    bool initialActionDone = false;
+    ZoriCardGroup *cardGroup = nullptr;
+    std::optional<QVariantMap> launchingMission;
+    std::optional<QVariantMap> acceptedMission;
+    std::optional<QVariantMap> acceptedAnswer;
+    std::optional<QVariantMap> outcomeItem;
+    std::optional<QString> watchedLearnerId;
+    bool settlementPending = false;
+    bool syncingSavedResult = false;
+    QList<ZoriRecoveredAttempt> savedAttempts;
+    int attemptsGeneration = 0;
+    int attemptsRevisionSeen = 0;
+    std::optional<QString> lastCommandSeen;
+    std::optional<QString> lastFilterCommand;
+    std::optional<QString> lastScrolledCommand;
+    std::optional<QString> lastVerification;
+    std::optional<QString> acknowledgedCelebration;
+
+    // Tests: how many settlement refreshes ran.
+    int settlementRuns() const { return m_settlementRuns; }
+    bool settlementScheduled() const { return m_settlementTimer && m_settlementTimer->isActive(); }
+
+Q_SIGNALS:
+    // The screen must be rebuilt.
+    void rebuild();
+    // The current page must scroll to its top.
+    void scrollToTop();
+    // A flow whose destination lives in another area: "create-mission" {"suggestion"},
+    // "messages", "devices" {"issue"}, "progress", "calendar" {"day", "calendarId"}, "resume-accepted".
+    void flowRequested(const QString &flow, const QVariantMap &arguments);
+
+private:
+    void resetChild();
+    void closeHandle(QPointer<QObject> &handle);
+    void runInitialAction();
+    void afterNextFrame(std::function<void()> work);
+    void setChildren(const std::shared_ptr<const QList<FamilyPlayer>> &children);
+    std::optional<QString> missionStatus(const QVariantMap &command, const QVariant &answerItem) const;
+
+    ZoriHubInputs m_inputs;
+    TimerFactory &m_timers;
+    QPointer<QWidget> m_host;
+    bool m_started = false;
+    bool m_closed = false;
+    QHash<QString, int> _scroll;
+    QPointer<QObject> _openDialog;
+    QPointer<QObject> _openSheet;
+    PushInboxBinding *_push = nullptr;
+    std::unique_ptr<KidCentreScheduleRepository> _kidSchedule;
+    TimerHandle m_settlementTimer;
+    int m_settlementRuns = 0;
+    QMetaObject::Connection m_progress;
+};
