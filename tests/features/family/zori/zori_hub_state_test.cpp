@@ -254,6 +254,58 @@ private Q_SLOTS:
         QCOMPARE(int(m_fx.service().backend().requests().size()), requests);
     }
 
+    void derivedValuesReadThePresentation_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QVariant>("balanceUnits");
+        QTest::addColumn<QVariant>("inputUnits");
+        QTest::addColumn<QVariant>("revez");
+        const QVariant none;
+        QTest::newRow("reward account") << "rewards_account" << QVariant(qint64(2500)) << QVariant(qint64(700))
+                                        << QVariant(RevezWallet::formatUnits(2500));
+        QTest::newRow("legacy uses the input") << "legacy" << QVariant(qint64(2500)) << QVariant(qint64(700))
+                                               << QVariant(RevezWallet::formatUnits(700));
+        QTest::newRow("account without a whole number") << "rewards_account" << QVariant(2.5) << QVariant(qint64(700))
+                                                        << QVariant(RevezWallet::formatUnits(700));
+        QTest::newRow("neither") << "legacy" << none << none << none;
+    }
+
+    void derivedValuesReadThePresentation()
+    {
+        QFETCH(QString, source);
+        QFETCH(QVariant, balanceUnits);
+        QFETCH(QVariant, inputUnits);
+        QFETCH(QVariant, revez);
+        ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
+        if (inputUnits.isValid())
+            inputs.revezUnits = inputUnits.toLongLong();
+        inputs.children = ZoriHubFixture::family();
+        inputs.playerName = QStringLiteral("Until known");
+        m_fx.open(inputs);
+        ZoriHubState *state = m_fx.state();
+        QVariantMap progress{{"source", source}};
+        if (balanceUnits.isValid())
+            progress.insert("balanceRevezUnits", balanceUnits);
+        state->c->presentation = QVariantMap{
+            {"earned", QVariantMap{{"balance", qint64(6)}}},
+            {"allowance", QVariantMap{{"balance", "40"}}},
+            {"progress", progress},
+            {"redemptions", QVariantMap{{"items", QVariantList{QVariantMap{{"id", "r1"}, {"status", "PENDING"}},
+                                                               QVariantMap{{"id", "r2"}, {"status", "APPROVED"}},
+                                                               QVariantMap{{"id", "r3"}, {"status", "PENDING"}}}}}}};
+        QCOMPARE(state->_revez(), revez.isValid() ? std::optional<QString>(revez.toString()) : std::nullopt);
+        QCOMPARE(state->_balance(), std::optional<qint64>(6));
+        // A figure that is no number is none.
+        QVERIFY(!state->_allowance());
+        const QVariantList pending = state->_pendingRewards();
+        QCOMPARE(pending.size(), 2);
+        QCOMPARE(pending.at(1).toMap().value("id").toString(), QStringLiteral("r3"));
+        // The children's name wins over the opener's.
+        QCOMPARE(state->_childName(), QStringLiteral("Ava"));
+        QVERIFY(state->_showZoriFeedback());
+        QVERIFY(!state->_canPlayOnThisPhone());
+    }
+
     void theKidBindingTakesOnlyCalendarReminders()
     {
         m_fx.open(ZoriHubFixture::kidInputs());

@@ -78,8 +78,9 @@ ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : 
         if (m_scroll)
             m_scroll->verticalScrollBar()->setValue(0);
     });
-    build();
     m_state->start(this);
+    // Start-up may have set the children after the first change was drawn.
+    build();
 }
 
 ZoriHub::~ZoriHub()

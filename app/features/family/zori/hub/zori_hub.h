@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/family/zori/hub/zori_hub_state.h"
+#include "features/family/zori/zori_shell.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@ class Navigator;
 class QScrollArea;
 class QVBoxLayout;
 class SharedPhoneReturnScope;
-class ZoriShell;
 
 // The family hub screen: one child's Zori missions, rewards and Reduz, for a parent or for the child
 // in kid mode. It renders its ZoriHubState in a ZoriShell (title, navigation, player switcher,
