@@ -11,6 +11,7 @@
 #include "platform/routing/navigator.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
@@ -31,17 +32,23 @@ struct ZoriHubFixture
     void start()
     {
         session.start();
+        opened.clear();
         ZoriFamilySelection::resetForTesting();
         zori().child(QStringLiteral("p1")).missions = {FakeZori::mission("m1", 5, "PENDING")};
         zori().child(QStringLiteral("p2")).missions = {FakeZori::mission("m2", 3, "ACTIVE")};
         service().setPlayers(QStringLiteral("f1"), {FakeFamilyService::player("p1", "Ava"),
                                                     FakeFamilyService::player("p2", "Ben")});
-        navigator = std::make_unique<Navigator>(RouteTable{{QStringLiteral("/"), [](const RouteSettings &) {
-                                                               auto *page = new QWidget;
-                                                               page->setObjectName(QStringLiteral("below"));
-                                                               return page;
-                                                           }}},
-                                                QStringLiteral("/"));
+        const auto named = [](const QString &name) {
+            return [name](const RouteSettings &) {
+                auto *page = new QWidget;
+                page->setObjectName(name);
+                return page;
+            };
+        };
+        navigator = std::make_unique<Navigator>(
+            RouteTable{{QStringLiteral("/"), named(QStringLiteral("below"))},
+                       {QStringLiteral("/apiLogin"), named(QStringLiteral("sign-in"))}},
+            QStringLiteral("/"));
         navigator->resize(700, 1000);
         navigator->show();
     }
@@ -50,6 +57,8 @@ struct ZoriHubFixture
     {
         navigator.reset();
         ZoriHubState::calendarInvalidation() = {};
+        ZoriHubState::pageMaker() = {};
+        ZoriHubState::sharedPhoneStarter() = {};
         session.stop();
     }
 
@@ -103,6 +112,31 @@ struct ZoriHubFixture
             if (found->isVisibleTo(hub))
                 return found;
         return nullptr;
+    }
+
+    // Routes the hub opened, with their arguments, recorded through the page maker.
+    QList<QPair<QString, QVariantMap>> opened;
+    void recordPages()
+    {
+        ZoriHubState::pageMaker() = [this](const QString &route, const QVariantMap &arguments) -> QWidget * {
+            QVariantMap kept = arguments;
+            kept.remove(QStringLiteral("hub"));
+            opened.append({route, kept});
+            return nullptr;
+        };
+    }
+
+    // Clicks `name` in the open confirmation dialog.
+    bool answerDialog(const QString &name)
+    {
+        QDialog *dialog = nullptr;
+        if (!detail::spinUntil([&] { return (dialog = qobject_cast<QDialog *>(state()->openDialog())) && dialog->isVisible(); }, 5000))
+            return false;
+        auto *button = dialog->findChild<QAbstractButton *>(name);
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
     }
 
     QStringList texts() const

@@ -107,10 +107,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("arguments");
         QTest::newRow("catalogue-rewards") << "catalogue-rewards" << "" << "Rewards" << "" << QVariantMap();
         QTest::newRow("visual-create") << "visual-create" << "" << "Create" << "" << QVariantMap();
-        QTest::newRow("login") << "login" << "" << "Home" << "devices" << QVariantMap{{"issue", true}};
-        QTest::newRow("messages") << "messages" << "" << "Home" << "messages" << QVariantMap();
-        QTest::newRow("hangman") << "" << "hangman" << "Home" << "create-mission"
-                                 << QVariantMap{{"suggestion", QVariantMap{{"game", "diraziru"}}}};
+        QTest::newRow("login") << "login" << "" << "Home" << "/family/devices"
+                               << QVariantMap{{"familyId", "f1"}, {"playerId", "p1"}, {"childName", "Ava"}, {"issue", true}};
+        QTest::newRow("messages") << "messages" << "" << "Home" << "/family/encouragement"
+                                  << QVariantMap{{"familyId", "f1"}, {"playerId", "p1"}, {"childName", "Ava"},
+                                                 {"kidMode", false}, {"section", "messages"}};
+        QTest::newRow("hangman") << "" << "hangman" << "Home" << "/family/practice-workspace"
+                                 << QVariantMap{{"familyId", "f1"}, {"playerId", "p1"}, {"childName", "Ava"},
+                                                {"tab", 1}, {"missionMode", true}, {"game", "diraziru"}};
     }
 
     void initialActionsRunOnce()
@@ -135,9 +139,9 @@ private Q_SLOTS:
             inputs.initialAction = action;
         if (!suggestedGame.isEmpty())
             inputs.suggestedGame = suggestedGame;
+        m_fx.recordPages();
         m_fx.open(inputs);
         ZoriHubState *state = m_fx.state();
-        QSignalSpy flows(state, &ZoriHubState::flowRequested);
         QVERIFY(detail::spinUntil([&] { return m_fx.service().backend().heldCount() == 1; }, 10000));
         QCoreApplication::processEvents();
         if (action.startsWith("catalogue-")) {
@@ -147,17 +151,18 @@ private Q_SLOTS:
         }
         m_fx.service().backend().releaseHeld();
         QVERIFY(m_fx.confirmed());
-        QVERIFY(detail::spinUntil([&] { return state->_tab == tab && (flow.isEmpty() || flows.count() == 1); }, 10000));
+        QVERIFY(detail::spinUntil([&] { return state->_tab == tab && (flow.isEmpty() || m_fx.opened.size() == 1); }, 10000));
         if (!flow.isEmpty()) {
-            QCOMPARE(flows.first().at(0).toString(), flow);
-            QCOMPARE(flows.first().at(1).toMap(), arguments);
+            QCOMPARE(m_fx.opened.first().first, flow);
+            QCOMPARE(m_fx.opened.first().second, arguments);
+            QVERIFY(m_fx.navigator->pop());
         }
         // Later changes never run it again.
         state->_go("More");
         awaitTask(state->c->refresh(true));
         QCoreApplication::processEvents();
         QCOMPARE(state->_tab, QStringLiteral("More"));
-        QCOMPARE(flows.count(), flow.isEmpty() ? 0 : 1);
+        QCOMPARE(m_fx.opened.size(), flow.isEmpty() ? 0 : 1);
     }
 
     void progressChangesMarkTheCalendarAndSettleTheWatchedLearner()
@@ -317,13 +322,14 @@ private Q_SLOTS:
         QVERIFY(m_fx.confirmed());
         QVERIFY(state->pushReady());
 
-        QSignalSpy flows(state, &ZoriHubState::flowRequested);
+        m_fx.recordPages();
         state->openTap({{"destination", "calendar"}, {"day", "2026-03-04"}, {"calendarId", "cal-7"}});
-        state->openTap({{"destination", "calendar"}, {"day", "soon"}});
+        state->openTap({{"destination", "calendar"}, {"day", "soon"}, {"calendarId", "cal-8"}});
         state->openTap({{"destination", "messages"}});
-        QCOMPARE(flows.count(), 2);
-        QCOMPARE(flows.at(0).at(1).toMap(), (QVariantMap{{"day", QDate(2026, 3, 4)}, {"calendarId", "cal-7"}}));
-        QCOMPARE(flows.at(1).at(1).toMap(), QVariantMap());
+        QCOMPARE(m_fx.opened.size(), 2);
+        QCOMPARE(m_fx.opened.at(0).first, QStringLiteral("/family/calendar"));
+        QCOMPARE(m_fx.opened.at(0).second, (QVariantMap{{"day", QDate(2026, 3, 4)}, {"itemId", "cal-7"}}));
+        QCOMPARE(m_fx.opened.at(1).second, (QVariantMap{{"itemId", "cal-8"}}));
 
         SessionScopeChanges::sessionChanged(true);
         QVERIFY(!state->pushReady());

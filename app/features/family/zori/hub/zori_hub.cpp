@@ -396,6 +396,18 @@ void ZoriHub::chooseKid(const QString &label)
 
 QWidget *ZoriHub::pageContent(QWidget *parent)
 {
+    if (!m_state->kidMode()) {
+        const QString &tab = m_state->_tab;
+        if (tab == QLatin1String("Rewards"))
+            return rewardsPage(parent);
+        if (tab == QLatin1String("Create"))
+            return createPage(parent);
+        if (tab == QLatin1String("More"))
+            return moreScreen(parent);
+        // "Missions" and "Zori" are filled by their own pages; any other name shows the home.
+        if (tab != QLatin1String("Missions") && tab != QLatin1String("Zori"))
+            return parentHome(parent);
+    }
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-") + m_state->_tab);
     return page;

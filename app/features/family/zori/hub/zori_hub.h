@@ -49,6 +49,11 @@ private:
     QWidget *parentBar();
     QWidget *kidNavigation(bool rail);
     QWidget *body();
+    // The parent's pages.
+    QWidget *parentHome(QWidget *parent);
+    QWidget *rewardsPage(QWidget *parent);
+    QWidget *createPage(QWidget *parent);
+    QWidget *moreScreen(QWidget *parent);
     void chooseKid(const QString &label);
     void watchNavigator();
 

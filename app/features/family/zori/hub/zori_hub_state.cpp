@@ -499,65 +499,6 @@ QString ZoriHubState::scrollKey() const
     return c->playerId + QLatin1Char(':') + _tab;
 }
 
-QCoro::Task<> ZoriHubState::_refreshKidView()
-{
-    // The learning assignments reload joins this once the kid pages own their controller.
-    co_await c->refresh(m_inputs.kidMode);
-}
-
-QCoro::Task<> ZoriHubState::_openLearning()
-{
-    if (!m_inputs.onOpenLearning || launching || c->locked)
-        co_return;
-    const QPointer<ZoriHubState> self(this);
-    const QString player = c->playerId;
-    const int revision = SessionScopeChanges::revision();
-    launching = true;
-    Q_EMIT rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await m_inputs.onOpenLearning();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && self->_sameIdentity(player, revision)) {
-        launching = false;
-        Q_EMIT rebuild();
-        if (settlementPending)
-            _scheduleSettlement();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void ZoriHubState::_openCalendar(std::optional<QDate> day, std::optional<QString> calendarId)
-{
-    QVariantMap arguments;
-    if (day)
-        arguments.insert(QStringLiteral("day"), *day);
-    if (calendarId)
-        arguments.insert(QStringLiteral("calendarId"), *calendarId);
-    Q_EMIT flowRequested(QStringLiteral("calendar"), arguments);
-}
-
-void ZoriHubState::_createMission(std::optional<QVariantMap> suggestion)
-{
-    QVariantMap arguments;
-    if (suggestion)
-        arguments.insert(QStringLiteral("suggestion"), *suggestion);
-    Q_EMIT flowRequested(QStringLiteral("create-mission"), arguments);
-}
-
-void ZoriHubState::_messages()
-{
-    Q_EMIT flowRequested(QStringLiteral("messages"), {});
-}
-
-void ZoriHubState::_devices(bool issue)
-{
-    Q_EMIT flowRequested(QStringLiteral("devices"), QVariantMap{{QStringLiteral("issue"), issue}});
-}
-
 void ZoriHubState::_progressDetails()
 {
     Q_EMIT flowRequested(QStringLiteral("progress"), {});

@@ -2,6 +2,7 @@
 
 #include "arcade/revez/revez_wallet.h"
 #include "core/timer_factory.h"
+#include "features/family/child_learning_intent.h"
 #include "features/family/family_records.h"
 #include "features/family/family_repository.h"
 #include "features/family/presentation/kit/family_home_records.h"
@@ -137,15 +138,52 @@ public:
     int scrollOffset() const { return _scroll.value(scrollKey()); }
     void setScrollOffset(int offset) { _scroll.insert(scrollKey(), offset); }
 
-    // Flows the frame's controls run. The destinations of other areas go through `flowRequested`
-    // until their pages land.
+    // Pages of other areas the hub opens. The app's bindings make them from the route name and the
+    // arguments (the hub itself is under "hub", so a page can report a change or open an item);
+    // without a maker, or when it makes none, a page framed with the title stands in. Routes:
+    // "/family/calendar", "/family/centre-schedule", "/family/team-shop", "/family/practice-workspace",
+    // "/family/devices", "/family/members", "/family/lesson-launch"; "/family/encouragement" and
+    // "/family/learning" are the hub's own.
+    using PageMaker = std::function<QWidget *(const QString &route, const QVariantMap &arguments)>;
+    static PageMaker &pageMaker();
+    // Hands this phone to the child in Kid Mode (startSharedPhone).
+    using SharedPhoneStarter = std::function<QCoro::Task<>(QWidget *context, QString familyId, QString playerId,
+                                                           ChildLearningIntent intent, QString childName)>;
+    static SharedPhoneStarter &sharedPhoneStarter();
+
+    // Flows the frame's controls run; each checks when it is allowed (see the moves of the hub).
     QCoro::Task<> _refreshKidView();
     QCoro::Task<> _openLearning();
+    QCoro::Task<> _openCurrentLesson();
+    QCoro::Task<> _playKidGame(QString gameId, int difficulty, QString language, bool assigned);
+    QCoro::Task<> _playOnThisPhone();
+    void _finishLaunch();
     void _openCalendar(std::optional<QDate> day = std::nullopt, std::optional<QString> calendarId = std::nullopt);
+    QCoro::Task<> openCalendar(std::optional<QDate> day, std::optional<QString> calendarId);
+    // The calendar's open action for one of its items.
+    QCoro::Task<> _openCalendarItem(QVariantMap item);
+    QCoro::Task<> _teamShop(std::optional<QVariantMap> copy = std::nullopt, bool create = false);
     void _createMission(std::optional<QVariantMap> suggestion = std::nullopt);
+    QCoro::Task<> _practiceWorkspace(std::optional<QString> game = std::nullopt, bool missionMode = false, int tab = 1);
     void _messages();
     void _devices(bool issue = false);
     void _progressDetails();
+    QCoro::Task<> _manageFamily();
+    QCoro::Task<> _logoutParent();
+    void _createReward();
+    void _compose(std::optional<QVariantMap> copy = std::nullopt);
+    QCoro::Task<> _editPicture(QVariantMap item, QString targetKind);
+    QCoro::Task<> _confirm(QVariantMap command, QString title, QString message);
+    void _learningAdult(const QString &section);
+    // A game chosen in the learning hub to make a mission of: the learning page closes and mission
+    // creation starts with it.
+    void learningGameChosen(const QString &gameId);
+    // A page the hub opened reports a change (the calendar, the team shop): on return the hub reloads.
+    void noteChange() { m_changeNotice = true; }
+    // The page a flow opened last (tests, and the way back).
+    QWidget *lastOpenedPage() const;
+    // Open to commands: not locked, not sending, no pending command.
+    bool openToCommands() const;
     // Sends the unconfirmed command again, byte for byte.
     void _retryPending();
     // Opens the accepted mission's activity ("resume-accepted" until the mission start lands).
@@ -210,6 +248,9 @@ Q_SIGNALS:
     void flowRequested(const QString &flow, const QVariantMap &arguments);
 
 private:
+    // Opens a page (made by the page maker, else a placeholder titled `title`) and waits for it to close.
+    QCoro::Task<QVariant> openPage(QString route, QVariantMap arguments, QString title);
+    QWidget *makePage(const QString &route, const QVariantMap &arguments, const QString &title);
     void resetChild();
     void closeHandle(QPointer<QObject> &handle);
     void runInitialAction();
@@ -230,4 +271,7 @@ private:
     TimerHandle m_settlementTimer;
     int m_settlementRuns = 0;
     QMetaObject::Connection m_progress;
+    bool m_changeNotice = false;
+    QPointer<QWidget> m_lastPage;
+    QPointer<QWidget> m_learningPage;
 };
