@@ -135,7 +135,7 @@ struct ZoriHubFixture
         auto *button = dialog->findChild<QAbstractButton *>(name);
         if (!button)
             return false;
-        QTest::mouseClick(button, Qt::LeftButton);
+        button->click();
         return true;
     }
 

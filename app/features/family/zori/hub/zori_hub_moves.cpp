@@ -2,6 +2,7 @@
 // navigator, what is reloaded on the way back, the kid launches and the confirmation dialog.
 #include "features/family/zori/hub/zori_hub_state.h"
 
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/presentation/family_engagement_screen.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -451,9 +451,12 @@ QCoro::Task<> ZoriHubState::_confirm(QVariantMap command, QString title, QString
     buttons->addWidget(notNow);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
+    SharedResult<int> answered;
+    QObject::connect(dialog, &QDialog::finished, dialog, [answered](int result) mutable { answered.complete(result); });
+    QObject::connect(dialog, &QObject::destroyed, [answered]() mutable { answered.complete(int(QDialog::Rejected)); });
     _openDialog = dialog.data();
     dialog->open();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int answer = co_await answered;
     if (!self)
         co_return;
     self->_openDialog.clear();
