@@ -74,6 +74,10 @@ ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_state = new ZoriHubState(std::move(inputs), timers, this);
     connect(m_state, &ZoriHubState::rebuild, this, [this] { build(); });
+    connect(m_state, &ZoriHubState::flowRequested, this, [this](const QString &flow, const QVariantMap &) {
+        if (flow == QLatin1String("history"))
+            history();
+    });
     connect(m_state, &ZoriHubState::scrollToTop, this, [this] {
         if (m_scroll)
             m_scroll->verticalScrollBar()->setValue(0);
@@ -404,8 +408,10 @@ QWidget *ZoriHub::pageContent(QWidget *parent)
             return createPage(parent);
         if (tab == QLatin1String("More"))
             return moreScreen(parent);
-        // "Missions" and "Zori" are filled by their own pages; any other name shows the home.
-        if (tab != QLatin1String("Missions") && tab != QLatin1String("Zori"))
+        if (tab == QLatin1String("Missions"))
+            return missionsPage(parent);
+        // "Zori" is filled by its own page; any other name shows the home.
+        if (tab != QLatin1String("Zori"))
             return parentHome(parent);
     }
     auto *page = new QWidget(parent);

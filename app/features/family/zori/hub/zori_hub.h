@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class FamilyV3Copy;
 class Navigator;
+class QLabel;
+class ZoriSheet;
 class QScrollArea;
 class QVBoxLayout;
 class SharedPhoneReturnScope;
@@ -36,6 +39,16 @@ public:
     // The parent's bottom bar, in order.
     static const QStringList &parentPages();
 
+    // The short status of a mission for the hub's audience (through the family copy table).
+    static QString missionStatus(const QVariantMap &mission, bool kidMode, const FamilyV3Copy &copy);
+    // "<stars or —> <label>" in a peach pill.
+    static QLabel *starPill(std::optional<qint64> stars, const QString &label, QWidget *parent);
+    // The hub's detail sheet: `content` is drawn again on every change of the controller and shows
+    // "Session changed" once the session or the child changed.
+    ZoriSheet *detail(const QString &title, std::function<QList<QWidget *>(QWidget *parent)> content);
+    void missionDetail(const QVariantMap &mission);
+    void history();
+
 protected:
     void showEvent(QShowEvent *event) override;
     // The content of the current page; empty until its page is built.
@@ -49,6 +62,15 @@ private:
     QWidget *parentBar();
     QWidget *kidNavigation(bool rail);
     QWidget *body();
+    // Missions: the page, one card, the unconfirmed line, a mission's buttons, the completion summary,
+    // the "Recent little wins" card, one history row.
+    QWidget *missionsPage(QWidget *parent);
+    QWidget *missionCard(const QVariantMap &mission, QWidget *parent);
+    QWidget *unconfirmed(const QString &word, QWidget *parent);
+    QList<QWidget *> missionActions(const QVariantMap &mission, bool detail, QWidget *parent);
+    QWidget *completionSummary(const QVariantMap &mission, QWidget *parent);
+    QWidget *recentCard(QWidget *parent);
+    QWidget *historyRow(const QVariantMap &entry, QWidget *parent);
     // The parent's pages.
     QWidget *parentHome(QWidget *parent);
     QWidget *rewardsPage(QWidget *parent);

@@ -160,10 +160,8 @@ QWidget *ZoriHub::parentHome(QWidget *parent)
                                  QString::number(requests.size()) + QLatin1Char(' ')
                                      + copy.text(QStringLiteral("waiting for your approval")),
                                  QStringLiteral("gift"), kZppPeach, go(QStringLiteral("Rewards")), page));
-    // 9. "Recent little wins" comes with the missions page.
-    auto *recent = new QWidget(page);
-    recent->setObjectName(QStringLiteral("hub-home-recent"));
-    column->addWidget(recent);
+    // 9.
+    column->addWidget(recentCard(page));
     return page;
 }
 

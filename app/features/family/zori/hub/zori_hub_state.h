@@ -7,6 +7,7 @@
 #include "features/family/family_repository.h"
 #include "features/family/presentation/kit/family_home_records.h"
 #include "features/family/zori/hub/zori_attempt_recovery.h"
+#include "features/family/zori/hub/zori_mission_presentation.h"
 
 #include <QDate>
 #include <QHash>
@@ -79,6 +80,19 @@ struct ZoriHubInputs
     std::function<void()> onParentMode;
     std::function<void()> onFamilyMessages;
     std::function<void()> onMyStuff;
+};
+
+// The wording of one mission (type, reward, checker, start, instructions, home task, targeted
+// practice). The app binds it to the mission copy; unset parts fall back to plain wording.
+struct ZoriMissionWording
+{
+    std::function<QString(const QVariantMap &mission, bool afrikaans)> type;
+    std::function<QString(const QVariantMap &mission, bool afrikaans)> reward;
+    std::function<QString(const QVariantMap &mission, bool afrikaans)> checker;
+    std::function<QString(const QVariantMap &mission, bool afrikaans)> start;
+    std::function<QString(const QVariantMap &mission, bool kidMode, bool afrikaans)> instructions;
+    std::function<bool(const QVariantMap &mission)> homeTask;
+    std::function<bool(const QVariantMap &mission)> targeted;
 };
 
 // The family hub's state: owns the hub's ZoriController, reacts to its changes and to learner
@@ -184,6 +198,34 @@ public:
     QWidget *lastOpenedPage() const;
     // Open to commands: not locked, not sending, no pending command.
     bool openToCommands() const;
+
+    // Missions.
+    static ZoriMissionWording &missionWording();
+    QString missionType(const QVariantMap &mission, bool afrikaans) const;
+    QString missionReward(const QVariantMap &mission, bool afrikaans) const;
+    QString missionChecker(const QVariantMap &mission, bool afrikaans) const;
+    QString missionStart(const QVariantMap &mission, bool afrikaans) const;
+    QString missionInstructions(const QVariantMap &mission, bool afrikaans) const;
+    bool missionHomeTask(const QVariantMap &mission) const;
+    bool missionTargeted(const QVariantMap &mission) const;
+    // "" without "repeatDays", " · daily" for 1, else " · every <n> days".
+    static QString _repeat(const QVariantMap &mission);
+    // The mission filter's group ("Running" for any other value).
+    ZoriMissionGroup filterGroup() const;
+    // A copy of presentation[section].items (or of presentation.pendingReviews for _reviews).
+    QList<QVariantMap> _rows(const QString &section) const;
+    QList<QVariantMap> _reviews() const;
+    // The missions the page lists: the merged rows kept by the filter's group.
+    QList<QVariantMap> filteredMissions() const;
+    // The freshest copy of a mission: missions first, then pending reviews, else as given.
+    QVariantMap freshestMission(const QVariantMap &mission) const;
+    // {"kind", "missionId", "occurrence"}.
+    static QVariantMap _missionCommand(const QString &kind, const QVariantMap &mission);
+    // The next page of presentation[section] from `path` under the controller's Zori path.
+    QCoro::Task<> _more(QString section, QString path);
+    static const QString kMoreFailed;
+    // The hub's way back to the top of the current page after the next frame.
+    void _revealMissionStatus();
     // Sends the unconfirmed command again, byte for byte.
     void _retryPending();
     // Opens the accepted mission's activity ("resume-accepted" until the mission start lands).
