@@ -139,6 +139,16 @@ struct ZoriHubFixture
         return true;
     }
 
+    // The widget named `name` in an open sheet (sheets sit over the navigator's pages).
+    template<typename T = QWidget>
+    T *inSheet(const QString &name) const
+    {
+        for (T *found : navigator->window()->findChildren<T *>(name))
+            if (found->isVisible())
+                return found;
+        return nullptr;
+    }
+
     QStringList texts() const
     {
         QStringList list;

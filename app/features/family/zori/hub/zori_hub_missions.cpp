@@ -481,10 +481,13 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
                                         zoriIcon(QStringLiteral("auto_awesome")), body);
             panel->setObjectName(QStringLiteral("zori-detail-reopen"));
             body->layout()->addWidget(panel);
+            panel->show();
             return;
         }
-        for (QWidget *view : content(body))
+        for (QWidget *view : content(body)) {
             body->layout()->addWidget(view);
+            view->show();
+        }
     };
     draw();
     connect(c, &ZoriController::changed, sheet, draw);
