@@ -47,6 +47,9 @@ public:
     // "Session changed" once the session or the child changed.
     ZoriSheet *detail(const QString &title, std::function<QList<QWidget *>(QWidget *parent)> content);
     void missionDetail(const QVariantMap &mission);
+    // A mission's buttons for the hub's audience and the mission's status, in order (disabled, never
+    // hidden, while the controller cannot act).
+    QList<QWidget *> missionActions(const QVariantMap &mission, bool detail, QWidget *parent);
     void history();
 
 protected:
@@ -67,7 +70,6 @@ private:
     QWidget *missionsPage(QWidget *parent);
     QWidget *missionCard(const QVariantMap &mission, QWidget *parent);
     QWidget *unconfirmed(const QString &word, QWidget *parent);
-    QList<QWidget *> missionActions(const QVariantMap &mission, bool detail, QWidget *parent);
     QWidget *completionSummary(const QVariantMap &mission, QWidget *parent);
     QWidget *recentCard(QWidget *parent);
     QWidget *historyRow(const QVariantMap &entry, QWidget *parent);
