@@ -231,27 +231,46 @@ QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
     line += status == QLatin1String("PENDING") ? label : s->missionChecker(mission, af) + QStringLiteral(" · ") + label;
     line += ZoriHubState::_repeat(mission);
 
+    // The body is built when the card first opens: a page of many missions draws only their headers.
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (ZoriMissionPresentation(mission).group() == ZoriMissionGroup::completed)
-        column->addWidget(completionSummary(mission, body));
-    auto *description = new ClampedLabel(zhmsText(mission, "description"), 2, body);
-    description->setObjectName(QStringLiteral("mission-description"));
-    column->addWidget(description);
-    const QString instructions = s->missionInstructions(mission, af);
-    if (!s->kidMode() && !instructions.isEmpty())
-        column->addWidget(zhmsLabel(instructions, QStringLiteral("mission-instructions"), body));
-    for (QWidget *button : missionActions(mission, false, body))
-        column->addWidget(button);
-    QPushButton *details = zhmsButton(copy.text(QStringLiteral("Open details")), QStringLiteral("mission-open-details"), false, body);
     const QPointer<ZoriHub> self(this);
-    connect(details, &QPushButton::clicked, this, [self, mission] {
-        if (self)
-            self->missionDetail(mission);
+    const QPointer<QWidget> holder(body);
+    const auto populate = [self, holder, mission, af] {
+        if (!self || !holder || holder->property("zoriBuilt").toBool())
+            return;
+        holder->setProperty("zoriBuilt", true);
+        ZoriHubState *state = self->m_state;
+        auto *layout = static_cast<QVBoxLayout *>(holder->layout());
+        if (ZoriMissionPresentation(mission).group() == ZoriMissionGroup::completed)
+            layout->addWidget(self->completionSummary(mission, holder));
+        auto *description = new ClampedLabel(zhmsText(mission, "description"), 2, holder);
+        description->setObjectName(QStringLiteral("mission-description"));
+        layout->addWidget(description);
+        const QString instructions = state->missionInstructions(mission, af);
+        if (!state->kidMode() && !instructions.isEmpty())
+            layout->addWidget(zhmsLabel(instructions, QStringLiteral("mission-instructions"), holder));
+        for (QWidget *button : self->missionActions(mission, false, holder))
+            layout->addWidget(button);
+        QPushButton *details = zhmsButton(FamilyV3Copy::of(self).text(QStringLiteral("Open details")),
+                                          QStringLiteral("mission-open-details"), false, holder);
+        QObject::connect(details, &QPushButton::clicked, self, [self, mission] {
+            if (self)
+                self->missionDetail(mission);
+        });
+        layout->addWidget(details);
+    };
+    const QString cardId = zhmsCardId(mission);
+    ZoriCardGroup *group = s->cardGroup;
+    // Connected before the card is made, so the body is there when the card measures it.
+    connect(group, &ZoriCardGroup::changed, body, [group, cardId, populate] {
+        if (group->isOpen(cardId))
+            populate();
     });
-    column->addWidget(details);
+    if (group->isOpen(cardId))
+        populate();
 
     ZoriExpandableCard::Options options;
     options.status = line;
@@ -261,9 +280,8 @@ QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
     options.picture = new FamilyPicture(zhmsText(mission, "visualId"), mission.value(QStringLiteral("activity")).toMap(),
                                         s->missionHomeTask(mission), 52);
     options.kidMode = false;
-    const QString id = zhmsCardId(mission);
-    auto *card = new ZoriExpandableCard(id, zhmsText(mission, "title"), body, s->cardGroup, options, parent);
-    card->setObjectName(id);
+    auto *card = new ZoriExpandableCard(cardId, zhmsText(mission, "title"), body, group, options, parent);
+    card->setObjectName(cardId);
     return card;
 }
 
