@@ -98,6 +98,17 @@ struct ZoriHubFixture
 
     ZoriHubState *state() const { return hub->state(); }
 
+    // Opens the hub and waits until its controller can act.
+    ZoriHubState *openReady(ZoriHubInputs inputs)
+    {
+        open(std::move(inputs));
+        if (!confirmed() || !detail::spinUntil([this] { return state()->c->canAct(); }, 10000))
+            qFatal("the hub cannot act");
+        return state();
+    }
+
+    int commands() const { return session.service.requestCount("/zori/commands", "POST"); }
+
     // Waits until the hub holds a confirmed presentation.
     bool confirmed() const
     {

@@ -12,15 +12,7 @@ class ZoriHubMovesTest : public QObject
 
     ZoriHubFixture m_fx;
 
-    ZoriHubState *openReady(ZoriHubInputs inputs)
-    {
-        m_fx.open(std::move(inputs));
-        if (!m_fx.confirmed() || !detail::spinUntil([this] { return m_fx.state()->c->canAct(); }, 10000))
-            qFatal("the hub cannot act");
-        return m_fx.state();
-    }
 
-    int commands() const { return m_fx.session.service.requestCount("/zori/commands", "POST"); }
 
 private Q_SLOTS:
     void init()
@@ -37,7 +29,7 @@ private Q_SLOTS:
         LearningWorld world;
         world.name = QStringLiteral("Sunrise world");
         inputs.learningWorld = world;
-        ZoriHubState *state = openReady(inputs);
+        ZoriHubState *state = m_fx.openReady(inputs);
         auto schedule = state->openCalendar(QDate(2026, 5, 4), std::nullopt);
         QCOMPARE(m_fx.opened.size(), 1);
         QCOMPARE(m_fx.navigator->topSettings().name, QStringLiteral("/family/centre-schedule"));
@@ -63,7 +55,7 @@ private Q_SLOTS:
             homeLessons.append(assignmentId);
             co_return;
         };
-        ZoriHubState *state = openReady(inputs);
+        ZoriHubState *state = m_fx.openReady(inputs);
         QSignalSpy flows(state, &ZoriHubState::flowRequested);
         awaitTask(state->_openCalendarItem({{"kind", "home_lesson"}, {"assignmentId", "a-9"}, {"studentSlug", "ava"}}));
         QCOMPARE(homeLessons, QStringList{"a-9"});
@@ -83,7 +75,7 @@ private Q_SLOTS:
         ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
         inputs.focused = true;
         inputs.initialTab = QStringLiteral("Rewards");
-        ZoriHubState *state = openReady(inputs);
+        ZoriHubState *state = m_fx.openReady(inputs);
         const auto reads = [this] { return m_fx.session.service.requestCount("/families/f1/players/p1/zori", "GET"); };
         const int before = reads();
         auto shop = state->_teamShop();
@@ -109,15 +101,15 @@ private Q_SLOTS:
     void aConfirmationSendsOnlyAfterConfirmAndOnce()
     {
         m_fx.zori().child("p1").missions = {FakeZori::mission("m1", 5, "PENDING")};
-        ZoriHubState *state = openReady(ZoriHubFixture::parentInputs());
+        ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         const QVariantMap approve{{"kind", "mission_review"}, {"missionId", "m1"}, {"occurrence", 0}, {"decision", "approve"}};
-        const int before = commands();
+        const int before = m_fx.commands();
 
         auto refused = state->_confirm(approve, "Approve mission?", "Move 5 Reduz from parent allowance to Ava’s earned Reduz?");
         QVERIFY(m_fx.answerDialog("zori-confirm-not-now"));
         QVERIFY(detail::spinUntil([&] { return !state->confirming; }, 5000));
         awaitTask(std::move(refused));
-        QCOMPARE(commands(), before);
+        QCOMPARE(m_fx.commands(), before);
         QVERIFY(!state->confirming && !state->openDialog());
 
         auto first = state->_confirm(approve, "Approve mission?", "Move 5 Reduz from parent allowance to Ava’s earned Reduz?");
@@ -131,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(state->openDialog(), dialog);
         QVERIFY(m_fx.answerDialog("zori-confirm-ok"));
         awaitTask(std::move(first));
-        QCOMPARE(commands(), before + 1);
+        QCOMPARE(m_fx.commands(), before + 1);
         QCOMPARE(m_fx.zori().ledger().size(), 1);
         QCOMPARE(m_fx.zori().ledger().first().amount, 5);
     }
@@ -140,8 +132,8 @@ private Q_SLOTS:
     {
         ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
         inputs.children = ZoriHubFixture::family();
-        ZoriHubState *state = openReady(inputs);
-        const int before = commands();
+        ZoriHubState *state = m_fx.openReady(inputs);
+        const int before = m_fx.commands();
         auto pending = state->_confirm({{"kind", "reward_archive"}, {"rewardId", "r1"}}, "Archive reward?",
                                        "Existing reward history stays saved.");
         state->selectChild(FamilyPlayer::fromJson(FakeFamilyService::player("p2", "Ben")));
@@ -149,7 +141,7 @@ private Q_SLOTS:
         if (state->openDialog())
             QVERIFY(m_fx.answerDialog("zori-confirm-ok"));
         awaitTask(std::move(pending));
-        QCOMPARE(commands(), before);
+        QCOMPARE(m_fx.commands(), before);
     }
 
     void actionsThatDoNothing()
@@ -167,7 +159,7 @@ private Q_SLOTS:
         m_fx.zori().child("p1").capabilities = QJsonObject{{"visuals", false}};
         ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
         inputs.offerKidMode = true;
-        ZoriHubState *state = openReady(inputs);
+        ZoriHubState *state = m_fx.openReady(inputs);
         awaitTask(state->_editPicture({{"id", "m1"}}, "mission"));
         QVERIFY(!m_fx.hub->findChild<QWidget *>("family-picture-picker"));
         QCOMPARE(m_fx.navigator->depth(), 2);
@@ -186,7 +178,7 @@ private Q_SLOTS:
 
     void theKidHubCreatesNoReward()
     {
-        ZoriHubState *state = openReady(ZoriHubFixture::kidInputs());
+        ZoriHubState *state = m_fx.openReady(ZoriHubFixture::kidInputs());
         state->_createReward();
         state->_devices();
         awaitTask(state->_practiceWorkspace());

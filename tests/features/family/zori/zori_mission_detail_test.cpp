@@ -25,13 +25,6 @@ class ZoriMissionDetailTest : public QObject
 
     ZoriHubFixture m_fx;
 
-    ZoriHubState *openReady(ZoriHubInputs inputs)
-    {
-        m_fx.open(std::move(inputs));
-        if (!m_fx.confirmed() || !detail::spinUntil([this] { return m_fx.state()->c->canAct(); }, 10000))
-            qFatal("the hub cannot act");
-        return m_fx.state();
-    }
 
     QVariantMap row(const QString &id) const
     {
@@ -51,7 +44,6 @@ class ZoriMissionDetailTest : public QObject
         return names;
     }
 
-    int commands() const { return m_fx.session.service.requestCount("/zori/commands", "POST"); }
 
 private Q_SLOTS:
     void init()
@@ -125,28 +117,28 @@ private Q_SLOTS:
     void approvingNamesTheReduzAndWaitsForConfirm()
     {
         m_fx.zori().child("p1").missions = {zmdMission("m1", "PENDING", 5), zmdMission("m2", "PENDING", 2)};
-        ZoriHubState *state = openReady(ZoriHubFixture::parentInputs());
+        ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         QWidget box;
         QList<QWidget *> buttons = m_fx.hub->missionActions(row("m1"), false, &box);
         auto *approve = qobject_cast<QPushButton *>(buttons.at(0));
         QCOMPARE(approve->text(), QStringLiteral("Approve 5 Reduz"));
-        const int before = commands();
+        const int before = m_fx.commands();
         approve->click();
         QVERIFY(m_fx.answerDialog("zori-confirm-not-now"));
         QVERIFY(detail::spinUntil([&] { return !state->confirming; }, 5000));
-        QCOMPARE(commands(), before);
+        QCOMPARE(m_fx.commands(), before);
         approve->click();
         QCOMPARE(qobject_cast<QDialog *>(state->openDialog())->findChild<QLabel *>("zori-confirm-message")->text(),
                  QStringLiteral("Move 5 Reduz from parent allowance to Ava’s earned Reduz?"));
         QVERIFY(m_fx.answerDialog("zori-confirm-ok"));
-        QVERIFY(detail::spinUntil([&] { return commands() == before + 1 && state->c->canAct(); }, 10000));
+        QVERIFY(detail::spinUntil([&] { return m_fx.commands() == before + 1 && state->c->canAct(); }, 10000));
         QCOMPARE(m_fx.zori().ledger().size(), 1);
         QCOMPARE(m_fx.zori().ledger().first().amount, 5);
 
         // "Not yet" goes at once and moves nothing.
         QList<QWidget *> second = m_fx.hub->missionActions(row("m2"), false, &box);
         qobject_cast<QPushButton *>(second.at(1))->click();
-        QVERIFY(detail::spinUntil([&] { return commands() == before + 2; }, 10000));
+        QVERIFY(detail::spinUntil([&] { return m_fx.commands() == before + 2; }, 10000));
         QVERIFY(!state->openDialog());
         QCOMPARE(m_fx.zori().ledger().size(), 1);
         const QJsonObject sent = m_fx.session.service.requests("/zori/commands", "POST").last().json().toObject();
@@ -157,7 +149,7 @@ private Q_SLOTS:
     void anOpenDetailFollowsTheMission()
     {
         m_fx.zori().child("p1").missions = {zmdMission("m1", "ACTIVE", 5, "server_completion")};
-        ZoriHubState *state = openReady(ZoriHubFixture::parentInputs());
+        ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         m_fx.hub->missionDetail(row("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("zori-detail") != nullptr; }, 5000));
         QVERIFY(!m_fx.inSheet("zori-completion-summary"));
@@ -182,7 +174,7 @@ private Q_SLOTS:
     {
         ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
         inputs.children = ZoriHubFixture::family();
-        ZoriHubState *state = openReady(inputs);
+        ZoriHubState *state = m_fx.openReady(inputs);
         m_fx.hub->missionDetail(row("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("detail-footnote") != nullptr; }, 5000));
         state->selectChild(FamilyPlayer::fromJson(FakeFamilyService::player("p2", "Ben")));
@@ -194,7 +186,7 @@ private Q_SLOTS:
     void theKidSeesWaitingWithoutReviewButtons()
     {
         m_fx.zori().child("p1").missions = {zmdMission("m1", "PENDING", 5)};
-        openReady(ZoriHubFixture::kidInputs());
+        m_fx.openReady(ZoriHubFixture::kidInputs());
         m_fx.hub->missionDetail(row("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("detail-status") != nullptr; }, 5000));
         QCOMPARE(m_fx.inSheet<QLabel>("detail-status")->text(), QStringLiteral("Waiting for parent approval"));

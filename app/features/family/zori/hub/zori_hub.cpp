@@ -7,6 +7,7 @@
 #include "features/family/shared_phone_boundary.h"
 #include "features/family/zori/hub/family_star_celebration.h"
 #include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_shell.h"
@@ -40,16 +41,6 @@ QToolButton *zhIconButton(const QString &name, const QString &label, const QStri
     button->setAccessibleName(label);
     button->setMinimumSize(48, 48);
     return button;
-}
-
-QLabel *zhLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 FamilyPlayerLook zhLook(const FamilyPlayer &player)
@@ -271,7 +262,7 @@ QWidget *ZoriHub::header()
         progress = QStringLiteral("Confirming…");
     else if (c->loading || (c->presentation && !c->confirmed))
         progress = QStringLiteral("Refreshing");
-    QLabel *state = zhLabel(progress, QStringLiteral("hub-status"), status);
+    QLabel *state = zoriHubLabel(progress, QStringLiteral("hub-status"), status);
     state->setWordWrap(false);
     state->setVisible(!progress.isEmpty());
     line->addWidget(state);
@@ -470,10 +461,10 @@ QWidget *ZoriHub::body()
     if (c->pendingCommand && !c->sending) {
         auto *panel = new ZoriPanel(nullptr, ZoriLook::theme().accent, 16, content);
         panel->setObjectName(QStringLiteral("hub-waiting"));
-        QLabel *title = zhLabel(QStringLiteral("Waiting for confirmation"), QStringLiteral("hub-waiting-title"), panel);
+        QLabel *title = zoriHubLabel(QStringLiteral("Waiting for confirmation"), QStringLiteral("hub-waiting-title"), panel);
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         panel->column()->addWidget(title);
-        panel->column()->addWidget(zhLabel(QStringLiteral("We haven’t confirmed this request. Retry safely when connected."),
+        panel->column()->addWidget(zoriHubLabel(QStringLiteral("We haven’t confirmed this request. Retry safely when connected."),
                                            QStringLiteral("hub-waiting-text"), panel));
         auto *retry = new QPushButton(QStringLiteral("Retry confirmation"), panel);
         retry->setObjectName(QStringLiteral("hub-retry-pending"));

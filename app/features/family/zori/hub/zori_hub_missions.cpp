@@ -7,6 +7,7 @@
 #include "features/family/presentation/kit/player_sections.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/zori_cards.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_sheet.h"
@@ -29,18 +30,6 @@ QString zhmsText(const QVariantMap &map, const char *key)
 {
     const QVariant value = map.value(QLatin1String(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-QLabel *zhmsLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString())
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
 }
 
 QPushButton *zhmsButton(const QString &text, const QString &name, bool filled, QWidget *parent)
@@ -77,7 +66,7 @@ QString ZoriHub::missionStatus(const QVariantMap &mission, bool kidMode, const F
 
 QLabel *ZoriHub::starPill(std::optional<qint64> stars, const QString &label, QWidget *parent)
 {
-    QLabel *pill = zhmsLabel((stars ? QString::number(*stars) : QStringLiteral("—")) + QLatin1Char(' ') + label,
+    QLabel *pill = zoriHubLabel((stars ? QString::number(*stars) : QStringLiteral("—")) + QLatin1Char(' ') + label,
                              QStringLiteral("zori-star-pill"), parent,
                              QStringLiteral("font-weight: 700; border-radius: 12px; padding: 4px 10px; color: #1B173A;"
                                             " background: %1;")
@@ -100,20 +89,20 @@ QWidget *ZoriHub::completionSummary(const QVariantMap &mission, QWidget *parent)
     verified->setPixmap(zoriTintedPixmap(zoriIcon(QStringLiteral("verified")), 18, QColor::fromRgba(kZhmGreen),
                                          devicePixelRatioF()));
     chips->addWidget(verified);
-    chips->addWidget(zhmsLabel(copy.text(QStringLiteral("Completed · checked")), QStringLiteral("zori-completed-chip"), box,
+    chips->addWidget(zoriHubLabel(copy.text(QStringLiteral("Completed · checked")), QStringLiteral("zori-completed-chip"), box,
                                QStringLiteral("font-weight: 700; color: %1;").arg(QColor::fromRgba(kZhmGreen).name())));
     if (const std::optional<qint64> awarded = presentation.awardedReduz())
-        chips->addWidget(zhmsLabel(QString::number(*awarded) + QLatin1Char(' ') + copy.text(QStringLiteral("Reduz awarded")),
+        chips->addWidget(zoriHubLabel(QString::number(*awarded) + QLatin1Char(' ') + copy.text(QStringLiteral("Reduz awarded")),
                                    QStringLiteral("zori-awarded-chip"), box, QStringLiteral("font-weight: 700;")));
     chips->addStretch(1);
     column->addLayout(chips);
     if (const std::optional<QDateTime> at = presentation.completedAt())
-        column->addWidget(zhmsLabel(at->toString(QStringLiteral("yyyy-MM-dd · HH:mm")), QStringLiteral("zori-completed-at"), box));
-    column->addWidget(zhmsLabel(copy.text(QStringLiteral("Use earned Reduz in Rewards.")), QStringLiteral("zori-completed-use"), box));
-    column->addWidget(zhmsLabel(copy.text(QStringLiteral("Redemptions are tracked separately in Rewards.")),
+        column->addWidget(zoriHubLabel(at->toString(QStringLiteral("yyyy-MM-dd · HH:mm")), QStringLiteral("zori-completed-at"), box));
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Use earned Reduz in Rewards.")), QStringLiteral("zori-completed-use"), box));
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Redemptions are tracked separately in Rewards.")),
                                 QStringLiteral("zori-completed-redemptions"), box));
     if (!m_state->c->confirmed)
-        column->addWidget(zhmsLabel(copy.text(QStringLiteral("Last confirmed")), QStringLiteral("zori-completed-saved"), box,
+        column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Last confirmed")), QStringLiteral("zori-completed-saved"), box,
                                     QStringLiteral("color: %1;").arg(QColor::fromRgba(kZhmPeach).name())));
     return box;
 }
@@ -152,7 +141,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
         }
     }
     if (!kid && status == QLatin1String("ACTIVE"))
-        buttons.append(zhmsLabel(QStringLiteral("Your child opens this mission in Kid Mode on this phone or on a connected device."),
+        buttons.append(zoriHubLabel(QStringLiteral("Your child opens this mission in Kid Mode on this phone or on a connected device."),
                                  QStringLiteral("mission-kid-mode-line"), parent));
     if (!kid && status == QLatin1String("PENDING")) {
         const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("stars")));
@@ -217,7 +206,7 @@ QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
     const QString text = m_state->c->loading
         ? QStringLiteral("Checking your ") + word + QStringLiteral("… You can keep exploring.")
         : QStringLiteral("Connect to see your confirmed ") + word + QLatin1Char('.');
-    return zhmsLabel(text, QStringLiteral("zori-unconfirmed"), parent, QStringLiteral("color: #9AA3C7; font-size: 13px;"));
+    return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent, QStringLiteral("color: #9AA3C7; font-size: 13px;"));
 }
 
 QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
@@ -251,7 +240,7 @@ QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
         layout->addWidget(description);
         const QString instructions = state->missionInstructions(mission, af);
         if (!state->kidMode() && !instructions.isEmpty())
-            layout->addWidget(zhmsLabel(instructions, QStringLiteral("mission-instructions"), holder));
+            layout->addWidget(zoriHubLabel(instructions, QStringLiteral("mission-instructions"), holder));
         for (QWidget *button : self->missionActions(mission, false, holder))
             layout->addWidget(button);
         QPushButton *details = zhmsButton(FamilyV3Copy::of(self).text(QStringLiteral("Open details")),
@@ -326,9 +315,9 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
     column->addWidget(new PlayerSectionHeader(
         PlayerSectionKind::family, copy.text(QStringLiteral("Parent missions")),
         copy.text(QStringLiteral("Reduz are the mission bonus. Eligible learning can also earn its normal Revez.")), page));
-    column->addWidget(zhmsLabel(copy.text(QStringLiteral("Set missions. Help them earn Reduz.")), QStringLiteral("missions-title"),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Set missions. Help them earn Reduz.")), QStringLiteral("missions-title"),
                                 page, QStringLiteral("font-weight: 800; font-size: 22px;")));
-    column->addWidget(zhmsLabel(copy.text(QStringLiteral("Choose learning practice and add a Reduz bonus. Home tasks are optional.")),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Choose learning practice and add a Reduz bonus. Home tasks are optional.")),
                                 QStringLiteral("missions-lead"), page));
     // 5. and 6.
     const bool open = s->openToCommands();
@@ -377,7 +366,7 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
         // The request cards with their answers come with the family rewards page.
         for (const QVariant &row : s->_pendingRewards()) {
             const QVariantMap request = row.toMap();
-            QLabel *card = zhmsLabel(zhmsText(request, "title"), QStringLiteral("reward-request-") + zhmsText(request, "id"), page);
+            QLabel *card = zoriHubLabel(zhmsText(request, "title"), QStringLiteral("reward-request-") + zhmsText(request, "id"), page);
             column->addWidget(card);
         }
     }
@@ -417,7 +406,7 @@ QWidget *ZoriHub::historyRow(const QVariantMap &entry, QWidget *parent)
             continue;
         const QString sign = zhmsText(move, "direction") == QLatin1String("debit") ? QStringLiteral("−") : QStringLiteral("+");
         const std::optional<qint64> amount = ZoriAttemptRecords::wholeNumber(move.value(QStringLiteral("amount")));
-        layout->addWidget(zhmsLabel(sign + (amount ? QString::number(*amount) : move.value(QStringLiteral("amount")).toString())
+        layout->addWidget(zoriHubLabel(sign + (amount ? QString::number(*amount) : move.value(QStringLiteral("amount")).toString())
                                         + QStringLiteral(" Reduz"),
                                     QStringLiteral("history-amount"), row, QStringLiteral("font-weight: 700;")));
         break;
@@ -433,7 +422,7 @@ QWidget *ZoriHub::recentCard(QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     if (history.isEmpty())
-        column->addWidget(zhmsLabel(QStringLiteral("Confirmed missions and rewards will appear here."),
+        column->addWidget(zoriHubLabel(QStringLiteral("Confirmed missions and rewards will appear here."),
                                     QStringLiteral("recent-empty"), body));
     for (int i = 0; i < std::min<qsizetype>(2, history.size()); ++i)
         column->addWidget(historyRow(history.at(i).toMap(), body));
@@ -555,27 +544,27 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         // 2. to 4.
         if (ZoriMissionPresentation(mission).group() == ZoriMissionGroup::completed)
             views.append(self->completionSummary(mission, parent));
-        views.append(zhmsLabel(zhmsText(mission, "description"), QStringLiteral("detail-description"), parent));
+        views.append(zoriHubLabel(zhmsText(mission, "description"), QStringLiteral("detail-description"), parent));
         views.append(starPill(ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("stars"))), QStringLiteral("Reduz"), parent));
         // 5. and 6.
-        views.append(zhmsLabel(s->missionType(mission, af) + QStringLiteral(" · ") + s->missionChecker(mission, af),
+        views.append(zoriHubLabel(s->missionType(mission, af) + QStringLiteral(" · ") + s->missionChecker(mission, af),
                                QStringLiteral("detail-type"), parent, QStringLiteral("font-weight: 700;")));
         const QString instructions = s->missionInstructions(mission, af);
         if (!instructions.isEmpty())
-            views.append(zhmsLabel(instructions, QStringLiteral("detail-instructions"), parent));
+            views.append(zoriHubLabel(instructions, QStringLiteral("detail-instructions"), parent));
         // 7.
         const QVariant accuracy = mission.value(QStringLiteral("accuracyPercent"));
         const bool whole = accuracy.typeId() == QMetaType::LongLong || accuracy.typeId() == QMetaType::Int;
         if (status == QLatin1String("APPROVED") && whole)
-            views.append(zhmsLabel(QStringLiteral("Confirmed result: ") + QString::number(accuracy.toLongLong())
+            views.append(zoriHubLabel(QStringLiteral("Confirmed result: ") + QString::number(accuracy.toLongLong())
                                        + QStringLiteral("% accuracy"),
                                    QStringLiteral("detail-accuracy"), parent,
                                    QStringLiteral("color: %1;").arg(QColor::fromRgba(kZhmGreen).name())));
         // 8. and 9.
-        views.append(zhmsLabel(missionStatus(mission, s->kidMode(), copy) + ZoriHubState::_repeat(mission),
+        views.append(zoriHubLabel(missionStatus(mission, s->kidMode(), copy) + ZoriHubState::_repeat(mission),
                                QStringLiteral("detail-status"), parent));
         if (mission.contains(QStringLiteral("dueAt")))
-            views.append(zhmsLabel(QStringLiteral("Due ") + mission.value(QStringLiteral("dueAt")).toString(),
+            views.append(zoriHubLabel(QStringLiteral("Due ") + mission.value(QStringLiteral("dueAt")).toString(),
                                    QStringLiteral("detail-due"), parent));
         // 10.
         const QVariant visuals = s->c->presentation
@@ -592,7 +581,7 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         }
         // 11. and 12.
         views.append(self->missionActions(mission, true, parent));
-        views.append(zhmsLabel(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP."),
+        views.append(zoriHubLabel(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP."),
                                QStringLiteral("detail-footnote"), parent, QStringLiteral("color: #9AA3C7; font-size: 12px;")));
         return views;
     });

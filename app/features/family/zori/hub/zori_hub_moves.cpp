@@ -31,6 +31,26 @@ QString zhmText(const QVariantMap &map, const char *key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+// Sets the hub launching and waits for `callback`; its failure is handed back to be passed on once
+// the launch has ended.
+struct ZhmLaunchEnd
+{
+    std::exception_ptr failure;
+};
+
+QCoro::Task<ZhmLaunchEnd> zhmLaunch(ZoriHubState *state, std::function<QCoro::Task<>()> callback)
+{
+    state->launching = true;
+    Q_EMIT state->rebuild();
+    try {
+        if (callback)
+            co_await callback();
+    } catch (...) {
+        co_return ZhmLaunchEnd{std::current_exception()};
+    }
+    co_return ZhmLaunchEnd{};
+}
+
 } // namespace
 
 ZoriHubState::PageMaker &ZoriHubState::pageMaker()
@@ -107,14 +127,7 @@ QCoro::Task<> ZoriHubState::_openLearning()
     const QPointer<ZoriHubState> self(this);
     const QString player = c->playerId;
     const int revision = SessionScopeChanges::revision();
-    launching = true;
-    Q_EMIT rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await m_inputs.onOpenLearning();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await zhmLaunch(this, m_inputs.onOpenLearning)).failure;
     if (self && !self->m_closed) {
         if (self->_sameIdentity(player, revision))
             ErrorZone::launch(self->c->refresh(true), self);
@@ -129,14 +142,7 @@ QCoro::Task<> ZoriHubState::_openCurrentLesson()
     if (!m_inputs.onOpenLesson || launching || c->locked)
         co_return;
     const QPointer<ZoriHubState> self(this);
-    launching = true;
-    Q_EMIT rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await m_inputs.onOpenLesson();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await zhmLaunch(this, m_inputs.onOpenLesson)).failure;
     if (self && !self->m_closed && !self->c->locked && SessionScopeChanges::steady()) {
         try {
             co_await self->c->refresh(false, false);
@@ -155,19 +161,9 @@ QCoro::Task<> ZoriHubState::_playKidGame(QString gameId, int difficulty, QString
     if (!play || launching || c->locked || c->playerId != m_inputs.playerId)
         co_return;
     const QPointer<ZoriHubState> self(this);
-    const QString player = c->playerId;
-    const int revision = SessionScopeChanges::revision();
-    launching = true;
-    Q_EMIT rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await play(gameId, difficulty, language);
-        // The learning assignments reload joins this once the kid pages own their controller.
-        Q_UNUSED(player);
-        Q_UNUSED(revision);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The learning assignments reload joins this once the kid pages own their controller.
+    const std::exception_ptr failure =
+        (co_await zhmLaunch(this, [play, gameId, difficulty, language] { return play(gameId, difficulty, language); })).failure;
     if (self && !self->m_closed)
         self->_finishLaunch();
     if (failure)
@@ -179,16 +175,15 @@ QCoro::Task<> ZoriHubState::_playOnThisPhone()
     if (m_inputs.kidMode || !m_inputs.offerKidMode || c->locked || c->sending || c->pendingCommand || launching)
         co_return;
     const QPointer<ZoriHubState> self(this);
-    launching = true;
-    Q_EMIT rebuild();
-    std::exception_ptr failure;
-    try {
+    const QPointer<QWidget> host(m_host);
+    const QString familyId = m_inputs.familyId.value_or(QString());
+    const QString player = c->playerId;
+    const QString name = _childName();
+    const auto start = [host, familyId, player, name]() -> QCoro::Task<> {
         if (sharedPhoneStarter())
-            co_await sharedPhoneStarter()(m_host, m_inputs.familyId.value_or(QString()), c->playerId,
-                                          ChildLearningIntent::arcade(), _childName());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+            co_await sharedPhoneStarter()(host, familyId, player, ChildLearningIntent::arcade(), name);
+    };
+    const std::exception_ptr failure = (co_await zhmLaunch(this, start)).failure;
     if (self && !self->m_closed) {
         self->launching = false;
         Q_EMIT self->rebuild();

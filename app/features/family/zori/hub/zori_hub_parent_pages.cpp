@@ -6,6 +6,7 @@
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/family_wallet_cards.h"
 #include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
 
@@ -27,18 +28,6 @@ QWidget *zppColumn(QWidget *parent, const QString &name, QVBoxLayout *&column)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     return page;
-}
-
-QLabel *zppLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString())
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
 }
 
 FamilyActionCard *zppCard(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
@@ -82,9 +71,9 @@ QWidget *ZoriHub::parentHome(QWidget *parent)
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Home"), column);
     // 1. and 2.
-    column->addWidget(zppLabel(copy.text(QStringLiteral("Missions & rewards")), QStringLiteral("hub-home-title"), page,
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Missions & rewards")), QStringLiteral("hub-home-title"), page,
                                QStringLiteral("font-weight: 800; font-size: 22px;")));
-    column->addWidget(zppLabel(copy.text(QStringLiteral("Set a mission. Check the result. Let your player choose a Family Reward.")),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Set a mission. Check the result. Let your player choose a Family Reward.")),
                                QStringLiteral("hub-home-lead"), page));
     // 3.
     ParentZoriBudgetBanner::Options banner;
@@ -201,9 +190,9 @@ QWidget *ZoriHub::createPage(QWidget *parent)
     const QPointer<ZoriHubState> state(s);
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Create"), column);
-    column->addWidget(zppLabel(copy.text(QStringLiteral("What would you like to create?")), QStringLiteral("hub-create-title"),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("What would you like to create?")), QStringLiteral("hub-create-title"),
                                page, QStringLiteral("font-weight: 800; font-size: 22px;")));
-    column->addWidget(zppLabel(copy.text(QStringLiteral("Choose one. The next screen is the complete form.")),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Choose one. The next screen is the complete form.")),
                                QStringLiteral("hub-create-lead"), page));
     const bool open = s->openToCommands() && !s->c->removed;
     FamilyAction mission;
@@ -224,7 +213,7 @@ QWidget *ZoriHub::createPage(QWidget *parent)
     column->addWidget(zppCard(QStringLiteral("parent-create-reward"), copy.text(QStringLiteral("Create Family Reward")),
                               copy.text(QStringLiteral("Add a treat or privilege your player can request with earned Reduz.")),
                               QStringLiteral("gift"), kZppPeach, reward, page));
-    column->addWidget(zppLabel(copy.text(QStringLiteral("Centre lessons stay in your Centre’s Vuvivovo Dered.")),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Centre lessons stay in your Centre’s Vuvivovo Dered.")),
                                QStringLiteral("hub-create-note"), page, QStringLiteral("color: #9AA3C7; font-size: 12px;")));
     return page;
 }
@@ -239,7 +228,7 @@ QWidget *ZoriHub::moreScreen(QWidget *parent)
     const QString name = s->_childName();
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-More"), column);
-    column->addWidget(zppLabel(QStringLiteral("Your family, your way."), QStringLiteral("hub-more-title"), page,
+    column->addWidget(zoriHubLabel(QStringLiteral("Your family, your way."), QStringLiteral("hub-more-title"), page,
                                QStringLiteral("font-weight: 800; font-size: 20px;")));
     const auto run = [state](std::function<void(ZoriHubState &)> work) -> std::function<void()> {
         return [state, work = std::move(work)] {
