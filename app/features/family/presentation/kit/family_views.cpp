@@ -4,6 +4,7 @@
 #include "features/family/presentation/kit/family_look.h"
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/zori/zori_icons.h"
+#include "platform/assets/asset_manifest_cache.h"
 #include "ui/clamped_label.h"
 #include "ui/desktop_workspace.h"
 #include "ui/kestrova_language_scope.h"
@@ -13,6 +14,8 @@
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QEvent>
 #include <QLabel>
@@ -462,36 +465,124 @@ FamilyIdentity::FamilyIdentity(const QString &name, FamilyViewFactory portrait, 
     row->addLayout(texts, 1);
 }
 
-KidWallet::KidWallet(std::optional<qint64> reduz, std::optional<qint64> xp, std::optional<qint64> revez,
-                     bool lastConfirmed, QWidget *parent)
-    : QFrame(parent)
+FamilyTapFrame::FamilyTapFrame(FamilyAction onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
+{
+    if (m_onTap) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void FamilyTapFrame::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = m_onTap && event->button() == Qt::LeftButton;
+    QFrame::mousePressEvent(event);
+}
+
+void FamilyTapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QFrame::mouseReleaseEvent(event);
+    if (tap && m_onTap)
+        m_onTap();
+}
+
+void FamilyTapFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        m_onTap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+const QString KidWallet::kCoinAsset = QStringLiteral("assets/images/arcade/revez_coin.png");
+
+KidWallet::KidWallet(Options options, QWidget *parent) : FamilyTapFrame(options.onTap, parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("kid-wallet"));
-    setStyleSheet(QStringLiteral("#kid-wallet { background: #FFFFFF; border: 1px solid #E6E0EE; border-radius: 22px; }"));
+    setStyleSheet(QStringLiteral("#kid-wallet { background: #1C2140; border: 1px solid #2E3563; border-radius: 26px; }"
+                                 " #kid-wallet-revez { background: rgba(134, 239, 200, 0.14); border-radius: 19px; }"));
     const FamilyTheme theme = FamilyLook::theme();
+    const bool compact = m_options.compact;
+    const bool tappable = bool(m_options.onTap);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    const int inset = compact ? 12 : 16;
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(compact ? 8 : 12);
+    const auto chevron = [this](const QString &name) {
+        auto *mark = new QLabel(this);
+        mark->setObjectName(name);
+        mark->setPixmap(zoriIcon(QStringLiteral("chevron_right")).pixmap(20, 20));
+        return mark;
+    };
+
+    // 1.
+    if (!compact) {
+        auto *header = new QHBoxLayout;
+        auto *gift = new QLabel(this);
+        gift->setPixmap(zoriIcon(QStringLiteral("gift")).pixmap(22, 22));
+        header->addWidget(gift);
+        m_heading = plainLabel(QString(), this, QStringLiteral("kid-wallet-heading"));
+        m_heading->setFont(theme.font(theme.bodyLarge, QFont::Bold));
+        header->addWidget(m_heading, 1);
+        if (tappable)
+            header->addWidget(chevron(QStringLiteral("kid-wallet-chevron")));
+        column->addLayout(header);
+    }
+    // 2.
+    if (m_options.xp) {
+        QLabel *xp = plainLabel(QString::number(*m_options.xp) + QStringLiteral(" XP"), this, QStringLiteral("wallet-xp"));
+        xp->setFont(theme.font(theme.bodyLarge, QFont::Bold));
+        column->addWidget(xp);
+    }
+    // 3.
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("kid-wallet-revez"));
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(12, 10, 12, 10);
+    boxColumn->setSpacing(4);
+    const int coinSize = compact ? 26 : 24;
+    auto *coin = new QLabel(box);
+    coin->setObjectName(QStringLiteral("kid-wallet-coin"));
+    coin->setFixedSize(coinSize, coinSize);
+    coin->setScaledContents(true);
+    try {
+        coin->setPixmap(QPixmap::fromImage(QImage::fromData(AssetManifestCache::loadAsset(kCoinAsset))));
+    } catch (const std::exception &) {
+        // A build without the picture keeps the empty box.
+    }
+    QLabel *amount = plainLabel(m_options.revez.value_or(QStringLiteral("—")), box, QStringLiteral("kid-wallet-revez-amount"));
+    amount->setFont(theme.font(compact ? theme.title : theme.headlineMedium, QFont::ExtraBold));
+    m_source = plainLabel(QString(), box, QStringLiteral("kid-wallet-source"));
+    m_source->setFont(theme.font(theme.bodyMedium - 2));
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    const QPair<QString, std::optional<qint64>> figures[] = {
-        {QStringLiteral("Reduz"), reduz}, {QStringLiteral("XP"), xp}, {QStringLiteral("Revez"), revez}};
-    for (const auto &[unit, value] : figures) {
-        auto *cell = new QVBoxLayout;
-        QLabel *amount = plainLabel(figure(value), this, QStringLiteral("kid-wallet-") + unit.toLower());
-        amount->setFont(theme.font(theme.title, QFont::ExtraBold));
-        amount->setAccessibleName(unit + QStringLiteral(": ") + figure(value));
-        cell->addWidget(amount);
-        cell->addWidget(plainLabel(unit, this));
-        row->addLayout(cell, 1);
-        m_figures.append({unit, amount});
+    row->setSpacing(8);
+    row->addWidget(coin);
+    row->addWidget(amount);
+    if (compact) {
+        row->addWidget(plainLabel(QStringLiteral("Revez"), box, QStringLiteral("kid-wallet-revez-word")));
+        row->addStretch(1);
+        if (tappable)
+            row->addWidget(chevron(QStringLiteral("kid-wallet-revez-chevron")));
+        boxColumn->addLayout(row);
+    } else {
+        row->addStretch(1);
+        boxColumn->addLayout(row);
+        boxColumn->addWidget(plainLabel(QStringLiteral("Revez"), box, QStringLiteral("kid-wallet-revez-word")));
     }
-    column->addLayout(row);
-    if (lastConfirmed) {
-        m_mark = plainLabel(QString(), this, QStringLiteral("kid-wallet-last-confirmed"));
-        m_mark->setFont(theme.font(theme.bodyMedium - 2));
-        column->addWidget(m_mark);
+    boxColumn->addWidget(m_source);
+    column->addWidget(box);
+    // 4.
+    if (m_options.saved && (m_options.reduz || m_options.revez)) {
+        m_saved = plainLabel(QString(), this, QStringLiteral("kid-wallet-saved"));
+        m_saved->setFont(theme.font(theme.bodyMedium - 2));
+        m_saved->setStyleSheet(QStringLiteral("color: #9AA3C7;"));
+        column->addWidget(m_saved);
     }
+    if (tappable)
+        setAccessibleName(QStringLiteral("Revez ") + m_options.revez.value_or(QStringLiteral("—")));
     refreshTexts();
 }
 
@@ -500,19 +591,15 @@ QString KidWallet::figure(std::optional<qint64> value)
     return value ? QString::number(*value) : QStringLiteral("—");
 }
 
-QString KidWallet::shownFigure(const QString &unit) const
-{
-    for (const auto &[name, label] : m_figures) {
-        if (name == unit)
-            return label->text();
-    }
-    return QString();
-}
-
 void KidWallet::refreshTexts()
 {
-    if (m_mark)
-        m_mark->setText(FamilyV3Copy::of(this).text(QStringLiteral("Last confirmed")));
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    if (m_heading)
+        m_heading->setText(copy.text(QStringLiteral("My rewards")));
+    // Without a figure the line stays in English in every language.
+    m_source->setText(m_options.revez ? copy.text(QStringLiteral("From Kestrova")) : QStringLiteral("Connect to check"));
+    if (m_saved)
+        m_saved->setText(copy.text(QStringLiteral("Last confirmed · connect to refresh")));
 }
 
 void KidWallet::changeEvent(QEvent *event)

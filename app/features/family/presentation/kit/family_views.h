@@ -16,6 +16,8 @@
 
 class ClampedLabel;
 class FamilyGridLayout;
+class QKeyEvent;
+class QMouseEvent;
 class QGridLayout;
 class QBoxLayout;
 class QLabel;
@@ -247,17 +249,51 @@ private:
     ClampedLabel *m_name;
 };
 
-// A child's wallet: Reduz, XP and Revez ("—" for a figure not known), with a "Last confirmed"
-// mark when the figures are the last confirmed ones.
-class KidWallet : public QFrame
+// A frame that runs `onTap` when clicked or when Enter or Space is pressed on it; without an action it
+// takes no focus and ignores taps. Announced as a button when tappable.
+class FamilyTapFrame : public QFrame
 {
     Q_OBJECT
 public:
-    KidWallet(std::optional<qint64> reduz, std::optional<qint64> xp, std::optional<qint64> revez, bool lastConfirmed,
-              QWidget *parent = nullptr);
+    explicit FamilyTapFrame(FamilyAction onTap, QWidget *parent = nullptr);
+    bool tappable() const { return bool(m_onTap); }
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    FamilyAction m_onTap;
+    bool m_pressed = false;
+};
+
+// The child's rewards card: XP and the Revez balance ("—" when this device holds no figure), in a
+// compact form for the child home or a full one headed "My rewards". The source line reads
+// "From Kestrova", or "Connect to check" (kept in English) without a Revez figure; the saved note
+// shows only when the figures are the last confirmed ones and there is a figure to qualify.
+class KidWallet : public FamilyTapFrame
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Only decides whether the saved note shows.
+        std::optional<qint64> reduz;
+        std::optional<qint64> xp;
+        // Already formatted with RevezWallet::formatUnits.
+        std::optional<QString> revez;
+        bool saved = false;
+        bool compact = false;
+        FamilyAction onTap;
+    };
+
+    static const QString kCoinAsset;
+
+    explicit KidWallet(Options options, QWidget *parent = nullptr);
+
+    const Options &options() const { return m_options; }
     static QString figure(std::optional<qint64> value);
-    QString shownFigure(const QString &unit) const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -265,8 +301,10 @@ protected:
 private:
     void refreshTexts();
 
-    QList<QPair<QString, QLabel *>> m_figures;
-    QLabel *m_mark = nullptr;
+    Options m_options;
+    QLabel *m_heading = nullptr;
+    QLabel *m_source = nullptr;
+    QLabel *m_saved = nullptr;
 };
 
 // Cards in one to three equal columns: floor(width / (310 x text scale clamped 1..1.6)), 12 apart

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "features/family/zori/hub/zori_hub_state.h"
+#include "features/family/zori/zori_shell.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class FamilyV3Copy;
+class Navigator;
+class QLabel;
+class ZoriSheet;
+class QScrollArea;
+class QVBoxLayout;
+class SharedPhoneReturnScope;
+
+// The family hub screen: one child's Zori missions, rewards and Reduz, for a parent or for the child
+// in kid mode. It renders its ZoriHubState in a ZoriShell (title, navigation, player switcher,
+// notices above the page, the session-changed state) and rebuilds whenever the state changes. Closing
+// the page (its navigator no longer holds it) tears the state down.
+class ZoriHub : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 980;
+    static constexpr int kOrbCellWidth = 80;
+    static constexpr int kOrbSpacing = 16;
+
+    explicit ZoriHub(ZoriHubInputs inputs, QWidget *parent = nullptr, TimerFactory &timers = TimerFactory::system());
+    ~ZoriHub() override;
+
+    ZoriHubState *state() const { return m_state; }
+    ZoriShell *shell() const { return m_shell; }
+    // The host's new inputs.
+    void setInputs(ZoriHubInputs inputs);
+
+    // The title the frame shows (in English; shown through the family copy table).
+    static QString titleFor(bool kidMode, bool focused, const QString &page);
+    // The parent's bottom bar, in order.
+    static const QStringList &parentPages();
+
+    // The short status of a mission for the hub's audience (through the family copy table).
+    static QString missionStatus(const QVariantMap &mission, bool kidMode, const FamilyV3Copy &copy);
+    // "<stars or —> <label>" in a peach pill.
+    static QLabel *starPill(std::optional<qint64> stars, const QString &label, QWidget *parent);
+    // The hub's detail sheet: `content` is drawn again on every change of the controller and shows
+    // "Session changed" once the session or the child changed.
+    ZoriSheet *detail(const QString &title, std::function<QList<QWidget *>(QWidget *parent)> content);
+    void missionDetail(const QVariantMap &mission);
+    // A mission's buttons for the hub's audience and the mission's status, in order (disabled, never
+    // hidden, while the controller cannot act).
+    QList<QWidget *> missionActions(const QVariantMap &mission, bool detail, QWidget *parent);
+    void history();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // The content of the current page; empty until its page is built.
+    virtual QWidget *pageContent(QWidget *parent);
+
+private:
+    void build();
+    QList<QWidget *> actions();
+    QWidget *header();
+    QWidget *switcher();
+    QWidget *parentBar();
+    QWidget *kidNavigation(bool rail);
+    QWidget *body();
+    // Missions: the page, one card, the unconfirmed line, a mission's buttons, the completion summary,
+    // the "Recent little wins" card, one history row.
+    QWidget *missionsPage(QWidget *parent);
+    QWidget *missionCard(const QVariantMap &mission, QWidget *parent);
+    QWidget *unconfirmed(const QString &word, QWidget *parent);
+    QWidget *completionSummary(const QVariantMap &mission, QWidget *parent);
+    QWidget *recentCard(QWidget *parent);
+    QWidget *historyRow(const QVariantMap &entry, QWidget *parent);
+    // The parent's pages.
+    QWidget *parentHome(QWidget *parent);
+    QWidget *rewardsPage(QWidget *parent);
+    QWidget *createPage(QWidget *parent);
+    QWidget *moreScreen(QWidget *parent);
+    void chooseKid(const QString &label);
+    void watchNavigator();
+
+    ZoriHubState *m_state;
+    QVBoxLayout *m_layout;
+    QPointer<ZoriShell> m_shell;
+    QPointer<QScrollArea> m_scroll;
+    QPointer<Navigator> m_navigator;
+    QPointer<SharedPhoneReturnScope> m_scope;
+    bool m_restoring = false;
+};

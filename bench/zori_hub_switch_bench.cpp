@@ -1,0 +1,101 @@
+// A parent's family hub over 20 children, each with a cached presentation of 100 missions: a tap on
+// another child's orb until the frame and its page are drawn again for that child (the service read
+// that follows is not timed). The median must stay under 50 ms.
+#include "app_config_override.h"
+#include "fake_family_service.h"
+#include "service_bench_main.h"
+
+#include "features/family/family_records.h"
+#include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori/hub/zori_presentation_cache.h"
+
+#include "platform/secure_storage.h"
+#include "session/session_manager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonObject>
+#include <QLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kChildren = 20;
+constexpr int kMissions = 100;
+
+QVariantMap benchPresentation(int child)
+{
+    QVariantList missions;
+    for (int index = 0; index < kMissions; ++index)
+        missions.append(QVariantMap{{"id", QStringLiteral("m%1-%2").arg(child).arg(index)},
+                                    {"occurrence", qint64(0)},
+                                    {"title", QStringLiteral("Practise reading %1").arg(index)},
+                                    {"status", index % 3 == 0 ? "PENDING" : "ACTIVE"},
+                                    {"verification", "parent_review"},
+                                    {"stars", qint64(5)},
+                                    {"activity", QVariantMap{{"kind", "home"}}}});
+    return QVariantMap{{"missions", QVariantMap{{"items", missions}}},
+                       {"earned", QVariantMap{{"balance", qint64(12)}}},
+                       {"allowance", QVariantMap{{"balance", qint64(40)}}},
+                       {"redemptions", QVariantMap{{"items", QVariantList()}}}};
+}
+
+void BM_ZoriHubSwitchChild(benchmark::State &state)
+{
+    // A signed-in parent against the fake family service, which answers the reads after each tap.
+    FakeFamilyService service;
+    AppConfigOverride config(service.origin());
+    SecureStorage secure;
+    const std::unique_ptr<SessionManager> manager = signInFamilyTestSession(secure);
+    auto children = std::make_shared<QList<FamilyPlayer>>();
+    for (int index = 0; index < kChildren; ++index) {
+        const QString id = QStringLiteral("p%1").arg(index);
+        children->append(FamilyPlayer::fromJson(FakeFamilyService::player(id, QStringLiteral("Child %1").arg(index))));
+        ZoriPresentationCache::remember(QStringLiteral("parent:f1:") + id, benchPresentation(index));
+    }
+    ZoriHubInputs inputs;
+    inputs.familyId = QStringLiteral("f1");
+    inputs.playerId = QStringLiteral("p0");
+    inputs.playerName = QStringLiteral("Child 0");
+    inputs.children = children;
+    inputs.initialTab = QStringLiteral("Missions");
+    ZoriHub hub(inputs);
+    hub.resize(1280, 800);
+    hub.show();
+    QCoreApplication::processEvents();
+    int next = 1;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("p%1").arg(next);
+        QAbstractButton *orb = nullptr;
+        for (QAbstractButton *found : hub.findChildren<QAbstractButton *>(QStringLiteral("child-orb-button-") + id))
+            if (found->isVisibleTo(&hub))
+                orb = found;
+        if (!orb || !orb->isEnabled()) {
+            state.SkipWithError("the orb is not there");
+            break;
+        }
+        orb->click();
+        hub.layout()->activate();
+        if (hub.state()->c->playerId != id) {
+            state.SkipWithError("the hub did not switch");
+            break;
+        }
+        state.PauseTiming();
+        // The read that follows, and the old frames' deletion.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        next = (next + 1) % kChildren;
+        state.ResumeTiming();
+    }
+    state.SetLabel("one orb tap at 1280 x 800, 20 children of 100 missions");
+}
+BENCHMARK(BM_ZoriHubSwitchChild)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench_main::runServiceBenchmarks<QApplication>("bench_zori_hub_switch", argc, argv, [] {});
+}
