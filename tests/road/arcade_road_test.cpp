@@ -5,9 +5,17 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "reward_docs.h"
 #include "test_environment.h"
 
+#include "arcade/factory/arcade_native_content.h"
+#include "arcade/factory/education_digest.h"
+#include "utils/exact_json.h"
+
 #include <QApplication>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -16,6 +24,140 @@ using namespace Road;
 
 const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
+const QString kMeteorMaths = QStringLiteral("Meteor Maths. Solve & soar. Play");
+const QString kFirstLearner = QStringLiteral("lin");
+const QString kMissionFinish = QStringLiteral("/rewards/missions/finish");
+
+// What a child who knows the answers picks for each question a mission may show: the factory's
+// sums for the learner's grade, and the questions the rewards service issues with a reward round.
+QString answerTo(const QString &prompt)
+{
+    if (prompt == QStringLiteral("12 × 3 = ?"))
+        return QStringLiteral("36");
+    if (prompt.startsWith(QStringLiteral("Which word comes next?")))
+        return QStringLiteral("star");
+    return QString();
+}
+
+// The factory's eight Meteor Maths trials of level 1, stage 1 for the learner's school grade.
+QJsonObject gradeThreeSums()
+{
+    QVariantList trials;
+    for (int i = 0; i < 8; ++i) {
+        trials.append(QVariantMap{{"prompt", QStringLiteral("12 × 3 = ?")},
+                                  {"options", QStringList{"36", "35", "34", "33"}},
+                                  {"answer", "36"},
+                                  {"sequence", QVariantList()}});
+    }
+    const QVariantMap selection{{"game", "meteor_maths"}, {"language", "en"},          {"level", qlonglong(1)},
+                                {"stage", qlonglong(1)},  {"gameBankVersion", qlonglong(1)}, {"contentGrade", qlonglong(3)}};
+    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
+                              {"selection", selection},
+                              {"audience", QVariantMap{{"age", "8-9"}}},
+                              {"payload", QVariantMap{{"kind", "trials"}, {"trials", trials}}}};
+    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
+    item.insert("digest", educationDigest(item));
+    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
+    item.insert("revision", qlonglong(1));
+    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+}
+
+// The first learner's reward account as the centre opened it: earning, buying and equipping
+// allowed, nothing earned or spent yet. The second learner has none.
+void seedRewards(Backends &backends)
+{
+    RewardDocs account = RewardDocs::centreLearner(kFirstLearner);
+    account.withPolicy()
+        .withPurchases({}, 0)
+        .withCarried({})
+        .set(QStringLiteral("account.scope.centreId"), QStringLiteral("c1"))
+        .set(QStringLiteral("account.xp"), QVariantMap{{"total", 0}, {"lesson", 0}, {"arcade", 0}})
+        .set(QStringLiteral("account.earnedRevezUnits"), 0)
+        .set(QStringLiteral("account.balanceRevezUnits"), 0);
+    backends.rewards.setAccount(kFirstLearner, account.map());
+    // The learner's arcade player has moved to the reward account: the player sync is told so and
+    // reads the account instead.
+    backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                               FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    backends.backend.route("POST",
+                           FakeRewardsService::kArcadePrefix + QStringLiteral("/students/%1/factory/v1/native-content")
+                                                                   .arg(kFirstLearner),
+                           FakeReply::json(gradeThreeSums()));
+}
+
+// The question the shown round asks, as a person hears it read out: the prompt's accessible name
+// (a plain board shows it as its label's text).
+QString shownQuestion()
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName().startsWith(QLatin1String("mission-prompt-")))
+            return accessibleName(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == QLatin1String("missionPrompt"))
+            return label->text();
+    }
+    return QString();
+}
+
+// The shown, enabled option that reads `answer`.
+QAbstractButton *shownOption(const QString &answer)
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
+            continue;
+        if (button->text().endsWith(QStringLiteral("  ") + answer))
+            return button;
+        for (QLabel *label : button->findChildren<QLabel *>()) {
+            if (label->text() == answer)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// Answers a started mission's eight rounds right, one after the other as each is shown.
+void answerEveryRoundRight()
+{
+    for (int round = 1; round <= 8; ++round) {
+        const QString heading = QStringLiteral("Round %1 / 8").arg(round);
+        ROAD_TEXT_SHOWN(heading);
+        QAbstractButton *option = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            textShown(heading) && !answerTo(shownQuestion()).isEmpty()
+                && (option = shownOption(answerTo(shownQuestion()))) != nullptr,
+            qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(option, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(heading) || round == 8, qPrintable(screenText()), kScreenLimitMs);
+    }
+}
+
+// From the learner's dashboard into the library of the arcade.
+void openTheLibrary()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// From the levels page back to the library, then the library's back to the learner's dashboard;
+// the window closes.
+void leaveTheLevelsForTheDashboard()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
+                                  && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back to Arcade"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    closeTheWindow();
+}
 
 // From a stage's mission back to the levels, then from the levels back to the library.
 void leaveTheStageForTheLibrary()
@@ -94,6 +236,50 @@ void walkArcadeFromTheDashboard()
 
 const WalkRegistration arcadeFromTheDashboardWalk("arcadeFromTheDashboard", &walkArcadeFromTheDashboard);
 
+// With the factory's trials for the learner's grade and a reward account, Meteor Maths' first
+// stage is played through: every round right, a perfect stage with three stars and the reward
+// summary; back on the adventure map the first stage holds its stars and the second is open.
+void walkMeteorMathsPlayedThrough()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 1"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Grade 3 activities"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    answerEveryRoundRight();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Play next stage"), playNext);
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
+
+// A later run of the program in the same home: the stage's stars and the opened next stage are
+// still on the adventure map.
+void walkStarsKeptOnTheNextRun()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -109,6 +295,25 @@ private Q_SLOTS:
     {
         runProgramPhase(m_backends, "arcadeFromTheDashboard");
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+    }
+
+    // The stage played with a reward round: one round issued, one finish, one award paid into the
+    // learner's account; a later run pays nothing again.
+    void meteorMathsPlayedThrough()
+    {
+        seedRewards(m_backends);
+        runProgramPhase(m_backends, "meteorMathsPlayedThrough");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), 1);
+        const QVariantMap account = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        const qint64 earned = FakeRewardsService::wireInteger(account, QStringLiteral("earnedRevezUnits"));
+        QVERIFY2(earned > 0, qPrintable(QString::number(earned)));
+
+        runProgramPhase(m_backends, "starsKeptOnTheNextRun");
+        QCOMPARE(m_backends.rewards.totalAwards(), 1);
+        const QVariantMap later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
     }
 };
 
