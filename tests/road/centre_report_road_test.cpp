@@ -1,0 +1,263 @@
+// The centre's report road through the real program: its own entry in a child process per run,
+// offscreen, the test keychain, the report-card store and each learner's synced Zentaro evaluation
+// on the fake backend. The child works the Report Card tab as centre staff do: the term and year
+// typed, the ready learners selected, their reports saved on this computer, the folder shown, and
+// the reports shared with the learners' parents.
+#include "road_screen.h"
+#include "road_walks.h"
+
+#include "fake_report_cards.h"
+#include "test_environment.h"
+
+#include "platform/desktop_files.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+using namespace Road;
+
+const QString kTerm = QStringLiteral("3");
+const QString kYear = QStringLiteral("2026");
+const QString kShared = QStringLiteral("/share-to-parents");
+
+QString evaluationOf(const QString &slug)
+{
+    return QStringLiteral("ev-") + slug;
+}
+
+// The learner's evaluation report, with the synced evaluation chosen for the reports and its PDF.
+QJsonObject evaluationCard(const QString &slug)
+{
+    return QJsonObject{{"id", QStringLiteral("eval-") + slug},
+                       {"studentSlug", slug},
+                       {"reportType", "evaluation-report"},
+                       {"title", "Evaluation Report"},
+                       {"status", "approved"},
+                       {"sourceEvaluationSlug", evaluationOf(slug)},
+                       {"reviewFields", QJsonObject{{"selected_evaluation", evaluationOf(slug)},
+                                                    {"evaluation_name", QStringLiteral("Term 3 evaluation")}}},
+                       {"storagePath", QStringLiteral("reports/eval-%1.pdf").arg(slug)},
+                       {"fileName", QStringLiteral("eval-%1.pdf").arg(slug)},
+                       {"contentRevision", 1},
+                       {"fileRevision", 1},
+                       {"approvedRevision", 1},
+                       {"term", kTerm},
+                       {"year", kYear.toInt()},
+                       {"tenantId", "t1"},
+                       {"centreId", "c1"},
+                       {"updatedAt", "2026-08-01T10:00:00Z"}};
+}
+
+// The learner's reading report of that evaluation, reviewed and approved, with its saved PDF.
+QJsonObject readingCard(const QString &slug)
+{
+    return QJsonObject{{"id", QStringLiteral("reading-") + slug},
+                       {"studentSlug", slug},
+                       {"reportType", "reading-report"},
+                       {"title", "Reading Report"},
+                       {"status", "approved"},
+                       {"sourceEvaluationSlug", evaluationOf(slug)},
+                       {"reviewManaged", true},
+                       {"storagePath", QStringLiteral("reports/reading-%1.pdf").arg(slug)},
+                       {"fileName", QStringLiteral("reading-%1.pdf").arg(slug)},
+                       {"contentRevision", 2},
+                       {"fileRevision", 2},
+                       {"approvedRevision", 2},
+                       {"approvedBy", "staff-1"},
+                       {"term", kTerm},
+                       {"year", kYear.toInt()},
+                       {"tenantId", "t1"},
+                       {"centreId", "c1"},
+                       {"updatedAt", "2026-08-02T10:00:00Z"}};
+}
+
+// Each learner's evaluations in Zentaro: the one chosen, synced.
+FakeReply zentaroList(const QString &slug)
+{
+    const QJsonArray items{QJsonObject{{"evaluationSlug", evaluationOf(slug)},
+                                       {"name", QStringLiteral("Term 3 evaluation")},
+                                       {"syncStatus", "fully_synced"},
+                                       {"fields", QJsonObject()}}};
+    return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", QStringLiteral("z-") + slug}}},
+                                       {"items", items}});
+}
+
+// The folder the program last handed to the desktop.
+QString &shownFolder()
+{
+    static QString path;
+    return path;
+}
+
+// The Report Card tab: the three learners' cards; term 3 of 2026 typed; the ready learners selected;
+// their reports saved on this computer and the folder shown; then shared with their parents.
+void walkReportBatch()
+{
+    DesktopFiles::setLauncherForTesting({[](const QUrl &url) {
+                                             shownFolder() = url.toLocalFile();
+                                             return true;
+                                         },
+                                         [](QString path) -> QCoro::Task<bool> {
+                                             shownFolder() = path;
+                                             co_return true;
+                                         }});
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Report Cards & Assessments"));
+    for (const QString &name : kLearners) {
+        ROAD_SHOWN(QCheckBox, name, card);
+    }
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
+
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
+    QTest::mouseClick(term, Qt::LeftButton);
+    QTest::keyClicks(term, kTerm);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClicks(year, kYear);
+    ROAD_CLICK(QStringLiteral("Select Ready"));
+    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+
+    // Each report already has its current PDF: Generate keeps it and saves it on this computer.
+    ROAD_CLICK(QStringLiteral("Generate"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Generate — 3 completed · 0 no linked parent · 0 failed · 0 skipped"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Already saved — the existing PDF was kept. Saved on this computer: 2026 · Term 3."));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Take me there"), takeMeThere);
+    QTest::mouseClick(takeMeThere, Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shownFolder().isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY2(shownFolder().contains(QStringLiteral("Kestrova Reports")) && shownFolder().contains(QStringLiteral("Term 3")),
+             qPrintable(shownFolder()));
+    QVERIFY2(QDir(shownFolder()).exists(), qPrintable(shownFolder()));
+
+    // Shared with the parents: the learner without a linked parent is counted apart.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Share to Parents"), share);
+    QTRY_VERIFY2_WITH_TIMEOUT(share->isEnabled(), qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(share, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Share to Parents — 2 completed · 1 no linked parent · 0 failed · 0 skipped"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Shared with this student’s linked parent(s)."));
+    DesktopFiles::resetLauncherForTesting();
+    closeTheWindow();
+}
+
+const WalkRegistration reportBatchWalk("reportBatch", &walkReportBatch);
+
+// A later run: Generate again over the same term keeps the saved PDFs as they are.
+void walkGenerateAgain()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
+    QTest::mouseClick(term, Qt::LeftButton);
+    QTest::keyClicks(term, kTerm);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClicks(year, kYear);
+    ROAD_CLICK(QStringLiteral("Select Ready"));
+    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+    ROAD_CLICK(QStringLiteral("Generate"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Generate — 3 completed · 0 no linked parent · 0 failed · 0 skipped"));
+    closeTheWindow();
+}
+
+const WalkRegistration generateAgainWalk("generateAgain", &walkGenerateAgain);
+
+// The PDFs saved on this computer under Kestrova Reports, by path.
+QMap<QString, QByteArray> savedReports()
+{
+    QMap<QString, QByteArray> saved;
+    QDirIterator files(TestEnvironment::homePath(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (path.contains(QStringLiteral("/Kestrova Reports/")) && file.open(QIODevice::ReadOnly))
+            saved.insert(path, file.readAll());
+    }
+    return saved;
+}
+
+} // namespace
+
+class CentreReportRoadTest : public QObject
+{
+    Q_OBJECT
+
+    Backends m_backends;
+    std::unique_ptr<FakeReportCards> m_cards;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        seedCentre(m_backends);
+        m_cards = std::make_unique<FakeReportCards>(m_backends.backend);
+        for (const QString &slug : kLearnerSlugs) {
+            m_cards->add(evaluationCard(slug));
+            m_cards->add(readingCard(slug));
+            // The store answers every learner's report-card route; the Zentaro lists win over it.
+            m_backends.backend.overrideRoute("GET", QStringLiteral("/v1/app/students/%1/zentaro-evaluations").arg(slug),
+                                             zentaroList(slug));
+        }
+        // The third learner has no linked parent.
+        m_cards->withoutParent.insert(kLearnerSlugs.at(2));
+    }
+
+    // The batch from the tab: every report saved once under the term's folder on this computer,
+    // and a share request for each, of which the learners with parents became visible to them.
+    void reportBatch()
+    {
+        runProgramPhase(m_backends, "reportBatch");
+        const QMap<QString, QByteArray> saved = savedReports();
+        QCOMPARE(saved.size(), 3);
+        for (auto it = saved.begin(); it != saved.end(); ++it) {
+            QVERIFY2(it.key().contains(QStringLiteral("/2026/Term 3/")), qPrintable(it.key()));
+            QCOMPARE(it.value(), m_cards->pdf);
+        }
+        int shares = 0;
+        for (const FakeRequest &request : m_backends.backend.requests()) {
+            if (request.method == "POST" && request.path.endsWith(kShared))
+                ++shares;
+        }
+        QCOMPARE(shares, 3);
+        QCOMPARE(m_cards->card(QStringLiteral("reading-lin")).value("visibleToParents").toBool(), true);
+        QCOMPARE(m_cards->card(QStringLiteral("reading-pieter")).value("visibleToParents").toBool(), true);
+        QCOMPARE(m_cards->card(QStringLiteral("reading-nomsa")).value("visibleToParents").toBool(), false);
+
+        // Generate again: the same three files, unchanged, and nothing shared again.
+        runProgramPhase(m_backends, "generateAgain");
+        QCOMPARE(savedReports(), saved);
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/students/lin/report-cards/reading-lin") + kShared), 1);
+    }
+};
+
+int runCentreReportRoad(int argc, char **argv, const char *testName)
+{
+    if (isProgramRun())
+        return runProgram(argc, argv);
+    KESTROVA_TEST_RUN_BODY(QApplication, CentreReportRoadTest, testName)
+}
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+static const TestBundleEntry centreReportRoadEntry(__FILE__, &runCentreReportRoad);
+#else
+int main(int argc, char **argv)
+{
+    return runCentreReportRoad(argc, argv, KESTROVA_TEST_NAME);
+}
+#endif
+
+#include "centre_report_road_test.moc"
