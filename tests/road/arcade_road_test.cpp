@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -27,6 +28,14 @@ const QString kLibraryHeading = QStringLiteral("Choose your adventure");
 const QString kMeteorMaths = QStringLiteral("Meteor Maths. Solve & soar. Play");
 const QString kFirstLearner = QStringLiteral("lin");
 const QString kMissionFinish = QStringLiteral("/rewards/missions/finish");
+const QString kStoreCommands = QStringLiteral("/rewards/commands");
+// The cheapest look in the shop costs 80 Revez; the learner's account holds 79 from earlier rounds,
+// and one Meteor Maths round on the road earns the last one (the service's default mission award).
+const QString kCheapestLook = QStringLiteral("frame_orbit");
+const QString kCheapestLookName = QStringLiteral("Golden orbit");
+constexpr qint64 kLookUnits = 80000;
+constexpr qint64 kEarlierUnits = 79000;
+constexpr qint64 kRoundRevezUnits = 1000;
 
 // What a child who knows the answers picks for each question a mission may show: the factory's
 // sums for the learner's grade, and the questions the rewards service issues with a reward round.
@@ -62,8 +71,8 @@ QJsonObject gradeThreeSums()
     return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
 }
 
-// The first learner's reward account as the centre opened it: earning, buying and equipping
-// allowed, nothing earned or spent yet. The second learner has none.
+// The first learner's reward account: earning, buying and equipping allowed, no XP, 79 Revez from
+// earlier rounds, nothing bought. The second learner has none.
 void seedRewards(Backends &backends)
 {
     RewardDocs account = RewardDocs::centreLearner(kFirstLearner);
@@ -72,9 +81,10 @@ void seedRewards(Backends &backends)
         .withCarried({})
         .set(QStringLiteral("account.scope.centreId"), QStringLiteral("c1"))
         .set(QStringLiteral("account.xp"), QVariantMap{{"total", 0}, {"lesson", 0}, {"arcade", 0}})
-        .set(QStringLiteral("account.earnedRevezUnits"), 0)
-        .set(QStringLiteral("account.balanceRevezUnits"), 0);
+        .set(QStringLiteral("account.earnedRevezUnits"), kEarlierUnits)
+        .set(QStringLiteral("account.balanceRevezUnits"), kEarlierUnits);
     backends.rewards.setAccount(kFirstLearner, account.map());
+    backends.rewards.setItemPrice(kCheapestLook, kLookUnits);
     // The learner's arcade player has moved to the reward account: the player sync is told so and
     // reads the account instead.
     backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
@@ -144,15 +154,48 @@ void openTheLibrary()
     ROAD_TEXT_SHOWN(kLibraryHeading);
 }
 
-// From the levels page back to the library, then the library's back to the learner's dashboard;
-// the window closes.
-void leaveTheLevelsForTheDashboard()
+// From the levels page back to the library.
+void leaveTheLevels()
 {
     QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
                                   && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
                               qPrintable(screenText()), kScreenLimitMs);
     ROAD_CLICK(QStringLiteral("Back to Arcade"));
     ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// The shop of the library shows the wallet's Revez; "Play" returns to the games.
+void shopShows(const QString &wallet, const QString &cheapest)
+{
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(wallet);
+    ROAD_SHOWN(QAbstractButton, cheapest, item);
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// The action button on the shop's card of the look named `name`.
+QAbstractButton *lookAction(const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != QLatin1String("store-item-card"))
+            continue;
+        bool named = false;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            named = named || label->text() == name;
+        if (!named)
+            continue;
+        for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// From the library, its back to the learner's dashboard; the window closes.
+void leaveTheLibraryForTheDashboard()
+{
     ROAD_CLICK(QStringLiteral("Back"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
     ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
@@ -244,6 +287,10 @@ void walkMeteorMathsPlayedThrough()
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
+    // One Revez short of the cheapest look.
+    shopShows(QStringLiteral("79 Revez in your existing wallet"), QStringLiteral("1 more REVEZ needed"));
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(kMeteorMaths);
     ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
     ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 1"));
@@ -255,17 +302,34 @@ void walkMeteorMathsPlayedThrough()
     ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
     ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Play next stage"), playNext);
+    // The round's reward settled: the journal holds it as settled, not waiting to be sent again.
+    {
+        QSqlDatabase database = programDatabase();
+        QSqlQuery rounds(database);
+        QVERIFY(rounds.exec(QStringLiteral("SELECT slug, complete, settled FROM rewards_mission_journal")));
+        QStringList journalled;
+        while (rounds.next())
+            journalled.append(QStringLiteral("%1:%2:%3").arg(rounds.value(0).toString(), rounds.value(1).toString(), rounds.value(2).toString()));
+        QCOMPARE(journalled, QStringList{QStringLiteral("lin:1:1")});
+    }
     ROAD_CLICK(QStringLiteral("Back to adventure map"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
     QVERIFY(opened->isEnabled());
-    leaveTheLevelsForTheDashboard();
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    // The round's Revez reached the wallet.
+    shopShows(QStringLiteral("80 Revez in your existing wallet"), QStringLiteral("Get · 80 REVEZ"));
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
 }
 
 const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
 
 // A later run of the program in the same home: the stage's stars and the opened next stage are
-// still on the adventure map.
+// still on the adventure map; the Revez the round earned buy the cheapest look.
 void walkStarsKeptOnTheNextRun()
 {
     openTheLibrary();
@@ -275,10 +339,51 @@ void walkStarsKeptOnTheNextRun()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
     QVERIFY(opened->isEnabled());
-    leaveTheLevelsForTheDashboard();
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    // The earned Revez buy the cheapest look, which the learner then wears; the wallet is empty and
+    // the look's card cannot be bought again.
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("80 Revez in your existing wallet"));
+    QAbstractButton *get = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((get = lookAction(kCheapestLookName)) && get->text() == QStringLiteral("Get · 80 REVEZ"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(get, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *owned = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((owned = lookAction(kCheapestLookName)) && owned->text() != QStringLiteral("Get · 80 REVEZ"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QCOMPARE(owned->text(), QStringLiteral("Equipped"));
+    QVERIFY(!owned->isEnabled());
+    // A second tap on the worn look buys nothing.
+    QTest::mouseClick(owned, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    leaveTheLibraryForTheDashboard();
 }
 
 const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
+
+// Another run: the look is still worn and the wallet still empty.
+void walkPurchaseKept()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!worn->isEnabled());
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration purchaseKeptWalk("purchaseKept", &walkPurchaseKept);
 
 } // namespace
 
@@ -308,12 +413,25 @@ private Q_SLOTS:
         QCOMPARE(m_backends.rewards.totalAwards(), 1);
         const QVariantMap account = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         const qint64 earned = FakeRewardsService::wireInteger(account, QStringLiteral("earnedRevezUnits"));
-        QVERIFY2(earned > 0, qPrintable(QString::number(earned)));
 
+        QCOMPARE(earned, kEarlierUnits + kRoundRevezUnits);
+
+        // The next run buys the look with them: one purchase, the whole balance spent.
         runProgramPhase(m_backends, "starsKeptOnTheNextRun");
-        QCOMPARE(m_backends.rewards.totalAwards(), 1);
-        const QVariantMap later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QVariantMap later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("spentRevezUnits")), kLookUnits);
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("balanceRevezUnits")), 0);
+        QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), 1);
+
+        // And a run after that pays and buys nothing again.
+        runProgramPhase(m_backends, "purchaseKept");
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), 1);
+        later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
+        QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
     }
 };
 
