@@ -385,6 +385,49 @@ void walkPurchaseKept()
 
 const WalkRegistration purchaseKeptWalk("purchaseKept", &walkPurchaseKept);
 
+// The stage is played again while the rewards service drops the finish's answer: the stars stand,
+// the game says the round waits to be confirmed, and the wallet holds nothing new.
+void walkMissionFinishDropped()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    answerEveryRoundRight();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmation pending. Your saved round will retry when connected."));
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    shopShows(QStringLiteral("0 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration missionFinishDroppedWalk("missionFinishDropped", &walkMissionFinishDropped);
+
+// The service answers again: the next run settles the waiting round, and its Revez reach the
+// wallet once.
+void walkMissionFinishSettles()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    shopShows(QStringLiteral("1 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration missionFinishSettlesWalk("missionFinishSettles", &walkMissionFinishSettles);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -432,6 +475,30 @@ private Q_SLOTS:
         later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
         QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
+    }
+
+    // The finish's answer is lost on the way: nothing is paid while it is lost, and once the service
+    // answers again the round is paid exactly once.
+    void missionFinishDropped()
+    {
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        const int awards = m_backends.rewards.totalAwards();
+        m_backends.rewards.failRoute(kMissionFinish, FakeReply::dropped());
+        runProgramPhase(m_backends, "missionFinishDropped");
+        QVERIFY(m_backends.rewards.requestCount(kMissionFinish) > finishes);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        runProgramPhase(m_backends, "missionFinishSettles");
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kRoundRevezUnits);
     }
 };
 
