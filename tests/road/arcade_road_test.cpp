@@ -428,6 +428,56 @@ void walkMissionFinishSettles()
 
 const WalkRegistration missionFinishSettlesWalk("missionFinishSettles", &walkMissionFinishSettles);
 
+// The first option of the shown round, whatever it reads.
+QAbstractButton *firstOption()
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && button->isEnabled() && accessibleName(button) == QLatin1String("Option 1"))
+            return button;
+    }
+    return nullptr;
+}
+
+// The content factory cannot be reached: the next stage opens on the game's own trials with the
+// not-published line, and is played through without a reward round.
+void walkFactoryUnreachable()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    for (int round = 1; round <= 8; ++round) {
+        const QString heading = QStringLiteral("Round %1 / 8").arg(round);
+        ROAD_TEXT_SHOWN(heading);
+        QAbstractButton *option = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = firstOption()) != nullptr, qPrintable(screenText()),
+                                  kScreenLimitMs);
+        QTest::mouseClick(option, Qt::LeftButton);
+        // A right answer moves on by itself; after a wrong one the child reads the feedback first.
+        const QString following = QStringLiteral("Round %1 / 8").arg(round + 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Next"))
+                                      || (round < 8 ? textShown(following)
+                                                    : shown<QAbstractButton>(QStringLiteral("Back to adventure map")) != nullptr),
+                                  qPrintable(screenText()), kScreenLimitMs);
+        if (QAbstractButton *next = shown<QAbstractButton>(QStringLiteral("Next")))
+            QTest::mouseClick(next, Qt::LeftButton);
+    }
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
+    QTest::mouseClick(map, Qt::LeftButton);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -499,6 +549,19 @@ private Q_SLOTS:
                      m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
                      QStringLiteral("earnedRevezUnits")),
                  before + kRoundRevezUnits);
+    }
+
+    // Without the factory the stage is practice: no reward round is asked for and nothing is paid.
+    void factoryUnreachable()
+    {
+        const int starts = m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start"));
+        const int awards = m_backends.rewards.totalAwards();
+        m_backends.rewards.failRoute(QStringLiteral("/factory/v1/native-content"), FakeReply::dropped());
+        runProgramPhase(m_backends, "factoryUnreachable");
+        m_backends.rewards.clearFailures();
+        QVERIFY(m_backends.rewards.requestCount(QStringLiteral("/factory/v1/native-content")) > 0);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), starts);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
     }
 };
 
