@@ -17,6 +17,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -176,6 +181,111 @@ void walkGenerateAgain()
 
 const WalkRegistration generateAgainWalk("generateAgain", &walkGenerateAgain);
 
+// Presses the item `text` of the menu that the press on `opener` pops up, as a person picks it.
+void chooseFromMenu(QAbstractButton *opener, const QString &text)
+{
+    auto chosen = std::make_shared<bool>(false);
+    auto pick = std::make_shared<std::function<void()>>();
+    *pick = [chosen, text, pick] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, *pick);
+            return;
+        }
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                *chosen = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    };
+    QTimer::singleShot(0, *pick);
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(*chosen, qPrintable(text), kScreenLimitMs);
+    *pick = nullptr;
+}
+
+// The shown button whose accessible name or tooltip is `name`.
+QAbstractButton *shownControl(const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && (accessibleName(button) == name || button->toolTip() == name))
+            return button;
+    }
+    return nullptr;
+}
+
+// The pages the tab leads to, each left through its own back control: the review of the selected
+// learners, the saved report library with a report published and one viewed, a learner's lesson
+// history and school reports.
+void walkReportPages()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
+    ROAD_CLICK(QStringLiteral("Select All"));
+    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+    // The review goes through the selected learners one after the other.
+    ROAD_CLICK(QStringLiteral("View & Edit"));
+    ROAD_TEXT_SHOWN(QStringLiteral(" · 1 of 3"));
+    ROAD_CLICK(QStringLiteral("\u2715"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral(" · 1 of 3")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Clear"));
+
+    // The saved report library: a report published to the parent app, another one viewed.
+    ROAD_CLICK(QStringLiteral("Saved report library & uploaded PDFs"));
+    QAbstractButton *more = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((more = shownControl(QStringLiteral("More report actions"))) != nullptr, qPrintable(screenText()),
+                              kScreenLimitMs);
+    chooseFromMenu(more, QStringLiteral("Publish to parent app"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Report card updated."));
+    QAbstractButton *view = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((view = shownControl(QStringLiteral("View report"))) != nullptr, qPrintable(screenText()),
+                              kScreenLimitMs);
+    QTest::mouseClick(view, Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Report Cards & Assessments")), qPrintable(screenText()), kScreenLimitMs);
+    pressBack();
+    ROAD_TEXT_SHOWN(QStringLiteral("Report Cards & Assessments"));
+
+    // A learner's lesson history and school reports, each back to the tab.
+    for (const QString &page : {QStringLiteral("Lesson history & results"), QStringLiteral("School reports")}) {
+        ROAD_CLICK(page);
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Report Cards & Assessments")), qPrintable(screenText()),
+                                  kScreenLimitMs);
+        pressBack();
+        ROAD_TEXT_SHOWN(QStringLiteral("Report Cards & Assessments"));
+    }
+
+    // From the learner's own dashboard: his reports page, a report's review opened and closed,
+    // then back through each page to the centre dashboard.
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Teacher mission control settings"));
+    ROAD_CLICK(QStringLiteral("Reports & Assessments"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Student reports & assessments"));
+    ROAD_CLICK(QStringLiteral("Reading Report, Ready"));
+    ROAD_TEXT_SHOWN(kLearners.at(1));
+    ROAD_CLICK(QStringLiteral("\u2715"));
+    pressBack();
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Student reports & assessments")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Reports & Assessments"), reportsTile);
+    // The learner dashboard's back asks about the settings panel that was opened on the way.
+    pressBack();
+    ROAD_CLICK(QStringLiteral("Leave without saving"));
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    closeTheWindow();
+}
+
+const WalkRegistration reportPagesWalk("reportPages", &walkReportPages);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -240,6 +350,16 @@ private Q_SLOTS:
         runProgramPhase(m_backends, "generateAgain");
         QCOMPARE(savedReports(), saved);
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/students/lin/report-cards/reading-lin") + kShared), 1);
+    }
+
+    // Every page the tab leads to is left through its own back; one report reached the parent app.
+    void reportPages()
+    {
+        runProgramPhase(m_backends, "reportPages");
+        int published = 0;
+        for (const QJsonObject &card : m_cards->cards)
+            published += card.value("status").toString() == QLatin1String("published") ? 1 : 0;
+        QCOMPARE(published, 1);
     }
 };
 
