@@ -13,7 +13,9 @@
 #include "utils/exact_json.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -478,6 +480,86 @@ void walkFactoryUnreachable()
 
 const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
 
+// The word a clue of the shipped word mystery list stands for (a child who knows the answer).
+QString wordForClue(const QString &shownContent)
+{
+    QFile file(QStringLiteral(":/assets/data/diraziru_arcade_v1.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QJsonArray bands = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("bands")).toArray();
+    for (const QJsonValue &band : bands) {
+        for (const QJsonValue &word : band.toObject().value(QStringLiteral("words")).toArray()) {
+            const QString clue = word.toObject().value(QStringLiteral("clue")).toString();
+            if (!clue.isEmpty() && shownContent.split(QLatin1Char('\n')).contains(clue))
+                return word.toObject().value(QStringLiteral("text")).toString();
+        }
+    }
+    return QString();
+}
+
+QString shownWordContent()
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == QLatin1String("zaz-content"))
+            return label->text();
+    }
+    return QString();
+}
+
+// Taps the letters of the shown word's answer on the game's keyboard.
+void solveTheShownWord(const QString &word)
+{
+    QString tapped;
+    for (const QChar letter : word.toLower()) {
+        if (tapped.contains(letter))
+            continue;
+        tapped.append(letter);
+        QAbstractButton *key = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
+                        key = qobject_cast<QAbstractButton *>(widget);
+                }
+                return key != nullptr;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+// The word mystery from the library: its first stage (practice, as the factory has no words for the
+// learner's grade), the first word's clue read, the word found in the shipped list and its letters
+// tapped on the game's keyboard; the word is cracked, and "Finish playing" leaves the stage for the
+// levels, whose back returns to the library.
+void walkWordMystery()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play"));
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Word 1 / 10"));
+    QString word;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+    // The factory has no words for the learner's grade: the stage is practice.
+    QVERIFY2(shownWordContent().contains(QStringLiteral("Practice only · no Revez rewards")), qPrintable(shownWordContent()));
+    solveTheShownWord(word);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+    ROAD_TEXT_SHOWN(word.toUpper());
+    ROAD_CLICK(QStringLiteral("Finish playing"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -549,6 +631,16 @@ private Q_SLOTS:
                      m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
                      QStringLiteral("earnedRevezUnits")),
                  before + kRoundRevezUnits);
+    }
+
+    // The word mystery's practice stage asks for no word round and is paid nothing.
+    void wordMystery()
+    {
+        const int awards = m_backends.rewards.totalAwards();
+        runProgramPhase(m_backends, "wordMystery");
+        QCOMPARE(m_backends.rewards.issuedWordRounds(), 0);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/words/finish")), 0);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
     }
 
     // Without the factory the stage is practice: no reward round is asked for and nothing is paid.
