@@ -560,6 +560,35 @@ void walkWordMystery()
 
 const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
 
+// The second learner, without a reward account, has only the Revez this computer counts for him:
+// none, so the cheapest look stays out of reach.
+void walkSecondLearnerShop()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_TEXT_SHOWN(kLearners.at(1));
+    // His library speaks his language.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Speel"), play);
+    ROAD_CLICK(QStringLiteral("Winkel"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *look = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((look = lookAction(kCheapestLookName)) && look->text() == QStringLiteral("80 more REVEZ needed"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!look->isEnabled());
+    ROAD_CLICK(QStringLiteral("Speel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("0 Revez in your existing wallet")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration secondLearnerShopWalk("secondLearnerShop", &walkSecondLearnerShop);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -641,6 +670,15 @@ private Q_SLOTS:
         QCOMPARE(m_backends.rewards.issuedWordRounds(), 0);
         QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/words/finish")), 0);
         QCOMPARE(m_backends.rewards.totalAwards(), awards);
+    }
+
+    // The second learner's shop: nothing bought, nothing asked of the rewards service for him.
+    void secondLearnerShop()
+    {
+        const int commands = m_backends.rewards.requestCount(kStoreCommands);
+        runProgramPhase(m_backends, "secondLearnerShop");
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/students/pieter/rewards/commands")), 0);
     }
 
     // Without the factory the stage is practice: no reward round is asked for and nothing is paid.
