@@ -589,6 +589,28 @@ void walkSecondLearnerShop()
 
 const WalkRegistration secondLearnerShopWalk("secondLearnerShop", &walkSecondLearnerShop);
 
+// The rewards service refuses the credential when a stage game asks for its reward round: the game
+// does not start, says so, and the stage is left as it was.
+void walkCredentialRefused()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Could not start this reward mission. Connect and retry."));
+    QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
+    ROAD_CLICK(QStringLiteral("Back to levels"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration credentialRefusedWalk("credentialRefused", &walkCredentialRefused);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -679,6 +701,19 @@ private Q_SLOTS:
         runProgramPhase(m_backends, "secondLearnerShop");
         QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
         QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/students/pieter/rewards/commands")), 0);
+    }
+
+    // A refused credential at the round's start: no round is played or finished.
+    void credentialRefused()
+    {
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        m_backends.rewards.failRoute(QStringLiteral("/rewards/missions/start"),
+                                     FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED")));
+        runProgramPhase(m_backends, "credentialRefused");
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
     }
 
     // Without the factory the stage is practice: no reward round is asked for and nothing is paid.
