@@ -204,6 +204,30 @@ void leaveTheLibraryForTheDashboard()
     closeTheWindow();
 }
 
+// From the levels page to the library, the shop's wallet and a look's action checked when given,
+// then back to the learner's dashboard; the window closes.
+void leaveTheLevelsForTheDashboard(const QString &wallet = QString(), const QString &lookAction = QString())
+{
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    if (!wallet.isEmpty()) {
+        shopShows(wallet, lookAction);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    leaveTheLibraryForTheDashboard();
+}
+
+// From the learner's dashboard to Meteor Maths' levels.
+void openMeteorMaths()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+}
+
 // From a stage's mission back to the levels, then from the levels back to the library.
 void leaveTheStageForTheLibrary()
 {
@@ -318,14 +342,8 @@ void walkMeteorMathsPlayedThrough()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
     QVERIFY(opened->isEnabled());
-    leaveTheLevels();
-    if (QTest::currentTestFailed())
-        return;
     // The round's Revez reached the wallet.
-    shopShows(QStringLiteral("80 Revez in your existing wallet"), QStringLiteral("Get · 80 REVEZ"));
-    if (QTest::currentTestFailed())
-        return;
-    leaveTheLibraryForTheDashboard();
+    leaveTheLevelsForTheDashboard(QStringLiteral("80 Revez in your existing wallet"), QStringLiteral("Get · 80 REVEZ"));
 }
 
 const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
@@ -334,10 +352,7 @@ const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", 
 // still on the adventure map; the Revez the round earned buy the cheapest look.
 void walkStarsKeptOnTheNextRun()
 {
-    openTheLibrary();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kMeteorMaths);
+    openMeteorMaths();
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
     QVERIFY(opened->isEnabled());
@@ -391,10 +406,7 @@ const WalkRegistration purchaseKeptWalk("purchaseKept", &walkPurchaseKept);
 // the game says the round waits to be confirmed, and the wallet holds nothing new.
 void walkMissionFinishDropped()
 {
-    openTheLibrary();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kMeteorMaths);
+    openMeteorMaths();
     ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
     ROAD_CLICK(QStringLiteral("Start mission"));
     answerEveryRoundRight();
@@ -404,13 +416,7 @@ void walkMissionFinishDropped()
     ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmation pending. Your saved round will retry when connected."));
     ROAD_CLICK(QStringLiteral("Back to adventure map"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
-    leaveTheLevels();
-    if (QTest::currentTestFailed())
-        return;
-    shopShows(QStringLiteral("0 Revez in your existing wallet"), QStringLiteral("Equipped"));
-    if (QTest::currentTestFailed())
-        return;
-    leaveTheLibraryForTheDashboard();
+    leaveTheLevelsForTheDashboard(QStringLiteral("0 Revez in your existing wallet"), QStringLiteral("Equipped"));
 }
 
 const WalkRegistration missionFinishDroppedWalk("missionFinishDropped", &walkMissionFinishDropped);
@@ -445,10 +451,7 @@ QAbstractButton *firstOption()
 // not-published line, and is played through without a reward round.
 void walkFactoryUnreachable()
 {
-    openTheLibrary();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kMeteorMaths);
+    openMeteorMaths();
     ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
     ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
     ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
@@ -472,10 +475,7 @@ void walkFactoryUnreachable()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
     QTest::mouseClick(map, Qt::LeftButton);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
-    leaveTheLevels();
-    if (QTest::currentTestFailed())
-        return;
-    leaveTheLibraryForTheDashboard();
+    leaveTheLevelsForTheDashboard();
 }
 
 const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
@@ -552,10 +552,7 @@ void walkWordMystery()
     ROAD_CLICK(QStringLiteral("Finish playing"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
-    leaveTheLevels();
-    if (QTest::currentTestFailed())
-        return;
-    leaveTheLibraryForTheDashboard();
+    leaveTheLevelsForTheDashboard();
 }
 
 const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
@@ -593,20 +590,14 @@ const WalkRegistration secondLearnerShopWalk("secondLearnerShop", &walkSecondLea
 // does not start, says so, and the stage is left as it was.
 void walkCredentialRefused()
 {
-    openTheLibrary();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kMeteorMaths);
+    openMeteorMaths();
     ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
     ROAD_CLICK(QStringLiteral("Start mission"));
     ROAD_TEXT_SHOWN(QStringLiteral("Could not start this reward mission. Connect and retry."));
     QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
     ROAD_CLICK(QStringLiteral("Back to levels"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
-    leaveTheLevels();
-    if (QTest::currentTestFailed())
-        return;
-    leaveTheLibraryForTheDashboard();
+    leaveTheLevelsForTheDashboard();
 }
 
 const WalkRegistration credentialRefusedWalk("credentialRefused", &walkCredentialRefused);

@@ -104,6 +104,19 @@ QString &shownFolder()
     return path;
 }
 
+// On the Report Card tab: term 3 of 2026 typed, and the learners whose reports are ready selected.
+void chooseTermAndSelectReady()
+{
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
+    QTest::mouseClick(term, Qt::LeftButton);
+    QTest::keyClicks(term, kTerm);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClicks(year, kYear);
+    ROAD_CLICK(QStringLiteral("Select Ready"));
+    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+}
+
 // The Report Card tab: the three learners' cards; term 3 of 2026 typed; the ready learners selected;
 // their reports saved on this computer and the folder shown; then shared with their parents.
 void walkReportBatch()
@@ -126,14 +139,7 @@ void walkReportBatch()
     }
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
 
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
-    QTest::mouseClick(term, Qt::LeftButton);
-    QTest::keyClicks(term, kTerm);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
-    QTest::mouseClick(year, Qt::LeftButton);
-    QTest::keyClicks(year, kYear);
-    ROAD_CLICK(QStringLiteral("Select Ready"));
-    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+    chooseTermAndSelectReady();
 
     // Each report already has its current PDF: Generate keeps it and saves it on this computer.
     ROAD_CLICK(QStringLiteral("Generate"));
@@ -166,14 +172,7 @@ void walkGenerateAgain()
         return;
     ROAD_CLICK(QStringLiteral("Report Card"));
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
-    QTest::mouseClick(term, Qt::LeftButton);
-    QTest::keyClicks(term, kTerm);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
-    QTest::mouseClick(year, Qt::LeftButton);
-    QTest::keyClicks(year, kYear);
-    ROAD_CLICK(QStringLiteral("Select Ready"));
-    ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
+    chooseTermAndSelectReady();
     ROAD_CLICK(QStringLiteral("Generate"));
     ROAD_TEXT_SHOWN(QStringLiteral("Generate — 3 completed · 0 no linked parent · 0 failed · 0 skipped"));
     closeTheWindow();
