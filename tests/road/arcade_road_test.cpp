@@ -353,6 +353,8 @@ const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", 
 void walkStarsKeptOnTheNextRun()
 {
     openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
     QVERIFY(opened->isEnabled());
@@ -407,6 +409,8 @@ const WalkRegistration purchaseKeptWalk("purchaseKept", &walkPurchaseKept);
 void walkMissionFinishDropped()
 {
     openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
     ROAD_CLICK(QStringLiteral("Start mission"));
     answerEveryRoundRight();
@@ -452,6 +456,8 @@ QAbstractButton *firstOption()
 void walkFactoryUnreachable()
 {
     openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
     ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
     ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
@@ -591,6 +597,8 @@ const WalkRegistration secondLearnerShopWalk("secondLearnerShop", &walkSecondLea
 void walkCredentialRefused()
 {
     openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
     ROAD_CLICK(QStringLiteral("Start mission"));
     ROAD_TEXT_SHOWN(QStringLiteral("Could not start this reward mission. Connect and retry."));
