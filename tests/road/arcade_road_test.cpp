@@ -385,12 +385,32 @@ void walkStarsKeptOnTheNextRun()
 
 const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
 
-// Another run: the look is still worn and the wallet still empty.
+// Another run: the learner's dashboard counts the earned Revez; the look is still worn and the
+// wallet still empty.
 void walkPurchaseKept()
 {
-    openTheLibrary();
+    ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    // The learner's dashboard counts the Revez the account earned: the 79 before and the road's one.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() != QLatin1String("identity-revez"))
+                    continue;
+                QStringList texts;
+                for (QLabel *label : widget->findChildren<QLabel *>())
+                    texts.append(label->text());
+                return texts.contains(QStringLiteral("REVEZ EARNED")) && texts.contains(QStringLiteral("80"));
+            }
+            return false;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_CLICK(QStringLiteral("Shop"));
     ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
     QAbstractButton *worn = nullptr;
