@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -285,6 +286,50 @@ void walkReportPages()
 
 const WalkRegistration reportPagesWalk("reportPages", &walkReportPages);
 
+// A fourth learner, new to the centre, has no report yet: his evaluation is chosen through the
+// Evaluation Report's review and submitted, and his card then reads it as ready.
+void walkChooseEvaluation()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_SHOWN(QCheckBox, QStringLiteral("Thabo Nkosi"), card);
+    ROAD_TEXT_SHOWN(QStringLiteral("Choose a synced evaluation first"));
+    ROAD_CLICK(QStringLiteral("Evaluation Report, View & edit"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Thabo Nkosi"));
+    QComboBox *chooser = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : shownWidgets()) {
+                auto *choice = qobject_cast<QComboBox *>(widget);
+                if (choice && choice->findText(QStringLiteral("Zentaro · Term 3 evaluation")) >= 0)
+                    chooser = choice;
+            }
+            return chooser != nullptr;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    chooseByKeys(chooser, QStringLiteral("Zentaro · Term 3 evaluation"));
+    ROAD_CLICK(QStringLiteral("Submit · mark Ready"));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() != QLatin1String("selected-evaluation-thabo"))
+                    continue;
+                for (QLabel *label : widget->findChildren<QLabel *>()) {
+                    if (label->text() == QStringLiteral("Evaluation Ready · Term 3 evaluation"))
+                        return true;
+                }
+            }
+            return false;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY2(!textShown(QStringLiteral("Choose a synced evaluation first")), qPrintable(screenText()));
+    closeTheWindow();
+}
+
+const WalkRegistration chooseEvaluationWalk("chooseEvaluation", &walkChooseEvaluation);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -359,6 +404,28 @@ private Q_SLOTS:
         for (const QJsonObject &card : m_cards->cards)
             published += card.value("status").toString() == QLatin1String("published") ? 1 : 0;
         QCOMPARE(published, 1);
+    }
+
+    // A new learner's evaluation chosen and submitted from the tab: his evaluation report is stored
+    // with that evaluation selected.
+    void chooseEvaluation()
+    {
+        QJsonArray learners;
+        for (int n = 0; n < kLearners.size(); ++n) {
+            learners.append(QJsonObject{{"slug", kLearnerSlugs.at(n)}, {"name", kLearners.at(n)}, {"franchise_id", "c1"},
+                                        {"school_grade", "3"}});
+        }
+        learners.append(QJsonObject{{"slug", "thabo"}, {"name", "Thabo Nkosi"}, {"franchise_id", "c1"}, {"school_grade", "3"}});
+        m_backends.backend.overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(learners));
+        m_backends.backend.overrideRoute("GET", QStringLiteral("/v1/app/students/thabo/zentaro-evaluations"),
+                                         zentaroList(QStringLiteral("thabo")));
+        runProgramPhase(m_backends, "chooseEvaluation");
+        QJsonObject chosen;
+        for (const QJsonObject &card : m_cards->cards) {
+            if (card.value("studentSlug").toString() == QLatin1String("thabo"))
+                chosen = card;
+        }
+        QCOMPARE(chosen.value("reviewFields").toObject().value("selected_evaluation").toString(), evaluationOf(QStringLiteral("thabo")));
     }
 };
 
