@@ -5,6 +5,7 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/presentation/home_lesson_card.h"
 #include "features/family/presentation/kit/family_views.h"
+#include "features/family/presentation/learning_world_portal.h"
 #include "features/family/presentation/learning_world_screen.h"
 #include "features/family/presentation/parent_child_overview.h"
 #include "features/family/presentation/parent_family_home.h"
@@ -139,6 +140,40 @@ private Q_SLOTS:
         auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
         QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
         QVERIFY(f.state().lessonLauncher().openingChildAction());
+    }
+
+    void aLessonCardWithItsProviderShowsTheProvidersMark_data()
+    {
+        QTest::addColumn<QVariantMap>("lesson");
+        QTest::addColumn<bool>("lit");
+        QTest::addColumn<QColor>("accent");
+        const QColor cyan(0x22, 0xD3, 0xEE);
+        const QColor grey(0x9E, 0x9E, 0x9E);
+        QTest::newRow("new") << QVariantMap{{"available", true}, {"isNew", true}} << true << cyan;
+        QTest::newRow("to continue") << QVariantMap{{"available", true}} << false << cyan;
+        QTest::newRow("new but done") << QVariantMap{{"available", true}, {"isNew", true}, {"completed", true}} << false << grey;
+        QTest::newRow("waiting to send") << QVariantMap{{"available", true}, {"submissionPending", true}} << false << grey;
+    }
+
+    void aLessonCardWithItsProviderShowsTheProvidersMark()
+    {
+        QFETCH(QVariantMap, lesson);
+        QFETCH(bool, lit);
+        QFETCH(QColor, accent);
+        LearningProviderIdentity identity;
+        identity.tenantId = QStringLiteral("north-side");
+        identity.providerName = QStringLiteral("North Side");
+        identity.centreName = QStringLiteral("Hill Centre");
+        HomeLessonCard card(lesson, [] {}, false, false, identity);
+        auto *mark = card.findChild<LearningProviderMark *>(QStringLiteral("homeLessonProvider"));
+        QVERIFY(mark);
+        QCOMPARE(mark->size(), QSize(46, 46));
+        QCOMPARE(mark->isLit(), lit);
+        if (!lit)
+            QCOMPARE(mark->ringColour().rgb(), accent.rgb());
+        QCOMPARE(mark->accessibleName(), QStringLiteral("North Side, Hill Centre"));
+        HomeLessonCard plain(lesson, [] {}, false, false);
+        QVERIFY(!plain.findChild<LearningProviderMark *>());
     }
 
     void theProviderWorldOpensItsPageAndTheProviderInvoices()
