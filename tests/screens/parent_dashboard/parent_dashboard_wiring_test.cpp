@@ -12,6 +12,8 @@
 #include "features/family/presentation/parent_lesson_launcher.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/invoices/parent_invoices_screen.h"
+#include "features/schedule/parent_reports_screen.h"
+#include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -193,6 +195,59 @@ private Q_SLOTS:
         QVERIFY(invoices);
         QTest::mouseClick(invoices, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
+    }
+
+    void aReportNoticeOpensAboveTheLearnersWorldAndOverview()
+    {
+        f.answerLearners(oneLearner());
+        f.service.backend().route("POST", QStringLiteral("/v1/app/notifications/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+        f.service.backend().route(
+            "GET", QStringLiteral("/v1/app/notifications"),
+            FakeReply::json(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "n1"}, {"destination", "report"},
+                                                                         {"studentSlug", "ana"}, {"refId", "r-7"},
+                                                                         {"title", "Report"}, {"isNew", true},
+                                                                         {"createdAt", "2026-03-01T10:00:00Z"}}}}}));
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->inputs().attention.size() == 1, 10000);
+        QVERIFY(click(home, 0, QStringLiteral("for-you-inbox:n1")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentReportsScreen *>(f.navigator->topPage()), 10000);
+        // Back leads from the report to the learner's world, then the learner's overview, then home.
+        QCOMPARE(f.navigator->depth(), 5);
+        QVERIFY(f.navigator->pop());
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), f.page.data());
+    }
+
+    void aLessonUpdateStartsTheLearnersLesson()
+    {
+        f.answerLearners(oneLearner());
+        f.service.backend().route("GET", ParentDashboardFixture::kAssignments,
+                                  FakeReply::json(QJsonArray{QJsonObject{{"id", "a1"}, {"studentSlug", "ana"}, {"status", "assigned"}}}));
+        QVERIFY(readyHome());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state().activeLessonsForStudent(QStringLiteral("ana")).isEmpty(), 10000);
+        ErrorZone::launch(f.state().openActivity(
+            QVariantMap{{"destination", "lesson"}, {"studentSlug", "ana"}, {"assignmentId", "a1"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage()), 10000);
+        auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
+        QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
+    }
+
+    void connectingAProviderOpensTheDirectoryAndLeavingRestoresTheContext()
+    {
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        const auto bootstrapReads = [this] { return f.service.backend().requestCount("GET", QStringLiteral("/v1/app/bootstrap")); };
+        QTRY_VERIFY_WITH_TIMEOUT(bootstrapReads() > 0, 10000);
+        QVERIFY(detail::spinUntil([&] { return !f.state().refresh().loading(); }, 10000));
+        const int reads = bootstrapReads();
+        QVERIFY(click(home, 3, QStringLiteral("parent-card-worlds")));
+        QTRY_VERIFY(qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE_WITH_TIMEOUT(bootstrapReads(), reads + 1, 10000);
     }
 
     void playerConnectionsOpenTheFamilyScreenInDevicesMode()
