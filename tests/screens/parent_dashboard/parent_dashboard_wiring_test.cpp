@@ -10,10 +10,12 @@
 #include "features/family/presentation/parent_child_overview.h"
 #include "features/family/presentation/parent_family_home.h"
 #include "features/family/presentation/parent_lesson_launcher.h"
+#include "features/family/presentation/player_start_sheet.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/invoices/parent_invoices_screen.h"
 #include "features/schedule/parent_reports_screen.h"
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
+#include "ui/overlay_sheet.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -236,15 +238,33 @@ private Q_SLOTS:
         QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
     }
 
+    void connectingAProviderOpensTheDirectoryAndLeavingRestoresTheContext_data()
+    {
+        QTest::addColumn<bool>("fromSheet");
+        QTest::newRow("account card") << false;
+        QTest::newRow("add a child sheet") << true;
+    }
+
     void connectingAProviderOpensTheDirectoryAndLeavingRestoresTheContext()
     {
+        QFETCH(bool, fromSheet);
         ParentFamilyHome *home = readyHome();
         QVERIFY(home);
         const auto bootstrapReads = [this] { return f.service.backend().requestCount("GET", QStringLiteral("/v1/app/bootstrap")); };
         QTRY_VERIFY_WITH_TIMEOUT(bootstrapReads() > 0, 10000);
         QVERIFY(detail::spinUntil([&] { return !f.state().refresh().loading(); }, 10000));
         const int reads = bootstrapReads();
-        QVERIFY(click(home, 3, QStringLiteral("parent-card-worlds")));
+        if (fromSheet) {
+            home->inputs().addChild();
+            const QList<OverlaySheet *> sheets = OverlaySheet::openOver(f.screen());
+            QCOMPARE(sheets.size(), 1);
+            auto *sheet = sheets.first()->findChild<PlayerStartSheet *>();
+            QVERIFY(sheet);
+            QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
+            QTRY_VERIFY(OverlaySheet::openOver(f.screen()).isEmpty());
+        } else {
+            QVERIFY(click(home, 3, QStringLiteral("parent-card-worlds")));
+        }
         QTRY_VERIFY(qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE_WITH_TIMEOUT(bootstrapReads(), reads + 1, 10000);
