@@ -9,6 +9,7 @@
 #include "features/family/presentation/family_card_action_screen.h"
 #include "features/family/presentation/family_card_targets.h"
 #include "features/family/presentation/family_hub_screen.h"
+#include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
@@ -133,6 +134,14 @@ private Q_SLOTS:
         m_service.setCapabilities(QJsonObject{{"familyHub", true}, {"playerPairing", true}});
         QPointer<FamilyCardActionScreen> screen = openCardAction(action, QStringLiteral("meteor_maths"));
         QTRY_VERIFY_WITH_TIMEOUT(!screen, 10000);
+        if (action == QLatin1String("challenge")) {
+            // The hub opens mission creation for the card's game at once; back leads to the hub.
+            QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, QStringLiteral("/family/practice-workspace"), 10000);
+            const QVariantMap arguments = m_navigator->topSettings().arguments.toMap();
+            QCOMPARE(arguments.value("game").toString(), QStringLiteral("meteor_maths"));
+            QVERIFY(arguments.value("missionMode").toBool());
+            QVERIFY(m_navigator->maybePop());
+        }
         QCOMPARE(m_navigator->topSettings().name, FamilyCardActionScreen::kReplacementRoute);
         QCOMPARE(m_navigator->depth(), 2);
         QWidget *page = m_navigator->topPage();
