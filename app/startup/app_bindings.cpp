@@ -41,6 +41,7 @@
 #include "ui/app_nav.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -110,8 +111,8 @@ ZoriHubInputs parentHubInputs(const FamilySummary &family, const QString &player
 }
 
 // A family card action's page: the devices page ("login" opens it on a new code), else the family
-// hub opened on the action (the team shop and rewards on the hub's rewards page, a challenge as a
-// new mission for its game).
+// hub opened on the action (rewards on the hub's rewards page, the team shop over that page, a
+// challenge as a new mission for its game).
 QWidget *familyCardPage(const FamilyCardPageRequest &request)
 {
     if (request.action == QLatin1String("login") || request.action == QLatin1String("devices"))
@@ -126,7 +127,11 @@ QWidget *familyCardPage(const FamilyCardPageRequest &request)
         inputs.initialAction = request.action;
     if (request.action == QLatin1String("challenge"))
         inputs.suggestedGame = request.missionGame;
-    return new ZoriHub(std::move(inputs));
+    auto *hub = new ZoriHub(std::move(inputs));
+    // The shop itself opens over the hub once the hub stands on its navigator.
+    if (request.action == QLatin1String("team-shop"))
+        QTimer::singleShot(0, hub, [hub] { ErrorZone::launch(hub->state()->_teamShop(), hub); });
+    return hub;
 }
 
 // "Family missions" on the family members page: the hub on the child shown last for the family,

@@ -119,27 +119,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("initialAction");
+        QTest::addColumn<QString>("over");
         QTest::addColumn<int>("codes");
-        QTest::newRow("devices") << "devices" << "" << 0;
-        QTest::newRow("login") << "login" << "" << 1;
-        QTest::newRow("team shop") << "team-shop" << "catalogue-rewards" << 0;
-        QTest::newRow("rewards") << "rewards" << "catalogue-rewards" << 0;
-        QTest::newRow("challenge") << "challenge" << "challenge" << 0;
+        QTest::newRow("devices") << "devices" << "" << "" << 0;
+        QTest::newRow("login") << "login" << "" << "" << 1;
+        QTest::newRow("team shop") << "team-shop" << "catalogue-rewards" << "/family/team-shop" << 0;
+        QTest::newRow("rewards") << "rewards" << "catalogue-rewards" << "" << 0;
+        QTest::newRow("challenge") << "challenge" << "challenge" << "/family/practice-workspace" << 0;
     }
     void cardActionsOpenTheirPages()
     {
         QFETCH(QString, action);
         QFETCH(QString, initialAction);
+        QFETCH(QString, over);
         QFETCH(int, codes);
         m_service.setCapabilities(QJsonObject{{"familyHub", true}, {"playerPairing", true}});
         QPointer<FamilyCardActionScreen> screen = openCardAction(action, QStringLiteral("meteor_maths"));
         QTRY_VERIFY_WITH_TIMEOUT(!screen, 10000);
-        if (action == QLatin1String("challenge")) {
-            // The hub opens mission creation for the card's game at once; back leads to the hub.
-            QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, QStringLiteral("/family/practice-workspace"), 10000);
+        if (!over.isEmpty()) {
+            // The hub opens the shop, or mission creation for the card's game, at once; back leads to the hub.
+            QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, over, 10000);
             const QVariantMap arguments = m_navigator->topSettings().arguments.toMap();
-            QCOMPARE(arguments.value("game").toString(), QStringLiteral("meteor_maths"));
-            QVERIFY(arguments.value("missionMode").toBool());
+            if (action == QLatin1String("challenge")) {
+                QCOMPARE(arguments.value("game").toString(), QStringLiteral("meteor_maths"));
+                QVERIFY(arguments.value("missionMode").toBool());
+            } else {
+                QCOMPARE(arguments.value("path").toString(), QStringLiteral("/f1/team-shop"));
+                QVERIFY(arguments.value("parent").toBool());
+            }
             QVERIFY(m_navigator->maybePop());
         }
         QCOMPARE(m_navigator->topSettings().name, FamilyCardActionScreen::kReplacementRoute);
