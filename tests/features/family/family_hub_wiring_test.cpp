@@ -3,6 +3,8 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
+#include "features/family/calendar/shared_calendar_store.h"
+#include "features/gamification/progress_changes.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/player_devices_screen.h"
@@ -11,6 +13,7 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori/hub/zori_mission_copy.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
@@ -238,6 +241,24 @@ private Q_SLOTS:
         QVERIFY(arguments.value("missionMode").toBool());
         // The learning page is gone: back from the workspace leads to the hub.
         QCOMPARE(m_navigator->depth(), 3);
+    }
+
+    // A learner's progress marks the shared calendar's recent entries stale, and the hub words its
+    // missions with the mission copy.
+    void progressMarksTheSharedCalendarAndMissionsUseTheirCopy()
+    {
+        ZoriHub *hub = openParentHub();
+        const int revision = SharedCalendarStore::calendarRevision();
+        ProgressChanges::notify(QStringLiteral("someone-else"));
+        QTRY_VERIFY_WITH_TIMEOUT(SharedCalendarStore::calendarRevision() > revision, 5000);
+        const QVariantMap mission{{"stars", 5}, {"activity", QVariantMap{{"kind", "home"}}}};
+        for (bool afrikaans : {false, true}) {
+            const ZoriMissionCopy copy(afrikaans, mission);
+            QCOMPARE(hub->state()->missionType(mission, afrikaans), copy.type());
+            QCOMPARE(hub->state()->missionReward(mission, afrikaans), copy.reward());
+            QCOMPARE(hub->state()->missionInstructions(mission, afrikaans), copy.instructions(false));
+        }
+        QVERIFY(hub->state()->missionHomeTask(mission));
     }
 
     // The child's calendar lesson start runs under the mission rocket, which goes on a failure too.
