@@ -79,6 +79,9 @@ private:
     QWidget *createPage(QWidget *parent);
     QWidget *moreScreen(QWidget *parent);
     void chooseKid(const QString &label);
+    // The result panel of the outcome item and the kid's saved-progress panel.
+    QWidget *outcomePanel(QWidget *parent);
+    QWidget *savedProgressPanel(QWidget *parent);
     void watchNavigator();
 
     ZoriHubState *m_state;

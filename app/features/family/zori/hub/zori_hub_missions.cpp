@@ -124,9 +124,8 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
                                         QStringLiteral("mission-start"), true, parent);
         start->setEnabled(canAct && !s->launching);
         connect(start, &QPushButton::clicked, s, [state, mission] {
-            // The mission start lives with the mission launch; it is asked for here.
             if (state)
-                Q_EMIT state->flowRequested(QStringLiteral("start-mission"), mission);
+                ErrorZone::launch(state->_start(mission), state);
         });
         buttons.append(start);
         if (parentReview) {
@@ -179,8 +178,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
                 return;
             state->outcomeItem = mission;
             Q_EMIT state->rebuild();
-            // The verification itself comes with the mission outcomes.
-            Q_EMIT state->flowRequested(QStringLiteral("verify-outcome"), mission);
+            ErrorZone::launch(state->_verifyOutcome(mission), state);
         });
         buttons.append(check);
     }
