@@ -70,6 +70,10 @@ ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : 
             history();
         else if (flow == QLatin1String("mission-detail"))
             missionDetail(mission);
+        else if (flow == QLatin1String("earlier-rewards"))
+            galaxy();
+        else if (flow == QLatin1String("progress"))
+            progressDetail();
     });
     connect(m_state, &ZoriHubState::scrollToTop, this, [this] {
         if (m_scroll)
@@ -403,9 +407,9 @@ QWidget *ZoriHub::pageContent(QWidget *parent)
             return moreScreen(parent);
         if (tab == QLatin1String("Missions"))
             return missionsPage(parent);
-        // "Zori" is filled by its own page; any other name shows the home.
-        if (tab != QLatin1String("Zori"))
-            return parentHome(parent);
+        if (tab == QLatin1String("Zori"))
+            return zoriPage(parent);
+        return parentHome(parent);
     }
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-") + m_state->_tab);

@@ -361,12 +361,8 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
     // 8.
     if (current == QLatin1String("Incomplete")) {
         column->addWidget(new ZoriSection(copy.text(QStringLiteral("Reward requests")), QString(), {}, page));
-        // The request cards with their answers come with the family rewards page.
-        for (const QVariant &row : s->_pendingRewards()) {
-            const QVariantMap request = row.toMap();
-            QLabel *card = zoriHubLabel(zhmsText(request, "title"), QStringLiteral("reward-request-") + zhmsText(request, "id"), page);
-            column->addWidget(card);
-        }
+        for (const QVariant &row : s->_pendingRewards())
+            column->addWidget(redemptionCard(row.toMap(), page));
     }
     // 9.
     const QVariant cursor = c->presentation ? c->presentation->value(QStringLiteral("missions")).toMap().value(QStringLiteral("nextCursor"))

@@ -266,6 +266,11 @@ public:
     QString savedProgressText() const;
     bool savedProgressComplete() const;
 
+    // Reduz views. The sum of "stars" of the open ("ACTIVE" or "PENDING") missions listed.
+    qint64 openBonusTotal() const;
+    // The child's own learning insights (kid mode; only while the controller shows the hub's child).
+    QCoro::Task<> _kidProgress();
+
     // The open confirmation dialog and detail sheet, closed by a session change.
     void setOpenDialog(QObject *dialog) { _openDialog = dialog; }
     void setOpenSheet(QObject *sheet) { _openSheet = sheet; }
