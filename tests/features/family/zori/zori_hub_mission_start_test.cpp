@@ -53,21 +53,7 @@ class ZoriHubMissionStartTest : public QObject
     ZoriHubFixture m_fx;
     std::unique_ptr<DatabaseFixture> m_db;
 
-    QVariantMap row(const QString &id) const
-    {
-        for (const QVariantMap &mission : m_fx.state()->_rows("missions"))
-            if (mission.value("id").toString() == id)
-                return mission;
-        return {};
-    }
 
-    QList<QJsonObject> commandBodies()
-    {
-        QList<QJsonObject> bodies;
-        for (const FakeRequest &request : m_fx.service().requests("/zori/commands", "POST"))
-            bodies.append(QJsonDocument::fromJson(request.body).object());
-        return bodies;
-    }
 
     template<typename T>
     T *opened() const
@@ -100,12 +86,12 @@ private Q_SLOTS:
     {
         m_fx.zori().child("p1").missions.append(zmsMission("m3", QJsonObject{{"kind", "arcade"}, {"studentId", "s-1"}}));
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        const QVariantMap mission = row("m3");
+        const QVariantMap mission = m_fx.missionRow("m3");
         ErrorZone::launch(state->_start(mission));
         ErrorZone::launch(state->_start(mission));
         QVERIFY(detail::spinUntil([&] { return opened<ArcadePlatformScreen>() != nullptr; }, 10000));
         QCOMPARE(m_fx.commands(), 1);
-        const QJsonObject body = commandBodies().first();
+        const QJsonObject body = m_fx.commandBodies().first();
         QCOMPARE(body.value("kind").toString(), QStringLiteral("mission_start"));
         QCOMPARE(body.value("occurrence"), QJsonValue(0));
         QCOMPARE(state->watchedLearnerId, std::optional<QString>(QStringLiteral("s-1")));
@@ -143,7 +129,7 @@ private Q_SLOTS:
         QFETCH(int, stars);
         m_fx.zori().child("p1").missions.append(zmsMission("m6", zmsPractice(), stars, "server_completion"));
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        ErrorZone::launch(state->_start(row("m6")));
+        ErrorZone::launch(state->_start(m_fx.missionRow("m6")));
         QVERIFY(detail::spinUntil([&] { return opened<ChildArcadePreparation>() && opened<ZoriPracticeLaunch>(); }, 10000));
         ZoriPracticeLaunch *launch = opened<ZoriPracticeLaunch>();
         const ArcadePlatformInputs &inputs = launch->screen()->state().inputs();
@@ -159,7 +145,7 @@ private Q_SLOTS:
         m_fx.zori().child("p1").missions.append(zmsMission("m6", zmsPractice(), 3, "server_completion"));
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         const int revision = SessionScopeChanges::revision();
-        ErrorZone::launch(state->_start(row("m6")));
+        ErrorZone::launch(state->_start(m_fx.missionRow("m6")));
         QVERIFY(detail::spinUntil([&] { return opened<ZoriPracticeLaunch>() != nullptr; }, 10000));
         const ArcadePlatformInputs inputs = opened<ZoriPracticeLaunch>()->screen()->state().inputs();
         const int reads = m_fx.service().requestCount("/zori", "GET");
@@ -191,7 +177,7 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         m_fx.zori().child("p1").missions.append(zmsMission("m4", QJsonObject{{"kind", "home"}}));
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        const QVariantMap mission = row("m4");
+        const QVariantMap mission = m_fx.missionRow("m4");
         m_fx.zori().afterApply = FakeZori::AfterApply::drop;
         if (kind == QLatin1String("mission_start"))
             awaitTask(state->_start(mission));
@@ -209,7 +195,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(state->openSheet() != nullptr, opens);
         QVERIFY(!state->launchingMission);
-        const QList<QJsonObject> bodies = commandBodies();
+        const QList<QJsonObject> bodies = m_fx.commandBodies();
         // The transport may repeat a lost request by itself; every copy is the first command.
         QVERIFY(bodies.size() >= 2);
         for (const QJsonObject &body : bodies)

@@ -29,13 +29,6 @@ class ZoriHubOutcomesTest : public QObject
 
     ZoriHubFixture m_fx;
 
-    QVariantMap row(const QString &id) const
-    {
-        for (const QVariantMap &mission : m_fx.state()->_rows("missions"))
-            if (mission.value("id").toString() == id)
-                return mission;
-        return {};
-    }
 
     QString shownText(const QString &name) const
     {
@@ -56,7 +49,7 @@ private Q_SLOTS:
     {
         m_fx.zori().child("p1").missions.append(zhoMission("m5", "APPROVED", "server_completion"));
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        QVariantMap mission = row("m5");
+        QVariantMap mission = m_fx.missionRow("m5");
         mission.insert("status", "ACTIVE");
         awaitTask(state->_verifyOutcome(mission));
         QCOMPARE(m_fx.commands(), 0);
@@ -75,11 +68,11 @@ private Q_SLOTS:
         m_fx.zori().child("p1").missions = {zhoMission("m7", "ACTIVE", "server_completion", 2)};
         m_fx.zori().markEvidence("m7");
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        QVariantMap other = row("m7");
+        QVariantMap other = m_fx.missionRow("m7");
         other.insert("occurrence", 1);
         awaitTask(state->_verifyOutcome(other));
         QVERIFY(!state->outcomeItem);
-        awaitTask(state->_verifyOutcome(row("m7")));
+        awaitTask(state->_verifyOutcome(m_fx.missionRow("m7")));
         QVERIFY(state->outcomeItem);
         QCOMPARE(state->outcomeItem->value("status").toString(), QStringLiteral("APPROVED"));
         QCOMPARE(m_fx.zori().ledger().size(), 1);
@@ -125,7 +118,7 @@ private Q_SLOTS:
         m_fx.zori().child("p1").progress = progress;
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         state->savedAttempts = {ZoriRecoveredAttempt{"m8", 0, "session-1", "s-1", savedComplete, 0}};
-        state->outcomeItem = row("m8");
+        state->outcomeItem = m_fx.missionRow("m8");
         Q_EMIT state->rebuild();
         QVERIFY(m_fx.shown("hub-outcome"));
         QCOMPARE(shownText("outcome-heading"), QStringLiteral("Mission result"));

@@ -32,13 +32,6 @@ class ZoriRewardsPageTest : public QObject
         return list;
     }
 
-    QList<QJsonObject> commandBodies()
-    {
-        QList<QJsonObject> bodies;
-        for (const FakeRequest &request : m_fx.service().requests("/zori/commands", "POST"))
-            bodies.append(QJsonDocument::fromJson(request.body).object());
-        return bodies;
-    }
 
     // Opens the family rewards page and the card named `id` on it.
     QWidget *openCard(const QString &id)
@@ -104,7 +97,7 @@ private Q_SLOTS:
         m_fx.zori().afterApply = FakeZori::AfterApply::answer;
         awaitTask(state->retryPending());
         QVERIFY(m_fx.confirmed());
-        const QList<QJsonObject> bodies = commandBodies();
+        const QList<QJsonObject> bodies = m_fx.commandBodies();
         QCOMPARE(bodies.first().keys(), (QStringList{"kind", "requestId"}));
         QCOMPARE(bodies.first().value("kind").toString(), QStringLiteral("allowance_claim"));
         int starter = 0;
@@ -243,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(first);
         first->findChild<QPushButton *>("redemption-not-yet")->click();
         QVERIFY(detail::spinUntil([&] { return m_fx.commands() == 1 && !state->c->sending; }, 10000));
-        QCOMPARE(commandBodies().last().value("decision").toString(), QStringLiteral("not_yet"));
+        QCOMPARE(m_fx.commandBodies().last().value("decision").toString(), QStringLiteral("not_yet"));
         QVERIFY(m_fx.confirmed());
 
         QWidget *second = openCard("redemption-q2");
@@ -251,7 +244,7 @@ private Q_SLOTS:
         second->findChild<QPushButton *>("redemption-approve")->click();
         QVERIFY(m_fx.answerDialog("zori-confirm-ok"));
         QVERIFY(detail::spinUntil([&] { return m_fx.commands() == 2 && !state->c->sending; }, 10000));
-        QCOMPARE(commandBodies().last().value("redemptionId").toString(), QStringLiteral("q2"));
+        QCOMPARE(m_fx.commandBodies().last().value("redemptionId").toString(), QStringLiteral("q2"));
         QCOMPARE(m_fx.zori().ledger().size(), 1);
 
         state->c->confirmed = false;

@@ -51,6 +51,16 @@ struct ZhlOverlay
     }
 };
 
+// Ends a launch while the identity that began it holds; a failure is then passed on.
+void zhlEndLaunch(const QPointer<ZoriHubState> &self, const QString &player, int revision, std::exception_ptr failure)
+{
+    if (!self || !self->_sameIdentity(player, revision))
+        return;
+    self->_finishLaunch();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 QCoro::Task<> ZoriHubState::_start(QVariantMap mission)
@@ -85,11 +95,7 @@ QCoro::Task<> ZoriHubState::_start(QVariantMap mission)
         failure = std::current_exception();
     }
     // 7.
-    if (self && self->_sameIdentity(player, revision)) {
-        self->_finishLaunch();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    zhlEndLaunch(self, player, revision, failure);
 }
 
 QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMap answer, QString playerId, int revision)
@@ -319,11 +325,7 @@ QCoro::Task<> ZoriHubState::retryPending()
         failure = std::current_exception();
     }
     // 6.
-    if (self && self->_sameIdentity(player, revision)) {
-        self->_finishLaunch();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    zhlEndLaunch(self, player, revision, failure);
 }
 
 void ZoriHubState::_resumeAccepted()
@@ -346,9 +348,5 @@ QCoro::Task<> ZoriHubState::resumeAccepted()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && self->_sameIdentity(player, revision)) {
-        self->_finishLaunch();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    zhlEndLaunch(self, player, revision, failure);
 }
