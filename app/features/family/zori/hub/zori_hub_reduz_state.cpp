@@ -5,8 +5,10 @@
 #include "core/error_zone.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
+#include "features/family/zori/hub/zori_catalogue_sheet.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "platform/routing/navigator.h"
+#include "session/session_scope_changes.h"
 
 #include <QJsonObject>
 
@@ -46,4 +48,46 @@ QCoro::Task<> ZoriHubState::_kidProgress()
     auto *page = new LearningHubScreen(c->repository, QStringLiteral("/learning"), QStringLiteral("insights"), child);
     m_lastPage = page;
     co_await navigator->push(page, RouteSettings{QStringLiteral("/family/learning"), {}});
+}
+
+const QString ZoriHubState::kCatalogueMissing =
+    QStringLiteral("Catalogue ideas need the Family update. Your custom missions and rewards still work.");
+
+QCoro::Task<> ZoriHubState::_catalogue(bool missions)
+{
+    if (missions) {
+        _createMission();
+        co_return;
+    }
+    if (m_closed || m_inputs.kidMode || c->locked || c->sending || c->pendingCommand)
+        co_return;
+    const QVariantMap capabilities = c->presentation ? c->presentation->value(QStringLiteral("capabilities")).toMap() : QVariantMap();
+    if (capabilities.value(QStringLiteral("catalogue")) != QVariant(true)) {
+        if (Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr)
+            navigator->showSnackBar(kCatalogueMissing, std::chrono::seconds(4));
+        _compose();
+        co_return;
+    }
+    const QPointer<ZoriHubState> self(this);
+    const int revision = SessionScopeChanges::revision();
+    const QVariant zone = c->presentation->value(QStringLiteral("timeZone"));
+    const QString timeZone = zone.typeId() == QMetaType::QString && !zone.toString().isEmpty() ? zone.toString()
+                                                                                                : QStringLiteral("Africa/Johannesburg");
+    const std::optional<ZoriDraft> draft = co_await ZoriCatalogueSheet::open(
+        m_host, c->repository, m_inputs.familyId.value_or(QString()), c->playerId, timeZone, c->children);
+    if (!draft || !self || self->m_closed || !self->m_host || self->c->locked || SessionScopeChanges::revision() != revision)
+        co_return;
+    if (draft->playerId != self->c->playerId) {
+        std::optional<FamilyPlayer> child;
+        for (const FamilyPlayer &player : std::as_const(self->c->children))
+            if (player.playerId() == draft->playerId)
+                child = player;
+        if (!child)
+            co_return;
+        co_await self->c->select(*child);
+    }
+    if (!self || !self->_sameIdentity(draft->playerId, revision) || !self->c->canAct())
+        co_return;
+    self->_go(QStringLiteral("Rewards"));
+    co_await self->c->send(draft->body);
 }

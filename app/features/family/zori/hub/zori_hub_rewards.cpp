@@ -256,7 +256,17 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
             state->_createReward();
     });
     views.append(create);
-    // 5. "Reward ideas" comes with the reward catalogue sheet.
+    // 5.
+    if (zhrCapability(c->presentation, "catalogue")) {
+        QPushButton *ideas = zhrButton(QStringLiteral("Reward ideas"), QStringLiteral("reward-ideas"), false, parent,
+                                       QStringLiteral("lightbulb"));
+        ideas->setEnabled(open);
+        connect(ideas, &QPushButton::clicked, s, [state] {
+            if (state)
+                ErrorZone::launch(state->_catalogue(false), state);
+        });
+        views.append(ideas);
+    }
     // 6. and 7.
     const QVariantMap rewards = zhrSection(c->presentation, "rewards");
     const QVariantList rewardRows = rewards.value(QStringLiteral("items")).toList();

@@ -270,6 +270,11 @@ public:
     qint64 openBonusTotal() const;
     // The child's own learning insights (kid mode; only while the controller shows the hub's child).
     QCoro::Task<> _kidProgress();
+    // Ideas from the family service: `missions` starts mission creation; otherwise the reward ideas
+    // sheet (parent mode, open to commands), whose draft is sent for its child, or without the
+    // catalogue a note and the reward editor.
+    QCoro::Task<> _catalogue(bool missions);
+    static const QString kCatalogueMissing;
 
     // The open confirmation dialog and detail sheet, closed by a session change.
     void setOpenDialog(QObject *dialog) { _openDialog = dialog; }
