@@ -25,15 +25,9 @@ namespace {
 constexpr QRgb kZcsLilac = 0xFFB6A0FF;
 constexpr QRgb kZcsPeach = 0xFFFFB38A;
 
-QString zcsText(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 std::optional<QString> zcsOptional(const QVariantMap &map, const char *key)
 {
-    const QString text = zcsText(map, key);
+    const QString text = ZoriAttemptRecords::text(map, key);
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
@@ -146,7 +140,7 @@ QCoro::Task<> ZoriCatalogueSheet::_load()
                     break;
                 }
                 const QVariantMap item = entry.toObject().toVariantMap();
-                if (zcsText(item, "kind") != QLatin1String("mission"))
+                if (ZoriAttemptRecords::text(item, "kind") != QLatin1String("mission"))
                     kept.append(item);
             }
             if (maps)
@@ -173,7 +167,7 @@ void ZoriCatalogueSheet::_pick(const QVariantMap &item)
     const std::optional<qint64> suggested = ZoriAttemptRecords::wholeNumber(item.value(QStringLiteral("suggestedStars")));
     _activity.reset();
     for (const QVariant &entry : item.value(QStringLiteral("activities")).toList()) {
-        if (entry.typeId() != QMetaType::QVariantMap || zcsText(entry.toMap(), "kind") == QLatin1String("lesson"))
+        if (entry.typeId() != QMetaType::QVariantMap || ZoriAttemptRecords::text(entry.toMap(), "kind") == QLatin1String("lesson"))
             continue;
         QVariantMap activity = entry.toMap();
         activity.remove(QStringLiteral("title"));
@@ -241,12 +235,12 @@ void ZoriCatalogueSheet::redrawPromise()
         delete item;
     }
     std::optional<QString> goal;
-    if (_activity && zcsText(*_activity, "kind") == QLatin1String("arcade_practice")) {
+    if (_activity && ZoriAttemptRecords::text(*_activity, "kind") == QLatin1String("arcade_practice")) {
         const ZoriMissionCopy copy(false, QVariantMap{{QStringLiteral("activity"), *_activity}});
         goal = copy.type() + QLatin1Char('\n') + copy.goal();
     }
     const QString name = childName();
-    slot->addWidget(new FamilyVisualPromise(zcsText(*_selected, "name"), QStringLiteral("Ask for it"), zcsTyped(m_stars->text()),
+    slot->addWidget(new FamilyVisualPromise(ZoriAttemptRecords::text(*_selected, "name"), QStringLiteral("Ask for it"), zcsTyped(m_stars->text()),
                                             zcsOptional(*_selected, "visualId"), _activity,
                                             name.isEmpty() ? std::nullopt : std::optional<QString>(name), goal, m_promiseSlot));
 }
@@ -266,7 +260,7 @@ void ZoriCatalogueSheet::redraw()
         m_action->setVisible(_current() && _selected.has_value());
     if (m_sheet)
         if (auto *title = m_sheet->findChild<ClampedLabel *>(QStringLiteral("zori-sheet-title")))
-            title->setFullText(!_current() ? QString() : _selected ? zcsText(*_selected, "name") : QStringLiteral("Family reward ideas"));
+            title->setFullText(!_current() ? QString() : _selected ? ZoriAttemptRecords::text(*_selected, "name") : QStringLiteral("Family reward ideas"));
     if (!_current())
         return;
     // 1.
@@ -302,9 +296,9 @@ void ZoriCatalogueSheet::redraw()
     if (!_selected) {
         for (const QVariantMap &item : std::as_const(_items)) {
             auto *panel = new ZoriPanel(nullptr, QColor::fromRgba(kZcsLilac), 16, this);
-            panel->setObjectName(QStringLiteral("catalogue-item-") + zcsText(item, "id"));
-            panel->column()->addWidget(new FamilyPicture(zcsText(item, "visualId"), {}, false, 76, panel));
-            panel->column()->addWidget(zoriHubLabel(zcsText(item, "name"), QStringLiteral("catalogue-item-name"), panel,
+            panel->setObjectName(QStringLiteral("catalogue-item-") + ZoriAttemptRecords::text(item, "id"));
+            panel->column()->addWidget(new FamilyPicture(ZoriAttemptRecords::text(item, "visualId"), {}, false, 76, panel));
+            panel->column()->addWidget(zoriHubLabel(ZoriAttemptRecords::text(item, "name"), QStringLiteral("catalogue-item-name"), panel,
                                                     QStringLiteral("font-weight: 800; font-size: 18px;")));
             const std::optional<qint64> suggested = ZoriAttemptRecords::wholeNumber(item.value(QStringLiteral("suggestedStars")));
             panel->column()->addWidget(zoriHubLabel((suggested ? QString::number(*suggested) : QStringLiteral("—"))
@@ -343,7 +337,7 @@ void ZoriCatalogueSheet::redraw()
     m_promiseSlot = slot;
     m_column->addWidget(slot);
     redrawPromise();
-    m_column->addWidget(zoriHubLabel(zcsText(*_selected, "description"), QStringLiteral("catalogue-description"), this));
+    m_column->addWidget(zoriHubLabel(ZoriAttemptRecords::text(*_selected, "description"), QStringLiteral("catalogue-description"), this));
     m_column->addWidget(zoriHubLabel(QStringLiteral("Family rewards are provided by your parent."),
                                      QStringLiteral("catalogue-provided"), this));
     auto *another = new QPushButton(QStringLiteral("Choose another"), this);

@@ -29,12 +29,6 @@ namespace {
 
 const QString kParentMission = QStringLiteral("your parent mission");
 
-QString zhlText(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 qint64 zhlOccurrence(const QVariantMap &map)
 {
     return ZoriAttemptRecords::occurrence(map);
@@ -111,7 +105,7 @@ QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMa
         // 2.
         acceptedAnswer = answer;
         acceptedMission = mission;
-        const QString kind = zhlText(activity, "kind");
+        const QString kind = ZoriAttemptRecords::text(activity, "kind");
         // 3.
         if (kind == QLatin1String("home")) {
             acceptedAnswer.reset();
@@ -126,23 +120,23 @@ QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMa
         // 5.
         if (!_sameIdentity(playerId, revision))
             co_return;
-        watchedLearnerId = zhlText(activity, "studentId");
+        watchedLearnerId = ZoriAttemptRecords::text(activity, "studentId");
         Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
         if (!navigator)
             throw StateError(QStringLiteral("The family hub is not on screen."));
         QVariant result;
-        const QString missionId = zhlText(mission, "id");
+        const QString missionId = ZoriAttemptRecords::text(mission, "id");
         const qint64 occurrence = zhlOccurrence(mission);
         if (kind == QLatin1String("lesson")) {
             // 6.
-            const QString learner = m_inputs.arcadeId.value_or(zhlText(activity, "studentId"));
+            const QString learner = m_inputs.arcadeId.value_or(ZoriAttemptRecords::text(activity, "studentId"));
             auto *page = new ChildLessonLaunch(
                 revision, learner, QJsonObject{{QStringLiteral("activity"), QJsonObject::fromVariantMap(activity)}});
             m_lastPage = page;
             result = co_await navigator->push(page, RouteSettings{QStringLiteral("/family/mission-lesson"), {}});
         } else {
             // 7.
-            const QString learner = zhlText(activity, "studentId");
+            const QString learner = ZoriAttemptRecords::text(activity, "studentId");
             if (learner.trimmed().isEmpty())
                 throw FormatException(QStringLiteral("This Family learning activity is unavailable."));
             const bool rewards = activity.value(QStringLiteral("arcadeRewards")) == QVariant(true);
@@ -179,7 +173,7 @@ QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMa
                 ArcadePlatformInputs inputs;
                 inputs.playerKey = learner;
                 inputs.playerName = childName;
-                const QString language = zhlText(activity, "language");
+                const QString language = ZoriAttemptRecords::text(activity, "language");
                 inputs.student = QVariantMap{{QStringLiteral("name"), childName},
                                              {QStringLiteral("language"),
                                               language.isEmpty() ? QStringLiteral("English") : language}};
@@ -232,7 +226,7 @@ QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMa
         // 12.
         if (!self || !self->_sameIdentity(playerId, revision) || !c->canAct())
             co_return;
-        const QString verification = zhlText(mission, "verification");
+        const QString verification = ZoriAttemptRecords::text(mission, "verification");
         const bool completed = result.typeId() == QMetaType::QVariantMap
             && result.toMap().value(QStringLiteral("completed")) == QVariant(true);
         if (verification == QLatin1String("server_completion")
@@ -254,11 +248,11 @@ QCoro::Task<> ZoriHubState::_openAcceptedMission(QVariantMap mission, QVariantMa
 QWidget *ZoriHubState::completionPage(const QVariantMap &mission, const QString &learner, const QVariantMap &activity,
                                       QWidget *parent)
 {
-    const QString language = zhlText(activity, "language");
+    const QString language = ZoriAttemptRecords::text(activity, "language");
     const QPointer<ZoriHubState> self(this);
     const QString player = c->playerId;
     const int revision = SessionScopeChanges::revision();
-    const QString missionId = zhlText(mission, "id");
+    const QString missionId = ZoriAttemptRecords::text(mission, "id");
     return new ZoriMissionCompletion(
         c, mission, learner, language.isEmpty() ? QStringLiteral("en") : language,
         [learner]() -> QCoro::Task<> { co_await ArcadeCloudService::instance().syncPlayer(learner); },
@@ -266,8 +260,8 @@ QWidget *ZoriHubState::completionPage(const QVariantMap &mission, const QString 
             if (!self || !self->_sameIdentity(player, revision) || !self->c->lastCommand)
                 return;
             const QVariantMap command = *self->c->lastCommand;
-            if (zhlText(command, "kind") == QLatin1String("mission_verify") && zhlText(command, "missionId") == missionId)
-                self->acknowledgedCelebration = zhlText(command, "requestId");
+            if (ZoriAttemptRecords::text(command, "kind") == QLatin1String("mission_verify") && ZoriAttemptRecords::text(command, "missionId") == missionId)
+                self->acknowledgedCelebration = ZoriAttemptRecords::text(command, "requestId");
         },
         parent, m_timers);
 }
@@ -307,7 +301,7 @@ QCoro::Task<> ZoriHubState::retryPending()
         mission = missionRow(wanted);
     }
     // 3.
-    const bool start = zhlText(command, "kind") == QLatin1String("mission_start");
+    const bool start = ZoriAttemptRecords::text(command, "kind") == QLatin1String("mission_start");
     if (start) {
         launching = true;
         Q_EMIT rebuild();

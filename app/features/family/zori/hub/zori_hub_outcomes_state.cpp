@@ -12,20 +12,14 @@ const QString ZoriHubState::kResultSaved = QStringLiteral("Your result stays sav
 
 namespace {
 
-QString zhoText(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 bool zhoSameMission(const QVariantMap &a, const QVariantMap &b)
 {
-    return zhoText(a, "id") == zhoText(b, "id") && ZoriAttemptRecords::occurrence(a) == ZoriAttemptRecords::occurrence(b);
+    return ZoriAttemptRecords::text(a, "id") == ZoriAttemptRecords::text(b, "id") && ZoriAttemptRecords::occurrence(a) == ZoriAttemptRecords::occurrence(b);
 }
 
 bool zhoApproved(const QVariantMap &row)
 {
-    return zhoText(row, "status") == QLatin1String("APPROVED");
+    return ZoriAttemptRecords::text(row, "status") == QLatin1String("APPROVED");
 }
 
 } // namespace
@@ -81,7 +75,7 @@ QCoro::Task<> ZoriHubState::_checkOutcome(QVariantMap row)
     if (const std::optional<QVariantMap> fresh = self->missionRow(row); fresh && zhoApproved(*fresh)) {
         self->outcomeItem = *fresh;
         Q_EMIT self->rebuild();
-    } else if (zhoText(row, "verification") == QLatin1String("server_completion")) {
+    } else if (ZoriAttemptRecords::text(row, "verification") == QLatin1String("server_completion")) {
         co_await self->_verifyOutcome(row);
     }
 }
@@ -135,7 +129,7 @@ QString ZoriHubState::outcomeRevezLine() const
     std::optional<qint64> units;
     if (c->presentation) {
         const QVariant progress = c->presentation->value(QStringLiteral("progress"));
-        if (progress.typeId() == QMetaType::QVariantMap && zhoText(progress.toMap(), "source") == QLatin1String("rewards_account"))
+        if (progress.typeId() == QMetaType::QVariantMap && ZoriAttemptRecords::text(progress.toMap(), "source") == QLatin1String("rewards_account"))
             units = ZoriAttemptRecords::wholeNumber(progress.toMap().value(QStringLiteral("balanceRevezUnits")));
     }
     if (!units)
@@ -151,9 +145,9 @@ QString ZoriHubState::outcomeZoriLine(const QVariantMap &row) const
         return (stars ? QString::number(*stars) : row.value(QStringLiteral("stars")).toString())
             + QStringLiteral(" Reduz awarded · saved");
     }
-    if (zhoText(row, "verification") == QLatin1String("parent_review"))
+    if (ZoriAttemptRecords::text(row, "verification") == QLatin1String("parent_review"))
         return QStringLiteral("Reduz: tap I finished when done, then your parent checks it.");
-    const QString id = zhoText(row, "id");
+    const QString id = ZoriAttemptRecords::text(row, "id");
     const qint64 occurrence = ZoriAttemptRecords::occurrence(row);
     for (const ZoriRecoveredAttempt &attempt : savedAttempts)
         if (attempt.missionId == id && attempt.occurrence == occurrence && attempt.complete && attempt.settled == 0)

@@ -26,12 +26,6 @@ namespace {
 constexpr QRgb kZhrPeach = 0xFFFFB38A;
 constexpr QRgb kZhrPurple = 0xFFB6A0FF;
 
-QString zhrText(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 QString zhrStars(const QVariantMap &map)
 {
     const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(map.value(QStringLiteral("stars")));
@@ -164,7 +158,7 @@ void ZoriHub::legacyProgressDetail()
         if (!self)
             return views;
         const QVariantMap progress = zhrSection(self->m_state->c->presentation, "progress");
-        if (zhrText(progress, "source") != QLatin1String("rewards_account")) {
+        if (ZoriAttemptRecords::text(progress, "source") != QLatin1String("rewards_account")) {
             auto *empty = new ZoriEmpty(QStringLiteral("Their learning stays with them"),
                                         QStringLiteral("Connect to view confirmed Kestrova achievements."),
                                         zoriIcon(QStringLiteral("school")), parent);
@@ -326,15 +320,15 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *description = new ClampedLabel(zhrText(reward, "description"), 2, body);
+    auto *description = new ClampedLabel(ZoriAttemptRecords::text(reward, "description"), 2, body);
     description->setObjectName(QStringLiteral("reward-description"));
     column->addWidget(description);
     QPushButton *copyButton = zhrButton(QStringLiteral("Copy to My Team’s shop"), QStringLiteral("reward-copy"), false, body,
                                         QStringLiteral("copy"));
     copyButton->setEnabled(s->c->canAct());
-    const QString visual = zhrText(reward, "visualId");
+    const QString visual = ZoriAttemptRecords::text(reward, "visualId");
     const QVariantMap copy{{QStringLiteral("title"), reward.value(QStringLiteral("title"))},
-                           {QStringLiteral("description"), zhrText(reward, "description")},
+                           {QStringLiteral("description"), ZoriAttemptRecords::text(reward, "description")},
                            {QStringLiteral("price"), reward.value(QStringLiteral("stars"))},
                            {QStringLiteral("visualId"), visual.isEmpty() ? QStringLiteral("reward_ice_cream") : visual},
                            {QStringLiteral("stock"), QVariant::fromValue(nullptr)}};
@@ -350,15 +344,15 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
     });
     column->addWidget(details, 0, Qt::AlignLeft);
 
-    const bool available = zhrText(reward, "status") == QLatin1String("AVAILABLE");
+    const bool available = ZoriAttemptRecords::text(reward, "status") == QLatin1String("AVAILABLE");
     ZoriExpandableCard::Options options;
     options.status = zhrStars(reward) + QStringLiteral(" Reduz · ")
         + (available ? QStringLiteral("Family reward") : QStringLiteral("Archived"));
     options.icon = zoriIcon(QStringLiteral("gift"));
     options.accent = QColor::fromRgba(kZhrPeach);
     options.picture = new FamilyPicture(visual, {}, false, 52);
-    const QString id = QStringLiteral("reward-") + zhrText(reward, "id");
-    auto *card = new ZoriExpandableCard(id, zhrText(reward, "title"), body, s->cardGroup, options, parent);
+    const QString id = QStringLiteral("reward-") + ZoriAttemptRecords::text(reward, "id");
+    auto *card = new ZoriExpandableCard(id, ZoriAttemptRecords::text(reward, "title"), body, s->cardGroup, options, parent);
     card->setObjectName(id);
     return card;
 }
@@ -366,13 +360,13 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
 void ZoriHub::rewardDetail(const QVariantMap &reward)
 {
     const QPointer<ZoriHub> self(this);
-    detail(zhrText(reward, "title"), [self, reward](QWidget *parent) {
+    detail(ZoriAttemptRecords::text(reward, "title"), [self, reward](QWidget *parent) {
         QList<QWidget *> views;
         if (!self)
             return views;
         ZoriHubState *s = self->m_state;
         const QPointer<ZoriHubState> state(s);
-        views.append(zoriHubLabel(zhrText(reward, "description"), QStringLiteral("reward-detail-description"), parent));
+        views.append(zoriHubLabel(ZoriAttemptRecords::text(reward, "description"), QStringLiteral("reward-detail-description"), parent));
         views.append(starPill(ZoriAttemptRecords::wholeNumber(reward.value(QStringLiteral("stars"))), QStringLiteral("Reduz"), parent));
         if (zhrCapability(s->c->presentation, "visuals")) {
             QPushButton *picture = zhrButton(QStringLiteral("Change picture"), QStringLiteral("reward-change-picture"), false,
@@ -383,7 +377,7 @@ void ZoriHub::rewardDetail(const QVariantMap &reward)
             });
             views.append(picture);
         }
-        if (zhrText(reward, "status") == QLatin1String("AVAILABLE")) {
+        if (ZoriAttemptRecords::text(reward, "status") == QLatin1String("AVAILABLE")) {
             QPushButton *archive = zhrButton(QStringLiteral("Archive reward"), QStringLiteral("reward-archive"), false, parent);
             archive->setEnabled(s->c->canAct());
             QObject::connect(archive, &QPushButton::clicked, s, [state, reward] {
@@ -417,7 +411,7 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
 {
     ZoriHubState *s = m_state;
     const QPointer<ZoriHubState> state(s);
-    const QString status = zhrText(request, "status");
+    const QString status = ZoriAttemptRecords::text(request, "status");
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -457,8 +451,8 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
     options.status = zhrStars(request) + QStringLiteral(" Reduz · ") + redemptionStatus(status);
     options.icon = zoriIcon(QStringLiteral("gift_card"));
     options.accent = QColor::fromRgba(kZhrPurple);
-    const QString id = QStringLiteral("redemption-") + zhrText(request, "id");
-    auto *card = new ZoriExpandableCard(id, zhrText(request, "title"), body, s->cardGroup, options, parent);
+    const QString id = QStringLiteral("redemption-") + ZoriAttemptRecords::text(request, "id");
+    auto *card = new ZoriExpandableCard(id, ZoriAttemptRecords::text(request, "title"), body, s->cardGroup, options, parent);
     card->setObjectName(id);
     return card;
 }
