@@ -116,6 +116,42 @@ private Q_SLOTS:
         QCOMPARE(m_fx.commands(), 1);
     }
 
+    // A lesson that reports {"completed": true} is verified unless its mission waits for the parent;
+    // a server-checked mission is verified whatever the lesson returned.
+    void lessonResultsAndVerification_data()
+    {
+        QTest::addColumn<QString>("verification");
+        QTest::addColumn<QVariant>("result");
+        QTest::addColumn<int>("verifies");
+        const QVariant completed = QVariantMap{{"completed", true}};
+        QTest::newRow("parent review, completed") << "parent_review" << completed << 0;
+        QTest::newRow("other check, completed") << "app_check" << completed << 1;
+        QTest::newRow("other check, no result") << "app_check" << QVariant() << 0;
+        QTest::newRow("server completion, no result") << "server_completion" << QVariant() << 1;
+    }
+    void lessonResultsAndVerification()
+    {
+        QFETCH(QString, verification);
+        QFETCH(QVariant, result);
+        QFETCH(int, verifies);
+        const QJsonObject lesson{{"kind", "lesson"},
+                                 {"studentId", "s-1"},
+                                 {"centreId", "c-1"},
+                                 {"payload", QJsonObject{{"student", QJsonObject{{"slug", "s-1"}}}}}};
+        m_fx.zori().child("p1").missions.append(zmsMission("m9", lesson, 4, verification));
+        ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
+        ErrorZone::launch(state->_start(m_fx.missionRow("m9")));
+        QVERIFY(detail::spinUntil([&] { return opened<ChildLessonLaunch>() != nullptr; }, 10000));
+        QCOMPARE(opened<ChildLessonLaunch>()->activity().studentId, QStringLiteral("s-1"));
+        QVERIFY(m_fx.navigator->pop(result));
+        // The start ends (launching cleared) only after the verification it runs.
+        QVERIFY(detail::spinUntil([&] { return state->outcomeItem && !state->launching; }, 10000));
+        int sent = 0;
+        for (const QJsonObject &body : m_fx.commandBodies())
+            sent += body.value("kind").toString() == QLatin1String("mission_verify") ? 1 : 0;
+        QCOMPARE(sent, verifies);
+    }
+
     // A practice mission opens the practice game behind the arcade preparation; its result view
     // only for a mission that pays Reduz.
     void practiceCompletionOnlyWithStars_data()
@@ -156,7 +192,8 @@ private Q_SLOTS:
                                                 ZoriBoundSession{"session-1", "owner", {}})),
                  ZoriHubState::kSessionChanged);
         inputs.onExit();
-        QTest::qWait(50);
+        QVERIFY(detail::spinUntil([&] { return m_fx.navigator->topPage() == m_fx.hub; }, 10000));
+        QCoreApplication::processEvents();
         QVERIFY(!state->outcomeItem);
         QCOMPARE(m_fx.service().requestCount("/zori", "GET"), reads);
     }
@@ -192,7 +229,6 @@ private Q_SLOTS:
         m_fx.zori().afterApply = FakeZori::AfterApply::answer;
         m_fx.shown<QPushButton>("hub-retry-pending")->click();
         QVERIFY(detail::spinUntil([&] { return !state->c->pendingCommand && !state->c->sending && !state->launching; }, 10000));
-        QTest::qWait(20);
         QCOMPARE(state->openSheet() != nullptr, opens);
         QVERIFY(!state->launchingMission);
         const QList<QJsonObject> bodies = m_fx.commandBodies();
