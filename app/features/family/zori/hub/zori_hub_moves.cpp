@@ -271,8 +271,7 @@ QCoro::Task<> ZoriHubState::_openCalendarItem(QVariantMap item)
     QVariantMap mission = item;
     if (!zhmText(item, "missionId").isEmpty())
         mission.insert(QStringLiteral("id"), zhmText(item, "missionId"));
-    // The mission start lives with the mission launch; it is asked for here.
-    Q_EMIT flowRequested(QStringLiteral("start-mission"), mission);
+    co_await _start(mission);
 }
 
 QCoro::Task<> ZoriHubState::_teamShop(std::optional<QVariantMap> copy, bool create)
