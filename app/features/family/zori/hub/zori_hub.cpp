@@ -404,6 +404,8 @@ QWidget *ZoriHub::pageContent(QWidget *parent)
         // "Zori" is filled by its own page; any other name shows the home.
         if (tab != QLatin1String("Zori"))
             return parentHome(parent);
+    } else if (QWidget *page = kidPageContent(parent)) {
+        return page;
     }
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-") + m_state->_tab);

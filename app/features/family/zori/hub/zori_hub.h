@@ -78,6 +78,8 @@ private:
     QWidget *rewardsPage(QWidget *parent);
     QWidget *createPage(QWidget *parent);
     QWidget *moreScreen(QWidget *parent);
+    // The child's pages: home, "Do", "Me" and "Rewards".
+    QWidget *kidPageContent(QWidget *parent);
     void chooseKid(const QString &label);
     void watchNavigator();
 

@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "features/family/calendar/calendar_notification_repository.h"
+#include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
@@ -540,6 +541,8 @@ void ZoriHubState::teardown()
     if (m_closed)
         return;
     m_closed = true;
+    if (_assignments)
+        _assignments->dispose();
     if (_push) {
         _push->dispose();
         _push->deleteLater();
