@@ -3,6 +3,7 @@
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/zori_icons.h"
+#include "ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,16 +13,6 @@
 
 namespace {
 constexpr QRgb kKlsAccent = 0xFF9BDCFF;
-
-QLabel *klsLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
-}
 
 QString klsText(const QVariantMap &map, const char *key)
 {
@@ -49,9 +40,9 @@ KidLearningShelf::KidLearningShelf(std::optional<QVariantMap> learning, Actions 
     // Saved practice picks.
     const QVariantList plan = data.value(QStringLiteral("focusPlan")).toList();
     if (!plan.isEmpty()) {
-        column->addWidget(klsLabel(copy.text(QStringLiteral("Your saved practice picks")), QStringLiteral("kid-shelf-picks"), this));
-        column->addWidget(klsLabel(copy.text(QStringLiteral("Optional practice picked with your grown-up. You can also choose any game.")),
-                                   QStringLiteral("kid-shelf-picks-line"), this));
+        column->addWidget(plainLabel(copy.text(QStringLiteral("Your saved practice picks")), this, QStringLiteral("kid-shelf-picks")));
+        column->addWidget(plainLabel(copy.text(QStringLiteral("Optional practice picked with your grown-up. You can also choose any game.")),
+                                   this, QStringLiteral("kid-shelf-picks-line")));
         for (const QVariant &entry : plan) {
             const QVariantMap pick = entry.toMap();
             const QString game = klsText(pick, "gameId");
@@ -78,7 +69,7 @@ KidLearningShelf::KidLearningShelf(std::optional<QVariantMap> learning, Actions 
     const QVariantList catalogue = data.value(QStringLiteral("catalogue")).toList();
     const auto block = [&](const QString &kind, const QString &heading, const std::function<void()> &seeAll) {
         auto *row = new QHBoxLayout;
-        row->addWidget(klsLabel(heading, QStringLiteral("kid-shelf-heading-") + kind, this), 1);
+        row->addWidget(plainLabel(heading, this, QStringLiteral("kid-shelf-heading-") + kind), 1);
         auto *all = new QPushButton(QStringLiteral("See all"), this);
         all->setObjectName(QStringLiteral("kid-shelf-all-") + kind);
         all->setEnabled(bool(seeAll));
@@ -105,9 +96,9 @@ KidLearningShelf::KidLearningShelf(std::optional<QVariantMap> learning, Actions 
             column->addWidget(card);
         }
         if (shown == 0)
-            column->addWidget(klsLabel(available ? QStringLiteral("Ask your parent to add an adventure for you.")
+            column->addWidget(plainLabel(available ? QStringLiteral("Ask your parent to add an adventure for you.")
                                                  : QStringLiteral("Connect to see your adventures."),
-                                       QStringLiteral("kid-shelf-empty-") + kind, this));
+                                       this, QStringLiteral("kid-shelf-empty-") + kind));
     };
     block(QStringLiteral("pack"), QStringLiteral("My Skill Packs"), actions.onSeeAllPacks);
     block(QStringLiteral("check"), QStringLiteral("My Checks"), actions.onSeeAllChecks);

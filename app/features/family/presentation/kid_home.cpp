@@ -9,6 +9,7 @@
 #include "features/public/parent_dashboard/school_grade_label.h"
 #include "ui/desktop_workspace.h"
 #include "ui/kestrova_copy.h"
+#include "ui/plain_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -22,11 +23,7 @@ constexpr QRgb khFourthAccent = 0xFFB6A0FF;
 
 QLabel *khLine(const QString &text, const QString &name, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, parent, name);
     label->setFont(font);
     return label;
 }

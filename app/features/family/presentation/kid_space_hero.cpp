@@ -4,6 +4,7 @@
 #include "features/family/presentation/kit/family_look.h"
 #include "features/family/zori/zori_icons.h"
 #include "ui/kestrova_copy.h"
+#include "ui/plain_label.h"
 #include "ui/text_scale.h"
 
 #include <QBoxLayout>
@@ -37,11 +38,7 @@ private:
 
 QLabel *khLabel(const QString &text, const QString &name, const QFont &font, const QString &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, parent, name);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

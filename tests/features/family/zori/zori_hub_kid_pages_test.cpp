@@ -262,6 +262,53 @@ private Q_SLOTS:
         }
     }
 
+    void theLearningShelf_data()
+    {
+        QTest::addColumn<bool>("packs");
+        QTest::addColumn<bool>("checks");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("packs") << true << false;
+        QTest::newRow("checks") << false << true;
+    }
+    void theLearningShelf()
+    {
+        QFETCH(bool, packs);
+        QFETCH(bool, checks);
+        QList<QStringList> calls;
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        // The presentation holds no learning map: the hub's own is shown.
+        inputs.learning = QVariantMap{
+            {"focusPlan", QVariantList{QVariantMap{{"gameId", "meteor_maths"}, {"band", 2}, {"language", "af"}}, 7}},
+            {"activated", QVariantList{"pk1"}},
+            {"catalogue", QVariantList{QVariantMap{{"id", "pk1"}, {"kind", "pack"}, {"title", "Star sums"}},
+                                       QVariantMap{{"id", "pk2"}, {"kind", "pack"}, {"title", "Not turned on"}}}}};
+        if (packs)
+            inputs.onPacks = [&] { calls.append({"packs"}); };
+        if (checks)
+            inputs.onChecks = [&] { calls.append({"checks"}); };
+        inputs.onOpenArcadeItem = [&](QString kind, QString id) -> QCoro::Task<> {
+            calls.append({kind, id});
+            co_return;
+        };
+        inputs.onSavedPractice = [&](QString game, int level, QString language) -> QCoro::Task<> {
+            calls.append({game, QString::number(level), language});
+            co_return;
+        };
+        ZoriHubState *state = m_fx.openReady(inputs);
+        QCOMPARE(shownOf<KidLearningShelf>() != nullptr, packs || checks);
+        if (!packs && !checks)
+            return;
+        QVERIFY(!m_fx.shown("kid-shelf-item-pk2"));
+        QCOMPARE(m_fx.shown<QAbstractButton>("kid-shelf-all-pack")->isEnabled(), packs);
+        QCOMPARE(m_fx.shown<QAbstractButton>("kid-shelf-all-check")->isEnabled(), checks);
+        QVERIFY(showsText(QStringLiteral("Ask your parent to add an adventure for you.")));
+        QTest::mouseClick(m_fx.shown<QAbstractButton>("kid-shelf-item-pk1"), Qt::LeftButton);
+        QTest::mouseClick(m_fx.shown<QAbstractButton>("kid-shelf-pick-meteor_maths"), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([&] { return calls.size() == 2 && !state->launching; }, 5000));
+        QCOMPARE(calls, (QList<QStringList>{{"pack", "pk1"}, {"meteor_maths", "2", "af"}}));
+        QCOMPARE(KidLearningShelf::pickSubtitle(2, QStringLiteral("af")), QStringLiteral("Level 2 · Afrikaans · practice"));
+    }
+
     void theRewardsPage()
     {
         int store = 0;

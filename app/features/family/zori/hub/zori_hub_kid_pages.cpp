@@ -12,6 +12,7 @@
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/hub/zori_controller.h"
+#include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
 
@@ -24,24 +25,6 @@ constexpr QRgb kZkpBlue = 0xFF8EC5FF;
 constexpr QRgb kZkpPeach = 0xFFFFBD9A;
 constexpr QRgb kZkpPurple = 0xFFB6A0FF;
 constexpr QRgb kZkpLime = 0xFFD4F787;
-
-QWidget *zkpColumn(QWidget *parent, const QString &name, QVBoxLayout *&column)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(name);
-    column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    return page;
-}
-
-FamilyActionCard *zkpCard(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
-                          QRgb colour, FamilyAction action, QWidget *parent)
-{
-    auto *card = new FamilyActionCard(title, subtitle, zoriIcon(icon), std::move(action), QColor::fromRgba(colour), parent);
-    card->setObjectName(name);
-    return card;
-}
 
 // The presentation's "player"."avatar" when it is text, else "".
 QString zkpAvatar(const ZoriController *c)
@@ -89,7 +72,7 @@ QWidget *zkpHome(ZoriHubState *s, QWidget *parent)
     const ZoriController *c = s->c;
     const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     QVBoxLayout *column = nullptr;
-    QWidget *page = zkpColumn(parent, QStringLiteral("hub-page-Home"), column);
+    QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Home"), column);
     // 1.
     if (in.onOpenLesson)
         column->addWidget(zkpLessonCard(s, page));
@@ -110,7 +93,7 @@ QWidget *zkpHome(ZoriHubState *s, QWidget *parent)
     home.onCalendar = zkpRun(s, [](ZoriHubState &hub) { hub._openCalendar(); });
     column->addWidget(new KidHome(home, page));
     // 3.
-    column->addWidget(zkpCard(QStringLiteral("kid-learning-galaxy"), QStringLiteral("My learning galaxy"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-learning-galaxy"), QStringLiteral("My learning galaxy"),
                               QStringLiteral("Tap a colour. Explore your games, rounds and discoveries."), QStringLiteral("ring_chart"),
                               kZkpBlue, c->locked ? FamilyAction() : zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }),
                               page));
@@ -139,7 +122,7 @@ QWidget *zkpHome(ZoriHubState *s, QWidget *parent)
     }
     // 5.
     if (in.onLeaderboard)
-        column->addWidget(zkpCard(QStringLiteral("kid-leaderboard"), QStringLiteral("Leaderboard"), QStringLiteral("Your learning journey"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-leaderboard"), QStringLiteral("Leaderboard"), QStringLiteral("Your learning journey"),
                                   QStringLiteral("trophy"), kZkpLime, in.onLeaderboard, page));
     column->addStretch(1);
     return page;
@@ -150,7 +133,7 @@ QWidget *zkpDo(ZoriHubState *s, QWidget *parent)
     const ZoriHubInputs &in = s->inputs();
     const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     QVBoxLayout *column = nullptr;
-    QWidget *page = zkpColumn(parent, QStringLiteral("hub-page-Do"), column);
+    QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Do"), column);
     // 1.
     if (in.onOpenLesson) {
         column->addWidget(new ZoriSection(copy.text(s->_learningFromCentre() ? QStringLiteral("Your centre lesson")
@@ -183,13 +166,13 @@ QWidget *zkpDo(ZoriHubState *s, QWidget *parent)
     column->addSpacing(20);
     column->addWidget(new ZoriSection(copy.text(QStringLiteral("Choose your own adventure")), QString(), {}, page));
     // 4.
-    column->addWidget(zkpCard(QStringLiteral("kid-picked"), QStringLiteral("Picked for you"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-picked"), QStringLiteral("Picked for you"),
                               QStringLiteral("These are ideas to explore. You choose what to play."), QStringLiteral("compass"),
                               kZkpBlue,
                               in.onOpenLearning ? zkpLaunch(s, [](ZoriHubState &hub) { return hub._openLearning(); }) : FamilyAction(),
                               page));
     // 5.
-    column->addWidget(zkpCard(QStringLiteral("kid-do-galaxy"), QStringLiteral("My learning galaxy"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-do-galaxy"), QStringLiteral("My learning galaxy"),
                               QStringLiteral("See what you practised and choose your next step."), QStringLiteral("insights"), kZkpBlue,
                               zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }), page));
     column->addStretch(1);
@@ -200,7 +183,7 @@ QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
-    QWidget *page = zkpColumn(parent, QStringLiteral("hub-page-Me"), column);
+    QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Me"), column);
     // 1.
     const QString name = s->_childName();
     const QString avatar = zkpAvatar(s->c);
@@ -212,15 +195,15 @@ QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
                                          },
                                          QStringLiteral("Your Zoralune"), page));
     // 2.
-    column->addWidget(zkpCard(QStringLiteral("kid-progress"), QStringLiteral("My progress"), QStringLiteral("See how far you’ve come"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-progress"), QStringLiteral("My progress"), QStringLiteral("See how far you’ve come"),
                               QStringLiteral("trophy"), kZkpPeach, zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }), page));
     // 3.
     if (in.onMyStuff)
-        column->addWidget(zkpCard(QStringLiteral("kid-my-stuff"), QStringLiteral("My stuff"), QStringLiteral("My discoveries & favourite things"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-my-stuff"), QStringLiteral("My stuff"), QStringLiteral("My discoveries & favourite things"),
                                   QStringLiteral("backpack"), kZkpBlue, in.onMyStuff, page));
     // 4. Shown for the host's messages action, but it opens the hub's own encouragement page.
     if (in.onFamilyMessages)
-        column->addWidget(zkpCard(QStringLiteral("kid-from-home"), QStringLiteral("From home"), QStringLiteral("A little encouragement"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-from-home"), QStringLiteral("From home"), QStringLiteral("A little encouragement"),
                                   QStringLiteral("heart"), kZkpPurple, zkpRun(s, [](ZoriHubState &hub) { hub._messages(); }), page));
     column->addStretch(1);
     return page;
@@ -230,7 +213,7 @@ QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
-    QWidget *page = zkpColumn(parent, QStringLiteral("hub-page-Rewards"), column);
+    QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Rewards"), column);
     // 1.
     KidWallet::Options wallet;
     wallet.xp = in.xp;
@@ -244,12 +227,12 @@ QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
             if (state)
                 ErrorZone::launch(open(), state);
         };
-    column->addWidget(zkpCard(QStringLiteral("kid-candyshop"), QStringLiteral("Zoralune candyshop"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-candyshop"), QStringLiteral("Zoralune candyshop"),
                               QStringLiteral("Revez looks and XP discoveries. Come explore!"), QStringLiteral("shop"), kZkpPurple, store,
                               page));
     // 3.
     if (in.onMyStuff)
-        column->addWidget(zkpCard(QStringLiteral("kid-rewards-stuff"), QStringLiteral("My stuff"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-rewards-stuff"), QStringLiteral("My stuff"),
                                   QStringLiteral("Your discoveries and achievements"), QStringLiteral("backpack"), kZkpLime, in.onMyStuff,
                                   page));
     column->addStretch(1);
