@@ -60,7 +60,11 @@ class ZoriHubKidPagesTest : public QObject
 
 private Q_SLOTS:
     void init() { m_fx.start(); }
-    void cleanup() { m_fx.stop(); }
+    void cleanup()
+    {
+        ErrorZone::resetHandler();
+        m_fx.stop();
+    }
 
     void theLessonOnlyWithHomeLessons_data()
     {
@@ -164,6 +168,23 @@ private Q_SLOTS:
         const QPointer<LearningAssignmentController> assignments(state->_assignments);
         QVERIFY(m_fx.navigator->pop());
         QVERIFY(detail::spinUntil([&] { return !assignments || !assignments->current(); }, 5000));
+    }
+
+    void aFailedAssignmentsLoadShowsItsLine()
+    {
+        m_fx.service().failRoute(kZkpAssignments, FakeReply::empty(503));
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        inputs.centreLearning = true;
+        ZoriHubState *state = m_fx.openReady(inputs);
+        int failures = 0;
+        ErrorZone::setHandler([&failures](std::exception_ptr) { ++failures; });
+        go(QStringLiteral("Do"));
+        QVERIFY(detail::spinUntil([&] { return state->_assignments && state->_assignments->message(); }, 5000));
+        QVERIFY(detail::spinUntil([&] { return showsText(*state->_assignments->message()); }, 5000));
+        // The kid refresh reads them again and still only shows the line.
+        awaitTask(state->_refreshKidView());
+        QCOMPARE(m_fx.service().requestCount(kZkpAssignments), 2);
+        QCOMPARE(failures, 0);
     }
 
     void aLaunchMakesTheLessonCardBusy()
