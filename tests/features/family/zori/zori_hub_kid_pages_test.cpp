@@ -8,8 +8,11 @@
 #include "features/family/presentation/kid_space_hero.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/zori_views.h"
+#include "platform/preferences.h"
+#include "ui/kestrova_language_scope.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <qcoro/qcorosignal.h>
 
@@ -328,6 +331,29 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&] { return calls.size() == 2 && !state->launching; }, 5000));
         QCOMPARE(calls, (QList<QStringList>{{"pack", "pk1"}, {"meteor_maths", "2", "af"}}));
         QCOMPARE(KidLearningShelf::pickSubtitle(2, QStringLiteral("af")), QStringLiteral("Level 2 · Afrikaans · practice"));
+    }
+
+    void afrikaans()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("kid-pages.ini")));
+        auto scope = std::make_unique<KestrovaLanguageScope>(m_fx.navigator.get(), nullptr, &preferences);
+        KestrovaLanguageScope::select(m_fx.navigator.get(), QStringLiteral("af"));
+        scope->resize(700, 1000);
+        scope->show();
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        inputs.onOpenLesson = []() -> QCoro::Task<> { co_return; };
+        inputs.centreLearning = true;
+        m_fx.openReady(inputs);
+        QVERIFY(detail::spinUntil([&] { return showsText(QStringLiteral("Gereed vir jou volgende avontuur")); }, 5000));
+        QVERIFY(showsText(QStringLiteral("Rooster")));
+        // Texts outside the table read as quoted in both languages.
+        QVERIFY(showsText(QStringLiteral("My learning galaxy")));
+        go(QStringLiteral("Do"));
+        for (const QString &text : {QStringLiteral("Jou sentrumles"), QStringLiteral("Missies van jou sentrum"),
+                                    QStringLiteral("Kies jou eie avontuur"), QStringLiteral("Picked for you")})
+            QVERIFY2(showsText(text), qPrintable(text));
+        m_fx.navigator->setParent(nullptr);
     }
 
     void theRewardsPage()

@@ -66,11 +66,10 @@ QWidget *zkpLessonCard(ZoriHubState *s, QWidget *parent)
     return card;
 }
 
-QWidget *zkpHome(ZoriHubState *s, QWidget *parent)
+QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     const ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     QVBoxLayout *column = nullptr;
     QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Home"), column);
     // 1.
@@ -128,10 +127,9 @@ QWidget *zkpHome(ZoriHubState *s, QWidget *parent)
     return page;
 }
 
-QWidget *zkpDo(ZoriHubState *s, QWidget *parent)
+QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     QVBoxLayout *column = nullptr;
     QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Do"), column);
     // 1.
@@ -254,10 +252,12 @@ LearningAssignmentController *ZoriHubState::assignments()
 QWidget *ZoriHub::kidPageContent(QWidget *parent)
 {
     const QString &tab = m_state->_tab;
+    // The page is not in the hub yet: its texts follow the hub's language.
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     if (tab == QLatin1String("Home"))
-        return zkpHome(m_state, parent);
+        return zkpHome(m_state, copy, parent);
     if (tab == QLatin1String("Do"))
-        return zkpDo(m_state, parent);
+        return zkpDo(m_state, copy, parent);
     if (tab == QLatin1String("Me"))
         return zkpMe(m_state, parent);
     if (tab == QLatin1String("Rewards"))
