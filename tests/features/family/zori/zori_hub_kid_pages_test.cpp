@@ -3,6 +3,7 @@
 #include "features/family/learning/kid_learning_shelf.h"
 #include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/learning/learning_assignments_panel.h"
+#include "features/family/learning/learning_hub_screen.h"
 #include "features/family/presentation/home_lesson_card.h"
 #include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/kid_space_hero.h"
@@ -354,6 +355,28 @@ private Q_SLOTS:
                                     QStringLiteral("Kies jou eie avontuur"), QStringLiteral("Picked for you")})
             QVERIFY2(showsText(text), qPrintable(text));
         m_fx.navigator->setParent(nullptr);
+    }
+
+    void theLearningGalaxy()
+    {
+        QList<QStringList> played;
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        inputs.onSavedPractice = [&](QString game, int level, QString language) -> QCoro::Task<> {
+            played.append({game, QString::number(level), language});
+            co_return;
+        };
+        m_fx.openReady(inputs);
+        QTest::mouseClick(m_fx.shown<QAbstractButton>("kid-learning-galaxy"), Qt::LeftButton);
+        LearningHubScreen *galaxy = nullptr;
+        QVERIFY(detail::spinUntil([&] { return (galaxy = qobject_cast<LearningHubScreen *>(m_fx.navigator->topPage())); }, 5000));
+        QCOMPARE(galaxy->view(), QStringLiteral("insights"));
+        QCOMPARE(galaxy->learnerPath(), QStringLiteral("/learning"));
+        QVERIFY(galaxy->child() && galaxy->child()->galaxy);
+        QCOMPARE(galaxy->child()->playerId, QStringLiteral("p1"));
+        galaxy->child()->onPlay(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}});
+        QVERIFY(detail::spinUntil([&] { return !played.isEmpty() && !m_fx.state()->launching; }, 5000));
+        QCOMPARE(played, (QList<QStringList>{{"meteor_maths", "2", "en"}}));
+        QVERIFY(m_fx.navigator->pop());
     }
 
     void theRewardsPage()

@@ -7,6 +7,7 @@
 #include "features/family/learning/kid_learning_shelf.h"
 #include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/learning/learning_assignments_panel.h"
+#include "features/family/learning/learning_hub_screen.h"
 #include "features/family/presentation/home_lesson_card.h"
 #include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/kit/family_v3_copy.h"
@@ -15,6 +16,7 @@
 #include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
+#include "platform/routing/navigator.h"
 
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -247,6 +249,30 @@ LearningAssignmentController *ZoriHubState::assignments()
             ErrorZone::launch(_assignments->load(), this);
     }
     return _assignments;
+}
+
+QCoro::Task<> ZoriHubState::_kidProgress()
+{
+    Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
+    if (!navigator || m_closed || c->locked || c->playerId != m_inputs.playerId)
+        co_return;
+    const QString player = c->playerId;
+    LearningHubScreen::Child child;
+    child.playerId = player;
+    child.name = _childName();
+    child.galaxy = true;
+    if (m_inputs.onSavedPractice)
+        child.onPlay = [self = QPointer<ZoriHubState>(this), player](const QJsonObject &pick) {
+            if (!self || self->m_closed || self->c->locked || self->c->playerId != player || self->m_inputs.playerId != player)
+                return;
+            ErrorZone::launch(self->_playKidGame(pick.value(QStringLiteral("gameId")).toString(),
+                                                 pick.value(QStringLiteral("difficulty")).toInt(),
+                                                 pick.value(QStringLiteral("language")).toString(), false),
+                              self);
+        };
+    auto *page = new LearningHubScreen(c->repository, QStringLiteral("/learning"), QStringLiteral("insights"), child);
+    m_lastPage = page;
+    co_await navigator->push(page, RouteSettings{QStringLiteral("/family/learning"), QVariant()});
 }
 
 QWidget *ZoriHub::kidPageContent(QWidget *parent)

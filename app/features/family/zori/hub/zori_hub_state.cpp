@@ -502,6 +502,10 @@ QString ZoriHubState::scrollKey() const
 
 void ZoriHubState::_progressDetails()
 {
+    if (m_inputs.kidMode) {
+        ErrorZone::launch(_kidProgress(), this);
+        return;
+    }
     Q_EMIT flowRequested(QStringLiteral("progress"), {});
 }
 

@@ -171,6 +171,9 @@ public:
     // The child's learning assignments ("/learning/assignments-v1" on the controller's client), made on
     // first use and kept until teardown, which disposes them.
     LearningAssignmentController *assignments();
+    // The child's learning galaxy: the learning hub on "insights" for the child shown; it plays a chosen
+    // game as a saved practice pick while the same child is shown. Ends when the page closes.
+    QCoro::Task<> _kidProgress();
     QCoro::Task<> _openLearning();
     QCoro::Task<> _openCurrentLesson();
     QCoro::Task<> _playKidGame(QString gameId, int difficulty, QString language, bool assigned);
