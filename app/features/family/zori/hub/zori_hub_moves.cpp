@@ -4,8 +4,8 @@
 
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/presentation/family_engagement_screen.h"
 #include "features/family/presentation/kit/family_picture_picker.h"
 #include "features/family/presentation/kit/family_visual_library.h"
