@@ -383,18 +383,18 @@ QWidget *PlayerModeScreen::buildSimpleView()
     KidHomeInputs kid;
     kid.name = child ? child->displayName() : QString();
     kid.avatar = child ? child->avatar() : QString();
-    kid.prompt = text("Find your next activity", "Vind jou volgende aktiwiteit");
-    kid.schoolGrade = child ? child->schoolGrade() : std::nullopt;
+    kid.status = text("Find your next activity", "Vind jou volgende aktiwiteit");
+    kid.grade = child ? child->schoolGrade() : std::nullopt;
     kid.xp = child ? child->xp() : std::nullopt;
     if (child && child->balanceUnits())
-        kid.balanceText = RevezWallet::formatUnits(*child->balanceUnits());
-    kid.offline = state.offline();
+        kid.revez = RevezWallet::formatUnits(*child->balanceUnits());
+    kid.saved = state.offline();
     kid.onMissions = [this] { openMissionsPage(); };
     kid.onRewards = [this] { openRewardsPage(); };
-    kid.onAvatar = [this] { openMePage(); };
+    kid.onHero = [this] { openMePage(); };
     kid.onWorlds = [this] { openWorldsPage(); };
     if (arcade)
-        kid.onGames = [this] { ErrorZone::launch(openArcade(QStringLiteral("games")), this); };
+        kid.onPlay = [this] { ErrorZone::launch(openArcade(QStringLiteral("games")), this); };
     children << new KidHome(kid);
 
     children << destination(QStringLiteral("kid-learning-galaxy"),

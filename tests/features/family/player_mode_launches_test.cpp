@@ -217,7 +217,7 @@ private Q_SLOTS:
                                                                 {"items", QJsonArray{item, done, 7}}}));
         PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("arcade")}));
         QTRY_VERIFY(screen.showsSimpleView());
-        QTest::mouseClick(screen.currentView()->findChild<QAbstractButton *>(QStringLiteral("kidMissions")), Qt::LeftButton);
+        QTest::mouseClick(screen.currentView()->findChild<QAbstractButton *>(QStringLiteral("kid-do")), Qt::LeftButton);
         QTRY_COMPARE(m_fixture.navigator->topPage()->objectName(), QStringLiteral("kidPage"));
         QWidget *page = m_fixture.navigator->topPage();
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("assignment-as-2")));

@@ -3,7 +3,6 @@
 #include "test_environment.h"
 
 #include "features/family/presentation/home_lesson_card.h"
-#include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/shared_phone_boundary.h"
 #include "features/family/zori/hub/zori_hub.h"
@@ -153,21 +152,21 @@ private Q_SLOTS:
         const bool lessons = flags.contains("homeLessons");
         const bool arcade = flags.contains("arcade");
         QCOMPARE(view->findChildren<HomeLessonCard *>().size(), lessons ? 1 : 0);
-        QCOMPARE(viewsButton(view, QStringLiteral("kidGames")) != nullptr, arcade);
+        QCOMPARE(viewsButton(view, QStringLiteral("kid-play"))->isEnabled(), arcade);
         QVERIFY(viewsButton(view, QStringLiteral("kid-learning-galaxy")));
 
-        QTest::mouseClick(viewsButton(view, QStringLiteral("kidRewards")), Qt::LeftButton);
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kid-rewards")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         QCOMPARE(viewsButton(topPage(), QStringLiteral("kidRewardsCard"))->isEnabled(), arcade);
         QVERIFY(m_fixture.navigator->pop());
 
-        QTest::mouseClick(viewsButton(view, QStringLiteral("kidMissions")), Qt::LeftButton);
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kid-do")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         QCOMPARE(viewsButton(topPage(), QStringLiteral("kidPickedCard"))->isEnabled(), arcade);
         QCOMPARE(topPage()->findChildren<HomeLessonCard *>().size(), lessons ? 1 : 0);
         QVERIFY(m_fixture.navigator->pop());
 
-        QTest::mouseClick(viewsButton(view, QStringLiteral("kidWorlds")), Qt::LeftButton);
+        QTest::mouseClick(viewsButton(view, QStringLiteral("kid-worlds")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         if (worlds == QLatin1String("bubbles"))
             QVERIFY(topPage()->findChild<LearningWorldBubbles *>());
@@ -226,41 +225,6 @@ private Q_SLOTS:
         }
     }
 
-    void kidHomeOnAShortWindow_data()
-    {
-        QTest::addColumn<int>("height");
-        QTest::addColumn<QString>("prompt");
-        QTest::addColumn<QString>("missions");
-        QTest::addColumn<bool>("walletLast");
-        QTest::newRow("tall") << 900 << "Find your next activity" << "Missions" << false;
-        QTest::newRow("short") << 600 << "Find your next activity" << "Things to do" << true;
-        QTest::newRow("short, ready") << 600 << "Your lesson is ready" << "Missions" << true;
-    }
-    void kidHomeOnAShortWindow()
-    {
-        QFETCH(int, height);
-        QFETCH(QString, prompt);
-        QFETCH(QString, missions);
-        QFETCH(bool, walletLast);
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        KidHomeInputs inputs;
-        inputs.name = QStringLiteral("Ama");
-        inputs.prompt = prompt;
-        inputs.balanceText = QStringLiteral("1.5");
-        inputs.onMissions = [] {};
-        auto *home = new KidHome(inputs);
-        layout->addWidget(home);
-        window.resize(480, height);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(qobject_cast<QAbstractButton *>(viewsButton(home, QStringLiteral("kidMissions")))->text(), missions);
-        auto *column = qobject_cast<QVBoxLayout *>(home->layout());
-        auto *wallet = home->findChild<QLabel *>(QStringLiteral("kidWallet"));
-        QCOMPARE(wallet->text(), QStringLiteral("1.5 Revez"));
-        QCOMPARE(column->indexOf(wallet) == column->count() - 1, walletLast);
-    }
-
     void offlineRewardsAreLastConfirmed()
     {
         m_fixture.cacheHome(PlayerHomeFixture::home({}));
@@ -269,7 +233,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.state().offline());
         QTRY_VERIFY(screen.showsSimpleView());
         QTRY_VERIFY(viewsShowsLabel(screen.currentView(), QStringLiteral("You’re offline")));
-        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kidRewards")), Qt::LeftButton);
+        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kid-rewards")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         QCOMPARE(viewsButton(topPage(), QStringLiteral("kidRewardsCard"))->accessibleDescription(),
                  QStringLiteral("— Revez · last confirmed"));
@@ -279,7 +243,7 @@ private Q_SLOTS:
     {
         PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("familyMessages")}));
         QTRY_VERIFY(screen.showsSimpleView());
-        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kidHero")), Qt::LeftButton);
+        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kid-space-hero")), Qt::LeftButton);
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         QVERIFY(viewsButton(topPage(), QStringLiteral("kidFamilyCard")));
         SessionScopeChanges::beginCredentialChange();

@@ -1,55 +1,79 @@
 #pragma once
 
+#include "arcade/revez/revez_wallet.h"
+#include "features/family/presentation/kit/family_home_records.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-class QLabel;
-class QPushButton;
+class FamilyV3Copy;
 class QVBoxLayout;
 
-// What the kid home block shows and the ways on it offers; an absent action hides its control.
+// What the child's home shows and the ways on it offers. The home loads nothing: it draws these
+// values and calls these actions.
 struct KidHomeInputs
 {
     QString name;
+    // The avatar id the portrait draws; may be empty.
     QString avatar;
-    QString prompt;
-    std::optional<int> schoolGrade;
+    // One status line chosen by the owner.
+    QString status;
+    // 0 is grade R.
+    std::optional<int> grade;
+    // Only draws the portrait's look.
+    std::optional<RevezWallet> wallet;
     std::optional<qint64> xp;
-    // The Revez balance as text; none when the child has no balance.
-    std::optional<QString> balanceText;
-    bool offline = false;
-    std::function<void()> onMissions;
-    std::function<void()> onRewards;
-    std::function<void()> onAvatar;
-    std::function<void()> onGames;
-    std::function<void()> onWorlds;
-    std::function<void()> onCalendar;
+    // Already formatted with RevezWallet::formatUnits.
+    std::optional<QString> revez;
+    // The figures are the last confirmed ones held here.
+    bool saved = false;
+    FamilyAction onMissions;
+    FamilyAction onRewards;
+    FamilyAction onHero;
+    // Absent: the play way shows locked.
+    FamilyAction onPlay;
+    FamilyAction onWorlds;
+    // Present: the schedule way replaces the learning worlds way.
+    FamilyAction onCalendar;
 };
 
-// The child's start page block: the hero (name and avatar; a tap runs the avatar action), the
-// school grade, the wallet and four ways on: missions, play, rewards, and the learning worlds or
-// the child's schedule. It shows what its owner passes and loads nothing.
+// The child's start page: the space hero, the school grade, the wallet card and four ways on (play,
+// missions, rewards, and the learning worlds or the schedule). On the desktop workspace the hero,
+// grade and wallet stand left of "Choose your adventure" and four action cards (1 : 2); otherwise
+// one column with four bubbles, the wallet moving below them on a window under 720 high. The
+// arrangement follows the window's size and text scale.
 class KidHome : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kShortHeight = 720;
-
     explicit KidHome(KidHomeInputs inputs, QWidget *parent = nullptr);
 
-    // The missions bubble's text for a window `height` high.
-    static QString missionsLabel(const QString &prompt, int height, bool afrikaans = false);
+    bool desktopLayout() const { return m_desktop; }
+    bool compactHeight() const { return m_compact; }
+    // The missions bubble's subtitle: the status, or on a compact height "Things to do" unless the
+    // status ends with " ready".
+    static QString missionsSubtitle(const QString &status, bool compact, const FamilyV3Copy &copy);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void arrange(bool force);
+    QWidget *desktop(QWidget *parent);
+    QWidget *oneColumn(QWidget *parent);
+    QWidget *hero(QWidget *parent) const;
+    QWidget *gradeLine(QWidget *parent) const;
+    QWidget *wallet(QWidget *parent) const;
+
     KidHomeInputs m_inputs;
-    QVBoxLayout *m_column = nullptr;
-    QLabel *m_wallet = nullptr;
-    QPushButton *m_missions = nullptr;
-    bool m_afrikaans = false;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_content;
+    bool m_desktop = false;
+    bool m_compact = false;
+    QString m_language;
+    bool m_watching = false;
 };

@@ -410,6 +410,8 @@ QWidget *ZoriHub::pageContent(QWidget *parent)
         if (tab == QLatin1String("Zori"))
             return zoriPage(parent);
         return parentHome(parent);
+    } else if (QWidget *page = kidPageContent(parent)) {
+        return page;
     }
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-") + m_state->_tab);

@@ -86,6 +86,8 @@ private:
     QWidget *rewardsPage(QWidget *parent);
     QWidget *createPage(QWidget *parent);
     QWidget *moreScreen(QWidget *parent);
+    // The child's pages: home, "Do", "Me" and "Rewards".
+    QWidget *kidPageContent(QWidget *parent);
     void chooseKid(const QString &label);
     // The result panel of the outcome item and the kid's saved-progress panel.
     QWidget *outcomePanel(QWidget *parent);

@@ -6,6 +6,7 @@
 #include "core/error_zone.h"
 #include "features/family/kid_launch_overlay.h"
 #include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/presentation/family_engagement_screen.h"
 #include "features/family/presentation/kit/family_picture_picker.h"
 #include "features/family/presentation/kit/family_visual_library.h"
@@ -112,8 +113,13 @@ QCoro::Task<QVariant> ZoriHubState::openPage(QString route, QVariantMap argument
 
 QCoro::Task<> ZoriHubState::_refreshKidView()
 {
-    // The learning assignments reload joins this once the kid pages own their controller.
-    co_await c->refresh(m_inputs.kidMode);
+    // Both reloads run together; the refresh ends when both have.
+    QCoro::Task<> refresh = c->refresh(m_inputs.kidMode);
+    if (m_inputs.kidMode && _assignments) {
+        const QPointer<LearningAssignmentController> assignments(_assignments);
+        co_await assignments->load();
+    }
+    co_await std::move(refresh);
 }
 
 void ZoriHubState::_finishLaunch()
@@ -165,9 +171,13 @@ QCoro::Task<> ZoriHubState::_playKidGame(QString gameId, int difficulty, QString
     if (!play || launching || c->locked || c->playerId != m_inputs.playerId)
         co_return;
     const QPointer<ZoriHubState> self(this);
-    // The learning assignments reload joins this once the kid pages own their controller.
     const std::exception_ptr failure =
         (co_await zhmLaunch(this, [play, gameId, difficulty, language] { return play(gameId, difficulty, language); })).failure;
+    // An assigned game may have moved an assignment on: read them again.
+    if (assigned && self && !self->m_closed && self->_assignments) {
+        const QPointer<LearningAssignmentController> assignments(self->_assignments);
+        co_await assignments->load();
+    }
     if (self && !self->m_closed)
         self->_finishLaunch();
     if (failure)

@@ -20,23 +20,8 @@ constexpr QRgb kZppBlue = 0xFF8EC5FF;
 constexpr QRgb kZppPeach = 0xFFFFB38A;
 constexpr QRgb kZppPurple = 0xFFB6A0FF;
 
-QWidget *zppColumn(QWidget *parent, const QString &name, QVBoxLayout *&column)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(name);
-    column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    return page;
-}
-
-FamilyActionCard *zppCard(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
-                          QRgb colour, FamilyAction action, QWidget *parent)
-{
-    auto *card = new FamilyActionCard(title, subtitle, zoriIcon(icon), std::move(action), QColor::fromRgba(colour), parent);
-    card->setObjectName(name);
-    return card;
-}
+constexpr auto zppColumn = &zoriHubColumn;
+constexpr auto zppCard = &zoriHubCard;
 
 ZoriDestination *zppRow(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
                         QRgb colour, std::function<void()> action, QWidget *parent)

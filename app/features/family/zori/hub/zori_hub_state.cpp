@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "features/family/calendar/calendar_notification_repository.h"
+#include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
@@ -501,6 +502,10 @@ QString ZoriHubState::scrollKey() const
 
 void ZoriHubState::_progressDetails()
 {
+    if (m_inputs.kidMode) {
+        ErrorZone::launch(_kidProgress(), this);
+        return;
+    }
     Q_EMIT flowRequested(QStringLiteral("progress"), {});
 }
 
@@ -526,6 +531,8 @@ void ZoriHubState::teardown()
     if (m_closed)
         return;
     m_closed = true;
+    if (_assignments)
+        _assignments->dispose();
     if (_push) {
         _push->dispose();
         _push->deleteLater();

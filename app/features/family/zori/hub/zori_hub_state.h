@@ -24,6 +24,7 @@
 #include <optional>
 
 class KidCentreScheduleRepository;
+class LearningAssignmentController;
 class PushInboxBinding;
 class QWidget;
 class ZoriCardGroup;
@@ -167,6 +168,12 @@ public:
 
     // Flows the frame's controls run; each checks when it is allowed (see the moves of the hub).
     QCoro::Task<> _refreshKidView();
+    // The child's learning assignments ("/learning/assignments-v1" on the controller's client), made on
+    // first use and kept until teardown, which disposes them.
+    LearningAssignmentController *assignments();
+    // The child's learning galaxy: the learning hub on "insights" for the child shown; it plays a chosen
+    // game as a saved practice pick while the same child is shown. Ends when the page closes.
+    QCoro::Task<> _kidProgress();
     QCoro::Task<> _openLearning();
     QCoro::Task<> _openCurrentLesson();
     QCoro::Task<> _playKidGame(QString gameId, int difficulty, QString language, bool assigned);
@@ -296,6 +303,7 @@ public:
 
     // The state, readable by the frame and the pages.
     ZoriController *c = nullptr;
+    LearningAssignmentController *_assignments = nullptr;
     QString _tab;
     QString _selected;
     QString missionFilter = QStringLiteral("Running");
