@@ -23,33 +23,6 @@ qint64 ZoriHubState::openBonusTotal() const
     return total;
 }
 
-QCoro::Task<> ZoriHubState::_kidProgress()
-{
-    if (m_closed || c->locked || c->playerId != m_inputs.playerId)
-        co_return;
-    Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
-    if (!navigator)
-        co_return;
-    const QString recorded = c->playerId;
-    const QPointer<ZoriHubState> self(this);
-    LearningHubScreen::Child child;
-    child.playerId = recorded;
-    child.name = _childName();
-    if (m_inputs.onSavedPractice)
-        child.onPlay = [self, recorded](const QJsonObject &game) {
-            if (!self || self->m_closed || !self->m_host || self->c->locked || self->c->playerId != recorded
-                || self->m_inputs.playerId != recorded)
-                return;
-            ErrorZone::launch(self->_playKidGame(game.value(QStringLiteral("gameId")).toString(),
-                                                 game.value(QStringLiteral("difficulty")).toInt(),
-                                                 game.value(QStringLiteral("language")).toString(), false),
-                              self);
-        };
-    auto *page = new LearningHubScreen(c->repository, QStringLiteral("/learning"), QStringLiteral("insights"), child);
-    m_lastPage = page;
-    co_await navigator->push(page, RouteSettings{QStringLiteral("/family/learning"), {}});
-}
-
 const QString ZoriHubState::kCatalogueMissing =
     QStringLiteral("Catalogue ideas need the Family update. Your custom missions and rewards still work.");
 

@@ -275,8 +275,6 @@ public:
 
     // Reduz views. The sum of "stars" of the open ("ACTIVE" or "PENDING") missions listed.
     qint64 openBonusTotal() const;
-    // The child's own learning insights (kid mode; only while the controller shows the hub's child).
-    QCoro::Task<> _kidProgress();
     // Ideas from the family service: `missions` starts mission creation; otherwise the reward ideas
     // sheet (parent mode, open to commands), whose draft is sent for its child, or without the
     // catalogue a note and the reward editor.
