@@ -1,0 +1,81 @@
+// The family's road through the real program: its own entry in a child process per run,
+// offscreen, sharing one HOME and the test keychain across runs, the gateway, Firebase's sign-in,
+// Firestore, the rewards service and the family service answered by the project's fakes on one
+// loopback origin. The walks act only as a person does: clicks on controls found by their visible
+// text or accessible name, typed keys and the window's close.
+#include "road_family.h"
+#include "road_walks.h"
+
+#include "await_task.h"
+#include "test_environment.h"
+
+#include "auth/token_store.h"
+
+#include "core/app_config.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FamilyRoadTest : public QObject
+{
+    Q_OBJECT
+
+    FamilyRoad::FamilyBackends m_backends;
+
+    void run(const char *phase) { Road::runProgramPhase(m_backends, phase); }
+
+private Q_SLOTS:
+    void initTestCase() { FamilyRoad::seedFamily(m_backends); }
+
+    // Sign-in through the family form, the home with the linked learner, a new player; a second
+    // start opens the home without typing.
+    void signInAndAddAPlayer()
+    {
+        run("familyHome");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+        QVERIFY(m_backends.backend.requestCount("GET", QStringLiteral("/v1/app/students")) >= 1);
+        QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+
+        run("familyHomeAgain");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+    }
+
+    // The child's own computer (a HOME and keychain of its own) pairs with the code the family
+    // service issued for the child and opens the child's home; the code is sent once.
+    void childDevicePairsWithTheCode()
+    {
+        m_backends.family.pairToken = FakeFamilyService::childToken(QStringLiteral("p-thandi"));
+        QJsonObject home = FakeFamilyService::player(QStringLiteral("p-thandi"), FamilyRoad::kPlayer);
+        home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
+        m_backends.family.home = home;
+        QTemporaryDir childComputer;
+        QVERIFY(childComputer.isValid());
+        Road::runProgramPhase(m_backends.backend.baseUrl(), "childDevicePairs", childComputer.path(),
+                              AppConfig::secureStorageService() + QStringLiteral(".child-device"));
+        const QList<FakeRequest> pairs = m_backends.family.requests(QStringLiteral("/player/pair"), "POST");
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().json().toObject().value(QStringLiteral("secret")).toString(), m_backends.family.pairSecret);
+        QVERIFY(m_backends.family.requestCount(QStringLiteral("/player/home"), "GET") >= 1);
+    }
+};
+
+int runFamilyRoad(int argc, char **argv, const char *testName)
+{
+    if (Road::isProgramRun())
+        return Road::runProgram(argc, argv);
+    KESTROVA_TEST_RUN_BODY(QApplication, FamilyRoadTest, testName)
+}
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+static const TestBundleEntry familyRoadEntry(__FILE__, &runFamilyRoad);
+#else
+int main(int argc, char **argv)
+{
+    return runFamilyRoad(argc, argv, KESTROVA_TEST_NAME);
+}
+#endif
+
+#include "family_road_test.moc"

@@ -1,0 +1,76 @@
+// The family's seed on the fake, and the family sign-in the walks share.
+#include "road_family.h"
+
+#include "road_screen.h"
+#include "test_jwt.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace FamilyRoad {
+
+using namespace Road;
+
+void seedFamily(FamilyBackends &backends)
+{
+    backends.family.reset();
+    backends.family.setCapabilities(QJsonObject{{QStringLiteral("familyHub"), true},
+                                                {QStringLiteral("playerPairing"), true}});
+    backends.firebase.addAccount(kParentEmail, kParentPassword);
+    // The players this account makes are its own on the rewards service.
+    backends.rewards.personalOwnerUid = QStringLiteral("u1");
+    backends.rewards.personalTenantId = QStringLiteral("t1");
+    // The gateway's own session for the Firebase account: a guardian of centre "c1" in tenant "t1".
+    const QString session = mintJwt(QJsonObject{{"uid", "u1"},
+                                                {"tenantId", "t1"},
+                                                {"centreId", "c1"},
+                                                {"role", "guardian"},
+                                                {"sessionId", "parent-s1"},
+                                                {"displayName", "Nandi Dube"},
+                                                {"loginMode", "firebase"}});
+    backends.backend.route("POST", QStringLiteral("/v1/app/session"),
+                           FakeReply::json(QJsonObject{{"kestrovaJwt", session}}));
+    backends.backend.route("GET", QStringLiteral("/v1/app/bootstrap"),
+                           FakeReply::json(QJsonObject{{"tenantId", "t1"},
+                                                       {"uid", "u1"},
+                                                       {"role", "guardian"},
+                                                       {"centreId", "c1"},
+                                                       {"displayName", "Nandi Dube"}}));
+    backends.backend.route("GET", QStringLiteral("/v1/app/students"),
+                           FakeReply::json(QJsonArray{QJsonObject{{"slug", kLinkedSlug},
+                                                                  {"name", kLinkedLearner},
+                                                                  {"parent_name", "Nandi"},
+                                                                  {"parent_surname", "Dube"}}}));
+}
+
+void signInTheFamily()
+{
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    QComboBox *account = nullptr;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(kFamilyAccount) >= 0)
+            account = combo;
+    }
+    QVERIFY2(account, qPrintable(screenText()));
+    chooseByKeys(account, kFamilyAccount);
+    QTest::keyClicks(email, kParentEmail);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Password"), password);
+    QTest::keyClicks(password, kParentPassword);
+    // "Log in" names the form's tab too; the form's own button comes last.
+    QAbstractButton *logIn = allShown<QAbstractButton>(QStringLiteral("Log in")).value(1);
+    QVERIFY2(logIn, qPrintable(screenText()));
+    QTest::mouseClick(logIn, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(kLinkedLearner);
+}
+
+void ensureFamilySignedIn()
+{
+    QVERIFY2(QTest::qWaitFor([] { return textShown(kLinkedLearner) || shown<QLineEdit>(QStringLiteral("Email")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    if (!textShown(kLinkedLearner))
+        signInTheFamily();
+}
+
+} // namespace FamilyRoad
