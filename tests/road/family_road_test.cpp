@@ -42,6 +42,17 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
     }
 
+    // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
+    // next start opens the sign-in screen. (Last: the family's later legs need the session.)
+    void signOutEndsTheSession()
+    {
+        run("familySignsOut");
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
+        run("familyStartsSignedOut");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+    }
+
     // The child's own computer (a HOME and keychain of its own) pairs with the code the family
     // service issued for the child and opens the child's home; the code is sent once.
     void childDevicePairsWithTheCode()

@@ -46,8 +46,9 @@ void walkFamilyHome()
         return;
     QCOMPARE(playersNamed(kPlayer), 0);
 
-    // "Add a child" → "Create a game player": the explorer's name, grade and the save.
-    ROAD_CLICK(QStringLiteral("Add a player"));
+    // "You" → "Add a child" → "Create a game player": the explorer's name, grade and the save.
+    ROAD_CLICK(QStringLiteral("You"));
+    ROAD_CLICK(QStringLiteral("Add a child"));
     ROAD_CLICK(QStringLiteral("Create a game player"));
     ROAD_SHOWN(QLineEdit, QStringLiteral("Your name or nickname"), name);
     QTest::keyClicks(name, kPlayer);
@@ -55,13 +56,16 @@ void walkFamilyHome()
     chooseByKeys(grade, QStringLiteral("Grade 3"));
     ROAD_CLICK(QStringLiteral("Create and play"));
 
-    // Back on the home: the new player's card beside the linked learner's, and its row stored once.
+    // The create page closes; the player's row is stored once.
     QTRY_VERIFY2_WITH_TIMEOUT(!shown<QLineEdit>(QStringLiteral("Your name or nickname"))
                                   || textShown(QStringLiteral("Failed to save")),
                               qPrintable(screenText()), kScreenLimitMs);
     QVERIFY2(!textShown(QStringLiteral("Failed to save")), qPrintable(screenText()));
-    ROAD_TEXT_SHOWN(kPlayer);
-    ROAD_TEXT_SHOWN(kLinkedLearner);
+    // "Players": the new player's card beside the linked learner's.
+    ROAD_CLICK(QStringLiteral("Players"));
+    ROAD_SHOWN(QAbstractButton, kPlayer, playerCard);
+    ROAD_SHOWN(QAbstractButton, kLinkedLearner, learnerCard);
+    ROAD_TEXT_SHOWN(QStringLiteral("Kestrova player"));
     QVERIFY2(playersNamed(kPlayer) == 1, qPrintable(playerRows()));
     closeTheWindow();
 }
