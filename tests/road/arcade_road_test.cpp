@@ -5,9 +5,20 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "reward_docs.h"
 #include "test_environment.h"
 
+#include "arcade/factory/arcade_native_content.h"
+#include "arcade/factory/education_digest.h"
+#include "utils/exact_json.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -16,6 +27,206 @@ using namespace Road;
 
 const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
+const QString kMeteorMaths = QStringLiteral("Meteor Maths. Solve & soar. Play");
+const QString kFirstLearner = QStringLiteral("lin");
+const QString kMissionFinish = QStringLiteral("/rewards/missions/finish");
+const QString kStoreCommands = QStringLiteral("/rewards/commands");
+// The cheapest look in the shop costs 80 Revez; the learner's account holds 79 from earlier rounds,
+// and one Meteor Maths round on the road earns the last one (the service's default mission award).
+const QString kCheapestLook = QStringLiteral("frame_orbit");
+const QString kCheapestLookName = QStringLiteral("Golden orbit");
+constexpr qint64 kLookUnits = 80000;
+constexpr qint64 kEarlierUnits = 79000;
+constexpr qint64 kRoundRevezUnits = 1000;
+
+// What a child who knows the answers picks for each question a mission may show: the factory's
+// sums for the learner's grade, and the questions the rewards service issues with a reward round.
+QString answerTo(const QString &prompt)
+{
+    if (prompt == QStringLiteral("12 × 3 = ?"))
+        return QStringLiteral("36");
+    if (prompt.startsWith(QStringLiteral("Which word comes next?")))
+        return QStringLiteral("star");
+    return QString();
+}
+
+// The factory's eight Meteor Maths trials of level 1, stage 1 for the learner's school grade.
+QJsonObject gradeThreeSums()
+{
+    QVariantList trials;
+    for (int i = 0; i < 8; ++i) {
+        trials.append(QVariantMap{{"prompt", QStringLiteral("12 × 3 = ?")},
+                                  {"options", QStringList{"36", "35", "34", "33"}},
+                                  {"answer", "36"},
+                                  {"sequence", QVariantList()}});
+    }
+    const QVariantMap selection{{"game", "meteor_maths"}, {"language", "en"},          {"level", qlonglong(1)},
+                                {"stage", qlonglong(1)},  {"gameBankVersion", qlonglong(1)}, {"contentGrade", qlonglong(3)}};
+    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
+                              {"selection", selection},
+                              {"audience", QVariantMap{{"age", "8-9"}}},
+                              {"payload", QVariantMap{{"kind", "trials"}, {"trials", trials}}}};
+    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
+    item.insert("digest", educationDigest(item));
+    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
+    item.insert("revision", qlonglong(1));
+    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+}
+
+// The first learner's reward account: earning, buying and equipping allowed, no XP, 79 Revez from
+// earlier rounds, nothing bought. The second learner has none.
+void seedRewards(Backends &backends)
+{
+    RewardDocs account = RewardDocs::centreLearner(kFirstLearner);
+    account.withPolicy()
+        .withPurchases({}, 0)
+        .withCarried({})
+        .set(QStringLiteral("account.scope.centreId"), QStringLiteral("c1"))
+        .set(QStringLiteral("account.xp"), QVariantMap{{"total", 0}, {"lesson", 0}, {"arcade", 0}})
+        .set(QStringLiteral("account.earnedRevezUnits"), kEarlierUnits)
+        .set(QStringLiteral("account.balanceRevezUnits"), kEarlierUnits);
+    backends.rewards.setAccount(kFirstLearner, account.map());
+    backends.rewards.setItemPrice(kCheapestLook, kLookUnits);
+    // The learner's arcade player has moved to the reward account: the player sync is told so and
+    // reads the account instead.
+    backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                               FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    backends.backend.route("POST",
+                           FakeRewardsService::kArcadePrefix + QStringLiteral("/students/%1/factory/v1/native-content")
+                                                                   .arg(kFirstLearner),
+                           FakeReply::json(gradeThreeSums()));
+}
+
+// The question the shown round asks, as a person hears it read out: the prompt's accessible name
+// (a plain board shows it as its label's text).
+QString shownQuestion()
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName().startsWith(QLatin1String("mission-prompt-")))
+            return accessibleName(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == QLatin1String("missionPrompt"))
+            return label->text();
+    }
+    return QString();
+}
+
+// The shown, enabled option that reads `answer`.
+QAbstractButton *shownOption(const QString &answer)
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
+            continue;
+        if (button->text().endsWith(QStringLiteral("  ") + answer))
+            return button;
+        for (QLabel *label : button->findChildren<QLabel *>()) {
+            if (label->text() == answer)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// Answers a started mission's eight rounds right, one after the other as each is shown.
+void answerEveryRoundRight()
+{
+    for (int round = 1; round <= 8; ++round) {
+        const QString heading = QStringLiteral("Round %1 / 8").arg(round);
+        ROAD_TEXT_SHOWN(heading);
+        QAbstractButton *option = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            textShown(heading) && !answerTo(shownQuestion()).isEmpty()
+                && (option = shownOption(answerTo(shownQuestion()))) != nullptr,
+            qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(option, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(heading) || round == 8, qPrintable(screenText()), kScreenLimitMs);
+    }
+}
+
+// From the learner's dashboard into the library of the arcade.
+void openTheLibrary()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// From the levels page back to the library.
+void leaveTheLevels()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Back to Arcade"))
+                                  && shown<QAbstractButton>(QStringLiteral("Back to Arcade"))->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back to Arcade"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// The shop of the library shows the wallet's Revez; "Play" returns to the games.
+void shopShows(const QString &wallet, const QString &cheapest)
+{
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(wallet);
+    ROAD_SHOWN(QAbstractButton, cheapest, item);
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+}
+
+// The action button on the shop's card of the look named `name`.
+QAbstractButton *lookAction(const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != QLatin1String("store-item-card"))
+            continue;
+        bool named = false;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            named = named || label->text() == name;
+        if (!named)
+            continue;
+        for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// From the library, its back to the learner's dashboard; the window closes.
+void leaveTheLibraryForTheDashboard()
+{
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    closeTheWindow();
+}
+
+// From the levels page to the library, the shop's wallet and a look's action checked when given,
+// then back to the learner's dashboard; the window closes.
+void leaveTheLevelsForTheDashboard(const QString &wallet = QString(), const QString &lookAction = QString())
+{
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    if (!wallet.isEmpty()) {
+        shopShows(wallet, lookAction);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    leaveTheLibraryForTheDashboard();
+}
+
+// From the learner's dashboard to Meteor Maths' levels.
+void openMeteorMaths()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+}
 
 // From a stage's mission back to the levels, then from the levels back to the library.
 void leaveTheStageForTheLibrary()
@@ -94,6 +305,331 @@ void walkArcadeFromTheDashboard()
 
 const WalkRegistration arcadeFromTheDashboardWalk("arcadeFromTheDashboard", &walkArcadeFromTheDashboard);
 
+// With the factory's trials for the learner's grade and a reward account, Meteor Maths' first
+// stage is played through: every round right, a perfect stage with three stars and the reward
+// summary; back on the adventure map the first stage holds its stars and the second is open.
+void walkMeteorMathsPlayedThrough()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    // One Revez short of the cheapest look.
+    shopShows(QStringLiteral("79 Revez in your existing wallet"), QStringLiteral("1 more REVEZ needed"));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMeteorMaths);
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 1"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Grade 3 activities"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    answerEveryRoundRight();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Play next stage"), playNext);
+    // The round's reward settled: the journal holds it as settled, not waiting to be sent again.
+    {
+        QSqlDatabase database = programDatabase();
+        QSqlQuery rounds(database);
+        QVERIFY(rounds.exec(QStringLiteral("SELECT slug, complete, settled FROM rewards_mission_journal")));
+        QStringList journalled;
+        while (rounds.next())
+            journalled.append(QStringLiteral("%1:%2:%3").arg(rounds.value(0).toString(), rounds.value(1).toString(), rounds.value(2).toString()));
+        QCOMPARE(journalled, QStringList{QStringLiteral("lin:1:1")});
+    }
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    // The round's Revez reached the wallet.
+    leaveTheLevelsForTheDashboard(QStringLiteral("80 Revez in your existing wallet"), QStringLiteral("Get · 80 REVEZ"));
+}
+
+const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
+
+// A later run of the program in the same home: the stage's stars and the opened next stage are
+// still on the adventure map; the Revez the round earned buy the cheapest look.
+void walkStarsKeptOnTheNextRun()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    leaveTheLevels();
+    if (QTest::currentTestFailed())
+        return;
+    // The earned Revez buy the cheapest look, which the learner then wears; the wallet is empty and
+    // the look's card cannot be bought again.
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("80 Revez in your existing wallet"));
+    QAbstractButton *get = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((get = lookAction(kCheapestLookName)) && get->text() == QStringLiteral("Get · 80 REVEZ"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(get, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *owned = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((owned = lookAction(kCheapestLookName)) && owned->text() != QStringLiteral("Get · 80 REVEZ"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QCOMPARE(owned->text(), QStringLiteral("Equipped"));
+    QVERIFY(!owned->isEnabled());
+    // A second tap on the worn look buys nothing.
+    QTest::mouseClick(owned, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
+
+// Another run: the learner's dashboard counts the earned Revez; the look is still worn and the
+// wallet still empty.
+void walkPurchaseKept()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    // The learner's dashboard counts the Revez the account earned: the 79 before and the road's one.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() != QLatin1String("identity-revez"))
+                    continue;
+                QStringList texts;
+                for (QLabel *label : widget->findChildren<QLabel *>())
+                    texts.append(label->text());
+                return texts.contains(QStringLiteral("REVEZ EARNED")) && texts.contains(QStringLiteral("80"));
+            }
+            return false;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!worn->isEnabled());
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration purchaseKeptWalk("purchaseKept", &walkPurchaseKept);
+
+// The stage is played again while the rewards service drops the finish's answer: the stars stand,
+// the game says the round waits to be confirmed, and the wallet holds nothing new.
+void walkMissionFinishDropped()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    answerEveryRoundRight();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmation pending. Your saved round will retry when connected."));
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevelsForTheDashboard(QStringLiteral("0 Revez in your existing wallet"), QStringLiteral("Equipped"));
+}
+
+const WalkRegistration missionFinishDroppedWalk("missionFinishDropped", &walkMissionFinishDropped);
+
+// The service answers again: the next run settles the waiting round, and its Revez reach the
+// wallet once.
+void walkMissionFinishSettles()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    shopShows(QStringLiteral("1 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration missionFinishSettlesWalk("missionFinishSettles", &walkMissionFinishSettles);
+
+// The first option of the shown round, whatever it reads.
+QAbstractButton *firstOption()
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && button->isEnabled() && accessibleName(button) == QLatin1String("Option 1"))
+            return button;
+    }
+    return nullptr;
+}
+
+// The content factory cannot be reached: the next stage opens on the game's own trials with the
+// not-published line, and is played through without a reward round.
+void walkFactoryUnreachable()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    for (int round = 1; round <= 8; ++round) {
+        const QString heading = QStringLiteral("Round %1 / 8").arg(round);
+        ROAD_TEXT_SHOWN(heading);
+        QAbstractButton *option = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = firstOption()) != nullptr, qPrintable(screenText()),
+                                  kScreenLimitMs);
+        QTest::mouseClick(option, Qt::LeftButton);
+        // A right answer moves on by itself; after a wrong one the child reads the feedback first.
+        const QString following = QStringLiteral("Round %1 / 8").arg(round + 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Next"))
+                                      || (round < 8 ? textShown(following)
+                                                    : shown<QAbstractButton>(QStringLiteral("Back to adventure map")) != nullptr),
+                                  qPrintable(screenText()), kScreenLimitMs);
+        if (QAbstractButton *next = shown<QAbstractButton>(QStringLiteral("Next")))
+            QTest::mouseClick(next, Qt::LeftButton);
+    }
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
+    QTest::mouseClick(map, Qt::LeftButton);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
+
+// The word a clue of the shipped word mystery list stands for (a child who knows the answer).
+QString wordForClue(const QString &shownContent)
+{
+    QFile file(QStringLiteral(":/assets/data/diraziru_arcade_v1.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QJsonArray bands = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("bands")).toArray();
+    for (const QJsonValue &band : bands) {
+        for (const QJsonValue &word : band.toObject().value(QStringLiteral("words")).toArray()) {
+            const QString clue = word.toObject().value(QStringLiteral("clue")).toString();
+            if (!clue.isEmpty() && shownContent.split(QLatin1Char('\n')).contains(clue))
+                return word.toObject().value(QStringLiteral("text")).toString();
+        }
+    }
+    return QString();
+}
+
+QString shownWordContent()
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == QLatin1String("zaz-content"))
+            return label->text();
+    }
+    return QString();
+}
+
+// Taps the letters of the shown word's answer on the game's keyboard.
+void solveTheShownWord(const QString &word)
+{
+    QString tapped;
+    for (const QChar letter : word.toLower()) {
+        if (tapped.contains(letter))
+            continue;
+        tapped.append(letter);
+        QAbstractButton *key = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
+                        key = qobject_cast<QAbstractButton *>(widget);
+                }
+                return key != nullptr;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+// The word mystery from the library: its first stage (practice, as the factory has no words for the
+// learner's grade), the first word's clue read, the word found in the shipped list and its letters
+// tapped on the game's keyboard; the word is cracked, and "Finish playing" leaves the stage for the
+// levels, whose back returns to the library.
+void walkWordMystery()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play"));
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Word 1 / 10"));
+    QString word;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+    // The factory has no words for the learner's grade: the stage is practice.
+    QVERIFY2(shownWordContent().contains(QStringLiteral("Practice only · no Revez rewards")), qPrintable(shownWordContent()));
+    solveTheShownWord(word);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+    ROAD_TEXT_SHOWN(word.toUpper());
+    ROAD_CLICK(QStringLiteral("Finish playing"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
+
+// The second learner, without a reward account, has only the Revez this computer counts for him:
+// none, so the cheapest look stays out of reach.
+void walkSecondLearnerShop()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_TEXT_SHOWN(kLearners.at(1));
+    // His library speaks his language.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Speel"), play);
+    ROAD_CLICK(QStringLiteral("Winkel"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *look = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((look = lookAction(kCheapestLookName)) && look->text() == QStringLiteral("80 more REVEZ needed"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!look->isEnabled());
+    ROAD_CLICK(QStringLiteral("Speel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("0 Revez in your existing wallet")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration secondLearnerShopWalk("secondLearnerShop", &walkSecondLearnerShop);
+
+// The rewards service refuses the credential when a stage game asks for its reward round: the game
+// does not start, says so, and the stage is left as it was.
+void walkCredentialRefused()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Could not start this reward mission. Connect and retry."));
+    QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
+    ROAD_CLICK(QStringLiteral("Back to levels"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration credentialRefusedWalk("credentialRefused", &walkCredentialRefused);
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -109,6 +645,107 @@ private Q_SLOTS:
     {
         runProgramPhase(m_backends, "arcadeFromTheDashboard");
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+    }
+
+    // The stage played with a reward round: one round issued, one finish, one award paid into the
+    // learner's account; a later run pays nothing again.
+    void meteorMathsPlayedThrough()
+    {
+        seedRewards(m_backends);
+        runProgramPhase(m_backends, "meteorMathsPlayedThrough");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), 1);
+        const QVariantMap account = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        const qint64 earned = FakeRewardsService::wireInteger(account, QStringLiteral("earnedRevezUnits"));
+
+        QCOMPARE(earned, kEarlierUnits + kRoundRevezUnits);
+
+        // The next run buys the look with them: one purchase, the whole balance spent.
+        runProgramPhase(m_backends, "starsKeptOnTheNextRun");
+        QVariantMap later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("spentRevezUnits")), kLookUnits);
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("balanceRevezUnits")), 0);
+        QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), 1);
+
+        // And a run after that pays and buys nothing again.
+        runProgramPhase(m_backends, "purchaseKept");
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), 1);
+        later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
+        QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
+    }
+
+    // The finish's answer is lost on the way: nothing is paid while it is lost, and once the service
+    // answers again the round is paid exactly once.
+    void missionFinishDropped()
+    {
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        const int awards = m_backends.rewards.totalAwards();
+        m_backends.rewards.failRoute(kMissionFinish, FakeReply::dropped());
+        runProgramPhase(m_backends, "missionFinishDropped");
+        QVERIFY(m_backends.rewards.requestCount(kMissionFinish) > finishes);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        runProgramPhase(m_backends, "missionFinishSettles");
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kRoundRevezUnits);
+    }
+
+    // The word mystery's practice stage asks for no word round and is paid nothing.
+    void wordMystery()
+    {
+        const int awards = m_backends.rewards.totalAwards();
+        runProgramPhase(m_backends, "wordMystery");
+        QCOMPARE(m_backends.rewards.issuedWordRounds(), 0);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/words/finish")), 0);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+    }
+
+    // The second learner's shop: nothing bought, nothing asked of the rewards service for him.
+    void secondLearnerShop()
+    {
+        const int commands = m_backends.rewards.requestCount(kStoreCommands);
+        runProgramPhase(m_backends, "secondLearnerShop");
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/students/pieter/rewards/commands")), 0);
+    }
+
+    // A refused credential at the round's start: no round is played or finished.
+    void credentialRefused()
+    {
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        m_backends.rewards.failRoute(QStringLiteral("/rewards/missions/start"),
+                                     FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED")));
+        runProgramPhase(m_backends, "credentialRefused");
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
+    }
+
+    // Without the factory the stage is practice: no reward round is asked for and nothing is paid.
+    void factoryUnreachable()
+    {
+        const int starts = m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start"));
+        const int awards = m_backends.rewards.totalAwards();
+        m_backends.rewards.failRoute(QStringLiteral("/factory/v1/native-content"), FakeReply::dropped());
+        runProgramPhase(m_backends, "factoryUnreachable");
+        m_backends.rewards.clearFailures();
+        QVERIFY(m_backends.rewards.requestCount(QStringLiteral("/factory/v1/native-content")) > 0);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), starts);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
     }
 };
 

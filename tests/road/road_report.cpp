@@ -371,24 +371,6 @@ void walkReadingReport()
     Road::closeTheWindow();
 }
 
-// Presses the back control of the page on top (the only one shown).
-void rrPressBack()
-{
-    QAbstractButton *back = nullptr;
-    const bool found = QTest::qWaitFor(
-        [&back] {
-            for (QWidget *widget : Road::shownWidgets()) {
-                auto *button = qobject_cast<QAbstractButton *>(widget);
-                if (button && (button->toolTip() == QLatin1String("Back") || Road::accessibleName(button) == QLatin1String("Back")))
-                    back = button;
-            }
-            return back != nullptr;
-        },
-        Road::kScreenLimitMs);
-    QVERIFY2(found || Road::reportMissing(QStringLiteral("no back control on the screen")), "Back");
-    QTest::mouseClick(back, Qt::LeftButton);
-}
-
 // After the played lesson: Pieter's lesson history, reached from his dashboard's reports, lists the
 // lesson with its reading; each page is left through its own back control.
 void walkLessonHistory()
@@ -413,10 +395,10 @@ void walkLessonHistory()
     QVERIFY2(header || Road::reportMissing(QStringLiteral("no lesson card")), "lesson card");
     QTest::mouseClick(header, Qt::LeftButton);
     ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
-    rrPressBack();
+    Road::pressBack();
     ROAD_TEXT_SHOWN(QStringLiteral("Student reports & assessments"));
     QTRY_VERIFY_WITH_TIMEOUT(!Road::textShown(Road::kStory), Road::kScreenLimitMs);
-    rrPressBack();
+    Road::pressBack();
     QTRY_VERIFY_WITH_TIMEOUT(!Road::textShown(QStringLiteral("Student reports & assessments")), Road::kScreenLimitMs);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Reports & Assessments"), reportsTile);
     Road::closeTheWindow();

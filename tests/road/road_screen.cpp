@@ -117,6 +117,23 @@ QSqlDatabase programDatabase()
     return database;
 }
 
+void pressBack()
+{
+    QAbstractButton *back = nullptr;
+    const bool found = QTest::qWaitFor(
+        [&back] {
+            for (QWidget *widget : shownWidgets()) {
+                auto *button = qobject_cast<QAbstractButton *>(widget);
+                if (button && (button->toolTip() == QLatin1String("Back") || accessibleName(button) == QLatin1String("Back")))
+                    back = button;
+            }
+            return back != nullptr;
+        },
+        kScreenLimitMs);
+    QVERIFY2(found || reportMissing(QStringLiteral("no back control on the screen")), "Back");
+    QTest::mouseClick(back, Qt::LeftButton);
+}
+
 void closeTheWindow()
 {
     QVERIFY(KestrovaHost::running());

@@ -69,6 +69,10 @@ QComboBox *choiceNextTo(QComboBox *choice);
 // The program's own database file, opened on a connection of the walk's own.
 QSqlDatabase programDatabase();
 
+// Presses the back control of the page on top (the only one shown), found by its tooltip or
+// accessible name "Back".
+void pressBack();
+
 // The program ends with its last window.
 void closeTheWindow();
 

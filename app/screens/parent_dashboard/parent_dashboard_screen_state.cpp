@@ -1,7 +1,10 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
 #include "core/error_zone.h"
+#include "api/node_api_client.h"
+#include "api/node_backend_api.h"
 #include "features/family/player_mode_screen.h"
+#include "features/family/presentation/parent_lesson_launcher.h"
 #include "features/notifications/activity_inbox_controller.h"
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/push_inbox_binding.h"
@@ -23,6 +26,17 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+namespace {
+
+// A learner's assignments as the node API lists them, over a client of the app's tokens.
+QCoro::Task<QList<QJsonObject>> catchupAssignments(QString studentSlug)
+{
+    NodeBackendApi api(std::make_shared<NodeApiClient>());
+    co_return co_await api.getCatchupAssignments(std::move(studentSlug));
+}
+
+} // namespace
+
 ParentDashboardScreenState::ParentDashboardScreenState(QWidget *host, std::optional<qint64> parentId,
                                                        std::optional<QString> franchiseId, Options options)
     : QObject(host)
@@ -36,11 +50,55 @@ ParentDashboardScreenState::ParentDashboardScreenState(QWidget *host, std::optio
     , m_progressDebounce(new QTimer(this))
     , m_liveRevision(new IntNotifier())
     , m_inboxRepository(std::make_shared<ActivityInboxRepository>())
+    , m_lessonLauncher(nullptr)
 {
     m_liveRevision->setParent(this);
     m_progressDebounce->setSingleShot(true);
     m_progressDebounce->setInterval(m_options.progressDebounce);
     connect(m_progressDebounce, &QTimer::timeout, this, &ParentDashboardScreenState::progressSettled);
+
+    QPointer<ParentDashboardScreenState> self(this);
+    m_worlds.setContext(host);
+    DashboardWorlds::Hooks hooks;
+    hooks.lessonCard = [self](const QVariantMap &learner, QWidget *parent) -> QWidget * {
+        return self ? self->parentLessonCard(learner, parent) : nullptr;
+    };
+    hooks.studentInvoicesPage = [self](const QString &slug, const QString &name) -> QWidget * {
+        return self ? self->invoicesPage({ParentInvoiceStudent{slug, name}}, std::nullopt) : nullptr;
+    };
+    hooks.refreshInvoiceCounts = [self] {
+        if (self)
+            ErrorZone::launch(self->refreshVisibleInvoiceCounts(true), self.data());
+    };
+    hooks.openCentreInvoices = [self] {
+        if (self && self->mounted())
+            ErrorZone::launch(self->openCentreInvoicesSheet(), self.data());
+    };
+    hooks.showCentreOptions = [self] {
+        if (self)
+            self->openTenantDirectory();
+    };
+    m_worlds.setHooks(std::move(hooks));
+    m_worlds.setActiveLessonCount([self](const QString &slug) {
+        return self ? int(self->activeLessonsForStudent(slug).size()) : 0;
+    });
+
+    ParentLessonLauncher::Hooks launch;
+    launch.adultReady = [self] { return self && self->m_adultReady; };
+    launch.sessionWorkPaused = [] { return !SessionScopeChanges::steady(); };
+    launch.onLessonSubmission = [self] {
+        if (self)
+            self->onLessonSubmission();
+    };
+    launch.assignments = [](QString slug) { return catchupAssignments(std::move(slug)); };
+    launch.markViewed = [self](QString assignmentId) -> QCoro::Task<> { return markViewedThrough(self, std::move(assignmentId)); };
+    m_lessonLauncher = new ParentLessonLauncher(std::move(launch), this);
+}
+
+QCoro::Task<> ParentDashboardScreenState::markViewedThrough(QPointer<ParentDashboardScreenState> self, QString assignmentId)
+{
+    if (self && !self->m_disposed)
+        co_await self->m_facade->markHomeTaskViewed(std::move(assignmentId));
 }
 
 TimerFactory &ParentDashboardScreenState::timers() const

@@ -7,6 +7,7 @@
 #include "features/notifications/push_inbox_binding.h"
 #include "features/public/parent_dashboard/parent_tenant_context.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
+#include "screens/parent_dashboard/parent_dashboard_worlds.h"
 
 #include <QHash>
 #include <QList>
@@ -26,6 +27,7 @@ class FamilyStarsController;
 class IntNotifier;
 class ParentDashboardFacade;
 class ParentDashboardRefresh;
+class ParentLessonLauncher;
 class ParentTenantService;
 class QTimer;
 struct SessionData;
@@ -157,6 +159,16 @@ public:
     void openBugReport(const QString &section);
     QCoro::Task<> openCentreInvoicesSheet();
 
+    // The provider's worlds as the home and the child's pages show them, fed with the dashboard's data.
+    DashboardWorlds &worlds();
+    ParentLessonLauncher &lessonLauncher() const { return *m_lessonLauncher; }
+    // A child's overview, or with `initialAction` the card action screen on it; until it closes.
+    QCoro::Task<> openChild(QVariantMap child, bool linkedLearner, QString initialAction);
+    // The learner's home lesson card, drawn again on each live-lesson commit; empty without a lesson.
+    QWidget *parentLessonCard(const QVariantMap &learner, QWidget *parent);
+    // The family members screen ("devices" mode for the connections card), until it closes.
+    QCoro::Task<> openFamilyWorkspaceScreen(bool devices);
+
 Q_SIGNALS:
     // Any change the screen draws.
     void changed();
@@ -189,6 +201,7 @@ private:
     void makePushInbox();
     std::chrono::microseconds now() const;
     TimerFactory &timers() const;
+    QWidget *invoicesPage(QList<ParentInvoiceStudent> students, std::optional<QString> invoiceToShow);
     QCoro::Task<> openInvoicesFor(QList<ParentInvoiceStudent> students, std::optional<QString> invoiceToShow);
 
     // Views and pages that other parts of the family home bring: the child's world, the provider
@@ -199,10 +212,16 @@ private:
     void openTenantDirectory();
     void openFamilyWorkspace();
 
+    QCoro::Task<> launchStudentLesson(QVariantMap learner);
+    QCoro::Task<> openStudentArcadeStore(QVariantMap arguments);
+    QCoro::Task<> editStudent(QVariantMap learner);
+    QWidget *childWallet(const QVariantMap &child, bool linkedLearner, QWidget *parent);
+
     QList<FamilyViewFactory> actionCards();
     QList<FamilyViewFactory> accountCards();
     static QCoro::Task<> openThrough(QPointer<ParentDashboardScreenState> self, QVariantMap item);
     static QCoro::Task<> refreshThrough(QPointer<ParentDashboardScreenState> self);
+    static QCoro::Task<> markViewedThrough(QPointer<ParentDashboardScreenState> self, QString assignmentId);
     static QCoro::Task<> saveAvatarThrough(QPointer<ParentDashboardScreenState> self, QString assetPath);
     void showSnack(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(4));
 
@@ -221,6 +240,9 @@ private:
     std::shared_ptr<ActivityInboxRepository> m_inboxRepository;
     ActivityInboxController *m_homeInbox = nullptr;
     QPointer<PushInboxBinding> m_pushInbox;
+    DashboardWorlds m_worlds;
+    QList<QVariantMap> m_worldInboxItems;
+    ParentLessonLauncher *m_lessonLauncher;
 
     std::optional<ParentTenantContext> m_tenantContext;
     bool m_restoringTenant = false;

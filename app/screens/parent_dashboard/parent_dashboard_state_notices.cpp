@@ -3,6 +3,8 @@
 #include "core/error_zone.h"
 #include "utils/json_read.h"
 #include "features/family/zori/zori_icons.h"
+#include "features/family/presentation/learning_world_screen.h"
+#include "features/family/presentation/parent_lesson_launcher.h"
 #include "features/invoices/parent_invoices_screen.h"
 #include "features/notifications/activity_inbox_controller.h"
 #include "features/notifications/activity_inbox_repository.h"
@@ -112,6 +114,17 @@ QCoro::Task<> ParentDashboardScreenState::openAttention(QVariantMap item)
             }
         }(repository, id));
     }
+    // A document opens above the learner's world, which opens above the learner's overview, so back
+    // leads from the item to the world, the overview and the home.
+    if (destination == QLatin1String("report") || destination == QLatin1String("invoice")
+        || destination == QLatin1String("schedule")) {
+        Navigator *navigator = mounted() ? Navigator::of(m_host) : nullptr;
+        if (const std::optional<QVariantMap> learner = activityStudent(item); learner && navigator) {
+            ErrorZone::launch(openChild(*learner, true, QString()), this);
+            if (const std::optional<LearningWorld> world = childWorld(*learner))
+                ErrorZone::launch(navigator->push(new LearningWorldScreen(*world)), navigator);
+        }
+    }
     try {
         co_await openActivity(item);
     } catch (...) {
@@ -150,6 +163,9 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
         } else if (navigator && destination == QLatin1String("invoice")) {
             ActivityInboxRepository::notifyDocumentViewed(currentSyncScope());
             co_await openInvoicesFor({ParentInvoiceStudent{slug, name}}, refId);
+        } else if (navigator && destination == QLatin1String("lesson")) {
+            co_await m_lessonLauncher->openLessonUpdate(m_host, item, *learner,
+                                                        activeLessonsForStudent(dashboardStudentSlug(*learner)));
         }
     } catch (...) {
         if (self && mounted())
@@ -168,9 +184,13 @@ QCoro::Task<> ParentDashboardScreenState::openInvoicesFor(QList<ParentInvoiceStu
     Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
     if (!navigator)
         co_return;
-    auto *page = new ParentInvoicesScreen(std::move(students), initialInvoices(), std::move(invoiceToShow),
-                                          [](QString slug) { return ParentDocumentLists::invoices(ParentInvoiceRepository(), slug); });
-    co_await navigator->push(page);
+    co_await navigator->push(invoicesPage(std::move(students), std::move(invoiceToShow)));
+}
+
+QWidget *ParentDashboardScreenState::invoicesPage(QList<ParentInvoiceStudent> students, std::optional<QString> invoiceToShow)
+{
+    return new ParentInvoicesScreen(std::move(students), initialInvoices(), std::move(invoiceToShow),
+                                    [](QString slug) { return ParentDocumentLists::invoices(ParentInvoiceRepository(), slug); });
 }
 
 QCoro::Task<> ParentDashboardScreenState::openNotifications()

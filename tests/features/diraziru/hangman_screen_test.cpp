@@ -30,6 +30,8 @@
 #include "ui/reduced_motion.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -351,6 +353,37 @@ private Q_SLOTS:
         const ArcadeGameResult result = m_closedWith->value<ArcadeGameResult>();
         QVERIFY(result.won);
         QCOMPARE(result.extra.value("word").toString(), word);
+    }
+
+    // Inside a page of its own (as an arcade stage's frame holds it), finishing closes that page.
+    void finishingInsideAFrameClosesTheFrame()
+    {
+        m_closedWith.reset();
+        HangmanScreenInputs inputs;
+        inputs.preferences = m_preferences.get();
+        inputs.stopwatch = m_clock.stopwatch();
+        inputs.seed = 11;
+        auto *frame = new QWidget;
+        auto *page = new HangmanScreen(std::move(inputs), frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        ErrorZone::launch(pushAndKeep(frame, hsDashboard()));
+        QVERIFY(waitFor([page] {
+            settle();
+            const QString view = page->view();
+            return view != QLatin1String("starting") && view != QLatin1String("loading");
+        }));
+        QVERIFY(typeWord(page));
+        QPushButton *finish = nullptr;
+        for (QPushButton *button : page->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Finish playing") && button->isVisible())
+                finish = button;
+        }
+        QVERIFY(finish);
+        QTest::mouseClick(finish, Qt::LeftButton);
+        QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
+        QVERIFY(m_navigator->topPage() != frame);
+        QVERIFY(m_closedWith->canConvert<ArcadeGameResult>());
+        QVERIFY(m_closedWith->value<ArcadeGameResult>().won);
     }
 
     void leavingWithoutARoundReturnsNothing()

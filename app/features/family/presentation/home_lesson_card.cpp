@@ -1,6 +1,7 @@
 #include "features/family/presentation/home_lesson_card.h"
 
 #include "features/family/presentation/kit/family_v3_copy.h"
+#include "features/family/presentation/learning_world_portal.h"
 #include "features/family/zori/zori_icons.h"
 
 #include <QHBoxLayout>
@@ -26,9 +27,17 @@ HomeLessonCard::HomeLessonCard(std::optional<QVariantMap> presentation, std::fun
     const bool isNew = lesson.value(QStringLiteral("isNew")).toBool();
 
     auto *row = new QHBoxLayout(this);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(zoriIcon(QStringLiteral("book")).pixmap(36, 36));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    if (identity) {
+        // The centre that sent the lesson, lit while the lesson is new; grey once done or waiting to send.
+        const QColor accent = completed || pending ? QColor(0x9E, 0x9E, 0x9E) : QColor(0x22, 0xD3, 0xEE);
+        auto *mark = new LearningProviderMark(*identity, 46, accent, available && isNew, this);
+        mark->setObjectName(QStringLiteral("homeLessonProvider"));
+        row->addWidget(mark, 0, Qt::AlignTop);
+    } else {
+        auto *icon = new QLabel(this);
+        icon->setPixmap(zoriIcon(QStringLiteral("book")).pixmap(36, 36));
+        row->addWidget(icon, 0, Qt::AlignTop);
+    }
     auto *column = new QVBoxLayout;
     auto *title = new QLabel(identity ? identity->displayName() : text("Your reading lesson", "Jou leesles"), this);
     title->setTextFormat(Qt::PlainText);

@@ -1,0 +1,286 @@
+#include "parent_dashboard_fixture.h"
+#include "test_environment.h"
+
+#include "features/family/presentation/family_card_action_screen.h"
+#include "features/family/presentation/family_hub_screen.h"
+#include "features/family/presentation/home_lesson_card.h"
+#include "features/family/presentation/kit/family_views.h"
+#include "features/family/presentation/learning_world_portal.h"
+#include "features/family/presentation/learning_world_screen.h"
+#include "features/family/presentation/parent_child_overview.h"
+#include "features/family/presentation/parent_family_home.h"
+#include "features/family/presentation/parent_lesson_launcher.h"
+#include "features/family/presentation/player_start_sheet.h"
+#include "features/family/zori/zori_shell.h"
+#include "features/invoices/parent_invoices_screen.h"
+#include "features/schedule/parent_reports_screen.h"
+#include "screens/parent_dashboard/parent_tenant_directory_screen.h"
+#include "ui/overlay_sheet.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+// The dashboard's home reaches the pages other parts bring through its own controls: a child's card,
+// the provider's world and the family's connections.
+class ParentDashboardWiringTest : public QObject
+{
+    Q_OBJECT
+
+    ParentDashboardFixture f;
+
+    static QJsonArray oneLearner() { return QJsonArray{QJsonObject{{"slug", "ana"}, {"name", "Ana"}}}; }
+
+    // The provider the gateway names for this account: connected, centre "c1".
+    void answerConnectedProvider()
+    {
+        f.service.backend().route("GET", QStringLiteral("/v1/app/bootstrap"),
+                                  FakeReply::json(QJsonObject{{"tenantId", "north-side"},
+                                                              {"tenantName", "North Side"},
+                                                              {"centreId", "c1"},
+                                                              {"centres", QJsonArray{QJsonObject{{"centreId", "c1"}, {"name", "Hill Centre"}}}}}));
+    }
+
+    ParentFamilyHome *readyHome()
+    {
+        AcceptedParentDashboardScreen *screen = f.open();
+        if (!screen || !f.settled() || !detail::spinUntil([screen] { return screen->home() != nullptr; }, 10000))
+            return nullptr;
+        return screen->home();
+    }
+
+    // Shows the home's tab `index` (0 home, 2 the team) and clicks the shown button named `name` on it.
+    static bool click(ParentFamilyHome *home, int index, const QString &name)
+    {
+        home->chooseTab(home->tabs().at(index));
+        QPointer<QAbstractButton> button;
+        const bool shown = detail::spinUntil(
+            [&] {
+                // A page the home replaced goes first, so only the shown page's button is found.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                button = home->findChild<QAbstractButton *>(name);
+                return button && button->isVisible();
+            },
+            10000);
+        if (!shown)
+            return false;
+        QTest::mousePress(button, Qt::LeftButton);
+        if (!button)
+            return false;
+        QTest::mouseRelease(button, Qt::LeftButton);
+        return true;
+    }
+
+private Q_SLOTS:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void aChildsControlsOpenItsOverviewOrCardActions_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("child card") << 0 << QStringLiteral("family-child-student:ana") << QString();
+        QTest::newRow("explore progress") << 2 << QStringLiteral("team-insights-student:ana") << QStringLiteral("learning-plan");
+        QTest::newRow("school") << 2 << QStringLiteral("team-school-student:ana") << QStringLiteral("school");
+    }
+
+    void aChildsControlsOpenItsOverviewOrCardActions()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, control);
+        QFETCH(QString, destination);
+        f.answerLearners(oneLearner());
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        const int reads = f.learnerRequests();
+        QVERIFY(click(home, tab, control));
+        if (destination.isEmpty()) {
+            QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+            auto *overview = qobject_cast<ParentChildOverview *>(f.navigator->topPage());
+            QVERIFY(overview->findChild<KidWallet *>());
+            // The learner's own world, the one the home's card carries, sits among the overview's
+            // Vuvivovo Dereds.
+            const std::optional<LearningWorld> world = home->inputs().children.first().world;
+            QVERIFY(world && world->key.endsWith(QLatin1String(":ana")));
+            QVERIFY(overview->findChild<QAbstractButton *>(QStringLiteral("world-") + world->key));
+            QVERIFY(f.navigator->pop());
+            // Back on the home the dashboard loads again.
+            QTRY_COMPARE_WITH_TIMEOUT(f.learnerRequests(), reads + 1, 10000);
+            return;
+        }
+        QTRY_VERIFY(qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage()));
+        auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
+        QCOMPARE(screen->flow()->inputs().name, QStringLiteral("Ana"));
+        QCOMPARE(screen->flow()->inputs().destination, destination);
+        const std::optional<QJsonObject> source = awaitTask(screen->flow()->inputs().loadSource());
+        QCOMPARE(source, std::optional<QJsonObject>(QJsonObject{{"kind", "student"}, {"studentSlug", "ana"}}));
+        QVERIFY(f.navigator->pop());
+        QVERIFY(!detail::spinUntil([&] { return f.learnerRequests() > reads; }, 300));
+    }
+
+    void theOverviewsLessonCardStartsTheLearnersLesson()
+    {
+        f.answerLearners(oneLearner());
+        f.service.backend().route("GET", ParentDashboardFixture::kAssignments,
+                                  FakeReply::json(QJsonArray{QJsonObject{{"id", "a1"},
+                                                                         {"studentSlug", "ana"},
+                                                                         {"status", "assigned"},
+                                                                         {"assigned_at", "2026-03-01T08:00:00Z"}}}));
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state().activeLessonsForStudent(QStringLiteral("ana")).isEmpty(), 10000);
+        QVERIFY(click(home, 0, QStringLiteral("family-child-student:ana")));
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        auto *overview = qobject_cast<ParentChildOverview *>(f.navigator->topPage());
+        auto *card = overview->findChild<HomeLessonCard *>(QStringLiteral("parent-lesson-card"));
+        QVERIFY(card);
+        // The parent's card carries no provider mark.
+        QVERIFY(!card->findChild<QWidget *>(QStringLiteral("homeLessonProvider")));
+        QVERIFY(card->startButton() && card->startButton()->isEnabled());
+        QTest::mouseClick(card->startButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage()));
+        auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
+        QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
+        QVERIFY(f.state().lessonLauncher().openingChildAction());
+    }
+
+    void aLessonCardWithItsProviderShowsTheProvidersMark_data()
+    {
+        QTest::addColumn<QVariantMap>("lesson");
+        QTest::addColumn<bool>("lit");
+        QTest::addColumn<QColor>("accent");
+        const QColor cyan(0x22, 0xD3, 0xEE);
+        const QColor grey(0x9E, 0x9E, 0x9E);
+        QTest::newRow("new") << QVariantMap{{"available", true}, {"isNew", true}} << true << cyan;
+        QTest::newRow("to continue") << QVariantMap{{"available", true}} << false << cyan;
+        QTest::newRow("new but done") << QVariantMap{{"available", true}, {"isNew", true}, {"completed", true}} << false << grey;
+        QTest::newRow("waiting to send") << QVariantMap{{"available", true}, {"submissionPending", true}} << false << grey;
+    }
+
+    void aLessonCardWithItsProviderShowsTheProvidersMark()
+    {
+        QFETCH(QVariantMap, lesson);
+        QFETCH(bool, lit);
+        QFETCH(QColor, accent);
+        LearningProviderIdentity identity;
+        identity.tenantId = QStringLiteral("north-side");
+        identity.providerName = QStringLiteral("North Side");
+        identity.centreName = QStringLiteral("Hill Centre");
+        HomeLessonCard card(lesson, [] {}, false, false, identity);
+        auto *mark = card.findChild<LearningProviderMark *>(QStringLiteral("homeLessonProvider"));
+        QVERIFY(mark);
+        QCOMPARE(mark->size(), QSize(46, 46));
+        QCOMPARE(mark->isLit(), lit);
+        if (!lit)
+            QCOMPARE(mark->ringColour().rgb(), accent.rgb());
+        QCOMPARE(mark->accessibleName(), QStringLiteral("North Side, Hill Centre"));
+        HomeLessonCard plain(lesson, [] {}, false, false);
+        QVERIFY(!plain.findChild<LearningProviderMark *>());
+    }
+
+    void theProviderWorldOpensItsPageAndTheProviderInvoices()
+    {
+        answerConnectedProvider();
+        f.answerLearners(oneLearner());
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->inputs().learningWorlds.size() == 1, 10000);
+        const LearningWorld world = home->inputs().learningWorlds.first();
+        QCOMPARE(world.key, QStringLiteral("north-side:c1"));
+        QVERIFY(click(home, 0, QStringLiteral("world-north-side:c1")));
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        QWidget *page = f.navigator->topPage();
+        QVERIFY(page->findChild<QAbstractButton *>(QStringLiteral("world-action-child:ana")));
+        auto *invoices = page->findChild<QAbstractButton *>(QStringLiteral("world-action-invoices"));
+        QVERIFY(invoices);
+        QTest::mouseClick(invoices, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
+    }
+
+    void aReportNoticeOpensAboveTheLearnersWorldAndOverview()
+    {
+        f.answerLearners(oneLearner());
+        f.service.backend().route("POST", QStringLiteral("/v1/app/notifications/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+        f.service.backend().route(
+            "GET", QStringLiteral("/v1/app/notifications"),
+            FakeReply::json(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "n1"}, {"destination", "report"},
+                                                                         {"studentSlug", "ana"}, {"refId", "r-7"},
+                                                                         {"title", "Report"}, {"isNew", true},
+                                                                         {"createdAt", "2026-03-01T10:00:00Z"}}}}}));
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->inputs().attention.size() == 1, 10000);
+        QVERIFY(click(home, 0, QStringLiteral("for-you-inbox:n1")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentReportsScreen *>(f.navigator->topPage()), 10000);
+        // Back leads from the report to the learner's world, then the learner's overview, then home.
+        QCOMPARE(f.navigator->depth(), 5);
+        QVERIFY(f.navigator->pop());
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), f.page.data());
+    }
+
+    void aLessonUpdateStartsTheLearnersLesson()
+    {
+        f.answerLearners(oneLearner());
+        f.service.backend().route("GET", ParentDashboardFixture::kAssignments,
+                                  FakeReply::json(QJsonArray{QJsonObject{{"id", "a1"}, {"studentSlug", "ana"}, {"status", "assigned"}}}));
+        QVERIFY(readyHome());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state().activeLessonsForStudent(QStringLiteral("ana")).isEmpty(), 10000);
+        ErrorZone::launch(f.state().openActivity(
+            QVariantMap{{"destination", "lesson"}, {"studentSlug", "ana"}, {"assignmentId", "a1"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage()), 10000);
+        auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
+        QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
+    }
+
+    void connectingAProviderOpensTheDirectoryAndLeavingRestoresTheContext_data()
+    {
+        QTest::addColumn<bool>("fromSheet");
+        QTest::newRow("account card") << false;
+        QTest::newRow("add a child sheet") << true;
+    }
+
+    void connectingAProviderOpensTheDirectoryAndLeavingRestoresTheContext()
+    {
+        QFETCH(bool, fromSheet);
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        const auto bootstrapReads = [this] { return f.service.backend().requestCount("GET", QStringLiteral("/v1/app/bootstrap")); };
+        QTRY_VERIFY_WITH_TIMEOUT(bootstrapReads() > 0, 10000);
+        QVERIFY(detail::spinUntil([&] { return !f.state().refresh().loading(); }, 10000));
+        const int reads = bootstrapReads();
+        if (fromSheet) {
+            home->inputs().addChild();
+            const QList<OverlaySheet *> sheets = OverlaySheet::openOver(f.screen());
+            QCOMPARE(sheets.size(), 1);
+            auto *sheet = sheets.first()->findChild<PlayerStartSheet *>();
+            QVERIFY(sheet);
+            QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
+            QTRY_VERIFY(OverlaySheet::openOver(f.screen()).isEmpty());
+        } else {
+            QVERIFY(click(home, 3, QStringLiteral("parent-card-worlds")));
+        }
+        QTRY_VERIFY(qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE_WITH_TIMEOUT(bootstrapReads(), reads + 1, 10000);
+    }
+
+    void playerConnectionsOpenTheFamilyScreenInDevicesMode()
+    {
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QVERIFY(click(home, 2, QStringLiteral("parent-card-devices")));
+        QTRY_VERIFY(qobject_cast<FamilyHubScreen *>(f.navigator->topPage()));
+        auto *hub = qobject_cast<FamilyHubScreen *>(f.navigator->topPage());
+        QVERIFY(hub->controller()->devices());
+        QCOMPARE(f.navigator->topSettings().name, QStringLiteral("/family/home"));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(ParentDashboardWiringTest)
+#include "parent_dashboard_wiring_test.moc"
