@@ -42,21 +42,13 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
     }
 
-    // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
-    // next start opens the sign-in screen. (Last: the family's later legs need the session.)
-    void signOutEndsTheSession()
-    {
-        run("familySignsOut");
-        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
-        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
-        run("familyStartsSignedOut");
-        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
-    }
-
-    // The child's own computer (a HOME and keychain of its own) pairs with the code the family
-    // service issued for the child and opens the child's home; the code is sent once.
+    // The parent makes a login code on the child's devices page; the child's own computer (a HOME
+    // and keychain of its own) pairs with that code and opens the child's home; the code is sent once.
     void childDevicePairsWithTheCode()
     {
+        run("parentCreatesALoginCode");
+        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/p-thandi/pairing"), "POST"), 1);
+
         m_backends.family.pairToken = FakeFamilyService::childToken(QStringLiteral("p-thandi"));
         QJsonObject home = FakeFamilyService::player(QStringLiteral("p-thandi"), FamilyRoad::kPlayer);
         home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
@@ -69,6 +61,17 @@ private Q_SLOTS:
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs.first().json().toObject().value(QStringLiteral("secret")).toString(), m_backends.family.pairSecret);
         QVERIFY(m_backends.family.requestCount(QStringLiteral("/player/home"), "GET") >= 1);
+    }
+
+    // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
+    // next start opens the sign-in screen. (Last: the family's later legs need the session.)
+    void signOutEndsTheSession()
+    {
+        run("familySignsOut");
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
+        run("familyStartsSignedOut");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
     }
 };
 

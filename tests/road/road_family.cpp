@@ -17,6 +17,9 @@ void seedFamily(FamilyBackends &backends)
     backends.family.reset();
     backends.family.setCapabilities(QJsonObject{{QStringLiteral("familyHub"), true},
                                                 {QStringLiteral("playerPairing"), true}});
+    // The family and its player Thandi on the family service.
+    backends.family.setFamilies({QJsonObject{{"id", "f1"}, {"name", "Dube family"}}});
+    backends.family.setPlayers(QStringLiteral("f1"), {FakeFamilyService::player(QStringLiteral("p-thandi"), kPlayer)});
     backends.firebase.addAccount(kParentEmail, kParentPassword);
     // The players this account makes are its own on the rewards service.
     backends.rewards.personalOwnerUid = QStringLiteral("u1");
