@@ -49,10 +49,6 @@ private Q_SLOTS:
         run("parentCreatesALoginCode");
         QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/p-thandi/pairing"), "POST"), 1);
 
-        m_backends.family.pairToken = FakeFamilyService::childToken(QStringLiteral("p-thandi"));
-        QJsonObject home = FakeFamilyService::player(QStringLiteral("p-thandi"), FamilyRoad::kPlayer);
-        home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
-        m_backends.family.home = home;
         QTemporaryDir childComputer;
         QVERIFY(childComputer.isValid());
         Road::runProgramPhase(m_backends.backend.baseUrl(), "childDevicePairs", childComputer.path(),

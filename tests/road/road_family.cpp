@@ -18,8 +18,14 @@ void seedFamily(FamilyBackends &backends)
     backends.family.setCapabilities(QJsonObject{{QStringLiteral("familyHub"), true},
                                                 {QStringLiteral("playerPairing"), true}});
     // The family and its player Thandi on the family service.
-    backends.family.setFamilies({QJsonObject{{"id", "f1"}, {"name", "Dube family"}}});
+    backends.family.setFamilies(
+        {QJsonObject{{"id", "f1"}, {"name", "Dube family"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
     backends.family.setPlayers(QStringLiteral("f1"), {FakeFamilyService::player(QStringLiteral("p-thandi"), kPlayer)});
+    // What the child's home answers for Thandi, and the credential a pairing issues.
+    QJsonObject home = FakeFamilyService::player(QStringLiteral("p-thandi"), kPlayer);
+    home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+    backends.family.home = home;
+    backends.family.pairToken = FakeFamilyService::childToken(QStringLiteral("p-thandi"));
     backends.firebase.addAccount(kParentEmail, kParentPassword);
     // The players this account makes are its own on the rewards service.
     backends.rewards.personalOwnerUid = QStringLiteral("u1");
