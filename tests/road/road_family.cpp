@@ -55,21 +55,9 @@ void seedFamily(FamilyBackends &backends)
 
 void signInTheFamily()
 {
-    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
-    QComboBox *account = nullptr;
-    for (QWidget *widget : shownWidgets()) {
-        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(kFamilyAccount) >= 0)
-            account = combo;
-    }
-    QVERIFY2(account, qPrintable(screenText()));
-    chooseByKeys(account, kFamilyAccount);
-    QTest::keyClicks(email, kParentEmail);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("Password"), password);
-    QTest::keyClicks(password, kParentPassword);
-    // "Log in" names the form's tab too; the form's own button comes last.
-    QAbstractButton *logIn = allShown<QAbstractButton>(QStringLiteral("Log in")).value(1);
-    QVERIFY2(logIn, qPrintable(screenText()));
-    QTest::mouseClick(logIn, Qt::LeftButton);
+    fillTheSignInForm(kFamilyAccount, kParentEmail, kParentPassword);
+    if (QTest::currentTestFailed())
+        return;
     ROAD_TEXT_SHOWN(kLinkedLearner);
 }
 
