@@ -10,6 +10,16 @@
 #include "arcade/players/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/player_reconnect_screen.h"
+#include "features/family/calendar/shared_calendar_store.h"
+#include "features/family/kid_mode_actions.h"
+#include "features/family/player_devices_screen.h"
+#include "features/family/player_mode_screen.h"
+#include "features/family/player_mode_screen_state.h"
+#include "features/family/presentation/family_card_action_screen.h"
+#include "features/family/presentation/family_hub_screen.h"
+#include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori/hub/zori_mission_copy.h"
+#include "features/family/zori/hub/zori_presentation_cache.h"
 #include "features/family/presentation/kit/family_picture.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/parent_feedback.h"
@@ -29,6 +39,11 @@
 #include "screens/registration/registration_return_actions.h"
 #include "sync/node_sync_hooks.h"
 #include "ui/app_nav.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 QCoro::Task<> queueArcadeProgress(SqliteTransaction txn, QString studentSlug, QString gameId, QVariantMap before,
@@ -80,6 +95,201 @@ void bindFamilyKit()
     FamilyViewHooks::instance().emptyPortrait = [](const QString &name, int size, const QColor &ring, QWidget *parent) -> QWidget * {
         return new PlayerPortrait(RevezWallet(), std::nullopt, name, size, ring, parent);
     };
+}
+
+// The family hub for a parent: one family's child, the family's own link capability.
+ZoriHubInputs parentHubInputs(const FamilySummary &family, const QString &playerId, const QString &name)
+{
+    ZoriHubInputs inputs;
+    inputs.familyId = family.id;
+    inputs.playerId = playerId;
+    inputs.playerName = name;
+    inputs.initialTab = QStringLiteral("Home");
+    inputs.canLinkPlayers = family.linkPlayers;
+    inputs.offerKidMode = family.linkPlayers;
+    return inputs;
+}
+
+// A family card action's page: the devices page ("login" opens it on a new code), else the family
+// hub opened on the action (rewards on the hub's rewards page, the team shop over that page, a
+// challenge as a new mission for its game).
+QWidget *familyCardPage(const FamilyCardPageRequest &request)
+{
+    if (request.action == QLatin1String("login") || request.action == QLatin1String("devices"))
+        return new PlayerDevicesScreen(request.family.id, request.playerId, request.name, request.client,
+                                       request.action == QLatin1String("login"));
+    ZoriHubInputs inputs = parentHubInputs(request.family, request.playerId, request.name);
+    inputs.repository = request.client;
+    inputs.centreLearning = request.source.value(QStringLiteral("kind")) == QLatin1String("student");
+    if (request.action == QLatin1String("team-shop") || request.action == QLatin1String("rewards"))
+        inputs.initialAction = QStringLiteral("catalogue-rewards");
+    else
+        inputs.initialAction = request.action;
+    if (request.action == QLatin1String("challenge"))
+        inputs.suggestedGame = request.missionGame;
+    auto *hub = new ZoriHub(std::move(inputs));
+    // The shop itself opens over the hub once the hub stands on its navigator.
+    if (request.action == QLatin1String("team-shop"))
+        QTimer::singleShot(0, hub, [hub] { ErrorZone::launch(hub->state()->_teamShop(), hub); });
+    return hub;
+}
+
+// "Family missions" on the family members page: the hub on the child shown last for the family,
+// else the first member.
+QWidget *familyMissionsHub(const FamilySummary &family, const QList<FamilyPlayer> &players)
+{
+    if (players.isEmpty())
+        return nullptr;
+    const FamilyPlayer *chosen = &players.first();
+    if (const std::optional<QString> last = ZoriFamilySelection::last(family.id))
+        for (const FamilyPlayer &player : players)
+            if (player.playerId() == *last)
+                chosen = &player;
+    ZoriHubInputs inputs = parentHubInputs(family, chosen->playerId(), chosen->displayName());
+    inputs.children = std::make_shared<const QList<FamilyPlayer>>(players);
+    return new ZoriHub(std::move(inputs));
+}
+
+// Runs `run` on the child's home screen while it stands (`run` is kept in the coroutine's frame).
+template<typename Run>
+QCoro::Task<> onKidScreen(QPointer<PlayerModeScreen> page, Run run)
+{
+    if (page)
+        co_await run(*page);
+}
+
+// The child's home as the family hub in kid mode: the home's figures and every launch of the
+// child's home screen.
+ZoriHubInputs kidHubInputs(PlayerModeScreen &screen)
+{
+    const PlayerModeScreenState &state = screen.state();
+    const QJsonObject home = state.home().value_or(QJsonObject());
+    const QPointer<PlayerModeScreen> page(&screen);
+    ZoriHubInputs inputs;
+    inputs.kidMode = true;
+    inputs.initialTab = QStringLiteral("Home");
+    inputs.playerId = home.value(QStringLiteral("playerId")).toString();
+    if (const QString arcade = home.value(QStringLiteral("arcadeId")).toString(); !arcade.isEmpty())
+        inputs.arcadeId = arcade;
+    inputs.centreLearning = PlayerModeScreen::learningFromCentre(home);
+    try {
+        const FamilyPlayer child = FamilyPlayer::fromJson(home);
+        inputs.playerName = child.displayName();
+        inputs.schoolGrade = child.schoolGrade();
+        inputs.xp = child.xp();
+        inputs.revezUnits = child.balanceUnits();
+    } catch (...) {
+    }
+    if (const QJsonValue lesson = home.value(QStringLiteral("homeLesson")); lesson.isObject())
+        inputs.homeLesson = lesson.toObject().toVariantMap();
+    inputs.homeLessonCached = state.offline();
+    inputs.homeLessonPreparing = state.busy();
+    if (inputs.centreLearning)
+        inputs.learningWorld = screen.centreWorld(home);
+    if (const QJsonValue learning = home.value(QStringLiteral("learning")); learning.isObject())
+        inputs.learning = learning.toObject().toVariantMap();
+
+    // Each launch runs on the screen while it stands; a launch of a gone screen ends at once.
+    const auto task = [page](auto run) -> ZoriHubTask { return [page, run] { return onKidScreen(page, run); }; };
+    const auto plain = [page](auto run) -> std::function<void()> {
+        return [page, run] {
+            if (page)
+                run(*page);
+        };
+    };
+    const auto arcade = [task](QString tab) {
+        return task([tab](PlayerModeScreen &s) { return s.openArcade(tab); });
+    };
+    inputs.onOpenLearning = arcade(QStringLiteral("games"));
+    inputs.onOpenStore = arcade(QStringLiteral("store"));
+    inputs.onPacks = plain([](PlayerModeScreen &s) { ErrorZone::launch(s.openArcade(QStringLiteral("packs")), &s); });
+    inputs.onChecks = plain([](PlayerModeScreen &s) { ErrorZone::launch(s.openArcade(QStringLiteral("checks")), &s); });
+    inputs.onLeaderboard =
+        plain([](PlayerModeScreen &s) { ErrorZone::launch(s.openArcade(QStringLiteral("leaderboard")), &s); });
+    const auto practice = [page](bool assigned) {
+        return [page, assigned](QString game, int level, QString language) {
+            return onKidScreen(page, [game, level, language, assigned](PlayerModeScreen &s) -> QCoro::Task<> {
+                if (!s.state().home())
+                    return []() -> QCoro::Task<> { co_return; }();
+                return s.playAtLevel(*s.state().home(), game, level, language, assigned);
+            });
+        };
+    };
+    inputs.onSavedPractice = practice(false);
+    inputs.onAssignedPractice = practice(true);
+    inputs.onOpenArcadeItem = [page](QString kind, QString id) {
+        return onKidScreen(page, [kind, id](PlayerModeScreen &s) {
+            if (kind == QLatin1String("pack"))
+                return s.openArcade(QStringLiteral("packs"), id);
+            if (kind == QLatin1String("check"))
+                return s.openArcade(QStringLiteral("checks"), std::nullopt, id);
+            return s.openArcade(kind);
+        });
+    };
+    inputs.onMyStuff = plain([](PlayerModeScreen &s) { s.openStuff(); });
+    if (PlayerModeScreen::capability(home, QStringLiteral("homeLessons")))
+        inputs.onOpenLesson = task([](PlayerModeScreen &s) { return s.openLesson(); });
+    if (PlayerModeScreen::capability(home, QStringLiteral("familyMessages")))
+        inputs.onFamilyMessages = plain([](PlayerModeScreen &s) { s.openFamily(); });
+    if (!state.exitingKidMode()) {
+        inputs.onSignOut = plain([](PlayerModeScreen &s) { s.signOutOfDevice(); });
+        if (state.kidModeLocked())
+            inputs.onParentMode = plain([](PlayerModeScreen &s) { ErrorZone::launch(s.exitKidMode(), &s); });
+    }
+    return inputs;
+}
+
+QWidget *kidHubView(PlayerModeScreen &screen, QWidget *current)
+{
+    ZoriHubInputs inputs = kidHubInputs(screen);
+    if (auto *hub = qobject_cast<ZoriHub *>(current); hub && hub->state()->inputs().playerId == inputs.playerId) {
+        hub->setInputs(std::move(inputs));
+        return hub;
+    }
+    return new ZoriHub(std::move(inputs));
+}
+
+// The family card actions, the family hub and the child's home reach each other and Kid Mode here.
+void bindFamilyHub()
+{
+    FamilyCardActionHooks &card = FamilyCardActionHooks::instance();
+    card.startSharedPhone = [](QWidget *context, QString familyId, QString playerId,
+                               std::optional<ChildLearningIntent> intent, QString name) {
+        return KidModeActions::enter(context, std::move(familyId), std::move(playerId), std::move(intent), std::move(name));
+    };
+    card.replacementPage = &familyCardPage;
+    FamilyHubScreen::missionsHub() = &familyMissionsHub;
+    PlayerModeScreen::hubView() = &kidHubView;
+
+    ZoriHubState::sharedPhoneStarter() = [](QWidget *context, QString familyId, QString playerId,
+                                            ChildLearningIntent intent, QString childName) {
+        return KidModeActions::enter(context, std::move(familyId), std::move(playerId), std::move(intent),
+                                     std::move(childName));
+    };
+    ZoriHubState::calendarInvalidation() = [] { SharedCalendarStore::invalidateRecent(); };
+    ZoriHubState::pageMaker() = [](const QString &route, const QVariantMap &arguments) -> QWidget * {
+        const auto text = [&arguments](const char *key) { return arguments.value(QLatin1String(key)).toString(); };
+        if (route == QLatin1String("/family/devices"))
+            return new PlayerDevicesScreen(text("familyId"), text("playerId"), text("childName"), std::nullopt,
+                                           arguments.value(QStringLiteral("issue")).toBool());
+        if (route == QLatin1String("/family/members")) {
+            std::optional<FamilySummary> family;
+            if (!text("familyId").isEmpty())
+                family = FamilySummary{text("familyId"), QString(), false};
+            return new FamilyHubScreen(false, family);
+        }
+        return nullptr;
+    };
+    ZoriMissionWording &wording = ZoriHubState::missionWording();
+    wording.type = [](const QVariantMap &mission, bool af) { return ZoriMissionCopy(af, mission).type(); };
+    wording.reward = [](const QVariantMap &mission, bool af) { return ZoriMissionCopy(af, mission).reward(); };
+    wording.checker = [](const QVariantMap &mission, bool af) { return ZoriMissionCopy(af, mission).checker(); };
+    wording.start = [](const QVariantMap &mission, bool af) { return ZoriMissionCopy(af, mission).start(); };
+    wording.instructions = [](const QVariantMap &mission, bool kid, bool af) {
+        return ZoriMissionCopy(af, mission).instructions(kid);
+    };
+    wording.homeTask = [](const QVariantMap &mission) { return ZoriMissionCopy(false, mission).homeTask(); };
+    wording.targeted = [](const QVariantMap &mission) { return ZoriMissionCopy(false, mission).targeted(); };
 }
 
 void bindDatabase()
@@ -144,4 +354,5 @@ void installAppBindings()
     RegistrationReturnActions::registerAsApplicationFormBar();
     installArcadeGameScreens();
     bindFamilyKit();
+    bindFamilyHub();
 }

@@ -127,6 +127,15 @@ std::optional<FakeReply> FakeZori::route(const FakeRequest &request, const QStri
         return FakeReply::json(presentation(playerId));
     if (rest == QStringList{QStringLiteral("commands")} && request.method == "POST")
         return command(playerId, request.json().toObject());
+    if (rest == QStringList{QStringLiteral("catalogue")} && request.method == "GET") {
+        const Child child = m_children.value(playerId);
+        if (child.catalogueAnswer)
+            return FakeReply::json(*child.catalogueAnswer);
+        QJsonArray items;
+        for (const QJsonObject &item : child.catalogue)
+            items.append(item);
+        return FakeReply::json(QJsonObject{{QStringLiteral("items"), items}});
+    }
     if (rest.size() == 1 && request.method == "GET") {
         if (std::optional<FakeReply> page = morePage(m_children.value(playerId), rest.first(), request.queryValue(QStringLiteral("after"))))
             return page;

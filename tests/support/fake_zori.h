@@ -43,6 +43,9 @@ public:
         qint64 starterAllowance = 0;
         // Rows per page of "missions", "rewards" and "redemptions"; 0 puts every row on the first page.
         int pageSize = 0;
+        // The reward ideas of GET ".../zori/catalogue" ({"items": catalogue}), or this answer instead.
+        QList<QJsonObject> catalogue;
+        std::optional<QJsonObject> catalogueAnswer;
     };
 
     // What the command route does after applying a command (or answering a replay of one).

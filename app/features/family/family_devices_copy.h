@@ -74,6 +74,8 @@ inline const QHash<QString, QString> &familyDevicesAfrikaansTexts()
         {QStringLiteral("Linked learner"), QStringLiteral("Gekoppelde leerder")},
         {QStringLiteral("Home Player"), QStringLiteral("Tuisspeler")},
         {QStringLiteral("Bring their adventures together"), QStringLiteral("Bring hul avonture bymekaar")},
+        {QStringLiteral("Family missions"), QStringLiteral("Gesinsmissies")},
+        {QStringLiteral("Set missions and earn Reduz together"), QStringLiteral("Stel missies en verdien saam Reduz")},
         {QStringLiteral("Link an existing learner or Player to begin."),
          QStringLiteral("Koppel ’n bestaande leerder of Speler om te begin.")},
         {QStringLiteral("More members"), QStringLiteral("Meer lede")},

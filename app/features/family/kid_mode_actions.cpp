@@ -411,6 +411,16 @@ void KidModeActions::start(QWidget *context, const QString &familyId, const QStr
     ErrorZone::launch(startSharedPhone(context, familyId, playerId, intent, name), context);
 }
 
+QCoro::Task<> KidModeActions::enter(QWidget *context, QString familyId, QString playerId,
+                                    std::optional<ChildLearningIntent> intent, QString name)
+{
+    if (startOverride()) {
+        startOverride()(context, familyId, playerId, intent, name);
+        co_return;
+    }
+    co_await startSharedPhone(context, std::move(familyId), std::move(playerId), std::move(intent), std::move(name));
+}
+
 QCoro::Task<> KidModeActions::exit(QWidget *context)
 {
     if (exitOverride())

@@ -40,6 +40,9 @@ public:
 
     static void start(QWidget *context, const QString &familyId, const QString &playerId,
                       const std::optional<ChildLearningIntent> &intent, const QString &name);
+    // The same start for a caller that waits until it has ended (a replaced start ends at once).
+    static QCoro::Task<> enter(QWidget *context, QString familyId, QString playerId,
+                               std::optional<ChildLearningIntent> intent, QString name);
     static QCoro::Task<> exit(QWidget *context);
 
     // Empty functions go back to the real actions.

@@ -188,6 +188,17 @@ bool PlayerModeScreen::showsSimpleView() const
     return m_simple && m_views->currentWidget() == m_simple;
 }
 
+bool PlayerModeScreen::showsHub() const
+{
+    return m_hub && m_views->currentWidget() == m_hub;
+}
+
+PlayerModeScreen::HubView &PlayerModeScreen::hubView()
+{
+    static HubView view;
+    return view;
+}
+
 void PlayerModeScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -211,7 +222,7 @@ void PlayerModeScreen::render()
 {
     updateFallback();
     const PlayerModeScreenState &state = *m_state;
-    // The family hub variant ("zori") comes with the hub; until then such a home shows the simple view.
+    // A "zori" home shows the family hub variant (when the app provides it), any other the simple view.
     if (!state.ended() && state.home())
         scheduleRebuild();
     else
@@ -226,7 +237,7 @@ void PlayerModeScreen::scheduleRebuild()
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
-        if (!m_state->ended() && m_state->home())
+        if (!m_state->ended() && m_state->home() && !rebuildHub())
             rebuildSimpleView();
     });
 }
@@ -242,6 +253,32 @@ QByteArray PlayerModeScreen::simpleViewKey() const
                     {QStringLiteral("locked"), state.kidModeLocked()},
                     {QStringLiteral("bar"), returnControlShown()}};
     return QJsonDocument(key).toJson(QJsonDocument::Compact);
+}
+
+bool PlayerModeScreen::rebuildHub()
+{
+    if (!hubView() || !capability(*m_state->home(), QStringLiteral("zori")))
+        return false;
+    // Like the simple view, the hub takes new inputs only when something it shows changed.
+    const QByteArray key = simpleViewKey();
+    if (m_hub && key == m_hubKey) {
+        m_views->setCurrentWidget(m_hub);
+        return true;
+    }
+    QWidget *view = hubView()(*this, m_hub);
+    if (!view)
+        return false;
+    m_hubKey = key;
+    if (view != m_hub) {
+        m_views->addWidget(view);
+        if (m_hub) {
+            m_views->removeWidget(m_hub);
+            m_hub->deleteLater();
+        }
+        m_hub = view;
+    }
+    m_views->setCurrentWidget(view);
+    return true;
 }
 
 void PlayerModeScreen::rebuildSimpleView()

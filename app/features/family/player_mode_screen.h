@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class PlayerModeScreenState;
@@ -52,6 +53,21 @@ public:
     QCoro::Task<> playAtLevel(QJsonObject home, QString gameId, int difficulty, QString language, bool assigned = false);
     QCoro::Task<> openIntent(ChildLearningIntent intent);
     QCoro::Task<> exitKidMode();
+    // The child's pages the family hub variant opens too.
+    void openProgressPage(const QJsonObject &home);
+    void openStuff();
+    void openFamily();
+    void signOutOfDevice();
+    // The centre's learning world of a centre learner's home.
+    LearningWorld centreWorld(const QJsonObject &home) const;
+
+    // The family hub variant of a "zori" home, made by the app's bindings: given this screen and the
+    // hub it shows now (none at first), answers the hub to show (that one with new inputs, or a new
+    // one); none keeps the simple view.
+    using HubView = std::function<QWidget *(PlayerModeScreen &screen, QWidget *current)>;
+    static HubView &hubView();
+    // The family hub variant is on show.
+    bool showsHub() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,28 +76,25 @@ private:
     void render();
     void scheduleRebuild();
     void rebuildSimpleView();
+    bool rebuildHub();
     QByteArray simpleViewKey() const;
     QWidget *buildSimpleView();
     void updateFallback();
     bool returnControlShown() const;
-    void signOutOfDevice();
     void notice(const QString &message);
     QString text(const char *english, const char *afrikaans) const;
     QCoro::Task<> kidPage(QString title, QList<QWidget *> children);
-    void openProgressPage(const QJsonObject &home);
     void openMissionsPage();
-    void openStuff();
-    void openFamily();
     void openRewardsPage();
     void openMePage();
     void openWorldsPage();
-    // The centre's learning world of a centre learner's home.
-    LearningWorld centreWorld(const QJsonObject &home) const;
 
     PlayerModeScreenState *m_state;
     QStackedWidget *m_views;
     QWidget *m_fallback;
     QPointer<QWidget> m_simple;
+    QPointer<QWidget> m_hub;
+    QByteArray m_hubKey;
     QPointer<SharedPhoneReturnScope> m_scope;
     bool m_rebuildQueued = false;
     QByteArray m_simpleKey;

@@ -11,6 +11,8 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/presentation/family_stars_controller.h"
 #include "features/family/presentation/family_workspace.h"
+#include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori/hub/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"
@@ -184,7 +186,64 @@ private Q_SLOTS:
         QVERIFY(showsText(heading));
         QVERIFY(showsText("Lede"));
         QVERIFY(showsText("Gekoppelde leerder"));
+        QCOMPARE(showsText("Gesinsmissies"), !devices);
         QCOMPARE(refresh()->toolTip(), QStringLiteral("Verfris"));
+    }
+
+    // "Family missions" opens the family hub on the child it showed last for the family, else on the
+    // first member; the devices page and a family without members have no entry.
+    void familyMissionsOpensTheHubOnTheRememberedChild_data()
+    {
+        QTest::addColumn<bool>("devices");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("remembered") << false << "p2" << "p2";
+        QTest::newRow("remembered child left") << false << "p9" << "p1";
+        QTest::newRow("nothing remembered") << false << "" << "p1";
+        QTest::newRow("devices page") << true << "p2" << "";
+    }
+    void familyMissionsOpensTheHubOnTheRememberedChild()
+    {
+        QFETCH(bool, devices);
+        QFETCH(QString, remembered);
+        QFETCH(QString, opened);
+        ZoriFamilySelection::resetForTesting();
+        if (!remembered.isEmpty())
+            ZoriFamilySelection::remember("f1", remembered);
+        m_service.setFamilies({family("f1", "Dube")});
+        m_service.setPlayers("f1", {member("p1", "Ava"), member("p2", "Ben")});
+        open(devices);
+        QVERIFY(idle());
+        QAbstractButton *entry = nullptr;
+        for (QAbstractButton *button : m_screen->findChildren<QAbstractButton *>("family-missions-entry"))
+            entry = button->isVisibleTo(m_screen) ? button : entry;
+        QCOMPARE(entry != nullptr, !opened.isEmpty());
+        if (!entry)
+            return;
+        QVERIFY(showsText("Set missions and earn Reduz together"));
+        QTest::mouseClick(entry, Qt::LeftButton);
+        ZoriHub *hub = nullptr;
+        QTRY_VERIFY(hub = qobject_cast<ZoriHub *>(m_navigator->topPage()));
+        const ZoriHubInputs &inputs = hub->state()->inputs();
+        QVERIFY(!inputs.kidMode);
+        QCOMPARE(inputs.familyId, std::optional<QString>("f1"));
+        QCOMPARE(inputs.playerId, opened);
+        QCOMPARE(inputs.initialTab, QStringLiteral("Home"));
+        QVERIFY(inputs.children && inputs.children->size() == 2);
+        QVERIFY(inputs.canLinkPlayers);
+        // Back leads to the members.
+        QVERIFY(m_navigator->maybePop());
+        QCOMPARE(m_navigator->topPage(), m_screen.data());
+        ZoriFamilySelection::resetForTesting();
+    }
+
+    void theEmptyFamilyHasNoMissionsEntry()
+    {
+        m_service.setFamilies({family("f1", "Dube")});
+        open();
+        QVERIFY(idle());
+        QVERIFY(showsText("Bring their adventures together"));
+        QVERIFY(!showsText("Family missions"));
     }
 
     void creatingTheFirstFamily()

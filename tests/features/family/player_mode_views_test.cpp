@@ -6,6 +6,7 @@
 #include "features/family/presentation/kid_home.h"
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/shared_phone_boundary.h"
+#include "features/family/zori/hub/zori_hub.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -66,9 +67,10 @@ private Q_SLOTS:
             QVERIFY(viewsShowsLabel(&screen, QStringLiteral("Let’s connect again")));
             QVERIFY(!viewsButton(&screen, QStringLiteral("playerHomeRefresh")));
         } else {
-            // The family hub comes later: a "zori" home shows the simple view too.
-            QTRY_VERIFY(screen.showsSimpleView());
-            QCOMPARE(screen.currentView()->objectName(), QStringLiteral("playerHomeSimpleView"));
+            // A "zori" home shows the family hub, any other the simple view.
+            const auto showsItsView = [&] { return zori ? screen.showsHub() : screen.showsSimpleView(); };
+            QTRY_VERIFY(showsItsView());
+            QCOMPARE(screen.currentView()->objectName(), zori ? QStringLiteral("zori-hub") : QStringLiteral("playerHomeSimpleView"));
             // A quiet reload bringing nothing new keeps the same view.
             const QPointer<QWidget> shown = screen.currentView();
             const int tick = screen.state().refreshTick().value();
@@ -76,10 +78,58 @@ private Q_SLOTS:
             QTRY_VERIFY(screen.state().refreshTick().value() > tick);
             // Let the rebuild the reload queued run.
             QCoreApplication::processEvents();
-            QVERIFY(screen.showsSimpleView());
+            QVERIFY(showsItsView());
             QCOMPARE(screen.currentView(), shown.data());
         }
         QVERIFY(Navigator::blocksBack(&screen));
+    }
+
+    // The family hub in kid mode gets the home's figures and the launches the home allows; its "Play"
+    // opens the arcade of the child's home.
+    void aZoriHomeShowsTheHubWithTheChildsInputs_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("kidMode");
+        QTest::newRow("everything, Kid Mode") << QStringList{"zori", "homeLessons", "familyMessages", "arcade"} << true;
+        QTest::newRow("hub only, paired device") << QStringList{"zori"} << false;
+    }
+    void aZoriHomeShowsTheHubWithTheChildsInputs()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(bool, kidMode);
+        if (kidMode)
+            writeKidModeVault(m_fixture.secure);
+        QJsonObject home = PlayerHomeFixture::home(flags);
+        home.insert(QStringLiteral("schoolGrade"), 3);
+        PlayerModeScreen &screen = m_fixture.open(home);
+        QTRY_VERIFY(screen.showsHub());
+        QTRY_COMPARE(screen.state().kidModeLocked(), kidMode);
+        auto *hub = qobject_cast<ZoriHub *>(screen.currentView());
+        QVERIFY(hub);
+        QTRY_VERIFY(bool(hub->state()->inputs().onParentMode) == kidMode);
+        const ZoriHubInputs &inputs = hub->state()->inputs();
+        QVERIFY(inputs.kidMode);
+        QCOMPARE(inputs.initialTab, QStringLiteral("Home"));
+        QCOMPARE(inputs.playerId, QStringLiteral("p1"));
+        QCOMPARE(inputs.playerName, QStringLiteral("Ama"));
+        QCOMPARE(inputs.arcadeId, std::optional<QString>("ama-1"));
+        QCOMPARE(inputs.schoolGrade, std::optional<int>(3));
+        QVERIFY(inputs.centreLearning && inputs.learningWorld);
+        QCOMPARE(inputs.homeLesson.value_or(QVariantMap()).value("assignmentId").toString(), QStringLiteral("a1"));
+        for (bool set : {bool(inputs.onOpenLearning), bool(inputs.onOpenStore), bool(inputs.onPacks), bool(inputs.onChecks),
+                         bool(inputs.onLeaderboard), bool(inputs.onSavedPractice), bool(inputs.onAssignedPractice),
+                         bool(inputs.onOpenArcadeItem), bool(inputs.onMyStuff), bool(inputs.onSignOut)})
+            QVERIFY(set);
+        QCOMPARE(bool(inputs.onOpenLesson), flags.contains("homeLessons"));
+        QCOMPARE(bool(inputs.onFamilyMessages), flags.contains("familyMessages"));
+        if (flags.contains("arcade")) {
+            QAbstractButton *play = nullptr;
+            QTRY_VERIFY(play = viewsButton(hub, QStringLiteral("family-nav-Play")));
+            QTest::mouseClick(play, Qt::LeftButton);
+            QTRY_COMPARE(m_fixture.navigator->topSettings().name, PlayerModeScreen::kArcadeRoute);
+        }
+        if (kidMode)
+            awaitTask(SharedPhoneVault().clear());
     }
 
     void capabilitiesDecideWhatShows_data()

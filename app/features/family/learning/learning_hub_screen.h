@@ -41,6 +41,10 @@ public:
     bool centreMode() const { return m_centreMode; }
     QString title() const;
 
+Q_SIGNALS:
+    // The parent picked a game here to make a family mission of.
+    void gameChosen(const QString &gameId);
+
 private:
     FamilyRepository m_repository;
     QString m_learnerPath;

@@ -8,6 +8,7 @@
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/zori_icons.h"
+#include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
 #include "platform/routing/navigator.h"
@@ -169,6 +170,8 @@ void FamilyHubScreen::rebuild()
             column->addWidget(chips);
         }
         if (state.selected()) {
+            if (QWidget *entry = _zoriEntry(body))
+                column->addWidget(entry);
             column->addWidget(new ZoriSection(text(QStringLiteral("Members")), QString(), {}, body));
             QList<QWidget *> cards;
             for (const FamilyPlayer &player : state.players()) {
@@ -222,6 +225,38 @@ void FamilyHubScreen::rebuild()
     auto *shell = new ZoriShell(title, scroll, options, this);
     m_root->addWidget(shell);
     shell->show();
+}
+
+FamilyHubScreen::MissionsHubMaker &FamilyHubScreen::missionsHub()
+{
+    static MissionsHubMaker maker;
+    return maker;
+}
+
+QWidget *FamilyHubScreen::_zoriEntry(QWidget *parent)
+{
+    const FamilyHubController &state = *m_controller;
+    // The devices page keeps to devices.
+    if (!missionsHub() || state.devices() || !state.selected() || state.players().isEmpty())
+        return nullptr;
+    auto *entry = new ZoriDestination(text(QStringLiteral("Family missions")),
+                                      text(QStringLiteral("Set missions and earn Reduz together")),
+                                      zoriIcon(QStringLiteral("rocket_launch")), ZoriLook::theme().accent, [this] { openMissions(); }, parent);
+    entry->setObjectName(QStringLiteral("family-missions-entry"));
+    entry->setEnabled(!state.busy());
+    return entry;
+}
+
+void FamilyHubScreen::openMissions()
+{
+    const FamilyHubController &state = *m_controller;
+    if (state.closed() || !state.selected() || state.players().isEmpty() || !missionsHub())
+        return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    if (QWidget *hub = missionsHub()(*state.selected(), state.players()))
+        ErrorZone::launch(navigator->push(hub, RouteSettings{QStringLiteral("/family/missions"), QVariant()}), this);
 }
 
 void FamilyHubScreen::openDevices(const FamilyPlayer &player)

@@ -27,6 +27,11 @@ public:
                              QWidget *parent = nullptr);
     ~FamilyHubScreen() override;
 
+    // The family hub of the selected family ("Family missions"), made by the app's bindings from the
+    // family and its members; none leaves the entry out.
+    using MissionsHubMaker = std::function<QWidget *(const FamilySummary &family, const QList<FamilyPlayer> &players)>;
+    static MissionsHubMaker &missionsHub();
+
     FamilyHubController *controller() const { return m_controller; }
     // The link dialog while it is open.
     QDialog *linkDialog() const { return m_dialog; }
@@ -38,6 +43,9 @@ private:
     void rebuild();
     QCoro::Task<std::optional<FamilyLinkCandidate>> chooseCandidate(FamilyHubController::LinkChoice choice);
     void openDevices(const FamilyPlayer &player);
+    // "Family missions": one destination above the members, opening the family hub.
+    QWidget *_zoriEntry(QWidget *parent);
+    void openMissions();
     QString text(const QString &english) const;
 
     FamilyHubController *m_controller;

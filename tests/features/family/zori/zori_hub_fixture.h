@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
 
@@ -158,6 +159,24 @@ struct ZoriHubFixture
             if (found->isVisible())
                 return found;
         return nullptr;
+    }
+
+    // The listed mission row with `id` (empty when none).
+    QVariantMap missionRow(const QString &id) const
+    {
+        for (const QVariantMap &mission : state()->_rows(QStringLiteral("missions")))
+            if (mission.value(QStringLiteral("id")).toString() == id)
+                return mission;
+        return {};
+    }
+
+    // The bodies of the Zori commands the fake received, in order.
+    QList<QJsonObject> commandBodies() const
+    {
+        QList<QJsonObject> bodies;
+        for (const FakeRequest &request : session.service.requests("/zori/commands", "POST"))
+            bodies.append(QJsonDocument::fromJson(request.body).object());
+        return bodies;
     }
 
     QStringList texts() const

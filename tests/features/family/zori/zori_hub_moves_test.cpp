@@ -1,5 +1,7 @@
 #include "zori_hub_fixture.h"
 
+#include <QJsonDocument>
+
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/schedule/kid_centre_schedule_repository.h"
 
@@ -56,17 +58,18 @@ private Q_SLOTS:
             co_return;
         };
         ZoriHubState *state = m_fx.openReady(inputs);
-        QSignalSpy flows(state, &ZoriHubState::flowRequested);
         awaitTask(state->_openCalendarItem({{"kind", "home_lesson"}, {"assignmentId", "a-9"}, {"studentSlug", "ava"}}));
         QCOMPARE(homeLessons, QStringList{"a-9"});
         QCOMPARE(m_fx.session.service.requestCount("/lesson/start"), 0);
 
         awaitTask(state->_openCalendarItem({{"kind", "mission"}, {"id", "occ-3"}, {"missionId", "m-3"}}));
         awaitTask(state->_openCalendarItem({{"kind", "mission"}, {"id", "m-4"}}));
-        QCOMPARE(flows.count(), 2);
-        QCOMPARE(flows.at(0).at(0).toString(), QStringLiteral("start-mission"));
-        QCOMPARE(flows.at(0).at(1).toMap().value("id").toString(), QStringLiteral("m-3"));
-        QCOMPARE(flows.at(1).at(1).toMap().value("id").toString(), QStringLiteral("m-4"));
+        // A mission item starts the mission it names ("missionId", else its "id").
+        const QList<FakeRequest> starts = m_fx.service().requests("/zori/commands", "POST");
+        QCOMPARE(starts.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(starts.at(0).body).object().value("missionId").toString(), QStringLiteral("m-3"));
+        QCOMPARE(QJsonDocument::fromJson(starts.at(1).body).object().value("missionId").toString(), QStringLiteral("m-4"));
+        QCOMPARE(QJsonDocument::fromJson(starts.at(1).body).object().value("kind").toString(), QStringLiteral("mission_start"));
     }
 
     void returningFromTheShopReloadsOnlyAfterAChangeOrLater()

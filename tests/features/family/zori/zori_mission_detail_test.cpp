@@ -26,13 +26,6 @@ class ZoriMissionDetailTest : public QObject
     ZoriHubFixture m_fx;
 
 
-    QVariantMap row(const QString &id) const
-    {
-        for (const QVariantMap &mission : m_fx.state()->_rows("missions"))
-            if (mission.value("id").toString() == id)
-                return mission;
-        return {};
-    }
 
     // The names of the buttons a mission offers, in order.
     QStringList actions(const QVariantMap &mission, bool detail)
@@ -119,7 +112,7 @@ private Q_SLOTS:
         m_fx.zori().child("p1").missions = {zmdMission("m1", "PENDING", 5), zmdMission("m2", "PENDING", 2)};
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
         QWidget box;
-        QList<QWidget *> buttons = m_fx.hub->missionActions(row("m1"), false, &box);
+        QList<QWidget *> buttons = m_fx.hub->missionActions(m_fx.missionRow("m1"), false, &box);
         auto *approve = qobject_cast<QPushButton *>(buttons.at(0));
         QCOMPARE(approve->text(), QStringLiteral("Approve 5 Reduz"));
         const int before = m_fx.commands();
@@ -136,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(m_fx.zori().ledger().first().amount, 5);
 
         // "Not yet" goes at once and moves nothing.
-        QList<QWidget *> second = m_fx.hub->missionActions(row("m2"), false, &box);
+        QList<QWidget *> second = m_fx.hub->missionActions(m_fx.missionRow("m2"), false, &box);
         qobject_cast<QPushButton *>(second.at(1))->click();
         QVERIFY(detail::spinUntil([&] { return m_fx.commands() == before + 2; }, 10000));
         QVERIFY(!state->openDialog());
@@ -150,7 +143,7 @@ private Q_SLOTS:
     {
         m_fx.zori().child("p1").missions = {zmdMission("m1", "ACTIVE", 5, "server_completion")};
         ZoriHubState *state = m_fx.openReady(ZoriHubFixture::parentInputs());
-        m_fx.hub->missionDetail(row("m1"));
+        m_fx.hub->missionDetail(m_fx.missionRow("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("zori-detail") != nullptr; }, 5000));
         QVERIFY(!m_fx.inSheet("zori-completion-summary"));
         QVERIFY(m_fx.inSheet("mission-check"));
@@ -175,7 +168,7 @@ private Q_SLOTS:
         ZoriHubInputs inputs = ZoriHubFixture::parentInputs();
         inputs.children = ZoriHubFixture::family();
         ZoriHubState *state = m_fx.openReady(inputs);
-        m_fx.hub->missionDetail(row("m1"));
+        m_fx.hub->missionDetail(m_fx.missionRow("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("detail-footnote") != nullptr; }, 5000));
         state->selectChild(FamilyPlayer::fromJson(FakeFamilyService::player("p2", "Ben")));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("zori-detail-reopen") != nullptr; }, 5000));
@@ -187,7 +180,7 @@ private Q_SLOTS:
     {
         m_fx.zori().child("p1").missions = {zmdMission("m1", "PENDING", 5)};
         m_fx.openReady(ZoriHubFixture::kidInputs());
-        m_fx.hub->missionDetail(row("m1"));
+        m_fx.hub->missionDetail(m_fx.missionRow("m1"));
         QVERIFY(detail::spinUntil([&] { return m_fx.inSheet("detail-status") != nullptr; }, 5000));
         QCOMPARE(m_fx.inSheet<QLabel>("detail-status")->text(), QStringLiteral("Waiting for parent approval"));
         QVERIFY(!m_fx.inSheet("mission-approve"));

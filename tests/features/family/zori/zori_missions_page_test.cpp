@@ -39,7 +39,7 @@ class ZoriMissionsPageTest : public QObject
     {
         QStringList ids;
         for (ZoriExpandableCard *card : m_fx.shown("hub-page-Missions")->findChildren<ZoriExpandableCard *>())
-            if (card->isVisibleTo(m_fx.hub))
+            if (card->isVisibleTo(m_fx.hub) && card->objectName().startsWith(QLatin1String("mission-")))
                 ids.append(card->objectName());
         return ids;
     }
@@ -74,7 +74,7 @@ private Q_SLOTS:
         state->c->presentation = presentation;
         state->_changed();
         QCOMPARE(cards(), QStringList{"mission-m1-0"});
-        QVERIFY(!m_fx.shown("reward-request-r1"));
+        QVERIFY(!m_fx.shown("redemption-r1"));
         state->cardGroup->toggle("mission-m1-0", m_fx.shown("mission-m1-0"));
         filter("Incomplete");
         QVERIFY(!state->cardGroup->openId());
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(m_fx.texts().contains("Listed copy"));
         QVERIFY(!m_fx.texts().contains("Review copy"));
         QVERIFY(m_fx.texts().contains("Reward requests"));
-        QVERIFY(m_fx.shown("reward-request-r1"));
+        QVERIFY(m_fx.shown("redemption-r1"));
         filter("Completed");
         QCOMPARE(cards(), QStringList{"mission-m5-0"});
         // Any other filter value counts as "Running".

@@ -35,6 +35,12 @@ qint64 occurrence(const QVariantMap &map)
     return wholeNumber(map.value(QStringLiteral("occurrence"))).value_or(0);
 }
 
+QString text(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 bool flag(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);

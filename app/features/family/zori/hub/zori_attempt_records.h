@@ -64,6 +64,8 @@ std::optional<qint64> wholeNumber(const QVariant &value);
 qint64 occurrence(const QVariantMap &map);
 // Whether `key` holds the boolean true (not merely something that reads as true).
 bool flag(const QVariantMap &map, const QString &key);
+// The text under `key`, or an empty text when the value is not a text.
+QString text(const QVariantMap &map, const char *key);
 bool isText(const QVariant &value);
 // The JSON object a text holds, or none.
 std::optional<QVariantMap> decodedObject(const QVariant &text);

@@ -65,9 +65,15 @@ ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_state = new ZoriHubState(std::move(inputs), timers, this);
     connect(m_state, &ZoriHubState::rebuild, this, [this] { build(); });
-    connect(m_state, &ZoriHubState::flowRequested, this, [this](const QString &flow, const QVariantMap &) {
+    connect(m_state, &ZoriHubState::flowRequested, this, [this](const QString &flow, const QVariantMap &mission) {
         if (flow == QLatin1String("history"))
             history();
+        else if (flow == QLatin1String("mission-detail"))
+            missionDetail(mission);
+        else if (flow == QLatin1String("earlier-rewards"))
+            galaxy();
+        else if (flow == QLatin1String("progress"))
+            progressDetail();
     });
     connect(m_state, &ZoriHubState::scrollToTop, this, [this] {
         if (m_scroll)
@@ -401,9 +407,9 @@ QWidget *ZoriHub::pageContent(QWidget *parent)
             return moreScreen(parent);
         if (tab == QLatin1String("Missions"))
             return missionsPage(parent);
-        // "Zori" is filled by its own page; any other name shows the home.
-        if (tab != QLatin1String("Zori"))
-            return parentHome(parent);
+        if (tab == QLatin1String("Zori"))
+            return zoriPage(parent);
+        return parentHome(parent);
     }
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-") + m_state->_tab);
@@ -481,7 +487,12 @@ QWidget *ZoriHub::body()
         connect(open, &QPushButton::clicked, m_state, [state = m_state] { state->_resumeAccepted(); });
         column->addWidget(open, 0, Qt::AlignLeft);
     }
-    // 5. and 6.: the saved mission progress and the outcome panel come with the mission outcomes.
+    // 5.
+    if (in.kidMode && !m_state->savedAttempts.isEmpty() && !m_state->outcomeItem)
+        column->addWidget(savedProgressPanel(content));
+    // 6.
+    if (m_state->outcomeItem)
+        column->addWidget(outcomePanel(content));
     // 7.
     if (!in.kidMode && c->notice) {
         auto *notice = new ZoriNotice(*c->notice, content);

@@ -51,6 +51,14 @@ public:
     // hidden, while the controller cannot act).
     QList<QWidget *> missionActions(const QVariantMap &mission, bool detail, QWidget *parent);
     void history();
+    // Reduz views: the progress entry, the explainer, the family rewards page and a reward's details.
+    void progressDetail();
+    void legacyProgressDetail();
+    void worldsHelp();
+    void galaxy();
+    void rewardDetail(const QVariantMap &reward);
+    // The status words of a reward request ("Refresh to check status" for an unknown status).
+    static QString redemptionStatus(const QString &status);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -79,6 +87,14 @@ private:
     QWidget *createPage(QWidget *parent);
     QWidget *moreScreen(QWidget *parent);
     void chooseKid(const QString &label);
+    // The result panel of the outcome item and the kid's saved-progress panel.
+    QWidget *outcomePanel(QWidget *parent);
+    QWidget *savedProgressPanel(QWidget *parent);
+    // The parent's "Zori" page and the family rewards page's parts.
+    QWidget *zoriPage(QWidget *parent);
+    QList<QWidget *> galaxyViews(QWidget *parent);
+    QWidget *rewardCard(const QVariantMap &reward, QWidget *parent);
+    QWidget *redemptionCard(const QVariantMap &request, QWidget *parent);
     void watchNavigator();
 
     ZoriHubState *m_state;

@@ -124,9 +124,8 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
                                         QStringLiteral("mission-start"), true, parent);
         start->setEnabled(canAct && !s->launching);
         connect(start, &QPushButton::clicked, s, [state, mission] {
-            // The mission start lives with the mission launch; it is asked for here.
             if (state)
-                Q_EMIT state->flowRequested(QStringLiteral("start-mission"), mission);
+                ErrorZone::launch(state->_start(mission), state);
         });
         buttons.append(start);
         if (parentReview) {
@@ -179,8 +178,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
                 return;
             state->outcomeItem = mission;
             Q_EMIT state->rebuild();
-            // The verification itself comes with the mission outcomes.
-            Q_EMIT state->flowRequested(QStringLiteral("verify-outcome"), mission);
+            ErrorZone::launch(state->_verifyOutcome(mission), state);
         });
         buttons.append(check);
     }
@@ -363,12 +361,8 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
     // 8.
     if (current == QLatin1String("Incomplete")) {
         column->addWidget(new ZoriSection(copy.text(QStringLiteral("Reward requests")), QString(), {}, page));
-        // The request cards with their answers come with the family rewards page.
-        for (const QVariant &row : s->_pendingRewards()) {
-            const QVariantMap request = row.toMap();
-            QLabel *card = zoriHubLabel(zhmsText(request, "title"), QStringLiteral("reward-request-") + zhmsText(request, "id"), page);
-            column->addWidget(card);
-        }
+        for (const QVariant &row : s->_pendingRewards())
+            column->addWidget(redemptionCard(row.toMap(), page));
     }
     // 9.
     const QVariant cursor = c->presentation ? c->presentation->value(QStringLiteral("missions")).toMap().value(QStringLiteral("nextCursor"))

@@ -4,6 +4,7 @@
 
 #include "core/async.h"
 #include "core/error_zone.h"
+#include "features/family/kid_launch_overlay.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/presentation/family_engagement_screen.h"
 #include "features/family/presentation/kit/family_picture_picker.h"
@@ -85,9 +86,12 @@ QWidget *ZoriHubState::makePage(const QString &route, const QVariantMap &argumen
                                           arguments.value(QStringLiteral("playerId")).toString(),
                                           arguments.value(QStringLiteral("childName")).toString(),
                                           arguments.value(QStringLiteral("kidMode")).toBool());
-    if (route == QLatin1String("/family/learning"))
-        return new LearningHubScreen(c->repository, arguments.value(QStringLiteral("learnerPath")).toString(),
-                                     arguments.value(QStringLiteral("section")).toString(), false);
+    if (route == QLatin1String("/family/learning")) {
+        auto *learning = new LearningHubScreen(c->repository, arguments.value(QStringLiteral("learnerPath")).toString(),
+                                               arguments.value(QStringLiteral("section")).toString(), false);
+        connect(learning, &LearningHubScreen::gameChosen, this, &ZoriHubState::learningGameChosen);
+        return learning;
+    }
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("zori-hub-page-") + route.section(QLatin1Char('/'), -1));
     PlaceholderPage::frame(page, title);
@@ -248,10 +252,13 @@ QCoro::Task<> ZoriHubState::_openCalendarItem(QVariantMap item)
         const QPointer<ZoriHubState> self(this);
         const int revision = SessionScopeChanges::revision();
         const FamilyRepository client = c->repository;
-        // The launch overlay ("your Vuvivovo Dered mission") is shown by the app's lesson launch while
-        // the start is under way; a failure reaches the calendar's open action.
+        // The rocket covers the window while the start is under way and goes on either way (a failure
+        // reaches the calendar's open action).
+        const std::shared_ptr<KidMissionLaunch> overlay =
+            KidMissionLaunch::show(m_host, QStringLiteral("your Vuvivovo Dered mission"));
         const QJsonObject answer = co_await client.request(QStringLiteral("/lesson/start"), std::nullopt,
                                                            QJsonObject{{QStringLiteral("assignmentId"), assignmentId}});
+        overlay->close();
         if (!self || self->m_closed || self->c->locked || SessionScopeChanges::revision() != revision)
             co_return;
         co_await self->openPage(QStringLiteral("/family/lesson-launch"),
@@ -264,8 +271,7 @@ QCoro::Task<> ZoriHubState::_openCalendarItem(QVariantMap item)
     QVariantMap mission = item;
     if (!zhmText(item, "missionId").isEmpty())
         mission.insert(QStringLiteral("id"), zhmText(item, "missionId"));
-    // The mission start lives with the mission launch; it is asked for here.
-    Q_EMIT flowRequested(QStringLiteral("start-mission"), mission);
+    co_await _start(mission);
 }
 
 QCoro::Task<> ZoriHubState::_teamShop(std::optional<QVariantMap> copy, bool create)

@@ -504,20 +504,6 @@ void ZoriHubState::_progressDetails()
     Q_EMIT flowRequested(QStringLiteral("progress"), {});
 }
 
-void ZoriHubState::_retryPending()
-{
-    if (m_closed || c->locked || !c->pendingCommand || c->sending)
-        return;
-    ErrorZone::launch(c->send({}, true), this);
-}
-
-void ZoriHubState::_resumeAccepted()
-{
-    if (m_closed || c->locked || launching || !acceptedMission)
-        return;
-    Q_EMIT flowRequested(QStringLiteral("resume-accepted"), *acceptedMission);
-}
-
 void ZoriHubState::selectChild(const FamilyPlayer &player)
 {
     if (c->locked || c->sending || c->pendingCommand)

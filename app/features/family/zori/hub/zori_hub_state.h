@@ -228,10 +228,53 @@ public:
     void _revealMissionStatus();
     // Sends the unconfirmed command again, byte for byte.
     void _retryPending();
-    // Opens the accepted mission's activity ("resume-accepted" until the mission start lands).
+    // Opens the accepted mission's activity again ("Open mission").
     void _resumeAccepted();
     // Switches the parent's view to `player`.
     void selectChild(const FamilyPlayer &player);
+
+    // Mission start and launch. `_start` tells the service a mission started and opens its activity;
+    // `_openAcceptedMission` opens the activity of an accepted start for the identity read before it.
+    QCoro::Task<> _start(QVariantMap mission);
+    QCoro::Task<> _openAcceptedMission(QVariantMap mission, QVariantMap answer, QString playerId, int revision);
+    // Ties a game's issued reward round to the mission attempt; StateError kSessionChanged when the
+    // session, account or child is no longer the one that started it.
+    QCoro::Task<> _bindAttempt(QVariantMap activity, QString learnerId, QString missionId, qint64 occurrence,
+                               QString playerId, int revision, ZoriBoundSession session);
+    // The awaited forms of _retryPending and _resumeAccepted (a failure reaches the caller).
+    QCoro::Task<> retryPending();
+    QCoro::Task<> resumeAccepted();
+    static const QString kStartSaved;      // "Your mission start is saved. Tap Open mission to continue."
+    static const QString kLearningSaved;   // "Your learning stays saved. Connect to check the mission result."
+    static const QString kSessionChanged;  // "Your session changed."
+    static const QString kResultSaved;     // "Your result stays saved on this device. Connect and check again."
+    static constexpr std::chrono::milliseconds kSyncLimit{15000};
+
+    // Mission outcomes.
+    QCoro::Task<> _verifyOutcome(QVariantMap mission);
+    QCoro::Task<> _checkOutcome(QVariantMap row);
+    QCoro::Task<> _syncSavedResult();
+    // The presentation's mission row with the same "id" and "occurrence".
+    std::optional<QVariantMap> missionRow(const QVariantMap &mission) const;
+    // The row the result panel shows: the approved outcome item, else its mission row, else the item.
+    QVariantMap outcomeRow() const;
+    QString outcomeRevezLine() const;
+    QString outcomeZoriLine(const QVariantMap &row) const;
+    std::optional<QString> outcomeAccuracyLine(const QVariantMap &row) const;
+    // The saved-progress panel's heading and text (kid mode, saved attempts, no outcome).
+    QString savedProgressHeading() const;
+    QString savedProgressText() const;
+    bool savedProgressComplete() const;
+
+    // Reduz views. The sum of "stars" of the open ("ACTIVE" or "PENDING") missions listed.
+    qint64 openBonusTotal() const;
+    // The child's own learning insights (kid mode; only while the controller shows the hub's child).
+    QCoro::Task<> _kidProgress();
+    // Ideas from the family service: `missions` starts mission creation; otherwise the reward ideas
+    // sheet (parent mode, open to commands), whose draft is sent for its child, or without the
+    // catalogue a note and the reward editor.
+    QCoro::Task<> _catalogue(bool missions);
+    static const QString kCatalogueMissing;
 
     // The open confirmation dialog and detail sheet, closed by a session change.
     void setOpenDialog(QObject *dialog) { _openDialog = dialog; }
@@ -286,7 +329,7 @@ Q_SIGNALS:
     // The current page must scroll to its top.
     void scrollToTop();
     // A flow whose destination lives in another area: "create-mission" {"suggestion"},
-    // "messages", "devices" {"issue"}, "progress", "calendar" {"day", "calendarId"}, "resume-accepted".
+    // "messages", "devices" {"issue"}, "progress", "calendar" {"day", "calendarId"}, "mission-detail" (the mission).
     void flowRequested(const QString &flow, const QVariantMap &arguments);
 
 private:
@@ -298,6 +341,9 @@ private:
     void runInitialAction();
     void afterNextFrame(std::function<void()> work);
     void setChildren(const std::shared_ptr<const QList<FamilyPlayer>> &children);
+    // The result view after a Reduz practice mission's game.
+    QWidget *completionPage(const QVariantMap &mission, const QString &learner, const QVariantMap &activity,
+                            QWidget *parent);
     std::optional<QString> missionStatus(const QVariantMap &command, const QVariant &answerItem) const;
 
     ZoriHubInputs m_inputs;
