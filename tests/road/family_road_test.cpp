@@ -47,7 +47,7 @@ private Q_SLOTS:
     void childDevicePairsWithTheCode()
     {
         run("parentCreatesALoginCode");
-        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/p-thandi/pairing"), "POST"), 1);
+        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/") + FamilyRoad::kPlayerId + QStringLiteral("/pairing"), "POST"), 1);
 
         QTemporaryDir childComputer;
         QVERIFY(childComputer.isValid());
@@ -59,6 +59,17 @@ private Q_SLOTS:
         QVERIFY(m_backends.family.requestCount(QStringLiteral("/player/home"), "GET") >= 1);
     }
 
+    // Kid Mode on this computer without a PIN, and back to the family with "Parent Mode": the
+    // child's credential is issued once and the parent's session comes back.
+    void kidModeStartsAndReturns()
+    {
+        run("kidModeStartsAndReturns");
+        const QList<FakeRequest> entries = m_backends.family.requests(QStringLiteral("/shared-device"), "POST");
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().json().toObject().value(QStringLiteral("returnProtection")).toString(), QStringLiteral("none"));
+        QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+    }
+
     // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()
@@ -66,8 +77,9 @@ private Q_SLOTS:
         run("familySignsOut");
         QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
         QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
+        const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
         run("familyStartsSignedOut");
-        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
     }
 };
 

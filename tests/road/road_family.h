@@ -18,6 +18,7 @@ inline const QString kFamilyAccount = QStringLiteral("Kestrova family");
 inline const QString kLinkedLearner = QStringLiteral("Sipho Dube");
 inline const QString kLinkedSlug = QStringLiteral("sipho");
 inline const QString kPlayer = QStringLiteral("Thandi");
+inline const QString kPlayerId = QStringLiteral("linked");
 
 // The road's backends with the family service behind their routes: the gateway's, Firebase's,
 // Firestore's and the rewards service's paths win over its "/v1" routes.
