@@ -1,5 +1,6 @@
-// Kid Mode on the parent's computer: a child's card → the overview → "Play as kid" → into Kid Mode
-// without a PIN → the child's home; the bar's "Parent Mode" → back on the family home.
+// Kid Mode on the parent's computer: a child's card → the overview (its wallet and tiles) → "Play as
+// kid" → into Kid Mode without a PIN → the child's home; the bar's "Parent Mode" → back on the
+// family home.
 #include "road_family.h"
 #include "road_screen.h"
 #include "road_walks.h"
@@ -18,6 +19,14 @@ void walkKidModeStartsAndReturns()
         return;
     ROAD_CLICK(QStringLiteral("Players"));
     ROAD_CLICK(kPlayer);
+    // Thandi's overview: Kid Mode, her wallet, her Kestrova and her team's tools.
+    ROAD_TEXT_SHOWN(QStringLiteral("Your Kestrova player"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Revez"));
+    ROAD_TEXT_SHOWN(QStringLiteral("My Team"));
+    for (const QString &tile : {QStringLiteral("Thandi’s Kestrova"), QStringLiteral("Kestrova Shop"),
+                                QStringLiteral("School / preschool progress"), QStringLiteral("Explore progress"),
+                                QStringLiteral("Connect device"), QStringLiteral("Devices")})
+        QVERIFY2(shown<QAbstractButton>(tile), qPrintable(tile));
     ROAD_CLICK(QStringLiteral("Play as kid"));
     ROAD_CLICK(QStringLiteral("Enter without a PIN"));
     // The child's home under the child's name, with the Kid Mode bar.
