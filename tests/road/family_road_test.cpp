@@ -47,7 +47,8 @@ private Q_SLOTS:
     void childDevicePairsWithTheCode()
     {
         run("parentCreatesALoginCode");
-        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/") + FamilyRoad::kPlayerId + QStringLiteral("/pairing"), "POST"), 1);
+        const QString pairing = QStringLiteral("/families/f1/players/%1/pairing").arg(FamilyRoad::kPlayerId);
+        QCOMPARE(m_backends.family.requestCount(pairing, "POST"), 1);
 
         QTemporaryDir childComputer;
         QVERIFY(childComputer.isValid());
@@ -56,7 +57,13 @@ private Q_SLOTS:
         const QList<FakeRequest> pairs = m_backends.family.requests(QStringLiteral("/player/pair"), "POST");
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs.first().json().toObject().value(QStringLiteral("secret")).toString(), m_backends.family.pairSecret);
-        QVERIFY(m_backends.family.requestCount(QStringLiteral("/player/home"), "GET") >= 1);
+        // The child's own client read the home with the paired credential.
+        bool homeRead = false;
+        for (const FakeRequest &request : m_backends.family.requests(QStringLiteral("/player/home"), "GET"))
+            homeRead = homeRead
+                || (!request.header("X-Family-Features").isEmpty()
+                    && request.header("Authorization") == "Bearer " + m_backends.family.pairToken.toUtf8());
+        QVERIFY(homeRead);
     }
 
     // Kid Mode on this computer without a PIN, and back to the family with "Parent Mode": the
