@@ -105,15 +105,22 @@ int runProgram(int argc, char **argv)
 
 void runProgramPhase(Backends &backends, const char *phase)
 {
+    runProgramPhase(backends.backend.baseUrl(), phase);
+}
+
+void runProgramPhase(const QUrl &origin, const char *phase, const QString &home, const QString &keychain)
+{
+    const QString programHome = home.isEmpty() ? TestEnvironment::homePath() : home;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
-    environment.insert(QString::fromLatin1(kOriginVariable), backends.backend.baseUrl().toString());
-    environment.insert(QString::fromLatin1(kServiceVariable), AppConfig::secureStorageService());
-    environment.insert(QStringLiteral("HOME"), TestEnvironment::homePath());
+    environment.insert(QString::fromLatin1(kOriginVariable), origin.toString());
+    environment.insert(QString::fromLatin1(kServiceVariable),
+                       keychain.isEmpty() ? AppConfig::secureStorageService() : keychain);
+    environment.insert(QStringLiteral("HOME"), programHome);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(TestEnvironment::homePath());
+    program.setWorkingDirectory(programHome);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardInputFile(QProcess::nullDevice());
     program.start(QCoreApplication::applicationFilePath(), testRelaunchArguments());

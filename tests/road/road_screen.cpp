@@ -140,23 +140,30 @@ void closeTheWindow()
     QVERIFY(KestrovaHost::running()->window()->close());
 }
 
-void signInThroughTheForm()
+void fillTheSignInForm(const QString &accountName, const QString &emailText, const QString &passwordText)
 {
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
     QComboBox *account = nullptr;
     for (QWidget *widget : shownWidgets()) {
-        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(kCentreAccount) >= 0)
+        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->findText(accountName) >= 0)
             account = combo;
     }
     QVERIFY2(account, qPrintable(screenText()));
-    chooseByKeys(account, kCentreAccount);
-    QTest::keyClicks(email, kEmail);
+    chooseByKeys(account, accountName);
+    QTest::keyClicks(email, emailText);
     ROAD_SHOWN(QLineEdit, QStringLiteral("Password"), password);
-    QTest::keyClicks(password, kPassword);
+    QTest::keyClicks(password, passwordText);
     // "Log in" names the form's tab too; the form's own button comes last.
     QAbstractButton *logIn = allShown<QAbstractButton>(QStringLiteral("Log in")).value(1);
     QVERIFY2(logIn, qPrintable(screenText()));
     QTest::mouseClick(logIn, Qt::LeftButton);
+}
+
+void signInThroughTheForm()
+{
+    fillTheSignInForm(kCentreAccount, kEmail, kPassword);
+    if (QTest::currentTestFailed())
+        return;
 
     ROAD_TEXT_SHOWN(kDashboardWelcome);
     for (const QString &tab : {QStringLiteral("Roster"), QStringLiteral("Students"), QStringLiteral("Catch up"),

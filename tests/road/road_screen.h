@@ -76,6 +76,10 @@ void pressBack();
 // The program ends with its last window.
 void closeTheWindow();
 
+// On the sign-in form: `account` chosen with the keys, `email` and `password` typed, and the form's
+// "Log in" pressed.
+void fillTheSignInForm(const QString &account, const QString &email, const QString &password);
+
 // The sign-in form of a fresh start: the centre account chosen, e-mail and password typed, "Log in"
 // pressed, and the centre dashboard with its five tabs shown.
 void signInThroughTheForm();

@@ -41,6 +41,9 @@ struct Backends
 // One run of the program in the shared HOME, walking `phase`; fails the test when the walk failed
 // (its output is printed then).
 void runProgramPhase(Backends &backends, const char *phase);
+// The same against the fake at `origin`; another device runs in its own `home` with its own
+// `keychain` service (empty: the shared HOME and the test's keychain).
+void runProgramPhase(const QUrl &origin, const char *phase, const QString &home = {}, const QString &keychain = {});
 
 // This process is one of the program's runs (started by runProgramPhase), not the test: the road
 // test's entry hands it to runProgram, which starts the program and walks its phase.

@@ -291,6 +291,11 @@ void FakeBackend::route(const QByteArray &method, const QString &path, Handler h
     m_routes.prepend(Route{method, path, std::move(handler)});
 }
 
+void FakeBackend::fallbackRoute(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_routes.append(Route{method, path, std::move(handler)});
+}
+
 void FakeBackend::overrideRoute(const QByteArray &method, const QString &path, FakeReply reply)
 {
     overrideRoute(method, path, [reply](const FakeRequest &) { return reply; });

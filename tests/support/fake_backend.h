@@ -78,6 +78,8 @@ public:
     // An empty method matches any; a path ending in "*" matches every path that starts with the rest.
     void route(const QByteArray &method, const QString &path, FakeReply reply);
     void route(const QByteArray &method, const QString &path, Handler handler);
+    // Answers only what no other route matches, whenever the others were added.
+    void fallbackRoute(const QByteArray &method, const QString &path, Handler handler);
     // Wins over the scripted routes until reset().
     void overrideRoute(const QByteArray &method, const QString &path, FakeReply reply);
     void overrideRoute(const QByteArray &method, const QString &path, Handler handler);

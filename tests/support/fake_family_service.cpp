@@ -36,9 +36,15 @@ FakeFamilyService::FakeFamilyService(QObject *parent) : QObject(parent)
     m_backend.route("", kGateway + QStringLiteral("/*"), [this](const FakeRequest &request) { return handle(request); });
 }
 
+void FakeFamilyService::serveOn(FakeBackend &backend)
+{
+    backend.fallbackRoute("", kGateway + QStringLiteral("/*"), [this](const FakeRequest &request) { return handle(request); });
+    m_served = &backend;
+}
+
 void FakeFamilyService::reset()
 {
-    m_backend.reset();
+    m_served->reset();
     m_families.clear();
     m_players.clear();
     m_playerCursors.clear();
@@ -160,7 +166,7 @@ FakeReply FakeFamilyService::refusal(int status, const QString &code, const QStr
 QList<FakeRequest> FakeFamilyService::requests(const QString &suffix, const QByteArray &method) const
 {
     QList<FakeRequest> matching;
-    for (const FakeRequest &request : m_backend.requests()) {
+    for (const FakeRequest &request : m_served->requests()) {
         if (request.path.endsWith(suffix) && (method.isEmpty() || request.method == method))
             matching.append(request);
     }

@@ -30,9 +30,12 @@ public:
 
     explicit FakeFamilyService(QObject *parent = nullptr);
 
-    FakeBackend &backend() { return m_backend; }
+    FakeBackend &backend() { return *m_served; }
     // The origin for AppConfig's cloud API origin.
-    QString origin() const { return m_backend.baseUrl().toString(); }
+    QString origin() const { return m_served->baseUrl().toString(); }
+    // Serves the family routes on `backend` behind its other routes (one origin for every fake);
+    // backend(), origin(), requests() and reset() then work on that backend.
+    void serveOn(FakeBackend &backend);
 
     // Forgets the requests, failures, families, players and candidates.
     void reset();
@@ -131,6 +134,7 @@ private:
     FakeReply sharedDeviceReturn(const FakeRequest &request);
 
     FakeBackend m_backend;
+    FakeBackend *m_served = &m_backend;
     QList<QJsonObject> m_families;
     QHash<QString, QList<QJsonObject>> m_players;
     QHash<QString, std::optional<QString>> m_playerCursors;

@@ -157,6 +157,32 @@ private Q_SLOTS:
         QCOMPARE(body.value("deviceName").toString(), QStringLiteral("Ava's tablet"));
     }
 
+    // A fresh install holds no signed-in session: the child's home is asked for with the paired
+    // credential alone.
+    void aDeviceWithoutASessionLoadsTheChildsHome()
+    {
+        SessionRuntime::resetForTesting();
+        m_manager.reset();
+        QJsonObject home = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+        home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+        m_service.home = home;
+        open();
+        type("Ava's tablet", "0123456789");
+        QTest::mouseClick(m_screen->enterButton(), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([this] { return qobject_cast<PlayerModeScreen *>(m_navigator->topPage()) != nullptr; }, 10000));
+        // The child's own client (not a session check) asks for the home, with the credential.
+        const auto clientRequests = [this] {
+            QList<FakeRequest> found;
+            for (const FakeRequest &request : m_service.requests("/player/home", "GET")) {
+                if (!request.header("X-Family-Features").isEmpty())
+                    found.append(request);
+            }
+            return found;
+        };
+        QVERIFY(detail::spinUntil([&] { return !clientRequests().isEmpty(); }, 10000));
+        QCOMPARE(clientRequests().first().header("Authorization"), QByteArray("Bearer ") + m_service.pairToken.toUtf8());
+    }
+
     void aRefusalKeepsWhatWasTyped()
     {
         open();

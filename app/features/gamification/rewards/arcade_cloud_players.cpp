@@ -168,15 +168,25 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
         qint64 rowId = 0;
         if (rows.isEmpty()) {
             const QVariantMap profile = player.value(QStringLiteral("profile")).toMap();
-            rowId = co_await DBHelper::instance().insertArcadePlayer(
-                {{QStringLiteral("parent_id"), parentId},
-                 {QStringLiteral("cloud_id"), localId},
-                 {QStringLiteral("screen_name"), textOf(profile.value(QStringLiteral("nickname")))},
-                 {QStringLiteral("avatar"), textOf(profile.value(QStringLiteral("avatar")))},
-                 {QStringLiteral("language"), textOf(profile.value(QStringLiteral("language")))},
-                 {QStringLiteral("school_grade"), acpGradeOf(profile)}});
-            co_await db.update(QStringLiteral("arcade_players"), {{QStringLiteral("cloud_owner_uid"), account.uid}},
-                               QStringLiteral("id = ?"), {rowId});
+            // Looked for again and added under the write lock a create holds: a player created on
+            // this computer while the list was read is stored once.
+            rowId = co_await withDbWriteLock([db, localId, account, parentId, profile](DbWriteScope) mutable -> QCoro::Task<qint64> {
+                const QList<QVariantMap> again = co_await db.rawQuery(
+                    QStringLiteral("SELECT id FROM arcade_players WHERE cloud_id = ? AND cloud_owner_uid = ? ORDER BY id"),
+                    {localId, account.uid});
+                if (!again.isEmpty())
+                    co_return again.first().value(QStringLiteral("id")).toLongLong();
+                const qint64 added = co_await DBHelper::instance().insertArcadePlayer(
+                    {{QStringLiteral("parent_id"), parentId},
+                     {QStringLiteral("cloud_id"), localId},
+                     {QStringLiteral("screen_name"), textOf(profile.value(QStringLiteral("nickname")))},
+                     {QStringLiteral("avatar"), textOf(profile.value(QStringLiteral("avatar")))},
+                     {QStringLiteral("language"), textOf(profile.value(QStringLiteral("language")))},
+                     {QStringLiteral("school_grade"), acpGradeOf(profile)}});
+                co_await db.update(QStringLiteral("arcade_players"), {{QStringLiteral("cloud_owner_uid"), account.uid}},
+                                   QStringLiteral("id = ?"), {added});
+                co_return added;
+            });
         } else {
             rowId = rows.first().value(QStringLiteral("id")).toLongLong();
             co_await db.update(QStringLiteral("arcade_players"), {{QStringLiteral("parent_id"), parentId}},

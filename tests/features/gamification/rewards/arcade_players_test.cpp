@@ -302,6 +302,27 @@ private Q_SLOTS:
                  FakeRewardsService::personalCloudId(QStringLiteral("new")));
     }
 
+    // A pass that reads the list while a create holds the write lock waits for it and then finds
+    // the created row: the player is stored once.
+    void aPassDuringACreateStoresThePlayerOnce()
+    {
+        using Listed = FakeRewardsService::PersonalPlayer;
+        m_fake.addListedPlayer(Listed{FakeRewardsService::personalCloudId(kApLocalId), kApLocalId, apProfile()});
+        SharedResult<> release;
+        ErrorZone::launch(apHoldWriteLock(release));
+        setDbWriteLockWarnAfter(std::chrono::milliseconds(1));
+        LogCapture log;
+        QCoro::Task<> pass = cloud().syncParentPlayers(1);
+        QTRY_VERIFY(log.contains(QStringLiteral("still waiting for the write lock")));
+        setDbWriteLockWarnAfter(std::chrono::milliseconds(5000));
+        // The create's row lands while the pass waits.
+        addLocalPlayer(7, 1, kApLocalId, QStringLiteral("u1"));
+        release.complete();
+        awaitTask(std::move(pass));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM arcade_players WHERE cloud_id = ?"), {kApLocalId}), 1);
+        QCOMPARE(players(), 1);
+    }
+
     void reconcileStopsAtABindingConflict()
     {
         addLocalPlayer(4, 2, QStringLiteral("moved"), QStringLiteral("u1"));

@@ -1,0 +1,110 @@
+// The family's road through the real program: its own entry in a child process per run,
+// offscreen, sharing one HOME and the test keychain across runs, the gateway, Firebase's sign-in,
+// Firestore, the rewards service and the family service answered by the project's fakes on one
+// loopback origin. The walks act only as a person does: clicks on controls found by their visible
+// text or accessible name, typed keys and the window's close.
+#include "road_family.h"
+#include "road_walks.h"
+
+#include "await_task.h"
+#include "test_environment.h"
+
+#include "auth/token_store.h"
+
+#include "core/app_config.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FamilyRoadTest : public QObject
+{
+    Q_OBJECT
+
+    FamilyRoad::FamilyBackends m_backends;
+
+    void run(const char *phase) { Road::runProgramPhase(m_backends, phase); }
+
+private Q_SLOTS:
+    void initTestCase() { FamilyRoad::seedFamily(m_backends); }
+
+    // Sign-in through the family form, the home with the linked learner, a new player; a second
+    // start opens the home without typing.
+    void signInAndAddAPlayer()
+    {
+        run("familyHome");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+        QVERIFY(m_backends.backend.requestCount("GET", QStringLiteral("/v1/app/students")) >= 1);
+        QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+
+        run("familyHomeAgain");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), 1);
+    }
+
+    // The parent makes a login code on the child's devices page; the child's own computer (a HOME
+    // and keychain of its own) pairs with that code and opens the child's home; the code is sent once.
+    void childDevicePairsWithTheCode()
+    {
+        run("parentCreatesALoginCode");
+        const QString pairing = QStringLiteral("/families/f1/players/%1/pairing").arg(FamilyRoad::kPlayerId);
+        QCOMPARE(m_backends.family.requestCount(pairing, "POST"), 1);
+
+        QTemporaryDir childComputer;
+        QVERIFY(childComputer.isValid());
+        Road::runProgramPhase(m_backends.backend.baseUrl(), "childDevicePairs", childComputer.path(),
+                              AppConfig::secureStorageService() + QStringLiteral(".child-device"));
+        const QList<FakeRequest> pairs = m_backends.family.requests(QStringLiteral("/player/pair"), "POST");
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().json().toObject().value(QStringLiteral("secret")).toString(), m_backends.family.pairSecret);
+        // The child's own client read the home with the paired credential.
+        bool homeRead = false;
+        for (const FakeRequest &request : m_backends.family.requests(QStringLiteral("/player/home"), "GET"))
+            homeRead = homeRead
+                || (!request.header("X-Family-Features").isEmpty()
+                    && request.header("Authorization") == "Bearer " + m_backends.family.pairToken.toUtf8());
+        QVERIFY(homeRead);
+    }
+
+    // Kid Mode on this computer without a PIN, and back to the family with "Parent Mode": the
+    // child's credential is issued once and the parent's session comes back.
+    void kidModeStartsAndReturns()
+    {
+        run("kidModeStartsAndReturns");
+        const QList<FakeRequest> entries = m_backends.family.requests(QStringLiteral("/shared-device"), "POST");
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().json().toObject().value(QStringLiteral("returnProtection")).toString(), QStringLiteral("none"));
+        QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+    }
+
+    // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
+    // next start opens the sign-in screen. (Last: the family's later legs need the session.)
+    void signOutEndsTheSession()
+    {
+        run("familySignsOut");
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
+        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
+        const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
+        run("familyStartsSignedOut");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
+    }
+};
+
+int runFamilyRoad(int argc, char **argv, const char *testName)
+{
+    if (Road::isProgramRun())
+        return Road::runProgram(argc, argv);
+    KESTROVA_TEST_RUN_BODY(QApplication, FamilyRoadTest, testName)
+}
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+static const TestBundleEntry familyRoadEntry(__FILE__, &runFamilyRoad);
+#else
+int main(int argc, char **argv)
+{
+    return runFamilyRoad(argc, argv, KESTROVA_TEST_NAME);
+}
+#endif
+
+#include "family_road_test.moc"

@@ -1,0 +1,78 @@
+// The family's seed on the fake, and the family sign-in the walks share.
+#include "road_family.h"
+
+#include "road_screen.h"
+#include "test_jwt.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace FamilyRoad {
+
+using namespace Road;
+
+void seedFamily(FamilyBackends &backends)
+{
+    backends.family.reset();
+    // The parent's Firebase account; the gateway names the same user.
+    backends.firebase.addAccount(kParentEmail, kParentPassword);
+    const QString uid = backends.firebase.account(kParentEmail).uid;
+    // The return to Parent Mode signs that account in again with a custom token.
+    backends.firebase.customTokens.insert(backends.family.customToken, uid);
+    backends.family.setCapabilities(QJsonObject{{QStringLiteral("familyHub"), true},
+                                                {QStringLiteral("playerPairing"), true}});
+    // The family and its player Thandi on the family service. Linking the player made on this
+    // computer answers the family service's id for it, "linked": Thandi has that id throughout.
+    backends.family.setFamilies(
+        {QJsonObject{{"id", "f1"}, {"name", "Dube family"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+    backends.family.setPlayers(QStringLiteral("f1"), {FakeFamilyService::player(kPlayerId, kPlayer)});
+    // What the child's home answers for Thandi, and the credential a pairing issues.
+    QJsonObject home = FakeFamilyService::player(kPlayerId, kPlayer);
+    home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+    backends.family.home = home;
+    backends.family.pairToken = FakeFamilyService::childToken(kPlayerId);
+    // The players this account makes are its own on the rewards service.
+    backends.rewards.personalOwnerUid = uid;
+    backends.rewards.personalTenantId = QStringLiteral("t1");
+    // The gateway's own session for the Firebase account: a guardian of centre "c1" in tenant "t1".
+    const QString session = mintJwt(QJsonObject{{"uid", uid},
+                                                {"tenantId", "t1"},
+                                                {"centreId", "c1"},
+                                                {"role", "guardian"},
+                                                {"sessionId", "parent-s1"},
+                                                {"displayName", "Nandi Dube"},
+                                                {"loginMode", "firebase"}});
+    backends.backend.route("POST", QStringLiteral("/v1/app/session"),
+                           FakeReply::json(QJsonObject{{"kestrovaJwt", session}}));
+    backends.backend.route("GET", QStringLiteral("/v1/app/bootstrap"),
+                           FakeReply::json(QJsonObject{{"tenantId", "t1"},
+                                                       {"uid", uid},
+                                                       {"role", "guardian"},
+                                                       {"centreId", "c1"},
+                                                       {"displayName", "Nandi Dube"}}));
+    backends.backend.route("GET", QStringLiteral("/v1/app/students"),
+                           FakeReply::json(QJsonArray{QJsonObject{{"slug", kLinkedSlug},
+                                                                  {"name", kLinkedLearner},
+                                                                  {"parent_name", "Nandi"},
+                                                                  {"parent_surname", "Dube"}}}));
+}
+
+void signInTheFamily()
+{
+    fillTheSignInForm(kFamilyAccount, kParentEmail, kParentPassword);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(kLinkedLearner);
+}
+
+void ensureFamilySignedIn()
+{
+    QVERIFY2(QTest::qWaitFor([] { return textShown(kLinkedLearner) || shown<QLineEdit>(QStringLiteral("Email")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    if (!textShown(kLinkedLearner))
+        signInTheFamily();
+}
+
+} // namespace FamilyRoad
