@@ -186,12 +186,13 @@ private Q_SLOTS:
         QVERIFY(showsText(heading));
         QVERIFY(showsText("Lede"));
         QVERIFY(showsText("Gekoppelde leerder"));
-        QCOMPARE(showsText("Gesinsmissies"), !devices);
+        QVERIFY(showsText("Gesinsmissies"));
         QCOMPARE(refresh()->toolTip(), QStringLiteral("Verfris"));
     }
 
     // "Family missions" opens the family hub on the child it showed last for the family, else on the
-    // first member; the devices page and a family without members have no entry.
+    // first member, from the members page and from the devices page alike; a family without members
+    // has no entry.
     void familyMissionsOpensTheHubOnTheRememberedChild_data()
     {
         QTest::addColumn<bool>("devices");
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QTest::newRow("remembered") << false << "p2" << "p2";
         QTest::newRow("remembered child left") << false << "p9" << "p1";
         QTest::newRow("nothing remembered") << false << "" << "p1";
-        QTest::newRow("devices page") << true << "p2" << "";
+        QTest::newRow("devices page") << true << "p2" << "p2";
     }
     void familyMissionsOpensTheHubOnTheRememberedChild()
     {

@@ -236,8 +236,8 @@ FamilyHubScreen::MissionsHubMaker &FamilyHubScreen::missionsHub()
 QWidget *FamilyHubScreen::_zoriEntry(QWidget *parent)
 {
     const FamilyHubController &state = *m_controller;
-    // The devices page keeps to devices.
-    if (!missionsHub() || state.devices() || !state.selected() || state.players().isEmpty())
+    // Shown in both modes: the parent reaches the family's missions from the devices page too.
+    if (!missionsHub() || !state.selected() || state.players().isEmpty())
         return nullptr;
     auto *entry = new ZoriDestination(text(QStringLiteral("Family missions")),
                                       text(QStringLiteral("Set missions and earn Reduz together")),
