@@ -845,6 +845,44 @@ void walkMemoryBoardKept()
 
 const WalkRegistration memoryBoardKeptWalk("memoryBoardKept", &walkMemoryBoardKept);
 
+// The first stage's board played again while the network drops its finish: the board is saved and
+// the game offers to retry; with the service back, "Retry" confirms it.
+void walkMemoryFinishRetried()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMemoryGame);
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start timed challenge"));
+    QList<std::pair<QRect, QRect>> pairs;
+    lookAtTheBoard(pairs);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < pairs.size(); ++i) {
+        tapThePair(pairs.at(i), i + 1, int(pairs.size()));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString saved = QStringLiteral("Your board is saved. Connect and retry to confirm XP and Revez.");
+    const QString confirmed = QStringLiteral("Reward confirmed and saved.");
+    ROAD_TEXT_SHOWN(saved);
+    QVERIFY2(!textShown(confirmed), qPrintable(screenText()));
+    // The child retries until the network is back.
+    for (int tries = 0; tries < 3 && !textShown(confirmed); ++tries) {
+        ROAD_CLICK(QStringLiteral("Retry"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(saved), qPrintable(screenText()), kScreenLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(saved) || textShown(confirmed), qPrintable(screenText()), kScreenLimitMs);
+    }
+    ROAD_TEXT_SHOWN(confirmed);
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration memoryFinishRetriedWalk("memoryFinishRetried", &walkMemoryFinishRetried);
+
 
 } // namespace
 
@@ -986,6 +1024,36 @@ private Q_SLOTS:
         QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/start")), 2);
         QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/finish")), 1);
         QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+    }
+
+    // The network drops the first answer to a board's finish; the next, asked for by "Retry", goes
+    // through: one award for the board, its Revez once.
+    void memoryFinishDropped()
+    {
+        const QString finish = QStringLiteral("/rewards/memory/finish");
+        const int awards = m_backends.rewards.totalAwards();
+        const int finishes = m_backends.rewards.requestCount(finish);
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        m_backends.rewards.failRoute(finish, FakeReply::dropped());
+        int seen = 0;
+        m_backends.rewards.beforeAnswer([&](const FakeRequest &request) {
+            // The first try and the network stack's own second attempt at it are lost.
+            if (!request.path.endsWith(finish) || ++seen < 3)
+                return;
+            // The network is back for the second try.
+            m_backends.rewards.clearFailures();
+            m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                         FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        });
+        runProgramPhase(m_backends, "memoryFinishRetried");
+        m_backends.rewards.beforeAnswer({});
+        QVERIFY(m_backends.rewards.requestCount(finish) >= finishes + 3);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kRoundRevezUnits);
     }
 };
 
