@@ -883,6 +883,23 @@ void walkMemoryFinishRetried()
 
 const WalkRegistration memoryFinishRetriedWalk("memoryFinishRetried", &walkMemoryFinishRetried);
 
+// The credential is refused when a stage game asks for its round, and the sign-in is confirmed
+// ended: the game gives way to the changed-player page.
+void walkSignInEnded()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your player changed"));
+    QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your account changed. Reopen Arcade for your current player."));
+    closeTheWindow();
+}
+
+const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
+
 
 } // namespace
 
@@ -1054,6 +1071,34 @@ private Q_SLOTS:
                      m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
                      QStringLiteral("earnedRevezUnits")),
                  before + kRoundRevezUnits);
+    }
+
+    // The rewards service refuses the credential at a round's start and the gateway confirms it is
+    // no longer good: the sign-in ends; no round is played or finished.
+    void signInEnded()
+    {
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        bool refused = false;
+        m_backends.backend.route("GET", QStringLiteral("/v1/app/bootstrap"), [&refused](const FakeRequest &) {
+            return refused ? FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Session expired"))
+                           : FakeReply::json(QJsonObject{{"tenantId", "t1"},
+                                                         {"role", "teacher"},
+                                                         {"centres", QJsonArray{QJsonObject{{"id", "c1"}, {"name", "North"}}}},
+                                                         {"institutionAccess", QJsonObject{{"accountType", "institution_user"},
+                                                                                           {"centreId", "c1"}}}});
+        });
+        m_backends.rewards.failRoute(QStringLiteral("/rewards/missions/start"),
+                                     FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED")));
+        m_backends.rewards.beforeAnswer([&refused](const FakeRequest &request) {
+            refused = refused || request.path.endsWith(QStringLiteral("/rewards/missions/start"));
+        });
+        runProgramPhase(m_backends, "signInEnded");
+        m_backends.rewards.beforeAnswer({});
+        refused = false;
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
     }
 };
 
