@@ -7,6 +7,7 @@
 
 #include "reward_docs.h"
 #include "test_environment.h"
+#include "test_jwt.h"
 
 #include "arcade/factory/arcade_native_content.h"
 #include "arcade/factory/education_digest.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -884,7 +886,8 @@ void walkMemoryFinishRetried()
 const WalkRegistration memoryFinishRetriedWalk("memoryFinishRetried", &walkMemoryFinishRetried);
 
 // The credential is refused when a stage game asks for its round, and the sign-in is confirmed
-// ended: the game gives way to the changed-player page.
+// ended: the game gives way to the changed-player page, then the sign-in form says the session
+// expired; signed in as another of the centre's users, the open game's round is nowhere.
 void walkSignInEnded()
 {
     openMeteorMaths();
@@ -894,8 +897,16 @@ void walkSignInEnded()
     ROAD_CLICK(QStringLiteral("Start mission"));
     ROAD_TEXT_SHOWN(QStringLiteral("Your player changed"));
     QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
-    ROAD_TEXT_SHOWN(QStringLiteral("Your account changed. Reopen Arcade for your current player."));
-    closeTheWindow();
+    // The sign-in has ended: another of the centre's users signs in.
+    ROAD_TEXT_SHOWN(QStringLiteral("Your session has expired. Please sign in again."));
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    // The ladder is kept for each signed-in account: under the new one, no round of the open
+    // game has landed.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), fresh);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, locked"), locked);
+    leaveTheLevelsForTheDashboard();
 }
 
 const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
@@ -1079,9 +1090,11 @@ private Q_SLOTS:
     {
         const int finishes = m_backends.rewards.requestCount(kMissionFinish);
         bool refused = false;
+        // The gateway confirms the refusal once; a new sign-in is good again.
         m_backends.backend.route("GET", QStringLiteral("/v1/app/bootstrap"), [&refused](const FakeRequest &) {
-            return refused ? FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Session expired"))
-                           : FakeReply::json(QJsonObject{{"tenantId", "t1"},
+            return std::exchange(refused, false)
+                       ? FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Session expired"))
+                       : FakeReply::json(QJsonObject{{"tenantId", "t1"},
                                                          {"role", "teacher"},
                                                          {"centres", QJsonArray{QJsonObject{{"id", "c1"}, {"name", "North"}}}},
                                                          {"institutionAccess", QJsonObject{{"accountType", "institution_user"},
@@ -1092,7 +1105,17 @@ private Q_SLOTS:
         m_backends.rewards.beforeAnswer([&refused](const FakeRequest &request) {
             refused = refused || request.path.endsWith(QStringLiteral("/rewards/missions/start"));
         });
+        // Whoever signs in next is another of the centre's users.
+        const QJsonObject another{{"kestrovaJwt", identityJwt(QStringLiteral("staff-2"), QStringLiteral("t1"))},
+                                  {"role", "teacher"},
+                                  {"franchise_slug", "c1"},
+                                  {"franchise_name", "North"},
+                                  {"user_slug", "staff-2"},
+                                  {"studentSlugs", QJsonArray{"lin", "pieter", "nomsa"}}};
+        m_backends.backend.route("POST", QStringLiteral("/v1/auth/login"), FakeReply::json(another));
+        const int logins = m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login"));
         runProgramPhase(m_backends, "signInEnded");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login")), logins + 1);
         m_backends.rewards.beforeAnswer({});
         refused = false;
         m_backends.rewards.clearFailures();
