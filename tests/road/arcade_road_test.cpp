@@ -781,16 +781,15 @@ void tapThePair(const std::pair<QRect, QRect> &pair, int found, int pairs)
                               kScreenLimitMs);
 }
 
-// Memory from the library, played by sight: the levels page, level 1's board remembered while its
-// faces show and every pair tapped; three stars and the reward; the next level, one pair found and
-// the board saved; the levels page offers to continue level 2.
-void walkMemoryBySight()
+// From the learner's dashboard: memory's first stage (shown as `stage`) played by sight, its
+// board remembered while the faces show and every pair tapped.
+void playTheFirstMemoryStage(const QString &stage)
 {
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kMemoryGame);
-    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_CLICK(stage);
     ROAD_CLICK(QStringLiteral("Start timed challenge"));
     QList<std::pair<QRect, QRect>> pairs;
     lookAtTheBoard(pairs);
@@ -801,6 +800,17 @@ void walkMemoryBySight()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Memory from the library, played by sight on its adventure map: the first stage's timed board
+// remembered while its faces show and every pair tapped, a perfect stage with three stars; the
+// next stage opened, one pair found and the board saved; back on the map the first stage holds its
+// stars and the second is open.
+void walkMemoryBySight()
+{
+    playTheFirstMemoryStage(QStringLiteral("Stage 1, 0 stars, playable"));
+    if (QTest::currentTestFailed())
+        return;
     ROAD_TEXT_SHOWN(QStringLiteral("Timed challenge passed!"));
     ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
     ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
@@ -851,21 +861,9 @@ const WalkRegistration memoryBoardKeptWalk("memoryBoardKept", &walkMemoryBoardKe
 // the game offers to retry; with the service back, "Retry" confirms it.
 void walkMemoryFinishRetried()
 {
-    openTheLibrary();
+    playTheFirstMemoryStage(QStringLiteral("Stage 1, 3 stars, playable"));
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(kMemoryGame);
-    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
-    ROAD_CLICK(QStringLiteral("Start timed challenge"));
-    QList<std::pair<QRect, QRect>> pairs;
-    lookAtTheBoard(pairs);
-    if (QTest::currentTestFailed())
-        return;
-    for (int i = 0; i < pairs.size(); ++i) {
-        tapThePair(pairs.at(i), i + 1, int(pairs.size()));
-        if (QTest::currentTestFailed())
-            return;
-    }
     const QString saved = QStringLiteral("Your board is saved. Connect and retry to confirm XP and Revez.");
     const QString confirmed = QStringLiteral("Reward confirmed and saved.");
     ROAD_TEXT_SHOWN(saved);
