@@ -814,6 +814,8 @@ void walkMemoryBySight()
     ROAD_TEXT_SHOWN(QStringLiteral("Timed challenge passed!"));
     ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
     ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    // The service confirmed the board's reward.
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
     ROAD_CLICK(QStringLiteral("Play next stage"));
     ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
     ROAD_CLICK(QStringLiteral("Start timed challenge"));
