@@ -7,6 +7,7 @@
 
 #include "reward_docs.h"
 #include "test_environment.h"
+#include "test_jwt.h"
 
 #include "arcade/factory/arcade_native_content.h"
 #include "arcade/factory/education_digest.h"
@@ -15,11 +16,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -28,6 +34,7 @@ using namespace Road;
 const QString kArcadeEntry = QStringLiteral("Arcade Play");
 const QString kLibraryHeading = QStringLiteral("Choose your adventure");
 const QString kMeteorMaths = QStringLiteral("Meteor Maths. Solve & soar. Play");
+const QString kMemoryGame = QStringLiteral("Memory Grid. Find the matching pairs. Play");
 const QString kFirstLearner = QStringLiteral("lin");
 const QString kMissionFinish = QStringLiteral("/rewards/missions/finish");
 const QString kStoreCommands = QStringLiteral("/rewards/commands");
@@ -630,6 +637,281 @@ void walkCredentialRefused()
 
 const WalkRegistration credentialRefusedWalk("credentialRefused", &walkCredentialRefused);
 
+// The memory board as a person sees it: the board's picture, taken while its cards show their
+// faces and again once they are turned down; the cards are where the two differ.
+QWidget *memoryBoard()
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() == QLatin1String("memory-board"))
+            return widget;
+    }
+    return nullptr;
+}
+
+QImage boardPicture()
+{
+    QWidget *board = memoryBoard();
+    return board ? board->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The shown label whose text is exactly `text` (the HUD's figures are short).
+bool labelReads(const QString &objectName, const QString &text)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == objectName)
+            return label->text() == text;
+    }
+    return false;
+}
+
+// Runs of indices along one side where `differs` holds, short breaks inside a card bridged.
+QList<std::pair<int, int>> differingRuns(int length, const std::function<bool(int)> &differs)
+{
+    QList<std::pair<int, int>> runs;
+    for (int i = 0; i < length; ++i) {
+        if (!differs(i))
+            continue;
+        if (!runs.isEmpty() && i - runs.last().second <= 4)
+            runs.last().second = i;
+        else
+            runs.append({i, i});
+    }
+    // A card is more than a few pixels wide.
+    runs.removeIf([](const std::pair<int, int> &run) { return run.second - run.first < 8; });
+    return runs;
+}
+
+// The cards' places on the board: the rows and columns where the face-up and face-down pictures differ.
+QList<QRect> cardPlaces(const QImage &faces, const QImage &backs)
+{
+    if (faces.size() != backs.size() || faces.isNull())
+        return {};
+    const auto differsAt = [&](int x, int y) { return faces.pixel(x, y) != backs.pixel(x, y); };
+    const QList<std::pair<int, int>> columns = differingRuns(faces.width(), [&](int x) {
+        for (int y = 0; y < faces.height(); ++y) {
+            if (differsAt(x, y))
+                return true;
+        }
+        return false;
+    });
+    const QList<std::pair<int, int>> rows = differingRuns(faces.height(), [&](int y) {
+        for (int x = 0; x < faces.width(); ++x) {
+            if (differsAt(x, y))
+                return true;
+        }
+        return false;
+    });
+    QList<QRect> places;
+    for (const auto &row : rows) {
+        for (const auto &column : columns)
+            places.append(QRect(QPoint(column.first, row.first), QPoint(column.second, row.second)));
+    }
+    return places;
+}
+
+// How unlike two cards' faces look (0 for the same face).
+double faceDistance(const QImage &faces, const QRect &a, const QRect &b)
+{
+    const QSize size(std::min(a.width(), b.width()), std::min(a.height(), b.height()));
+    const QImage first = faces.copy(QRect(a.topLeft(), size));
+    const QImage second = faces.copy(QRect(b.topLeft(), size));
+    double total = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return total / std::max(1, size.width() * size.height());
+}
+
+// The pairs a person remembers: each card with the unpaired card whose face looks most like it.
+QList<std::pair<QRect, QRect>> rememberedPairs(const QImage &faces, QList<QRect> places)
+{
+    QList<std::pair<QRect, QRect>> pairs;
+    while (places.size() >= 2) {
+        const QRect card = places.takeFirst();
+        int nearest = 0;
+        for (int i = 1; i < places.size(); ++i) {
+            if (faceDistance(faces, card, places.at(i)) < faceDistance(faces, card, places.at(nearest)))
+                nearest = i;
+        }
+        pairs.append({card, places.takeAt(nearest)});
+    }
+    return pairs;
+}
+
+// Looks at the board while its faces are shown, waits for them to turn down, and works out where
+// the pairs lie.
+void lookAtTheBoard(QList<std::pair<QRect, QRect>> &remembered)
+{
+    QImage faces;
+    QTRY_VERIFY2_WITH_TIMEOUT(memoryBoard() && textShown(QStringLiteral("Take a peek! 2s")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    faces = boardPicture();
+    // The cards turn down; the picture settles once they lie still.
+    QImage backs;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            if (!textShown(QStringLiteral("Find a matching")))
+                return false;
+            const QImage now = boardPicture();
+            const bool still = now == backs;
+            backs = now;
+            return still;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    const QList<QRect> places = cardPlaces(faces, backs);
+    // As many cards as the pairs figure counts twice.
+    QVERIFY2(places.size() >= 4 && labelReads(QStringLiteral("memory-hud-pairs"), QStringLiteral("0/%1").arg(places.size() / 2)),
+             qPrintable(QStringLiteral("%1 cards seen; %2").arg(places.size()).arg(screenText())));
+    remembered = rememberedPairs(faces, places);
+}
+
+// Taps both cards of a remembered pair where they lie; the pairs figure counts it.
+void tapThePair(const std::pair<QRect, QRect> &pair, int found, int pairs)
+{
+    QWidget *board = memoryBoard();
+    QVERIFY(board);
+    QTest::mouseClick(board, Qt::LeftButton, {}, pair.first.center());
+    QTest::mouseClick(board, Qt::LeftButton, {}, pair.second.center());
+    const QString figure = QStringLiteral("%1/%2").arg(found).arg(pairs);
+    QTRY_VERIFY2_WITH_TIMEOUT(labelReads(QStringLiteral("memory-hud-pairs"), figure), qPrintable(screenText()),
+                              kScreenLimitMs);
+}
+
+// From the learner's dashboard: memory's first stage (shown as `stage`) played by sight, its
+// board remembered while the faces show and every pair tapped.
+void playTheFirstMemoryStage(const QString &stage)
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMemoryGame);
+    ROAD_CLICK(stage);
+    ROAD_CLICK(QStringLiteral("Start timed challenge"));
+    QList<std::pair<QRect, QRect>> pairs;
+    lookAtTheBoard(pairs);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < pairs.size(); ++i) {
+        tapThePair(pairs.at(i), i + 1, int(pairs.size()));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Memory from the library, played by sight on its adventure map: the first stage's timed board
+// remembered while its faces show and every pair tapped, a perfect stage with three stars; the
+// next stage opened, one pair found and the board saved; back on the map the first stage holds its
+// stars and the second is open.
+void walkMemoryBySight()
+{
+    playTheFirstMemoryStage(QStringLiteral("Stage 1, 0 stars, playable"));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Timed challenge passed!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    // The service confirmed the board's reward.
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
+    ROAD_CLICK(QStringLiteral("Play next stage"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_CLICK(QStringLiteral("Start timed challenge"));
+    QList<std::pair<QRect, QRect>> next;
+    lookAtTheBoard(next);
+    if (QTest::currentTestFailed())
+        return;
+    tapThePair(next.first(), 1, int(next.size()));
+    if (QTest::currentTestFailed())
+        return;
+    // The half-played board is saved; the adventure map holds the first stage's stars.
+    ROAD_CLICK(QStringLiteral("Save and return to levels"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), saved);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration memoryBySightWalk("memoryBySight", &walkMemoryBySight);
+
+// The next run: the saved board of the second stage resumes with its found pair still turned up.
+void walkMemoryBoardKept()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kMemoryGame);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Resume timed challenge"));
+    QTRY_VERIFY2_WITH_TIMEOUT(memoryBoard() && [] {
+        for (QWidget *widget : shownWidgets()) {
+            if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName() == QLatin1String("memory-hud-pairs"))
+                return label->text().startsWith(QStringLiteral("1/"));
+        }
+        return false;
+    }(), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Save and return to levels"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), saved);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration memoryBoardKeptWalk("memoryBoardKept", &walkMemoryBoardKept);
+
+// The first stage's board played again while the network drops its finish: the board is saved and
+// the game offers to retry; with the service back, "Retry" confirms it.
+void walkMemoryFinishRetried()
+{
+    playTheFirstMemoryStage(QStringLiteral("Stage 1, 3 stars, playable"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString saved = QStringLiteral("Your board is saved. Connect and retry to confirm XP and Revez.");
+    const QString confirmed = QStringLiteral("Reward confirmed and saved.");
+    ROAD_TEXT_SHOWN(saved);
+    QVERIFY2(!textShown(confirmed), qPrintable(screenText()));
+    // The child retries until the network is back.
+    for (int tries = 0; tries < 3 && !textShown(confirmed); ++tries) {
+        ROAD_CLICK(QStringLiteral("Retry"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(saved), qPrintable(screenText()), kScreenLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(saved) || textShown(confirmed), qPrintable(screenText()), kScreenLimitMs);
+    }
+    ROAD_TEXT_SHOWN(confirmed);
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration memoryFinishRetriedWalk("memoryFinishRetried", &walkMemoryFinishRetried);
+
+// The credential is refused when a stage game asks for its round, and the sign-in is confirmed
+// ended: the game gives way to the changed-player page, then the sign-in form says the session
+// expired; signed in as another of the centre's users, the open game's round is nowhere.
+void walkSignInEnded()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 1, 3 stars, playable"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your player changed"));
+    QVERIFY2(!textShown(QStringLiteral("Round 1 / 8")), qPrintable(screenText()));
+    // The sign-in has ended: another of the centre's users signs in.
+    ROAD_TEXT_SHOWN(QStringLiteral("Your session has expired. Please sign in again."));
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    // The ladder is kept for each signed-in account: under the new one, no round of the open
+    // game has landed.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), fresh);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, locked"), locked);
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
+
+
 } // namespace
 
 class ArcadeRoadTest : public QObject
@@ -746,6 +1028,100 @@ private Q_SLOTS:
         QVERIFY(m_backends.rewards.requestCount(QStringLiteral("/factory/v1/native-content")) > 0);
         QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), starts);
         QCOMPARE(m_backends.rewards.totalAwards(), awards);
+    }
+
+    // Memory by sight: the first stage's board started, finished and paid once, the second's
+    // started and saved half-played; the next run resumes it and pays nothing again.
+    void memoryBySight()
+    {
+        const int awards = m_backends.rewards.totalAwards();
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        // A quick child: the service times the board well inside the target.
+        m_backends.rewards.setMemoryElapsedMs(2000);
+        runProgramPhase(m_backends, "memoryBySight");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/start")), 2);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/finish")), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kRoundRevezUnits);
+
+        runProgramPhase(m_backends, "memoryBoardKept");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/start")), 2);
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/memory/finish")), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+    }
+
+    // The network drops the first answer to a board's finish; the next, asked for by "Retry", goes
+    // through: one award for the board, its Revez once.
+    void memoryFinishDropped()
+    {
+        const QString finish = QStringLiteral("/rewards/memory/finish");
+        const int awards = m_backends.rewards.totalAwards();
+        const int finishes = m_backends.rewards.requestCount(finish);
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        m_backends.rewards.failRoute(finish, FakeReply::dropped());
+        int seen = 0;
+        m_backends.rewards.beforeAnswer([&](const FakeRequest &request) {
+            // The first try and the network stack's own second attempt at it are lost.
+            if (!request.path.endsWith(finish) || ++seen < 3)
+                return;
+            // The network is back for the second try.
+            m_backends.rewards.clearFailures();
+            m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                         FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        });
+        runProgramPhase(m_backends, "memoryFinishRetried");
+        m_backends.rewards.beforeAnswer({});
+        QVERIFY(m_backends.rewards.requestCount(finish) >= finishes + 3);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kRoundRevezUnits);
+    }
+
+    // The rewards service refuses the credential at a round's start and the gateway confirms it is
+    // no longer good: the sign-in ends; no round is played or finished.
+    void signInEnded()
+    {
+        const int finishes = m_backends.rewards.requestCount(kMissionFinish);
+        bool refused = false;
+        // The gateway confirms the refusal once; a new sign-in is good again.
+        m_backends.backend.route("GET", QStringLiteral("/v1/app/bootstrap"), [&refused](const FakeRequest &) {
+            return std::exchange(refused, false)
+                       ? FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Session expired"))
+                       : FakeReply::json(QJsonObject{{"tenantId", "t1"},
+                                                         {"role", "teacher"},
+                                                         {"centres", QJsonArray{QJsonObject{{"id", "c1"}, {"name", "North"}}}},
+                                                         {"institutionAccess", QJsonObject{{"accountType", "institution_user"},
+                                                                                           {"centreId", "c1"}}}});
+        });
+        m_backends.rewards.failRoute(QStringLiteral("/rewards/missions/start"),
+                                     FakeRewardsService::refusal(401, QStringLiteral("UNAUTHENTICATED")));
+        m_backends.rewards.beforeAnswer([&refused](const FakeRequest &request) {
+            refused = refused || request.path.endsWith(QStringLiteral("/rewards/missions/start"));
+        });
+        // Whoever signs in next is another of the centre's users.
+        const QJsonObject another{{"kestrovaJwt", identityJwt(QStringLiteral("staff-2"), QStringLiteral("t1"))},
+                                  {"role", "teacher"},
+                                  {"franchise_slug", "c1"},
+                                  {"franchise_name", "North"},
+                                  {"user_slug", "staff-2"},
+                                  {"studentSlugs", QJsonArray{"lin", "pieter", "nomsa"}}};
+        m_backends.backend.route("POST", QStringLiteral("/v1/auth/login"), FakeReply::json(another));
+        const int logins = m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login"));
+        runProgramPhase(m_backends, "signInEnded");
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/auth/login")), logins + 1);
+        m_backends.rewards.beforeAnswer({});
+        refused = false;
+        m_backends.rewards.clearFailures();
+        m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
+                                     FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+        QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
     }
 };
 

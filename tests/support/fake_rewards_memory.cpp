@@ -53,6 +53,9 @@ FakeReply FakeRewardsService::memoryStart(const QString &learner, const QVariant
             body.value(QStringLiteral("challengeVersion")).toString(), int(stage.value(QStringLiteral("stage"), qint64(1)).toLongLong()));
         board = RewardDocs::timedMemoryBoard(account, challenge, int(FakeRewardsService::wireInteger(stage, QStringLiteral("track"))),
                                              int(FakeRewardsService::wireInteger(stage, QStringLiteral("level"))), requestId);
+        // The service echoes the stage it was asked for, key for key.
+        if (body.contains(QStringLiteral("arcadeStage")))
+            board.insert(QStringLiteral("arcadeStage"), stage);
     } else {
         board = RewardDocs::memoryBoard(account, m_memoryPairs, requestId);
         if (body.contains(QStringLiteral("arcadeStage")))
