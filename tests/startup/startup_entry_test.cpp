@@ -107,10 +107,12 @@ private:
     }
 
     // The view tree shows while the saved tokens are read; the rest of the start-up follows the
-    // gate that their end opens.
+    // gate that their end opens. The run resumes past the gate on a later turn of the event loop,
+    // so an open gate alone does not mean the background services started: the run has ended once
+    // the arcade sync, its next step, runs.
     void waitForStartup()
     {
-        QTRY_VERIFY((app() && StartupGate::current().isOpen()) || lockedPage());
+        QTRY_VERIFY((app() && StartupGate::current().isOpen() && ArcadeCloudService::instance().isStarted()) || lockedPage());
     }
 
     // The app sits inside the session boundary, the window's central widget.

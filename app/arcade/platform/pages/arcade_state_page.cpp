@@ -26,6 +26,14 @@ void ArcadeStatePage::refresh()
     ArcadeHubElements::clear(m_column);
     build(m_column);
     m_column->addStretch(1);
+    // Widgets added to a shown layout would wait for a queued show: a page drawn again while shown
+    // shows its new content at once, so what it offers is there as soon as the state changed.
+    if (isVisible()) {
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+    }
 }
 
 std::function<void()> ArcadeStatePage::goTo(ArcadePlatformPage page) const
