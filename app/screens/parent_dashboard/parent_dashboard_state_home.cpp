@@ -25,19 +25,6 @@ QString textOr(const QVariantMap &row, const char *key, const QString &fallback)
     return text.trimmed().isEmpty() ? fallback : text;
 }
 
-FamilyPlayerLook lookOf(const FamilyPlayer &player)
-{
-    FamilyPlayerLook look;
-    look.displayName = player.displayName();
-    if (!player.avatar().isEmpty())
-        look.avatar = player.avatar();
-    look.sourceKind = player.sourceKind();
-    look.studentSlug = player.studentSlug().value_or(QString());
-    if (player.appearance())
-        look.appearance = QVariant(player.appearance()->toVariantMap());
-    return look;
-}
-
 } // namespace
 
 bool ParentDashboardScreenState::loading() const
@@ -67,7 +54,7 @@ QWidget *ParentDashboardScreenState::teamPortrait(const QVariantMap &child, bool
 {
     const std::optional<FamilyPlayer> player = familyDisplayPlayer(child, linkedLearner);
     if (player && player->appearance())
-        return new FamilyPlayerAvatar(lookOf(*player), size, parent);
+        return new FamilyPlayerAvatar(FamilyPlayerLook::of(*player), size, parent);
     const QString key = linkedLearner ? dashboardStudentSlug(child)
                                       : QStringLiteral("arcade_player:") + child.value(QStringLiteral("id")).toString();
     const QString name = textOr(child, linkedLearner ? "name" : "screen_name", dashboardText(parent, QStringLiteral("Your child")));

@@ -2,6 +2,7 @@
 
 #include "arcade/players/player_avatar.h"
 #include "arcade/players/player_portrait.h"
+#include "features/family/family_records.h"
 
 #include <QVBoxLayout>
 
@@ -55,4 +56,17 @@ FamilyPlayerAvatar::FamilyPlayerAvatar(const FamilyPlayerLook &player, int size,
     }
     layout->addWidget(m_view);
     setFixedSize(size, size);
+}
+
+FamilyPlayerLook FamilyPlayerLook::of(const FamilyPlayer &player)
+{
+    FamilyPlayerLook look;
+    look.displayName = player.displayName();
+    if (!player.avatar().isEmpty())
+        look.avatar = player.avatar();
+    look.sourceKind = player.sourceKind();
+    look.studentSlug = player.studentSlug().value_or(QString());
+    if (player.appearance())
+        look.appearance = QVariant(player.appearance()->toVariantMap());
+    return look;
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class FamilyPlayer;
+
 // What a family player's avatar reads of the player.
 struct FamilyPlayerLook
 {
@@ -18,6 +20,9 @@ struct FamilyPlayerLook
     QString studentSlug;
     // The player's "appearance" map, when it has one.
     std::optional<QVariant> appearance;
+
+    // What the family service's record of a player says of its look.
+    static FamilyPlayerLook of(const FamilyPlayer &player);
 };
 
 // A family player's picture: its own look when its appearance reads as a wallet, else the centre

@@ -43,19 +43,6 @@ QToolButton *zhIconButton(const QString &name, const QString &label, const QStri
     return button;
 }
 
-FamilyPlayerLook zhLook(const FamilyPlayer &player)
-{
-    FamilyPlayerLook look;
-    look.displayName = player.displayName();
-    if (!player.avatar().isEmpty())
-        look.avatar = player.avatar();
-    look.sourceKind = player.sourceKind();
-    look.studentSlug = player.studentSlug().value_or(QString());
-    if (player.appearance())
-        look.appearance = QVariant(player.appearance()->toVariantMap());
-    return look;
-}
-
 } // namespace
 
 ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : QWidget(parent)
@@ -298,7 +285,7 @@ QWidget *ZoriHub::switcher()
         cell->setFixedWidth(kOrbCellWidth);
         auto *cellColumn = new QVBoxLayout(cell);
         cellColumn->setContentsMargins(0, 0, 0, 0);
-        auto *avatar = new FamilyPlayerAvatar(zhLook(player), 50);
+        auto *avatar = new FamilyPlayerAvatar(FamilyPlayerLook::of(player), 50);
         const QPointer<ZoriHubState> state(m_state);
         auto *orb = new ZoriOrb(QIcon(), QStringLiteral("Switch to ") + player.displayName(),
                                 QColor::fromRgba(selected ? kZhPurple : kZhBlue), selected, 58,
