@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -87,13 +88,17 @@ QJsonObject readingCard(const QString &slug)
                        {"updatedAt", "2026-08-02T10:00:00Z"}};
 }
 
-// Each learner's evaluations in Zentaro: the one chosen, synced.
+// Each learner's evaluations in Zentaro: the one chosen, synced. Pieter's was taken in Afrikaans,
+// so his reading report is written from it.
 FakeReply zentaroList(const QString &slug)
 {
+    const QJsonObject fields = slug == QLatin1String("pieter")
+                                   ? QJsonObject{{"language", "afrikaans"}, {"one_minute_reading", 42}, {"comprehension", 70}}
+                                   : QJsonObject();
     const QJsonArray items{QJsonObject{{"evaluationSlug", evaluationOf(slug)},
                                        {"name", QStringLiteral("Term 3 evaluation")},
                                        {"syncStatus", "fully_synced"},
-                                       {"fields", QJsonObject()}}};
+                                       {"fields", fields}}};
     return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", QStringLiteral("z-") + slug}}},
                                        {"items", items}});
 }
@@ -330,6 +335,64 @@ void walkChooseEvaluation()
 
 const WalkRegistration chooseEvaluationWalk("chooseEvaluation", &walkChooseEvaluation);
 
+const QString kPieterFeedback = QStringLiteral("Pieter lees vlotter en verstaan meer.");
+
+// The button `name` on the card of the learner `learner` in the Report Card tab.
+QAbstractButton *learnerCardButton(const QString &learner, const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != QLatin1String("report-student-card"))
+            continue;
+        bool theirs = false;
+        for (QCheckBox *box : widget->findChildren<QCheckBox *>())
+            theirs = theirs || box->text() == learner || accessibleName(box) == learner;
+        if (!theirs)
+            continue;
+        for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && (button->text() == name || accessibleName(button) == name))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// Pieter's reading report reviewed from the tab: the therapist's feedback typed and the report
+// submitted, after which his card reads it as ready.
+void walkTabReadingReport()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
+    const QString pieter = kLearners.at(1);
+    QAbstractButton *reading = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((reading = learnerCardButton(pieter, QStringLiteral("Reading Report, Ready"))) != nullptr,
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(reading, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Therapist feedback"));
+    QPlainTextEdit *feedback = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() == QLatin1String("report-feedback"))
+                    feedback = qobject_cast<QPlainTextEdit *>(widget);
+            }
+            return feedback != nullptr && feedback->isEnabled();
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(feedback->viewport(), Qt::LeftButton);
+    feedback->selectAll();
+    QTest::keyClicks(feedback, kPieterFeedback);
+    ROAD_CLICK(QStringLiteral("Submit · mark Ready"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Submitted · Ready"));
+    QTRY_VERIFY2_WITH_TIMEOUT(learnerCardButton(pieter, QStringLiteral("Reading Report, Ready")) != nullptr,
+                              qPrintable(screenText()), kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration tabReadingReportWalk("tabReadingReport", &walkTabReadingReport);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -426,6 +489,14 @@ private Q_SLOTS:
                 chosen = card;
         }
         QCOMPARE(chosen.value("reviewFields").toObject().value("selected_evaluation").toString(), evaluationOf(QStringLiteral("thabo")));
+    }
+
+    // Pieter's reading report submitted from the tab: the store holds the typed feedback.
+    void readingReport()
+    {
+        runProgramPhase(m_backends, "tabReadingReport");
+        const QJsonObject card = m_cards->card(QStringLiteral("reading-pieter"));
+        QCOMPARE(card.value("reviewFields").toObject().value("feedback").toString(), kPieterFeedback);
     }
 };
 

@@ -118,6 +118,14 @@ FakeReply FakeReportCards::answer(Store &store, const FakeRequest &request)
         cards[index] = card;
         return FakeReply::json(QJsonObject{{"item", card}});
     }
+    // The program's upload of a report's PDF: the file becomes the card's current one.
+    if (verb == QLatin1String("file") && request.method == "PUT") {
+        QJsonObject card = cards.at(index);
+        card.insert("storagePath", QStringLiteral("reports/%1.pdf").arg(id));
+        card.insert("fileRevision", card.value("contentRevision"));
+        cards[index] = card;
+        return FakeReply::json(QJsonObject{{"item", card}});
+    }
     if ((verb == QLatin1String("approve") || verb == QLatin1String("share-to-parents")) && request.method == "POST") {
         if (verb == QLatin1String("share-to-parents") && withoutParent.contains(slug))
             return FakeReply::json(QJsonObject{{"code", "NO_LINKED_PARENT"}, {"message", "No linked parent"}}, 409);
