@@ -6,6 +6,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "../features/report_cards/pdf_read_back.h"
 #include "fake_report_cards.h"
 #include "test_environment.h"
 
@@ -393,6 +394,33 @@ void walkTabReadingReport()
 
 const WalkRegistration tabReadingReportWalk("tabReadingReport", &walkTabReadingReport);
 
+// A reading report edited since its PDF was made: Generate writes it afresh and saves it on this
+// computer in the term's folder.
+void walkGenerateFresh()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
+    QTest::mouseClick(term, Qt::LeftButton);
+    QTest::keyClicks(term, kTerm);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClicks(year, kYear);
+    // Changed since its PDF was made, his report is no longer ready: he is chosen by his own box.
+    ROAD_SHOWN(QCheckBox, kLearners.at(1), pieter);
+    QTest::mouseClick(pieter, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("1 selected"));
+    ROAD_CLICK(QStringLiteral("Generate"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Generated draft. Open View & Edit and Submit to mark it Ready. Saved on this computer: "
+                                   "2026 \u00b7 Term 3."));
+    closeTheWindow();
+}
+
+const WalkRegistration generateFreshWalk("generateFresh", &walkGenerateFresh);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -497,6 +525,31 @@ private Q_SLOTS:
         runProgramPhase(m_backends, "tabReadingReport");
         const QJsonObject card = m_cards->card(QStringLiteral("reading-pieter"));
         QCOMPARE(card.value("reviewFields").toObject().value("feedback").toString(), kPieterFeedback);
+    }
+
+    // Pieter's reading report changed after its PDF was made: Generate makes a new PDF with his
+    // Afrikaans report and the typed feedback, saved under the term's reading-report folder.
+    void generateFresh()
+    {
+        for (QJsonObject &card : m_cards->cards) {
+            if (card.value("id").toString() == QLatin1String("reading-pieter"))
+                card.insert("contentRevision", card.value("fileRevision").toInteger() + 1);
+        }
+        runProgramPhase(m_backends, "generateFresh");
+        QStringList fresh;
+        const QMap<QString, QByteArray> saved = savedReports();
+        for (auto it = saved.begin(); it != saved.end(); ++it) {
+            if (it.value() == m_cards->pdf)
+                continue;
+            fresh.append(it.key());
+            QVERIFY2(it.key().contains(QStringLiteral("/2026/Term 3/reading-report/")), qPrintable(it.key()));
+            const pdf_read_back::ReadBack document(it.value());
+            QVERIFY(document.isValid());
+            const QString text = document.text();
+            QVERIFY2(text.contains(QStringLiteral("Basiese Leesvaardighede / Basic Reading Skills")), qPrintable(text));
+            QVERIFY2(text.contains(kPieterFeedback), qPrintable(text));
+        }
+        QCOMPARE(fresh.size(), 1);
     }
 };
 
