@@ -111,8 +111,8 @@ QString &shownFolder()
     return path;
 }
 
-// On the Report Card tab: term 3 of 2026 typed, and the learners whose reports are ready selected.
-void chooseTermAndSelectReady()
+// On the Report Card tab: term 3 of 2026 typed.
+void typeTermAndYear()
 {
     ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
     QTest::mouseClick(term, Qt::LeftButton);
@@ -120,6 +120,14 @@ void chooseTermAndSelectReady()
     ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
     QTest::mouseClick(year, Qt::LeftButton);
     QTest::keyClicks(year, kYear);
+}
+
+// On the Report Card tab: term 3 of 2026 typed, and the learners whose reports are ready selected.
+void chooseTermAndSelectReady()
+{
+    typeTermAndYear();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Select Ready"));
     ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
 }
@@ -403,12 +411,9 @@ void walkGenerateFresh()
         return;
     ROAD_CLICK(QStringLiteral("Report Card"));
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
-    QTest::mouseClick(term, Qt::LeftButton);
-    QTest::keyClicks(term, kTerm);
-    ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
-    QTest::mouseClick(year, Qt::LeftButton);
-    QTest::keyClicks(year, kYear);
+    typeTermAndYear();
+    if (QTest::currentTestFailed())
+        return;
     // Changed since its PDF was made, his report is no longer ready: he is chosen by his own box.
     ROAD_SHOWN(QCheckBox, kLearners.at(1), pieter);
     QTest::mouseClick(pieter, Qt::LeftButton);
