@@ -6,6 +6,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "../features/report_cards/pdf_read_back.h"
 #include "fake_report_cards.h"
 #include "test_environment.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -87,13 +89,17 @@ QJsonObject readingCard(const QString &slug)
                        {"updatedAt", "2026-08-02T10:00:00Z"}};
 }
 
-// Each learner's evaluations in Zentaro: the one chosen, synced.
+// Each learner's evaluations in Zentaro: the one chosen, synced. Pieter's was taken in Afrikaans,
+// so his reading report is written from it.
 FakeReply zentaroList(const QString &slug)
 {
+    const QJsonObject fields = slug == QLatin1String("pieter")
+                                   ? QJsonObject{{"language", "afrikaans"}, {"one_minute_reading", 42}, {"comprehension", 70}}
+                                   : QJsonObject();
     const QJsonArray items{QJsonObject{{"evaluationSlug", evaluationOf(slug)},
                                        {"name", QStringLiteral("Term 3 evaluation")},
                                        {"syncStatus", "fully_synced"},
-                                       {"fields", QJsonObject()}}};
+                                       {"fields", fields}}};
     return FakeReply::json(QJsonObject{{"student", QJsonObject{{"grade", 3}, {"slug", QStringLiteral("z-") + slug}}},
                                        {"items", items}});
 }
@@ -105,8 +111,8 @@ QString &shownFolder()
     return path;
 }
 
-// On the Report Card tab: term 3 of 2026 typed, and the learners whose reports are ready selected.
-void chooseTermAndSelectReady()
+// On the Report Card tab: term 3 of 2026 typed.
+void typeTermAndYear()
 {
     ROAD_SHOWN(QLineEdit, QStringLiteral("All terms"), term);
     QTest::mouseClick(term, Qt::LeftButton);
@@ -114,6 +120,14 @@ void chooseTermAndSelectReady()
     ROAD_SHOWN(QLineEdit, QStringLiteral("All years"), year);
     QTest::mouseClick(year, Qt::LeftButton);
     QTest::keyClicks(year, kYear);
+}
+
+// On the Report Card tab: term 3 of 2026 typed, and the learners whose reports are ready selected.
+void chooseTermAndSelectReady()
+{
+    typeTermAndYear();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(QStringLiteral("Select Ready"));
     ROAD_TEXT_SHOWN(QStringLiteral("3 selected"));
 }
@@ -330,6 +344,88 @@ void walkChooseEvaluation()
 
 const WalkRegistration chooseEvaluationWalk("chooseEvaluation", &walkChooseEvaluation);
 
+const QString kPieterFeedback = QStringLiteral("Pieter lees vlotter en verstaan meer.");
+
+// The button `name` on the card of the learner `learner` in the Report Card tab.
+QAbstractButton *learnerCardButton(const QString &learner, const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != QLatin1String("report-student-card"))
+            continue;
+        bool theirs = false;
+        for (QCheckBox *box : widget->findChildren<QCheckBox *>())
+            theirs = theirs || box->text() == learner || accessibleName(box) == learner;
+        if (!theirs)
+            continue;
+        for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && (button->text() == name || accessibleName(button) == name))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// Pieter's reading report reviewed from the tab: the therapist's feedback typed and the report
+// submitted, after which his card reads it as ready.
+void walkTabReadingReport()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready · Term 3 evaluation"));
+    const QString pieter = kLearners.at(1);
+    QAbstractButton *reading = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((reading = learnerCardButton(pieter, QStringLiteral("Reading Report, Ready"))) != nullptr,
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(reading, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Therapist feedback"));
+    QPlainTextEdit *feedback = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() == QLatin1String("report-feedback"))
+                    feedback = qobject_cast<QPlainTextEdit *>(widget);
+            }
+            return feedback != nullptr && feedback->isEnabled();
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(feedback->viewport(), Qt::LeftButton);
+    feedback->selectAll();
+    QTest::keyClicks(feedback, kPieterFeedback);
+    ROAD_CLICK(QStringLiteral("Submit · mark Ready"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Submitted · Ready"));
+    QTRY_VERIFY2_WITH_TIMEOUT(learnerCardButton(pieter, QStringLiteral("Reading Report, Ready")) != nullptr,
+                              qPrintable(screenText()), kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration tabReadingReportWalk("tabReadingReport", &walkTabReadingReport);
+
+// A reading report edited since its PDF was made: Generate writes it afresh and saves it on this
+// computer in the term's folder.
+void walkGenerateFresh()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    typeTermAndYear();
+    if (QTest::currentTestFailed())
+        return;
+    // Changed since its PDF was made, his report is no longer ready: he is chosen by his own box.
+    ROAD_SHOWN(QCheckBox, kLearners.at(1), pieter);
+    QTest::mouseClick(pieter, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("1 selected"));
+    ROAD_CLICK(QStringLiteral("Generate"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Generated draft. Open View & Edit and Submit to mark it Ready. Saved on this computer: "
+                                   "2026 \u00b7 Term 3."));
+    closeTheWindow();
+}
+
+const WalkRegistration generateFreshWalk("generateFresh", &walkGenerateFresh);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -426,6 +522,39 @@ private Q_SLOTS:
                 chosen = card;
         }
         QCOMPARE(chosen.value("reviewFields").toObject().value("selected_evaluation").toString(), evaluationOf(QStringLiteral("thabo")));
+    }
+
+    // Pieter's reading report submitted from the tab: the store holds the typed feedback.
+    void readingReport()
+    {
+        runProgramPhase(m_backends, "tabReadingReport");
+        const QJsonObject card = m_cards->card(QStringLiteral("reading-pieter"));
+        QCOMPARE(card.value("reviewFields").toObject().value("feedback").toString(), kPieterFeedback);
+    }
+
+    // Pieter's reading report changed after its PDF was made: Generate makes a new PDF with his
+    // Afrikaans report and the typed feedback, saved under the term's reading-report folder.
+    void generateFresh()
+    {
+        for (QJsonObject &card : m_cards->cards) {
+            if (card.value("id").toString() == QLatin1String("reading-pieter"))
+                card.insert("contentRevision", card.value("fileRevision").toInteger() + 1);
+        }
+        runProgramPhase(m_backends, "generateFresh");
+        QStringList fresh;
+        const QMap<QString, QByteArray> saved = savedReports();
+        for (auto it = saved.begin(); it != saved.end(); ++it) {
+            if (it.value() == m_cards->pdf)
+                continue;
+            fresh.append(it.key());
+            QVERIFY2(it.key().contains(QStringLiteral("/2026/Term 3/reading-report/")), qPrintable(it.key()));
+            const pdf_read_back::ReadBack document(it.value());
+            QVERIFY(document.isValid());
+            const QString text = document.text();
+            QVERIFY2(text.contains(QStringLiteral("Basiese Leesvaardighede / Basic Reading Skills")), qPrintable(text));
+            QVERIFY2(text.contains(kPieterFeedback), qPrintable(text));
+        }
+        QCOMPARE(fresh.size(), 1);
     }
 };
 

@@ -106,7 +106,7 @@ FakeReply FakeReportCards::answer(Store &store, const FakeRequest &request)
         return FakeReply::json(QJsonObject{{"ok", true}});
     }
     if (verb == QLatin1String("download") && request.method == "GET") {
-        FakeReply reply = FakeReply::raw(pdf, "application/pdf");
+        FakeReply reply = FakeReply::raw(store.uploaded.value(id, pdf), "application/pdf");
         const QString name = cards.at(index).value("fileName").toString();
         if (!name.isEmpty())
             reply.header("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + "\"");
@@ -116,6 +116,15 @@ FakeReply FakeReportCards::answer(Store &store, const FakeRequest &request)
         QJsonObject card = cards.at(index);
         card.insert("storagePath", QStringLiteral("reports/%1.pdf").arg(id));
         cards[index] = card;
+        return FakeReply::json(QJsonObject{{"item", card}});
+    }
+    // The program's upload of a report's PDF: the file becomes the card's current one.
+    if (verb == QLatin1String("file") && request.method == "PUT") {
+        QJsonObject card = cards.at(index);
+        card.insert("storagePath", QStringLiteral("reports/%1.pdf").arg(id));
+        card.insert("fileRevision", card.value("contentRevision"));
+        cards[index] = card;
+        store.uploaded.insert(id, request.body);
         return FakeReply::json(QJsonObject{{"item", card}});
     }
     if ((verb == QLatin1String("approve") || verb == QLatin1String("share-to-parents")) && request.method == "POST") {

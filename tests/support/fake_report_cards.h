@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +28,7 @@ private:
         QSet<QString> failing;
         QSet<QString> withoutParent;
         QByteArray pdf;
+        QMap<QString, QByteArray> uploaded;
     };
     std::shared_ptr<Store> m_store = std::make_shared<Store>();
 
@@ -36,6 +38,8 @@ public:
     QSet<QString> &failing = m_store->failing;
     QSet<QString> &withoutParent = m_store->withoutParent;
     QByteArray &pdf = m_store->pdf;
+    // The PDFs the program uploaded, by card id; a download answers a card's upload, else `pdf`.
+    QMap<QString, QByteArray> &uploaded = m_store->uploaded;
 
     void add(const QJsonObject &card) { cards.append(card); }
     // The stored card with this id, or an empty object.
