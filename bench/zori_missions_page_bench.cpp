@@ -1,6 +1,8 @@
 // The family hub's missions page over 300 missions (100 running, 100 incomplete, 100 completed) and
 // 50 pending reviews: the "Running" page drawn again after a controller notification, and a switch
-// of the filter. Each median must stay under 40 ms.
+// of the filter. Each median must stay under 40 ms. The hub draws a change on the next turn of the
+// event loop and a long list's first screen with the frame, the rest on later turns: the last
+// benchmark times a filter change until the whole list is in.
 #include "app_config_override.h"
 #include "fake_family_service.h"
 #include "service_bench_main.h"
@@ -70,8 +72,31 @@ struct BenchHub
         hub->state()->c->confirmed = true;
     }
 
+    // The hub draws a change on the next turn of the event loop: this runs the hub's own posted frame
+    // alone, so nothing else of the loop falls in the timed span.
+    void draw()
+    {
+        QCoreApplication::sendPostedEvents(hub.get(), QEvent::MetaCall);
+        hub->layout()->activate();
+    }
+
+    // Adds the rest of the shown list, turn by turn of the list's own posted batches.
+    void fillList()
+    {
+        while (!hub->settled()) {
+            QWidget *list = nullptr;
+            for (QWidget *found : hub->findChildren<QWidget *>(QStringLiteral("missions-list")))
+                if (found->isVisibleTo(hub.get()))
+                    list = found;
+            QCoreApplication::sendPostedEvents(list ? static_cast<QObject *>(list) : hub.get(), QEvent::MetaCall);
+        }
+        hub->layout()->activate();
+    }
+
     void settle()
     {
+        while (!hub->settled())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -82,7 +107,7 @@ void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
     BenchHub bench;
     for (auto _ : state) {
         Q_EMIT bench.hub->state()->c->changed();
-        bench.hub->layout()->activate();
+        bench.draw();
         state.PauseTiming();
         bench.settle();
         state.ResumeTiming();
@@ -100,7 +125,7 @@ void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
         ZoriHubState *hubState = bench.hub->state();
         hubState->missionFilter = filters.at(next);
         Q_EMIT hubState->rebuild();
-        bench.hub->layout()->activate();
+        bench.draw();
         state.PauseTiming();
         next = (next + 1) % filters.size();
         bench.settle();
@@ -109,6 +134,26 @@ void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
     state.SetLabel("one filter change, 300 missions and 50 reviews");
 }
 BENCHMARK(BM_ZoriMissionsFilterSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ZoriMissionsFilterSwitchWholeList(benchmark::State &state)
+{
+    BenchHub bench;
+    const QStringList filters{QStringLiteral("Incomplete"), QStringLiteral("Completed"), QStringLiteral("Running")};
+    int next = 0;
+    for (auto _ : state) {
+        ZoriHubState *hubState = bench.hub->state();
+        hubState->missionFilter = filters.at(next);
+        Q_EMIT hubState->rebuild();
+        bench.draw();
+        bench.fillList();
+        state.PauseTiming();
+        next = (next + 1) % filters.size();
+        bench.settle();
+        state.ResumeTiming();
+    }
+    state.SetLabel("one filter change until the whole list is in");
+}
+BENCHMARK(BM_ZoriMissionsFilterSwitchWholeList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

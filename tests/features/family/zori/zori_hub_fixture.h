@@ -115,10 +115,20 @@ struct ZoriHubFixture
         return detail::spinUntil([this] { return hub && state()->c->confirmed && !state()->c->loading; }, 10000);
     }
 
-    // The widget named `name` in the frame now on screen (earlier frames linger hidden).
+    // Waits until the hub has drawn its last change in full: it draws the changes of one turn of the
+    // event loop on the next turn, and a long missions list over the turns after.
+    bool drawn() const
+    {
+        return !hub || detail::spinUntil([this] { return !hub || hub->settled(); }, 10000);
+    }
+
+    // The widget named `name` in the frame now on screen, once the last change is drawn (earlier
+    // frames linger hidden).
     template<typename T = QWidget>
     T *shown(const QString &name) const
     {
+        if (!drawn())
+            return nullptr;
         for (T *found : hub->findChildren<T *>(name))
             if (found->isVisibleTo(hub))
                 return found;
@@ -163,6 +173,8 @@ struct ZoriHubFixture
     QStringList texts() const
     {
         QStringList list;
+        if (!drawn())
+            return list;
         for (QLabel *label : hub->findChildren<QLabel *>())
             if (label->isVisibleTo(hub))
                 list.append(label->text());
