@@ -7,6 +7,7 @@
 #include "app_config_override.h"
 #include "fake_family_service.h"
 #include "service_bench_main.h"
+#include "zori_hub_bench.h"
 
 #include "features/family/family_records.h"
 #include "features/family/zori/hub/zori_controller.h"
@@ -88,38 +89,17 @@ struct SwitchBench
             return QStringLiteral("the orb is not there");
         const ZoriShell *before = hub->shell();
         orb->click();
-        QCoreApplication::sendPostedEvents(hub.get(), QEvent::MetaCall);
-        hub->layout()->activate();
+        zoriBenchDraw(*hub);
         if (hub->state()->c->playerId != id || hub->shell() == before)
             return QStringLiteral("the hub did not switch");
         next = (next + 1) % kChildren;
         return QString();
     }
 
-    // Adds the rest of the shown list, turn by turn of the list's own posted batches.
-    void fillList()
-    {
-        while (!hub->settled()) {
-            QWidget *list = nullptr;
-            for (QWidget *found : hub->findChildren<QWidget *>(QStringLiteral("missions-list")))
-                if (found->isVisibleTo(hub.get()))
-                    list = found;
-            QCoreApplication::sendPostedEvents(list ? static_cast<QObject *>(list) : hub.get(), QEvent::MetaCall);
-        }
-        hub->layout()->activate();
-    }
-
-    // The read that follows, and the old frames' deletion.
-    void settle()
-    {
-        while (!hub->settled())
-            QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void settle() { zoriBenchSettle(*hub); }
 };
 
-void BM_ZoriHubSwitchChild(benchmark::State &state)
+void switchChildren(benchmark::State &state, bool wholeList)
 {
     SwitchBench bench;
     for (auto _ : state) {
@@ -127,28 +107,25 @@ void BM_ZoriHubSwitchChild(benchmark::State &state)
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
+        if (wholeList)
+            zoriBenchFillList(*bench.hub);
         state.PauseTiming();
         bench.settle();
         state.ResumeTiming();
     }
-    state.SetLabel("one orb tap at 1280 x 800, 20 children of 100 missions");
+    state.SetLabel(wholeList ? "one orb tap until the whole list of the child's missions is in"
+                             : "one orb tap at 1280 x 800, 20 children of 100 missions");
+}
+
+void BM_ZoriHubSwitchChild(benchmark::State &state)
+{
+    switchChildren(state, false);
 }
 BENCHMARK(BM_ZoriHubSwitchChild)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ZoriHubSwitchChildWholeList(benchmark::State &state)
 {
-    SwitchBench bench;
-    for (auto _ : state) {
-        if (const QString error = bench.tap(); !error.isEmpty()) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-        bench.fillList();
-        state.PauseTiming();
-        bench.settle();
-        state.ResumeTiming();
-    }
-    state.SetLabel("one orb tap until the whole list of the child's missions is in");
+    switchChildren(state, true);
 }
 BENCHMARK(BM_ZoriHubSwitchChildWholeList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 

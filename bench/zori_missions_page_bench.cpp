@@ -6,6 +6,7 @@
 #include "app_config_override.h"
 #include "fake_family_service.h"
 #include "service_bench_main.h"
+#include "zori_hub_bench.h"
 
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
@@ -72,34 +73,8 @@ struct BenchHub
         hub->state()->c->confirmed = true;
     }
 
-    // The hub draws a change on the next turn of the event loop: this runs the hub's own posted frame
-    // alone, so nothing else of the loop falls in the timed span.
-    void draw()
-    {
-        QCoreApplication::sendPostedEvents(hub.get(), QEvent::MetaCall);
-        hub->layout()->activate();
-    }
-
-    // Adds the rest of the shown list, turn by turn of the list's own posted batches.
-    void fillList()
-    {
-        while (!hub->settled()) {
-            QWidget *list = nullptr;
-            for (QWidget *found : hub->findChildren<QWidget *>(QStringLiteral("missions-list")))
-                if (found->isVisibleTo(hub.get()))
-                    list = found;
-            QCoreApplication::sendPostedEvents(list ? static_cast<QObject *>(list) : hub.get(), QEvent::MetaCall);
-        }
-        hub->layout()->activate();
-    }
-
-    void settle()
-    {
-        while (!hub->settled())
-            QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void draw() { zoriBenchDraw(*hub); }
+    void settle() { zoriBenchSettle(*hub); }
 };
 
 void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
@@ -116,7 +91,7 @@ void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_ZoriMissionsRunningRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
+void switchFilters(benchmark::State &state, bool wholeList)
 {
     BenchHub bench;
     const QStringList filters{QStringLiteral("Incomplete"), QStringLiteral("Completed"), QStringLiteral("Running")};
@@ -126,32 +101,25 @@ void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
         hubState->missionFilter = filters.at(next);
         Q_EMIT hubState->rebuild();
         bench.draw();
+        if (wholeList)
+            zoriBenchFillList(*bench.hub);
         state.PauseTiming();
         next = (next + 1) % filters.size();
         bench.settle();
         state.ResumeTiming();
     }
-    state.SetLabel("one filter change, 300 missions and 50 reviews");
+    state.SetLabel(wholeList ? "one filter change until the whole list is in" : "one filter change, 300 missions and 50 reviews");
+}
+
+void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
+{
+    switchFilters(state, false);
 }
 BENCHMARK(BM_ZoriMissionsFilterSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ZoriMissionsFilterSwitchWholeList(benchmark::State &state)
 {
-    BenchHub bench;
-    const QStringList filters{QStringLiteral("Incomplete"), QStringLiteral("Completed"), QStringLiteral("Running")};
-    int next = 0;
-    for (auto _ : state) {
-        ZoriHubState *hubState = bench.hub->state();
-        hubState->missionFilter = filters.at(next);
-        Q_EMIT hubState->rebuild();
-        bench.draw();
-        bench.fillList();
-        state.PauseTiming();
-        next = (next + 1) % filters.size();
-        bench.settle();
-        state.ResumeTiming();
-    }
-    state.SetLabel("one filter change until the whole list is in");
+    switchFilters(state, true);
 }
 BENCHMARK(BM_ZoriMissionsFilterSwitchWholeList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
