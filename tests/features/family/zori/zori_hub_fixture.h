@@ -115,11 +115,22 @@ struct ZoriHubFixture
         return detail::spinUntil([this] { return hub && state()->c->confirmed && !state()->c->loading; }, 10000);
     }
 
-    // Waits until the hub has drawn its last change in full: it draws the changes of one turn of the
-    // event loop on the next turn, and a long missions list over the turns after.
+    // Draws what the hub has posted for its last change, in full: it draws the changes of one turn of
+    // the event loop on the next turn, and a long missions list over the turns after. Only the hub's
+    // own posted calls run, so nothing else (a late read, an old frame's deletion) happens meanwhile.
     bool drawn() const
     {
-        return !hub || detail::spinUntil([this] { return !hub || hub->settled(); }, 10000);
+        for (int round = 0; hub && !hub->settled(); ++round) {
+            if (round == 10000)
+                return false;
+            QObject *target = hub;
+            for (QWidget *list : hub->findChildren<QWidget *>(QStringLiteral("missions-list")))
+                if (list->isVisibleTo(hub))
+                    target = list;
+            QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(hub, QEvent::MetaCall);
+        }
+        return true;
     }
 
     // The widget named `name` in the frame now on screen, once the last change is drawn (earlier

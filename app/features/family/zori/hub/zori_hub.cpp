@@ -146,6 +146,9 @@ bool ZoriHub::settled() const
 
 void ZoriHub::requestBuild()
 {
+    // The list on screen takes no more cards: the coming frame replaces it.
+    m_filling = nullptr;
+    m_unfilled.clear();
     if (m_buildQueued)
         return;
     m_buildQueued = true;
@@ -161,10 +164,10 @@ void ZoriHub::build()
     // A frame drawn now serves any request still waiting, and the list of the frame it replaces
     // takes no more cards.
     m_buildQueued = false;
-    if (m_state->closed() && m_shell)
-        return;
     m_filling = nullptr;
     m_unfilled.clear();
+    if (m_state->closed() && m_shell)
+        return;
     const ZoriHubInputs &in = m_state->inputs();
     ZoriController *c = m_state->c;
     const FamilyV3Copy copy = FamilyV3Copy::of(this);

@@ -296,8 +296,12 @@ void ZoriHub::fillMissionCards()
     if (!list)
         return;
     auto *layout = static_cast<QVBoxLayout *>(list->layout());
-    for (int count = 0; count < kBatch && !m_unfilled.isEmpty(); ++count)
-        layout->addWidget(missionCard(m_unfilled.takeFirst(), list));
+    for (int count = 0; count < kBatch && !m_unfilled.isEmpty(); ++count) {
+        QWidget *card = missionCard(m_unfilled.takeFirst(), list);
+        layout->addWidget(card);
+        // The layout would show it only on the next turn of the event loop.
+        card->show();
+    }
     if (!m_unfilled.isEmpty()) {
         // Posted to the list, so it is dropped with the list when a newer frame replaces it.
         QMetaObject::invokeMethod(list, [this] { fillMissionCards(); }, Qt::QueuedConnection);
