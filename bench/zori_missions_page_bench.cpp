@@ -1,9 +1,12 @@
 // The family hub's missions page over 300 missions (100 running, 100 incomplete, 100 completed) and
 // 50 pending reviews: the "Running" page drawn again after a controller notification, and a switch
-// of the filter. Each median must stay under 40 ms.
+// of the filter. Each median must stay under 40 ms. The hub draws a change on the next turn of the
+// event loop and a long list's first screen with the frame, the rest on later turns: the last
+// benchmark times a filter change until the whole list is in.
 #include "app_config_override.h"
 #include "fake_family_service.h"
 #include "service_bench_main.h"
+#include "zori_hub_bench.h"
 
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
@@ -70,11 +73,8 @@ struct BenchHub
         hub->state()->c->confirmed = true;
     }
 
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void draw() { zoriBenchDraw(*hub); }
+    void settle() { zoriBenchSettle(*hub); }
 };
 
 void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
@@ -82,7 +82,7 @@ void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
     BenchHub bench;
     for (auto _ : state) {
         Q_EMIT bench.hub->state()->c->changed();
-        bench.hub->layout()->activate();
+        bench.draw();
         state.PauseTiming();
         bench.settle();
         state.ResumeTiming();
@@ -91,7 +91,7 @@ void BM_ZoriMissionsRunningRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_ZoriMissionsRunningRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
+void switchFilters(benchmark::State &state, bool wholeList)
 {
     BenchHub bench;
     const QStringList filters{QStringLiteral("Incomplete"), QStringLiteral("Completed"), QStringLiteral("Running")};
@@ -100,15 +100,28 @@ void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
         ZoriHubState *hubState = bench.hub->state();
         hubState->missionFilter = filters.at(next);
         Q_EMIT hubState->rebuild();
-        bench.hub->layout()->activate();
+        bench.draw();
+        if (wholeList)
+            zoriBenchFillList(*bench.hub);
         state.PauseTiming();
         next = (next + 1) % filters.size();
         bench.settle();
         state.ResumeTiming();
     }
-    state.SetLabel("one filter change, 300 missions and 50 reviews");
+    state.SetLabel(wholeList ? "one filter change until the whole list is in" : "one filter change, 300 missions and 50 reviews");
+}
+
+void BM_ZoriMissionsFilterSwitch(benchmark::State &state)
+{
+    switchFilters(state, false);
 }
 BENCHMARK(BM_ZoriMissionsFilterSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ZoriMissionsFilterSwitchWholeList(benchmark::State &state)
+{
+    switchFilters(state, true);
+}
+BENCHMARK(BM_ZoriMissionsFilterSwitchWholeList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -116,10 +116,31 @@ struct ZoriHubFixture
         return detail::spinUntil([this] { return hub && state()->c->confirmed && !state()->c->loading; }, 10000);
     }
 
-    // The widget named `name` in the frame now on screen (earlier frames linger hidden).
+    // Draws what the hub has posted for its last change, in full: it draws the changes of one turn of
+    // the event loop on the next turn, and a long missions list over the turns after. Only the hub's
+    // own posted calls run, so nothing else (a late read, an old frame's deletion) happens meanwhile.
+    bool drawn() const
+    {
+        for (int round = 0; hub && !hub->settled(); ++round) {
+            if (round == 10000)
+                return false;
+            QObject *target = hub;
+            for (QWidget *list : hub->findChildren<QWidget *>(QStringLiteral("missions-list")))
+                if (list->isVisibleTo(hub))
+                    target = list;
+            QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(hub, QEvent::MetaCall);
+        }
+        return true;
+    }
+
+    // The widget named `name` in the frame now on screen, once the last change is drawn (earlier
+    // frames linger hidden).
     template<typename T = QWidget>
     T *shown(const QString &name) const
     {
+        if (!drawn())
+            return nullptr;
         for (T *found : hub->findChildren<T *>(name))
             if (found->isVisibleTo(hub))
                 return found;
@@ -182,6 +203,8 @@ struct ZoriHubFixture
     QStringList texts() const
     {
         QStringList list;
+        if (!drawn())
+            return list;
         for (QLabel *label : hub->findChildren<QLabel *>())
             if (label->isVisibleTo(hub))
                 list.append(label->text());

@@ -310,6 +310,7 @@ private Q_SLOTS:
         QTest::mouseClick(parentButton(), Qt::LeftButton);
         QCOMPARE(parentMode, 1);
         scope->setVisible(true);
+        QVERIFY(detail::spinUntil([&] { return hub->settled(); }, 5000));
         QVERIFY(!parentButton());
     }
 };

@@ -5,6 +5,7 @@
 #include "ui/clamped_label.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -89,6 +90,63 @@ private Q_SLOTS:
         state->missionFilter = "Someday";
         state->_changed();
         QCOMPARE(cards(), QStringList{"mission-m1-0"});
+    }
+
+    void changesOfOneTurnAreDrawnOnce()
+    {
+        ZoriHubState *state = openMissions();
+        QVERIFY(m_fx.drawn());
+        QSignalSpy frames(m_fx.hub.data(), &ZoriHub::built);
+        const ZoriShell *before = m_fx.hub->shell();
+        state->missionFilter = "Completed";
+        Q_EMIT state->rebuild();
+        Q_EMIT state->rebuild();
+        state->c->error = QStringLiteral("Something went wrong.");
+        Q_EMIT state->rebuild();
+        QCOMPARE(frames.count(), 0);
+        // The hub's own posted frame, alone of what the loop holds.
+        QCoreApplication::sendPostedEvents(m_fx.hub, QEvent::MetaCall);
+        QCOMPARE(frames.count(), 1);
+        QVERIFY(m_fx.hub->shell() != before);
+        QVERIFY(m_fx.hub->settled());
+        // The one frame holds every change of the turn.
+        QCOMPARE(cards(), QStringList{"mission-m5-0"});
+        QVERIFY(m_fx.shown("hub-error"));
+    }
+
+    void aLongListIsDrawnInFullAndInOrder()
+    {
+        ZoriHubState *state = openMissions();
+        QVariantList items;
+        QStringList running;
+        QStringList incomplete;
+        for (int index = 0; index < 90; ++index) {
+            const bool pending = index % 3 == 0;
+            const QString id = QStringLiteral("a%1").arg(index);
+            items.append(QVariantMap{{"id", id}, {"occurrence", qint64(0)}, {"title", id},
+                                     {"status", pending ? "PENDING" : "ACTIVE"}, {"stars", qint64(2)}});
+            (pending ? incomplete : running).append("mission-" + id + "-0");
+        }
+        QVariantMap presentation = *state->c->presentation;
+        presentation.insert("missions", QVariantMap{{"items", items}});
+        state->c->presentation = presentation;
+        state->_changed();
+        QCOMPARE(cards(), running);
+        // A filter change while the list is still being filled: the old list takes no more cards, and
+        // the new one is drawn alone, in full.
+        state->_changed();
+        QCoreApplication::sendPostedEvents(m_fx.hub, QEvent::MetaCall);
+        QVERIFY(!m_fx.hub->settled());
+        const QPointer<QWidget> old = m_fx.hub->shell()->findChild<QWidget *>("missions-list");
+        QVERIFY(old);
+        const qsizetype drawnEarly = old->findChildren<ZoriExpandableCard *>().size();
+        QVERIFY(drawnEarly < running.size());
+        state->missionFilter = "Incomplete";
+        Q_EMIT state->rebuild();
+        QCOMPARE(cards(), incomplete);
+        QVERIFY(!old || old->findChildren<ZoriExpandableCard *>().size() == drawnEarly);
+        filter("Running");
+        QCOMPARE(cards(), running);
     }
 
     void theUnconfirmedLine()

@@ -20,6 +20,18 @@
 #include <cmath>
 
 namespace {
+// One icon per picture path, so a list of many pictures renders each picture's image once.
+QIcon pictureIcon(const QString &path)
+{
+    static QHash<QString, QIcon> icons;
+    const auto found = icons.constFind(path);
+    if (found != icons.constEnd())
+        return *found;
+    const QIcon icon(path);
+    icons.insert(path, icon);
+    return icon;
+}
+
 QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -73,7 +85,7 @@ FamilyPicture::FamilyPicture(const QString &visualId, const QVariantMap &activit
         m_icon = zoriIcon(m_iconName);
     } else {
         m_iconName = resolved.icon;
-        m_icon = QIcon(resolved.icon);
+        m_icon = pictureIcon(resolved.icon);
     }
     m_colour = QColor::fromRgba(activityPicture ? kActivityColour : kPictureColour);
 

@@ -51,7 +51,7 @@ ZoriHub::ZoriHub(ZoriHubInputs inputs, QWidget *parent, TimerFactory &timers) : 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_state = new ZoriHubState(std::move(inputs), timers, this);
-    connect(m_state, &ZoriHubState::rebuild, this, [this] { build(); });
+    connect(m_state, &ZoriHubState::rebuild, this, &ZoriHub::requestBuild);
     connect(m_state, &ZoriHubState::flowRequested, this, [this](const QString &flow, const QVariantMap &mission) {
         if (flow == QLatin1String("history"))
             history();
@@ -117,7 +117,7 @@ void ZoriHub::watchNavigator()
     if (!m_scope) {
         m_scope = SharedPhoneReturnScope::of(this);
         if (m_scope) {
-            connect(m_scope, &SharedPhoneReturnScope::visibleChanged, this, [this] { build(); });
+            connect(m_scope, &SharedPhoneReturnScope::visibleChanged, this, &ZoriHub::requestBuild);
             build();
         }
     }
@@ -132,8 +132,33 @@ void ZoriHub::watchNavigator()
     });
 }
 
+bool ZoriHub::settled() const
+{
+    return !m_buildQueued && !m_filling;
+}
+
+void ZoriHub::requestBuild()
+{
+    // The list on screen takes no more cards: the coming frame replaces it.
+    m_filling = nullptr;
+    m_unfilled.clear();
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    // Posted to this widget alone, so a caller can draw it without running the rest of the loop.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_buildQueued)
+            build();
+    }, Qt::QueuedConnection);
+}
+
 void ZoriHub::build()
 {
+    // A frame drawn now serves any request still waiting, and the list of the frame it replaces
+    // takes no more cards.
+    m_buildQueued = false;
+    m_filling = nullptr;
+    m_unfilled.clear();
     if (m_state->closed() && m_shell)
         return;
     const ZoriHubInputs &in = m_state->inputs();
@@ -166,6 +191,7 @@ void ZoriHub::build()
     m_layout->addWidget(shell);
     // The layout would show it only on the next turn of the event loop.
     shell->show();
+    Q_EMIT built();
 }
 
 QList<QWidget *> ZoriHub::actions()

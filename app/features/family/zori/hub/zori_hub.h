@@ -16,8 +16,10 @@ class SharedPhoneReturnScope;
 
 // The family hub screen: one child's Zori missions, rewards and Reduz, for a parent or for the child
 // in kid mode. It renders its ZoriHubState in a ZoriShell (title, navigation, player switcher,
-// notices above the page, the session-changed state) and rebuilds whenever the state changes. Closing
-// the page (its navigator no longer holds it) tears the state down.
+// notices above the page, the session-changed state) and rebuilds when the state changes: the changes
+// of one turn of the event loop are drawn together on the next turn, and a long missions list draws
+// its first screen at once and the rest in batches on the turns after. Closing the page (its
+// navigator no longer holds it) tears the state down.
 class ZoriHub : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     ZoriShell *shell() const { return m_shell; }
     // The host's new inputs.
     void setInputs(ZoriHubInputs inputs);
+    // True once the last change is drawn in full: no frame waits to be drawn and no cards to be added.
+    bool settled() const;
 
     // The title the frame shows (in English; shown through the family copy table).
     static QString titleFor(bool kidMode, bool focused, const QString &page);
@@ -60,12 +64,18 @@ public:
     // The status words of a reward request ("Refresh to check status" for an unknown status).
     static QString redemptionStatus(const QString &status);
 
+Q_SIGNALS:
+    // A frame was drawn, or the last cards of its list were added.
+    void built();
+
 protected:
     void showEvent(QShowEvent *event) override;
     // The content of the current page; empty until its page is built.
     virtual QWidget *pageContent(QWidget *parent);
 
 private:
+    // Draws the frame on the next turn of the event loop, once for all the changes until then.
+    void requestBuild();
     void build();
     QList<QWidget *> actions();
     QWidget *header();
@@ -77,6 +87,10 @@ private:
     // the "Recent little wins" card, one history row.
     QWidget *missionsPage(QWidget *parent);
     QWidget *missionCard(const QVariantMap &mission, QWidget *parent);
+    // The mission cards of `missions` in `list`: as many as the first screen needs now, the rest in
+    // batches on the following turns of the event loop while the list is still shown.
+    void addMissionCards(QWidget *list, QList<QVariantMap> missions);
+    void fillMissionCards();
     QWidget *unconfirmed(const QString &word, QWidget *parent);
     QWidget *completionSummary(const QVariantMap &mission, QWidget *parent);
     QWidget *recentCard(QWidget *parent);
@@ -105,5 +119,9 @@ private:
     QPointer<QScrollArea> m_scroll;
     QPointer<Navigator> m_navigator;
     QPointer<SharedPhoneReturnScope> m_scope;
+    // The missions list still being filled, and the missions it still lacks.
+    QPointer<QWidget> m_filling;
+    QList<QVariantMap> m_unfilled;
+    bool m_buildQueued = false;
     bool m_restoring = false;
 };

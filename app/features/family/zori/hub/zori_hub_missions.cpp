@@ -272,6 +272,43 @@ QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
     return card;
 }
 
+void ZoriHub::addMissionCards(QWidget *list, QList<QVariantMap> missions)
+{
+    // A closed card's header is about this tall: the first screen (down to a restored scroll offset)
+    // is drawn with the frame, the cards below it in batches while the list is still on screen.
+    constexpr int kCardHeight = 64;
+    const int firstScreen = (qMax(height(), 480) + m_state->scrollOffset()) / kCardHeight + 1;
+    auto *layout = static_cast<QVBoxLayout *>(list->layout());
+    for (int added = 0; !missions.isEmpty() && added < firstScreen; ++added)
+        layout->addWidget(missionCard(missions.takeFirst(), list));
+    m_filling = missions.isEmpty() ? nullptr : list;
+    m_unfilled = std::move(missions);
+    if (m_filling)
+        QMetaObject::invokeMethod(list, [this] { fillMissionCards(); }, Qt::QueuedConnection);
+}
+
+void ZoriHub::fillMissionCards()
+{
+    constexpr int kBatch = 12;
+    QWidget *list = m_filling;
+    if (!list)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(list->layout());
+    for (int count = 0; count < kBatch && !m_unfilled.isEmpty(); ++count) {
+        QWidget *card = missionCard(m_unfilled.takeFirst(), list);
+        layout->addWidget(card);
+        // The layout would show it only on the next turn of the event loop.
+        card->show();
+    }
+    if (!m_unfilled.isEmpty()) {
+        // Posted to the list, so it is dropped with the list when a newer frame replaces it.
+        QMetaObject::invokeMethod(list, [this] { fillMissionCards(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_filling = nullptr;
+    Q_EMIT built();
+}
+
 QWidget *ZoriHub::missionsPage(QWidget *parent)
 {
     ZoriHubState *s = m_state;
@@ -355,8 +392,13 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
         empty->setObjectName(QStringLiteral("missions-empty"));
         column->addWidget(empty);
     } else {
-        for (const QVariantMap &mission : missions)
-            column->addWidget(missionCard(mission, page));
+        auto *list = new QWidget(page);
+        list->setObjectName(QStringLiteral("missions-list"));
+        auto *cards = new QVBoxLayout(list);
+        cards->setContentsMargins(0, 0, 0, 0);
+        cards->setSpacing(column->spacing());
+        column->addWidget(list);
+        addMissionCards(list, missions);
     }
     // 8.
     if (current == QLatin1String("Incomplete")) {
