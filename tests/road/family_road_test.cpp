@@ -77,6 +77,38 @@ private Q_SLOTS:
         QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
     }
 
+    // The hub on Thandi from the devices page, funded with the starter Reduz: the claim is applied
+    // once, as one move of 50 from the starter allowance to the parent's budget.
+    void hubIsFundedWithStarterReduz()
+    {
+        run("hubIsFundedWithStarterReduz");
+        const QList<FakeZori::Transfer> &ledger = m_backends.family.zori().ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().from, QStringLiteral("starter"));
+        QCOMPARE(ledger.first().to, QStringLiteral("allowance"));
+        QCOMPARE(ledger.first().amount, 50);
+        QCOMPARE(m_backends.family.zori().applications(ledger.first().requestId), 1);
+        QCOMPARE(m_backends.family.zori().child(FamilyRoad::kPlayerId).allowance, 50);
+    }
+
+    // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
+    void rewardRequestIsApproved()
+    {
+        FakeZori &zori = m_backends.family.zori();
+        // Thandi's 5 Reduz from "Rocket words": credited on the fake, as its settled mission would.
+        zori.child(FamilyRoad::kPlayerId).earned = 5;
+        const qsizetype before = zori.ledger().size();
+        run("rewardRequestIsApproved");
+        QCOMPARE(zori.ledger().size(), before + 1);
+        const FakeZori::Transfer spend = zori.ledger().last();
+        QCOMPARE(spend.from, QStringLiteral("earned"));
+        QCOMPARE(spend.to, QStringLiteral("spent"));
+        QCOMPARE(spend.amount, 3);
+        QCOMPARE(zori.applications(spend.requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 2);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 50);
+    }
+
     // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()

@@ -32,6 +32,22 @@ void seedFamily(FamilyBackends &backends)
     home.insert("progress", QJsonObject{{"source", "rewards_account"}});
     backends.family.home = home;
     backends.family.pairToken = FakeFamilyService::childToken(kPlayerId);
+    // Thandi's Reduz: nothing to give yet, 50 starter Reduz waiting to be received, nothing earned.
+    FakeZori::Child &zori = backends.family.zori().child(kPlayerId);
+    zori.allowance = 0;
+    zori.earned = 0;
+    zori.starterAllowance = 50;
+    zori.capabilities.insert(QStringLiteral("initialAllowance"), true);
+    // The family reward "Ice cream" and Thandi's waiting request for it: both stand for what the
+    // team shop of a later wave lets the parent offer and the child ask for.
+    QJsonObject iceCream = FakeZori::reward(QStringLiteral("ice-cream"), 3);
+    iceCream.insert(QStringLiteral("title"), QStringLiteral("Ice cream"));
+    zori.rewards = {iceCream};
+    zori.redemptions = {QJsonObject{{"id", "ice-cream-request"},
+                                    {"rewardId", "ice-cream"},
+                                    {"title", "Ice cream"},
+                                    {"stars", 3},
+                                    {"status", "PENDING"}}};
     // The players this account makes are its own on the rewards service.
     backends.rewards.personalOwnerUid = uid;
     backends.rewards.personalTenantId = QStringLiteral("t1");
