@@ -109,6 +109,21 @@ private Q_SLOTS:
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 50);
     }
 
+    // A second run without signing out: the hub reads the balances the service holds (50 to give,
+    // 2 earned) and no command leaves the program.
+    void secondRunReadsTheBalances()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const int sent = m_backends.family.requestCount(commands, "POST");
+        QVERIFY(sent >= 2);
+        const qsizetype moves = m_backends.family.zori().ledger().size();
+        const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
+        run("hubReadsTheBalancesAgain");
+        QCOMPARE(m_backends.family.requestCount(commands, "POST"), sent);
+        QCOMPARE(m_backends.family.zori().ledger().size(), moves);
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
+    }
+
     // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()

@@ -6,6 +6,7 @@
 #include "road_walks.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 namespace FamilyRoad {
@@ -78,6 +79,22 @@ void walkRewardRequestIsApproved()
     closeTheWindow();
 }
 
+// A later start in the same HOME: the family home without typing, and the hub on Thandi reading
+// the balances the service confirms.
+void walkHubReadsTheBalancesAgain()
+{
+    ROAD_TEXT_SHOWN(kLinkedLearner);
+    QVERIFY2(!shown<QLineEdit>(QStringLiteral("Email")), qPrintable(screenText()));
+    openTheHub();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("50 Reduz to reward with"));
+    ROAD_TEXT_SHOWN(kPlayer + QStringLiteral(" has earned 2 Reduz to spend"));
+    QVERIFY2(!textShown(QStringLiteral("Last confirmed · connect to refresh")), qPrintable(screenText()));
+    closeTheWindow();
+}
+
+const WalkRegistration hubReadsTheBalancesAgainWalk("hubReadsTheBalancesAgain", &walkHubReadsTheBalancesAgain);
 const WalkRegistration rewardRequestIsApprovedWalk("rewardRequestIsApproved", &walkRewardRequestIsApproved);
 const WalkRegistration hubIsFundedWalk("hubIsFundedWithStarterReduz", &walkHubIsFundedWithStarterReduz);
 
