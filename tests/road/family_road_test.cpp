@@ -91,6 +91,23 @@ private Q_SLOTS:
         QCOMPARE(m_backends.family.zori().child(FamilyRoad::kPlayerId).allowance, 50);
     }
 
+    // A family reward from the ideas: one "catalogue_activate" for "movie-night" at 4 Reduz; no
+    // Reduz move.
+    void rewardFromAnIdea()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const qsizetype sent = m_backends.family.requests(commands, "POST").size();
+        const qsizetype moves = m_backends.family.zori().ledger().size();
+        run("rewardFromAnIdea");
+        const QList<FakeRequest> after = m_backends.family.requests(commands, "POST");
+        QCOMPARE(after.size(), sent + 1);
+        const QJsonObject body = after.last().json().toObject();
+        QCOMPARE(body.value(QStringLiteral("kind")).toString(), QStringLiteral("catalogue_activate"));
+        QCOMPARE(body.value(QStringLiteral("catalogueId")).toString(), QStringLiteral("movie-night"));
+        QCOMPARE(body.value(QStringLiteral("stars")).toInteger(), 4);
+        QCOMPARE(m_backends.family.zori().ledger().size(), moves);
+    }
+
     // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
     void rewardRequestIsApproved()
     {

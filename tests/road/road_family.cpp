@@ -43,6 +43,24 @@ void seedFamily(FamilyBackends &backends)
     QJsonObject iceCream = FakeZori::reward(QStringLiteral("ice-cream"), 3);
     iceCream.insert(QStringLiteral("title"), QStringLiteral("Ice cream"));
     zori.rewards = {iceCream};
+    // One reward idea, and the running mission "Rocket words" (standing for what the practice
+    // workspace of a later wave lets the parent set): 5 Reduz for an arcade practice in English.
+    zori.catalogue = {QJsonObject{{"id", "movie-night"},
+                                  {"kind", "reward"},
+                                  {"name", "Movie night"},
+                                  {"version", 1},
+                                  {"suggestedStars", 4},
+                                  {"minimumStars", 2},
+                                  {"maximumStars", 10}}};
+    QJsonObject rocketWords = FakeZori::mission(QStringLiteral("rocket-words"), 5);
+    rocketWords.insert(QStringLiteral("title"), QStringLiteral("Rocket words"));
+    rocketWords.insert(QStringLiteral("verification"), QStringLiteral("server_completion"));
+    rocketWords.insert(QStringLiteral("activity"), QJsonObject{{"kind", "arcade_practice"},
+                                                               {"game", "hangman"},
+                                                               {"language", "en"},
+                                                               {"minimumAccuracyPercent", 50},
+                                                               {"arcadeRewards", true}});
+    zori.missions = {rocketWords};
     zori.redemptions = {QJsonObject{{"id", "ice-cream-request"},
                                     {"rewardId", "ice-cream"},
                                     {"title", "Ice cream"},

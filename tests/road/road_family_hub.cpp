@@ -96,6 +96,35 @@ void walkHubReadsTheBalancesAgain()
 
 const WalkRegistration hubReadsTheBalancesAgainWalk("hubReadsTheBalancesAgain", &walkHubReadsTheBalancesAgain);
 const WalkRegistration rewardRequestIsApprovedWalk("rewardRequestIsApproved", &walkRewardRequestIsApproved);
+// A family reward from the ideas: "Rewards" → "Earlier player rewards" → "Reward ideas" → "Movie
+// night" at its suggested 4 → "Add family reward" → its card; the running mission "Rocket words"
+// under "Missions".
+void walkRewardFromAnIdea()
+{
+    ensureFamilySignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openTheHub();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Rewards"));
+    ROAD_CLICK(QStringLiteral("Earlier player rewards"));
+    ROAD_CLICK(QStringLiteral("Reward ideas"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Movie night"));
+    ROAD_TEXT_SHOWN(QStringLiteral("4 Reduz · suggested"));
+    ROAD_CLICK(QStringLiteral("Choose"));
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Price in Reduz"), price);
+    QCOMPARE(price->text(), QStringLiteral("4"));
+    ROAD_CLICK(QStringLiteral("Add family reward"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Movie night, expand"), card);
+    Q_UNUSED(card);
+    ROAD_CLICK(QStringLiteral("Missions"));
+    ROAD_CLICK(QStringLiteral("Running"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Rocket words"));
+    closeTheWindow();
+}
+
+const WalkRegistration rewardFromAnIdeaWalk("rewardFromAnIdea", &walkRewardFromAnIdea);
 const WalkRegistration hubIsFundedWalk("hubIsFundedWithStarterReduz", &walkHubIsFundedWithStarterReduz);
 
 } // namespace
