@@ -19,7 +19,12 @@ void openTheHub()
 {
     ROAD_CLICK(QStringLiteral("My Team"));
     ROAD_CLICK(QStringLiteral("Player connections & devices"));
-    ROAD_CLICK(QStringLiteral("Family missions"));
+    // The entry waits while the family's members load, as a person waits for it to light up.
+    // The page redraws the entry as it loads: each look finds it again.
+    QAbstractButton *missions = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((missions = shown<QAbstractButton>(QStringLiteral("Family missions"))) && missions->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(missions, Qt::LeftButton);
     ROAD_TEXT_SHOWN(QStringLiteral("Your Team’s reward budget"));
     ROAD_SHOWN(QLabel, QStringLiteral("My Team"), title);
     Q_UNUSED(title);
