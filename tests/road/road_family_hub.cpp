@@ -30,15 +30,20 @@ void openTheHub()
     Q_UNUSED(title);
 }
 
+// The family home (signed in when the form shows) → the hub; false when a step failed.
+bool openTheHubSignedIn()
+{
+    ensureFamilySignedIn();
+    if (!QTest::currentTestFailed())
+        openTheHub();
+    return !QTest::currentTestFailed();
+}
+
 // The hub on Thandi opens on a budget of 0; funding it with the starter allowance leaves 50 in the
 // parent wallet.
 void walkHubIsFundedWithStarterReduz()
 {
-    ensureFamilySignedIn();
-    if (QTest::currentTestFailed())
-        return;
-    openTheHub();
-    if (QTest::currentTestFailed())
+    if (!openTheHubSignedIn())
         return;
     ROAD_TEXT_SHOWN(QStringLiteral("0 Reduz to reward with"));
     ROAD_TEXT_SHOWN(kPlayer + QStringLiteral(" has earned 0 Reduz to spend"));
@@ -59,11 +64,7 @@ void walkHubIsFundedWithStarterReduz()
 // "Earlier player rewards" → "Approve reward" → the confirmation → "Confirm": the request is approved and the Reduz spent.
 void walkRewardRequestIsApproved()
 {
-    ensureFamilySignedIn();
-    if (QTest::currentTestFailed())
-        return;
-    openTheHub();
-    if (QTest::currentTestFailed())
+    if (!openTheHubSignedIn())
         return;
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Reward requests"), requests);
     QCOMPARE(requests->accessibleDescription(), QStringLiteral("1 waiting for your approval"));
@@ -106,11 +107,7 @@ const WalkRegistration rewardRequestIsApprovedWalk("rewardRequestIsApproved", &w
 // under "Missions".
 void walkRewardFromAnIdea()
 {
-    ensureFamilySignedIn();
-    if (QTest::currentTestFailed())
-        return;
-    openTheHub();
-    if (QTest::currentTestFailed())
+    if (!openTheHubSignedIn())
         return;
     ROAD_CLICK(QStringLiteral("Rewards"));
     ROAD_CLICK(QStringLiteral("Earlier player rewards"));
