@@ -77,6 +77,70 @@ private Q_SLOTS:
         QVERIFY(awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
     }
 
+    // The hub on Thandi from the devices page, funded with the starter Reduz: the claim is applied
+    // once, as one move of 50 from the starter allowance to the parent's budget.
+    void hubIsFundedWithStarterReduz()
+    {
+        run("hubIsFundedWithStarterReduz");
+        const QList<FakeZori::Transfer> &ledger = m_backends.family.zori().ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().from, QStringLiteral("starter"));
+        QCOMPARE(ledger.first().to, QStringLiteral("allowance"));
+        QCOMPARE(ledger.first().amount, 50);
+        QCOMPARE(m_backends.family.zori().applications(ledger.first().requestId), 1);
+        QCOMPARE(m_backends.family.zori().child(FamilyRoad::kPlayerId).allowance, 50);
+    }
+
+    // A family reward from the ideas: one "catalogue_activate" for "movie-night" at 4 Reduz; no
+    // Reduz move.
+    void rewardFromAnIdea()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const qsizetype sent = m_backends.family.requests(commands, "POST").size();
+        const qsizetype moves = m_backends.family.zori().ledger().size();
+        run("rewardFromAnIdea");
+        const QList<FakeRequest> after = m_backends.family.requests(commands, "POST");
+        QCOMPARE(after.size(), sent + 1);
+        const QJsonObject body = after.last().json().toObject();
+        QCOMPARE(body.value(QStringLiteral("kind")).toString(), QStringLiteral("catalogue_activate"));
+        QCOMPARE(body.value(QStringLiteral("catalogueId")).toString(), QStringLiteral("movie-night"));
+        QCOMPARE(body.value(QStringLiteral("stars")).toInteger(), 4);
+        QCOMPARE(m_backends.family.zori().ledger().size(), moves);
+    }
+
+    // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
+    void rewardRequestIsApproved()
+    {
+        FakeZori &zori = m_backends.family.zori();
+        // Thandi's 5 Reduz from "Rocket words": credited on the fake, as its settled mission would.
+        zori.child(FamilyRoad::kPlayerId).earned = 5;
+        const qsizetype before = zori.ledger().size();
+        run("rewardRequestIsApproved");
+        QCOMPARE(zori.ledger().size(), before + 1);
+        const FakeZori::Transfer spend = zori.ledger().last();
+        QCOMPARE(spend.from, QStringLiteral("earned"));
+        QCOMPARE(spend.to, QStringLiteral("spent"));
+        QCOMPARE(spend.amount, 3);
+        QCOMPARE(zori.applications(spend.requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 2);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 50);
+    }
+
+    // A second run without signing out: the hub reads the balances the service holds (50 to give,
+    // 2 earned) and no command leaves the program.
+    void secondRunReadsTheBalances()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const int sent = m_backends.family.requestCount(commands, "POST");
+        QVERIFY(sent >= 2);
+        const qsizetype moves = m_backends.family.zori().ledger().size();
+        const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
+        run("hubReadsTheBalancesAgain");
+        QCOMPARE(m_backends.family.requestCount(commands, "POST"), sent);
+        QCOMPARE(m_backends.family.zori().ledger().size(), moves);
+        QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
+    }
+
     // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()

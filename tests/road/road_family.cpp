@@ -32,6 +32,40 @@ void seedFamily(FamilyBackends &backends)
     home.insert("progress", QJsonObject{{"source", "rewards_account"}});
     backends.family.home = home;
     backends.family.pairToken = FakeFamilyService::childToken(kPlayerId);
+    // Thandi's Reduz: nothing to give yet, 50 starter Reduz waiting to be received, nothing earned.
+    FakeZori::Child &zori = backends.family.zori().child(kPlayerId);
+    zori.allowance = 0;
+    zori.earned = 0;
+    zori.starterAllowance = 50;
+    zori.capabilities.insert(QStringLiteral("initialAllowance"), true);
+    // The family reward "Ice cream" and Thandi's waiting request for it: both stand for what the
+    // team shop of a later wave lets the parent offer and the child ask for.
+    QJsonObject iceCream = FakeZori::reward(QStringLiteral("ice-cream"), 3);
+    iceCream.insert(QStringLiteral("title"), QStringLiteral("Ice cream"));
+    zori.rewards = {iceCream};
+    // One reward idea, and the running mission "Rocket words" (standing for what the practice
+    // workspace of a later wave lets the parent set): 5 Reduz for an arcade practice in English.
+    zori.catalogue = {QJsonObject{{"id", "movie-night"},
+                                  {"kind", "reward"},
+                                  {"name", "Movie night"},
+                                  {"version", 1},
+                                  {"suggestedStars", 4},
+                                  {"minimumStars", 2},
+                                  {"maximumStars", 10}}};
+    QJsonObject rocketWords = FakeZori::mission(QStringLiteral("rocket-words"), 5);
+    rocketWords.insert(QStringLiteral("title"), QStringLiteral("Rocket words"));
+    rocketWords.insert(QStringLiteral("verification"), QStringLiteral("server_completion"));
+    rocketWords.insert(QStringLiteral("activity"), QJsonObject{{"kind", "arcade_practice"},
+                                                               {"game", "hangman"},
+                                                               {"language", "en"},
+                                                               {"minimumAccuracyPercent", 50},
+                                                               {"arcadeRewards", true}});
+    zori.missions = {rocketWords};
+    zori.redemptions = {QJsonObject{{"id", "ice-cream-request"},
+                                    {"rewardId", "ice-cream"},
+                                    {"title", "Ice cream"},
+                                    {"stars", 3},
+                                    {"status", "PENDING"}}};
     // The players this account makes are its own on the rewards service.
     backends.rewards.personalOwnerUid = uid;
     backends.rewards.personalTenantId = QStringLiteral("t1");

@@ -319,7 +319,12 @@ FakeReply FakeZori::applyOther(Child &child, const QString &kind, const QJsonObj
             return fzRefusal(409, QStringLiteral("ZORI_ITEM_CONFLICT"));
         QJsonObject reward = FakeZori::reward(QStringLiteral("catalogue-") + QString::number(child.rewards.size() + 1),
                                               stars.toInteger());
-        reward.insert(QStringLiteral("title"), catalogueId);
+        // The reward takes the idea's name; an idea the fake does not list gives its id.
+        QString title = catalogueId.toString();
+        for (const QJsonObject &idea : std::as_const(child.catalogue))
+            if (idea.value(QStringLiteral("id")) == catalogueId && idea.value(QStringLiteral("name")).isString())
+                title = idea.value(QStringLiteral("name")).toString();
+        reward.insert(QStringLiteral("title"), title);
         for (const char *key : {"catalogueId", "version", "frequency", "maximumAwards"})
             reward.insert(QLatin1String(key), body.value(QLatin1String(key)));
         fzTouch(reward);
