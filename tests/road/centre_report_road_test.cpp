@@ -10,6 +10,7 @@
 #include "fake_report_cards.h"
 #include "test_environment.h"
 
+#include "features/report_cards/report_card_pdf_preview.h"
 #include "platform/desktop_files.h"
 
 #include <QApplication>
@@ -194,6 +195,49 @@ void walkGenerateAgain()
 }
 
 const WalkRegistration generateAgainWalk("generateAgain", &walkGenerateAgain);
+
+// Stands in for the print dialog: prints every report it is given and keeps the job names.
+class RecordingPrinter : public ReportPrinter
+{
+public:
+    QStringList jobs;
+
+    QCoro::Task<bool> print(QPointer<QPdfDocument>, QString name, QPointer<QWidget>) override
+    {
+        jobs.append(name);
+        co_return true;
+    }
+};
+
+// Two learners' ready reports printed from the tab, one after the other.
+void walkPrintReady()
+{
+    const auto printer = std::make_shared<RecordingPrinter>();
+    SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(printer);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    chooseTermAndSelectReady();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_SHOWN(QCheckBox, kLearners.at(2), nomsa);
+    QTest::mouseClick(nomsa, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("2 selected"));
+    ROAD_CLICK(QStringLiteral("Print"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Print \u2014 2 completed \u00b7 0 no linked parent \u00b7 0 failed \u00b7 0 skipped"));
+    ROAD_TEXT_SHOWN(QStringLiteral("The device reported printing completed."));
+    QCOMPARE(printer->jobs.size(), 2);
+    QVERIFY2(printer->jobs.at(0) != printer->jobs.at(1), qPrintable(printer->jobs.join(u',')));
+    for (const QString &slug : {kLearnerSlugs.at(0), kLearnerSlugs.at(1)}) {
+        QVERIFY2(printer->jobs.filter(slug).size() == 1, qPrintable(printer->jobs.join(u',')));
+    }
+    SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(nullptr);
+    closeTheWindow();
+}
+
+const WalkRegistration printReadyWalk("printReady", &walkPrintReady);
 
 // Presses the item `text` of the menu that the press on `opener` pops up, as a person picks it.
 void chooseFromMenu(QAbstractButton *opener, const QString &text)
@@ -492,6 +536,9 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/students/lin/report-cards/reading-lin") + kShared), 1);
     }
 
+    // "Print" on the two selected learners: both their reports reach the printer.
+    void printReady() { runProgramPhase(m_backends, "printReady"); }
+
     // Every page the tab leads to is left through its own back; one report reached the parent app.
     void reportPages()
     {
@@ -556,6 +603,7 @@ private Q_SLOTS:
         }
         QCOMPARE(fresh.size(), 1);
     }
+
 };
 
 int runCentreReportRoad(int argc, char **argv, const char *testName)
