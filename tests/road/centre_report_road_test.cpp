@@ -470,6 +470,36 @@ void walkGenerateFresh()
 
 const WalkRegistration generateFreshWalk("generateFresh", &walkGenerateFresh);
 
+// Two learners reviewed one after the other: Pieter's reading report submitted from "1 of 2"
+// brings Thabo's up as "2 of 2" (the learners are listed by name).
+void walkReviewTwo()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    for (const QString &name : {kLearners.at(1), QStringLiteral("Thabo Nkosi")}) {
+        ROAD_SHOWN(QCheckBox, name, box);
+        QTest::mouseClick(box, Qt::LeftButton);
+    }
+    ROAD_TEXT_SHOWN(QStringLiteral("2 selected"));
+    ROAD_CLICK(QStringLiteral("View & Edit"));
+    ROAD_TEXT_SHOWN(kLearners.at(1) + QStringLiteral(" \u00b7 1 of 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Therapist feedback"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Submit \u00b7 mark Ready"), submit);
+    QTRY_VERIFY2_WITH_TIMEOUT(submit->isEnabled(), qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Thabo Nkosi \u00b7 2 of 2"));
+    ROAD_CLICK(QStringLiteral("\u2715"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral(" \u00b7 2 of 2")), qPrintable(screenText()), kScreenLimitMs);
+    // Pieter's submission finishes behind the review.
+    ROAD_TEXT_SHOWN(QStringLiteral("Submitted \u00b7 Ready"));
+    closeTheWindow();
+}
+
+const WalkRegistration reviewTwoWalk("reviewTwo", &walkReviewTwo);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -604,6 +634,20 @@ private Q_SLOTS:
         QCOMPARE(fresh.size(), 1);
     }
 
+    // The review of two selected learners goes from the first to the second once the first is
+    // submitted; the first's reading report is stored again.
+    void reviewTwo()
+    {
+        const int before = m_backends.backend.requests().size();
+        runProgramPhase(m_backends, "reviewTwo");
+        int submitted = 0;
+        const QList<FakeRequest> requests = m_backends.backend.requests();
+        for (qsizetype n = before; n < requests.size(); ++n) {
+            if (requests.at(n).method != "GET" && requests.at(n).path.contains(QStringLiteral("/students/pieter/report-cards")))
+                ++submitted;
+        }
+        QVERIFY(submitted > 0);
+    }
 };
 
 int runCentreReportRoad(int argc, char **argv, const char *testName)
