@@ -10,6 +10,7 @@
 #include "fake_report_cards.h"
 #include "test_environment.h"
 
+#include "features/report_cards/report_card_pdf_preview.h"
 #include "platform/desktop_files.h"
 
 #include <QApplication>
@@ -194,6 +195,49 @@ void walkGenerateAgain()
 }
 
 const WalkRegistration generateAgainWalk("generateAgain", &walkGenerateAgain);
+
+// Stands in for the print dialog: prints every report it is given and keeps the job names.
+class RecordingPrinter : public ReportPrinter
+{
+public:
+    QStringList jobs;
+
+    QCoro::Task<bool> print(QPointer<QPdfDocument>, QString name, QPointer<QWidget>) override
+    {
+        jobs.append(name);
+        co_return true;
+    }
+};
+
+// Two learners' ready reports printed from the tab, one after the other.
+void walkPrintReady()
+{
+    const auto printer = std::make_shared<RecordingPrinter>();
+    SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(printer);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    chooseTermAndSelectReady();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_SHOWN(QCheckBox, kLearners.at(2), nomsa);
+    QTest::mouseClick(nomsa, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("2 selected"));
+    ROAD_CLICK(QStringLiteral("Print"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Print \u2014 2 completed \u00b7 0 no linked parent \u00b7 0 failed \u00b7 0 skipped"));
+    ROAD_TEXT_SHOWN(QStringLiteral("The device reported printing completed."));
+    QCOMPARE(printer->jobs.size(), 2);
+    QVERIFY2(printer->jobs.at(0) != printer->jobs.at(1), qPrintable(printer->jobs.join(u',')));
+    for (const QString &slug : {kLearnerSlugs.at(0), kLearnerSlugs.at(1)}) {
+        QVERIFY2(printer->jobs.filter(slug).size() == 1, qPrintable(printer->jobs.join(u',')));
+    }
+    SharedReportPdfPreviewScreen::setDefaultPrinterForTesting(nullptr);
+    closeTheWindow();
+}
+
+const WalkRegistration printReadyWalk("printReady", &walkPrintReady);
 
 // Presses the item `text` of the menu that the press on `opener` pops up, as a person picks it.
 void chooseFromMenu(QAbstractButton *opener, const QString &text)
@@ -426,6 +470,36 @@ void walkGenerateFresh()
 
 const WalkRegistration generateFreshWalk("generateFresh", &walkGenerateFresh);
 
+// Two learners reviewed one after the other: Pieter's reading report submitted from "1 of 2"
+// brings Thabo's up as "2 of 2" (the learners are listed by name).
+void walkReviewTwo()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Report Card"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Evaluation Ready \u00b7 Term 3 evaluation"));
+    for (const QString &name : {kLearners.at(1), QStringLiteral("Thabo Nkosi")}) {
+        ROAD_SHOWN(QCheckBox, name, box);
+        QTest::mouseClick(box, Qt::LeftButton);
+    }
+    ROAD_TEXT_SHOWN(QStringLiteral("2 selected"));
+    ROAD_CLICK(QStringLiteral("View & Edit"));
+    ROAD_TEXT_SHOWN(kLearners.at(1) + QStringLiteral(" \u00b7 1 of 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Therapist feedback"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Submit \u00b7 mark Ready"), submit);
+    QTRY_VERIFY2_WITH_TIMEOUT(submit->isEnabled(), qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Thabo Nkosi \u00b7 2 of 2"));
+    ROAD_CLICK(QStringLiteral("\u2715"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral(" \u00b7 2 of 2")), qPrintable(screenText()), kScreenLimitMs);
+    // Pieter's submission finishes behind the review.
+    ROAD_TEXT_SHOWN(QStringLiteral("Submitted \u00b7 Ready"));
+    closeTheWindow();
+}
+
+const WalkRegistration reviewTwoWalk("reviewTwo", &walkReviewTwo);
+
 // The PDFs saved on this computer under Kestrova Reports, by path.
 QMap<QString, QByteArray> savedReports()
 {
@@ -492,6 +566,9 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/students/lin/report-cards/reading-lin") + kShared), 1);
     }
 
+    // "Print" on the two selected learners: both their reports reach the printer.
+    void printReady() { runProgramPhase(m_backends, "printReady"); }
+
     // Every page the tab leads to is left through its own back; one report reached the parent app.
     void reportPages()
     {
@@ -555,6 +632,21 @@ private Q_SLOTS:
             QVERIFY2(text.contains(kPieterFeedback), qPrintable(text));
         }
         QCOMPARE(fresh.size(), 1);
+    }
+
+    // The review of two selected learners goes from the first to the second once the first is
+    // submitted; the first's reading report is stored again.
+    void reviewTwo()
+    {
+        const int before = m_backends.backend.requests().size();
+        runProgramPhase(m_backends, "reviewTwo");
+        int submitted = 0;
+        const QList<FakeRequest> requests = m_backends.backend.requests();
+        for (qsizetype n = before; n < requests.size(); ++n) {
+            if (requests.at(n).method != "GET" && requests.at(n).path.contains(QStringLiteral("/students/pieter/report-cards")))
+                ++submitted;
+        }
+        QVERIFY(submitted > 0);
     }
 };
 

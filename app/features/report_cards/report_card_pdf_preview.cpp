@@ -90,6 +90,13 @@ QCoro::Task<bool> ReportPrinter::printBytes(std::shared_ptr<ReportPrinter> print
     co_return co_await printer->print(QPointer<QPdfDocument>(document.get()), jobName, parent);
 }
 
+std::shared_ptr<ReportPrinter> ReportPrinter::standard()
+{
+    if (const std::shared_ptr<ReportPrinter> &printer = defaultReportPrinter())
+        return printer;
+    return std::make_shared<SystemReportPrinter>();
+}
+
 QCoro::Task<bool> SystemReportPrinter::print(QPointer<QPdfDocument> document, QString documentName, QPointer<QWidget> parent)
 {
     co_return co_await PdfBackend::require().printWithDialog(std::move(document), std::move(documentName),
@@ -114,9 +121,7 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
 {
     setObjectName(QStringLiteral("SharedReportPdfPreviewScreen"));
     if (!m_printer)
-        m_printer = defaultReportPrinter();
-    if (!m_printer)
-        m_printer = std::make_shared<SystemReportPrinter>();
+        m_printer = ReportPrinter::standard();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

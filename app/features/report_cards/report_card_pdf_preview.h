@@ -39,6 +39,10 @@ public:
     // throws AppException when the bytes are not a readable PDF.
     static QCoro::Task<bool> printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
                                     QPointer<QWidget> parent);
+
+    // The printer of screens given none: the one set by
+    // SharedReportPdfPreviewScreen::setDefaultPrinterForTesting, else the system print dialog.
+    static std::shared_ptr<ReportPrinter> standard();
 };
 
 class SystemReportPrinter : public ReportPrinter
@@ -91,7 +95,8 @@ public:
     // while the page is on a navigator, and is dropped otherwise.
     QCoro::Task<> printReport();
 
-    // The printer of pages made without one (the system print dialog when unset).
+    // The printer of pages and report workspaces made without one (the system print dialog when
+    // unset); see ReportPrinter::standard.
     static void setDefaultPrinterForTesting(std::shared_ptr<ReportPrinter> printer);
 
 Q_SIGNALS:

@@ -508,7 +508,7 @@ QCoro::Task<> ReportManagementWorkspaceState::finish(ReportSubmission submission
 {
     const QPointer<ReportManagementWorkspaceState> self(this);
     const std::shared_ptr<ReportManagementService> keep = sharedService();
-    const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : std::make_shared<SystemReportPrinter>();
+    const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : ReportPrinter::standard();
     const ReportCheck guard = rmwsCheckOf(self);
     ReportBatchEntry entry;
     entry.identity = submission.identity();
@@ -846,7 +846,7 @@ QCoro::Task<> ReportManagementWorkspaceState::runJob(ReportBatchJob &job, QStrin
     }
     const QByteArray bytes = co_await keep->pdf(job.student, *job.report, true);
     guard();
-    const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : std::make_shared<SystemReportPrinter>();
+    const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : ReportPrinter::standard();
     QWidget *window = self->m_host ? self->m_host->window() : nullptr;
     const bool printed = co_await ReportPrinter::printBytes(printer, bytes, job.report->effectiveFileName(), window);
     if (!printed) {

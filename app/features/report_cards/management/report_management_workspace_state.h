@@ -52,7 +52,7 @@ public:
     void dispose();
 
     ReportManagementService &service();
-    // Prints "Generate & Print" submissions; the platform's print dialog unless set.
+    // Prints "Generate & Print" submissions and the batch's "Print"; ReportPrinter::standard() unless set.
     void setPrinter(std::shared_ptr<ReportPrinter> printer) { m_printer = std::move(printer); }
 
     // Shown, the same session revision as at creation and no sign-in change under way.
