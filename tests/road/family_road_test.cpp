@@ -14,6 +14,7 @@
 #include "core/app_config.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,8 +53,11 @@ private Q_SLOTS:
 
         QTemporaryDir childComputer;
         QVERIFY(childComputer.isValid());
+        // A keychain service of this computer alone: a fixed name would keep the credential a
+        // previous run paired in the same keyring, and the "fresh" computer would start signed in.
         Road::runProgramPhase(m_backends.backend.baseUrl(), "childDevicePairs", childComputer.path(),
-                              AppConfig::secureStorageService() + QStringLiteral(".child-device"));
+                              AppConfig::secureStorageService() + QStringLiteral(".child-device-")
+                                  + QFileInfo(childComputer.path()).fileName());
         const QList<FakeRequest> pairs = m_backends.family.requests(QStringLiteral("/player/pair"), "POST");
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs.first().json().toObject().value(QStringLiteral("secret")).toString(), m_backends.family.pairSecret);

@@ -152,12 +152,16 @@ private Q_SLOTS:
         };
         ZoriHubState *state = m_fx.openReady(inputs);
         go(QStringLiteral("Do"));
-        QAbstractButton *play = nullptr;
-        QVERIFY(detail::spinUntil([&] {
+        // Looked up again right before the click: the wait delivers what the load posted on its way
+        // out, which may draw the page anew.
+        const auto playButton = [&]() -> QAbstractButton * {
             QWidget *row = m_fx.shown(QStringLiteral("assignment-as-1"));
-            return row && (play = row->findChild<QAbstractButton *>(QStringLiteral("assignmentPlay")));
-        }, 5000));
+            return row ? row->findChild<QAbstractButton *>(QStringLiteral("assignmentPlay")) : nullptr;
+        };
+        QVERIFY(detail::spinUntil([&] { return playButton() != nullptr; }, 5000));
         QCOMPARE(m_fx.service().requestCount(kZkpAssignments), 1);
+        QAbstractButton *play = playButton();
+        QVERIFY(play);
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(detail::spinUntil([&] { return !state->launching && m_fx.service().requestCount(kZkpAssignments) == 2; }, 5000));
         QCOMPARE(played, (QList<QStringList>{{"meteor_maths", "3", "af"}}));
