@@ -127,6 +127,12 @@ constexpr detail::CopyRow kRows[] = {
      "Kestrova-oefening vir jou gesin, buite enige Leerwêreld."},
     {"roster.notRefreshed", "Roster could not refresh. Saved schedules are retained.",
      "Die rooster kon nie verfris word nie. Gestoorde skedules bly behou."},
+    {"student.edit", "Edit student", "Wysig leerder"},
+    {"student.editDetail", "School grade and language · name managed in Zentaro",
+     "Skoolgraad en taal · naam word in Zentaro bestuur"},
+    {"worlds.connectMore", "Connect more Vuvivovo Dereds", "Koppel meer Leerwêrelde"},
+    {"worlds.connectMoreDetail", "Explore providers and connect another Vuvivovo Dered",
+     "Verken verskaffers en koppel nog ’n Leerwêreld"},
 };
 
 const detail::OrderedCopyTable &tables()

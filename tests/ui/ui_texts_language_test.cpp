@@ -254,7 +254,7 @@ private Q_SLOTS:
             "shop.detail, zori.title, zori.detail, player.options, player.optionsDetail, assessment.chooseProvider, "
             "assessment.draft, assessment.localOnly, assessment.save, assessment.saved, assessment.date, "
             "assessment.pickDate, assessment.pickTime, assessment.notes, parent.practiceUnavailable, self.description, "
-            "roster.notRefreshed");
+            "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 94 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 98 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

@@ -80,6 +80,8 @@ private Q_SLOTS:
                                  << "Connect more Vuvivovo Dereds";
         QTest::newRow("own player") << false << "en_ZA" << "Lindiwe’s Kestrova" << "Kestrova Shop" << "Edit player"
                                     << "Connect a Vuvivovo Dered";
+        QTest::newRow("learner in Afrikaans") << true << "af_ZA" << "Lindiwe se Kestrova" << "Kestrova-winkel" << "Wysig leerder"
+                                              << "Koppel meer Leerwêrelde";
         QTest::newRow("own player in Afrikaans") << false << "af_ZA" << "Lindiwe se Kestrova" << "Kestrova-winkel" << "Wysig speler"
                                                  << "Koppel ’n Leerwêreld";
     }

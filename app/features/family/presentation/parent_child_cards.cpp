@@ -49,12 +49,11 @@ void addParentChildCards(ParentChildOverviewInputs &inputs, const ParentChildCar
     inputs.teamActions.append(new FamilyCardActions(actions.name, actions.source, actions.learner ? actions.centreWork : nullptr));
     if (actions.learner)
     {
-        inputs.optionCards.append(overviewCard(QStringLiteral("overview-edit"), QStringLiteral("Edit student"),
-                                       QStringLiteral("School grade and language · name managed in Zentaro"), "school", actions.edit,
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-edit"), copy.text(QStringLiteral("student.edit")),
+                                       copy.text(QStringLiteral("student.editDetail")), "school", actions.edit, kOptions));
+        inputs.optionCards.append(overviewCard(QStringLiteral("overview-connect"), copy.text(QStringLiteral("worlds.connectMore")),
+                                       copy.text(QStringLiteral("worlds.connectMoreDetail")), "globe", actions.connect,
                                        kOptions));
-        inputs.optionCards.append(overviewCard(QStringLiteral("overview-connect"), QStringLiteral("Connect more Vuvivovo Dereds"),
-                                       QStringLiteral("Explore providers and connect another Vuvivovo Dered"), "globe",
-                                       actions.connect, kOptions));
     }
     else
     {
