@@ -54,16 +54,17 @@ class ParentDashboardWiringTest : public QObject
     static bool click(ParentFamilyHome *home, int index, const QString &name)
     {
         home->chooseTab(home->tabs().at(index));
-        QPointer<QAbstractButton> button;
-        const bool shown = detail::spinUntil(
-            [&] {
-                // A page the home replaced goes first, so only the shown page's button is found.
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                button = home->findChild<QAbstractButton *>(name);
-                return button && button->isVisible();
-            },
-            10000);
-        if (!shown)
+        const auto shownButton = [&]() -> QAbstractButton * {
+            // A page the home replaced goes first, so only the shown page's button is found.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QAbstractButton *found = home->findChild<QAbstractButton *>(name);
+            return found && found->isVisible() ? found : nullptr;
+        };
+        if (!detail::spinUntil([&] { return shownButton() != nullptr; }, 10000))
+            return false;
+        // Looked up again after the wait: what it delivers after the button appears may replace the page.
+        QPointer<QAbstractButton> button = shownButton();
+        if (!button)
             return false;
         QTest::mousePress(button, Qt::LeftButton);
         if (!button)
