@@ -8,6 +8,7 @@
 #include "fake_family_service.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace FamilyRoad {
 
@@ -39,5 +40,14 @@ void seedFamily(FamilyBackends &backends);
 void signInTheFamily();
 // Whatever shows on a start: the family home, signed in through the form when the form shows.
 void ensureFamilySignedIn();
+
+// ---- the hub and its cards, for the failure walks and the sign-out ----
+// The family home (signed in through the form when it shows) → "My Team" → "Player connections &
+// devices" → "Family missions" → the hub on Thandi; false when a step failed.
+bool openFamilyHub();
+// Whether a shown card whose header is named `header` reads `line` (its status under its name).
+bool cardShowsLine(const QString &header, const QString &line);
+// The keys of a JSON object's top level, in the order the bytes hold them.
+QStringList keysInOrder(const QByteArray &json);
 
 } // namespace FamilyRoad

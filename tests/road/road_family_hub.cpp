@@ -120,6 +120,9 @@ void walkRewardFromAnIdea()
     ROAD_CLICK(QStringLiteral("Add family reward"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Movie night, expand"), card);
     Q_UNUSED(card);
+    // The card's own status line under its name.
+    QTRY_VERIFY2_WITH_TIMEOUT(cardShowsLine(QStringLiteral("Movie night, expand"), QStringLiteral("4 Reduz · Family reward")),
+                              qPrintable(screenText()), kScreenLimitMs);
     ROAD_CLICK(QStringLiteral("Missions"));
     ROAD_CLICK(QStringLiteral("Running"));
     ROAD_TEXT_SHOWN(QStringLiteral("Rocket words"));
@@ -130,4 +133,11 @@ const WalkRegistration rewardFromAnIdeaWalk("rewardFromAnIdea", &walkRewardFromA
 const WalkRegistration hubIsFundedWalk("hubIsFundedWithStarterReduz", &walkHubIsFundedWithStarterReduz);
 
 } // namespace
+
+// ---- the way into the hub, for the failure walks and the sign-out ----
+bool openFamilyHub()
+{
+    return openTheHubSignedIn();
+}
+
 } // namespace FamilyRoad
