@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace FamilyRoad {
 
 inline const QString kParentEmail = QStringLiteral("nandi@family.test");
@@ -45,6 +47,9 @@ void ensureFamilySignedIn();
 // The family home (signed in through the form when it shows) → "My Team" → "Player connections &
 // devices" → "Family missions" → the hub on Thandi; false when a step failed.
 bool openFamilyHub();
+// The hub → its budget banner (0) → the Reduz page → "Receive Reduz" → `afterReceive` (when
+// given) → the parent wallet reads 50 and the offer is gone; the window closed.
+void fundFamilyHub(const std::function<void()> &afterReceive);
 // Whether a shown card whose header is named `header` reads `line` (its status under its name).
 bool cardShowsLine(const QString &header, const QString &line);
 // The keys of a JSON object's top level, in the order the bytes hold them.

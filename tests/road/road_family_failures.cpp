@@ -27,22 +27,7 @@ void retryTheWaitingCommand()
 // service is busy → "Retry confirmation" → the parent wallet holds the 50 starter Reduz.
 void walkStarterClaimRetried()
 {
-    signInTheFamily();
-    if (QTest::currentTestFailed() || !openFamilyHub())
-        return;
-    ROAD_TEXT_SHOWN(QStringLiteral("0 Reduz to reward with"));
-    ROAD_SHOWN(QLabel, QStringLiteral("Your Team’s reward budget"), banner);
-    QTest::mouseClick(banner, Qt::LeftButton);
-    ROAD_TEXT_SHOWN(QStringLiteral("Starter Reduz available"));
-    ROAD_CLICK(QStringLiteral("Receive Reduz"));
-    retryTheWaitingCommand();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_SHOWN(QLabel, QStringLiteral("50"), balance);
-    Q_UNUSED(balance);
-    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Starter Reduz available")), qPrintable(screenText()),
-                              kScreenLimitMs);
-    closeTheWindow();
+    fundFamilyHub(&retryTheWaitingCommand);
 }
 
 // A fresh computer: the sign-in form → the hub → Thandi's waiting "Ice cream" request → "Approve
