@@ -114,7 +114,7 @@ bool cardShowsLine(const QString &header, const QString &line)
 {
     for (QAbstractButton *card : allShown<QAbstractButton>(header)) {
         for (const QLabel *label : card->findChildren<QLabel *>())
-            if (label->isVisible() && label->text() == line)
+            if (label->isVisible() && label->text().contains(line))
                 return true;
     }
     return false;

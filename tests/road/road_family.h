@@ -50,7 +50,7 @@ bool openFamilyHub();
 // The hub → its budget banner (0) → the Reduz page → "Receive Reduz" → `afterReceive` (when
 // given) → the parent wallet reads 50 and the offer is gone; the window closed.
 void fundFamilyHub(const std::function<void()> &afterReceive);
-// Whether a shown card whose header is named `header` reads `line` (its status under its name).
+// Whether a shown card whose header is named `header` reads `line` (in its status under its name).
 bool cardShowsLine(const QString &header, const QString &line);
 // The keys of a JSON object's top level, in the order the bytes hold them.
 QStringList keysInOrder(const QByteArray &json);

@@ -137,6 +137,8 @@ void walkRewardFromAnIdea()
     ROAD_CLICK(QStringLiteral("Missions"));
     ROAD_CLICK(QStringLiteral("Running"));
     ROAD_TEXT_SHOWN(QStringLiteral("Rocket words"));
+    QTRY_VERIFY2_WITH_TIMEOUT(cardShowsLine(QStringLiteral("Rocket words, expand"), QStringLiteral(" · 5 Reduz")),
+                              qPrintable(screenText()), kScreenLimitMs);
     closeTheWindow();
 }
 
