@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -355,6 +356,8 @@ void walkMeteorMathsPlayedThrough()
 
 const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
 
+void leaveTheLibraryForTheDashboardWearingTheLook();
+
 // A later run of the program in the same home: the stage's stars and the opened next stage are
 // still on the adventure map; the Revez the round earned buy the cheapest look.
 void walkStarsKeptOnTheNextRun()
@@ -387,7 +390,7 @@ void walkStarsKeptOnTheNextRun()
     ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
     ROAD_CLICK(QStringLiteral("Play"));
     ROAD_TEXT_SHOWN(kLibraryHeading);
-    leaveTheLibraryForTheDashboard();
+    leaveTheLibraryForTheDashboardWearingTheLook();
 }
 
 const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
@@ -910,6 +913,119 @@ void walkSignInEnded()
 }
 
 const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
+
+// ---- The look on the dashboard and the second learner's own purchase ----------------------------
+
+// The golden ring the "Golden orbit" look draws round a learner's picture.
+const QColor kGoldenRing = QColor::fromRgb(0xFF, 0xD7, 0x82);
+
+// The learner's pictures as a person sees them: the innermost controls named "<name>’s avatar".
+QList<QWidget *> picturesOf(const QString &learner)
+{
+    const QList<QWidget *> named = allShownNamed(learner + QStringLiteral("\u2019s avatar"));
+    QList<QWidget *> pictures;
+    for (QWidget *widget : named) {
+        const bool holder = std::any_of(named.cbegin(), named.cend(), [widget](QWidget *other) {
+            return other != widget && widget->isAncestorOf(other);
+        });
+        if (!holder)
+            pictures.append(widget);
+    }
+    return pictures;
+}
+
+// Whether the round picture's ring, the band along its edge, is painted in `colour` all round.
+bool ringedIn(QWidget *picture, const QColor &colour)
+{
+    const QImage image = picture->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const qreal side = std::min(picture->width(), picture->height());
+    const QPointF centre(side / 2, side / 2);
+    const qreal radius = side / 2 - 2;
+    int painted = 0;
+    for (int step = 0; step < 16; ++step) {
+        const qreal angle = step * 3.14159265358979 / 8;
+        const QPoint at = ((centre + QPointF(std::cos(angle), std::sin(angle)) * radius) * scale).toPoint();
+        const QColor seen = image.pixelColor(at);
+        if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
+                + std::abs(seen.blue() - colour.blue())
+            <= 60)
+            ++painted;
+    }
+    return painted >= 14;
+}
+
+// Every picture of the learner on the screen wears the golden ring (or none does).
+bool everyPictureRinged(const QString &learner, bool golden)
+{
+    const QList<QWidget *> pictures = picturesOf(learner);
+    return !pictures.isEmpty() && std::all_of(pictures.cbegin(), pictures.cend(), [golden](QWidget *picture) {
+        return ringedIn(picture, kGoldenRing) == golden;
+    });
+}
+
+// A number the rewards service wrote into a stored account (a whole number, or its text).
+qint64 storedNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString().toLongLong() : value.toLongLong();
+}
+
+// The learner's reward account as this computer keeps it.
+QVariantMap keptRewardAccount(const QString &slug)
+{
+    QSqlDatabase database = programDatabase();
+    QSqlQuery row(database);
+    row.prepare(QStringLiteral("SELECT payload FROM rewards_account_cache WHERE student_slug = ?"));
+    row.addBindValue(slug);
+    if (!row.exec() || !row.next())
+        return {};
+    return QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+}
+
+// The texts of the dashboard's tile or panel named `objectName`, each label's own.
+QStringList textsOf(const QString &objectName)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != objectName)
+            continue;
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts;
+    }
+    return {};
+}
+
+// From the library back to the learner's dashboard after the look was bought: the learner's
+// pictures wear the golden ring, the Revez panel counts the account's earned Revez and its empty
+// balance, and the game summary its XP, as this computer keeps the account; the window closes.
+void leaveTheLibraryForTheDashboardWearingTheLook()
+{
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(0), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(0)).size())),
+                              kScreenLimitMs);
+    const QVariantMap account = keptRewardAccount(kFirstLearner).value(QStringLiteral("account")).toMap();
+    QVERIFY2(!account.isEmpty(), "no reward account kept for the learner");
+    const QString earned = QString::number(storedNumber(account.value(QStringLiteral("earnedRevezUnits"))) / 1000);
+    const QString balance = QString::number(storedNumber(account.value(QStringLiteral("balanceRevezUnits"))) / 1000);
+    const QString xp = QString::number(storedNumber(account.value(QStringLiteral("xp")).toMap().value(QStringLiteral("total"))));
+    QCOMPARE(balance, QStringLiteral("0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("identity-revez")).contains(QStringLiteral("REVEZ EARNED"))
+                                  && textsOf(QStringLiteral("identity-revez")).contains(earned)
+                                  && textsOf(QStringLiteral("identity-revez"))
+                                         .contains(balance + QStringLiteral(" balance · Store preview")),
+                              qPrintable(textsOf(QStringLiteral("identity-revez")).join(QStringLiteral(" | "))),
+                              kScreenLimitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("xp")).contains(QStringLiteral("Total XP"))
+                                  && textsOf(QStringLiteral("xp")).contains(xp),
+                              qPrintable(textsOf(QStringLiteral("xp")).join(QStringLiteral(" | ")) + QStringLiteral(" / ") + xp),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
 
 
 } // namespace
