@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1027,6 +1029,227 @@ void leaveTheLibraryForTheDashboardWearingTheLook()
     closeTheWindow();
 }
 
+// The dashboard's word rescue list at primary level in Afrikaans, as shipped (a child who knows it).
+QStringList wordRescueWords()
+{
+    QFile file(QStringLiteral(":/assets/HANGL/LIST.TXT"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList words;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            words.append(line.trimmed().toLower());
+    }
+    return words;
+}
+
+// The word on the board as a person sees it: each slot's letter, "•" where it is still hidden.
+QStringList shownSlots()
+{
+    QMap<int, QString> board;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName().startsWith(QLatin1String("word-slot-")))
+            board.insert(widget->objectName().mid(10).toInt(), label->text().toLower());
+    }
+    return board.values();
+}
+
+// Guesses the hidden word letter by letter: of the listed words that fit what the board shows,
+// the letter most of them hold is tapped next, until no slot is hidden.
+void rescueTheShownWord(const QStringList &words)
+{
+    QString tried;
+    for (int guess = 0; guess < 26; ++guess) {
+        QStringList board;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(board = shownSlots()).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+        if (!board.contains(QStringLiteral("•")))
+            return;
+        QStringList fitting;
+        for (const QString &word : words) {
+            if (word.size() != board.size())
+                continue;
+            bool fits = true;
+            for (int i = 0; i < word.size() && fits; ++i) {
+                const QString letter(word.at(i));
+                fits = board.at(i) == QStringLiteral("•") ? !tried.contains(letter) : board.at(i) == letter;
+            }
+            if (fits)
+                fitting.append(word);
+        }
+        QVERIFY2(!fitting.isEmpty(), qPrintable(board.join(QString())));
+        QHash<QChar, int> counts;
+        for (const QString &word : std::as_const(fitting)) {
+            QString seen;
+            for (const QChar letter : word) {
+                if (!tried.contains(letter) && !seen.contains(letter)) {
+                    seen.append(letter);
+                    ++counts[letter];
+                }
+            }
+        }
+        QChar next;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (next.isNull() || it.value() > counts.value(next) || (it.value() == counts.value(next) && it.key() < next))
+                next = it.key();
+        }
+        QVERIFY2(!next.isNull(), qPrintable(fitting.join(QLatin1Char(','))));
+        tried.append(next);
+        QAbstractButton *key = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + next && widget->isEnabled())
+                        key = qobject_cast<QAbstractButton *>(widget);
+                }
+                return key != nullptr;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(key, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + next)
+                        return !widget->isEnabled();
+                }
+                return true;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+    }
+    QFAIL("the word was not found");
+}
+
+// The XP a finished word paid, as its result card reads ("+35 XP").
+int paidForTheWord()
+{
+    static const QRegularExpression paid(QStringLiteral("^\\+(\\d+) XP$"));
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (const QRegularExpressionMatch match = paid.match(label->text()); match.hasMatch())
+                return match.captured(1).toInt();
+        }
+    }
+    return 0;
+}
+
+// From the learner's dashboard, the word rescue station's game at primary level: `words` words
+// rescued one after the other; `earned` gains the Revez they paid (one for each XP on this computer).
+void rescueWordsFromTheDashboard(int words, int &earned)
+{
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Word rescue settings"), station);
+    if (!shown<QComboBox>(QStringLiteral("Primary School")))
+        QTest::mouseClick(station, Qt::LeftButton);
+    ROAD_SHOWN(QComboBox, QStringLiteral("Primary School"), level);
+    ROAD_CLICK(QStringLiteral("Play word rescue"));
+    for (int word = 1; word <= words; ++word) {
+        if (word > 1)
+            ROAD_CLICK(QStringLiteral("Next word"));
+        rescueTheShownWord(wordRescueWords());
+        if (QTest::currentTestFailed())
+            return;
+        ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+        int paid = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((paid = paidForTheWord()) > 0, qPrintable(screenText()), kScreenLimitMs);
+        earned += paid;
+    }
+    ROAD_CLICK(QStringLiteral("Finish playing"));
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner's shop in his library reads `revez` in the wallet and the cheapest look's
+// card `action`, bound to `look`.
+void secondLearnerShopReads(int revez, const QString &action, QAbstractButton *&look)
+{
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_CLICK(QStringLiteral("Winkel"));
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(revez));
+    QTRY_VERIFY2_WITH_TIMEOUT((look = lookAction(kCheapestLookName)) && look->text() == action, qPrintable(screenText()),
+                              kScreenLimitMs);
+}
+
+// Back from the shop to the learner's dashboard.
+void leaveTheShopForTheDashboard()
+{
+    ROAD_CLICK(QStringLiteral("Speel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Revez in your existing wallet")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Winkel")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner, without a reward account, earns Revez on this computer with the dashboard's
+// word rescue: two words leave him short of the cheapest look, whose card says how many more he
+// needs and stays disabled; a third word makes up the price, the look is bought with those Revez
+// and worn at once, a second tap buys nothing, and his pictures on the dashboard wear it.
+void walkSecondLearnerEarnsLocally()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), false), "a picture of the learner is ringed in gold",
+                              kScreenLimitMs);
+    const int price = 80;
+    int earned = 0;
+    rescueWordsFromTheDashboard(2, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned < price, qPrintable(QString::number(earned)));
+    QAbstractButton *outOfReach = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("%1 more REVEZ needed").arg(price - earned), outOfReach);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!outOfReach->isEnabled());
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+
+    rescueWordsFromTheDashboard(1, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned >= price, qPrintable(QString::number(earned)));
+    QAbstractButton *get = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("Get · %1 REVEZ").arg(price), get);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(get->isEnabled());
+    QTest::mouseClick(get, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!worn->isEnabled());
+    // A second tap on the worn look buys nothing.
+    QTest::mouseClick(worn, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    // The learner's cosmetics record holds the purchase once, worn.
+    {
+        QSqlDatabase database = programDatabase();
+        QSqlQuery row(database);
+        row.prepare(QStringLiteral("SELECT data_json FROM arcade_game_progress WHERE student_slug = ? AND game_id = ?"));
+        row.addBindValue(kLearnerSlugs.at(1));
+        row.addBindValue(QStringLiteral("arcade_cosmetics"));
+        QVERIFY(row.exec() && row.next());
+        const QVariantMap record = QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().keys(), QStringList{kCheapestLook});
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().value(kCheapestLook).toMap().value(QStringLiteral("price")).toInt(),
+                 price);
+        QCOMPARE(record.value(QStringLiteral("equipped")).toMap().value(QStringLiteral("frame")).toString(), kCheapestLook);
+    }
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(1)).size())),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration secondLearnerEarnsLocallyWalk("secondLearnerEarnsLocally", &walkSecondLearnerEarnsLocally);
+
 
 } // namespace
 
@@ -1238,6 +1461,21 @@ private Q_SLOTS:
         m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
                                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
         QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
+    }
+
+    // The second learner earns Revez on this computer and spends them on a look of his own.
+    void secondLearnerBuysLocally()
+    {
+        const QString cloudPlayer = QStringLiteral("cloud-") + kLearnerSlugs.at(1);
+        const QString looks = QStringLiteral("/players/%1/cosmetics").arg(cloudPlayer);
+        const int commands = m_backends.rewards.requestCount(kStoreCommands);
+        m_backends.rewards.keepCloudWallets();
+        m_backends.rewards.setItemPrice(kCheapestLook, kLookUnits);
+        runProgramPhase(m_backends, "secondLearnerEarnsLocally");
+        // One purchase of the look on his player, none through a reward account.
+        QCOMPARE(m_backends.rewards.cloudPurchases(cloudPlayer), QStringList{kCheapestLook});
+        QCOMPARE(m_backends.rewards.requestCount(looks), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
     }
 };
 
