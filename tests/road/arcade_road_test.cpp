@@ -957,11 +957,12 @@ bool ringedIn(QWidget *picture, const QColor &colour)
     return painted >= 14;
 }
 
-// Every picture of the learner on the screen wears the golden ring (or none does).
+// Both pictures of the learner on the dashboard (the hero's and the name card's) wear the golden
+// ring, or neither does.
 bool everyPictureRinged(const QString &learner, bool golden)
 {
     const QList<QWidget *> pictures = picturesOf(learner);
-    return !pictures.isEmpty() && std::all_of(pictures.cbegin(), pictures.cend(), [golden](QWidget *picture) {
+    return pictures.size() >= 2 && std::all_of(pictures.cbegin(), pictures.cend(), [golden](QWidget *picture) {
         return ringedIn(picture, kGoldenRing) == golden;
     });
 }
