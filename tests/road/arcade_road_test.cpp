@@ -1095,17 +1095,10 @@ void rescueTheShownWord(const QStringList &words)
         }
         QVERIFY2(!next.isNull(), qPrintable(fitting.join(QLatin1Char(','))));
         tried.append(next);
-        QAbstractButton *key = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            [&] {
-                for (QWidget *widget : shownWidgets()) {
-                    if (widget->objectName() == QStringLiteral("key-") + next && widget->isEnabled())
-                        key = qobject_cast<QAbstractButton *>(widget);
-                }
-                return key != nullptr;
-            }(),
-            qPrintable(screenText()), kScreenLimitMs);
-        QTest::mouseClick(key, Qt::LeftButton);
+        // The letter's key, tapped as a word of one letter; it is spent once the guess counts.
+        solveTheShownWord(QString(next));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 for (QWidget *widget : shownWidgets()) {
