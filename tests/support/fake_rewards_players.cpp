@@ -1,5 +1,6 @@
 #include "fake_rewards_service.h"
 
+#include "core/app_exception.h"
 #include "features/gamification/store/arcade_cosmetic.h"
 #include "utils/exact_json.h"
 
@@ -144,7 +145,12 @@ std::optional<FakeReply> FakeRewardsService::selectCloudLook(const QString &clou
 {
     CloudPlayer &player = m_cloudPlayers[cloudId];
     const QString itemId = body.value(QStringLiteral("itemId")).toString();
-    const QString kind = cosmeticKindName(cosmeticById(itemId).kind);
+    QString kind;
+    try {
+        kind = cosmeticKindName(cosmeticById(itemId).kind);
+    } catch (const ArgumentError &) {
+        return refusal(409, QStringLiteral("ITEM_UNAVAILABLE"));
+    }
     if (!player.bought.contains(itemId)) {
         if (body.value(QStringLiteral("equipOnly")).toBool())
             return refusal(409, QStringLiteral("NOT_OWNED"));
