@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -355,6 +358,8 @@ void walkMeteorMathsPlayedThrough()
 
 const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
 
+void leaveTheLibraryForTheDashboardWearingTheLook();
+
 // A later run of the program in the same home: the stage's stars and the opened next stage are
 // still on the adventure map; the Revez the round earned buy the cheapest look.
 void walkStarsKeptOnTheNextRun()
@@ -387,7 +392,7 @@ void walkStarsKeptOnTheNextRun()
     ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
     ROAD_CLICK(QStringLiteral("Play"));
     ROAD_TEXT_SHOWN(kLibraryHeading);
-    leaveTheLibraryForTheDashboard();
+    leaveTheLibraryForTheDashboardWearingTheLook();
 }
 
 const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
@@ -911,6 +916,334 @@ void walkSignInEnded()
 
 const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
 
+// ---- The look on the dashboard and the second learner's own purchase ----------------------------
+
+// The golden ring the "Golden orbit" look draws round a learner's picture.
+const QColor kGoldenRing = QColor::fromRgb(0xFF, 0xD7, 0x82);
+
+// The learner's pictures as a person sees them: the innermost controls named "<name>’s avatar".
+QList<QWidget *> picturesOf(const QString &learner)
+{
+    const QList<QWidget *> named = allShownNamed(learner + QStringLiteral("\u2019s avatar"));
+    QList<QWidget *> pictures;
+    for (QWidget *widget : named) {
+        const bool holder = std::any_of(named.cbegin(), named.cend(), [widget](QWidget *other) {
+            return other != widget && widget->isAncestorOf(other);
+        });
+        if (!holder)
+            pictures.append(widget);
+    }
+    return pictures;
+}
+
+// Whether the round picture's ring, the band along its edge, is painted in `colour` all round.
+bool ringedIn(QWidget *picture, const QColor &colour)
+{
+    const QImage image = picture->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const qreal side = std::min(picture->width(), picture->height());
+    const QPointF centre(side / 2, side / 2);
+    const qreal radius = side / 2 - 2;
+    int painted = 0;
+    for (int step = 0; step < 16; ++step) {
+        const qreal angle = step * 3.14159265358979 / 8;
+        const QPoint at = ((centre + QPointF(std::cos(angle), std::sin(angle)) * radius) * scale).toPoint();
+        const QColor seen = image.pixelColor(at);
+        if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
+                + std::abs(seen.blue() - colour.blue())
+            <= 60)
+            ++painted;
+    }
+    return painted >= 14;
+}
+
+// Both pictures of the learner on the dashboard (the hero's and the name card's) wear the golden
+// ring, or neither does.
+bool everyPictureRinged(const QString &learner, bool golden)
+{
+    const QList<QWidget *> pictures = picturesOf(learner);
+    return pictures.size() >= 2 && std::all_of(pictures.cbegin(), pictures.cend(), [golden](QWidget *picture) {
+        return ringedIn(picture, kGoldenRing) == golden;
+    });
+}
+
+// A number the rewards service wrote into a stored account (a whole number, or its text).
+qint64 storedNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString().toLongLong() : value.toLongLong();
+}
+
+// The learner's reward account as this computer keeps it.
+QVariantMap keptRewardAccount(const QString &slug)
+{
+    QSqlDatabase database = programDatabase();
+    QSqlQuery row(database);
+    row.prepare(QStringLiteral("SELECT payload FROM rewards_account_cache WHERE student_slug = ?"));
+    row.addBindValue(slug);
+    if (!row.exec() || !row.next())
+        return {};
+    return QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+}
+
+// The texts of the dashboard's tile or panel named `objectName`, each label's own.
+QStringList textsOf(const QString &objectName)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != objectName)
+            continue;
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts;
+    }
+    return {};
+}
+
+// From the library back to the learner's dashboard after the look was bought: the learner's
+// pictures wear the golden ring, the Revez panel counts the account's earned Revez and its empty
+// balance, and the game summary its XP, as this computer keeps the account; the window closes.
+void leaveTheLibraryForTheDashboardWearingTheLook()
+{
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(0), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(0)).size())),
+                              kScreenLimitMs);
+    const QVariantMap account = keptRewardAccount(kFirstLearner).value(QStringLiteral("account")).toMap();
+    QVERIFY2(!account.isEmpty(), "no reward account kept for the learner");
+    const QString earned = QString::number(storedNumber(account.value(QStringLiteral("earnedRevezUnits"))) / 1000);
+    const QString balance = QString::number(storedNumber(account.value(QStringLiteral("balanceRevezUnits"))) / 1000);
+    const QString xp = QString::number(storedNumber(account.value(QStringLiteral("xp")).toMap().value(QStringLiteral("total"))));
+    QCOMPARE(balance, QStringLiteral("0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("identity-revez")).contains(QStringLiteral("REVEZ EARNED"))
+                                  && textsOf(QStringLiteral("identity-revez")).contains(earned)
+                                  && textsOf(QStringLiteral("identity-revez"))
+                                         .contains(balance + QStringLiteral(" balance · Store preview")),
+                              qPrintable(textsOf(QStringLiteral("identity-revez")).join(QStringLiteral(" | "))),
+                              kScreenLimitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("xp")).contains(QStringLiteral("Total XP"))
+                                  && textsOf(QStringLiteral("xp")).contains(xp),
+                              qPrintable(textsOf(QStringLiteral("xp")).join(QStringLiteral(" | ")) + QStringLiteral(" / ") + xp),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+// The dashboard's word rescue list at primary level in Afrikaans, as shipped (a child who knows it).
+QStringList wordRescueWords()
+{
+    QFile file(QStringLiteral(":/assets/HANGL/LIST.TXT"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList words;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            words.append(line.trimmed().toLower());
+    }
+    return words;
+}
+
+// The word on the board as a person sees it: each slot's letter, "•" where it is still hidden.
+QStringList shownSlots()
+{
+    QMap<int, QString> board;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName().startsWith(QLatin1String("word-slot-")))
+            board.insert(widget->objectName().mid(10).toInt(), label->text().toLower());
+    }
+    return board.values();
+}
+
+// Guesses the hidden word letter by letter: of the listed words that fit what the board shows,
+// the letter most of them hold is tapped next, until no slot is hidden.
+void rescueTheShownWord(const QStringList &words)
+{
+    QString tried;
+    for (int guess = 0; guess < 26; ++guess) {
+        QStringList board;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(board = shownSlots()).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+        if (!board.contains(QStringLiteral("•")))
+            return;
+        QStringList fitting;
+        for (const QString &word : words) {
+            if (word.size() != board.size())
+                continue;
+            bool fits = true;
+            for (int i = 0; i < word.size() && fits; ++i) {
+                const QString letter(word.at(i));
+                fits = board.at(i) == QStringLiteral("•") ? !tried.contains(letter) : board.at(i) == letter;
+            }
+            if (fits)
+                fitting.append(word);
+        }
+        QVERIFY2(!fitting.isEmpty(), qPrintable(board.join(QString())));
+        QHash<QChar, int> counts;
+        for (const QString &word : std::as_const(fitting)) {
+            QString seen;
+            for (const QChar letter : word) {
+                if (!tried.contains(letter) && !seen.contains(letter)) {
+                    seen.append(letter);
+                    ++counts[letter];
+                }
+            }
+        }
+        QChar next;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (next.isNull() || it.value() > counts.value(next) || (it.value() == counts.value(next) && it.key() < next))
+                next = it.key();
+        }
+        QVERIFY2(!next.isNull(), qPrintable(fitting.join(QLatin1Char(','))));
+        tried.append(next);
+        // The letter's key, tapped as a word of one letter; it is spent once the guess counts.
+        solveTheShownWord(QString(next));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + next)
+                        return !widget->isEnabled();
+                }
+                return true;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+    }
+    QFAIL("the word was not found");
+}
+
+// The XP a finished word paid, as its result card reads ("+35 XP").
+int paidForTheWord()
+{
+    static const QRegularExpression paid(QStringLiteral("^\\+(\\d+) XP$"));
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (const QRegularExpressionMatch match = paid.match(label->text()); match.hasMatch())
+                return match.captured(1).toInt();
+        }
+    }
+    return 0;
+}
+
+// From the learner's dashboard, the word rescue station's game at primary level: `words` words
+// rescued one after the other; `earned` gains the Revez they paid (one for each XP on this computer).
+void rescueWordsFromTheDashboard(int words, int &earned)
+{
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Word rescue settings"), station);
+    if (!shown<QComboBox>(QStringLiteral("Primary School")))
+        QTest::mouseClick(station, Qt::LeftButton);
+    ROAD_SHOWN(QComboBox, QStringLiteral("Primary School"), level);
+    ROAD_CLICK(QStringLiteral("Play word rescue"));
+    for (int word = 1; word <= words; ++word) {
+        if (word > 1)
+            ROAD_CLICK(QStringLiteral("Next word"));
+        rescueTheShownWord(wordRescueWords());
+        if (QTest::currentTestFailed())
+            return;
+        ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+        int paid = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((paid = paidForTheWord()) > 0, qPrintable(screenText()), kScreenLimitMs);
+        earned += paid;
+    }
+    ROAD_CLICK(QStringLiteral("Finish playing"));
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner's shop in his library reads `revez` in the wallet and the cheapest look's
+// card `action`, bound to `look`.
+void secondLearnerShopReads(int revez, const QString &action, QAbstractButton *&look)
+{
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_CLICK(QStringLiteral("Winkel"));
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(revez));
+    QTRY_VERIFY2_WITH_TIMEOUT((look = lookAction(kCheapestLookName)) && look->text() == action, qPrintable(screenText()),
+                              kScreenLimitMs);
+}
+
+// Back from the shop to the learner's dashboard.
+void leaveTheShopForTheDashboard()
+{
+    ROAD_CLICK(QStringLiteral("Speel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Revez in your existing wallet")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Winkel")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner, without a reward account, earns Revez on this computer with the dashboard's
+// word rescue: two words leave him short of the cheapest look, whose card says how many more he
+// needs and stays disabled; a third word makes up the price, the look is bought with those Revez
+// and worn at once, a second tap buys nothing, and his pictures on the dashboard wear it.
+void walkSecondLearnerEarnsLocally()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), false), "a picture of the learner is ringed in gold",
+                              kScreenLimitMs);
+    const int price = 80;
+    int earned = 0;
+    rescueWordsFromTheDashboard(2, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned < price, qPrintable(QString::number(earned)));
+    QAbstractButton *outOfReach = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("%1 more REVEZ needed").arg(price - earned), outOfReach);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!outOfReach->isEnabled());
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+
+    rescueWordsFromTheDashboard(1, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned >= price, qPrintable(QString::number(earned)));
+    QAbstractButton *get = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("Get · %1 REVEZ").arg(price), get);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(get->isEnabled());
+    QTest::mouseClick(get, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!worn->isEnabled());
+    // A second tap on the worn look buys nothing.
+    QTest::mouseClick(worn, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    // The learner's cosmetics record holds the purchase once, worn.
+    {
+        QSqlDatabase database = programDatabase();
+        QSqlQuery row(database);
+        row.prepare(QStringLiteral("SELECT data_json FROM arcade_game_progress WHERE student_slug = ? AND game_id = ?"));
+        row.addBindValue(kLearnerSlugs.at(1));
+        row.addBindValue(QStringLiteral("arcade_cosmetics"));
+        QVERIFY(row.exec() && row.next());
+        const QVariantMap record = QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().keys(), QStringList{kCheapestLook});
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().value(kCheapestLook).toMap().value(QStringLiteral("price")).toInt(),
+                 price);
+        QCOMPARE(record.value(QStringLiteral("equipped")).toMap().value(QStringLiteral("frame")).toString(), kCheapestLook);
+    }
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(1)).size())),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration secondLearnerEarnsLocallyWalk("secondLearnerEarnsLocally", &walkSecondLearnerEarnsLocally);
+
 
 } // namespace
 
@@ -1122,6 +1455,21 @@ private Q_SLOTS:
         m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
                                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
         QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
+    }
+
+    // The second learner earns Revez on this computer and spends them on a look of his own.
+    void secondLearnerBuysLocally()
+    {
+        const QString cloudPlayer = QStringLiteral("cloud-") + kLearnerSlugs.at(1);
+        const QString looks = QStringLiteral("/players/%1/cosmetics").arg(cloudPlayer);
+        const int commands = m_backends.rewards.requestCount(kStoreCommands);
+        m_backends.rewards.keepCloudWallets();
+        m_backends.rewards.setItemPrice(kCheapestLook, kLookUnits);
+        runProgramPhase(m_backends, "secondLearnerEarnsLocally");
+        // One purchase of the look on his player, none through a reward account.
+        QCOMPARE(m_backends.rewards.cloudPurchases(cloudPlayer), QStringList{kCheapestLook});
+        QCOMPARE(m_backends.rewards.requestCount(looks), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
     }
 };
 
