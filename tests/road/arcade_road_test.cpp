@@ -11,9 +11,11 @@
 
 #include "arcade/factory/arcade_native_content.h"
 #include "arcade/factory/education_digest.h"
+#include "platform/preferences.h"
 #include "utils/exact_json.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -22,12 +24,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -60,6 +64,20 @@ QString answerTo(const QString &prompt)
     return QString();
 }
 
+// The factory's answer: its item for `selection` with `payload`, for a learner of eight or nine.
+QJsonObject factoryItem(const QVariantMap &selection, const QVariantMap &payload)
+{
+    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
+                              {"selection", selection},
+                              {"audience", QVariantMap{{"age", "8-9"}}},
+                              {"payload", payload}};
+    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
+    item.insert("digest", educationDigest(item));
+    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
+    item.insert("revision", qlonglong(1));
+    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+}
+
 // The factory's eight Meteor Maths trials of level 1, stage 1 for the learner's school grade.
 QJsonObject gradeThreeSums()
 {
@@ -72,16 +90,75 @@ QJsonObject gradeThreeSums()
     }
     const QVariantMap selection{{"game", "meteor_maths"}, {"language", "en"},          {"level", qlonglong(1)},
                                 {"stage", qlonglong(1)},  {"gameBankVersion", qlonglong(1)}, {"contentGrade", qlonglong(3)}};
-    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
-                              {"selection", selection},
-                              {"audience", QVariantMap{{"age", "8-9"}}},
-                              {"payload", QVariantMap{{"kind", "trials"}, {"trials", trials}}}};
-    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
-    item.insert("digest", educationDigest(item));
-    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
-    item.insert("revision", qlonglong(1));
-    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+    return factoryItem(selection, QVariantMap{{"kind", "trials"}, {"trials", trials}});
 }
+
+// --- The word mystery's words (leg 4) ---------------------------------------------------------
+
+// The factory's ten clued words of the word mystery for the learner's school grade; a reward round
+// of a word stage is issued these words, and a child who knows them answers each clue.
+struct ClueWord
+{
+    const char *text;
+    const char *clue;
+};
+constexpr ClueWord kGradeThreeWords[] = {
+    {"moon", "It shines in the sky at night."},       {"tree", "A tall plant with a trunk and leaves."},
+    {"book", "You read the pages of this."},          {"rain", "Water that falls from the clouds."},
+    {"fish", "It swims in the sea and has fins."},    {"bread", "You bake it and make sandwiches with it."},
+    {"chair", "You sit on it at the table."},         {"clock", "It tells you the time."},
+    {"smile", "You do this with your mouth when you are happy."}, {"river", "Water that flows all the way to the sea."},
+};
+// What a finished word stage earns: 12 XP and one Revez.
+constexpr qint64 kWordXp = 12;
+constexpr qint64 kWordRevezUnits = 1000;
+const QString kWordFinish = QStringLiteral("/rewards/words/finish");
+const QString kWordMystery = QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play");
+
+// The factory's words for a word mystery stage of the learner's grade, as the stage asked for them.
+QJsonObject gradeThreeWords(const QVariantMap &selection)
+{
+    QVariantList words;
+    for (const ClueWord &word : kGradeThreeWords)
+        words.append(QVariantMap{{"text", QString::fromUtf8(word.text)},
+                                 {"source", QString()},
+                                 {"sentence", QString()},
+                                 {"clue", QString::fromUtf8(word.clue)}});
+    return factoryItem(selection, QVariantMap{{"kind", "words"}, {"words", words}});
+}
+
+// The factory answers each game's stage: the word mystery's stages of the third grade with their
+// clued words, any other with Meteor Maths' sums (which the program takes for that stage only).
+FakeReply factoryAnswer(const FakeRequest &request)
+{
+    const std::optional<QVariant> parsed = ExactJson::parse(request.body);
+    const QVariantMap asked = parsed ? parsed->toMap() : QVariantMap();
+    // The stage's selection, without the device the client names on every request.
+    QVariantMap selection;
+    for (const char *key : {"game", "language", "level", "stage", "gameBankVersion", "contentGrade"}) {
+        if (asked.contains(QLatin1String(key)))
+            selection.insert(QLatin1String(key), asked.value(QLatin1String(key)));
+    }
+    if (selection.value(QStringLiteral("game")) == QStringLiteral("hangman")
+        && selection.value(QStringLiteral("contentGrade")).toLongLong() == 3)
+        return FakeReply::json(gradeThreeWords(selection));
+    return FakeReply::json(gradeThreeSums());
+}
+
+// The rewards service issues a word stage the factory's words and pays a finished stage its award.
+void seedWordRounds(Backends &backends)
+{
+    QVariantList issued;
+    for (const ClueWord &word : kGradeThreeWords) {
+        QVariantMap map = RewardDocs::issuedWord(QString::fromUtf8(word.text));
+        map.insert(QStringLiteral("clue"), QString::fromUtf8(word.clue));
+        issued.append(map);
+    }
+    backends.rewards.setIssuedWords(issued);
+    backends.rewards.setAward(QStringLiteral("word"), kWordXp, kWordRevezUnits);
+}
+
+// --- end of the word mystery's words ------------------------------------------------------------
 
 // The first learner's reward account: earning, buying and equipping allowed, no XP, 79 Revez from
 // earlier rounds, nothing bought. The second learner has none.
@@ -104,7 +181,8 @@ void seedRewards(Backends &backends)
     backends.backend.route("POST",
                            FakeRewardsService::kArcadePrefix + QStringLiteral("/students/%1/factory/v1/native-content")
                                                                    .arg(kFirstLearner),
-                           FakeReply::json(gradeThreeSums()));
+                           &factoryAnswer);
+    seedWordRounds(backends);
 }
 
 // The question the shown round asks, as a person hears it read out: the prompt's accessible name
@@ -518,19 +596,13 @@ void walkFactoryUnreachable()
 
 const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
 
-// The word a clue of the shipped word mystery list stands for (a child who knows the answer).
+// The word a shown clue stands for (a child who knows the factory's words).
 QString wordForClue(const QString &shownContent)
 {
-    QFile file(QStringLiteral(":/assets/data/diraziru_arcade_v1.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QJsonArray bands = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("bands")).toArray();
-    for (const QJsonValue &band : bands) {
-        for (const QJsonValue &word : band.toObject().value(QStringLiteral("words")).toArray()) {
-            const QString clue = word.toObject().value(QStringLiteral("clue")).toString();
-            if (!clue.isEmpty() && shownContent.split(QLatin1Char('\n')).contains(clue))
-                return word.toObject().value(QStringLiteral("text")).toString();
-        }
+    const QStringList lines = shownContent.split(QLatin1Char('\n'));
+    for (const ClueWord &word : kGradeThreeWords) {
+        if (lines.contains(QString::fromUtf8(word.clue)))
+            return QString::fromUtf8(word.text);
     }
     return QString();
 }
@@ -563,37 +635,168 @@ void solveTheShownWord(const QString &word)
             }(),
             qPrintable(screenText()), kScreenLimitMs);
         QTest::mouseClick(key, Qt::LeftButton);
+        // The letter counts once the keyboard marks it found (a reward round journals it first).
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + letter
+                        && accessibleName(widget).endsWith(QLatin1String(", correct")))
+                        return true;
+                }
+                return false;
+            }() || textShown(QStringLiteral("Zaz-velous!")),
+            qPrintable(screenText()), kScreenLimitMs);
     }
 }
 
-// The word mystery from the library: its first stage (practice, as the factory has no words for the
-// learner's grade), the first word's clue read, the word found in the shipped list and its letters
-// tapped on the game's keyboard; the word is cracked, and "Finish playing" leaves the stage for the
-// levels, whose back returns to the library.
+// The account XP the word mystery shows: on its board ("XP earned" chip, or the narrow board's
+// "N XP earned · …" line) and on its result card ("XP earned: N").
+std::optional<qint64> shownWordXp()
+{
+    static const QRegularExpression chip(QStringLiteral("^XP earned: (\\d+)$"));
+    static const QRegularExpression line(QStringLiteral("^(\\d+) XP earned"));
+    for (QWidget *widget : shownWidgets()) {
+        QRegularExpressionMatch match = chip.match(accessibleName(widget));
+        if (auto *label = qobject_cast<QLabel *>(widget); !match.hasMatch() && label)
+            match = label->objectName() == QLatin1String("zaz-facts") ? line.match(label->text()) : chip.match(label->text());
+        if (match.hasMatch())
+            return match.captured(1).toLongLong();
+    }
+    return std::nullopt;
+}
+
+// The rows of the program's word reward journal, as "slug:complete:settled".
+QStringList wordJournal()
+{
+    QSqlDatabase database = programDatabase();
+    QSqlQuery rounds(database);
+    if (!rounds.exec(QStringLiteral("SELECT slug, complete, settled FROM rewards_word_journal ORDER BY rowid")))
+        return {QStringLiteral("unreadable")};
+    QStringList rows;
+    while (rounds.next())
+        rows.append(QStringLiteral("%1:%2:%3").arg(rounds.value(0).toString(), rounds.value(1).toString(), rounds.value(2).toString()));
+    return rows;
+}
+
+// The finished rounds of `gameId` the arcade's journals (in the preferences file) hold.
+int journalledRounds(const QString &gameId)
+{
+    int rounds = 0;
+    Preferences &preferences = Preferences::instance();
+    for (const QString &key : preferences.keys()) {
+        if (!key.startsWith(QLatin1String("arcade_platform_v1_")) || key.contains(QLatin1String("_factory_v1_")))
+            continue;
+        const QJsonObject journal = QJsonDocument::fromJson(preferences.getString(key).value_or(QString()).toUtf8()).object();
+        for (const QJsonValue &round : journal.value(QStringLiteral("sessions")).toArray())
+            rounds += round.toObject().value(QStringLiteral("gameId")).toString() == gameId ? 1 : 0;
+    }
+    return rounds;
+}
+
+// From the learner's dashboard: the word mystery's `stage` opened, its ten words cracked one after
+// the other (each clue read, its word's letters tapped, "Next word" after each but the last);
+// `startXp` is the account XP the board showed at the start.
+void crackTheWordStage(const QString &stage, qint64 &startXp)
+{
+    ROAD_CLICK(kWordMystery);
+    ROAD_CLICK(stage);
+    QString previous;
+    for (int number = 1; number <= 10; ++number) {
+        ROAD_TEXT_SHOWN(QStringLiteral("Word %1 / 10").arg(number));
+        QString word;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty() && word != previous,
+                                  qPrintable(screenText()), kScreenLimitMs);
+        // A reward round: the issued words, not practice.
+        QVERIFY2(!shownWordContent().contains(QStringLiteral("Practice only")), qPrintable(shownWordContent()));
+        if (number == 1) {
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWordXp().has_value(), qPrintable(screenText()), kScreenLimitMs);
+            startXp = *shownWordXp();
+        }
+        solveTheShownWord(word);
+        if (QTest::currentTestFailed() || number == 10)
+            return;
+        ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+        ROAD_TEXT_SHOWN(word.toUpper());
+        ROAD_CLICK(QStringLiteral("Next word"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
+        previous = word;
+    }
+}
+
+// The word mystery from the library, a reward round: the first stage's ten words cracked from
+// their clues; "Zaz-velous!" with the confirmed reward, the XP shown up by the award once;
+// "Finish playing" leaves the stage for the levels; the journals hold the round, and the shop's
+// wallet has gained the award's Revez once.
 void walkWordMystery()
 {
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play"));
-    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Word 1 / 10"));
-    QString word;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
-    // The factory has no words for the learner's grade: the stage is practice.
-    QVERIFY2(shownWordContent().contains(QStringLiteral("Practice only · no Revez rewards")), qPrintable(shownWordContent()));
-    solveTheShownWord(word);
+    shopShows(QStringLiteral("1 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    qint64 startXp = -1;
+    crackTheWordStage(QStringLiteral("Stage 1, 0 stars, playable"), startXp);
     if (QTest::currentTestFailed())
         return;
     ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
-    ROAD_TEXT_SHOWN(word.toUpper());
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
+    ROAD_SHOWN(QWidget, QStringLiteral("Words solved: 10 / 10"), solved);
+    ROAD_TEXT_SHOWN(QStringLiteral("XP earned: %1").arg(startXp + kWordXp));
+    // The reward round is journalled once, complete and settled.
+    QCOMPARE(wordJournal(), QStringList{QStringLiteral("lin:1:1")});
+    // Finished at once: the stage is kept with its stars and the next one opens.
     ROAD_CLICK(QStringLiteral("Finish playing"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
-    leaveTheLevelsForTheDashboard();
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    // The arcade's journal holds the finished word mystery round.
+    QCOMPARE(journalledRounds(QStringLiteral("hangman")), 1);
+    leaveTheLevelsForTheDashboard(QStringLiteral("2 Revez in your existing wallet"), QStringLiteral("Equipped"));
 }
 
 const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
+
+// The file the road's parent leaves in the shared home once the rewards service holds a word
+// stage's finish (the award applied, the answer held back): the finish is then on its way.
+const QString kWordFinishHeld = QStringLiteral("road-word-finish-held");
+
+// The next stage's ten words cracked while the service applies the award and never answers: the
+// game waits on the reward with the round journalled complete and unsettled, and the program is
+// closed by its window during the wait.
+void walkWordAwardHeld()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    qint64 startXp = -1;
+    crackTheWordStage(QStringLiteral("Stage 2, 0 stars, playable"), startXp);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(QDir::home().filePath(kWordFinishHeld)), qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY2(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()));
+    QCOMPARE(wordJournal(), (QStringList{QStringLiteral("lin:1:1"), QStringLiteral("lin:1:0")}));
+    closeTheWindow();
+}
+
+const WalkRegistration wordAwardHeldWalk("wordAwardHeld", &walkWordAwardHeld);
+
+// The next run settles the held round by itself: the journal's round is settled and the wallet
+// shows the award's Revez once.
+void walkWordAwardRecovered()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    shopShows(QStringLiteral("3 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(wordJournal(), (QStringList{QStringLiteral("lin:1:1"), QStringLiteral("lin:1:1")}), kScreenLimitMs);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration wordAwardRecoveredWalk("wordAwardRecovered", &walkWordAwardRecovered);
 
 // The second learner, without a reward account, has only the Revez this computer counts for him:
 // none, so the cheapest look stays out of reach.
@@ -1318,14 +1521,76 @@ private Q_SLOTS:
                  before + kRoundRevezUnits);
     }
 
-    // The word mystery's practice stage asks for no word round and is paid nothing.
+    // The word mystery's first stage as a reward round on the factory's words: one round issued,
+    // one finish, one word award paid into the learner's account.
     void wordMystery()
     {
         const int awards = m_backends.rewards.totalAwards();
+        const QVariantMap before = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         runProgramPhase(m_backends, "wordMystery");
-        QCOMPARE(m_backends.rewards.issuedWordRounds(), 0);
-        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/words/finish")), 0);
-        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+        QCOMPARE(m_backends.rewards.issuedWordRounds(), 1);
+        const QList<FakeRequest> finishes = m_backends.rewards.requests(kWordFinish);
+        QCOMPARE(finishes.size(), 1);
+        const QString session = finishes.first().json().toObject().value(QStringLiteral("sessionId")).toString();
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        // The round was issued for the stage and on the factory's words it was played with.
+        const QVariantMap round = m_backends.rewards.issuedWordRound(session);
+        QCOMPARE(round.value(QStringLiteral("selection")).toMap().value(QStringLiteral("roundMode")).toString(),
+                 QStringLiteral("stage-10-v1"));
+        QVERIFY(round.contains(QStringLiteral("arcadeStage")) && round.contains(QStringLiteral("nativeContent")));
+        const QVariantMap after = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("earnedRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("earnedRevezUnits")) + kWordRevezUnits);
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("balanceRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("balanceRevezUnits")) + kWordRevezUnits);
+    }
+
+    // The service applies a word stage's award and never answers, and the program is closed while it
+    // waits: the next run sends the round again and is answered with the same receipt, "replayed";
+    // the award is paid once.
+    void wordAwardNeverAnswered()
+    {
+        const int awards = m_backends.rewards.totalAwards();
+        const int finishes = m_backends.rewards.requestCount(kWordFinish);
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        const QString held = QDir(TestEnvironment::homePath()).filePath(kWordFinishHeld);
+        m_backends.rewards.setMode(FakeRewardsService::Mode::applyThenHang);
+        m_backends.rewards.beforeAnswer([held](const FakeRequest &request) {
+            if (!request.path.endsWith(kWordFinish))
+                return;
+            QFile marker(held);
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+        });
+        runProgramPhase(m_backends, "wordAwardHeld");
+        m_backends.rewards.beforeAnswer({});
+        m_backends.rewards.setMode(FakeRewardsService::Mode::normal);
+        QFile::remove(held);
+        QCOMPARE(m_backends.rewards.requestCount(kWordFinish), finishes + 1);
+        const QString session =
+            m_backends.rewards.requests(kWordFinish).last().json().toObject().value(QStringLiteral("sessionId")).toString();
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+
+        QVariantList answers;
+        m_backends.rewards.editAnswers([&answers](QVariantMap &answer) { answers.append(answer); });
+        runProgramPhase(m_backends, "wordAwardRecovered");
+        m_backends.rewards.editAnswers({});
+        // Sent again under the same session, answered with the kept receipt as a replay; nothing paid again.
+        const QList<FakeRequest> sent = m_backends.rewards.requests(kWordFinish);
+        QCOMPARE(sent.size(), finishes + 2);
+        QCOMPARE(sent.last().json().toObject().value(QStringLiteral("sessionId")).toString(), session);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().toMap().value(QStringLiteral("replayed")), QVariant(true));
+        QCOMPARE(answers.first().toMap().value(QStringLiteral("receipt")).toMap().value(QStringLiteral("eventId")).toString(),
+                 QStringLiteral("word_") + session);
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kWordRevezUnits);
     }
 
     // The second learner's shop: nothing bought, nothing asked of the rewards service for him.
