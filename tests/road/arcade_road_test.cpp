@@ -617,6 +617,22 @@ QString shownWordContent()
 }
 
 // Taps the letters of the shown word's answer on the game's keyboard.
+// The game keyboard's key for one letter, tapped once it can be.
+void tapTheLetter(QChar letter)
+{
+    QAbstractButton *key = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
+                    key = qobject_cast<QAbstractButton *>(widget);
+            }
+            return key != nullptr;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(key, Qt::LeftButton);
+}
+
 void solveTheShownWord(const QString &word)
 {
     QString tapped;
@@ -624,17 +640,9 @@ void solveTheShownWord(const QString &word)
         if (tapped.contains(letter))
             continue;
         tapped.append(letter);
-        QAbstractButton *key = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            [&] {
-                for (QWidget *widget : shownWidgets()) {
-                    if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
-                        key = qobject_cast<QAbstractButton *>(widget);
-                }
-                return key != nullptr;
-            }(),
-            qPrintable(screenText()), kScreenLimitMs);
-        QTest::mouseClick(key, Qt::LeftButton);
+        tapTheLetter(letter);
+        if (QTest::currentTestFailed())
+            return;
         // The letter counts once the keyboard marks it found (a reward round journals it first).
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
@@ -1298,8 +1306,8 @@ void rescueTheShownWord(const QStringList &words)
         }
         QVERIFY2(!next.isNull(), qPrintable(fitting.join(QLatin1Char(','))));
         tried.append(next);
-        // The letter's key, tapped as a word of one letter; it is spent once the guess counts.
-        solveTheShownWord(QString(next));
+        // The letter's key; it is spent once the guess counts, found in the word or not.
+        tapTheLetter(next);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY2_WITH_TIMEOUT(
