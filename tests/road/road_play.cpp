@@ -246,6 +246,9 @@ void playTheLessonsReading(const LessonProgramme &programme)
     ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
     ROAD_TEXT_SHOWN(programme.story);
     ROAD_TEXT_SHOWN(programme.subtitle);
+    // Nothing done yet: the arcade stays locked.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Complete your activities to unlock the arcade"), locked);
+    QVERIFY(!locked->isEnabled());
 
     QAbstractButton *reading = nullptr;
     QVERIFY2(QTest::qWaitFor([&] { return (reading = playCardStart(QStringLiteral("Reading & Comprehension"))); },

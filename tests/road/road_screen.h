@@ -120,8 +120,9 @@ void setProgrammeAndSave(const QString &fromLevel, const QString &level, const Q
 void readTheStoryAndAnswerItsQuiz(const LessonProgramme &programme = kPieterLesson);
 
 // From the learner's open dashboard, once the learner's rewards account has arrived: "Join Play
-// Journey", the lesson overview with the programme's story, the reading's card started, the story
-// read and its quiz answered right, back in the overview with one activity of the programme's done.
+// Journey", the lesson overview with the programme's story and the arcade locked, the reading's card
+// started, the story read and its quiz answered right, back in the overview with one activity of
+// the programme's done.
 void playTheLessonsReading(const LessonProgramme &programme);
 
 } // namespace Road
