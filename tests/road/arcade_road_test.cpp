@@ -151,13 +151,13 @@ void answerEveryRoundRight()
     }
 }
 
-// From the learner's dashboard into the library of the arcade.
-void openTheLibrary()
+// From the dashboard of the learner at `learner` in kLearners into the library of the arcade.
+void openTheLibrary(int learner = 0)
 {
     ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
-    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    openLearnerDashboard(kLearnerSlugs.at(learner), kLearners.at(learner));
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kArcadeEntry);
@@ -479,22 +479,15 @@ QAbstractButton *firstOption()
     return nullptr;
 }
 
-// The content factory cannot be reached: the next stage opens on the game's own trials with the
-// not-published line, and is played through without a reward round.
-void walkFactoryUnreachable()
+// Plays a started mission's eight rounds, each on the option `choose` picks once the round is shown,
+// up to the stage's result.
+void playEveryRound(QAbstractButton *(*choose)())
 {
-    openMeteorMaths();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
-    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
-    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
-    ROAD_CLICK(QStringLiteral("Start mission"));
     for (int round = 1; round <= 8; ++round) {
         const QString heading = QStringLiteral("Round %1 / 8").arg(round);
         ROAD_TEXT_SHOWN(heading);
         QAbstractButton *option = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = firstOption()) != nullptr, qPrintable(screenText()),
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = choose()) != nullptr, qPrintable(screenText()),
                                   kScreenLimitMs);
         QTest::mouseClick(option, Qt::LeftButton);
         // A right answer moves on by itself; after a wrong one the child reads the feedback first.
@@ -506,6 +499,22 @@ void walkFactoryUnreachable()
         if (QAbstractButton *next = shown<QAbstractButton>(QStringLiteral("Next")))
             QTest::mouseClick(next, Qt::LeftButton);
     }
+}
+
+// The content factory cannot be reached: the next stage opens on the game's own trials with the
+// not-published line, and is played through without a reward round.
+void walkFactoryUnreachable()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    playEveryRound(&firstOption);
+    if (QTest::currentTestFailed())
+        return;
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
     QTest::mouseClick(map, Qt::LeftButton);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
@@ -1016,31 +1025,18 @@ QAbstractButton *matchingShape()
 // on the trials the game ships with and is saved on the adventure map.
 void walkSpaceScanOnItsOwnTrials()
 {
-    ensureSignedIn();
+    openTheLibrary(2);
     if (QTest::currentTestFailed())
         return;
-    openLearnerDashboard(kLearnerSlugs.at(2), kLearners.at(2));
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kArcadeEntry);
-    ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_TEXT_SHOWN(kLearners.at(2));
     ROAD_CLICK(QStringLiteral("Space Scan. Find the matching shape. Play"));
     ROAD_TEXT_SHOWN(QStringLiteral("DIFFICULTY 1"));
     ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
     ROAD_TEXT_SHOWN(QStringLiteral("Included activities"));
     ROAD_CLICK(QStringLiteral("Start mission"));
-    for (int round = 1; round <= 8; ++round) {
-        const QString heading = QStringLiteral("Round %1 / 8").arg(round);
-        ROAD_TEXT_SHOWN(heading);
-        QAbstractButton *option = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = matchingShape()) != nullptr, qPrintable(screenText()),
-                                  kScreenLimitMs);
-        QTest::mouseClick(option, Qt::LeftButton);
-        const QString following = QStringLiteral("Round %1 / 8").arg(round + 1);
-        QTRY_VERIFY2_WITH_TIMEOUT(round < 8 ? textShown(following) : shown<QAbstractButton>(QStringLiteral("Back to adventure map")) != nullptr,
-                                  qPrintable(screenText()), kScreenLimitMs);
-    }
+    playEveryRound(&matchingShape);
+    if (QTest::currentTestFailed())
+        return;
     ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
     ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
     // Saved: the adventure map reads the stage back with its stars and the next stage open.
