@@ -12,6 +12,7 @@
 #include "arcade/factory/arcade_native_content.h"
 #include "arcade/factory/education_digest.h"
 #include "platform/preferences.h"
+#include "core/timer_factory.h"
 #include "utils/exact_json.h"
 
 #include <QApplication>
@@ -231,13 +232,13 @@ void answerEveryRoundRight()
     }
 }
 
-// From the learner's dashboard into the library of the arcade.
-void openTheLibrary()
+// From the dashboard of the learner at `learner` in kLearners into the library of the arcade.
+void openTheLibrary(int learner = 0)
 {
     ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
-    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    openLearnerDashboard(kLearnerSlugs.at(learner), kLearners.at(learner));
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kArcadeEntry);
@@ -561,22 +562,15 @@ QAbstractButton *firstOption()
     return nullptr;
 }
 
-// The content factory cannot be reached: the next stage opens on the game's own trials with the
-// not-published line, and is played through without a reward round.
-void walkFactoryUnreachable()
+// Plays a started mission's eight rounds, each on the option `choose` picks once the round is shown,
+// up to the stage's result.
+void playEveryRound(QAbstractButton *(*choose)())
 {
-    openMeteorMaths();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
-    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
-    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
-    ROAD_CLICK(QStringLiteral("Start mission"));
     for (int round = 1; round <= 8; ++round) {
         const QString heading = QStringLiteral("Round %1 / 8").arg(round);
         ROAD_TEXT_SHOWN(heading);
         QAbstractButton *option = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = firstOption()) != nullptr, qPrintable(screenText()),
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = choose()) != nullptr, qPrintable(screenText()),
                                   kScreenLimitMs);
         QTest::mouseClick(option, Qt::LeftButton);
         // A right answer moves on by itself; after a wrong one the child reads the feedback first.
@@ -588,6 +582,22 @@ void walkFactoryUnreachable()
         if (QAbstractButton *next = shown<QAbstractButton>(QStringLiteral("Next")))
             QTest::mouseClick(next, Qt::LeftButton);
     }
+}
+
+// The content factory cannot be reached: the next stage opens on the game's own trials with the
+// not-published line, and is played through without a reward round.
+void walkFactoryUnreachable()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    playEveryRound(&firstOption);
+    if (QTest::currentTestFailed())
+        return;
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
     QTest::mouseClick(map, Qt::LeftButton);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
@@ -1454,6 +1464,133 @@ void walkSecondLearnerEarnsLocally()
 }
 
 const WalkRegistration secondLearnerEarnsLocallyWalk("secondLearnerEarnsLocally", &walkSecondLearnerEarnsLocally);
+// ---- Leg 1 from the lesson, and a tier game played on its own trials ----------------------------
+
+// The first learner's programme as the centre set it: the English story at her pace, and the
+// reading its only chosen activity, so that one lesson does every activity it holds.
+const LessonProgramme kFirstLearnersLesson{kFirstLearner, QStringLiteral("English • Level 2"), QStringLiteral("BEANPOT"), 85,
+                                           {QStringLiteral("On the window sill"), QStringLiteral("The fourth day"),
+                                            QStringLiteral("Long green pods")},
+                                           false, 1};
+
+// The centre has set the first learner's programme: her story at her pace, the reading her one
+// activity.
+void seedFirstLearnersProgramme(Backends &backends)
+{
+    backends.backend.route("POST", QStringLiteral("/v1/app/students/%1/lesson-completions").arg(kFirstLearner),
+                           FakeReply::json(QJsonObject{{"ok", true}}));
+    setLearnerProgramme(backends, QJsonObject{{"slug", kFirstLearner},
+                                              {"online_story", kFirstLearnersLesson.story},
+                                              {"online_reading_speed", QString::number(kFirstLearnersLesson.wordsPerMinute)},
+                                              {"online_lesson_sections", QJsonArray{"reading"}}});
+}
+
+// The lesson played to its finish unlocks the arcade; "Save and open arcade" saves it and opens the
+// hub of the same learner.
+void walkLessonOpensTheArcade()
+{
+    TimerFactory::setLessonPacingSpeedForTesting(30);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    playTheLessonsReading(kFirstLearnersLesson);
+    if (QTest::currentTestFailed())
+        return;
+    QAbstractButton *arcade = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((arcade = shown<QAbstractButton>(QStringLiteral("Save and open arcade"))) && arcade->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(arcade, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Lesson submitted!"));
+    ROAD_CLICK(QStringLiteral("Awesome!"));
+    // Her arcade: her name, her practice XP, her wallet and the look she bought.
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_TEXT_SHOWN(kLearners.at(0));
+    ROAD_CLICK(QStringLiteral("My Progress"));
+    ROAD_TEXT_SHOWN(QStringLiteral("20 practice XP · 480 to your next practice level"));
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    // Her arcade closes onto the lesson, saved; its back leads to her dashboard.
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading) && shown<QAbstractButton>(QStringLiteral("Complete and submit my lesson")),
+                              qPrintable(screenText()), kScreenLimitMs);
+    pressBack();
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    // The lesson is hers, whole: her story's quiz in full marks, every chosen activity done.
+    QSqlQuery rows(programDatabase());
+    QVERIFY(rows.exec(QStringLiteral("SELECT student_slug, type, story, correct_answers, lesson_status FROM results "
+                                     "WHERE type IN ('comprehension', 'lesson_done') ORDER BY type")));
+    QStringList recorded;
+    while (rows.next()) {
+        QStringList row;
+        for (int column = 0; column < 5; ++column)
+            row.append(rows.value(column).toString());
+        recorded.append(row.join(QLatin1Char('|')));
+    }
+    QCOMPARE(recorded, (QStringList{QStringLiteral("lin|comprehension|BEANPOT|3|completed"),
+                                    QStringLiteral("lin|lesson_done|BEANPOT|0|completed")}));
+    closeTheWindow();
+}
+
+const WalkRegistration lessonOpensTheArcadeWalk("lessonOpensTheArcade", &walkLessonOpensTheArcade);
+
+// The option whose shape a person, told what the shown shape looks like, finds to be the same: the
+// prompt's and the options' pictures are read out by their accessible names.
+QAbstractButton *matchingShape()
+{
+    QString shape;
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName().startsWith(QLatin1String("cognitive-prompt-")))
+            shape = accessibleName(widget);
+    }
+    if (shape.isEmpty())
+        return nullptr;
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
+            continue;
+        for (QWidget *picture : button->findChildren<QWidget *>()) {
+            if (accessibleName(picture) == shape)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// A learner without a reward account plays a tier game the factory has nothing for: the stage runs
+// on the trials the game ships with and is saved on the adventure map.
+void walkSpaceScanOnItsOwnTrials()
+{
+    openTheLibrary(2);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(kLearners.at(2));
+    ROAD_CLICK(QStringLiteral("Space Scan. Find the matching shape. Play"));
+    ROAD_TEXT_SHOWN(QStringLiteral("DIFFICULTY 1"));
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Included activities"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    playEveryRound(&matchingShape);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    // Saved: the adventure map reads the stage back with its stars and the next stage open.
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration spaceScanOnItsOwnTrialsWalk("spaceScanOnItsOwnTrials", &walkSpaceScanOnItsOwnTrials);
 
 
 } // namespace
@@ -1465,7 +1602,11 @@ class ArcadeRoadTest : public QObject
     Backends m_backends;
 
 private Q_SLOTS:
-    void initTestCase() { seedCentre(m_backends); }
+    void initTestCase()
+    {
+        seedCentre(m_backends);
+        seedFirstLearnersProgramme(m_backends);
+    }
 
     void arcadeFromTheDashboard()
     {
@@ -1503,6 +1644,54 @@ private Q_SLOTS:
         later = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         QCOMPARE(FakeRewardsService::wireInteger(later, QStringLiteral("earnedRevezUnits")), earned);
         QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
+    }
+
+    // The lesson from the learner's dashboard, played to its finish, opens her arcade: the lesson's
+    // reading is claimed and paid once, and nothing lands under another learner.
+    void lessonOpensTheArcade()
+    {
+        FakeRewardsService &rewards = m_backends.rewards;
+        // The lesson's reading earns XP and no Revez, so that the wallet's figures stay the
+        // arcade's own.
+        rewards.setAward(QStringLiteral("reading"), 5, 0);
+        const QString claim = QStringLiteral("/students/%1/rewards/lessons/offline/sections/finish").arg(kFirstLearner);
+        const QString completions = QStringLiteral("/v1/app/students/%1/lesson-completions").arg(kFirstLearner);
+        const int claims = rewards.requestCount(claim);
+        const int sent = m_backends.backend.requestCount("POST", completions);
+        const int awards = rewards.totalAwards();
+        const QVariantMap before = rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        const qsizetype requestsBefore = m_backends.backend.requests().size();
+        runProgramPhase(m_backends, "lessonOpensTheArcade");
+        if (QTest::currentTestFailed())
+            return;
+
+        // The reading was claimed and paid once, in XP alone; the lesson reached the node API once.
+        QCOMPARE(rewards.requestCount(claim), claims + 1);
+        QCOMPARE(rewards.totalAwards(), awards + 1);
+        const QVariantMap after = rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(after.value(QStringLiteral("xp")).toMap(), QStringLiteral("total")),
+                 FakeRewardsService::wireInteger(before.value(QStringLiteral("xp")).toMap(), QStringLiteral("total")) + 5);
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("earnedRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("earnedRevezUnits")));
+        QCOMPARE(m_backends.backend.requestCount("POST", completions), sent + 1);
+        // The lesson and the arcade it opened asked the rewards service about her alone.
+        for (const FakeRequest &request : m_backends.backend.requests().mid(requestsBefore)) {
+            if (!request.path.startsWith(FakeRewardsService::kArcadePrefix))
+                continue;
+            for (const QString &other : {kLearnerSlugs.at(1), kLearnerSlugs.at(2)})
+                QVERIFY2(!request.path.contains(other), qPrintable(request.path));
+        }
+    }
+
+    // A tier game on the trials it ships with, by a learner without a reward account: no reward
+    // round is asked for and nothing is paid.
+    void spaceScanOnItsOwnTrials()
+    {
+        const int starts = m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start"));
+        const int awards = m_backends.rewards.totalAwards();
+        runProgramPhase(m_backends, "spaceScanOnItsOwnTrials");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), starts);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
     }
 
     // The finish's answer is lost on the way: nothing is paid while it is lost, and once the service
