@@ -223,8 +223,9 @@ QString ArcadePlatformScreen::libraryLanguage() const
 {
     if (m_state->snapshot())
         return m_state->snapshot()->profile().language();
-    const QVariantMap student = m_state->inputs().student.value_or(QVariantMap());
-    return student.value(QStringLiteral("language")).toString().trimmed().toLower().startsWith(QLatin1String("af"))
+    // Before the journal is read, the learner record's language: the one the load seeds the
+    // profile with, so the library does not draw in English first and switch later.
+    return ArcadePlatformScreenState::seededLanguage(m_state->inputs().student) == QLatin1String("af")
                ? QStringLiteral("af")
                : QStringLiteral("en");
 }

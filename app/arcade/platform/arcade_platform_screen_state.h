@@ -151,6 +151,9 @@ public:
     bool restricted() const { return m_inputs.restricted || m_childDevice; }
     // The profile's language once a snapshot exists, else empty (the app's language).
     QString language() const;
+    // The learner record's language ("learning_language", else "language"): "af" or "en" by its
+    // first letters, none for anything else.
+    static std::optional<QString> seededLanguage(const std::optional<QVariantMap> &student);
     bool disposed() const { return m_disposed; }
 
     // Saves a game its launch finished: ties it to its pack run, adventure trail and ladder stage,
@@ -223,7 +226,6 @@ private:
     bool current(int generation) const { return !m_disposed && m_generation == generation; }
     void clearForScope();
     void scheduleInitialOpenings(int generation);
-    static std::optional<QString> seededLanguage(const std::optional<QVariantMap> &student);
     QCoro::Task<QWidget *> launchPage(std::shared_ptr<ArcadePlatformLaunch> launch);
     static QCoro::Task<> runStages(QPointer<ArcadePlatformScreenState> self, ArcadeGameDefinition game,
                                    ArcadePracticeGrades grades, int revision, QString scope, QString player,

@@ -14,11 +14,13 @@
 #include "arcade/platform/pages/arcade_mission_choice_page.h"
 #include "arcade/platform/pages/arcade_play_page.h"
 #include "arcade/platform/pages/arcade_student_library_navigation.h"
+#include "arcade/platform/presentation/kid_game_library.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "features/gamification/zoralune_journey.h"
 #include "session/session_scope_changes.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -429,6 +431,40 @@ private Q_SLOTS:
         awaitTask(screen.state().changeArcadeLanguage("af"));
         QCOMPARE(navigation->items()[4]->text(), QStringLiteral("Winkel"));
         QCOMPARE(navigation->items()[1]->text(), QStringLiteral("Vaardigheidspakke"));
+    }
+
+    // The student library speaks the learner's language from its first draw, before the journal is
+    // read, and keeps it once the profile is seeded from the same record.
+    void studentLibraryHeadingInTheLearnersLanguage_data()
+    {
+        QTest::addColumn<QVariantMap>("student");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("learning language Afrikaans")
+            << QVariantMap{{"learning_language", "Afrikaans"}} << QStringLiteral("Kies jou avontuur");
+        QTest::newRow("language af-ZA") << QVariantMap{{"language", "af-ZA"}} << QStringLiteral("Kies jou avontuur");
+        QTest::newRow("learning language first")
+            << QVariantMap{{"learning_language", "English"}, {"language", "af"}} << QStringLiteral("Choose your adventure");
+        QTest::newRow("no language") << QVariantMap{{"name", "Pieter"}} << QStringLiteral("Choose your adventure");
+    }
+
+    void studentLibraryHeadingInTheLearnersLanguage()
+    {
+        QFETCH(QVariantMap, student);
+        QFETCH(QString, heading);
+        ArcadePlatformInputs inputs = walletHubInputs(m_learner);
+        inputs.studentLibrary = true;
+        inputs.student = student;
+        ArcadePlatformScreen screen(inputs);
+        auto *title = screen.findChild<QLabel *>("kid-title");
+        QVERIFY(title);
+        QVERIFY(!screen.state().snapshot());
+        QCOMPARE(title->text(), heading);
+        screen.resize(1000, 800);
+        screen.show();
+        QVERIFY(hubPageSettled(screen.state()));
+        QVERIFY(screen.state().snapshot());
+        title = shownPage<KidGameLibrary>(&screen)->findChild<QLabel *>("kid-title");
+        QCOMPARE(title->text(), heading);
     }
 
     void failedLanguageSaveSpeaksTheHubsLanguage()
