@@ -827,9 +827,9 @@ void walkSecondLearnerShop()
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kArcadeEntry);
-    ROAD_TEXT_SHOWN(kLibraryHeading);
+    // His library speaks his language from its first draw.
+    ROAD_TEXT_SHOWN(QStringLiteral("Kies jou avontuur"));
     ROAD_TEXT_SHOWN(kLearners.at(1));
-    // His library speaks his language.
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Speel"), play);
     ROAD_CLICK(QStringLiteral("Winkel"));
     ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
