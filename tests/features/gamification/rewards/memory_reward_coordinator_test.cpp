@@ -502,50 +502,32 @@ private Q_SLOTS:
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
     }
 
-    // A recovery pass can meet a board whose own finish is still waiting for its answer (its row is
-    // complete, not yet settled), and a retried finish can meet a pass sending the same board: the
-    // board's claim is on the wire once, and both callers take its answer.
-    void oneClaimOfABoardInFlight_data()
+    // A finish retried while a recovery pass is sending the same board takes the pass's answer:
+    // the board's claim is on the wire once (the pass meeting a finish in flight is in the
+    // issued-round recovery test).
+    void retriedFinishMeetsThePass()
     {
-        QTest::addColumn<bool>("passFirst");
-        QTest::newRow("pass meets the board's finish") << false;
-        QTest::newRow("finish meets the pass") << true;
-    }
-
-    void oneClaimOfABoardInFlight()
-    {
-        QFETCH(bool, passFirst);
         LogCapture log;
         const MemoryRewardSession session = issue();
-        if (passFirst) {
-            // The board's first finish timed out: it waits, complete, for a pass.
-            m_fake.setMode(FakeRewardsService::Mode::drop);
-            QVERIFY(!failureOf(MemoryRewardCoordinator(kMrcLearner).finish(session, mrcTurns(kMrcSolved))).isEmpty());
-        }
-        // The held answers wait for the test, not for a short request limit.
+        // The board's first finish timed out: it waits, complete, for a pass.
+        m_fake.setMode(FakeRewardsService::Mode::drop);
+        QVERIFY(!failureOf(MemoryRewardCoordinator(kMrcLearner).finish(session, mrcTurns(kMrcSolved))).isEmpty());
+        // The held answer waits for the test, not for a short request limit.
         ArcadeCloudService::resetForTesting();
         MemoryRewardCoordinator coordinator(kMrcLearner);
-        const int before = finishRequests();
         m_fake.setMode(FakeRewardsService::Mode::applyThenHold);
-        SharedResult<MemoryRewardResult> finished;
         SharedResult<> recovered;
-        if (passFirst)
-            feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
-        else
-            feedSharedResult(coordinator.finish(session, mrcTurns(kMrcSolved)), finished);
-        QVERIFY(detail::spinUntil([&] { return finishRequests() == before + 1; }, 5000));
-        if (passFirst)
-            feedSharedResult(coordinator.finish(session, mrcTurns(kMrcSolved)), finished);
-        else
-            feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
-        QVERIFY(detail::spinUntil([&] { return log.contains(QStringLiteral("already in flight")) || finishRequests() > before + 1; },
-                                  5000));
-        QCOMPARE(finishRequests(), before + 1);
+        SharedResult<MemoryRewardResult> finished;
+        feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
+        QVERIFY(detail::spinUntil([&] { return finishRequests() == 2; }, 5000));
+        feedSharedResult(coordinator.finish(session, mrcTurns(kMrcSolved)), finished);
+        QVERIFY(detail::spinUntil([&] { return log.contains(QStringLiteral("already in flight")) || finishRequests() > 2; }, 5000));
+        QCOMPARE(finishRequests(), 2);
 
         QCOMPARE(m_fake.backend().releaseHeld(), 1);
         QVERIFY(detail::spinUntil([&] { return finished.isDone() && recovered.isDone(); }, 5000));
         QCOMPARE(finished.get().xp(), 10);
-        QCOMPARE(finishRequests(), before + 1);
+        QCOMPARE(finishRequests(), 2);
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
         QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
         QCOMPARE(storedRevision(), 6);
