@@ -150,6 +150,13 @@ FakeReply FakeRewardsService::handle(const FakeRequest &request)
     if (!m_accounts.contains(learner))
         return refusal(404, QStringLiteral("REWARDS_ACCOUNT_NOT_FOUND"));
 
+    if (isClaim && m_mode == Mode::applyThenHold && !route.startsWith(QLatin1String("/rewards/lessons/"))) {
+        FakeReply held = route.startsWith(QLatin1String("/rewards/words/"))      ? wordRoute(learner, route, body)
+                         : route.startsWith(QLatin1String("/rewards/missions/")) ? missionRoute(learner, route, body)
+                         : route.startsWith(QLatin1String("/rewards/memory/"))   ? memoryRoute(learner, route, body)
+                                                                                 : FakeReply::empty(404);
+        return held.heldUntilReleased();
+    }
     if (route.startsWith(QLatin1String("/rewards/words/")))
         return wordRoute(learner, route, body);
     if (route.startsWith(QLatin1String("/rewards/missions/")))

@@ -32,6 +32,8 @@ public:
         applyThenHang,
         // Never answers and applies nothing.
         drop,
+        // Applies a game round's claim, then answers only when backend().releaseHeld() is called.
+        applyThenHold,
     };
 
     using Check = std::function<void(const FakeRequest &request)>;

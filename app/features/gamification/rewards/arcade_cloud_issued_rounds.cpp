@@ -2,8 +2,14 @@
 #include "features/gamification/rewards/arcade_cloud_issued_rounds.h"
 
 #include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/reward_account_store.h"
+#include "utils/exact_json.h"
+
+#include <QPointer>
+#include <QVariantList>
 
 QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRound(IssuedRoundStart start)
 {
@@ -61,7 +67,38 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
     QVariantMap body = claim.body;
     body.insert(QStringLiteral("sessionId"), claim.sessionId);
     body.insert(QStringLiteral("policyFingerprint"), claim.policyFingerprint);
-    const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(claim.player) + claim.path, body);
+    // A round's claim is on the wire once at a time: a second claim of the same round (a recovery
+    // pass meeting a board whose own finish is still out, or a retry meeting the pass) takes the
+    // answer of the one in flight instead of posting again.
+    const QString key = QString::fromUtf8(ExactJson::write(QVariantList{claim.path, claim.player, scopeKey, claim.sessionId}));
+    SharedResult<QVariantMap> sent;
+    if (const auto running = m_claimsInFlight.constFind(key); running != m_claimsInFlight.cend()) {
+        sent = *running;
+        qCInfo(lcRewards).noquote() << "[rewards] Claim of round" << claim.sessionId
+                                    << "is already in flight; waiting for its answer";
+    } else {
+        // Entered before the request starts, so a request that ends at once still finds its own entry.
+        m_claimsInFlight.insert(key, sent);
+        ErrorZone::launch(feedSharedResult(claimRequest(*cloud, rewardPlayerPath(claim.player) + claim.path, body), sent),
+                          this);
+    }
+    QPointer<ArcadeCloudService> self(this);
+    std::exception_ptr failure;
+    QVariantMap answer;
+    try {
+        answer = co_await sent;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        const auto entry = m_claimsInFlight.constFind(key);
+        if (entry != m_claimsInFlight.cend() && *entry == sent)
+            m_claimsInFlight.erase(entry);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!self)
+        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
 
     const RewardAccountSnapshot fresh = claim.verify(answer, *account);
     co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());

@@ -308,6 +308,8 @@ private:
     std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
     // Owner key → the choice ("kind:itemId") being sent and its result.
     QHash<QString, std::pair<QString, SharedResult<RewardCommandResult>>> m_commandsInFlight;
+    // Round claim (route, player, owner scope, session id) → the answer of its POST on the wire.
+    QHash<QString, SharedResult<QVariantMap>> m_claimsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
     std::unique_ptr<WordRewardJournal> m_missionJournal;
     std::unique_ptr<WordRewardJournal> m_wordJournal;

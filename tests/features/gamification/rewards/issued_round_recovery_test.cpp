@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
+#include "log_capture.h"
 #include "mission_docs.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
@@ -41,6 +42,8 @@ struct IrrGame
     // Plays and finishes round `id` while the service drops the answer.
     std::function<void(const QString &id)> leaveOpen;
     std::function<QCoro::Task<>()> recover;
+    // Plays and finishes round `id`; true once the service confirmed it.
+    std::function<QCoro::Task<bool>(const QString &id)> play;
 };
 
 } // namespace
@@ -73,45 +76,58 @@ private:
         return ArcadeRewardService(kIrrLearner, std::move(options));
     }
 
+    QCoro::Task<bool> playWordRound(QString id)
+    {
+        WordRewardCoordinator round = wordRound();
+        co_await round.prepare(id, RewardDocs::beeSelection());
+        for (int n = 0; n < 10; ++n)
+            co_await round.record(n, QVariantMap{{QStringLiteral("input"), QStringLiteral("word%1").arg(n + 1)},
+                                                 {QStringLiteral("revealed"), false}});
+        co_await round.finish();
+        co_return round.result().has_value();
+    }
+
+    QCoro::Task<bool> playMission(QString id)
+    {
+        ArcadeRewardService round = mission();
+        co_await round.prepare(id, MissionDocs::selection());
+        for (int n = 0; n < 8; ++n)
+            co_await round.record(n, QVariantMap{{QStringLiteral("trialId"), QStringLiteral("trial_%1").arg(n)},
+                                                 {QStringLiteral("choice"), QStringLiteral("a")}});
+        co_await round.finish();
+        co_return round.result().has_value();
+    }
+
+    static QCoro::Task<bool> playBoard(QString id)
+    {
+        const MemoryRewardSession board = co_await ArcadeCloudService::instance().startMemoryRewards(
+            kIrrLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, id);
+        // The board is [0, 1, 0, 1]: a miss, then both pairs.
+        const QVariantList turns{QVariantList{qint64(0), qint64(1)}, QVariantList{qint64(0), qint64(2)},
+                                 QVariantList{qint64(1), qint64(3)}};
+        try {
+            co_await MemoryRewardCoordinator(kIrrLearner).finish(board, turns);
+        } catch (const AppException &) {
+            co_return false;
+        }
+        co_return true;
+    }
+
     IrrGame game(const QString &name)
     {
         if (name == QLatin1String("word")) {
             return {QStringLiteral("rewards_word_journal"), QStringLiteral("/rewards/words/finish"),
-                    [this](const QString &id) {
-                        WordRewardCoordinator round = wordRound();
-                        awaitTask(round.prepare(id, RewardDocs::beeSelection()));
-                        for (int n = 0; n < 10; ++n)
-                            awaitTask(round.record(n, QVariantMap{{QStringLiteral("input"), QStringLiteral("word%1").arg(n + 1)},
-                                                                  {QStringLiteral("revealed"), false}}));
-                        awaitTask(round.finish());
-                    },
-                    [this] { return wordRound().recover(); }};
+                    [this](const QString &id) { awaitTask(playWordRound(id)); }, [this] { return wordRound().recover(); },
+                    [this](const QString &id) { return playWordRound(id); }};
         }
         if (name == QLatin1String("mission")) {
             return {QStringLiteral("rewards_mission_journal"), QStringLiteral("/rewards/missions/finish"),
-                    [this](const QString &id) {
-                        ArcadeRewardService round = mission();
-                        awaitTask(round.prepare(id, MissionDocs::selection()));
-                        for (int n = 0; n < 8; ++n)
-                            awaitTask(round.record(n, QVariantMap{{QStringLiteral("trialId"), QStringLiteral("trial_%1").arg(n)},
-                                                                  {QStringLiteral("choice"), QStringLiteral("a")}}));
-                        awaitTask(round.finish());
-                    },
-                    [this] { return mission().recover(); }};
+                    [this](const QString &id) { awaitTask(playMission(id)); }, [this] { return mission().recover(); },
+                    [this](const QString &id) { return playMission(id); }};
         }
         return {QStringLiteral("rewards_memory_journal_v1"), QStringLiteral("/rewards/memory/finish"),
-                [](const QString &id) {
-                    const MemoryRewardSession board = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
-                        kIrrLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, id));
-                    // The board is [0, 1, 0, 1]: a miss, then both pairs.
-                    const QVariantList turns{QVariantList{qint64(0), qint64(1)}, QVariantList{qint64(0), qint64(2)},
-                                             QVariantList{qint64(1), qint64(3)}};
-                    try {
-                        awaitTask(MemoryRewardCoordinator(kIrrLearner).finish(board, turns));
-                    } catch (const AppException &) {
-                    }
-                },
-                [] { return MemoryRewardCoordinator(kIrrLearner).recover(); }};
+                [](const QString &id) { awaitTask(playBoard(id)); },
+                [] { return MemoryRewardCoordinator(kIrrLearner).recover(); }, [](const QString &id) { return playBoard(id); }};
     }
 
     // "complete/settled" of the round's journal row.
@@ -196,6 +212,42 @@ private Q_SLOTS:
         QCOMPARE(m_fake.requestCount(played.finishRoute), before + 1);
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
         QCOMPARE(rowState(played, QStringLiteral("round-2")), QStringLiteral("1/1"));
+    }
+
+    void passMeetsARoundsFinishInFlight_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::newRow("word round") << QStringLiteral("word");
+        QTest::newRow("mission") << QStringLiteral("mission");
+        QTest::newRow("memory board") << QStringLiteral("memory");
+    }
+
+    // A pass that meets a round whose own finish is still waiting for its answer (the row is
+    // complete, not yet settled) takes that answer: the claim is on the wire once.
+    void passMeetsARoundsFinishInFlight()
+    {
+        QFETCH(QString, game);
+        LogCapture log;
+        // The held answer waits for the test, not for a short request limit.
+        ArcadeCloudService::resetForTesting();
+        const IrrGame played = this->game(game);
+        m_fake.setMode(FakeRewardsService::Mode::applyThenHold);
+        SharedResult<bool> finished;
+        SharedResult<> recovered;
+        feedSharedResult(played.play(QStringLiteral("round-1")), finished);
+        QVERIFY(detail::spinUntil([&] { return m_fake.requestCount(played.finishRoute) == 1; }, 5000));
+        QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
+        feedSharedResult(played.recover(), recovered);
+        QVERIFY(detail::spinUntil(
+            [&] { return log.contains(QStringLiteral("already in flight")) || m_fake.requestCount(played.finishRoute) > 1; }, 5000));
+        QCOMPARE(m_fake.requestCount(played.finishRoute), 1);
+
+        QCOMPARE(m_fake.backend().releaseHeld(), 1);
+        QVERIFY(detail::spinUntil([&] { return finished.isDone() && recovered.isDone(); }, 5000));
+        QVERIFY(finished.get());
+        QCOMPARE(m_fake.requestCount(played.finishRoute), 1);
+        QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/1"));
+        QCOMPARE(m_fake.totalAwards(), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
+#include "log_capture.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
 #include "test_environment.h"
@@ -499,6 +500,37 @@ private Q_SLOTS:
         awaitTask(coordinator.recover());
         QCOMPARE(finishRequests(), 3);
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
+    }
+
+    // A finish retried while a recovery pass is sending the same board takes the pass's answer:
+    // the board's claim is on the wire once (the pass meeting a finish in flight is in the
+    // issued-round recovery test).
+    void retriedFinishMeetsThePass()
+    {
+        LogCapture log;
+        const MemoryRewardSession session = issue();
+        // The board's first finish timed out: it waits, complete, for a pass.
+        m_fake.setMode(FakeRewardsService::Mode::drop);
+        QVERIFY(!failureOf(MemoryRewardCoordinator(kMrcLearner).finish(session, mrcTurns(kMrcSolved))).isEmpty());
+        // The held answer waits for the test, not for a short request limit.
+        ArcadeCloudService::resetForTesting();
+        MemoryRewardCoordinator coordinator(kMrcLearner);
+        m_fake.setMode(FakeRewardsService::Mode::applyThenHold);
+        SharedResult<> recovered;
+        SharedResult<MemoryRewardResult> finished;
+        feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
+        QVERIFY(detail::spinUntil([&] { return finishRequests() == 2; }, 5000));
+        feedSharedResult(coordinator.finish(session, mrcTurns(kMrcSolved)), finished);
+        QVERIFY(detail::spinUntil([&] { return log.contains(QStringLiteral("already in flight")) || finishRequests() > 2; }, 5000));
+        QCOMPARE(finishRequests(), 2);
+
+        QCOMPARE(m_fake.backend().releaseHeld(), 1);
+        QVERIFY(detail::spinUntil([&] { return finished.isDone() && recovered.isDone(); }, 5000));
+        QCOMPARE(finished.get().xp(), 10);
+        QCOMPARE(finishRequests(), 2);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
+        QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
+        QCOMPARE(storedRevision(), 6);
     }
 
     void recoverNeedsASteadyScope()
