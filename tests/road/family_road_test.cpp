@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,12 +113,40 @@ private Q_SLOTS:
         QCOMPARE(m_backends.family.zori().ledger().size(), moves);
     }
 
+    // Thandi plays "Rocket words" in Kid Mode: the rewards service settles one Word Rocket round of
+    // her learner, and the hub confirms the mission by itself with one quiet "mission_verify" that
+    // names no round; the ledger moves 5 Reduz from the allowance to her earned balance, once.
+    void missionIsPlayedInKidMode()
+    {
+        FakeZori &zori = m_backends.family.zori();
+        const QString commands = QStringLiteral("/player/zori/commands");
+        const qsizetype moves = zori.ledger().size();
+        run("missionIsPlayedInKidMode");
+        const QList<FakeRewardsService::SettledMission> rounds = m_backends.rewards.settledMissions();
+        QCOMPARE(rounds.size(), 1);
+        QCOMPARE(rounds.first().learner, FamilyRoad::kArcadeLearner);
+        QVERIFY(rounds.first().correct * 2 >= rounds.first().answered);
+        QList<QJsonObject> verifies;
+        for (const FakeRequest &request : m_backends.family.requests(commands, "POST"))
+            if (request.json().toObject().value(QStringLiteral("kind")) == QStringLiteral("mission_verify"))
+                verifies.append(request.json().toObject());
+        QCOMPARE(verifies.size(), 1);
+        QCOMPARE(verifies.first().value(QStringLiteral("missionId")).toString(), QStringLiteral("rocket-words"));
+        QVERIFY(!verifies.first().contains(QStringLiteral("sessionId")));
+        QCOMPARE(zori.ledger().size(), moves + 1);
+        const FakeZori::Transfer award = zori.ledger().last();
+        QCOMPARE(award.from, QStringLiteral("allowance"));
+        QCOMPARE(award.to, QStringLiteral("earned"));
+        QCOMPARE(award.amount, 5);
+        QCOMPARE(zori.applications(award.requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
+    }
+
     // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
     void rewardRequestIsApproved()
     {
         FakeZori &zori = m_backends.family.zori();
-        // Thandi's 5 Reduz from "Rocket words": credited on the fake, as its settled mission would.
-        zori.child(FamilyRoad::kPlayerId).earned = 5;
         const qsizetype before = zori.ledger().size();
         run("rewardRequestIsApproved");
         QCOMPARE(zori.ledger().size(), before + 1);
@@ -127,10 +156,25 @@ private Q_SLOTS:
         QCOMPARE(spend.amount, 3);
         QCOMPARE(zori.applications(spend.requestId), 1);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 2);
-        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 50);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
+        // The whole ledger: the starter 50, the mission's 5 and the reward's 3, each applied once
+        // under a request id of its own.
+        const QList<FakeZori::Transfer> &ledger = zori.ledger();
+        QCOMPARE(ledger.size(), 3);
+        const QList<std::pair<QString, qint64>> moves{{QStringLiteral("starter"), 50},
+                                                      {QStringLiteral("allowance"), 5},
+                                                      {QStringLiteral("earned"), 3}};
+        QSet<QString> requestIds;
+        for (qsizetype i = 0; i < ledger.size(); ++i) {
+            QCOMPARE(ledger.at(i).from, moves.at(i).first);
+            QCOMPARE(ledger.at(i).amount, moves.at(i).second);
+            QCOMPARE(zori.applications(ledger.at(i).requestId), 1);
+            requestIds.insert(ledger.at(i).requestId);
+        }
+        QCOMPARE(requestIds.size(), 3);
     }
 
-    // A second run without signing out: the hub reads the balances the service holds (50 to give,
+    // A second run without signing out: the hub reads the balances the service holds (45 to give,
     // 2 earned) and no command leaves the program.
     void secondRunReadsTheBalances()
     {

@@ -1,5 +1,7 @@
 #include "fake_zori.h"
 
+#include "fake_rewards_service.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -96,13 +98,57 @@ QJsonObject FakeZori::presentation(const QString &playerId) const
         {QStringLiteral("allowance"),
          QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}}},
         {QStringLiteral("earned"), QJsonObject{{QStringLiteral("balance"), child.earned}}},
-        {QStringLiteral("progress"), child.progress},
+        {QStringLiteral("progress"), progress(child)},
         {QStringLiteral("capabilities"), child.capabilities},
         {QStringLiteral("history"), fzPage({})},
         {QStringLiteral("pendingReviews"), QJsonArray()},
         {QStringLiteral("player"), QJsonObject{{QStringLiteral("id"), playerId}}},
         {QStringLiteral("timeZone"), QStringLiteral("Africa/Johannesburg")},
     };
+}
+
+std::optional<qint64> FakeZori::accountRevision(const QString &learner) const
+{
+    if (!m_rewards || learner.isEmpty())
+        return std::nullopt;
+    const QVariantMap document = m_rewards->account(learner);
+    if (document.isEmpty())
+        return std::nullopt;
+    return FakeRewardsService::wireInteger(document, QStringLiteral("revision"));
+}
+
+QJsonObject FakeZori::progress(const Child &child) const
+{
+    const std::optional<qint64> revision = accountRevision(child.learner);
+    if (!revision)
+        return child.progress;
+    const QVariantMap account = m_rewards->account(child.learner).value(QStringLiteral("account")).toMap();
+    return QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")},
+                       {QStringLiteral("accountRevision"), *revision},
+                       {QStringLiteral("balanceRevezUnits"), FakeRewardsService::wireInteger(account, QStringLiteral("balanceRevezUnits"))},
+                       {QStringLiteral("xp"), QJsonObject::fromVariantMap(account.value(QStringLiteral("xp")).toMap())}};
+}
+
+bool FakeZori::settledEvidence(const Child &child, const QJsonObject &mission, const QString &sessionId) const
+{
+    if (!m_rewards)
+        return false;
+    const QJsonObject activity = mission.value(QStringLiteral("activity")).toObject();
+    const QString learner = activity.value(QStringLiteral("studentId")).toString(child.learner);
+    const qint64 minimum = activity.value(QStringLiteral("minimumAccuracyPercent")).toInteger();
+    const QJsonValue baseline = mission.value(QStringLiteral("proofBaselineRevision"));
+    for (const FakeRewardsService::SettledMission &round : m_rewards->settledMissions()) {
+        const QVariantMap &selection = round.selection;
+        if (round.learner != learner || (!sessionId.isEmpty() && round.sessionId != sessionId)
+            || selection.value(QStringLiteral("game")).toString() != activity.value(QStringLiteral("game")).toString()
+            || selection.value(QStringLiteral("band")).toLongLong() != activity.value(QStringLiteral("band")).toInteger()
+            || selection.value(QStringLiteral("language")).toString() != activity.value(QStringLiteral("language")).toString()
+            || round.answered == 0 || qint64(round.correct) * 100 < minimum * round.answered
+            || (baseline.isDouble() && round.accountRevision <= baseline.toInteger()))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 std::optional<FakeReply> FakeZori::route(const FakeRequest &request, const QString &path)
@@ -218,7 +264,8 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                 return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false},
                                                    {QStringLiteral("alreadyConfirmed"), true},
                                                    {QStringLiteral("item"), mission}});
-            if (!m_evidence.contains(id) && !m_evidence.contains(body.value(QStringLiteral("sessionId")).toString()))
+            const QString sessionId = body.value(QStringLiteral("sessionId")).toString();
+            if (!m_evidence.contains(id) && !m_evidence.contains(sessionId) && !settledEvidence(child, mission, sessionId))
                 return fzRefusal(409, QStringLiteral("ZORI_EVIDENCE_PENDING"));
             return award(child, mission, requestId, index);
         } else if (kind == QLatin1String("mission_done")) {
