@@ -174,6 +174,17 @@ private Q_SLOTS:
         QCOMPARE(requestIds.size(), 3);
     }
 
+    // The activity history on the parent's hub shows the mission's +5 and the reward's −3; reading
+    // it sends no command.
+    void activityHistoryShowsTheMoves()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const int sent = m_backends.family.requestCount(commands, "POST");
+        run("activityHistoryShowsTheMoves");
+        QCOMPARE(m_backends.family.requestCount(commands, "POST"), sent);
+        QCOMPARE(m_backends.family.zori().ledger().size(), 3);
+    }
+
     // A second run without signing out: the hub reads the balances the service holds (45 to give,
     // 2 earned) and no command leaves the program.
     void secondRunReadsTheBalances()

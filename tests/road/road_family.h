@@ -46,5 +46,9 @@ void seedFamily(FamilyBackends &backends);
 void signInTheFamily();
 // Whatever shows on a start: the family home, signed in through the form when the form shows.
 void ensureFamilySignedIn();
+// From the family home: "My Team" → "Player connections & devices" → "Family missions" → the hub
+// on Thandi; openTheHubSignedIn signs in first when the form shows (false when a step failed).
+void openTheHub();
+bool openTheHubSignedIn();
 
 } // namespace FamilyRoad

@@ -10,7 +10,6 @@
 #include <QTest>
 
 namespace FamilyRoad {
-namespace {
 
 using namespace Road;
 
@@ -38,6 +37,8 @@ bool openTheHubSignedIn()
         openTheHub();
     return !QTest::currentTestFailed();
 }
+
+namespace {
 
 // The hub on Thandi opens on a budget of 0; funding it with the starter allowance leaves 50 in the
 // parent wallet.

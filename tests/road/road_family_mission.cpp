@@ -1,7 +1,8 @@
 // Thandi earns the mission's Reduz by playing: the family home → her overview → "Play as kid" →
 // Kid Mode without a PIN → the kid hub "My Kestrova" → "Play" → the Arcade → Word Rocket at level 1
 // in English, its eight rounds answered (six right) → the rewards service settles the round → back
-// on the hub, which confirms "Rocket words" by itself and celebrates it once → "Parent Mode".
+// on the hub, which confirms "Rocket words" by itself and celebrates it once → "Parent Mode". Later
+// the parent's activity history shows both Reduz moves.
 #include "road_family.h"
 #include "road_screen.h"
 #include "road_walks.h"
@@ -100,6 +101,22 @@ void walkMissionIsPlayedInKidMode()
     closeTheWindow();
 }
 
+// The parent's hub after the approval: "More" → "Activity history" shows the mission's 5 Reduz
+// earned and the reward's 3 spent, newest first.
+void walkActivityHistoryShowsTheMoves()
+{
+    if (!openTheHubSignedIn())
+        return;
+    ROAD_CLICK(QStringLiteral("More"));
+    ROAD_CLICK(QStringLiteral("Activity history"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Ice cream"));
+    ROAD_TEXT_SHOWN(QStringLiteral("−3 Reduz"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Rocket words"));
+    ROAD_TEXT_SHOWN(QStringLiteral("+5 Reduz"));
+    closeTheWindow();
+}
+
+const WalkRegistration activityHistoryShowsTheMovesWalk("activityHistoryShowsTheMoves", &walkActivityHistoryShowsTheMoves);
 const WalkRegistration missionIsPlayedInKidModeWalk("missionIsPlayedInKidMode", &walkMissionIsPlayedInKidMode);
 
 } // namespace

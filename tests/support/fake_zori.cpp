@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +26,18 @@ QJsonObject fzPage(const QList<QJsonObject> &items, qsizetype offset = 0, int si
         list.append(items.at(i));
     return QJsonObject{{QStringLiteral("items"), list},
                        {QStringLiteral("nextCursor"), end < items.size() ? QJsonValue(QString::number(end)) : QJsonValue::Null}};
+}
+
+// A history entry of one applied Reduz move: `moves` are {kind, direction, amount} triples.
+QJsonObject fzHistory(const QString &source, const QString &reason,
+                      const QList<std::tuple<QString, QString, qint64>> &moves)
+{
+    QJsonArray entries;
+    for (const auto &[kind, direction, amount] : moves)
+        entries.append(QJsonObject{{QStringLiteral("kind"), kind},
+                                   {QStringLiteral("direction"), direction},
+                                   {QStringLiteral("amount"), amount}});
+    return QJsonObject{{QStringLiteral("source"), source}, {QStringLiteral("reason"), reason}, {QStringLiteral("entries"), entries}};
 }
 
 // A changed row carries a higher "revision".
@@ -91,6 +104,9 @@ QJsonObject FakeZori::reward(const QString &id, qint64 stars)
 QJsonObject FakeZori::presentation(const QString &playerId) const
 {
     const Child child = m_children.value(playerId);
+    QJsonArray history;
+    for (const QJsonObject &entry : child.history)
+        history.append(entry);
     return QJsonObject{
         {QStringLiteral("missions"), fzPage(child.missions, 0, child.pageSize)},
         {QStringLiteral("rewards"), fzPage(child.rewards, 0, child.pageSize)},
@@ -100,7 +116,7 @@ QJsonObject FakeZori::presentation(const QString &playerId) const
         {QStringLiteral("earned"), QJsonObject{{QStringLiteral("balance"), child.earned}}},
         {QStringLiteral("progress"), progress(child)},
         {QStringLiteral("capabilities"), child.capabilities},
-        {QStringLiteral("history"), fzPage({})},
+        {QStringLiteral("history"), history},
         {QStringLiteral("pendingReviews"), QJsonArray()},
         {QStringLiteral("player"), QJsonObject{{QStringLiteral("id"), playerId}}},
         {QStringLiteral("timeZone"), QStringLiteral("Africa/Johannesburg")},
@@ -223,6 +239,9 @@ FakeReply FakeZori::award(Child &child, QJsonObject &mission, const QString &req
     child.earned += stars;
     child.allowanceRevision += 1;
     m_ledger.append(Transfer{requestId, QStringLiteral("allowance"), QStringLiteral("earned"), stars});
+    child.history.prepend(fzHistory(QStringLiteral("mission"), mission.value(QStringLiteral("title")).toString(),
+                                    {{QStringLiteral("allowance"), QStringLiteral("debit"), stars},
+                                     {QStringLiteral("earned"), QStringLiteral("credit"), stars}}));
     mission.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
     fzTouch(mission);
     child.missions[index] = mission;
@@ -301,6 +320,8 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                     return fzRefusal(409, QStringLiteral("ZORI_BALANCE_INSUFFICIENT"));
                 child.earned -= cost;
                 m_ledger.append(Transfer{requestId, QStringLiteral("earned"), QStringLiteral("spent"), cost});
+                child.history.prepend(fzHistory(QStringLiteral("reward"), redemption.value(QStringLiteral("title")).toString(),
+                                                {{QStringLiteral("earned"), QStringLiteral("debit"), cost}}));
             }
             redemption.insert(QStringLiteral("status"), approve ? QStringLiteral("APPROVED") : QStringLiteral("DECLINED"));
             fzTouch(redemption);
@@ -325,6 +346,8 @@ FakeReply FakeZori::applyOther(Child &child, const QString &kind, const QJsonObj
         child.allowanceRevision += 1;
         child.capabilities.insert(QStringLiteral("initialAllowance"), false);
         m_ledger.append(Transfer{requestId, QStringLiteral("starter"), QStringLiteral("allowance"), child.starterAllowance});
+        child.history.prepend(fzHistory(QStringLiteral("allowance"), QStringLiteral("Starter Reduz"),
+                                        {{QStringLiteral("allowance"), QStringLiteral("credit"), child.starterAllowance}}));
         return answer(QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}});
     }
     if (kind == QLatin1String("reward_archive")) {

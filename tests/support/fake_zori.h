@@ -53,6 +53,9 @@ public:
         // The reward ideas of GET ".../zori/catalogue" ({"items": catalogue}), or this answer instead.
         QList<QJsonObject> catalogue;
         std::optional<QJsonObject> catalogueAnswer;
+        // The activity history, newest first: each applied Reduz move adds its entry ("source",
+        // "reason" and the moves of its "entries").
+        QList<QJsonObject> history;
         // The arcade learner whose reward account gives "progress" (with readRewardsFrom), and the
         // mission evidence of activities that name no "studentId".
         QString learner;
