@@ -143,6 +143,42 @@ private Q_SLOTS:
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
     }
 
+    // The program is killed after the mission round was settled and before the hub confirmed it
+    // (the family service holds the confirmation until then). On its own computer and family
+    // service: a fresh HOME and keychain, the family's seed on fakes of its own. The next start
+    // opens Kid Mode on the child's home and the hub confirms the mission once.
+    void killedBeforeTheHubConfirmed()
+    {
+        FamilyRoad::FamilyBackends backends;
+        FamilyRoad::seedFamily(backends);
+        QTemporaryDir computer;
+        QVERIFY(computer.isValid());
+        const QString keychain = AppConfig::secureStorageService() + QStringLiteral(".killed-")
+            + QFileInfo(computer.path()).fileName();
+        const auto runHere = [&](const char *phase) {
+            Road::runProgramPhase(backends.backend.baseUrl(), phase, computer.path(), keychain);
+        };
+        FakeZori &zori = backends.family.zori();
+        // The parent has already received the starter Reduz on this family (the main road walks that).
+        zori.child(FamilyRoad::kPlayerId).allowance = 50;
+        runHere("familyHome");
+        const QString commands = QStringLiteral("/player/zori/commands");
+        backends.family.failRoute(commands, FakeReply::hang());
+        runHere("missionSettledThenKilled");
+        QCOMPARE(backends.rewards.settledMissions().size(), 1);
+        QVERIFY(zori.ledger().isEmpty());
+
+        backends.family.clearFailures();
+        const int sent = backends.family.requestCount(commands, "POST");
+        runHere("hubConfirmsAfterTheKill");
+        QCOMPARE(backends.family.requestCount(commands, "POST"), sent + 1);
+        QCOMPARE(zori.ledger().size(), 1);
+        QCOMPARE(zori.ledger().first().from, QStringLiteral("allowance"));
+        QCOMPARE(zori.ledger().first().amount, 5);
+        QCOMPARE(zori.applications(zori.ledger().first().requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
+    }
+
     // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
     void rewardRequestIsApproved()
     {

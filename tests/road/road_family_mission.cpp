@@ -2,12 +2,16 @@
 // Kid Mode without a PIN → the kid hub "My Kestrova" → "Play" → the Arcade → Word Rocket at level 1
 // in English, its eight rounds answered (six right) → the rewards service settles the round → back
 // on the hub, which confirms "Rocket words" by itself and celebrates it once → "Parent Mode". Later
-// the parent's activity history shows both Reduz moves.
+// the parent's activity history shows both Reduz moves. And the program killed between the settled
+// round and the hub's confirmation: the next start confirms the mission once.
 #include "road_family.h"
 #include "road_screen.h"
 #include "road_walks.h"
 
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace FamilyRoad {
 namespace {
@@ -48,12 +52,13 @@ void answerTheRounds()
     }
 }
 
-void walkMissionIsPlayedInKidMode()
+// From the family home: Thandi's overview → "Play as kid" → into Kid Mode without a PIN → her kid
+// hub, ready once the family service confirmed it (a tap while it loads opens nothing).
+void enterKidMode()
 {
     ensureFamilySignedIn();
     if (QTest::currentTestFailed())
         return;
-    // Kid Mode on Thandi: the kid hub of her home.
     ROAD_CLICK(QStringLiteral("Players"));
     ROAD_CLICK(kPlayer);
     ROAD_CLICK(QStringLiteral("Play as kid"));
@@ -61,9 +66,17 @@ void walkMissionIsPlayedInKidMode()
     ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Parent Mode"), parentMode);
     Q_UNUSED(parentMode);
-    // Her hub is ready once the family service confirmed it (a tap while it loads opens nothing).
     ROAD_TEXT_SHOWN(QStringLiteral("Ready for your next adventure"));
-    // "Play" → the Arcade → Word Rocket's first stage, level 1 in English.
+    // …and idle: its own refresh may be tapped again (no read or command under way).
+    QAbstractButton *refresh = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((refresh = shown<QAbstractButton>(QStringLiteral("Refresh"))) && refresh->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+}
+
+// The kid hub's "Play" → the Arcade → Word Rocket's first stage, level 1 in English, played
+// through; the rewards service settles the round.
+void playTheMissionGame()
+{
     ROAD_CLICK(QStringLiteral("Play"));
     ROAD_CLICK(QStringLiteral("Word Rocket. Match & launch. Play"));
     ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
@@ -73,10 +86,36 @@ void walkMissionIsPlayedInKidMode()
     answerTheRounds();
     if (QTest::currentTestFailed())
         return;
-    // The rewards service settled the round.
     ROAD_TEXT_SHOWN(QStringLiteral("Mission complete!"));
     ROAD_TEXT_SHOWN(QStringLiteral("75%"));
     ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
+}
+
+// On the kid hub: the mission's celebration, once, closed with "Nice!"; then "Parent Mode" → the
+// family home, and the window closes.
+void celebrateAndReturnToTheParent()
+{
+    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Challenge done!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("+5 Reduz"));
+    QCOMPARE(allShown<QAbstractButton>(QStringLiteral("Nice!")).size(), 1);
+    ROAD_CLICK(QStringLiteral("Nice!"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Challenge done!")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Parent Mode"));
+    ROAD_TEXT_SHOWN(kLinkedLearner);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Parent Mode")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+void walkMissionIsPlayedInKidMode()
+{
+    enterKidMode();
+    if (QTest::currentTestFailed())
+        return;
+    playTheMissionGame();
+    if (QTest::currentTestFailed())
+        return;
     // Back through the Arcade to the hub, which has confirmed the mission by itself.
     ROAD_CLICK(QStringLiteral("Back to adventure map"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 1 stars, playable"), starred);
@@ -88,18 +127,35 @@ void walkMissionIsPlayedInKidMode()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Word Rocket. Match & launch. Play"), library);
     Q_UNUSED(library);
     ROAD_CLICK(QStringLiteral("Back"));
-    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Challenge done!"));
-    ROAD_TEXT_SHOWN(QStringLiteral("+5 Reduz"));
-    ROAD_CLICK(QStringLiteral("Nice!"));
-    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Challenge done!")), qPrintable(screenText()), kScreenLimitMs);
-    // "Parent Mode" → back on the family home.
-    ROAD_CLICK(QStringLiteral("Parent Mode"));
-    ROAD_TEXT_SHOWN(kLinkedLearner);
-    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Parent Mode")), qPrintable(screenText()),
-                              kScreenLimitMs);
-    closeTheWindow();
+    celebrateAndReturnToTheParent();
 }
+
+// The round is settled while the family service holds the hub's confirmation; then the program is
+// killed: its process ends at once, with nothing shut down or saved on the way out.
+void walkMissionSettledThenKilled()
+{
+    enterKidMode();
+    if (QTest::currentTestFailed())
+        return;
+    playTheMissionGame();
+    if (QTest::currentTestFailed())
+        return;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// The next start after the kill: Kid Mode on the child's home, whose hub confirms the mission by
+// itself and celebrates it once.
+void walkHubConfirmsAfterTheKill()
+{
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Parent Mode"), parentMode);
+    Q_UNUSED(parentMode);
+    QVERIFY2(!textShown(kLinkedLearner), qPrintable(screenText()));
+    celebrateAndReturnToTheParent();
+}
+
+const WalkRegistration missionSettledThenKilledWalk("missionSettledThenKilled", &walkMissionSettledThenKilled);
+const WalkRegistration hubConfirmsAfterTheKillWalk("hubConfirmsAfterTheKill", &walkHubConfirmsAfterTheKill);
 
 // The parent's hub after the approval: "More" → "Activity history" shows the mission's 5 Reduz
 // earned and the reward's 3 spent, newest first.
