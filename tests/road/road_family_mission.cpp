@@ -91,6 +91,15 @@ void playTheMissionGame()
     ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
 }
 
+// Kid Mode on Thandi and her mission game played through; false when a step failed.
+bool playTheMissionInKidMode()
+{
+    enterKidMode();
+    if (!QTest::currentTestFailed())
+        playTheMissionGame();
+    return !QTest::currentTestFailed();
+}
+
 // On the kid hub: the mission's celebration, once, closed with "Nice!"; then "Parent Mode" → the
 // family home, and the window closes.
 void celebrateAndReturnToTheParent()
@@ -110,11 +119,7 @@ void celebrateAndReturnToTheParent()
 
 void walkMissionIsPlayedInKidMode()
 {
-    enterKidMode();
-    if (QTest::currentTestFailed())
-        return;
-    playTheMissionGame();
-    if (QTest::currentTestFailed())
+    if (!playTheMissionInKidMode())
         return;
     // Back through the Arcade to the hub, which has confirmed the mission by itself.
     ROAD_CLICK(QStringLiteral("Back to adventure map"));
@@ -134,11 +139,7 @@ void walkMissionIsPlayedInKidMode()
 // killed: its process ends at once, with nothing shut down or saved on the way out.
 void walkMissionSettledThenKilled()
 {
-    enterKidMode();
-    if (QTest::currentTestFailed())
-        return;
-    playTheMissionGame();
-    if (QTest::currentTestFailed())
+    if (!playTheMissionInKidMode())
         return;
     std::fflush(nullptr);
     std::_Exit(0);
