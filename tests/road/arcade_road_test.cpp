@@ -11,20 +11,28 @@
 
 #include "arcade/factory/arcade_native_content.h"
 #include "arcade/factory/education_digest.h"
+#include "platform/preferences.h"
+#include "core/timer_factory.h"
 #include "utils/exact_json.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -57,6 +65,20 @@ QString answerTo(const QString &prompt)
     return QString();
 }
 
+// The factory's answer: its item for `selection` with `payload`, for a learner of eight or nine.
+QJsonObject factoryItem(const QVariantMap &selection, const QVariantMap &payload)
+{
+    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
+                              {"selection", selection},
+                              {"audience", QVariantMap{{"age", "8-9"}}},
+                              {"payload", payload}};
+    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
+    item.insert("digest", educationDigest(item));
+    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
+    item.insert("revision", qlonglong(1));
+    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+}
+
 // The factory's eight Meteor Maths trials of level 1, stage 1 for the learner's school grade.
 QJsonObject gradeThreeSums()
 {
@@ -69,16 +91,75 @@ QJsonObject gradeThreeSums()
     }
     const QVariantMap selection{{"game", "meteor_maths"}, {"language", "en"},          {"level", qlonglong(1)},
                                 {"stage", qlonglong(1)},  {"gameBankVersion", qlonglong(1)}, {"contentGrade", qlonglong(3)}};
-    const QVariantMap written{{"schema", ArcadeNativeContent::kSchema},
-                              {"selection", selection},
-                              {"audience", QVariantMap{{"age", "8-9"}}},
-                              {"payload", QVariantMap{{"kind", "trials"}, {"trials", trials}}}};
-    QVariantMap item = ExactJson::parse(QJsonDocument::fromVariant(written).toJson(QJsonDocument::Compact))->toMap();
-    item.insert("digest", educationDigest(item));
-    item.insert("id", QStringLiteral("arcade_") + QString(40, QLatin1Char('c')));
-    item.insert("revision", qlonglong(1));
-    return QJsonObject{{"contractVersion", 1}, {"item", QJsonObject::fromVariantMap(item)}};
+    return factoryItem(selection, QVariantMap{{"kind", "trials"}, {"trials", trials}});
 }
+
+// --- The word mystery's words (leg 4) ---------------------------------------------------------
+
+// The factory's ten clued words of the word mystery for the learner's school grade; a reward round
+// of a word stage is issued these words, and a child who knows them answers each clue.
+struct ClueWord
+{
+    const char *text;
+    const char *clue;
+};
+constexpr ClueWord kGradeThreeWords[] = {
+    {"moon", "It shines in the sky at night."},       {"tree", "A tall plant with a trunk and leaves."},
+    {"book", "You read the pages of this."},          {"rain", "Water that falls from the clouds."},
+    {"fish", "It swims in the sea and has fins."},    {"bread", "You bake it and make sandwiches with it."},
+    {"chair", "You sit on it at the table."},         {"clock", "It tells you the time."},
+    {"smile", "You do this with your mouth when you are happy."}, {"river", "Water that flows all the way to the sea."},
+};
+// What a finished word stage earns: 12 XP and one Revez.
+constexpr qint64 kWordXp = 12;
+constexpr qint64 kWordRevezUnits = 1000;
+const QString kWordFinish = QStringLiteral("/rewards/words/finish");
+const QString kWordMystery = QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play");
+
+// The factory's words for a word mystery stage of the learner's grade, as the stage asked for them.
+QJsonObject gradeThreeWords(const QVariantMap &selection)
+{
+    QVariantList words;
+    for (const ClueWord &word : kGradeThreeWords)
+        words.append(QVariantMap{{"text", QString::fromUtf8(word.text)},
+                                 {"source", QString()},
+                                 {"sentence", QString()},
+                                 {"clue", QString::fromUtf8(word.clue)}});
+    return factoryItem(selection, QVariantMap{{"kind", "words"}, {"words", words}});
+}
+
+// The factory answers each game's stage: the word mystery's stages of the third grade with their
+// clued words, any other with Meteor Maths' sums (which the program takes for that stage only).
+FakeReply factoryAnswer(const FakeRequest &request)
+{
+    const std::optional<QVariant> parsed = ExactJson::parse(request.body);
+    const QVariantMap asked = parsed ? parsed->toMap() : QVariantMap();
+    // The stage's selection, without the device the client names on every request.
+    QVariantMap selection;
+    for (const char *key : {"game", "language", "level", "stage", "gameBankVersion", "contentGrade"}) {
+        if (asked.contains(QLatin1String(key)))
+            selection.insert(QLatin1String(key), asked.value(QLatin1String(key)));
+    }
+    if (selection.value(QStringLiteral("game")) == QStringLiteral("hangman")
+        && selection.value(QStringLiteral("contentGrade")).toLongLong() == 3)
+        return FakeReply::json(gradeThreeWords(selection));
+    return FakeReply::json(gradeThreeSums());
+}
+
+// The rewards service issues a word stage the factory's words and pays a finished stage its award.
+void seedWordRounds(Backends &backends)
+{
+    QVariantList issued;
+    for (const ClueWord &word : kGradeThreeWords) {
+        QVariantMap map = RewardDocs::issuedWord(QString::fromUtf8(word.text));
+        map.insert(QStringLiteral("clue"), QString::fromUtf8(word.clue));
+        issued.append(map);
+    }
+    backends.rewards.setIssuedWords(issued);
+    backends.rewards.setAward(QStringLiteral("word"), kWordXp, kWordRevezUnits);
+}
+
+// --- end of the word mystery's words ------------------------------------------------------------
 
 // The first learner's reward account: earning, buying and equipping allowed, no XP, 79 Revez from
 // earlier rounds, nothing bought. The second learner has none.
@@ -101,7 +182,8 @@ void seedRewards(Backends &backends)
     backends.backend.route("POST",
                            FakeRewardsService::kArcadePrefix + QStringLiteral("/students/%1/factory/v1/native-content")
                                                                    .arg(kFirstLearner),
-                           FakeReply::json(gradeThreeSums()));
+                           &factoryAnswer);
+    seedWordRounds(backends);
 }
 
 // The question the shown round asks, as a person hears it read out: the prompt's accessible name
@@ -150,13 +232,13 @@ void answerEveryRoundRight()
     }
 }
 
-// From the learner's dashboard into the library of the arcade.
-void openTheLibrary()
+// From the dashboard of the learner at `learner` in kLearners into the library of the arcade.
+void openTheLibrary(int learner = 0)
 {
     ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
-    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    openLearnerDashboard(kLearnerSlugs.at(learner), kLearners.at(learner));
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kArcadeEntry);
@@ -355,6 +437,8 @@ void walkMeteorMathsPlayedThrough()
 
 const WalkRegistration meteorMathsPlayedThroughWalk("meteorMathsPlayedThrough", &walkMeteorMathsPlayedThrough);
 
+void leaveTheLibraryForTheDashboardWearingTheLook();
+
 // A later run of the program in the same home: the stage's stars and the opened next stage are
 // still on the adventure map; the Revez the round earned buy the cheapest look.
 void walkStarsKeptOnTheNextRun()
@@ -387,7 +471,7 @@ void walkStarsKeptOnTheNextRun()
     ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
     ROAD_CLICK(QStringLiteral("Play"));
     ROAD_TEXT_SHOWN(kLibraryHeading);
-    leaveTheLibraryForTheDashboard();
+    leaveTheLibraryForTheDashboardWearingTheLook();
 }
 
 const WalkRegistration starsKeptOnTheNextRunWalk("starsKeptOnTheNextRun", &walkStarsKeptOnTheNextRun);
@@ -478,22 +562,15 @@ QAbstractButton *firstOption()
     return nullptr;
 }
 
-// The content factory cannot be reached: the next stage opens on the game's own trials with the
-// not-published line, and is played through without a reward round.
-void walkFactoryUnreachable()
+// Plays a started mission's eight rounds, each on the option `choose` picks once the round is shown,
+// up to the stage's result.
+void playEveryRound(QAbstractButton *(*choose)())
 {
-    openMeteorMaths();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
-    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
-    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
-    ROAD_CLICK(QStringLiteral("Start mission"));
     for (int round = 1; round <= 8; ++round) {
         const QString heading = QStringLiteral("Round %1 / 8").arg(round);
         ROAD_TEXT_SHOWN(heading);
         QAbstractButton *option = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = firstOption()) != nullptr, qPrintable(screenText()),
+        QTRY_VERIFY2_WITH_TIMEOUT(textShown(heading) && (option = choose()) != nullptr, qPrintable(screenText()),
                                   kScreenLimitMs);
         QTest::mouseClick(option, Qt::LeftButton);
         // A right answer moves on by itself; after a wrong one the child reads the feedback first.
@@ -505,6 +582,22 @@ void walkFactoryUnreachable()
         if (QAbstractButton *next = shown<QAbstractButton>(QStringLiteral("Next")))
             QTest::mouseClick(next, Qt::LeftButton);
     }
+}
+
+// The content factory cannot be reached: the next stage opens on the game's own trials with the
+// not-published line, and is played through without a reward round.
+void walkFactoryUnreachable()
+{
+    openMeteorMaths();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Stage 2, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("LEVEL 1  /  STAGE 2"));
+    ROAD_TEXT_SHOWN(QStringLiteral("General practice · Grade 3 is not published yet"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    playEveryRound(&firstOption);
+    if (QTest::currentTestFailed())
+        return;
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Back to adventure map"), map);
     QTest::mouseClick(map, Qt::LeftButton);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
@@ -513,19 +606,13 @@ void walkFactoryUnreachable()
 
 const WalkRegistration factoryUnreachableWalk("factoryUnreachable", &walkFactoryUnreachable);
 
-// The word a clue of the shipped word mystery list stands for (a child who knows the answer).
+// The word a shown clue stands for (a child who knows the factory's words).
 QString wordForClue(const QString &shownContent)
 {
-    QFile file(QStringLiteral(":/assets/data/diraziru_arcade_v1.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QJsonArray bands = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("bands")).toArray();
-    for (const QJsonValue &band : bands) {
-        for (const QJsonValue &word : band.toObject().value(QStringLiteral("words")).toArray()) {
-            const QString clue = word.toObject().value(QStringLiteral("clue")).toString();
-            if (!clue.isEmpty() && shownContent.split(QLatin1Char('\n')).contains(clue))
-                return word.toObject().value(QStringLiteral("text")).toString();
-        }
+    const QStringList lines = shownContent.split(QLatin1Char('\n'));
+    for (const ClueWord &word : kGradeThreeWords) {
+        if (lines.contains(QString::fromUtf8(word.clue)))
+            return QString::fromUtf8(word.text);
     }
     return QString();
 }
@@ -540,6 +627,22 @@ QString shownWordContent()
 }
 
 // Taps the letters of the shown word's answer on the game's keyboard.
+// The game keyboard's key for one letter, tapped once it can be.
+void tapTheLetter(QChar letter)
+{
+    QAbstractButton *key = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : shownWidgets()) {
+                if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
+                    key = qobject_cast<QAbstractButton *>(widget);
+            }
+            return key != nullptr;
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(key, Qt::LeftButton);
+}
+
 void solveTheShownWord(const QString &word)
 {
     QString tapped;
@@ -547,48 +650,171 @@ void solveTheShownWord(const QString &word)
         if (tapped.contains(letter))
             continue;
         tapped.append(letter);
-        QAbstractButton *key = nullptr;
+        tapTheLetter(letter);
+        if (QTest::currentTestFailed())
+            return;
+        // The letter counts once the keyboard marks it found (a reward round journals it first).
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 for (QWidget *widget : shownWidgets()) {
-                    if (widget->objectName() == QStringLiteral("key-") + letter && widget->isEnabled())
-                        key = qobject_cast<QAbstractButton *>(widget);
+                    if (widget->objectName() == QStringLiteral("key-") + letter
+                        && accessibleName(widget).endsWith(QLatin1String(", correct")))
+                        return true;
                 }
-                return key != nullptr;
-            }(),
+                return false;
+            }() || textShown(QStringLiteral("Zaz-velous!")),
             qPrintable(screenText()), kScreenLimitMs);
-        QTest::mouseClick(key, Qt::LeftButton);
     }
 }
 
-// The word mystery from the library: its first stage (practice, as the factory has no words for the
-// learner's grade), the first word's clue read, the word found in the shipped list and its letters
-// tapped on the game's keyboard; the word is cracked, and "Finish playing" leaves the stage for the
-// levels, whose back returns to the library.
+// The account XP the word mystery shows: on its board ("XP earned" chip, or the narrow board's
+// "N XP earned · …" line) and on its result card ("XP earned: N").
+std::optional<qint64> shownWordXp()
+{
+    static const QRegularExpression chip(QStringLiteral("^XP earned: (\\d+)$"));
+    static const QRegularExpression line(QStringLiteral("^(\\d+) XP earned"));
+    for (QWidget *widget : shownWidgets()) {
+        QRegularExpressionMatch match = chip.match(accessibleName(widget));
+        if (auto *label = qobject_cast<QLabel *>(widget); !match.hasMatch() && label)
+            match = label->objectName() == QLatin1String("zaz-facts") ? line.match(label->text()) : chip.match(label->text());
+        if (match.hasMatch())
+            return match.captured(1).toLongLong();
+    }
+    return std::nullopt;
+}
+
+// The rows of the program's word reward journal, as "slug:complete:settled".
+QStringList wordJournal()
+{
+    QSqlDatabase database = programDatabase();
+    QSqlQuery rounds(database);
+    if (!rounds.exec(QStringLiteral("SELECT slug, complete, settled FROM rewards_word_journal ORDER BY rowid")))
+        return {QStringLiteral("unreadable")};
+    QStringList rows;
+    while (rounds.next())
+        rows.append(QStringLiteral("%1:%2:%3").arg(rounds.value(0).toString(), rounds.value(1).toString(), rounds.value(2).toString()));
+    return rows;
+}
+
+// The finished rounds of `gameId` the arcade's journals (in the preferences file) hold.
+int journalledRounds(const QString &gameId)
+{
+    int rounds = 0;
+    Preferences &preferences = Preferences::instance();
+    for (const QString &key : preferences.keys()) {
+        if (!key.startsWith(QLatin1String("arcade_platform_v1_")) || key.contains(QLatin1String("_factory_v1_")))
+            continue;
+        const QJsonObject journal = QJsonDocument::fromJson(preferences.getString(key).value_or(QString()).toUtf8()).object();
+        for (const QJsonValue &round : journal.value(QStringLiteral("sessions")).toArray())
+            rounds += round.toObject().value(QStringLiteral("gameId")).toString() == gameId ? 1 : 0;
+    }
+    return rounds;
+}
+
+// From the learner's dashboard: the word mystery's `stage` opened, its ten words cracked one after
+// the other (each clue read, its word's letters tapped, "Next word" after each but the last);
+// `startXp` is the account XP the board showed at the start.
+void crackTheWordStage(const QString &stage, qint64 &startXp)
+{
+    ROAD_CLICK(kWordMystery);
+    ROAD_CLICK(stage);
+    QString previous;
+    for (int number = 1; number <= 10; ++number) {
+        ROAD_TEXT_SHOWN(QStringLiteral("Word %1 / 10").arg(number));
+        QString word;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty() && word != previous,
+                                  qPrintable(screenText()), kScreenLimitMs);
+        // A reward round: the issued words, not practice.
+        QVERIFY2(!shownWordContent().contains(QStringLiteral("Practice only")), qPrintable(shownWordContent()));
+        if (number == 1) {
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWordXp().has_value(), qPrintable(screenText()), kScreenLimitMs);
+            startXp = *shownWordXp();
+        }
+        solveTheShownWord(word);
+        if (QTest::currentTestFailed() || number == 10)
+            return;
+        ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+        ROAD_TEXT_SHOWN(word.toUpper());
+        ROAD_CLICK(QStringLiteral("Next word"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
+        previous = word;
+    }
+}
+
+// The word mystery from the library, a reward round: the first stage's ten words cracked from
+// their clues; "Zaz-velous!" with the confirmed reward, the XP shown up by the award once;
+// "Finish playing" leaves the stage for the levels; the journals hold the round, and the shop's
+// wallet has gained the award's Revez once.
 void walkWordMystery()
 {
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Dod-uduvo Redav. Crack the secret word. Play"));
-    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Word 1 / 10"));
-    QString word;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(word = wordForClue(shownWordContent())).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
-    // The factory has no words for the learner's grade: the stage is practice.
-    QVERIFY2(shownWordContent().contains(QStringLiteral("Practice only · no Revez rewards")), qPrintable(shownWordContent()));
-    solveTheShownWord(word);
+    shopShows(QStringLiteral("1 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    qint64 startXp = -1;
+    crackTheWordStage(QStringLiteral("Stage 1, 0 stars, playable"), startXp);
     if (QTest::currentTestFailed())
         return;
     ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
-    ROAD_TEXT_SHOWN(word.toUpper());
+    ROAD_TEXT_SHOWN(QStringLiteral("Reward confirmed and saved."));
+    ROAD_SHOWN(QWidget, QStringLiteral("Words solved: 10 / 10"), solved);
+    ROAD_TEXT_SHOWN(QStringLiteral("XP earned: %1").arg(startXp + kWordXp));
+    // The reward round is journalled once, complete and settled.
+    QCOMPARE(wordJournal(), QStringList{QStringLiteral("lin:1:1")});
+    // Finished at once: the stage is kept with its stars and the next one opens.
     ROAD_CLICK(QStringLiteral("Finish playing"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()), kScreenLimitMs);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 0 stars, playable"), stageAgain);
-    leaveTheLevelsForTheDashboard();
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    // The arcade's journal holds the finished word mystery round.
+    QCOMPARE(journalledRounds(QStringLiteral("hangman")), 1);
+    leaveTheLevelsForTheDashboard(QStringLiteral("2 Revez in your existing wallet"), QStringLiteral("Equipped"));
 }
 
 const WalkRegistration wordMysteryWalk("wordMystery", &walkWordMystery);
+
+// The file the road's parent leaves in the shared home once the rewards service holds a word
+// stage's finish (the award applied, the answer held back): the finish is then on its way.
+const QString kWordFinishHeld = QStringLiteral("road-word-finish-held");
+
+// The next stage's ten words cracked while the service applies the award and never answers: the
+// game waits on the reward with the round journalled complete and unsettled, and the program is
+// closed by its window during the wait.
+void walkWordAwardHeld()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    qint64 startXp = -1;
+    crackTheWordStage(QStringLiteral("Stage 2, 0 stars, playable"), startXp);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(QDir::home().filePath(kWordFinishHeld)), qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY2(!textShown(QStringLiteral("Zaz-velous!")), qPrintable(screenText()));
+    QCOMPARE(wordJournal(), (QStringList{QStringLiteral("lin:1:1"), QStringLiteral("lin:1:0")}));
+    closeTheWindow();
+}
+
+const WalkRegistration wordAwardHeldWalk("wordAwardHeld", &walkWordAwardHeld);
+
+// The next run settles the held round by itself: the journal's round is settled and the wallet
+// shows the award's Revez once.
+void walkWordAwardRecovered()
+{
+    openTheLibrary();
+    if (QTest::currentTestFailed())
+        return;
+    shopShows(QStringLiteral("3 Revez in your existing wallet"), QStringLiteral("Equipped"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(wordJournal(), (QStringList{QStringLiteral("lin:1:1"), QStringLiteral("lin:1:1")}), kScreenLimitMs);
+    leaveTheLibraryForTheDashboard();
+}
+
+const WalkRegistration wordAwardRecoveredWalk("wordAwardRecovered", &walkWordAwardRecovered);
 
 // The second learner, without a reward account, has only the Revez this computer counts for him:
 // none, so the cheapest look stays out of reach.
@@ -911,6 +1137,461 @@ void walkSignInEnded()
 
 const WalkRegistration signInEndedWalk("signInEnded", &walkSignInEnded);
 
+// ---- The look on the dashboard and the second learner's own purchase ----------------------------
+
+// The golden ring the "Golden orbit" look draws round a learner's picture.
+const QColor kGoldenRing = QColor::fromRgb(0xFF, 0xD7, 0x82);
+
+// The learner's pictures as a person sees them: the innermost controls named "<name>’s avatar".
+QList<QWidget *> picturesOf(const QString &learner)
+{
+    const QList<QWidget *> named = allShownNamed(learner + QStringLiteral("\u2019s avatar"));
+    QList<QWidget *> pictures;
+    for (QWidget *widget : named) {
+        const bool holder = std::any_of(named.cbegin(), named.cend(), [widget](QWidget *other) {
+            return other != widget && widget->isAncestorOf(other);
+        });
+        if (!holder)
+            pictures.append(widget);
+    }
+    return pictures;
+}
+
+// Whether the round picture's ring, the band along its edge, is painted in `colour` all round.
+bool ringedIn(QWidget *picture, const QColor &colour)
+{
+    const QImage image = picture->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const qreal side = std::min(picture->width(), picture->height());
+    const QPointF centre(side / 2, side / 2);
+    const qreal radius = side / 2 - 2;
+    int painted = 0;
+    for (int step = 0; step < 16; ++step) {
+        const qreal angle = step * 3.14159265358979 / 8;
+        const QPoint at = ((centre + QPointF(std::cos(angle), std::sin(angle)) * radius) * scale).toPoint();
+        const QColor seen = image.pixelColor(at);
+        if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
+                + std::abs(seen.blue() - colour.blue())
+            <= 60)
+            ++painted;
+    }
+    return painted >= 14;
+}
+
+// Both pictures of the learner on the dashboard (the hero's and the name card's) wear the golden
+// ring, or neither does.
+bool everyPictureRinged(const QString &learner, bool golden)
+{
+    const QList<QWidget *> pictures = picturesOf(learner);
+    return pictures.size() >= 2 && std::all_of(pictures.cbegin(), pictures.cend(), [golden](QWidget *picture) {
+        return ringedIn(picture, kGoldenRing) == golden;
+    });
+}
+
+// A number the rewards service wrote into a stored account (a whole number, or its text).
+qint64 storedNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString().toLongLong() : value.toLongLong();
+}
+
+// The learner's reward account as this computer keeps it.
+QVariantMap keptRewardAccount(const QString &slug)
+{
+    QSqlDatabase database = programDatabase();
+    QSqlQuery row(database);
+    row.prepare(QStringLiteral("SELECT payload FROM rewards_account_cache WHERE student_slug = ?"));
+    row.addBindValue(slug);
+    if (!row.exec() || !row.next())
+        return {};
+    return QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+}
+
+// The texts of the dashboard's tile or panel named `objectName`, each label's own.
+QStringList textsOf(const QString &objectName)
+{
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName() != objectName)
+            continue;
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts;
+    }
+    return {};
+}
+
+// From the library back to the learner's dashboard after the look was bought: the learner's
+// pictures wear the golden ring, the Revez panel counts the account's earned Revez and its empty
+// balance, and the game summary its XP, as this computer keeps the account; the window closes.
+void leaveTheLibraryForTheDashboardWearingTheLook()
+{
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(0), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(0)).size())),
+                              kScreenLimitMs);
+    const QVariantMap account = keptRewardAccount(kFirstLearner).value(QStringLiteral("account")).toMap();
+    QVERIFY2(!account.isEmpty(), "no reward account kept for the learner");
+    const QString earned = QString::number(storedNumber(account.value(QStringLiteral("earnedRevezUnits"))) / 1000);
+    const QString balance = QString::number(storedNumber(account.value(QStringLiteral("balanceRevezUnits"))) / 1000);
+    const QString xp = QString::number(storedNumber(account.value(QStringLiteral("xp")).toMap().value(QStringLiteral("total"))));
+    QCOMPARE(balance, QStringLiteral("0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("identity-revez")).contains(QStringLiteral("REVEZ EARNED"))
+                                  && textsOf(QStringLiteral("identity-revez")).contains(earned)
+                                  && textsOf(QStringLiteral("identity-revez"))
+                                         .contains(balance + QStringLiteral(" balance · Store preview")),
+                              qPrintable(textsOf(QStringLiteral("identity-revez")).join(QStringLiteral(" | "))),
+                              kScreenLimitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(textsOf(QStringLiteral("xp")).contains(QStringLiteral("Total XP"))
+                                  && textsOf(QStringLiteral("xp")).contains(xp),
+                              qPrintable(textsOf(QStringLiteral("xp")).join(QStringLiteral(" | ")) + QStringLiteral(" / ") + xp),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+// The dashboard's word rescue list at primary level in Afrikaans, as shipped (a child who knows it).
+QStringList wordRescueWords()
+{
+    QFile file(QStringLiteral(":/assets/HANGL/LIST.TXT"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList words;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            words.append(line.trimmed().toLower());
+    }
+    return words;
+}
+
+// The word on the board as a person sees it: each slot's letter, "•" where it is still hidden.
+QStringList shownSlots()
+{
+    QMap<int, QString> board;
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && widget->objectName().startsWith(QLatin1String("word-slot-")))
+            board.insert(widget->objectName().mid(10).toInt(), label->text().toLower());
+    }
+    return board.values();
+}
+
+// Guesses the hidden word letter by letter: of the listed words that fit what the board shows,
+// the letter most of them hold is tapped next, until no slot is hidden.
+void rescueTheShownWord(const QStringList &words)
+{
+    QString tried;
+    for (int guess = 0; guess < 26; ++guess) {
+        QStringList board;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(board = shownSlots()).isEmpty(), qPrintable(screenText()), kScreenLimitMs);
+        if (!board.contains(QStringLiteral("•")))
+            return;
+        QStringList fitting;
+        for (const QString &word : words) {
+            if (word.size() != board.size())
+                continue;
+            bool fits = true;
+            for (int i = 0; i < word.size() && fits; ++i) {
+                const QString letter(word.at(i));
+                fits = board.at(i) == QStringLiteral("•") ? !tried.contains(letter) : board.at(i) == letter;
+            }
+            if (fits)
+                fitting.append(word);
+        }
+        QVERIFY2(!fitting.isEmpty(), qPrintable(board.join(QString())));
+        QHash<QChar, int> counts;
+        for (const QString &word : std::as_const(fitting)) {
+            QString seen;
+            for (const QChar letter : word) {
+                if (!tried.contains(letter) && !seen.contains(letter)) {
+                    seen.append(letter);
+                    ++counts[letter];
+                }
+            }
+        }
+        QChar next;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (next.isNull() || it.value() > counts.value(next) || (it.value() == counts.value(next) && it.key() < next))
+                next = it.key();
+        }
+        QVERIFY2(!next.isNull(), qPrintable(fitting.join(QLatin1Char(','))));
+        tried.append(next);
+        // The letter's key; it is spent once the guess counts, found in the word or not.
+        tapTheLetter(next);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : shownWidgets()) {
+                    if (widget->objectName() == QStringLiteral("key-") + next)
+                        return !widget->isEnabled();
+                }
+                return true;
+            }(),
+            qPrintable(screenText()), kScreenLimitMs);
+    }
+    QFAIL("the word was not found");
+}
+
+// The XP a finished word paid, as its result card reads ("+35 XP").
+int paidForTheWord()
+{
+    static const QRegularExpression paid(QStringLiteral("^\\+(\\d+) XP$"));
+    for (QWidget *widget : shownWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (const QRegularExpressionMatch match = paid.match(label->text()); match.hasMatch())
+                return match.captured(1).toInt();
+        }
+    }
+    return 0;
+}
+
+// From the learner's dashboard, the word rescue station's game at primary level: `words` words
+// rescued one after the other; `earned` gains the Revez they paid (one for each XP on this computer).
+void rescueWordsFromTheDashboard(int words, int &earned)
+{
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Word rescue settings"), station);
+    if (!shown<QComboBox>(QStringLiteral("Primary School")))
+        QTest::mouseClick(station, Qt::LeftButton);
+    ROAD_SHOWN(QComboBox, QStringLiteral("Primary School"), level);
+    ROAD_CLICK(QStringLiteral("Play word rescue"));
+    for (int word = 1; word <= words; ++word) {
+        if (word > 1)
+            ROAD_CLICK(QStringLiteral("Next word"));
+        rescueTheShownWord(wordRescueWords());
+        if (QTest::currentTestFailed())
+            return;
+        ROAD_TEXT_SHOWN(QStringLiteral("Zaz-velous!"));
+        int paid = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((paid = paidForTheWord()) > 0, qPrintable(screenText()), kScreenLimitMs);
+        earned += paid;
+    }
+    ROAD_CLICK(QStringLiteral("Finish playing"));
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner's shop in his library reads `revez` in the wallet and the cheapest look's
+// card `action`, bound to `look`.
+void secondLearnerShopReads(int revez, const QString &action, QAbstractButton *&look)
+{
+    ROAD_CLICK(kArcadeEntry);
+    ROAD_CLICK(QStringLiteral("Winkel"));
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(revez));
+    QTRY_VERIFY2_WITH_TIMEOUT((look = lookAction(kCheapestLookName)) && look->text() == action, qPrintable(screenText()),
+                              kScreenLimitMs);
+}
+
+// Back from the shop to the learner's dashboard.
+void leaveTheShopForTheDashboard()
+{
+    ROAD_CLICK(QStringLiteral("Speel"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Revez in your existing wallet")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Winkel")), qPrintable(screenText()), kScreenLimitMs);
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+}
+
+// The second learner, without a reward account, earns Revez on this computer with the dashboard's
+// word rescue: two words leave him short of the cheapest look, whose card says how many more he
+// needs and stays disabled; a third word makes up the price, the look is bought with those Revez
+// and worn at once, a second tap buys nothing, and his pictures on the dashboard wear it.
+void walkSecondLearnerEarnsLocally()
+{
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(1), kLearners.at(1));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), false), "a picture of the learner is ringed in gold",
+                              kScreenLimitMs);
+    const int price = 80;
+    int earned = 0;
+    rescueWordsFromTheDashboard(2, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned < price, qPrintable(QString::number(earned)));
+    QAbstractButton *outOfReach = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("%1 more REVEZ needed").arg(price - earned), outOfReach);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!outOfReach->isEnabled());
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+
+    rescueWordsFromTheDashboard(1, earned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(earned >= price, qPrintable(QString::number(earned)));
+    QAbstractButton *get = nullptr;
+    secondLearnerShopReads(earned, QStringLiteral("Get · %1 REVEZ").arg(price), get);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(get->isEnabled());
+    QTest::mouseClick(get, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY(!worn->isEnabled());
+    // A second tap on the worn look buys nothing.
+    QTest::mouseClick(worn, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 Revez in your existing wallet").arg(earned - price));
+    // The learner's cosmetics record holds the purchase once, worn.
+    {
+        QSqlDatabase database = programDatabase();
+        QSqlQuery row(database);
+        row.prepare(QStringLiteral("SELECT data_json FROM arcade_game_progress WHERE student_slug = ? AND game_id = ?"));
+        row.addBindValue(kLearnerSlugs.at(1));
+        row.addBindValue(QStringLiteral("arcade_cosmetics"));
+        QVERIFY(row.exec() && row.next());
+        const QVariantMap record = QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object().toVariantMap();
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().keys(), QStringList{kCheapestLook});
+        QCOMPARE(record.value(QStringLiteral("purchases")).toMap().value(kCheapestLook).toMap().value(QStringLiteral("price")).toInt(),
+                 price);
+        QCOMPARE(record.value(QStringLiteral("equipped")).toMap().value(QStringLiteral("frame")).toString(), kCheapestLook);
+    }
+    leaveTheShopForTheDashboard();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(everyPictureRinged(kLearners.at(1), true),
+                              qPrintable(QStringLiteral("%1 pictures, not all ringed in gold")
+                                             .arg(picturesOf(kLearners.at(1)).size())),
+                              kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration secondLearnerEarnsLocallyWalk("secondLearnerEarnsLocally", &walkSecondLearnerEarnsLocally);
+// ---- Leg 1 from the lesson, and a tier game played on its own trials ----------------------------
+
+// The first learner's programme as the centre set it: the English story at her pace, and the
+// reading its only chosen activity, so that one lesson does every activity it holds.
+const LessonProgramme kFirstLearnersLesson{kFirstLearner, QStringLiteral("English • Level 2"), QStringLiteral("BEANPOT"), 85,
+                                           {QStringLiteral("On the window sill"), QStringLiteral("The fourth day"),
+                                            QStringLiteral("Long green pods")},
+                                           false, 1};
+
+// The centre has set the first learner's programme: her story at her pace, the reading her one
+// activity.
+void seedFirstLearnersProgramme(Backends &backends)
+{
+    backends.backend.route("POST", QStringLiteral("/v1/app/students/%1/lesson-completions").arg(kFirstLearner),
+                           FakeReply::json(QJsonObject{{"ok", true}}));
+    setLearnerProgramme(backends, QJsonObject{{"slug", kFirstLearner},
+                                              {"online_story", kFirstLearnersLesson.story},
+                                              {"online_reading_speed", QString::number(kFirstLearnersLesson.wordsPerMinute)},
+                                              {"online_lesson_sections", QJsonArray{"reading"}}});
+}
+
+// The lesson played to its finish unlocks the arcade; "Save and open arcade" saves it and opens the
+// hub of the same learner.
+void walkLessonOpensTheArcade()
+{
+    TimerFactory::setLessonPacingSpeedForTesting(30);
+    ensureSignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openLearnerDashboard(kLearnerSlugs.at(0), kLearners.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    playTheLessonsReading(kFirstLearnersLesson);
+    if (QTest::currentTestFailed())
+        return;
+    QAbstractButton *arcade = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((arcade = shown<QAbstractButton>(QStringLiteral("Save and open arcade"))) && arcade->isEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(arcade, Qt::LeftButton);
+    ROAD_TEXT_SHOWN(QStringLiteral("Lesson submitted!"));
+    ROAD_CLICK(QStringLiteral("Awesome!"));
+    // Her arcade: her name, her practice XP, her wallet and the look she bought.
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    ROAD_TEXT_SHOWN(kLearners.at(0));
+    ROAD_CLICK(QStringLiteral("My Progress"));
+    ROAD_TEXT_SHOWN(QStringLiteral("20 practice XP · 480 to your next practice level"));
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("0 Revez in your existing wallet"));
+    QAbstractButton *worn = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((worn = lookAction(kCheapestLookName)) && worn->text() == QStringLiteral("Equipped"),
+                              qPrintable(screenText()), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
+    // Her arcade closes onto the lesson, saved; its back leads to her dashboard.
+    ROAD_CLICK(QStringLiteral("Back"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLibraryHeading) && shown<QAbstractButton>(QStringLiteral("Complete and submit my lesson")),
+                              qPrintable(screenText()), kScreenLimitMs);
+    pressBack();
+    ROAD_SHOWN(QAbstractButton, kArcadeEntry, entry);
+    // The lesson is hers, whole: her story's quiz in full marks, every chosen activity done.
+    QSqlQuery rows(programDatabase());
+    QVERIFY(rows.exec(QStringLiteral("SELECT student_slug, type, story, correct_answers, lesson_status FROM results "
+                                     "WHERE type IN ('comprehension', 'lesson_done') ORDER BY type")));
+    QStringList recorded;
+    while (rows.next()) {
+        QStringList row;
+        for (int column = 0; column < 5; ++column)
+            row.append(rows.value(column).toString());
+        recorded.append(row.join(QLatin1Char('|')));
+    }
+    QCOMPARE(recorded, (QStringList{QStringLiteral("lin|comprehension|BEANPOT|3|completed"),
+                                    QStringLiteral("lin|lesson_done|BEANPOT|0|completed")}));
+    closeTheWindow();
+}
+
+const WalkRegistration lessonOpensTheArcadeWalk("lessonOpensTheArcade", &walkLessonOpensTheArcade);
+
+// The option whose shape a person, told what the shown shape looks like, finds to be the same: the
+// prompt's and the options' pictures are read out by their accessible names.
+QAbstractButton *matchingShape()
+{
+    QString shape;
+    for (QWidget *widget : shownWidgets()) {
+        if (widget->objectName().startsWith(QLatin1String("cognitive-prompt-")))
+            shape = accessibleName(widget);
+    }
+    if (shape.isEmpty())
+        return nullptr;
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
+            continue;
+        for (QWidget *picture : button->findChildren<QWidget *>()) {
+            if (accessibleName(picture) == shape)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// A learner without a reward account plays a tier game the factory has nothing for: the stage runs
+// on the trials the game ships with and is saved on the adventure map.
+void walkSpaceScanOnItsOwnTrials()
+{
+    openTheLibrary(2);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(kLearners.at(2));
+    ROAD_CLICK(QStringLiteral("Space Scan. Find the matching shape. Play"));
+    ROAD_TEXT_SHOWN(QStringLiteral("DIFFICULTY 1"));
+    ROAD_CLICK(QStringLiteral("Stage 1, 0 stars, playable"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Included activities"));
+    ROAD_CLICK(QStringLiteral("Start mission"));
+    playEveryRound(&matchingShape);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("Perfect stage!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100%   ·   3/3 stars"));
+    // Saved: the adventure map reads the stage back with its stars and the next stage open.
+    ROAD_CLICK(QStringLiteral("Back to adventure map"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 3 stars, playable"), starred);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 2, 0 stars, playable"), opened);
+    QVERIFY(opened->isEnabled());
+    leaveTheLevelsForTheDashboard();
+}
+
+const WalkRegistration spaceScanOnItsOwnTrialsWalk("spaceScanOnItsOwnTrials", &walkSpaceScanOnItsOwnTrials);
+
 
 } // namespace
 
@@ -921,7 +1602,11 @@ class ArcadeRoadTest : public QObject
     Backends m_backends;
 
 private Q_SLOTS:
-    void initTestCase() { seedCentre(m_backends); }
+    void initTestCase()
+    {
+        seedCentre(m_backends);
+        seedFirstLearnersProgramme(m_backends);
+    }
 
     void arcadeFromTheDashboard()
     {
@@ -961,6 +1646,54 @@ private Q_SLOTS:
         QCOMPARE(later.value(QStringLiteral("schemePurchases")).toList().size(), 1);
     }
 
+    // The lesson from the learner's dashboard, played to its finish, opens her arcade: the lesson's
+    // reading is claimed and paid once, and nothing lands under another learner.
+    void lessonOpensTheArcade()
+    {
+        FakeRewardsService &rewards = m_backends.rewards;
+        // The lesson's reading earns XP and no Revez, so that the wallet's figures stay the
+        // arcade's own.
+        rewards.setAward(QStringLiteral("reading"), 5, 0);
+        const QString claim = QStringLiteral("/students/%1/rewards/lessons/offline/sections/finish").arg(kFirstLearner);
+        const QString completions = QStringLiteral("/v1/app/students/%1/lesson-completions").arg(kFirstLearner);
+        const int claims = rewards.requestCount(claim);
+        const int sent = m_backends.backend.requestCount("POST", completions);
+        const int awards = rewards.totalAwards();
+        const QVariantMap before = rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        const qsizetype requestsBefore = m_backends.backend.requests().size();
+        runProgramPhase(m_backends, "lessonOpensTheArcade");
+        if (QTest::currentTestFailed())
+            return;
+
+        // The reading was claimed and paid once, in XP alone; the lesson reached the node API once.
+        QCOMPARE(rewards.requestCount(claim), claims + 1);
+        QCOMPARE(rewards.totalAwards(), awards + 1);
+        const QVariantMap after = rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(after.value(QStringLiteral("xp")).toMap(), QStringLiteral("total")),
+                 FakeRewardsService::wireInteger(before.value(QStringLiteral("xp")).toMap(), QStringLiteral("total")) + 5);
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("earnedRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("earnedRevezUnits")));
+        QCOMPARE(m_backends.backend.requestCount("POST", completions), sent + 1);
+        // The lesson and the arcade it opened asked the rewards service about her alone.
+        for (const FakeRequest &request : m_backends.backend.requests().mid(requestsBefore)) {
+            if (!request.path.startsWith(FakeRewardsService::kArcadePrefix))
+                continue;
+            for (const QString &other : {kLearnerSlugs.at(1), kLearnerSlugs.at(2)})
+                QVERIFY2(!request.path.contains(other), qPrintable(request.path));
+        }
+    }
+
+    // A tier game on the trials it ships with, by a learner without a reward account: no reward
+    // round is asked for and nothing is paid.
+    void spaceScanOnItsOwnTrials()
+    {
+        const int starts = m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start"));
+        const int awards = m_backends.rewards.totalAwards();
+        runProgramPhase(m_backends, "spaceScanOnItsOwnTrials");
+        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/missions/start")), starts);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+    }
+
     // The finish's answer is lost on the way: nothing is paid while it is lost, and once the service
     // answers again the round is paid exactly once.
     void missionFinishDropped()
@@ -985,14 +1718,76 @@ private Q_SLOTS:
                  before + kRoundRevezUnits);
     }
 
-    // The word mystery's practice stage asks for no word round and is paid nothing.
+    // The word mystery's first stage as a reward round on the factory's words: one round issued,
+    // one finish, one word award paid into the learner's account.
     void wordMystery()
     {
         const int awards = m_backends.rewards.totalAwards();
+        const QVariantMap before = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
         runProgramPhase(m_backends, "wordMystery");
-        QCOMPARE(m_backends.rewards.issuedWordRounds(), 0);
-        QCOMPARE(m_backends.rewards.requestCount(QStringLiteral("/rewards/words/finish")), 0);
-        QCOMPARE(m_backends.rewards.totalAwards(), awards);
+        QCOMPARE(m_backends.rewards.issuedWordRounds(), 1);
+        const QList<FakeRequest> finishes = m_backends.rewards.requests(kWordFinish);
+        QCOMPARE(finishes.size(), 1);
+        const QString session = finishes.first().json().toObject().value(QStringLiteral("sessionId")).toString();
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        // The round was issued for the stage and on the factory's words it was played with.
+        const QVariantMap round = m_backends.rewards.issuedWordRound(session);
+        QCOMPARE(round.value(QStringLiteral("selection")).toMap().value(QStringLiteral("roundMode")).toString(),
+                 QStringLiteral("stage-10-v1"));
+        QVERIFY(round.contains(QStringLiteral("arcadeStage")) && round.contains(QStringLiteral("nativeContent")));
+        const QVariantMap after = m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap();
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("earnedRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("earnedRevezUnits")) + kWordRevezUnits);
+        QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("balanceRevezUnits")),
+                 FakeRewardsService::wireInteger(before, QStringLiteral("balanceRevezUnits")) + kWordRevezUnits);
+    }
+
+    // The service applies a word stage's award and never answers, and the program is closed while it
+    // waits: the next run sends the round again and is answered with the same receipt, "replayed";
+    // the award is paid once.
+    void wordAwardNeverAnswered()
+    {
+        const int awards = m_backends.rewards.totalAwards();
+        const int finishes = m_backends.rewards.requestCount(kWordFinish);
+        const qint64 before = FakeRewardsService::wireInteger(
+            m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        const QString held = QDir(TestEnvironment::homePath()).filePath(kWordFinishHeld);
+        m_backends.rewards.setMode(FakeRewardsService::Mode::applyThenHang);
+        m_backends.rewards.beforeAnswer([held](const FakeRequest &request) {
+            if (!request.path.endsWith(kWordFinish))
+                return;
+            QFile marker(held);
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+        });
+        runProgramPhase(m_backends, "wordAwardHeld");
+        m_backends.rewards.beforeAnswer({});
+        m_backends.rewards.setMode(FakeRewardsService::Mode::normal);
+        QFile::remove(held);
+        QCOMPARE(m_backends.rewards.requestCount(kWordFinish), finishes + 1);
+        const QString session =
+            m_backends.rewards.requests(kWordFinish).last().json().toObject().value(QStringLiteral("sessionId")).toString();
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+
+        QVariantList answers;
+        m_backends.rewards.editAnswers([&answers](QVariantMap &answer) { answers.append(answer); });
+        runProgramPhase(m_backends, "wordAwardRecovered");
+        m_backends.rewards.editAnswers({});
+        // Sent again under the same session, answered with the kept receipt as a replay; nothing paid again.
+        const QList<FakeRequest> sent = m_backends.rewards.requests(kWordFinish);
+        QCOMPARE(sent.size(), finishes + 2);
+        QCOMPARE(sent.last().json().toObject().value(QStringLiteral("sessionId")).toString(), session);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().toMap().value(QStringLiteral("replayed")), QVariant(true));
+        QCOMPARE(answers.first().toMap().value(QStringLiteral("receipt")).toMap().value(QStringLiteral("eventId")).toString(),
+                 QStringLiteral("word_") + session);
+        QCOMPARE(m_backends.rewards.awardCount(QStringLiteral("word_") + session), 1);
+        QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
+        QCOMPARE(FakeRewardsService::wireInteger(
+                     m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),
+                     QStringLiteral("earnedRevezUnits")),
+                 before + kWordRevezUnits);
     }
 
     // The second learner's shop: nothing bought, nothing asked of the rewards service for him.
@@ -1122,6 +1917,21 @@ private Q_SLOTS:
         m_backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
                                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
         QCOMPARE(m_backends.rewards.requestCount(kMissionFinish), finishes);
+    }
+
+    // The second learner earns Revez on this computer and spends them on a look of his own.
+    void secondLearnerBuysLocally()
+    {
+        const QString cloudPlayer = QStringLiteral("cloud-") + kLearnerSlugs.at(1);
+        const QString looks = QStringLiteral("/players/%1/cosmetics").arg(cloudPlayer);
+        const int commands = m_backends.rewards.requestCount(kStoreCommands);
+        m_backends.rewards.keepCloudWallets();
+        m_backends.rewards.setItemPrice(kCheapestLook, kLookUnits);
+        runProgramPhase(m_backends, "secondLearnerEarnsLocally");
+        // One purchase of the look on his player, none through a reward account.
+        QCOMPARE(m_backends.rewards.cloudPurchases(cloudPlayer), QStringList{kCheapestLook});
+        QCOMPARE(m_backends.rewards.requestCount(looks), 1);
+        QCOMPARE(m_backends.rewards.requestCount(kStoreCommands), commands);
     }
 };
 

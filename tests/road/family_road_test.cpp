@@ -9,7 +9,11 @@
 #include "await_task.h"
 #include "test_environment.h"
 
+#include "app_config_override.h"
+
 #include "auth/token_store.h"
+#include "platform/firebase/firebase_auth.h"
+#include "session/shared_phone_vault.h"
 
 #include "core/app_config.h"
 
@@ -19,6 +23,55 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+
+namespace {
+
+// ---- a failure walk's own family ----
+// The family's seed on fakes of its own, a HOME of its own and a keychain service of its own: what
+// a failure walk does there leaves the road's balances, sign-in and rows as they are.
+struct OwnFamily
+{
+    FamilyRoad::FamilyBackends backends;
+    QTemporaryDir home;
+    QString keychain = AppConfig::secureStorageService() + QStringLiteral(".family-failure-")
+        + QFileInfo(home.path()).fileName();
+
+    OwnFamily() { FamilyRoad::seedFamily(backends); }
+    FakeZori &zori() { return backends.family.zori(); }
+    void run(const char *phase) { Road::runProgramPhase(backends.backend.baseUrl(), phase, home.path(), keychain); }
+    // The Zori commands of `kind` the family service received, in order.
+    QList<QJsonObject> commands(const QString &kind) const
+    {
+        QList<QJsonObject> found;
+        const QString path = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        for (const FakeRequest &request : backends.family.requests(path, "POST")) {
+            const QJsonObject body = request.json().toObject();
+            if (body.value(QStringLiteral("kind")).toString() == kind)
+                found.append(body);
+        }
+        return found;
+    }
+    std::optional<QString> secret(const QString &key)
+    {
+        const AppConfigOverride service([this](AppConfig::Values &values) { values.secureStorageService = keychain; });
+        return awaitTask(backends.secure.read(key));
+    }
+};
+
+// The family's sign-in secrets the keychain still holds under `read`.
+template<typename Read>
+QStringList familySecretsLeft(Read read)
+{
+    QStringList left;
+    for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kIdentityParentTokenKey,
+                               TokenStore::kIdentityTokenKey, FirebaseAuth::kCurrentUserKey, SharedPhoneVault::kVaultKey})
+        if (read(key).has_value())
+            left.append(key);
+    return left;
+}
+
+} // namespace
 
 class FamilyRoadTest : public QObject
 {
@@ -111,6 +164,15 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("catalogueId")).toString(), QStringLiteral("movie-night"));
         QCOMPARE(body.value(QStringLiteral("stars")).toInteger(), 4);
         QCOMPARE(m_backends.family.zori().ledger().size(), moves);
+        // The envelope and the command's fields, each once, in the order the program writes them
+        // (its JSON writer orders an object's keys by name).
+        QCOMPARE(FamilyRoad::keysInOrder(after.last().body),
+                 (QStringList{"catalogueId", "frequency", "kind", "maximumAwards", "requestId", "stars", "timeZone", "version"}));
+        QCOMPARE(body.value(QStringLiteral("version")).toInteger(), 1);
+        QCOMPARE(body.value(QStringLiteral("frequency")).toString(), QStringLiteral("once"));
+        QCOMPARE(body.value(QStringLiteral("maximumAwards")).toInteger(), 1);
+        QCOMPARE(body.value(QStringLiteral("timeZone")).toString(), QStringLiteral("Africa/Johannesburg"));
+        QVERIFY(QUuid::fromString(body.value(QStringLiteral("requestId")).toString()).version() == QUuid::Random);
     }
 
     // Thandi plays "Rocket words" in Kid Mode: the rewards service settles one Word Rocket round of
@@ -141,42 +203,6 @@ private Q_SLOTS:
         QCOMPARE(zori.applications(award.requestId), 1);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
-    }
-
-    // The program is killed after the mission round was settled and before the hub confirmed it
-    // (the family service holds the confirmation until then). On its own computer and family
-    // service: a fresh HOME and keychain, the family's seed on fakes of its own. The next start
-    // opens Kid Mode on the child's home and the hub confirms the mission once.
-    void killedBeforeTheHubConfirmed()
-    {
-        FamilyRoad::FamilyBackends backends;
-        FamilyRoad::seedFamily(backends);
-        QTemporaryDir computer;
-        QVERIFY(computer.isValid());
-        const QString keychain = AppConfig::secureStorageService() + QStringLiteral(".killed-")
-            + QFileInfo(computer.path()).fileName();
-        const auto runHere = [&](const char *phase) {
-            Road::runProgramPhase(backends.backend.baseUrl(), phase, computer.path(), keychain);
-        };
-        FakeZori &zori = backends.family.zori();
-        // The parent has already received the starter Reduz on this family (the main road walks that).
-        zori.child(FamilyRoad::kPlayerId).allowance = 50;
-        runHere("familyHome");
-        const QString commands = QStringLiteral("/player/zori/commands");
-        backends.family.failRoute(commands, FakeReply::hang());
-        runHere("missionSettledThenKilled");
-        QCOMPARE(backends.rewards.settledMissions().size(), 1);
-        QVERIFY(zori.ledger().isEmpty());
-
-        backends.family.clearFailures();
-        const int sent = backends.family.requestCount(commands, "POST");
-        runHere("hubConfirmsAfterTheKill");
-        QCOMPARE(backends.family.requestCount(commands, "POST"), sent + 1);
-        QCOMPARE(zori.ledger().size(), 1);
-        QCOMPARE(zori.ledger().first().from, QStringLiteral("allowance"));
-        QCOMPARE(zori.ledger().first().amount, 5);
-        QCOMPARE(zori.applications(zori.ledger().first().requestId), 1);
-        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
     }
 
     // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
@@ -236,16 +262,107 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
     }
 
-    // "Log out" from the account sheet: the sign-in screen, no sign-in left in the keychain, and the
+    // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()
     {
-        run("familySignsOut");
-        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kMainTokenKey)).has_value());
-        QVERIFY(!awaitTask(m_backends.secure.read(TokenStore::kNodeTokenKey)).has_value());
+        run("familySignsOutFromTheHub");
+        QCOMPARE(familySecretsLeft([this](const QString &key) { return awaitTask(m_backends.secure.read(key)); }),
+                 QStringList());
         const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
         run("familyStartsSignedOut");
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
+    }
+
+    // ---- failure walks, each on a family of its own ----
+    // The family service refuses the starter claim while busy (503) and accepts its retry: one
+    // request id throughout, applied once, one move of 50. Then "Log out" from the account sheet
+    // on that computer: no sign-in left in its keychain, and its next start opens the sign-in screen.
+    void starterClaimRefusedThenAccepted()
+    {
+        OwnFamily family;
+        int refusals = 0;
+        family.zori().refuseCommand = [&refusals](const QJsonObject &body) -> std::optional<FakeReply> {
+            if (body.value(QStringLiteral("kind")).toString() != QLatin1String("allowance_claim") || refusals > 0)
+                return std::nullopt;
+            ++refusals;
+            return FakeFamilyService::refusal(503, QStringLiteral("SERVICE_UNAVAILABLE"), QStringLiteral("Try again soon."));
+        };
+        family.run("starterClaimRetried");
+        const QList<QJsonObject> claims = family.commands(QStringLiteral("allowance_claim"));
+        QCOMPARE(refusals, 1);
+        QCOMPARE(claims.size(), 2);
+        const QString requestId = claims.first().value(QStringLiteral("requestId")).toString();
+        QCOMPARE(claims.last().value(QStringLiteral("requestId")).toString(), requestId);
+        const QList<FakeZori::Transfer> &ledger = family.zori().ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().requestId, requestId);
+        QCOMPARE(ledger.first().amount, 50);
+        QCOMPARE(family.zori().applications(requestId), 1);
+        QCOMPARE(family.zori().child(FamilyRoad::kPlayerId).allowance, 50);
+
+        family.run("familySignsOut");
+        QCOMPARE(familySecretsLeft([&family](const QString &key) { return family.secret(key); }), QStringList());
+        const int sessions = family.backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
+        family.run("familyStartsSignedOut");
+        QCOMPARE(family.backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
+    }
+
+    // The approval of Thandi's "Ice cream" request is applied and its answer lost with the
+    // connection; "Retry confirmation" sends the same request id, answered as a replay: one spend of
+    // 3 in the ledger.
+    void approvalAnswerLostThenReplayed()
+    {
+        OwnFamily family;
+        // This family's Thandi has 5 earned Reduz (a mission settled before).
+        family.zori().child(FamilyRoad::kPlayerId).earned = 5;
+        // The first answer and the network stack's own second attempt at it are lost; the retry the
+        // parent asks for is answered.
+        int deliveries = 0;
+        family.zori().dropAnswer = [&deliveries](const QJsonObject &body) {
+            return body.value(QStringLiteral("kind")).toString() == QLatin1String("redemption_review") && ++deliveries <= 2;
+        };
+        family.run("approvalRetried");
+        const QList<QJsonObject> approvals = family.commands(QStringLiteral("redemption_review"));
+        QCOMPARE(approvals.size(), 3);
+        for (const QJsonObject &approval : approvals)
+            QCOMPARE(approval, approvals.first());
+        const QString requestId = approvals.first().value(QStringLiteral("requestId")).toString();
+        QCOMPARE(family.zori().applications(requestId), 1);
+        const QList<FakeZori::Transfer> &ledger = family.zori().ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().requestId, requestId);
+        QCOMPARE(ledger.first().from, QStringLiteral("earned"));
+        QCOMPARE(ledger.first().amount, 3);
+        QCOMPARE(family.zori().child(FamilyRoad::kPlayerId).earned, 2);
+    }
+
+    // The program is killed after the mission round was settled and before the hub confirmed it
+    // (the family service holds any confirmation until then, applying nothing). The next start
+    // opens Kid Mode on the child's home and the hub confirms the mission once: one move of 5.
+    void killedBeforeTheHubConfirmed()
+    {
+        OwnFamily family;
+        FakeZori &zori = family.zori();
+        // This family's parent has received the starter Reduz already.
+        zori.child(FamilyRoad::kPlayerId).allowance = 50;
+        family.run("familyHome");
+        zori.refuseCommand = [](const QJsonObject &) -> std::optional<FakeReply> { return FakeReply::hang(); };
+        family.run("missionSettledThenKilled");
+        QCOMPARE(family.backends.rewards.settledMissions().size(), 1);
+        QVERIFY(zori.ledger().isEmpty());
+
+        zori.refuseCommand = {};
+        const QString commands = QStringLiteral("/player/zori/commands");
+        const int sent = family.backends.family.requestCount(commands, "POST");
+        family.run("hubConfirmsAfterTheKill");
+        QCOMPARE(family.backends.family.requestCount(commands, "POST"), sent + 1);
+        const QList<FakeZori::Transfer> &ledger = zori.ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().from, QStringLiteral("allowance"));
+        QCOMPARE(ledger.first().amount, 5);
+        QCOMPARE(zori.applications(ledger.first().requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
     }
 };
 

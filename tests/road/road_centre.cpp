@@ -24,9 +24,32 @@ QJsonObject learner(const QString &slug, const QString &name, const QString &lan
     return row;
 }
 
+// The centre's three learners, `programme`'s fields added to the row of the learner it names by
+// its "slug".
+QJsonArray centreLearners(const QJsonObject &programme = {})
+{
+    QJsonArray rows{learner("lin", Road::kLearners.at(0), "English", "2", "STORY1"),
+                    learner("pieter", Road::kLearners.at(1), "Afrikaans", "3", ""),
+                    learner("nomsa", Road::kLearners.at(2), "", "", "")};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows.at(i).toObject();
+        if (row.value("slug") != programme.value("slug"))
+            continue;
+        for (auto field = programme.begin(); field != programme.end(); ++field)
+            row.insert(field.key(), field.value());
+        rows.replace(i, row);
+    }
+    return rows;
+}
+
 } // namespace
 
 namespace Road {
+
+void setLearnerProgramme(Backends &backends, const QJsonObject &programme)
+{
+    backends.backend.route("GET", QStringLiteral("/v1/app/students"), FakeReply::json(centreLearners(programme)));
+}
 
 void seedCentre(Backends &backends)
 {
@@ -45,10 +68,7 @@ void seedCentre(Backends &backends)
                                                 {"centres", QJsonArray{QJsonObject{{"id", "c1"}, {"name", "North"}}}},
                                                 {"institutionAccess", QJsonObject{{"accountType", "institution_user"}, {"centreId", "c1"}}}}));
     backends.backend.route("GET", QStringLiteral("/api/profile"), FakeReply::json(QJsonObject{{"userSlug", "staff-1"}}));
-    backends.backend.route("GET", QStringLiteral("/v1/app/students"),
-                    FakeReply::json(QJsonArray{learner("lin", kLearners.at(0), "English", "2", "STORY1"),
-                                               learner("pieter", kLearners.at(1), "Afrikaans", "3", ""),
-                                               learner("nomsa", kLearners.at(2), "", "", "")}));
+    backends.backend.route("GET", QStringLiteral("/v1/app/students"), FakeReply::json(centreLearners()));
     backends.backend.route("POST", QStringLiteral("/v1/auth/logout"), FakeReply::empty(204));
     for (const QString &path : {QStringLiteral("/v1/app/sync/student-settings"), QStringLiteral("/v1/app/sync/selected-file")})
         backends.backend.route("POST", path, FakeReply::json(QJsonObject{{"ok", true}}));

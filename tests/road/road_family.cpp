@@ -134,4 +134,40 @@ void ensureFamilySignedIn()
         signInTheFamily();
 }
 
+// ---- the hub's cards ----
+bool cardShowsLine(const QString &header, const QString &line)
+{
+    for (QAbstractButton *card : allShown<QAbstractButton>(header)) {
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(line))
+                return true;
+    }
+    return false;
+}
+
+QStringList keysInOrder(const QByteArray &json)
+{
+    QStringList keys;
+    int depth = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i + 1;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i)
+                if (json.at(i) == '\\')
+                    ++i;
+            qsizetype next = i + 1;
+            while (next < json.size() && QChar::isSpace(uchar(json.at(next))))
+                ++next;
+            if (depth == 1 && next < json.size() && json.at(next) == ':')
+                keys.append(QString::fromUtf8(json.mid(start, i - start)));
+        }
+    }
+    return keys;
+}
+
 } // namespace FamilyRoad

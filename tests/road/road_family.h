@@ -8,6 +8,9 @@
 #include "fake_family_service.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace FamilyRoad {
 
@@ -46,9 +49,17 @@ void seedFamily(FamilyBackends &backends);
 void signInTheFamily();
 // Whatever shows on a start: the family home, signed in through the form when the form shows.
 void ensureFamilySignedIn();
-// From the family home: "My Team" → "Player connections & devices" → "Family missions" → the hub
-// on Thandi; openTheHubSignedIn signs in first when the form shows (false when a step failed).
-void openTheHub();
-bool openTheHubSignedIn();
+
+// ---- the hub and its cards, for the failure walks and the sign-out ----
+// The family home (signed in through the form when it shows) → "My Team" → "Player connections &
+// devices" → "Family missions" → the hub on Thandi; false when a step failed.
+bool openFamilyHub();
+// The hub → its budget banner (0) → the Reduz page → "Receive Reduz" → `afterReceive` (when
+// given) → the parent wallet reads 50 and the offer is gone; the window closed.
+void fundFamilyHub(const std::function<void()> &afterReceive);
+// Whether a shown card whose header is named `header` reads `line` (in its status under its name).
+bool cardShowsLine(const QString &header, const QString &line);
+// The keys of a JSON object's top level, in the order the bytes hold them.
+QStringList keysInOrder(const QByteArray &json);
 
 } // namespace FamilyRoad

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 namespace FamilyRoad {
+namespace {
 
 using namespace Road;
 
@@ -38,11 +41,9 @@ bool openTheHubSignedIn()
     return !QTest::currentTestFailed();
 }
 
-namespace {
-
 // The hub on Thandi opens on a budget of 0; funding it with the starter allowance leaves 50 in the
-// parent wallet.
-void walkHubIsFundedWithStarterReduz()
+// parent wallet. `afterReceive` walks what the hub shows between "Receive Reduz" and the wallet.
+void fundTheHub(const std::function<void()> &afterReceive)
 {
     if (!openTheHubSignedIn())
         return;
@@ -53,12 +54,21 @@ void walkHubIsFundedWithStarterReduz()
     QTest::mouseClick(banner, Qt::LeftButton);
     ROAD_TEXT_SHOWN(QStringLiteral("Starter Reduz available"));
     ROAD_CLICK(QStringLiteral("Receive Reduz"));
+    if (afterReceive)
+        afterReceive();
+    if (QTest::currentTestFailed())
+        return;
     // The parent wallet holds the starter Reduz, confirmed by the service; the offer is gone.
     ROAD_SHOWN(QLabel, QStringLiteral("50"), balance);
     Q_UNUSED(balance);
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("Starter Reduz available")), qPrintable(screenText()),
                               kScreenLimitMs);
     closeTheWindow();
+}
+
+void walkHubIsFundedWithStarterReduz()
+{
+    fundTheHub({});
 }
 
 // Thandi's waiting request for "Ice cream": the hub's "Reward requests" row → the request's card →
@@ -121,9 +131,14 @@ void walkRewardFromAnIdea()
     ROAD_CLICK(QStringLiteral("Add family reward"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Movie night, expand"), card);
     Q_UNUSED(card);
+    // The card's own status line under its name.
+    QTRY_VERIFY2_WITH_TIMEOUT(cardShowsLine(QStringLiteral("Movie night, expand"), QStringLiteral("4 Reduz · Family reward")),
+                              qPrintable(screenText()), kScreenLimitMs);
     ROAD_CLICK(QStringLiteral("Missions"));
     ROAD_CLICK(QStringLiteral("Running"));
     ROAD_TEXT_SHOWN(QStringLiteral("Rocket words"));
+    QTRY_VERIFY2_WITH_TIMEOUT(cardShowsLine(QStringLiteral("Rocket words, expand"), QStringLiteral(" · 5 Reduz")),
+                              qPrintable(screenText()), kScreenLimitMs);
     closeTheWindow();
 }
 
@@ -131,4 +146,16 @@ const WalkRegistration rewardFromAnIdeaWalk("rewardFromAnIdea", &walkRewardFromA
 const WalkRegistration hubIsFundedWalk("hubIsFundedWithStarterReduz", &walkHubIsFundedWithStarterReduz);
 
 } // namespace
+
+// ---- the way into the hub, for the failure walks and the sign-out ----
+bool openFamilyHub()
+{
+    return openTheHubSignedIn();
+}
+
+void fundFamilyHub(const std::function<void()> &afterReceive)
+{
+    fundTheHub(afterReceive);
+}
+
 } // namespace FamilyRoad

@@ -162,7 +162,7 @@ const WalkRegistration hubConfirmsAfterTheKillWalk("hubConfirmsAfterTheKill", &w
 // earned and the reward's 3 spent, newest first.
 void walkActivityHistoryShowsTheMoves()
 {
-    if (!openTheHubSignedIn())
+    if (!openFamilyHub())
         return;
     ROAD_CLICK(QStringLiteral("More"));
     ROAD_CLICK(QStringLiteral("Activity history"));

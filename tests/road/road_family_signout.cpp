@@ -1,4 +1,5 @@
-// The family signs out from the account sheet; the next start opens the sign-in screen.
+// The family signs out from the account sheet or the hub's "More"; the next start opens the
+// sign-in screen.
 #include "road_family.h"
 #include "road_screen.h"
 #include "road_walks.h"
@@ -36,6 +37,23 @@ void walkFamilyStartsSignedOut()
 
 const WalkRegistration familySignsOutWalk("familySignsOut", &walkFamilySignsOut);
 const WalkRegistration familyStartsSignedOutWalk("familyStartsSignedOut", &walkFamilyStartsSignedOut);
+
+// The hub's "More" → "Sign out": the sign-in form alone, the family home and its children gone.
+void walkFamilySignsOutFromTheHub()
+{
+    if (!openFamilyHub())
+        return;
+    ROAD_CLICK(QStringLiteral("More"));
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Sign out"), signOut);
+    QCOMPARE(signOut->accessibleDescription(), QStringLiteral("Sign out of this device only"));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kLinkedLearner) && !textShown(QStringLiteral("Your Team’s reward budget")),
+                              qPrintable(screenText()), kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration familySignsOutFromTheHubWalk("familySignsOutFromTheHub", &walkFamilySignsOutFromTheHub);
 
 } // namespace
 } // namespace FamilyRoad

@@ -82,23 +82,9 @@ QVariantList playRow(const QString &sql, const QVariantList &values = {})
 // summary's line. `sessionId` is the lesson's session.
 void playReadingLesson(const QString &submitted, QString &sessionId)
 {
-    // The learner's rewards account has arrived from the rewards service.
-    ROAD_TEXT_SHOWN(QStringLiteral("REVEZ EARNED"));
-    ROAD_CLICK(QStringLiteral("Join Play Journey"));
-    ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
-    ROAD_TEXT_SHOWN(kStory);
-    ROAD_TEXT_SHOWN(QStringLiteral("Afrikaans • Level 4"));
-
-    QAbstractButton *reading = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (reading = playCardStart(QStringLiteral("Reading & Comprehension"))); },
-                             kScreenLimitMs),
-             qPrintable(screenText()));
-    QTest::mouseClick(reading, Qt::LeftButton);
-    readTheStoryAndAnswerItsQuiz();
+    playTheLessonsReading(kPieterLesson);
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Terug na les"));
-    ROAD_TEXT_SHOWN(QStringLiteral("1 of 9 activities complete"));
     playClickWhenEnabled(QStringLiteral("Complete and submit my lesson"));
     ROAD_TEXT_SHOWN(submitted);
     ROAD_TEXT_SHOWN(QStringLiteral("100% accuracy"));
@@ -251,6 +237,30 @@ qint64 playAccountXp(const FakeRewardsService &rewards)
 } // namespace
 
 namespace Road {
+
+void playTheLessonsReading(const LessonProgramme &programme)
+{
+    // The learner's rewards account has arrived from the rewards service.
+    ROAD_TEXT_SHOWN(QStringLiteral("REVEZ EARNED"));
+    ROAD_CLICK(QStringLiteral("Join Play Journey"));
+    ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
+    ROAD_TEXT_SHOWN(programme.story);
+    ROAD_TEXT_SHOWN(programme.subtitle);
+    // Nothing done yet: the arcade stays locked.
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Complete your activities to unlock the arcade"), locked);
+    QVERIFY(!locked->isEnabled());
+
+    QAbstractButton *reading = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (reading = playCardStart(QStringLiteral("Reading & Comprehension"))); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    QTest::mouseClick(reading, Qt::LeftButton);
+    readTheStoryAndAnswerItsQuiz(programme);
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(programme.afrikaans ? QStringLiteral("Terug na les") : QStringLiteral("Back to lesson"));
+    ROAD_TEXT_SHOWN(QStringLiteral("1 of %1 activities complete").arg(programme.activities));
+}
 
 void seedPlay(Backends &backends)
 {

@@ -200,16 +200,20 @@ void openLearnerDashboard(const QString &search, const QString &name)
     ROAD_SHOWN(QAbstractButton, QStringLiteral("⚙ Lesson settings"), settings);
 }
 
-void readTheStoryAndAnswerItsQuiz()
+void readTheStoryAndAnswerItsQuiz(const LessonProgramme &programme)
 {
+    const auto says = [&programme](const char *english, const char *afrikaans) {
+        return QString::fromUtf8(programme.afrikaans ? afrikaans : english);
+    };
+    const QStringList &answers = programme.quizAnswers;
     ROAD_CLICK(QStringLiteral("Start reading"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Mooi gelees!"));
-    ROAD_TEXT_SHOWN(QStringLiteral("85 WPM"));
-    ROAD_CLICK(QStringLiteral("Begin begripstoets"));
-    for (int question = 0; question < kStoryQuizAnswers.size(); ++question) {
-        ROAD_TEXT_SHOWN(QStringLiteral("Vraag %1 van %2").arg(question + 1).arg(kStoryQuizAnswers.size()));
+    ROAD_TEXT_SHOWN(says("Story complete!", "Mooi gelees!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("%1 WPM").arg(programme.wordsPerMinute));
+    ROAD_CLICK(says("Start comprehension", "Begin begripstoets"));
+    for (int question = 0; question < answers.size(); ++question) {
+        ROAD_TEXT_SHOWN(says("Question %1 of %2", "Vraag %1 van %2").arg(question + 1).arg(answers.size()));
         // An option is named by its letter and its text.
-        const QString ending = QStringLiteral(": ") + kStoryQuizAnswers.at(question);
+        const QString ending = QStringLiteral(": ") + answers.at(question);
         QWidget *option = nullptr;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -222,7 +226,7 @@ void readTheStoryAndAnswerItsQuiz()
                      kScreenLimitMs),
                  qPrintable(screenText()));
         QTest::mouseClick(option, Qt::LeftButton);
-        ROAD_CLICK(question + 1 == kStoryQuizAnswers.size() ? QStringLiteral("Voltooi") : QStringLiteral("Kontroleer & volgende"));
+        ROAD_CLICK(question + 1 == answers.size() ? says("Finish", "Voltooi") : says("Check & next", "Kontroleer & volgende"));
     }
 }
 

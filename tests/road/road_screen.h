@@ -28,6 +28,23 @@ inline const QString kProgrammeLine = QStringLiteral("Vlak 4  •  Story: DONDER
 inline const QStringList kStoryQuizAnswers{QStringLiteral("Sy het die flits in die kombuislaai gekry"),
                                            QStringLiteral("Hulle het skadudiere gemaak"),
                                            QStringLiteral("Mevrou Adams van langsaan"), QStringLiteral("Om middernag")};
+// A learner's lesson as its screens show it: the lesson overview's line, the story read at the
+// learner's pace, the quiz's right answers and how many activities the programme chose. The
+// reading's screens speak the learner's language.
+struct LessonProgramme
+{
+    QString learner;
+    QString subtitle;
+    QString story;
+    int wordsPerMinute = 0;
+    QStringList quizAnswers;
+    bool afrikaans = false;
+    int activities = 0;
+};
+// Pieter's programme as the centre sets it on the road: the Afrikaans story at 85 words a minute,
+// all nine activities chosen.
+inline const LessonProgramme kPieterLesson{QStringLiteral("pieter"), QStringLiteral("Afrikaans • Level 4"), kStory, 85,
+                                           kStoryQuizAnswers, true, 9};
 inline const QString kCentreAccount = QStringLiteral("Yarla Halvery Reading Centre");
 inline const QString kDashboardWelcome = QStringLiteral("Welcome, North Centre");
 
@@ -97,10 +114,16 @@ void openLearnerDashboard(const QString &search, const QString &name);
 // from the mission control panel.
 void setProgrammeAndSave(const QString &fromLevel, const QString &level, const QString &story, const QString &speed);
 
-// On a paced reading of the programme's story: "Start reading", the whole story read at Pieter's
-// 85 words a minute, then its quiz in Afrikaans answered right by tapping each option, up to the
-// last "Voltooi".
-void readTheStoryAndAnswerItsQuiz();
+// On a paced reading of the programme's story: "Start reading", the whole story read at the
+// learner's pace, then its quiz answered right by tapping each option, up to the last "Finish"
+// ("Voltooi" in Afrikaans).
+void readTheStoryAndAnswerItsQuiz(const LessonProgramme &programme = kPieterLesson);
+
+// From the learner's open dashboard, once the learner's rewards account has arrived: "Join Play
+// Journey", the lesson overview with the programme's story and the arcade locked, the reading's card
+// started, the story read and its quiz answered right, back in the overview with one activity of
+// the programme's done.
+void playTheLessonsReading(const LessonProgramme &programme);
 
 } // namespace Road
 

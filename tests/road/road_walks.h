@@ -10,6 +10,7 @@
 
 #include "platform/secure_storage.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -52,6 +53,9 @@ int runProgram(int argc, char **argv);
 
 // The centre's sign-in, bootstrap and three learners (road_screen.h's kLearners) on the backends.
 void seedCentre(Backends &backends);
+// The centre's list gives the learner named by `programme`'s "slug" the programme's fields too (the
+// programme the centre set for that learner).
+void setLearnerProgramme(Backends &backends, const QJsonObject &programme);
 
 // The steps' parent sides (each file of the road gives its own).
 void seedPlay(Backends &backends);

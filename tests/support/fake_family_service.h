@@ -110,8 +110,6 @@ public:
 
     // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
     void failRoute(const QString &suffix, FakeReply reply);
-    // Every route answers as usual again.
-    void clearFailures() { m_failures.clear(); }
     // A JSON error answer {"code", "message"}.
     static FakeReply refusal(int status, const QString &code, const QString &message = QStringLiteral("Refused."));
 

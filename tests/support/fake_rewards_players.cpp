@@ -1,5 +1,7 @@
 #include "fake_rewards_service.h"
 
+#include "core/app_exception.h"
+#include "features/gamification/store/arcade_cosmetic.h"
 #include "utils/exact_json.h"
 
 #include <QCryptographicHash>
@@ -100,6 +102,8 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
             continue;
         player.applied.insert(operationId);
         ++m_appliedOperations[operationId];
+        if (operation.toMap().value(QStringLiteral("type")) == QLatin1String("round"))
+            player.gameXp += operation.toMap().value(QStringLiteral("xp")).toLongLong();
         changed = true;
     }
     if (changed)
@@ -121,10 +125,47 @@ QString FakeRewardsService::personalCloudId(const QString &localId)
 QVariantMap FakeRewardsService::playerRecord(const QString &cloudId) const
 {
     const CloudPlayer player = m_cloudPlayers.value(cloudId);
-    return QVariantMap{{QStringLiteral("revision"), qint64(player.revision)},
+    QVariantMap record{{QStringLiteral("revision"), qint64(player.revision)},
                        {QStringLiteral("summary"), QVariantMap()},
                        {QStringLiteral("games"), QVariantMap()},
                        {QStringLiteral("achievements"), QVariantList()}};
+    if (m_cloudWallets) {
+        QVariantMap purchases;
+        for (const QString &id : player.bought)
+            purchases.insert(id, QVariantMap{{QStringLiteral("price"), itemPriceUnits(id).value_or(0) / 1000},
+                                             {QStringLiteral("purchased_at"), QStringLiteral("2026-03-04T10:00:00")}});
+        record.insert(QStringLiteral("summary"), QVariantMap{{QStringLiteral("gameXp"), player.gameXp}});
+        record.insert(QStringLiteral("cosmetics"), QVariantMap{{QStringLiteral("purchases"), purchases},
+                                                               {QStringLiteral("equipped"), player.equipped}});
+    }
+    return record;
+}
+
+std::optional<FakeReply> FakeRewardsService::selectCloudLook(const QString &cloudId, const QVariantMap &body)
+{
+    CloudPlayer &player = m_cloudPlayers[cloudId];
+    const QString itemId = body.value(QStringLiteral("itemId")).toString();
+    QString kind;
+    try {
+        kind = cosmeticKindName(cosmeticById(itemId).kind);
+    } catch (const ArgumentError &) {
+        return refusal(409, QStringLiteral("ITEM_UNAVAILABLE"));
+    }
+    if (!player.bought.contains(itemId)) {
+        if (body.value(QStringLiteral("equipOnly")).toBool())
+            return refusal(409, QStringLiteral("NOT_OWNED"));
+        const std::optional<qint64> price = itemPriceUnits(itemId);
+        if (!price)
+            return refusal(409, QStringLiteral("ITEM_UNAVAILABLE"));
+        qint64 spent = 0;
+        for (const QString &id : std::as_const(player.bought))
+            spent += itemPriceUnits(id).value_or(0) / 1000;
+        if (player.gameXp - spent < *price / 1000)
+            return refusal(409, QStringLiteral("INSUFFICIENT_REVEZ"));
+        player.bought.append(itemId);
+    }
+    player.equipped.insert(kind, itemId);
+    return std::nullopt;
 }
 
 int FakeRewardsService::totalAppliedOperations() const

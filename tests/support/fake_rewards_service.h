@@ -177,6 +177,15 @@ public:
     void setLessonReceipt(const QString &cloudId, const QString &lessonSessionId, const QVariantMap &receipt);
     void setItemPrice(const QString &itemId, qint64 units);
     void setSoldOut(const QString &itemId);
+
+    // Cloud players that keep a wallet (off unless asked for): each "round" operation a sync
+    // applies adds its XP to the player's game XP, and POST /players/<id>/cosmetics buys a built-in
+    // look at its set price (setItemPrice's units, in whole Revez) against the player's game XP less
+    // what it bought before (short: 409 "INSUFFICIENT_REVEZ"); a bought look is worn at once, an
+    // owned one costs nothing again. The record then carries the "summary" and "cosmetics".
+    void keepCloudWallets() { m_cloudWallets = true; }
+    // The looks the cloud player bought, one entry per purchase applied.
+    QStringList cloudPurchases(const QString &cloudId) const { return m_cloudPlayers.value(cloudId).bought; }
     void clearFailures() { m_failures.clear(); }
 
 Q_SIGNALS:
@@ -257,7 +266,16 @@ private:
     {
         int revision = 1;
         QSet<QString> applied;
+        // Kept only with keepCloudWallets().
+        qint64 gameXp = 0;
+        QStringList bought;
+        QVariantMap equipped;
     };
+    bool m_cloudWallets = false;
+    // A purchase or change of look on the cloud player's own wallet; a refusal, else none.
+    std::optional<FakeReply> selectCloudLook(const QString &cloudId, const QVariantMap &body);
+    // The price set for an item, in units; none without one.
+    std::optional<qint64> itemPriceUnits(const QString &itemId) const;
     QHash<QString, CloudPlayer> m_cloudPlayers;
     QList<PersonalPlayer> m_personalPlayers;
     QHash<QString, QString> m_cloudIds;

@@ -29,6 +29,13 @@ void FakeRewardsService::setItemPrice(const QString &itemId, qint64 units)
     storeRoutes().prices.insert(itemId, units);
 }
 
+std::optional<qint64> FakeRewardsService::itemPriceUnits(const QString &itemId) const
+{
+    if (!m_storeRoutes || !m_storeRoutes->prices.contains(itemId))
+        return std::nullopt;
+    return m_storeRoutes->prices.value(itemId);
+}
+
 void FakeRewardsService::setSoldOut(const QString &itemId)
 {
     storeRoutes().soldOut.insert(itemId);
@@ -73,6 +80,10 @@ std::optional<FakeReply> FakeRewardsService::storeRoute(const FakeRequest &reque
     if (cosmeticsRoute) {
         if (!m_cloudPlayers.contains(id))
             m_cloudPlayers.insert(id, CloudPlayer());
+        if (m_cloudWallets) {
+            if (const std::optional<FakeReply> refused = selectCloudLook(id, parsed->toMap()))
+                return *refused;
+        }
         ++m_cloudPlayers[id].revision;
         return answer(QVariantMap{{QStringLiteral("player"), playerRecord(id)}});
     }

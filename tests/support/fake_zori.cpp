@@ -81,6 +81,8 @@ void FakeZori::reset()
     m_ledger.clear();
     kidPlayerId = QStringLiteral("p1");
     afterApply = AfterApply::answer;
+    refuseCommand = {};
+    dropAnswer = {};
 }
 
 QJsonObject FakeZori::mission(const QString &id, qint64 stars, const QString &status, qint64 occurrence)
@@ -210,6 +212,10 @@ FakeReply FakeZori::command(const QString &playerId, const QJsonObject &body)
     const QString requestId = body.value(QStringLiteral("requestId")).toString();
     if (requestId.isEmpty())
         return fzRefusal(400, QStringLiteral("ZORI_REQUEST_INVALID"));
+    if (refuseCommand) {
+        if (std::optional<FakeReply> refused = refuseCommand(body))
+            return *refused;
+    }
     FakeReply reply;
     if (m_answers.contains(requestId)) {
         QJsonObject replay = m_answers.value(requestId);
@@ -223,7 +229,7 @@ FakeReply FakeZori::command(const QString &playerId, const QJsonObject &body)
         m_applied[requestId] += 1;
     }
     // The transport may send a dropped request again by itself: a replay is lost the same way.
-    if (afterApply == AfterApply::drop)
+    if (afterApply == AfterApply::drop || (dropAnswer && dropAnswer(body)))
         return FakeReply::dropped();
     if (afterApply == AfterApply::hang)
         return FakeReply::hang();

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class FakeRewardsService;
@@ -66,6 +67,13 @@ public:
 
     QString kidPlayerId = QStringLiteral("p1");
     AfterApply afterApply = AfterApply::answer;
+
+    // A failing service for a while, command by command (reset() clears both):
+    // `refuseCommand` answers a command instead of the service when it gives a reply, and the
+    // command is not applied (a busy service's 503); `dropAnswer` loses the answer to a command,
+    // applied or replayed, when it says so, as when the connection drops after the service applied it.
+    std::function<std::optional<FakeReply>(const QJsonObject &body)> refuseCommand;
+    std::function<bool(const QJsonObject &body)> dropAnswer;
 
     void reset();
     Child &child(const QString &playerId) { return m_children[playerId]; }

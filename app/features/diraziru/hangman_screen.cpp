@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
+
 namespace zc = zaz_colours;
 
 HangmanScreen::Launch HangmanScreen::Launch::read(const QVariant &arguments)
@@ -157,6 +159,9 @@ QCoro::Task<> HangmanScreen::exit()
     try {
         if (m_game)
             co_await m_game->saveCheckpoint();
+        // A final result still being handed to the opener would be dropped by leaving now.
+        while (self && !m_reporting.isEmpty())
+            co_await qCoro(this, &HangmanScreen::reportEnded);
         if (!self)
             co_return;
         co_await m_audio->close();
@@ -230,6 +235,7 @@ QCoro::Task<> HangmanScreen::report(QString roundId, ArcadeGameResult result, bo
         m_reportError = kReportFailed;
     m_reporting.remove(roundId);
     scheduleRebuild();
+    Q_EMIT reportEnded();
 }
 
 void HangmanScreen::keyPressEvent(QKeyEvent *event)

@@ -94,6 +94,10 @@ public:
     // What the body shows: "starting", "loading", "board", "retry" or "result".
     QString view() const { return m_viewName; }
 
+Q_SIGNALS:
+    // A final result's report to the opener ended, saved or not.
+    void reportEnded();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -97,8 +97,10 @@ public:
                                        QString contentType = {}) const;
 
     // Marks the instance (and every copy) closed and closes its transport; any number of times.
-    // Later requests fail with kSignIn without reading the token; one in flight fails with
-    // kAccountChanged.
+    // Later requests fail with kSignIn without reading the token. One in flight is not cut short:
+    // when its answer (or its time-out) arrives it fails with kAccountChanged (a 401 with the expired
+    // session's message), so a closed instance hands nothing back; what the service did with a
+    // command already sent stays done.
     void close() const;
     bool isClosed() const;
 

@@ -153,15 +153,13 @@ QWidget *ParentDashboardScreenState::parentLessonCard(const QVariantMap &learner
             const std::optional<QVariantMap> lesson = self->homeLessonFor(learner);
             if (!lesson)
                 return nullptr;
-            auto *card = new HomeLessonCard(
+            return new HomeLessonCard(
                 lesson,
                 [self, learner] {
                     if (self)
                         ErrorZone::launch(self->launchStudentLesson(learner), self.data());
                 },
                 self->m_homeTasksOffline, false, std::nullopt, holder);
-            card->setObjectName(QStringLiteral("parent-lesson-card"));
-            return card;
         },
         parent);
 }

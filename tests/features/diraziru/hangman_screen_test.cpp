@@ -35,9 +35,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 QVariantMap hsDashboard(const QString &list = QStringLiteral("assets/HANGH/LISTE.TXT"))
@@ -460,6 +463,61 @@ private Q_SLOTS:
         settle();
         QCOMPARE(reports, 2);
         QVERIFY(!hsShows(page, HangmanScreen::kReportFailed));
+    }
+
+    // Finishing while the completed stage is still being handed to the opener waits for it: the
+    // stage's frame closes only once the report ended, and the report is made once.
+    void finishingWaitsForTheStagesReport()
+    {
+        m_closedWith.reset();
+        const ArcadeDiraziruSelection selection(QStringLiteral("en"), 1);
+        QTimer held;
+        held.setSingleShot(true);
+        int reports = 0;
+        bool reported = false;
+        HangmanScreenInputs inputs;
+        inputs.preferences = m_preferences.get();
+        inputs.stopwatch = m_clock.stopwatch();
+        inputs.seed = 11;
+        inputs.selection = selection;
+        inputs.store = practice(selection);
+        inputs.arcadeStage = QVariantMap{{"track", 1}, {"level", 1}};
+        inputs.onComplete = [&](ArcadeGameResult) -> QCoro::Task<> {
+            ++reports;
+            co_await qCoro(&held, &QTimer::timeout);
+            reported = true;
+        };
+        auto *frame = new QWidget;
+        auto *page = new HangmanScreen(std::move(inputs), frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        ErrorZone::launch(pushAndKeep(frame, QVariantMap{{"arcade", true}, {"studentSlug", "kid-1"}}));
+        QVERIFY(waitFor([page] {
+            settle();
+            return page->view() == QLatin1String("board");
+        }));
+        DiraziruController *game = page->controller();
+        for (int word = 0; word < 10; ++word) {
+            solve(game);
+            QVERIFY(waitFor([game] { return game->result() && !game->finishing(); }));
+            if (word < 9)
+                awaitTask(game->newRound());
+        }
+        QVERIFY(waitFor([page, &reports] {
+            settle();
+            return reports == 1 && hsButton(page, QStringLiteral("Finish playing"));
+        }));
+        QTest::mouseClick(hsButton(page, QStringLiteral("Finish playing")), Qt::LeftButton);
+        for (int i = 0; i < 20; ++i)
+            settle();
+        QVERIFY(!m_closedWith);
+        QCOMPARE(m_navigator->topPage(), frame);
+
+        held.start(0);
+        QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
+        QVERIFY(reported);
+        QCOMPARE(reports, 1);
+        QVERIFY(m_navigator->topPage() != frame);
+        QVERIFY(m_closedWith->value<ArcadeGameResult>().extra.value("stageComplete").toBool());
     }
 
     void aWordListOutsideTheAssetsIsNotRead()

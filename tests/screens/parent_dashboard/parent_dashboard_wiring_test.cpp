@@ -54,16 +54,17 @@ class ParentDashboardWiringTest : public QObject
     static bool click(ParentFamilyHome *home, int index, const QString &name)
     {
         home->chooseTab(home->tabs().at(index));
-        QPointer<QAbstractButton> button;
-        const bool shown = detail::spinUntil(
-            [&] {
-                // A page the home replaced goes first, so only the shown page's button is found.
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                button = home->findChild<QAbstractButton *>(name);
-                return button && button->isVisible();
-            },
-            10000);
-        if (!shown)
+        const auto shownButton = [&]() -> QAbstractButton * {
+            // A page the home replaced goes first, so only the shown page's button is found.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QAbstractButton *found = home->findChild<QAbstractButton *>(name);
+            return found && found->isVisible() ? found : nullptr;
+        };
+        if (!detail::spinUntil([&] { return shownButton() != nullptr; }, 10000))
+            return false;
+        // Looked up again after the wait: what it delivers after the button appears may replace the page.
+        QPointer<QAbstractButton> button = shownButton();
+        if (!button)
             return false;
         QTest::mousePress(button, Qt::LeftButton);
         if (!button)
@@ -134,12 +135,12 @@ private Q_SLOTS:
         QVERIFY(click(home, 0, QStringLiteral("family-child-student:ana")));
         QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
         auto *overview = qobject_cast<ParentChildOverview *>(f.navigator->topPage());
-        auto *card = overview->findChild<HomeLessonCard *>(QStringLiteral("parent-lesson-card"));
+        auto *card = overview->findChild<HomeLessonCard *>(QStringLiteral("kid-home-lesson"));
         QVERIFY(card);
         // The parent's card carries no provider mark.
-        QVERIFY(!card->findChild<QWidget *>(QStringLiteral("homeLessonProvider")));
-        QVERIFY(card->startButton() && card->startButton()->isEnabled());
-        QTest::mouseClick(card->startButton(), Qt::LeftButton);
+        QVERIFY(!card->findChild<QWidget *>(QStringLiteral("kid-home-lesson-provider")));
+        QVERIFY(card->playButton() && card->playButton()->isEnabled());
+        QTest::mouseClick(card->playButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage()));
         auto *screen = qobject_cast<FamilyCardActionScreen *>(f.navigator->topPage());
         QCOMPARE(screen->flow()->inputs().destination, QStringLiteral("lesson"));
@@ -169,7 +170,7 @@ private Q_SLOTS:
         identity.providerName = QStringLiteral("North Side");
         identity.centreName = QStringLiteral("Hill Centre");
         HomeLessonCard card(lesson, [] {}, false, false, identity);
-        auto *mark = card.findChild<LearningProviderMark *>(QStringLiteral("homeLessonProvider"));
+        auto *mark = card.findChild<LearningProviderMark *>(QStringLiteral("kid-home-lesson-provider"));
         QVERIFY(mark);
         QCOMPARE(mark->size(), QSize(46, 46));
         QCOMPARE(mark->isLit(), lit);

@@ -70,25 +70,25 @@ private Q_SLOTS:
         QVERIFY(sheet.createButton()->isEnabled());
     }
 
-    void textsInBothLanguages()
+    // The sheet reads the same in an Afrikaans app, also after a switch of language.
+    void textsStayEnglishInEitherLanguage()
     {
         auto *content = new QWidget;
         new QVBoxLayout(content);
         auto *sheet = new PlayerStartSheet({}, content);
         content->layout()->addWidget(sheet);
         KestrovaLanguageScope scope(content);
-        KestrovaLanguageScope::select(content, QStringLiteral("en"));
-        scope.show();
-        QTRY_COMPARE(sheet->createButton()->text(), QStringLiteral("Create a game player"));
-        QCOMPARE(sheet->connectButton()->text(), QStringLiteral("Connect to a Vuvivovo Dered"));
-        QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
-
         KestrovaLanguageScope::select(content, QStringLiteral("af"));
-        QTRY_COMPARE(sheet->createButton()->text(), QStringLiteral("Skep ’n speletjiespeler"));
-        QCOMPARE(sheet->connectButton()->text(), QStringLiteral("Koppel aan ’n Leerwêreld"));
-        QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Maak toe"));
-        KestrovaLanguageScope::select(content, QStringLiteral("en"));
-        QTRY_COMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
+        scope.show();
+        for (const QString &language : {QStringLiteral("af"), QStringLiteral("en"), QStringLiteral("af")}) {
+            KestrovaLanguageScope::select(content, language);
+            QCOMPARE(scope.language(), language);
+            QCOMPARE(sheet->createButton()->text(), QStringLiteral("Create a game player"));
+            QCOMPARE(sheet->connectButton()->text(), QStringLiteral("Connect to a Vuvivovo Dered"));
+            QCOMPARE(sheet->connectButton()->eyebrow(), QStringLiteral("LEARN & GROW"));
+            QCOMPARE(sheet->findChild<QLabel *>("player-start-heading")->text(), QStringLiteral("Ready for lift-off?"));
+            QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
+        }
     }
 };
 

@@ -1,12 +1,9 @@
 #include "features/family/presentation/player_start_sheet.h"
 
-#include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
-#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -151,35 +148,16 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
     m_connect->setObjectName(QStringLiteral("player-start-connect"));
     column->addWidget(m_connect);
     connect(m_close, &QPushButton::clicked, this, run(m_actions.close));
-    retranslate();
-}
-
-void PlayerStartSheet::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange
-        || KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-}
-
-void PlayerStartSheet::retranslate()
-{
-    // The sheet's own texts in both languages; "Close" is the family table's.
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    const bool af = copy.isAfrikaans();
-    m_eyebrow->setText(af ? QStringLiteral("JOU VOLGENDE AVONTUUR") : QStringLiteral("YOUR NEXT ADVENTURE"));
-    m_heading->setText(af ? QStringLiteral("Gereed vir lansering?") : QStringLiteral("Ready for lift-off?"));
-    m_line->setText(af ? QStringLiteral("’n Nuwe speler. ’n Nuwe wêreld. Kies waar jou avontuur begin.")
-                       : QStringLiteral("A new player. A new world. Choose where your adventure begins."));
-    m_create->setTexts(af ? QStringLiteral("Skep ’n speletjiespeler") : QStringLiteral("Create a game player"),
-                       af ? QStringLiteral("Skep ’n prettige spelerprofiel vir arcade- en woordspeletjies. Geen evaluering nodig nie.")
-                          : QStringLiteral("Create a fun player profile for arcade and word games. No evaluation needed."),
-                       af ? QStringLiteral("SPEEL EN VERKEN") : QStringLiteral("PLAY & EXPLORE"));
-    m_connect->setTexts(af ? QStringLiteral("Koppel aan ’n Leerwêreld") : QStringLiteral("Connect to a Vuvivovo Dered"),
-                        af ? QStringLiteral("Vind jou leerinstansie, of koppel aan ’n ander wêreld.")
-                           : QStringLiteral("Find your learning provider, or connect to another world."),
-                        af ? QStringLiteral("LEER EN GROEI") : QStringLiteral("LEARN & GROW"));
-    const QString close = copy.text(QStringLiteral("Close"));
-    m_close->setToolTip(close);
-    m_close->setAccessibleName(close);
+    // The sheet's texts are English in every app language.
+    m_eyebrow->setText(QStringLiteral("YOUR NEXT ADVENTURE"));
+    m_heading->setText(QStringLiteral("Ready for lift-off?"));
+    m_line->setText(QStringLiteral("A new player. A new world. Choose where your adventure begins."));
+    m_create->setTexts(QStringLiteral("Create a game player"),
+                       QStringLiteral("Create a fun player profile for arcade and word games. No evaluation needed."),
+                       QStringLiteral("PLAY & EXPLORE"));
+    m_connect->setTexts(QStringLiteral("Connect to a Vuvivovo Dered"),
+                        QStringLiteral("Find your learning provider, or connect to another world."),
+                        QStringLiteral("LEARN & GROW"));
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(m_close->toolTip());
 }

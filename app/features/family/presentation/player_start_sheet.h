@@ -41,7 +41,7 @@ private:
 
 // The sheet behind the dashboard's "Add a child": "YOUR NEXT ADVENTURE" with a close button, "Ready
 // for lift-off?", and two choices, creating a game player or connecting to a Vuvivovo Dered. Each
-// control runs its action; the sheet does not close itself.
+// control runs its action; the sheet does not close itself. Its texts are English in every language.
 class PlayerStartSheet : public QWidget
 {
     Q_OBJECT
@@ -63,12 +63,7 @@ public:
     LaunchChoice *connectButton() const { return m_connect; }
     QPushButton *closeButton() const { return m_close; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
-
     Actions m_actions;
     QLabel *m_eyebrow = nullptr;
     QLabel *m_heading = nullptr;

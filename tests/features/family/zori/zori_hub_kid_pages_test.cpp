@@ -206,17 +206,18 @@ private Q_SLOTS:
             co_await qCoro(&gate, &QObject::objectNameChanged);
         };
         ZoriHubState *state = m_fx.openReady(inputs);
-        QPushButton *start = shownOf<HomeLessonCard>()->startButton();
+        QPushButton *start = shownOf<HomeLessonCard>()->playButton();
         QVERIFY(start && start->isEnabled());
         QTest::mouseClick(start, Qt::LeftButton);
-        QVERIFY(detail::spinUntil([&] { return state->launching && shownOf<HomeLessonCard>()->startButton()
-                                                   && !shownOf<HomeLessonCard>()->startButton()->isEnabled(); },
+        QVERIFY(detail::spinUntil([&] { return state->launching && shownOf<HomeLessonCard>()->playButton()
+                                                   && !shownOf<HomeLessonCard>()->playButton()->isEnabled()
+                                                   && shownOf<HomeLessonCard>()->showsSpinner(); },
                                   5000));
         // A second open while the first runs does nothing.
         ErrorZone::launch(state->_openCurrentLesson(), state);
         QCOMPARE(opens, 1);
         gate.setObjectName(QStringLiteral("done"));
-        QVERIFY(detail::spinUntil([&] { return !state->launching && shownOf<HomeLessonCard>()->startButton()->isEnabled(); }, 5000));
+        QVERIFY(detail::spinUntil([&] { return !state->launching && shownOf<HomeLessonCard>()->playButton()->isEnabled(); }, 5000));
         QCOMPARE(opens, 1);
     }
 

@@ -37,8 +37,12 @@ class ZoriRewardsPageTest : public QObject
     QWidget *openCard(const QString &id)
     {
         m_fx.hub->galaxy();
-        QWidget *card = nullptr;
-        if (!detail::spinUntil([&] { return (card = m_fx.inSheet(id)) != nullptr; }, 5000))
+        if (!detail::spinUntil([&] { return m_fx.inSheet(id) != nullptr; }, 5000))
+            return nullptr;
+        // Looked up again after the wait: what it delivers after the card appears may draw the page
+        // anew, and the card the predicate saw is then an old frame's.
+        QWidget *card = m_fx.inSheet(id);
+        if (!card)
             return nullptr;
         m_fx.state()->cardGroup->toggle(id, card);
         return m_fx.inSheet(id);
