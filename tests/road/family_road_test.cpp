@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -174,12 +175,40 @@ private Q_SLOTS:
         QVERIFY(QUuid::fromString(body.value(QStringLiteral("requestId")).toString()).version() == QUuid::Random);
     }
 
+    // Thandi plays "Rocket words" in Kid Mode: the rewards service settles one Word Rocket round of
+    // her learner, and the hub confirms the mission by itself with one quiet "mission_verify" that
+    // names no round; the ledger moves 5 Reduz from the allowance to her earned balance, once.
+    void missionIsPlayedInKidMode()
+    {
+        FakeZori &zori = m_backends.family.zori();
+        const QString commands = QStringLiteral("/player/zori/commands");
+        const qsizetype moves = zori.ledger().size();
+        run("missionIsPlayedInKidMode");
+        const QList<FakeRewardsService::SettledMission> rounds = m_backends.rewards.settledMissions();
+        QCOMPARE(rounds.size(), 1);
+        QCOMPARE(rounds.first().learner, FamilyRoad::kArcadeLearner);
+        QVERIFY(rounds.first().correct * 2 >= rounds.first().answered);
+        QList<QJsonObject> verifies;
+        for (const FakeRequest &request : m_backends.family.requests(commands, "POST"))
+            if (request.json().toObject().value(QStringLiteral("kind")) == QStringLiteral("mission_verify"))
+                verifies.append(request.json().toObject());
+        QCOMPARE(verifies.size(), 1);
+        QCOMPARE(verifies.first().value(QStringLiteral("missionId")).toString(), QStringLiteral("rocket-words"));
+        QVERIFY(!verifies.first().contains(QStringLiteral("sessionId")));
+        QCOMPARE(zori.ledger().size(), moves + 1);
+        const FakeZori::Transfer award = zori.ledger().last();
+        QCOMPARE(award.from, QStringLiteral("allowance"));
+        QCOMPARE(award.to, QStringLiteral("earned"));
+        QCOMPARE(award.amount, 5);
+        QCOMPARE(zori.applications(award.requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
+    }
+
     // The parent approves Thandi's waiting "Ice cream" request: 3 earned Reduz spent, once.
     void rewardRequestIsApproved()
     {
         FakeZori &zori = m_backends.family.zori();
-        // Thandi's 5 Reduz from "Rocket words": credited on the fake, as its settled mission would.
-        zori.child(FamilyRoad::kPlayerId).earned = 5;
         const qsizetype before = zori.ledger().size();
         run("rewardRequestIsApproved");
         QCOMPARE(zori.ledger().size(), before + 1);
@@ -189,10 +218,36 @@ private Q_SLOTS:
         QCOMPARE(spend.amount, 3);
         QCOMPARE(zori.applications(spend.requestId), 1);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 2);
-        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 50);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).allowance, 45);
+        // The whole ledger: the starter 50, the mission's 5 and the reward's 3, each applied once
+        // under a request id of its own.
+        const QList<FakeZori::Transfer> &ledger = zori.ledger();
+        QCOMPARE(ledger.size(), 3);
+        const QList<std::pair<QString, qint64>> moves{{QStringLiteral("starter"), 50},
+                                                      {QStringLiteral("allowance"), 5},
+                                                      {QStringLiteral("earned"), 3}};
+        QSet<QString> requestIds;
+        for (qsizetype i = 0; i < ledger.size(); ++i) {
+            QCOMPARE(ledger.at(i).from, moves.at(i).first);
+            QCOMPARE(ledger.at(i).amount, moves.at(i).second);
+            QCOMPARE(zori.applications(ledger.at(i).requestId), 1);
+            requestIds.insert(ledger.at(i).requestId);
+        }
+        QCOMPARE(requestIds.size(), 3);
     }
 
-    // A second run without signing out: the hub reads the balances the service holds (50 to give,
+    // The activity history on the parent's hub shows the mission's +5 and the reward's −3; reading
+    // it sends no command.
+    void activityHistoryShowsTheMoves()
+    {
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const int sent = m_backends.family.requestCount(commands, "POST");
+        run("activityHistoryShowsTheMoves");
+        QCOMPARE(m_backends.family.requestCount(commands, "POST"), sent);
+        QCOMPARE(m_backends.family.zori().ledger().size(), 3);
+    }
+
+    // A second run without signing out: the hub reads the balances the service holds (45 to give,
     // 2 earned) and no command leaves the program.
     void secondRunReadsTheBalances()
     {
@@ -280,6 +335,34 @@ private Q_SLOTS:
         QCOMPARE(ledger.first().from, QStringLiteral("earned"));
         QCOMPARE(ledger.first().amount, 3);
         QCOMPARE(family.zori().child(FamilyRoad::kPlayerId).earned, 2);
+    }
+
+    // The program is killed after the mission round was settled and before the hub confirmed it
+    // (the family service holds any confirmation until then, applying nothing). The next start
+    // opens Kid Mode on the child's home and the hub confirms the mission once: one move of 5.
+    void killedBeforeTheHubConfirmed()
+    {
+        OwnFamily family;
+        FakeZori &zori = family.zori();
+        // This family's parent has received the starter Reduz already.
+        zori.child(FamilyRoad::kPlayerId).allowance = 50;
+        family.run("familyHome");
+        zori.refuseCommand = [](const QJsonObject &) -> std::optional<FakeReply> { return FakeReply::hang(); };
+        family.run("missionSettledThenKilled");
+        QCOMPARE(family.backends.rewards.settledMissions().size(), 1);
+        QVERIFY(zori.ledger().isEmpty());
+
+        zori.refuseCommand = {};
+        const QString commands = QStringLiteral("/player/zori/commands");
+        const int sent = family.backends.family.requestCount(commands, "POST");
+        family.run("hubConfirmsAfterTheKill");
+        QCOMPARE(family.backends.family.requestCount(commands, "POST"), sent + 1);
+        const QList<FakeZori::Transfer> &ledger = zori.ledger();
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().from, QStringLiteral("allowance"));
+        QCOMPARE(ledger.first().amount, 5);
+        QCOMPARE(zori.applications(ledger.first().requestId), 1);
+        QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
     }
 };
 

@@ -1,6 +1,7 @@
 // The family's seed on the fake, and the family sign-in the walks share.
 #include "road_family.h"
 
+#include "reward_docs.h"
 #include "road_screen.h"
 #include "test_jwt.h"
 
@@ -56,7 +57,9 @@ void seedFamily(FamilyBackends &backends)
     rocketWords.insert(QStringLiteral("title"), QStringLiteral("Rocket words"));
     rocketWords.insert(QStringLiteral("verification"), QStringLiteral("server_completion"));
     rocketWords.insert(QStringLiteral("activity"), QJsonObject{{"kind", "arcade_practice"},
-                                                               {"game", "hangman"},
+                                                               {"studentId", kArcadeLearner},
+                                                               {"game", "word_rocket"},
+                                                               {"band", 1},
                                                                {"language", "en"},
                                                                {"minimumAccuracyPercent", 50},
                                                                {"arcadeRewards", true}});
@@ -66,6 +69,28 @@ void seedFamily(FamilyBackends &backends)
                                     {"title", "Ice cream"},
                                     {"stars", 3},
                                     {"status", "PENDING"}}};
+    // Kid Mode's family hub and Thandi's rewarded arcade: her home turns the hub and the arcade's
+    // rewards on and names her arcade learner, whose reward account the rewards service keeps (earning
+    // allowed, nothing earned yet). Her Reduz follow that account, and "Rocket words" counts only a
+    // round settled after the account's revision at seeding.
+    {
+        QJsonObject kidHome = backends.family.home;
+        kidHome.insert("arcadeId", kArcadeLearner);
+        kidHome.insert("capabilities", QJsonObject{{"zori", true}, {"arcade", true}, {"arcadeRewards", true}});
+        backends.family.home = kidHome;
+        backends.family.zori().kidPlayerId = kPlayerId;
+        RewardDocs account = RewardDocs::centreLearner(kArcadeLearner);
+        account.withPolicy()
+            .withPurchases({}, 0)
+            .withCarried({})
+            .set(QStringLiteral("account.xp"), QVariantMap{{"total", 0}, {"lesson", 0}, {"arcade", 0}})
+            .set(QStringLiteral("account.earnedRevezUnits"), 0)
+            .set(QStringLiteral("account.balanceRevezUnits"), 0);
+        backends.rewards.setAccount(kArcadeLearner, account.map());
+        zori.learner = kArcadeLearner;
+        QJsonObject &mission = zori.missions.first();
+        mission.insert(QStringLiteral("proofBaselineRevision"), *backends.family.zori().accountRevision(kArcadeLearner));
+    }
     // The players this account makes are its own on the rewards service.
     backends.rewards.personalOwnerUid = uid;
     backends.rewards.personalTenantId = QStringLiteral("t1");

@@ -22,6 +22,8 @@ inline const QString kLinkedLearner = QStringLiteral("Sipho Dube");
 inline const QString kLinkedSlug = QStringLiteral("sipho");
 inline const QString kPlayer = QStringLiteral("Thandi");
 inline const QString kPlayerId = QStringLiteral("linked");
+// Thandi's arcade learner: the reward account her games are paid into and her missions read.
+inline const QString kArcadeLearner = QStringLiteral("thandi");
 
 // The road's backends with the family service behind their routes: the gateway's, Firebase's,
 // Firestore's and the rewards service's paths win over its "/v1" routes.
@@ -29,7 +31,12 @@ struct FamilyBackends : Road::Backends
 {
     FakeFamilyService family;
 
-    FamilyBackends() { family.serveOn(backend); }
+    FamilyBackends()
+    {
+        family.serveOn(backend);
+        // The family service reads the children's progress and mission evidence from the rewards service.
+        family.zori().readRewardsFrom(&rewards);
+    }
 };
 
 // The family account: its Firebase sign-in, the gateway's session and bootstrap for a guardian of

@@ -105,7 +105,7 @@ void walkHubReadsTheBalancesAgain()
     openTheHub();
     if (QTest::currentTestFailed())
         return;
-    ROAD_TEXT_SHOWN(QStringLiteral("50 Reduz to reward with"));
+    ROAD_TEXT_SHOWN(QStringLiteral("45 Reduz to reward with"));
     ROAD_TEXT_SHOWN(kPlayer + QStringLiteral(" has earned 2 Reduz to spend"));
     QVERIFY2(!textShown(QStringLiteral("Last confirmed · connect to refresh")), qPrintable(screenText()));
     closeTheWindow();

@@ -54,8 +54,27 @@ FakeReply FakeRewardsService::missionFinish(const QString &learner, const QVaria
     const bool replayed = m_receipts.contains(eventId);
     if (!replayed) {
         const auto award = m_awards.value(QStringLiteral("mission"), {3, 1000});
-        applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")),
-                   {.xp = award.first, .units = award.second, .source = QStringLiteral("arcade_mission_v1")});
+        const QVariantMap receipt =
+            applyAward(learner, eventId, body.value(QStringLiteral("policyFingerprint")),
+                       {.xp = award.first, .units = award.second, .source = QStringLiteral("arcade_mission_v1")});
+        // What the round proves: its answers against the trials it was issued.
+        const QVariantMap issued = m_missions.value(sessionId);
+        QHash<QString, QVariant> answers;
+        for (const QVariant &trial : issued.value(QStringLiteral("trials")).toList()) {
+            const QVariantMap map = trial.toMap();
+            answers.insert(map.value(QStringLiteral("trialId")).toString(),
+                           map.contains(QStringLiteral("answer")) ? map.value(QStringLiteral("answer"))
+                                                                  : map.value(QStringLiteral("target")));
+        }
+        SettledMission settled{learner, sessionId, issued.value(QStringLiteral("selection")).toMap(), 0, int(responses.size()),
+                               wireInteger(receipt, QStringLiteral("accountRevision"))};
+        for (const QVariant &response : responses) {
+            const QVariantMap map = response.toMap();
+            const QString trialId = map.value(QStringLiteral("trialId")).toString();
+            if (answers.contains(trialId) && map.value(QStringLiteral("choice")) == answers.value(trialId))
+                ++settled.correct;
+        }
+        m_settledMissions.append(settled);
     }
     if (m_mode == Mode::applyThenHang)
         return FakeReply::hang();

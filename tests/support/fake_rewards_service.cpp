@@ -31,6 +31,7 @@ void FakeRewardsService::reset()
     m_wordRounds.clear();
     m_issuedWords.reset();
     m_missions.clear();
+    m_settledMissions.clear();
     m_delay = std::chrono::milliseconds(0);
     m_mode = Mode::normal;
     m_check = nullptr;

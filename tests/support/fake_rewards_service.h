@@ -113,6 +113,19 @@ public:
     int issuedMissions() const { return int(m_missions.size()); }
     // The service no longer knows the mission: its finish is refused as missing.
     void forgetMission(const QString &sessionId) { m_missions.remove(sessionId); }
+    // The space missions settled so far (a replayed finish settles nothing new), in order: the
+    // learner, the session, the selection it was issued for, how many of its answers matched the
+    // issued trials, and the account revision its award made.
+    struct SettledMission
+    {
+        QString learner;
+        QString sessionId;
+        QVariantMap selection;
+        int correct = 0;
+        int answered = 0;
+        qint64 accountRevision = 0;
+    };
+    QList<SettledMission> settledMissions() const { return m_settledMissions; }
 
     // A value as the wire gives it back (integers as qlonglong), and an integer field of a map.
     static QVariant wire(const QVariant &value);
@@ -242,6 +255,7 @@ private:
     std::optional<QVariantList> m_issuedWords;
     // Session id → the issued mission.
     QHash<QString, QVariantMap> m_missions;
+    QList<SettledMission> m_settledMissions;
     Check m_check;
     Edit m_edit;
     // Memory boards issued, by session id.

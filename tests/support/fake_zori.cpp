@@ -1,10 +1,13 @@
 #include "fake_zori.h"
 
+#include "fake_rewards_service.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -23,6 +26,18 @@ QJsonObject fzPage(const QList<QJsonObject> &items, qsizetype offset = 0, int si
         list.append(items.at(i));
     return QJsonObject{{QStringLiteral("items"), list},
                        {QStringLiteral("nextCursor"), end < items.size() ? QJsonValue(QString::number(end)) : QJsonValue::Null}};
+}
+
+// A history entry of one applied Reduz move: `moves` are {kind, direction, amount} triples.
+QJsonObject fzHistory(const QString &source, const QString &reason,
+                      const QList<std::tuple<QString, QString, qint64>> &moves)
+{
+    QJsonArray entries;
+    for (const auto &[kind, direction, amount] : moves)
+        entries.append(QJsonObject{{QStringLiteral("kind"), kind},
+                                   {QStringLiteral("direction"), direction},
+                                   {QStringLiteral("amount"), amount}});
+    return QJsonObject{{QStringLiteral("source"), source}, {QStringLiteral("reason"), reason}, {QStringLiteral("entries"), entries}};
 }
 
 // A changed row carries a higher "revision".
@@ -91,6 +106,9 @@ QJsonObject FakeZori::reward(const QString &id, qint64 stars)
 QJsonObject FakeZori::presentation(const QString &playerId) const
 {
     const Child child = m_children.value(playerId);
+    QJsonArray history;
+    for (const QJsonObject &entry : child.history)
+        history.append(entry);
     return QJsonObject{
         {QStringLiteral("missions"), fzPage(child.missions, 0, child.pageSize)},
         {QStringLiteral("rewards"), fzPage(child.rewards, 0, child.pageSize)},
@@ -98,13 +116,57 @@ QJsonObject FakeZori::presentation(const QString &playerId) const
         {QStringLiteral("allowance"),
          QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}}},
         {QStringLiteral("earned"), QJsonObject{{QStringLiteral("balance"), child.earned}}},
-        {QStringLiteral("progress"), child.progress},
+        {QStringLiteral("progress"), progress(child)},
         {QStringLiteral("capabilities"), child.capabilities},
-        {QStringLiteral("history"), fzPage({})},
+        {QStringLiteral("history"), history},
         {QStringLiteral("pendingReviews"), QJsonArray()},
         {QStringLiteral("player"), QJsonObject{{QStringLiteral("id"), playerId}}},
         {QStringLiteral("timeZone"), QStringLiteral("Africa/Johannesburg")},
     };
+}
+
+std::optional<qint64> FakeZori::accountRevision(const QString &learner) const
+{
+    if (!m_rewards || learner.isEmpty())
+        return std::nullopt;
+    const QVariantMap document = m_rewards->account(learner);
+    if (document.isEmpty())
+        return std::nullopt;
+    return FakeRewardsService::wireInteger(document, QStringLiteral("revision"));
+}
+
+QJsonObject FakeZori::progress(const Child &child) const
+{
+    const std::optional<qint64> revision = accountRevision(child.learner);
+    if (!revision)
+        return child.progress;
+    const QVariantMap account = m_rewards->account(child.learner).value(QStringLiteral("account")).toMap();
+    return QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")},
+                       {QStringLiteral("accountRevision"), *revision},
+                       {QStringLiteral("balanceRevezUnits"), FakeRewardsService::wireInteger(account, QStringLiteral("balanceRevezUnits"))},
+                       {QStringLiteral("xp"), QJsonObject::fromVariantMap(account.value(QStringLiteral("xp")).toMap())}};
+}
+
+bool FakeZori::settledEvidence(const Child &child, const QJsonObject &mission, const QString &sessionId) const
+{
+    if (!m_rewards)
+        return false;
+    const QJsonObject activity = mission.value(QStringLiteral("activity")).toObject();
+    const QString learner = activity.value(QStringLiteral("studentId")).toString(child.learner);
+    const qint64 minimum = activity.value(QStringLiteral("minimumAccuracyPercent")).toInteger();
+    const QJsonValue baseline = mission.value(QStringLiteral("proofBaselineRevision"));
+    for (const FakeRewardsService::SettledMission &round : m_rewards->settledMissions()) {
+        const QVariantMap &selection = round.selection;
+        if (round.learner != learner || (!sessionId.isEmpty() && round.sessionId != sessionId)
+            || selection.value(QStringLiteral("game")).toString() != activity.value(QStringLiteral("game")).toString()
+            || selection.value(QStringLiteral("band")).toLongLong() != activity.value(QStringLiteral("band")).toInteger()
+            || selection.value(QStringLiteral("language")).toString() != activity.value(QStringLiteral("language")).toString()
+            || round.answered == 0 || qint64(round.correct) * 100 < minimum * round.answered
+            || (baseline.isDouble() && round.accountRevision <= baseline.toInteger()))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 std::optional<FakeReply> FakeZori::route(const FakeRequest &request, const QString &path)
@@ -183,6 +245,9 @@ FakeReply FakeZori::award(Child &child, QJsonObject &mission, const QString &req
     child.earned += stars;
     child.allowanceRevision += 1;
     m_ledger.append(Transfer{requestId, QStringLiteral("allowance"), QStringLiteral("earned"), stars});
+    child.history.prepend(fzHistory(QStringLiteral("mission"), mission.value(QStringLiteral("title")).toString(),
+                                    {{QStringLiteral("allowance"), QStringLiteral("debit"), stars},
+                                     {QStringLiteral("earned"), QStringLiteral("credit"), stars}}));
     mission.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
     fzTouch(mission);
     child.missions[index] = mission;
@@ -224,7 +289,8 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                 return FakeReply::json(QJsonObject{{QStringLiteral("replayed"), false},
                                                    {QStringLiteral("alreadyConfirmed"), true},
                                                    {QStringLiteral("item"), mission}});
-            if (!m_evidence.contains(id) && !m_evidence.contains(body.value(QStringLiteral("sessionId")).toString()))
+            const QString sessionId = body.value(QStringLiteral("sessionId")).toString();
+            if (!m_evidence.contains(id) && !m_evidence.contains(sessionId) && !settledEvidence(child, mission, sessionId))
                 return fzRefusal(409, QStringLiteral("ZORI_EVIDENCE_PENDING"));
             return award(child, mission, requestId, index);
         } else if (kind == QLatin1String("mission_done")) {
@@ -260,6 +326,8 @@ FakeReply FakeZori::apply(Child &child, const QJsonObject &body)
                     return fzRefusal(409, QStringLiteral("ZORI_BALANCE_INSUFFICIENT"));
                 child.earned -= cost;
                 m_ledger.append(Transfer{requestId, QStringLiteral("earned"), QStringLiteral("spent"), cost});
+                child.history.prepend(fzHistory(QStringLiteral("reward"), redemption.value(QStringLiteral("title")).toString(),
+                                                {{QStringLiteral("earned"), QStringLiteral("debit"), cost}}));
             }
             redemption.insert(QStringLiteral("status"), approve ? QStringLiteral("APPROVED") : QStringLiteral("DECLINED"));
             fzTouch(redemption);
@@ -284,6 +352,8 @@ FakeReply FakeZori::applyOther(Child &child, const QString &kind, const QJsonObj
         child.allowanceRevision += 1;
         child.capabilities.insert(QStringLiteral("initialAllowance"), false);
         m_ledger.append(Transfer{requestId, QStringLiteral("starter"), QStringLiteral("allowance"), child.starterAllowance});
+        child.history.prepend(fzHistory(QStringLiteral("allowance"), QStringLiteral("Starter Reduz"),
+                                        {{QStringLiteral("allowance"), QStringLiteral("credit"), child.starterAllowance}}));
         return answer(QJsonObject{{QStringLiteral("balance"), child.allowance}, {QStringLiteral("revision"), child.allowanceRevision}});
     }
     if (kind == QLatin1String("reward_archive")) {

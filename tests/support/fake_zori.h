@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class FakeRewardsService;
+
 // The Zori routes of the fake family service, under both bases: "/player/zori…" (the child's own
 // credential, for `kidPlayerId`) and "/families/<f>/players/<p>/zori…". Each child has an
 // allowance (Reduz the parent can still give), an earned balance, missions, rewards and
@@ -19,6 +21,11 @@
 // of a row raises that row's "revision"; a change of the allowance raises the allowance's. The
 // lists are paged when a child's `pageSize` is set: further rows come from "zoriMissions",
 // "zoriRewards" and "zoriRedemptions" under the presentation path, with the cursor as "after".
+// Read from a rewards service (readRewardsFrom), a child with a `learner` has the "progress" of
+// that learner's reward account, and "mission_verify" finds a mission's evidence only in a mission
+// round that service settled for the mission's learner, game, level and language, at the
+// mission's accuracy or better, after the mission's "proofBaselineRevision" (and in the round
+// the command names, when it names one).
 class FakeZori
 {
 public:
@@ -47,6 +54,12 @@ public:
         // The reward ideas of GET ".../zori/catalogue" ({"items": catalogue}), or this answer instead.
         QList<QJsonObject> catalogue;
         std::optional<QJsonObject> catalogueAnswer;
+        // The activity history, newest first: each applied Reduz move adds its entry ("source",
+        // "reason" and the moves of its "entries").
+        QList<QJsonObject> history;
+        // The arcade learner whose reward account gives "progress" (with readRewardsFrom), and the
+        // mission evidence of activities that name no "studentId".
+        QString learner;
     };
 
     // What the command route does after applying a command (or answering a replay of one).
@@ -71,6 +84,11 @@ public:
                                qint64 occurrence = 0);
     // The game evidence "mission_verify" accepts: a mission id, or the reward session id it names.
     void markEvidence(const QString &missionOrSessionId) { m_evidence.insert(missionOrSessionId); }
+    // Children with a `learner` read their progress and mission evidence from `rewards` (kept
+    // across reset()).
+    void readRewardsFrom(const FakeRewardsService *rewards) { m_rewards = rewards; }
+    // The account revision of `learner` on the linked rewards service, or none.
+    std::optional<qint64> accountRevision(const QString &learner) const;
 
     const QList<Transfer> &ledger() const { return m_ledger; }
     // How many times the command with `requestId` was applied (0 or 1).
@@ -85,6 +103,8 @@ private:
     FakeReply apply(Child &child, const QJsonObject &body);
     FakeReply award(Child &child, QJsonObject &mission, const QString &requestId, qint64 index);
     FakeReply applyOther(Child &child, const QString &kind, const QJsonObject &body);
+    QJsonObject progress(const Child &child) const;
+    bool settledEvidence(const Child &child, const QJsonObject &mission, const QString &sessionId) const;
     std::optional<FakeReply> morePage(const Child &child, const QString &section, const QString &after) const;
 
     QHash<QString, Child> m_children;
@@ -92,4 +112,5 @@ private:
     QHash<QString, QJsonObject> m_answers;
     QHash<QString, int> m_applied;
     QList<Transfer> m_ledger;
+    const FakeRewardsService *m_rewards = nullptr;
 };

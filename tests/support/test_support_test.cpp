@@ -1,10 +1,14 @@
 #include "await_task.h"
 #include "fake_backend.h"
+#include "fake_family_service.h"
+#include "fake_rewards_service.h"
 #include "log_capture.h"
+#include "reward_docs.h"
 #include "test_environment.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -268,6 +272,74 @@ private Q_SLOTS:
         const RawAnswer answer = call.wait();
         QVERIFY(answer.finished);
         QCOMPARE(answer.error, QNetworkReply::ConnectionRefusedError);
+    }
+
+    // The family service reading the rewards service: the child's progress follows her learner's
+    // account, and a server-confirmed mission finds its evidence only in a round that service
+    // settled for that learner's game, level and language at the mission's accuracy.
+    void zoriReadsTheRewardsService_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("band");
+        QTest::addColumn<int>("right"); // of eight; -1: no round is played
+        QTest::addColumn<int>("status");
+        QTest::newRow("the mission's round") << "word_rocket" << 1 << 4 << 200;
+        QTest::newRow("below its accuracy") << "word_rocket" << 1 << 3 << 409;
+        QTest::newRow("another game") << "meteor_maths" << 1 << 8 << 409;
+        QTest::newRow("another level") << "word_rocket" << 2 << 8 << 409;
+        QTest::newRow("no round") << "word_rocket" << 1 << -1 << 409;
+    }
+
+    void zoriReadsTheRewardsService()
+    {
+        QFETCH(QString, game);
+        QFETCH(int, band);
+        QFETCH(int, right);
+        QFETCH(int, status);
+        FakeRewardsService rewards;
+        FakeFamilyService family;
+        family.serveOn(rewards.backend());
+        family.zori().readRewardsFrom(&rewards);
+        RewardDocs account = RewardDocs::centreLearner(QStringLiteral("kim"));
+        account.withPolicy();
+        rewards.setAccount(QStringLiteral("kim"), account.map());
+        FakeZori::Child &child = family.zori().child(QStringLiteral("p1"));
+        child.learner = QStringLiteral("kim");
+        QJsonObject mission = FakeZori::mission(QStringLiteral("m1"), 5);
+        mission.insert("verification", "server_completion");
+        mission.insert("proofBaselineRevision", 5);
+        mission.insert("activity", QJsonObject{{"kind", "arcade_practice"}, {"studentId", "kim"}, {"game", "word_rocket"},
+                                               {"band", 1}, {"language", "en"}, {"minimumAccuracyPercent", 50}});
+        child.missions = {mission};
+        const QUrl origin = rewards.backend().baseUrl();
+        const auto call = [&](const QString &path, const QByteArray &method = "GET", const QJsonObject &body = {}) {
+            RawCall request(m_network, origin.resolved(QUrl(path)), method, QJsonDocument(body).toJson(),
+                            {{"Content-Type", "application/json"}});
+            return request.wait();
+        };
+        const auto revision = [&] {
+            return QJsonDocument::fromJson(call(QStringLiteral("/v1/families/f1/players/p1/zori")).body)
+                .object().value("progress").toObject().value("accountRevision").toInteger();
+        };
+        QCOMPARE(revision(), 5);
+
+        if (right >= 0) {
+            const QString base = QStringLiteral("/v1/app/arcade/students/kim/rewards/missions/");
+            const QJsonObject selection{{"game", game}, {"band", band}, {"language", "en"}, {"contentVersion", "arcade-missions-v1"}};
+            QCOMPARE(call(base + "start", "POST", {{"requestId", "round-1"}, {"selection", selection}}).status, 200);
+            QJsonArray responses;
+            for (int i = 0; i < 8; ++i)
+                responses.append(QJsonObject{{"trialId", QStringLiteral("trial_%1").arg(i)}, {"choice", i < right ? "star" : "moon"}});
+            const QJsonObject finish{{"sessionId", "round-1"},
+                                     {"policyFingerprint", account.map().value("policy").toMap().value("fingerprint").toString()},
+                                     {"evidence", QJsonObject{{"responses", responses}}}};
+            QCOMPARE(call(base + "finish", "POST", finish).status, 200);
+            QCOMPARE(revision(), 6);
+        }
+        const RawAnswer verify = call(QStringLiteral("/v1/families/f1/players/p1/zori/commands"), "POST",
+                                      {{"kind", "mission_verify"}, {"missionId", "m1"}, {"occurrence", 0}, {"requestId", "v-1"}});
+        QCOMPARE(verify.status, status);
+        QCOMPARE(family.zori().ledger().size(), status == 200 ? 1 : 0);
     }
 };
 

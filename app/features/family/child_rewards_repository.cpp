@@ -10,10 +10,10 @@ QString rewardsBase(bool homePlayer)
 }
 } // namespace
 
-ChildRewardsRepository::ChildRewardsRepository(bool homePlayer) : FamilyRepository(rewardsBase(homePlayer)) {}
+ChildRewardsRepository::ChildRewardsRepository(bool homePlayer) : ChildRewardsRepository(homePlayer, Options()) {}
 
 ChildRewardsRepository::ChildRewardsRepository(bool homePlayer, Options options)
-    : FamilyRepository(rewardsBase(homePlayer), std::move(options))
+    : FamilyRepository(rewardsBase(homePlayer), scopedByTheChildCredential(std::move(options)))
 {
 }
 

@@ -165,6 +165,18 @@ QCoro::Task<> stepCheck(const std::shared_ptr<FamilyRepository::TextProvider> sc
 
 } // namespace
 
+FamilyRepository::Options FamilyRepository::scopedByTheChildCredential(Options options)
+{
+    if (!options.scope) {
+        options.scope = []() -> QCoro::Task<std::optional<QString>> {
+            if (std::optional<QString> scope = currentSyncScope())
+                co_return scope;
+            co_return co_await resolveCurrentSyncScope();
+        };
+    }
+    return options;
+}
+
 FamilyRepository::FamilyRepository(QString basePath) : FamilyRepository(std::move(basePath), Options())
 {
 }

@@ -63,6 +63,11 @@ public:
     static const QString kSchoolFileTooLarge;
     static constexpr qint64 kSchoolFileLimit = 10485760;
 
+    // The options of a child's own client (its home, its hub, its reward account): without a
+    // signed-in session (a paired device, Kid Mode) it is bound to the scope of the stored child
+    // credential; with a session its scope stays the session's. A given scope is kept.
+    static Options scopedByTheChildCredential(Options options);
+
     explicit FamilyRepository(QString basePath = QStringLiteral("/families"));
     FamilyRepository(QString basePath, Options options);
 

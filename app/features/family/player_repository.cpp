@@ -9,7 +9,6 @@
 #include "session/local_session_cleanup.h"
 #include "session/player_credential.h"
 #include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -60,26 +59,10 @@ QCoro::Task<> sendPairRequest(std::shared_ptr<PlainHttpClient> client, QString s
 }
 } // namespace
 
-namespace {
-// A paired device holds the child's credential and no signed-in session: the child's own client is
-// then bound to the credential's scope. With a session its scope stays the session's.
-FamilyRepository::Options scopedByTheCredential(FamilyRepository::Options options)
-{
-    if (!options.scope) {
-        options.scope = []() -> QCoro::Task<std::optional<QString>> {
-            if (std::optional<QString> scope = currentSyncScope())
-                co_return scope;
-            co_return co_await resolveCurrentSyncScope();
-        };
-    }
-    return options;
-}
-} // namespace
-
 PlayerRepository::PlayerRepository() : PlayerRepository(Options()) {}
 
 PlayerRepository::PlayerRepository(Options options)
-    : FamilyRepository(QStringLiteral("/player"), scopedByTheCredential(std::move(options)))
+    : FamilyRepository(QStringLiteral("/player"), scopedByTheChildCredential(std::move(options)))
 {
 }
 

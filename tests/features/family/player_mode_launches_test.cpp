@@ -206,6 +206,24 @@ private Q_SLOTS:
         QTRY_VERIFY(homeLoads() > loads);
     }
 
+    // Kid Mode holds the child's credential and no signed-in session: the rewarded arcade's
+    // preparation still asks for the child's reward account, with that credential.
+    void aRewardedArcadeWithoutASessionReadsTheRewardAccount()
+    {
+        ChildLessonLaunch::setPrepareForTesting({});
+        SessionRuntime::resetForTesting();
+        m_fixture.manager.reset();
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("arcade"), QStringLiteral("arcadeRewards")}));
+        QTRY_VERIFY(screen.state().home().has_value() && !screen.state().loading());
+        awaitTask(screen.openArcade());
+        const auto reads = [this] {
+            return m_fixture.service.requests(QStringLiteral("/app/arcade/students/ama-1/rewards"), "GET");
+        };
+        QTRY_VERIFY(!reads().isEmpty());
+        QCOMPARE(reads().first().header("Authorization"),
+                 QByteArray("Bearer ") + FakeFamilyService::childToken(QStringLiteral("p1")).toUtf8());
+    }
+
     void anAssignedMissionPlaysAtItsLevel()
     {
         const QJsonObject item{{"id", "as-1"}, {"status", "assigned"}, {"title", "Count the comets"}, {"gameId", "meteor_maths"},

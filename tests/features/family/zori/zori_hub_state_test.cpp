@@ -1,6 +1,7 @@
 #include "manual_clock.h"
 #include "zori_hub_fixture.h"
 
+#include "auth/token_store.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/zori_cards.h"
 #include "features/gamification/progress_changes.h"
@@ -57,6 +58,21 @@ private Q_SLOTS:
         QVERIFY(!state->_sameIdentity("p1", revision));
         QVERIFY(state->_sameIdentity("p2", revision));
         QVERIFY(!m_fx.shown("hub-open-mission"));
+    }
+
+    // Kid Mode and a paired device hold the child's credential and no signed-in session: the kid
+    // hub still reads the child's presentation, with that credential.
+    void aKidHubWithoutASessionReadsWithTheChildsCredential()
+    {
+        SessionRuntime::resetForTesting();
+        m_fx.session.manager.reset();
+        const QString child = FakeFamilyService::childToken(QStringLiteral("p1"));
+        awaitTask(TokenStore().saveToken(child));
+        m_fx.open(ZoriHubFixture::kidInputs());
+        QVERIFY(m_fx.confirmed());
+        const QList<FakeRequest> reads = m_fx.service().requests(QStringLiteral("/player/zori"), "GET");
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.first().header("Authorization"), QByteArray("Bearer ") + child.toUtf8());
     }
 
     void pagesOfEachMode_data()

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "features/family/calendar/calendar_notification_repository.h"
 #include "features/family/learning/learning_assignment_controller.h"
+#include "features/family/player_repository.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_presentation_cache.h"
@@ -53,9 +54,11 @@ ZoriHubState::ZoriHubState(ZoriHubInputs inputs, TimerFactory &timers, QObject *
     _selected = m_inputs.playerId;
     watchedLearnerId = m_inputs.arcadeId;
     cardGroup = new ZoriCardGroup(this);
-    FamilyRepository repository = m_inputs.repository
-        ? *m_inputs.repository
-        : FamilyRepository(m_inputs.kidMode ? QStringLiteral("/player") : QStringLiteral("/families"));
+    // In kid mode the hub's own client is the child's: on a device without a signed-in session (a
+    // paired device, Kid Mode) it is bound to the child credential's scope.
+    FamilyRepository repository = m_inputs.repository ? *m_inputs.repository
+        : m_inputs.kidMode                             ? PlayerRepository()
+                                                       : FamilyRepository(QStringLiteral("/families"));
     c = new ZoriController(std::move(repository), m_inputs.kidMode, m_inputs.familyId, m_inputs.playerName,
                            m_inputs.playerId, this);
 }
