@@ -468,8 +468,10 @@ QCoro::Task<> SpellingBeeScreen::exit()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The screen may sit inside a page of its own (an arcade stage's frame): that page closes.
             Navigator *navigator = Navigator::of(this);
-            if (navigator && navigator->topPage() == this)
+            QWidget *top = navigator ? navigator->topPage() : nullptr;
+            if (top && (top == this || top->isAncestorOf(this)))
                 navigator->pop();
         },
         Qt::QueuedConnection);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -107,8 +108,9 @@ public:
         return arguments;
     }
 
-    // Pushes the page with the route arguments `route` and waits until it loaded.
-    SpellingBeeScreen *open(SpellingBeeArguments arguments, const QVariant &route, int width = 1000)
+    // Pushes the page with the route arguments `route` and waits until it loaded. `framed`: the page
+    // sits inside a page of its own, as an arcade stage's frame holds it.
+    SpellingBeeScreen *open(SpellingBeeArguments arguments, const QVariant &route, int width = 1000, bool framed = false)
     {
         navigator = std::make_unique<Navigator>(RouteTable{{QStringLiteral("/home"), [](const RouteSettings &) { return new QWidget; }}},
                                                 QStringLiteral("/home"));
@@ -118,7 +120,12 @@ public:
         navigator->activateWindow();
         [&] { QVERIFY(QTest::qWaitForWindowActive(navigator.get())); }();
         auto *screen = new SpellingBeeScreen(std::move(arguments));
-        ErrorZone::launch(navigator->push(screen, RouteSettings{QStringLiteral("/spelling-bee"), route}));
+        QWidget *page = screen;
+        if (framed) {
+            page = new QWidget;
+            (new QVBoxLayout(page))->addWidget(screen);
+        }
+        ErrorZone::launch(navigator->push(page, RouteSettings{QStringLiteral("/spelling-bee"), route}));
         [&] { QVERIFY(waitFor([screen] { return screen->controller() && !screen->controller()->loading() && !screen->controller()->busy(); })); }();
         settle();
         return screen;

@@ -210,6 +210,16 @@ private Q_SLOTS:
         QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->depth() == 1; }));
     }
 
+    // Inside a page of its own (an arcade stage's frame), leaving closes that page.
+    void leavingInsideAFrameClosesTheFrame()
+    {
+        SpellingBeeScreen *screen = m_rig.open(m_rig.arguments(), learnerRoute(QStringLiteral("lee")), 1000, true);
+        QCOMPARE(m_rig.navigator->depth(), 2);
+        QVERIFY(m_rig.navigator->topPage() != screen);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("bee-back")), Qt::LeftButton);
+        QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->depth() == 1; }));
+    }
+
     void aFailedSaveKeepsTheChildOnThePage()
     {
         SpellingBeeScreen *screen = m_rig.open(m_rig.arguments(), learnerRoute(QStringLiteral("lee")));
