@@ -199,23 +199,6 @@ QString shownQuestion()
     return QString();
 }
 
-// The shown, enabled option that reads `answer`.
-QAbstractButton *shownOption(const QString &answer)
-{
-    for (QWidget *widget : shownWidgets()) {
-        auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
-            continue;
-        if (button->text().endsWith(QStringLiteral("  ") + answer))
-            return button;
-        for (QLabel *label : button->findChildren<QLabel *>()) {
-            if (label->text() == answer)
-                return button;
-        }
-    }
-    return nullptr;
-}
-
 // Answers a started mission's eight rounds right, one after the other as each is shown.
 void answerEveryRoundRight()
 {

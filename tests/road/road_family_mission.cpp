@@ -18,20 +18,6 @@ namespace {
 
 using namespace Road;
 
-// The shown, enabled option of the round that reads `answer`.
-QAbstractButton *shownOption(const QString &answer)
-{
-    for (QWidget *widget : shownWidgets()) {
-        auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
-            continue;
-        for (QLabel *label : button->findChildren<QLabel *>())
-            if (label->text() == answer)
-                return button;
-    }
-    return nullptr;
-}
-
 // The eight rounds of the issued word round, each answered as it shows: "star" (the word that fits
 // the clue) in six of them, "moon" in the third and the sixth, so that six of eight are right.
 void answerTheRounds()
@@ -122,6 +108,8 @@ void walkMissionIsPlayedInKidMode()
     if (!playTheMissionInKidMode())
         return;
     // Back through the Arcade to the hub, which has confirmed the mission by itself.
+    // The stage's result lies over the game's own result panel: its "Back to adventure map" is the
+    // way a child has (the panel's "Back to Arcade" beneath it is out of reach).
     ROAD_CLICK(QStringLiteral("Back to adventure map"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Stage 1, 1 stars, playable"), starred);
     Q_UNUSED(starred);

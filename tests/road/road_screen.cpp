@@ -63,6 +63,22 @@ bool textShown(const QString &text)
     return false;
 }
 
+QAbstractButton *shownOption(const QString &answer)
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (!button || !button->isEnabled() || !accessibleName(button).startsWith(QLatin1String("Option ")))
+            continue;
+        if (button->text().endsWith(QStringLiteral("  ") + answer))
+            return button;
+        for (QLabel *label : button->findChildren<QLabel *>()) {
+            if (label->text() == answer)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
 QString screenText()
 {
     QStringList parts;

@@ -73,6 +73,9 @@ T *shown(const QString &name)
 
 // Whether a shown label or button holds `text`.
 bool textShown(const QString &text);
+// The shown, enabled option of a game's round ("Option …") that reads `answer`: its own text ends
+// with it, or one of its labels is it.
+QAbstractButton *shownOption(const QString &answer);
 // What the screen shows, for a failure's message.
 QString screenText();
 // QtTest shortens long messages: the screen goes to stderr whole. Always false.
