@@ -39,7 +39,7 @@ void answerTheRounds()
 }
 
 // From the family home: Thandi's overview → "Play as kid" → into Kid Mode without a PIN → her kid
-// hub, ready once the family service confirmed it (a tap while it loads opens nothing).
+// hub, once the family service confirmed it.
 void enterKidMode()
 {
     ensureFamilySignedIn();

@@ -153,6 +153,13 @@ PlayerModeScreen::PlayerModeScreen(std::optional<ChildLearningIntent> intent, QW
     layout->addWidget(m_views);
 
     connect(m_state, &PlayerModeScreenState::changed, this, &PlayerModeScreen::render);
+    connect(m_state, &PlayerModeScreenState::changed, this, [this] {
+        if (!m_arcadeAfterLoad || m_state->loading())
+            return;
+        std::function<void()> open = std::exchange(m_arcadeAfterLoad, {});
+        if (!m_state->ended())
+            QMetaObject::invokeMethod(this, std::move(open), Qt::QueuedConnection);
+    });
     render();
     m_state->start();
 }
@@ -512,6 +519,14 @@ QCoro::Task<> PlayerModeScreen::openArcade(QString initialTab, std::optional<QSt
                                            std::optional<QString> checkId, std::optional<ArcadePracticeLaunch> practice)
 {
     PlayerModeScreenState &state = *m_state;
+    if (state.loading() && !state.ended() && !state.busy()) {
+        // The home is being read afresh: the arcade opens on the fresh home once the read ends,
+        // rather than the tap being lost on a control that looks ready.
+        m_arcadeAfterLoad = [this, initialTab, packId, checkId, practice] {
+            ErrorZone::launch(openArcade(initialTab, packId, checkId, practice), this);
+        };
+        co_return;
+    }
     if (state.loading() || state.ended() || state.busy())
         co_return;
     state.setBusy(true);

@@ -97,6 +97,8 @@ private:
     QByteArray m_hubKey;
     QPointer<SharedPhoneReturnScope> m_scope;
     bool m_rebuildQueued = false;
+    // An arcade asked for while the home was being read, opened when the read ends.
+    std::function<void()> m_arcadeAfterLoad;
     QByteArray m_simpleKey;
     QProgressBar *m_progress;
     QLabel *m_icon;

@@ -118,8 +118,8 @@ public:
         Preferences::instance().setString(kCacheKey, QString::fromUtf8(QJsonDocument(cached).toJson(QJsonDocument::Compact)));
     }
 
-    // Opens the child's home and waits for its first load.
-    PlayerModeScreen &open(const QJsonObject &served)
+    // Opens the child's home; its first load runs on.
+    PlayerModeScreen &show(const QJsonObject &served)
     {
         service.home = served;
         navigator = std::make_unique<Navigator>(RouteTable{});
@@ -127,6 +127,13 @@ public:
         navigator->replaceAll(screen);
         navigator->resize(480, 900);
         navigator->show();
+        return *screen;
+    }
+
+    // Opens the child's home and waits for its first load.
+    PlayerModeScreen &open(const QJsonObject &served)
+    {
+        show(served);
         [&] { QTRY_VERIFY(screen->state().refreshTick().value() >= 1 || screen->state().ended()); }();
         return *screen;
     }

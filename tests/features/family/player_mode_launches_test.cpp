@@ -206,6 +206,32 @@ private Q_SLOTS:
         QTRY_VERIFY(homeLoads() > loads);
     }
 
+    // "Play" while the home is first read afresh (the saved home already on show) is not lost:
+    // the arcade opens once the read ends, on the fresh home, and only once.
+    void theArcadeAskedForDuringTheFirstReadOpensAfterIt()
+    {
+        const QJsonObject served = PlayerHomeFixture::home({QStringLiteral("arcade")});
+        const QString route = FakeFamilyService::kGateway + QStringLiteral("/player/home");
+        m_fixture.cacheHome(served);
+        m_fixture.service.backend().overrideRoute("GET", route, FakeReply::json(served).heldUntilReleased());
+        PlayerModeScreen &screen = m_fixture.show(served);
+        QTRY_COMPARE(m_fixture.service.backend().heldCount(), 1);
+        QVERIFY(screen.state().home().has_value() && screen.state().loading());
+        awaitTask(screen.openArcade());
+        awaitTask(screen.openArcade());
+        QVERIFY(!openedArcade());
+        // Later reads are answered at once.
+        m_fixture.service.backend().overrideRoute("GET", route, FakeReply::json(served));
+        QCOMPARE(m_fixture.service.backend().releaseHeld(), 1);
+        QTRY_VERIFY(openedArcade());
+        QCOMPARE(m_fixture.navigator->topSettings().name, QStringLiteral("/player/zoralune"));
+        // One arcade page: the second tap did not open another.
+        QVERIFY(m_fixture.navigator->pop());
+        QVERIFY(!openedArcade());
+        QTRY_VERIFY(!screen.state().busy() && !screen.state().loading());
+        QVERIFY(!openedArcade());
+    }
+
     // Kid Mode holds the child's credential and no signed-in session: the rewarded arcade's
     // preparation still asks for the child's reward account, with that credential.
     void aRewardedArcadeWithoutASessionReadsTheRewardAccount()
