@@ -36,6 +36,33 @@ NavigatorBackHandler *backHandlerOf(const QWidget *page)
         return nullptr;
     return dynamic_cast<NavigatorBackHandler *>(page->findChild<QObject *>(kBackHandlerName, Qt::FindDirectChildrenOnly));
 }
+
+// The handler the back move on `page` runs: the page's own, else the nearest one set on a shown
+// widget inside it (a game held by a frame or a guard page). Widgets hidden within the page and the
+// pages of a navigator nested in it are left out.
+NavigatorBackHandler *pageBackHandler(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    if (NavigatorBackHandler *own = backHandlerOf(page))
+        return own;
+    QList<QWidget *> level{page};
+    while (!level.isEmpty()) {
+        QList<QWidget *> below;
+        for (QWidget *widget : std::as_const(level)) {
+            const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *child : children) {
+                if (child->isWindow() || child->isHidden() || qobject_cast<Navigator *>(child))
+                    continue;
+                if (NavigatorBackHandler *handler = backHandlerOf(child))
+                    return handler;
+                below.append(child);
+            }
+        }
+        level = std::move(below);
+    }
+    return nullptr;
+}
 }
 
 namespace {
@@ -286,7 +313,7 @@ bool Navigator::maybePop(const QVariant &result)
 {
     if (!canPop() || blocksBack(topPage()))
         return false;
-    if (NavigatorBackHandler *handler = backHandlerOf(topPage())) {
+    if (NavigatorBackHandler *handler = pageBackHandler(topPage())) {
         // Copied first: the handler may close the page, and its holder with it.
         const std::function<void()> run = handler->run;
         run();

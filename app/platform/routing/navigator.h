@@ -70,7 +70,8 @@ public:
     static bool blocksBack(const QWidget *page);
     // A page that closes with its own value: the back move runs `handler` instead of closing the
     // page (a page that blocks the back move still refuses it). An empty handler removes it; the
-    // handler lives as long as the page.
+    // handler lives as long as the page. A handler set on a widget inside a page (a game held by a
+    // frame page) serves that page while it is shown and the page has none of its own.
     static void setBackHandler(QWidget *page, std::function<void()> handler);
 
     int depth() const { return int(m_entries.size()); }

@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "arcade/platform/launch/arcade_stage_frame.h"
+#include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
 #include "ui/kestrova_header.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -71,6 +73,44 @@ private Q_SLOTS:
         QTest::mouseClick(frame->backButton(), Qt::LeftButton);
         QCOMPARE(navigator.count(), 1);
         QVERIFY(game->isVisible());
+    }
+
+    // The frame's "Back to levels" and the window's back move reach the game it holds (which asks
+    // or saves before leaving), also when the frame sits inside the page the navigator holds.
+    void backGoesThroughTheHeldGame_data()
+    {
+        QTest::addColumn<bool>("frameButton");
+        QTest::addColumn<bool>("gameHandles");
+        QTest::newRow("back to levels, game asks") << true << true;
+        QTest::newRow("window back, game asks") << false << true;
+        QTest::newRow("back to levels, plain game") << true << false;
+        QTest::newRow("window back, plain game") << false << false;
+    }
+
+    void backGoesThroughTheHeldGame()
+    {
+        QFETCH(bool, frameButton);
+        QFETCH(bool, gameHandles);
+        Navigator navigator({{"/home", [](const RouteSettings &) { return new QWidget; }}}, QStringLiteral("/home"));
+        navigator.resize(400, 600);
+        navigator.show();
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        auto *game = new QWidget;
+        int asked = 0;
+        if (gameHandles)
+            Navigator::setBackHandler(game, [&asked] { ++asked; });
+        auto *frame = new ArcadeStageFrame(ArcadeStage(1, 2), game, nullptr, {}, "en", "Included activities");
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(frame);
+        ErrorZone::launch(navigator.push(page));
+        QCOMPARE(navigator.depth(), 2);
+        if (frameButton)
+            QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+        else
+            QTest::keySequence(&navigator, QKeySequence::Back);
+        QCOMPARE(asked, gameHandles ? 1 : 0);
+        QCOMPARE(navigator.depth(), gameHandles ? 2 : 1);
     }
 
     void completionsReplaceTheOverlayAlone()
