@@ -414,12 +414,21 @@ private Q_SLOTS:
         QCOMPARE(handled, 2);
         QCOMPARE(navigator.depth(), 1);
 
-        // A game held inside a page (a frame around it) answers that page's back move while it is
-        // shown; the page's own handler comes first, and a hidden game's handler is left out.
+        // A game held inside a page that hands the back move to its content (a frame around it)
+        // answers that page's back move while it is shown; the page's own handler comes first, and
+        // a hidden game's handler is left out.
         auto *holder = new QWidget();
         auto *inner = new QWidget(new QWidget(holder));
         int innerRuns = 0;
         Navigator::setBackHandler(inner, [&innerRuns] { ++innerRuns; });
+        ErrorZone::launch(navigator.push(holder));
+        QVERIFY(navigator.maybePop());
+        QCOMPARE(innerRuns, 0);
+        QCOMPARE(navigator.depth(), 1);
+        holder = new QWidget();
+        inner = new QWidget(new QWidget(holder));
+        Navigator::setBackHandler(inner, [&innerRuns] { ++innerRuns; });
+        Navigator::setBackReachesContent(holder, true);
         ErrorZone::launch(navigator.push(holder));
         QTest::keySequence(&navigator, QKeySequence::Back);
         QCOMPARE(innerRuns, 1);

@@ -17,6 +17,7 @@
 
 namespace {
 const char *const kBlocksBack = "kestrovaBlocksBack";
+const char *const kBackReachesContent = "kestrovaBackReachesContent";
 const QString kBackHandlerName = QStringLiteral("kestrovaBackHandler");
 
 // Holds a page's back handler as a child object, so it goes with the page.
@@ -37,15 +38,17 @@ NavigatorBackHandler *backHandlerOf(const QWidget *page)
     return dynamic_cast<NavigatorBackHandler *>(page->findChild<QObject *>(kBackHandlerName, Qt::FindDirectChildrenOnly));
 }
 
-// The handler the back move on `page` runs: the page's own, else the nearest one set on a shown
-// widget inside it (a game held by a frame or a guard page). Widgets hidden within the page and the
-// pages of a navigator nested in it are left out.
+// The handler the back move on `page` runs: the page's own, else, on a page that hands the back
+// move to its content, the nearest one set on a shown widget inside it (a game held by a frame).
+// Widgets hidden within the page and the pages of a navigator nested in it are left out.
 NavigatorBackHandler *pageBackHandler(QWidget *page)
 {
     if (!page)
         return nullptr;
     if (NavigatorBackHandler *own = backHandlerOf(page))
         return own;
+    if (!page->property(kBackReachesContent).toBool())
+        return nullptr;
     QList<QWidget *> level{page};
     while (!level.isEmpty()) {
         QList<QWidget *> below;
@@ -335,6 +338,12 @@ void Navigator::setBackHandler(QWidget *page, std::function<void()> handler)
     delete backHandlerOf(page);
     if (handler)
         new NavigatorBackHandler(page, std::move(handler));
+}
+
+void Navigator::setBackReachesContent(QWidget *page, bool reaches)
+{
+    if (page)
+        page->setProperty(kBackReachesContent, reaches);
 }
 
 bool Navigator::blocksBack(const QWidget *page)

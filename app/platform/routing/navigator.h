@@ -70,9 +70,11 @@ public:
     static bool blocksBack(const QWidget *page);
     // A page that closes with its own value: the back move runs `handler` instead of closing the
     // page (a page that blocks the back move still refuses it). An empty handler removes it; the
-    // handler lives as long as the page. A handler set on a widget inside a page (a game held by a
-    // frame page) serves that page while it is shown and the page has none of its own.
+    // handler lives as long as the page.
     static void setBackHandler(QWidget *page, std::function<void()> handler);
+    // A page that wraps a screen (a frame around a game): without a handler of its own, its back
+    // move runs the nearest handler set on a shown widget inside it.
+    static void setBackReachesContent(QWidget *page, bool reaches);
 
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;

@@ -389,6 +389,38 @@ private Q_SLOTS:
         QVERIFY(m_closedWith->value<ArcadeGameResult>().won);
     }
 
+    // Inside the arcade's page around it (a page handing the back move to its content), the
+    // window's back move leaves through the game: a failed save keeps the page with its message,
+    // and the next back move saves the round and closes the page.
+    void theWindowsBackInsideAWrappingPageSavesFirst()
+    {
+        m_closedWith.reset();
+        HangmanScreenInputs inputs;
+        inputs.preferences = m_preferences.get();
+        inputs.stopwatch = m_clock.stopwatch();
+        inputs.seed = 11;
+        auto *frame = new QWidget;
+        auto *page = new HangmanScreen(std::move(inputs), frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        Navigator::setBackReachesContent(frame, true);
+        ErrorZone::launch(pushAndKeep(frame, hsDashboard()));
+        QVERIFY(waitFor([page] { return page->controller() && page->controller()->canGuess(); }));
+        DiraziruController *game = page->controller();
+        const QString letter(game->engine().word().at(0));
+        QTest::keyClicks(page, letter);
+        QVERIFY(waitFor([game, letter] { return game->engine().guessedLetters().contains(letter) && game->canGuess(); }));
+        const int depth = m_navigator->depth();
+        SqliteWorker::failWriteForTesting(1);
+        QVERIFY(m_navigator->maybePop());
+        QVERIFY(waitFor([this] { return !m_navigator->snackBarMessage().isEmpty(); }));
+        QCOMPARE(m_navigator->depth(), depth);
+        QVERIFY(!m_closedWith.has_value());
+        QVERIFY(m_navigator->maybePop());
+        QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
+        const QVariantMap saved = awaitTask(db().getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
+        QVERIFY(saved.value(QStringLiteral("checkpoint")).toMap().value(QStringLiteral("word")).isValid());
+    }
+
     void leavingWithoutARoundReturnsNothing()
     {
         HangmanScreen *page = open({}, hsDashboard());

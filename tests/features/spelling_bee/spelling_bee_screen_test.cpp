@@ -225,6 +225,7 @@ private Q_SLOTS:
     void theWindowsBackInsideAFrameSavesFirst()
     {
         SpellingBeeScreen *screen = m_rig.open(m_rig.arguments(), learnerRoute(QStringLiteral("lee")), 1000, true);
+        Navigator::setBackReachesContent(m_rig.navigator->topPage(), true);
         QVERIFY(BeeTestRig::click(screen, QStringLiteral("Let’s spell!")));
         BeeController *game = screen->controller();
         QVERIFY(BeeTestRig::waitFor([game] { return game->canAnswer(); }));

@@ -1,5 +1,6 @@
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_scope_guard.h"
 #include "arcade/platform/launch/arcade_stage_frame.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -75,8 +75,8 @@ private Q_SLOTS:
         QVERIFY(game->isVisible());
     }
 
-    // The frame's "Back to levels" and the window's back move reach the game it holds (which asks
-    // or saves before leaving), also when the frame sits inside the page the navigator holds.
+    // The frame's "Back to levels" and the window's back move on the arcade's page around it reach
+    // the game the frame holds, which asks or saves before leaving.
     void backGoesThroughTheHeldGame_data()
     {
         QTest::addColumn<bool>("frameButton");
@@ -101,9 +101,7 @@ private Q_SLOTS:
         if (gameHandles)
             Navigator::setBackHandler(game, [&asked] { ++asked; });
         auto *frame = new ArcadeStageFrame(ArcadeStage(1, 2), game, nullptr, {}, "en", "Included activities");
-        auto *page = new QWidget;
-        (new QVBoxLayout(page))->addWidget(frame);
-        ErrorZone::launch(navigator.push(page));
+        ErrorZone::launch(navigator.push(new ArcadeScopeGuard(nullptr, 0, frame)));
         QCOMPARE(navigator.depth(), 2);
         if (frameButton)
             QTest::mouseClick(frame->backButton(), Qt::LeftButton);
