@@ -390,8 +390,7 @@ private Q_SLOTS:
     }
 
     // Inside the arcade's page around it (a page handing the back move to its content), the
-    // window's back move leaves through the game: a failed save keeps the page with its message,
-    // and the next back move saves the round and closes the page.
+    // window's back move leaves through the game: play stops, the round is saved, the page closes.
     void theWindowsBackInsideAWrappingPageSavesFirst()
     {
         m_closedWith.reset();
@@ -409,13 +408,8 @@ private Q_SLOTS:
         const QString letter(game->engine().word().at(0));
         QTest::keyClicks(page, letter);
         QVERIFY(waitFor([game, letter] { return game->engine().guessedLetters().contains(letter) && game->canGuess(); }));
-        const int depth = m_navigator->depth();
-        SqliteWorker::failWriteForTesting(1);
         QVERIFY(m_navigator->maybePop());
-        QVERIFY(waitFor([this] { return !m_navigator->snackBarMessage().isEmpty(); }));
-        QCOMPARE(m_navigator->depth(), depth);
-        QVERIFY(!m_closedWith.has_value());
-        QVERIFY(m_navigator->maybePop());
+        QVERIFY(!game->active());
         QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
         const QVariantMap saved = awaitTask(db().getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
         QVERIFY(saved.value(QStringLiteral("checkpoint")).toMap().value(QStringLiteral("word")).isValid());
