@@ -414,6 +414,35 @@ private Q_SLOTS:
         QCOMPARE(handled, 2);
         QCOMPARE(navigator.depth(), 1);
 
+        // A game held inside a page that hands the back move to its content (a frame around it)
+        // answers that page's back move while it is shown; the page's own handler comes first, and
+        // a hidden game's handler is left out.
+        auto *holder = new QWidget();
+        auto *inner = new QWidget(new QWidget(holder));
+        int innerRuns = 0;
+        Navigator::setBackHandler(inner, [&innerRuns] { ++innerRuns; });
+        ErrorZone::launch(navigator.push(holder));
+        QVERIFY(navigator.maybePop());
+        QCOMPARE(innerRuns, 0);
+        QCOMPARE(navigator.depth(), 1);
+        holder = new QWidget();
+        inner = new QWidget(new QWidget(holder));
+        Navigator::setBackHandler(inner, [&innerRuns] { ++innerRuns; });
+        Navigator::setBackReachesContent(holder, true);
+        ErrorZone::launch(navigator.push(holder));
+        QTest::keySequence(&navigator, QKeySequence::Back);
+        QCOMPARE(innerRuns, 1);
+        QCOMPARE(navigator.topPage(), holder);
+        Navigator::setBackHandler(holder, [&handled] { ++handled; });
+        QVERIFY(navigator.maybePop());
+        QCOMPARE(handled, 3);
+        QCOMPARE(innerRuns, 1);
+        Navigator::setBackHandler(holder, nullptr);
+        inner->parentWidget()->hide();
+        QVERIFY(navigator.maybePop());
+        QCOMPARE(innerRuns, 1);
+        QCOMPARE(navigator.depth(), 1);
+
         navigator.showSnackBar(QStringLiteral("Saved <b>now</b>"), std::chrono::milliseconds(60));
         QCOMPARE(navigator.snackBarMessage(), QStringLiteral("Saved <b>now</b>"));
         QTRY_VERIFY(navigator.snackBarMessage().isEmpty());

@@ -1,6 +1,7 @@
 #include "arcade/platform/arcade_scope_guard.h"
 
 #include "arcade/platform/presentation/arcade_v3_copy.h"
+#include "platform/routing/navigator.h"
 #include "sync/node_sync_service.h"
 #include "ui/plain_label.h"
 
@@ -12,6 +13,9 @@
 ArcadeScopeGuard::ArcadeScopeGuard(IntNotifier *revision, int expectedRevision, QWidget *child, QWidget *parent)
     : QWidget(parent), m_expectedRevision(expectedRevision), m_child(child)
 {
+    // The guard is the page the navigator holds: the back move goes to the screen it guards, which
+    // may ask or save before leaving.
+    Navigator::setBackReachesContent(this, true);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     if (child)

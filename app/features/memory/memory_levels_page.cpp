@@ -542,7 +542,9 @@ QCoro::Task<> MemoryLevelsPage::exit()
         if (!self)
             return;
         Navigator *navigator = Navigator::of(self);
-        if (navigator && navigator->topPage() == self)
+        QWidget *top = navigator ? navigator->topPage() : nullptr;
+        // The page on top is this one or the arcade's page around it.
+        if (top && (top == self || top->isAncestorOf(self)))
             navigator->pop();
     });
 }

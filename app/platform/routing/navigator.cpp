@@ -17,6 +17,7 @@
 
 namespace {
 const char *const kBlocksBack = "kestrovaBlocksBack";
+const char *const kBackReachesContent = "kestrovaBackReachesContent";
 const QString kBackHandlerName = QStringLiteral("kestrovaBackHandler");
 
 // Holds a page's back handler as a child object, so it goes with the page.
@@ -35,6 +36,35 @@ NavigatorBackHandler *backHandlerOf(const QWidget *page)
     if (!page)
         return nullptr;
     return dynamic_cast<NavigatorBackHandler *>(page->findChild<QObject *>(kBackHandlerName, Qt::FindDirectChildrenOnly));
+}
+
+// The handler the back move on `page` runs: the page's own, else, on a page that hands the back
+// move to its content, the nearest one set on a shown widget inside it (a game held by a frame).
+// Widgets hidden within the page and the pages of a navigator nested in it are left out.
+NavigatorBackHandler *pageBackHandler(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    if (NavigatorBackHandler *own = backHandlerOf(page))
+        return own;
+    if (!page->property(kBackReachesContent).toBool())
+        return nullptr;
+    QList<QWidget *> level{page};
+    while (!level.isEmpty()) {
+        QList<QWidget *> below;
+        for (QWidget *widget : std::as_const(level)) {
+            const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *child : children) {
+                if (child->isWindow() || child->isHidden() || qobject_cast<Navigator *>(child))
+                    continue;
+                if (NavigatorBackHandler *handler = backHandlerOf(child))
+                    return handler;
+                below.append(child);
+            }
+        }
+        level = std::move(below);
+    }
+    return nullptr;
 }
 }
 
@@ -286,7 +316,7 @@ bool Navigator::maybePop(const QVariant &result)
 {
     if (!canPop() || blocksBack(topPage()))
         return false;
-    if (NavigatorBackHandler *handler = backHandlerOf(topPage())) {
+    if (NavigatorBackHandler *handler = pageBackHandler(topPage())) {
         // Copied first: the handler may close the page, and its holder with it.
         const std::function<void()> run = handler->run;
         run();
@@ -308,6 +338,12 @@ void Navigator::setBackHandler(QWidget *page, std::function<void()> handler)
     delete backHandlerOf(page);
     if (handler)
         new NavigatorBackHandler(page, std::move(handler));
+}
+
+void Navigator::setBackReachesContent(QWidget *page, bool reaches)
+{
+    if (page)
+        page->setProperty(kBackReachesContent, reaches);
 }
 
 bool Navigator::blocksBack(const QWidget *page)

@@ -72,6 +72,9 @@ public:
     // page (a page that blocks the back move still refuses it). An empty handler removes it; the
     // handler lives as long as the page.
     static void setBackHandler(QWidget *page, std::function<void()> handler);
+    // A page that wraps a screen (a frame around a game): without a handler of its own, its back
+    // move runs the nearest handler set on a shown widget inside it.
+    static void setBackReachesContent(QWidget *page, bool reaches);
 
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;

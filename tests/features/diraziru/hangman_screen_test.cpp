@@ -105,6 +105,22 @@ private:
         m_closedWith = co_await m_navigator->push(page, RouteSettings{QStringLiteral("/hangman"), arguments});
     }
 
+    // The screen inside a page of its own, as the arcade's page and a stage's frame hold it.
+    HangmanScreen *pushFramed(bool backReachesContent)
+    {
+        m_closedWith.reset();
+        HangmanScreenInputs inputs;
+        inputs.preferences = m_preferences.get();
+        inputs.stopwatch = m_clock.stopwatch();
+        inputs.seed = 11;
+        auto *frame = new QWidget;
+        auto *page = new HangmanScreen(std::move(inputs), frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        Navigator::setBackReachesContent(frame, backReachesContent);
+        ErrorZone::launch(pushAndKeep(frame, hsDashboard()));
+        return page;
+    }
+
     static void settle()
     {
         QCoreApplication::processEvents();
@@ -361,15 +377,8 @@ private Q_SLOTS:
     // Inside a page of its own (as an arcade stage's frame holds it), finishing closes that page.
     void finishingInsideAFrameClosesTheFrame()
     {
-        m_closedWith.reset();
-        HangmanScreenInputs inputs;
-        inputs.preferences = m_preferences.get();
-        inputs.stopwatch = m_clock.stopwatch();
-        inputs.seed = 11;
-        auto *frame = new QWidget;
-        auto *page = new HangmanScreen(std::move(inputs), frame);
-        (new QVBoxLayout(frame))->addWidget(page);
-        ErrorZone::launch(pushAndKeep(frame, hsDashboard()));
+        HangmanScreen *page = pushFramed(false);
+        QWidget *frame = page->parentWidget();
         QVERIFY(waitFor([page] {
             settle();
             const QString view = page->view();
@@ -387,6 +396,23 @@ private Q_SLOTS:
         QVERIFY(m_navigator->topPage() != frame);
         QVERIFY(m_closedWith->canConvert<ArcadeGameResult>());
         QVERIFY(m_closedWith->value<ArcadeGameResult>().won);
+    }
+
+    // Inside the arcade's page around it (a page handing the back move to its content), the
+    // window's back move leaves through the game: play stops, the round is saved, the page closes.
+    void theWindowsBackInsideAWrappingPageSavesFirst()
+    {
+        HangmanScreen *page = pushFramed(true);
+        QVERIFY(waitFor([page] { return page->controller() && page->controller()->canGuess(); }));
+        DiraziruController *game = page->controller();
+        const QString letter(game->engine().word().at(0));
+        QTest::keyClicks(page, letter);
+        QVERIFY(waitFor([game, letter] { return game->engine().guessedLetters().contains(letter) && game->canGuess(); }));
+        QVERIFY(m_navigator->maybePop());
+        QVERIFY(!game->active());
+        QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
+        const QVariantMap saved = awaitTask(db().getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
+        QVERIFY(saved.value(QStringLiteral("checkpoint")).toMap().value(QStringLiteral("word")).isValid());
     }
 
     void leavingWithoutARoundReturnsNothing()

@@ -276,6 +276,31 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->depth(), 1);
     }
 
+    // Inside the arcade's page around it (a page handing the back move to its content), leaving the
+    // levels by their back arrow or by the window's back closes that page.
+    void leavingInsideAWrappingPageClosesIt_data()
+    {
+        QTest::addColumn<bool>("arrow");
+        QTest::newRow("back arrow") << true;
+        QTest::newRow("window back") << false;
+    }
+
+    void leavingInsideAWrappingPageClosesIt()
+    {
+        QFETCH(bool, arrow);
+        auto *page = new MemoryLevelsPage(std::nullopt, std::nullopt);
+        auto *holder = new QWidget;
+        (new QVBoxLayout(holder))->addWidget(page);
+        Navigator::setBackReachesContent(holder, true);
+        ErrorZone::launch(navigator().push(holder));
+        loaded(page);
+        if (arrow)
+            QTest::mouseClick(page->findChild<MemoryIconButton *>(QStringLiteral("memory-levels-back")), Qt::LeftButton);
+        else
+            QVERIFY(m_navigator->maybePop());
+        QVERIFY(until([this] { return m_navigator->depth() == 1; }));
+    }
+
     void failuresShowAndRecover()
     {
         writeDocument(QStringLiteral("amy"), {{"total_xp", "lots"}});

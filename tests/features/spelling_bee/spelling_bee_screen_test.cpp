@@ -220,6 +220,23 @@ private Q_SLOTS:
         QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->depth() == 1; }));
     }
 
+    // The window's back move on a page holding the bee (an arcade stage's frame) leaves the way the
+    // bee's own back arrow does: the round under way is saved first, and a failed save keeps the page.
+    void theWindowsBackInsideAFrameSavesFirst()
+    {
+        SpellingBeeScreen *screen = m_rig.open(m_rig.arguments(), learnerRoute(QStringLiteral("lee")), 1000, true);
+        Navigator::setBackReachesContent(m_rig.navigator->topPage(), true);
+        QVERIFY(BeeTestRig::click(screen, QStringLiteral("Let’s spell!")));
+        BeeController *game = screen->controller();
+        QVERIFY(BeeTestRig::waitFor([game] { return game->canAnswer(); }));
+        SqliteWorker::failWriteForTesting(1);
+        QTest::keySequence(m_rig.navigator.get(), QKeySequence::Back);
+        QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->snackBarMessage() == QStringLiteral("Please retry saving before leaving."); }));
+        QCOMPARE(m_rig.navigator->depth(), 2);
+        QTest::keySequence(m_rig.navigator.get(), QKeySequence::Back);
+        QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->depth() == 1; }));
+    }
+
     void aFailedSaveKeepsTheChildOnThePage()
     {
         SpellingBeeScreen *screen = m_rig.open(m_rig.arguments(), learnerRoute(QStringLiteral("lee")));

@@ -89,9 +89,10 @@ ArcadeStageFrame::ArcadeStageFrame(ArcadeStage stage, QWidget *child, ArcadeStag
     const QString backText = af ? QStringLiteral("Terug na vlakke") : QStringLiteral("Back to levels");
     m_back->setToolTip(backText);
     m_back->setAccessibleName(backText);
+    // The back move: the game held here may first ask or save before its page closes.
     connect(m_back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this); navigator && navigator->canPop())
-            navigator->pop();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
     });
     bar->addWidget(m_back);
 

@@ -1,6 +1,8 @@
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_scope_guard.h"
 #include "arcade/platform/launch/arcade_stage_frame.h"
+#include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
 #include "ui/kestrova_header.h"
@@ -71,6 +73,42 @@ private Q_SLOTS:
         QTest::mouseClick(frame->backButton(), Qt::LeftButton);
         QCOMPARE(navigator.count(), 1);
         QVERIFY(game->isVisible());
+    }
+
+    // The frame's "Back to levels" and the window's back move on the arcade's page around it reach
+    // the game the frame holds, which asks or saves before leaving.
+    void backGoesThroughTheHeldGame_data()
+    {
+        QTest::addColumn<bool>("frameButton");
+        QTest::addColumn<bool>("gameHandles");
+        QTest::newRow("back to levels, game asks") << true << true;
+        QTest::newRow("window back, game asks") << false << true;
+        QTest::newRow("back to levels, plain game") << true << false;
+        QTest::newRow("window back, plain game") << false << false;
+    }
+
+    void backGoesThroughTheHeldGame()
+    {
+        QFETCH(bool, frameButton);
+        QFETCH(bool, gameHandles);
+        Navigator navigator({{"/home", [](const RouteSettings &) { return new QWidget; }}}, QStringLiteral("/home"));
+        navigator.resize(400, 600);
+        navigator.show();
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        auto *game = new QWidget;
+        int asked = 0;
+        if (gameHandles)
+            Navigator::setBackHandler(game, [&asked] { ++asked; });
+        auto *frame = new ArcadeStageFrame(ArcadeStage(1, 2), game, nullptr, {}, "en", "Included activities");
+        ErrorZone::launch(navigator.push(new ArcadeScopeGuard(nullptr, 0, frame)));
+        QCOMPARE(navigator.depth(), 2);
+        if (frameButton)
+            QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+        else
+            QTest::keySequence(&navigator, QKeySequence::Back);
+        QCOMPARE(asked, gameHandles ? 1 : 0);
+        QCOMPARE(navigator.depth(), gameHandles ? 2 : 1);
     }
 
     void completionsReplaceTheOverlayAlone()
