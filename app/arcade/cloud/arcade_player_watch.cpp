@@ -150,10 +150,8 @@ void ArcadePlayerWatch::refresh()
             m_stackConnection = connect(navigator, &Navigator::stackChanged, this, &ArcadePlayerWatch::refresh);
     }
     bool onTop = true;
-    if (navigator) {
-        QWidget *top = navigator->topPage();
-        onTop = top && (top == this || top->isAncestorOf(this));
-    }
+    if (navigator)
+        onTop = navigator->topPageHolds(this);
     m_controller->setOnTopPage(onTop);
     m_controller->setViewVisible(isVisible());
     m_controller->update();

@@ -185,8 +185,7 @@ QCoro::Task<> HangmanScreen::exit()
         [this] {
             // The screen may sit inside a page of its own (an arcade stage's frame): that page closes.
             Navigator *navigator = Navigator::of(this);
-            QWidget *top = navigator ? navigator->topPage() : nullptr;
-            if (!top || (top != this && !top->isAncestorOf(this)))
+            if (!navigator || !navigator->topPageHolds(this))
                 return;
             const std::optional<ArcadeGameResult> last = m_game ? m_game->lastResult() : std::nullopt;
             navigator->pop(last ? QVariant::fromValue(*last) : QVariant());

@@ -109,10 +109,7 @@ void ZoraluneJourney::redraw()
 bool ZoraluneJourney::isOnTopPage() const
 {
     const Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return false;
-    const QWidget *top = navigator->topPage();
-    return top && (top == this || top->isAncestorOf(this));
+    return navigator && navigator->topPageHolds(this);
 }
 
 QCoro::Task<std::optional<QString>> ZoraluneJourney::pushReveal(QPointer<Navigator> navigator, QList<QList<ZoraluneRule>> groups,

@@ -541,10 +541,8 @@ QCoro::Task<> MemoryLevelsPage::exit()
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        Navigator *navigator = Navigator::of(self);
-        QWidget *top = navigator ? navigator->topPage() : nullptr;
         // The page on top is this one or the arcade's page around it.
-        if (top && (top == self || top->isAncestorOf(self)))
+        if (Navigator *navigator = Navigator::of(self); navigator && navigator->topPageHolds(self))
             navigator->pop();
     });
 }

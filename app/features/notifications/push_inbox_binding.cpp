@@ -20,8 +20,7 @@ bool hostPageOnTop(const QWidget *host)
     if (!host || !Navigator::isMounted(host))
         return false;
     const Navigator *navigator = Navigator::of(host);
-    const QWidget *top = navigator ? navigator->topPage() : nullptr;
-    return top && (top == host || top->isAncestorOf(host));
+    return navigator && navigator->topPageHolds(host);
 }
 
 PushInboxBinding::PushInboxBinding(QWidget *host, Open open, IsReady isReady, Refresh refresh,

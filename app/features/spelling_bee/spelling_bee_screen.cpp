@@ -469,9 +469,7 @@ QCoro::Task<> SpellingBeeScreen::exit()
         this,
         [this] {
             // The screen may sit inside a page of its own (an arcade stage's frame): that page closes.
-            Navigator *navigator = Navigator::of(this);
-            QWidget *top = navigator ? navigator->topPage() : nullptr;
-            if (top && (top == this || top->isAncestorOf(this)))
+            if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPageHolds(this))
                 navigator->pop();
         },
         Qt::QueuedConnection);

@@ -356,6 +356,12 @@ QWidget *Navigator::topPage() const
     return m_entries.isEmpty() ? nullptr : m_entries.last().page.data();
 }
 
+bool Navigator::topPageHolds(const QWidget *widget) const
+{
+    const QWidget *top = topPage();
+    return top && widget && (top == widget || top->isAncestorOf(widget));
+}
+
 RouteSettings Navigator::topSettings() const
 {
     return m_entries.isEmpty() ? RouteSettings() : m_entries.last().settings;

@@ -78,6 +78,8 @@ public:
 
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;
+    // The top page is `widget` or holds it (a screen inside a frame's page).
+    bool topPageHolds(const QWidget *widget) const;
     // The settings of the top page (empty name for a page pushed directly).
     RouteSettings topSettings() const;
     // The settings of the entry holding `page` (the entry's page or a widget inside it), covered or

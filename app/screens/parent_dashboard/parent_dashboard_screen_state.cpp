@@ -250,7 +250,7 @@ bool ParentDashboardScreenState::dashboardVisible() const
     if (!mounted() || !m_adultReady)
         return false;
     Navigator *navigator = Navigator::of(m_host);
-    if (!navigator || !navigator->topPage() || !(navigator->topPage() == m_host || navigator->topPage()->isAncestorOf(m_host)))
+    if (!navigator || !navigator->topPageHolds(m_host))
         return false;
     return !m_appState || *m_appState == Qt::ApplicationActive;
 }
