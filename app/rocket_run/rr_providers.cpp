@@ -89,4 +89,15 @@ CalibrationController &calibrationProvider()
     return RocketRunProviders::instance().calibration();
 }
 
+bool startChosenSession()
+{
+    const auto &language = rrSelectedLanguageProvider().value();
+    const auto &level = rrSelectedLevelProvider().value();
+    const auto &story = rrSelectedStoryProvider().value();
+    if (!language || !level || !story)
+        return false;
+    gameSessionProvider().startSession(*language, *level, *story);
+    return true;
+}
+
 #include "moc_rr_providers.cpp"

@@ -78,3 +78,6 @@ RRSelection<LanguageOption> &rrSelectedLanguageProvider();
 RRSelection<GameLevel> &rrSelectedLevelProvider();
 RRSelection<StoryInfo> &rrSelectedStoryProvider();
 CalibrationController &calibrationProvider();
+
+// Starts a session with the chosen language, level and story; nothing (false) while one is missing.
+bool startChosenSession();
