@@ -319,6 +319,26 @@ private Q_SLOTS:
         QCOMPARE(hudOf(game).at(2), QStringLiteral("WPM 0"));
     }
 
+    // A state pointing past its lists shows no passage and no buttons, and taps on it do no harm.
+    void indicesOutsideTheLists()
+    {
+        openWindow();
+        open(QStringLiteral("/rocket_run/levels"));
+        QVERIFY(click(QStringLiteral("Start Mission")));
+        RRGameScreen *game = top<RRGameScreen>();
+        QVERIFY(game);
+        gameSessionProvider().setStateForTesting(gameSessionProvider().state().copyWith({.currentSampleIndex = 7, .currentChallengeIndex = 5}));
+        QCOMPARE(game->readingPanel()->passage(), QString());
+        QVERIFY(game->choices()->buttons().isEmpty());
+        m_clock->advance(1s);
+        QVERIFY(click(QStringLiteral("Done reading")));
+        QCOMPARE(gameSessionProvider().state().currentWpmEstimate, 10.0);
+        QCOMPARE(gameSessionProvider().state().sampleWpms, QList<double>({0.0, 0.0, 0.0}));
+        gameSessionProvider().setStateForTesting(gameSessionProvider().state().copyWith({.currentSampleIndex = 0, .currentChallengeIndex = -1}));
+        QCOMPARE(game->readingPanel()->passage(), gameSessionProvider().state().samples.constFirst().text);
+        QVERIFY(game->choices()->buttons().isEmpty());
+    }
+
     void theWindowChallengeShowsBothWidows()
     {
         RocketRunProviders::resetForTesting(*m_clock, mockWordData());
