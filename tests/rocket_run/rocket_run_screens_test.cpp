@@ -263,8 +263,7 @@ private Q_SLOTS:
             clickBack();
             QVERIFY2(m_navigator->topPage()->inherits(below), below);
         }
-        QTest::keyClick(m_navigator->topPage(), Qt::Key_Escape);
-        settle();
+        clickBack();
         QCOMPARE(topName(), QStringLiteral("/home"));
         QCOMPARE(m_navigator->depth(), 1);
     }
