@@ -6,7 +6,7 @@
 #include "features/spelling/utils/word_loader.h"
 #include "platform/routing/navigator.h"
 #include "rocket_mission/mission_helpers.h"
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "ui/reduced_motion.h"

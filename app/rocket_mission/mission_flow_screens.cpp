@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "rocket_mission/rocket_run_screen.h"

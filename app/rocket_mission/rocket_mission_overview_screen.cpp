@@ -4,7 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "rocket_mission/mission_flow_screens.h"
 #include "rocket_mission/mission_helpers.h"
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 #include "rocket_mission/rocket_mission_selections.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "rocket_mission/mini_mission_screens.h"
 #include "rocket_mission/mission_flow_screens.h"
 #include "rocket_mission/mission_helpers.h"
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "rocket_mission/rocket_view.h"

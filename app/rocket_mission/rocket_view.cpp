@@ -1,6 +1,6 @@
 #include "rocket_mission/rocket_view.h"
 
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 #include "ui/reduced_motion.h"
 
 #include <QEasingCurve>

@@ -2,10 +2,48 @@
 
 #include <QWidget>
 
-// The rocket reading game itself.
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class ChoiceButtonsPanel;
+class HudStatsBar;
+class QLabel;
+class ReadingPanel;
+class RRRocketView;
+class TimerFactory;
+struct GameSessionState;
+
+// The rocket reading game itself: the figures, the passage with the rocket behind it, and the
+// word buttons. Opens the results once the session it watches finishes.
 class RRGameScreen : public QWidget
 {
     Q_OBJECT
 public:
+    // On the timers the rocket run's session runs on.
     explicit RRGameScreen(QWidget *parent = nullptr);
+    // Reads the time of its taps from `timers`, which must outlive it.
+    explicit RRGameScreen(TimerFactory &timers, QWidget *parent = nullptr);
+
+    HudStatsBar *hud() const { return m_hud; }
+    ReadingPanel *readingPanel() const { return m_reading; }
+    ChoiceButtonsPanel *choices() const { return m_choices; }
+    RRRocketView *rocket() const { return m_rocket; }
+
+private:
+    void showState(const GameSessionState &state);
+    void doneReading();
+    void answer(const QString &choice);
+    void openResults();
+
+    std::function<std::chrono::microseconds()> m_now;
+    // The moment of the last "Done reading" or answer on this screen.
+    std::optional<std::chrono::microseconds> m_mark;
+    bool m_wasFinished = false;
+    QLabel *m_idle = nullptr;
+    QWidget *m_play = nullptr;
+    HudStatsBar *m_hud = nullptr;
+    ReadingPanel *m_reading = nullptr;
+    RRRocketView *m_rocket = nullptr;
+    ChoiceButtonsPanel *m_choices = nullptr;
 };

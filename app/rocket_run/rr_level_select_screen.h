@@ -2,10 +2,21 @@
 
 #include <QWidget>
 
-// The rocket reading game's level choice.
+class QComboBox;
+
+// The rocket reading game's level choice: language, level and story, each kept in its shared
+// holder as soon as it is picked, and "Start Mission".
 class RRLevelSelectScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit RRLevelSelectScreen(QWidget *parent = nullptr);
+
+private:
+    void showHeld();
+    void start();
+
+    QComboBox *m_language = nullptr;
+    QComboBox *m_level = nullptr;
+    QComboBox *m_story = nullptr;
 };

@@ -1,11 +1,32 @@
 #include "rocket_run/rr_main_menu_screen.h"
 
-#include "ui/placeholder_page.h"
+#include "games/common/mission_page.h"
+#include "rocket_run/rr_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 RRMainMenuScreen::RRMainMenuScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RRMainMenuScreen"));
-    PlaceholderPage::frame(this, QStringLiteral("Rocket run"));
+    QVBoxLayout *layout = rr_page::frame(this, QString());
+    layout->addStretch(1);
+    QLabel *title = mission_page::text(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab"), this, 30, true, QStringLiteral("#ffffff"));
+    title->setObjectName(QStringLiteral("rr-menu-title"));
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addSpacing(28);
+    QPushButton *play = rr_page::button(QStringLiteral("Play"), this);
+    QPushButton *calibrate = rr_page::button(QStringLiteral("Calibrate My Speed"), this, false);
+    for (QPushButton *button : {play, calibrate}) {
+        button->setMinimumWidth(240);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        layout->addSpacing(8);
+    }
+    layout->addStretch(1);
+    connect(play, &QPushButton::clicked, this, [this] { rr_page::open(this, QStringLiteral("/rocket_run/levels")); });
+    connect(calibrate, &QPushButton::clicked, this, [this] { rr_page::open(this, QStringLiteral("/rocket_run/calibration")); });
 }
 
 #include "moc_rr_main_menu_screen.cpp"

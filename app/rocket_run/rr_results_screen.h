@@ -2,10 +2,26 @@
 
 #include <QWidget>
 
-// The rocket reading game's results.
+class QLabel;
+
+// The rocket reading game's results: the session's pace, accuracy, estimated level and one
+// insight, and the ways on.
 class RRResultsScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit RRResultsScreen(QWidget *parent = nullptr);
+
+    // The advice for a pace and an accuracy: the first rule that applies.
+    static QString insightFor(double wpm, double accuracy);
+
+private:
+    void showState();
+    void playAgain();
+
+    QLabel *m_headline = nullptr;
+    QLabel *m_wpm = nullptr;
+    QLabel *m_accuracy = nullptr;
+    QLabel *m_level = nullptr;
+    QLabel *m_insight = nullptr;
 };

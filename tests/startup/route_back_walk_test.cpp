@@ -124,9 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("afrikaans");
-        // No named route is a bare page with an Afrikaans title any more: a bare page pushed directly.
+        // Bare pages pushed directly: the named routes stop being bare as their screens are built.
         QTest::newRow("both languages") << QString() << "Star charts" << "Sterrekaarte";
-        QTest::newRow("English only") << "/rocket_run" << "Rocket run" << "Rocket run";
+        QTest::newRow("English only") << QString() << "Star charts" << "Star charts";
     }
 
     void bareTitlesFollowTheLanguageScope()
@@ -144,7 +144,10 @@ private Q_SLOTS:
 
         if (route.isEmpty()) {
             auto *bare = new QWidget();
-            PlaceholderPage::frame(bare, english, afrikaans);
+            if (afrikaans == english)
+                PlaceholderPage::frame(bare, english);
+            else
+                PlaceholderPage::frame(bare, english, afrikaans);
             ErrorZone::launch(navigator->push(bare));
         } else {
             ErrorZone::launch(navigator->pushNamed(route, walkArguments()));

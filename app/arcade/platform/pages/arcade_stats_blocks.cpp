@@ -98,7 +98,8 @@ QWidget *practiceProgress(qint64 practiceXp)
 
 QString milestoneLine(int missions)
 {
-    return QString::number(missions) + QStringLiteral(" missions · ") + QString::number(5 - missions % 5) +
+    return QString::number(missions) + (missions == 1 ? QStringLiteral(" mission · ") : QStringLiteral(" missions · ")) +
+           QString::number(5 - missions % 5) +
            QStringLiteral(" to your ") + QString::number(missions / 5 * 5 + 5) + QStringLiteral("-mission milestone");
 }
 

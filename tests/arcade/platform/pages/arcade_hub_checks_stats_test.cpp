@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("bar");
         QTest::newRow("seven") << 7 << "7 missions · 3 to your 10-mission milestone" << 2;
         QTest::newRow("five") << 5 << "5 missions · 5 to your 10-mission milestone" << 0;
-        QTest::newRow("one") << 1 << "1 missions · 4 to your 5-mission milestone" << 1;
+        QTest::newRow("one") << 1 << "1 mission · 4 to your 5-mission milestone" << 1;
     }
     void milestones()
     {

@@ -8,7 +8,7 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// The look every rocket mission screen shares: a dark space page under a title bar whose back
+// The look the rocket games' screens share: a dark space page under a title bar whose back
 // control (object name "pageBack", also Escape) takes the learner to the screen below.
 namespace mission_page {
 

@@ -1,4 +1,4 @@
-#include "rocket_mission/mission_page.h"
+#include "games/common/mission_page.h"
 
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
