@@ -211,6 +211,12 @@ void SharedCalendarStore::setRange(QDateTime start, QDateTime end)
     m_rangeEnd = std::move(end);
 }
 
+void SharedCalendarStore::setMessage(std::optional<QString> message)
+{
+    m_message = std::move(message);
+    notify();
+}
+
 void SharedCalendarStore::notify()
 {
     if (!m_disposed)

@@ -88,6 +88,8 @@ public:
     // Reads the range again; joins the refresh of the same range in flight unless `force`.
     QCoro::Task<> refresh(bool force = false);
     void setRange(QDateTime start, QDateTime end);
+    // The notice shown with the calendar (the screen's own when its load failed).
+    void setMessage(std::optional<QString> message);
 
     // The outbox. A command is saved on the device before it is sent, sent one at a time in
     // queue order with its own request id (made once, so the service can spot a repeat), and
