@@ -323,6 +323,16 @@ QCoro::Task<> SharedCalendarStore::_persist()
     co_return;
 }
 
+QCoro::Task<SharedCalendarStore::Written> SharedCalendarStore::persistCaught()
+{
+    try {
+        co_await _persist();
+    } catch (...) {
+        co_return Written{std::current_exception()};
+    }
+    co_return Written{};
+}
+
 QCoro::Task<> SharedCalendarStore::open(QDateTime start, QDateTime end)
 {
     QPointer<SharedCalendarStore> self(this);
@@ -731,12 +741,7 @@ QCoro::Task<> SharedCalendarStore::queue(QJsonObject body, std::optional<QString
         throw FamilyRequestException(kOutboxFull);
     invalidateRecent();
     m_outbox.append(QJsonObject{{QStringLiteral("path"), endpoint.value_or(kCalendarCommands)}, {QStringLiteral("body"), body}});
-    std::exception_ptr failure;
-    try {
-        co_await _persist();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await persistCaught()).failure;
     if (!self)
         co_return;
     if (failure) {
@@ -868,12 +873,7 @@ QCoro::Task<> SharedCalendarStore::discardRejected(QString id)
         (match ? removed : kept).append(command);
     }
     m_outbox = kept;
-    std::exception_ptr failure;
-    try {
-        co_await _persist();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await persistCaught()).failure;
     if (!self)
         co_return;
     if (failure) {

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 class Preferences;
@@ -145,6 +146,12 @@ private:
     // closes it (unless already closed) and throws kAccountChanged.
     QCoro::Task<> _check();
     void _invalidate();
+    // _persist's failure, or none: the caller undoes its change before passing the failure on.
+    struct Written
+    {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<Written> persistCaught();
     void notify();
     bool current(quint64 generation) const;
     QString recentKey() const;

@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "fake_family_service.h"
 #include "test_jwt.h"
+#include "../zori/zori_hub_session.h"
 
 #include "auth/token_store.h"
 #include "core/app_exception.h"
@@ -96,39 +97,28 @@ inline QStringList calendarIds(const QList<QJsonObject> &rows)
 
 // A signed-in session on the fake family service whose stored credential is a child's, the
 // screen cache on a settable clock, and the calendar's saved data and revision cleared.
-struct CalendarFixture
+struct CalendarFixture : ZoriHubSession
 {
-    FakeFamilyService service;
-    SecureStorage secure;
-    std::unique_ptr<AppConfigOverride> config;
-    std::unique_ptr<SessionManager> manager;
-    ZoriPresentationCache::Micros now{1'767'225'600'000'000};
     SharedCalendarStore::Options options;
 
     void start(const QString &token = calendarToken())
     {
-        config = std::make_unique<AppConfigOverride>(service.origin());
-        service.reset();
-        manager = signInFamilyTestSession(secure);
+        ZoriHubSession::start();
+        now = ZoriPresentationCache::Micros{1'767'225'600'000'000};
+        becomeTheChild(secure, token);
+        options = {};
+    }
+
+    // The stored credential becomes `token`; no calendar is saved on the device and the calendar
+    // revision starts again.
+    static void becomeTheChild(SecureStorage &secure, const QString &token = calendarToken())
+    {
         awaitTask(secure.write(TokenStore::kMainTokenKey, token));
-        ZoriPresentationCache::resetForTesting();
-        ZoriPresentationCache::setClock([this] { return now; });
         SharedCalendarStore::resetRevisionForTesting();
         for (const QString &key : Preferences::instance().keys()) {
             if (key.startsWith(SharedCalendarStore::kPreferencePrefix))
                 Preferences::instance().remove(key);
         }
-        options = {};
-    }
-
-    void stop()
-    {
-        ZoriPresentationCache::setClock({});
-        SessionScopeChanges::resetForTesting();
-        SessionRuntime::resetForTesting();
-        manager.reset();
-        KestrovaSessionAuth::resetForTesting();
-        config.reset();
     }
 
     std::unique_ptr<SharedCalendarStore> store() const

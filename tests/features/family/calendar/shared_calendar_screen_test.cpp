@@ -108,11 +108,7 @@ private slots:
     {
         hub.start();
         installAppBindings();
-        awaitTask(hub.session.secure.write(TokenStore::kMainTokenKey, calendarToken()));
-        SharedCalendarStore::resetRevisionForTesting();
-        for (const QString &key : Preferences::instance().keys())
-            if (key.startsWith(SharedCalendarStore::kPreferencePrefix))
-                Preferences::instance().remove(key);
+        CalendarFixture::becomeTheChild(hub.session.secure);
         changes = 0;
         openedItems.clear();
         openFails = false;
