@@ -1,12 +1,14 @@
 #include "calendar_fixture.h"
 #include "file_size_limit.h"
 #include "manual_clock.h"
+#include "tapping_messaging.h"
 #include "test_environment.h"
 #include "../zori/zori_hub_fixture.h"
 
 #include "core/kestrova_application.h"
 #include "features/family/calendar/shared_calendar_screen.h"
 #include "features/family/zori/zori_sheet.h"
+#include "session/device_token_service.h"
 #include "startup/app_bindings.h"
 
 #include <QLabel>
@@ -118,7 +120,33 @@ private slots:
     void cleanup()
     {
         delete screen;
+        DeviceTokenService::resetForTesting();
         hub.stop();
+    }
+
+    // A reminder tapped on the device reaches the hub through its push binding, which reads the
+    // reminder from the family service and opens the calendar at its day and item.
+    void aTappedReminderOpensTheCalendar()
+    {
+        auto messaging = std::make_shared<TappingMessaging>();
+        DeviceTokenService::resetForTesting(messaging);
+        DeviceTokenService::instance().start();
+        service().failRoute(QStringLiteral("/calendar/notifications/n 1/2"),
+                            FakeReply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("n1")},
+                                                        {QStringLiteral("destination"), QStringLiteral("calendar")},
+                                                        {QStringLiteral("day"), kDay},
+                                                        {QStringLiteral("calendarId"), QStringLiteral("cal-7")}}));
+        hub.recordPages();
+        ZoriHubState *state = hub.openReady(ZoriHubFixture::kidInputs());
+        QTRY_VERIFY(state->pushReady());
+        QVERIFY(messaging->listeners.openedMessage);
+        messaging->listeners.openedMessage({{"type", "calendar_reminder"}, {"notificationId", "n 1/2"}, {"tenantId", "t1"}});
+        QTRY_COMPARE_WITH_TIMEOUT(hub.opened.size(), 1, 10000);
+        QCOMPARE(hub.opened.first().first, QStringLiteral("/family/calendar"));
+        QCOMPARE(hub.opened.first().second, (QVariantMap{{"day", QDate(2026, 3, 4)}, {"itemId", "cal-7"}}));
+        const QList<FakeRequest> reads = service().requests(QStringLiteral("/calendar/notifications/n 1/2"), "GET");
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().rawPath, QByteArray("/v1/player/calendar/notifications/n%201%2F2"));
     }
 
     void aReminderOpensItsItemFirst()
