@@ -10,6 +10,7 @@
 #include "arcade/players/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/player_reconnect_screen.h"
+#include "features/family/calendar/shared_calendar_screen.h"
 #include "features/family/calendar/shared_calendar_store.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/player_devices_screen.h"
@@ -19,7 +20,7 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "features/family/presentation/kit/family_picture.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/parent_feedback.h"
@@ -250,6 +251,13 @@ QWidget *kidHubView(PlayerModeScreen &screen, QWidget *current)
 }
 
 // The family card actions, the family hub and the child's home reach each other and Kid Mode here.
+// The calendar's open action: the hub that opened the calendar opens the item, while it exists.
+QCoro::Task<> openCalendarItem(QPointer<ZoriHubState> hub, QVariantMap entry)
+{
+    if (hub)
+        co_await hub->_openCalendarItem(std::move(entry));
+}
+
 void bindFamilyHub()
 {
     FamilyCardActionHooks &card = FamilyCardActionHooks::instance();
@@ -272,6 +280,22 @@ void bindFamilyHub()
         if (route == QLatin1String("/family/devices"))
             return new PlayerDevicesScreen(text("familyId"), text("playerId"), text("childName"), std::nullopt,
                                            arguments.value(QStringLiteral("issue")).toBool());
+        if (route == QLatin1String("/family/calendar")) {
+            const QPointer<ZoriHubState> hub(qobject_cast<ZoriHubState *>(arguments.value(QStringLiteral("hub")).value<QObject *>()));
+            SharedCalendarInputs inputs;
+            const QDate day = arguments.value(QStringLiteral("day")).toDate();
+            if (day.isValid())
+                inputs.initialDay = day;
+            if (!text("itemId").isEmpty())
+                inputs.initialItemId = text("itemId");
+            inputs.onOpen = [hub](QVariantMap entry) { return openCalendarItem(hub, std::move(entry)); };
+            inputs.onChanged = [hub] {
+                if (hub)
+                    hub->noteChange();
+            };
+            return new SharedCalendarScreen(
+                FamilyRepository(QStringLiteral("/player"), FamilyRepository::scopedByTheChildCredential({})), std::move(inputs));
+        }
         if (route == QLatin1String("/family/members")) {
             std::optional<FamilySummary> family;
             if (!text("familyId").isEmpty())

@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "test_environment.h"
 
 #include "platform/preferences.h"
@@ -36,28 +37,6 @@ void writeTyped(Preferences &prefs, const QString &key, const QVariant &value)
     default: QFAIL("unsupported type in the table");
     }
 }
-// Caps the size of files this process writes while it lives (writes past it fail with EFBIG).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
 } // namespace
 
 class PreferencesTest : public QObject

@@ -61,6 +61,12 @@ void FakeFamilyService::reset()
     engagement = {};
     olderMessages.clear();
     m_zori.reset();
+    calendarPages.clear();
+    calendarReplies.clear();
+    calendarSectionsRefused = false;
+    commandReplies.clear();
+    commandBodies.clear();
+    appliedRequestIds.clear();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -180,6 +186,12 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         if (path.endsWith(suffix))
             return reply;
     }
+    if (request.method == "POST"
+        && (path == QLatin1String("/player/calendar/commands")
+            || (path == QLatin1String("/player/zori/commands") && !commandReplies.value(QStringLiteral("/zori/commands")).isEmpty())))
+        return commandRoute(request, path.mid(QStringLiteral("/player").size()));
+    if (path == QLatin1String("/player/calendar") && request.method == "GET")
+        return calendarRoute(request);
     if (std::optional<FakeReply> zori = m_zori.route(request, path))
         return *zori;
     const QString after = request.queryValue(QStringLiteral("after"));
@@ -409,4 +421,43 @@ std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure)
     awaitTask(manager->applyGatewaySession(session, std::nullopt));
     SessionRuntime::bind(manager.get());
     return manager;
+}
+
+FakeReply FakeFamilyService::calendarRoute(const FakeRequest &request)
+{
+    const QString section = request.queryValue(QStringLiteral("section"));
+    if (!section.isEmpty() && calendarSectionsRefused)
+        return refusal(400, QStringLiteral("CALENDAR_SECTION_UNSUPPORTED"));
+    if (calendarReplies.contains(section))
+        return calendarReplies.value(section);
+    const QList<QJsonObject> pages = calendarPages.value(section);
+    const QString after = request.queryValue(QStringLiteral("after"));
+    qsizetype index = 0;
+    if (!after.isEmpty()) {
+        index = -1;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (pages.at(i).value(QStringLiteral("nextCursor")) == QJsonValue(after)) {
+                index = i + 1;
+                break;
+            }
+        }
+    }
+    if (index < 0 || index >= pages.size())
+        return index == 0 ? FakeReply::json(QJsonObject{{QStringLiteral("entries"), QJsonArray()}})
+                          : refusal(404, QStringLiteral("CURSOR_UNKNOWN"));
+    return FakeReply::json(pages.at(index));
+}
+
+FakeReply FakeFamilyService::commandRoute(const FakeRequest &request, const QString &path)
+{
+    const QJsonObject body = request.json().toObject();
+    commandBodies.append(body);
+    QList<FakeReply> &scripted = commandReplies[path];
+    const FakeReply reply = scripted.isEmpty() ? FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}})
+                                               : scripted.takeFirst();
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    if (reply.status >= 200 && reply.status < 300 && !reply.dropConnection && !reply.never
+        && !appliedRequestIds.contains(requestId))
+        appliedRequestIds.append(requestId);
+    return reply;
 }

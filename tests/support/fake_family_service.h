@@ -108,6 +108,23 @@ public:
     static QString childToken(const QString &playerId, const QString &issuerUid = QStringLiteral("u1"),
                               const QString &tenantId = QStringLiteral("t1"), const QString &sessionId = QStringLiteral("child-s1"));
 
+    // The child's calendar (GET "/player/calendar"): the pages of each section ("team",
+    // "learning"; "" for a read without section). A read without "after" answers the first page;
+    // "after" = c answers the page after the first page whose "nextCursor" is c. A section with a
+    // scripted reply in `calendarReplies` (a hang, a held answer, a refusal) gets that instead.
+    // With `calendarSectionsRefused` every sectioned read answers 400.
+    QHash<QString, QList<QJsonObject>> calendarPages;
+    QHash<QString, FakeReply> calendarReplies;
+    bool calendarSectionsRefused = false;
+    // Calendar commands (POST "/player/calendar/commands") and scripted Zori commands (POST
+    // "/player/zori/commands" while `commandReplies` holds replies for "/zori/commands"; otherwise
+    // zori() answers them). Every body is recorded; the next scripted reply of the path
+    // ("/calendar/commands" or "/zori/commands") answers it, else 200 {"ok": true}. A command
+    // answered 2xx is applied once per "requestId".
+    QHash<QString, QList<FakeReply>> commandReplies;
+    QList<QJsonObject> commandBodies;
+    QStringList appliedRequestIds;
+
     // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
     void failRoute(const QString &suffix, FakeReply reply);
     // A JSON error answer {"code", "message"}.
@@ -132,6 +149,8 @@ private:
     FakeReply engagementRoute(const FakeRequest &request, const QString &rest);
     FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
     FakeReply sharedDeviceReturn(const FakeRequest &request);
+    FakeReply calendarRoute(const FakeRequest &request);
+    FakeReply commandRoute(const FakeRequest &request, const QString &path);
 
     FakeBackend m_backend;
     FakeBackend *m_served = &m_backend;

@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 #include "inbox_test_session.h"
 #include "reward_test_session.h"
+#include "tapping_messaging.h"
 #include "test_environment.h"
 
 #include "core/clock.h"
@@ -20,22 +21,6 @@
 namespace {
 const auto kPoll = std::chrono::milliseconds(20);
 const auto kRetry = std::chrono::milliseconds(30000);
-
-// A platform that delivers taps, scripted.
-class TappingMessaging final : public PushMessaging
-{
-public:
-    Listeners listeners;
-
-    bool supported() const override { return true; }
-    bool hasApp() const override { return true; }
-    void listen(Listeners given) override { listeners = std::move(given); }
-    QCoro::Task<std::optional<QVariantMap>> initialMessage() override { co_return std::nullopt; }
-    QCoro::Task<QString> permission(bool) override { co_return QStringLiteral("authorized"); }
-    QCoro::Task<> presentForegroundNotifications() override { co_return; }
-    QCoro::Task<std::optional<QString>> token() override { co_return QStringLiteral("fcm-1"); }
-    QCoro::Task<> deleteToken() override { co_return; }
-};
 
 QVariantMap tap(const QString &id, const QString &tenant = QStringLiteral("t1"))
 {
