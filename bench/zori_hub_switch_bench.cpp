@@ -12,7 +12,7 @@
 #include "features/family/family_records.h"
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "features/family/zori/zori_shell.h"
 
 #include "platform/secure_storage.h"

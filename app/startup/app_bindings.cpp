@@ -19,7 +19,7 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "features/family/presentation/kit/family_picture.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/kit/parent_feedback.h"

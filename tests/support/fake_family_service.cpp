@@ -61,6 +61,7 @@ void FakeFamilyService::reset()
     engagement = {};
     olderMessages.clear();
     m_zori.reset();
+    m_teamShop.reset();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -182,6 +183,8 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
     }
     if (std::optional<FakeReply> zori = m_zori.route(request, path))
         return *zori;
+    if (std::optional<FakeReply> shop = m_teamShop.route(request, path))
+        return *shop;
     const QString after = request.queryValue(QStringLiteral("after"));
     if (request.method == "GET" && !after.isEmpty() && laterPages.contains(after))
         return FakeReply::json(laterPages.value(after));

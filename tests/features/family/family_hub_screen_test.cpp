@@ -12,7 +12,7 @@
 #include "features/family/presentation/family_stars_controller.h"
 #include "features/family/presentation/family_workspace.h"
 #include "features/family/zori/hub/zori_hub.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"

@@ -14,7 +14,7 @@
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "startup/app_bindings.h"

@@ -5,7 +5,7 @@
 
 #include "features/family/family_repository.h"
 #include "features/family/zori/hub/zori_controller.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"

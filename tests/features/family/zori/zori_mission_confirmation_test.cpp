@@ -15,7 +15,7 @@
 #include "features/gamification/rewards/reward_account_store.h"
 #include "features/gamification/rewards/word_reward_journal.h"
 #include "features/family/zori/hub/zori_controller.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"

@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "session/session_scope_changes.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "features/family/family_records.h"
 #include "features/family/family_repository.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 
 #include <QList>
 #include <QObject>

@@ -7,7 +7,7 @@
 #include "features/family/player_repository.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
 #include "features/family/zori/hub/zori_controller.h"
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 #include "features/family/zori/zori_cards.h"
 #include "features/gamification/progress_changes.h"
 #include "features/notifications/push_inbox_binding.h"

@@ -1,4 +1,4 @@
-#include "features/family/zori/hub/zori_presentation_cache.h"
+#include "features/family/zori/zori_presentation_cache.h"
 
 #include "session/session_scope_changes.h"
 #include "utils/exact_json.h"
