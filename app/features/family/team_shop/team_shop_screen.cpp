@@ -348,7 +348,9 @@ void TeamShopScreen::addRewards(QVBoxLayout *column, QWidget *parent)
     const QString title = given.manageMode ? QStringLiteral("On your shelves")
                           : given.kidMode ? QStringLiteral("Zori treats · from your parent")
                                           : QStringLiteral("Pick your next reward");
-    column->addWidget(new ZoriSection(copy.text(title), QString(), {}, parent));
+    auto *section = new ZoriSection(copy.text(title), QString(), {}, parent);
+    section->setObjectName(QStringLiteral("rewards-section"));
+    column->addWidget(section);
     const QList<QVariantMap> items = m_state->items();
     if (!m_state->isLoading() && m_state->document() && items.isEmpty()) {
         auto *empty = new ZoriEmpty(copy.text(QStringLiteral("Your Team shop starts here")),
