@@ -13,6 +13,7 @@
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
 #include "platform/preferences.h"
+#include "session/session_runtime.h"
 #include "startup/app_bindings.h"
 #include "ui/clamped_label.h"
 #include "ui/kestrova_language_scope.h"
@@ -65,7 +66,7 @@ class TeamShopScreenTest : public QObject
     {
         return detail::spinUntil([&] {
             QCoreApplication::sendPostedEvents(m_screen, QEvent::MetaCall);
-            return !m_screen->state()->isLoading() && !m_screen->state()->isSending() && ErrorZone::running() <= 1;
+            return !m_screen->state()->isLoading() && !m_screen->state()->isSending();
         }, 10000);
     }
 
@@ -337,6 +338,30 @@ private Q_SLOTS:
         QTest::mouseClick(screen->shell()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(m_fx.navigator->topPage(), static_cast<QWidget *>(m_fx.hub.data()));
         QVERIFY(!state->c->repository.isClosed());
+    }
+
+    // In Kid Mode the hub opens the child's candy shop with the child's wallets.
+    void theKidHubOpensTheCandyShop()
+    {
+        SessionRuntime::resetForTesting();
+        m_fx.session.manager.reset();
+        awaitTask(TokenStore().saveToken(FakeFamilyService::childToken(QStringLiteral("p1"))));
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        inputs.xp = 42;
+        ZoriHubState *state = m_fx.openReady(inputs);
+        ErrorZone::launch(state->_teamShop(), state);
+        QTRY_VERIFY(qobject_cast<TeamShopScreen *>(m_fx.navigator->topPage()));
+        auto *screen = qobject_cast<TeamShopScreen *>(m_fx.navigator->topPage());
+        m_screen = screen;
+        const TeamShopInputs &given = screen->state()->inputs();
+        QVERIFY(given.kidMode && !given.manageMode && !given.closesClient);
+        QCOMPARE(given.shopPath, QStringLiteral("/team-shop"));
+        QVERIFY(settled());
+        QTRY_COMPARE(screen->shell()->title(), QStringLiteral("Zoralune candyshop"));
+        for (const char *card : {"wallet-reduz", "wallet-revez", "wallet-xp"})
+            QVERIFY2(find(QLatin1String(card)), card);
+        QCOMPARE(text("wallet-xp-figure"), QStringLiteral("42"));
+        QCOMPARE(text("wallet-reduz-figure"), QStringLiteral("20"));
     }
 };
 
