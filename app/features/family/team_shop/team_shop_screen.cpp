@@ -20,6 +20,7 @@
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
 #include "ui/plain_label.h"
+#include "utils/json_read.h"
 #include "ui/see_through_page.h"
 #include "ui/wrap_layout.h"
 
@@ -45,15 +46,7 @@ QString tsText(const QVariantMap &map, const char *key)
 
 std::optional<qint64> tsInteger(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
+    return isIntegerVariant(value) ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
 }
 
 QPushButton *tsButton(const QString &text, const QString &name, bool filled, QWidget *parent)
@@ -675,27 +668,23 @@ QCoro::Task<std::optional<QVariantMap>> TeamShopScreen::buyReward(QVariantMap it
     co_return *chosen;
 }
 
-QCoro::Task<bool> TeamShopScreen::confirmHide(QVariantMap)
+QCoro::Task<bool> TeamShopScreen::confirm(QString prefix, QString title, QString text, QString notNow, QString yes)
 {
     const QPointer<TeamShopScreen> self(this);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    QPointer<QDialog> dialog = alert(QStringLiteral("team-hide-dialog"));
+    QPointer<QDialog> dialog = alert(prefix + QStringLiteral("-dialog"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 22, 24, 18);
-    column->addWidget(tsLine(copy.text(QStringLiteral("Hide this reward?")), QStringLiteral("hide-title"), content,
-                             QStringLiteral("font-weight: 700; font-size: 18px;")));
-    column->addWidget(tsLine(copy.text(QStringLiteral("Players will no longer see it in the shop. Existing requests and purchased stock "
-                                                      "stay safe. Stock purchases are not refunded.")),
-                             QStringLiteral("hide-text"), content));
+    column->addWidget(tsLine(title, prefix + QStringLiteral("-title"), content, QStringLiteral("font-weight: 700; font-size: 18px;")));
+    column->addWidget(tsLine(text, prefix + QStringLiteral("-text"), content));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *notNow = tsButton(copy.text(QStringLiteral("Not now")), QStringLiteral("hide-not-now"), false, content);
-    QPushButton *hide = tsButton(copy.text(QStringLiteral("Hide reward")), QStringLiteral("hide-confirm"), true, content);
-    connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(hide, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(notNow);
-    buttons->addWidget(hide);
+    QPushButton *no = tsButton(notNow, prefix + QStringLiteral("-not-now"), false, content);
+    QPushButton *ok = tsButton(yes, prefix + QStringLiteral("-confirm"), true, content);
+    connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(no);
+    buttons->addWidget(ok);
     column->addLayout(buttons);
     dialog->layout()->addWidget(new SessionScopedContent(m_state->revision(), content, dialog));
     const int answer = co_await ask(dialog);
@@ -704,32 +693,21 @@ QCoro::Task<bool> TeamShopScreen::confirmHide(QVariantMap)
     co_return self && answer == QDialog::Accepted;
 }
 
+QCoro::Task<bool> TeamShopScreen::confirmHide(QVariantMap)
+{
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    return confirm(QStringLiteral("hide"), copy.text(QStringLiteral("Hide this reward?")),
+                   copy.text(QStringLiteral("Players will no longer see it in the shop. Existing requests and purchased stock stay "
+                                            "safe. Stock purchases are not refunded.")),
+                   copy.text(QStringLiteral("Not now")), copy.text(QStringLiteral("Hide reward")));
+}
+
 QCoro::Task<bool> TeamShopScreen::confirmRevez(ArcadeCosmetic item)
 {
-    const QPointer<TeamShopScreen> self(this);
-    QPointer<QDialog> dialog = alert(QStringLiteral("revez-buy-dialog"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 22, 24, 18);
     const QString price = QString::number(item.price);
-    column->addWidget(tsLine(QStringLiteral("Buy ") + item.name + QStringLiteral("?"), QStringLiteral("revez-title"), content,
-                             QStringLiteral("font-weight: 700; font-size: 18px;")));
-    column->addWidget(tsLine(price + QStringLiteral(" Revez will come from your Revez wallet. Your Reduz stay in your Zori wallet."),
-                             QStringLiteral("revez-text"), content));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *notNow = tsButton(QStringLiteral("Not now"), QStringLiteral("revez-not-now"), false, content);
-    QPushButton *buy = tsButton(QStringLiteral("Buy for ") + price + QStringLiteral(" Revez"), QStringLiteral("revez-confirm"), true, content);
-    connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(buy, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(notNow);
-    buttons->addWidget(buy);
-    column->addLayout(buttons);
-    dialog->layout()->addWidget(new SessionScopedContent(m_state->revision(), content, dialog));
-    const int answer = co_await ask(dialog);
-    if (dialog)
-        dialog->deleteLater();
-    co_return self && answer == QDialog::Accepted;
+    return confirm(QStringLiteral("revez-buy"), QStringLiteral("Buy ") + item.name + QStringLiteral("?"),
+                   price + QStringLiteral(" Revez will come from your Revez wallet. Your Reduz stay in your Zori wallet."),
+                   QStringLiteral("Not now"), QStringLiteral("Buy for ") + price + QStringLiteral(" Revez"));
 }
 
 QCoro::Task<std::optional<QVariantMap>> TeamShopScreen::editReward(std::optional<QVariantMap> item)

@@ -43,6 +43,8 @@ private:
     QCoro::Task<bool> confirmRevez(ArcadeCosmetic item) override;
     void showMessage(const QString &message) override;
 
+    // A yes-or-no dialog whose parts are named `prefix` + "-dialog", "-title", "-text", "-not-now", "-confirm".
+    QCoro::Task<bool> confirm(QString prefix, QString title, QString text, QString notNow, QString yes);
     // Opens a dialog of the page and waits for its answer (QDialog::Accepted or not).
     QCoro::Task<int> ask(QDialog *dialog);
     QDialog *alert(const QString &name);

@@ -189,9 +189,9 @@ private Q_SLOTS:
         QTest::mouseClick(buy, Qt::LeftButton);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = find<QDialog>("revez-buy-dialog")) != nullptr);
-        QCOMPARE(find<QLabel>("revez-text", dialog)->text(),
+        QCOMPARE(find<QLabel>("revez-buy-text", dialog)->text(),
                  QStringLiteral("3 Revez will come from your Revez wallet. Your Reduz stay in your Zori wallet."));
-        QTest::mouseClick(find<QPushButton>("revez-confirm", dialog), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("revez-buy-confirm", dialog), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->lastMessage().isEmpty(), 15000);
         QVERIFY(m_screen->lastMessage().endsWith(QStringLiteral(" is in your collection!")));
         QVERIFY(int(m_rewards.requests(QStringLiteral("/store")).size()) > storeReads);
@@ -268,7 +268,7 @@ private Q_SLOTS:
         ErrorZone::launch(m_screen->state()->buyRevez(chosen), m_screen.get());
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = find<QDialog>("revez-buy-dialog")) != nullptr);
-        QTest::mouseClick(find<QPushButton>("revez-confirm", dialog), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("revez-buy-confirm", dialog), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->lastMessage().isEmpty(), 15000);
         QVERIFY(!m_screen->lastMessage().endsWith(QStringLiteral(" is in your collection!")));
         QCOMPARE(m_changes, 1);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         // The same item again: the wallet may already show it owned (then nothing is asked).
         ErrorZone::launch(m_screen->state()->buyRevez(chosen), m_screen.get());
         if (detail::spinUntil([&] { return (dialog = find<QDialog>("revez-buy-dialog")) != nullptr; }, 1500)) {
-            QTest::mouseClick(find<QPushButton>("revez-confirm", dialog), Qt::LeftButton);
+            QTest::mouseClick(find<QPushButton>("revez-buy-confirm", dialog), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(m_changes == 2, 15000);
         }
         QVERIFY(idle());

@@ -222,6 +222,15 @@ private Q_SLOTS:
         QTRY_COMPARE(shop().items.first().value("available").toBool(), true);
         QVERIFY(settled());
         QTRY_COMPARE(tile("shop-item-park")->secondButton()->text(), QStringLiteral("Hide reward"));
+        // Hiding asks first; "Not now" sends nothing.
+        const int sent = int(shop().commandBodies().size());
+        QTest::mouseClick(tile("shop-item-park")->secondButton(), Qt::LeftButton);
+        QDialog *hide = dialog("hide-dialog");
+        QVERIFY(hide);
+        QCOMPARE(text("hide-title", hide), QStringLiteral("Hide this reward?"));
+        QTest::mouseClick(find<QPushButton>("hide-not-now", hide), Qt::LeftButton);
+        QTRY_VERIFY(!find<QDialog>("hide-dialog"));
+        QCOMPARE(int(shop().commandBodies().size()), sent);
 
         // A stock price above the budget still opens the sheet, which explains the shortfall.
         QTest::mouseClick(find<QPushButton>("stock-up-tab"), Qt::LeftButton);
