@@ -76,7 +76,8 @@ TeamShopScreen::TeamShopScreen(TeamShopInputs inputs, QWidget *parent)
     m_state->setCopy([self = QPointer<TeamShopScreen>(this)] { return FamilyV3Copy::of(self); });
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("team-shop-refresh"));
-    m_refresh->setIcon(zoriIcon(QStringLiteral("refresh")));
+    m_refresh->setIcon(QIcon(zoriTintedPixmap(zoriIcon(QStringLiteral("refresh")), 24, ZoriLook::theme().text, devicePixelRatioF())));
+    m_refresh->setIconSize(QSize(24, 24));
     m_refresh->setMinimumSize(48, 48);
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this, [this] { later([this] { return m_state->refresh(); }); });
@@ -104,6 +105,9 @@ TeamShopScreen::TeamShopScreen(TeamShopInputs inputs, QWidget *parent)
 
 TeamShopScreen::~TeamShopScreen()
 {
+    // A sheet stands over the window, not inside the page: it goes with the page, answering none.
+    if (auto *sheet = qobject_cast<ZoriSheet *>(m_dialog.data()))
+        sheet->close();
     m_state->close();
 }
 

@@ -782,7 +782,6 @@ QCoro::Task<> TeamShopScreenState::buyRevez(ArcadeCosmetic item)
 
 QCoro::Task<> TeamShopScreenState::refresh()
 {
-    const QPointer<TeamShopScreenState> self(this);
     if (m_inputs.kidMode && !m_inputs.manageMode) {
         ErrorZone::launch(loadCosmetics(), this);
         if (m_appearance)
