@@ -18,6 +18,8 @@
 #include "features/family/player_mode_screen_state.h"
 #include "features/family/presentation/family_card_action_screen.h"
 #include "features/family/presentation/family_hub_screen.h"
+#include "features/family/presentation/kid_appearance_controller.h"
+#include "features/family/team_shop/team_shop_screen.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
 #include "features/family/zori/zori_presentation_cache.h"
@@ -26,6 +28,7 @@
 #include "features/family/presentation/kit/parent_feedback.h"
 #include "services/arcade_audio_service.h"
 #include "features/gamification/progress_changes.h"
+#include "features/gamification/rewards/arcade_cloud_service.h"
 #include "features/gamification/rewards/arcade_progress_changes.h"
 #include "features/gamification/rewards/lesson_reward_coordinator.h"
 #include "features/gamification/rewards/lesson_reward_journal.h"
@@ -119,20 +122,21 @@ QWidget *familyCardPage(const FamilyCardPageRequest &request)
     if (request.action == QLatin1String("login") || request.action == QLatin1String("devices"))
         return new PlayerDevicesScreen(request.family.id, request.playerId, request.name, request.client,
                                        request.action == QLatin1String("login"));
+    if (request.action == QLatin1String("team-shop") || request.action == QLatin1String("rewards")) {
+        TeamShopInputs shop;
+        shop.client = request.client;
+        shop.shopPath = FamilyRepository::path({request.family.id, QStringLiteral("team-shop")});
+        shop.manageMode = true;
+        shop.closesClient = true;
+        return new TeamShopScreen(std::move(shop));
+    }
     ZoriHubInputs inputs = parentHubInputs(request.family, request.playerId, request.name);
     inputs.repository = request.client;
     inputs.centreLearning = request.source.value(QStringLiteral("kind")) == QLatin1String("student");
-    if (request.action == QLatin1String("team-shop") || request.action == QLatin1String("rewards"))
-        inputs.initialAction = QStringLiteral("catalogue-rewards");
-    else
-        inputs.initialAction = request.action;
+    inputs.initialAction = request.action;
     if (request.action == QLatin1String("challenge"))
         inputs.suggestedGame = request.missionGame;
-    auto *hub = new ZoriHub(std::move(inputs));
-    // The shop itself opens over the hub once the hub stands on its navigator.
-    if (request.action == QLatin1String("team-shop"))
-        QTimer::singleShot(0, hub, [hub] { ErrorZone::launch(hub->state()->_teamShop(), hub); });
-    return hub;
+    return new ZoriHub(std::move(inputs));
 }
 
 // "Family missions" on the family members page: the hub on the child shown last for the family,
@@ -179,6 +183,8 @@ ZoriHubInputs kidHubInputs(PlayerModeScreen &screen)
         inputs.schoolGrade = child.schoolGrade();
         inputs.xp = child.xp();
         inputs.revezUnits = child.balanceUnits();
+        if (const KidAppearanceController *look = state.look(); look && look->wallet())
+            inputs.wallet = *look->wallet();
     } catch (...) {
     }
     if (const QJsonValue lesson = home.value(QStringLiteral("homeLesson")); lesson.isObject())
@@ -250,6 +256,44 @@ QWidget *kidHubView(PlayerModeScreen &screen, QWidget *current)
     return new ZoriHub(std::move(inputs));
 }
 
+// The Team shop the family hub opens, on the hub's own client (the shop leaves it open); the hub
+// reloads on return when the shop reports a change. The child's view also gets the child's
+// wallet, the arcade store's looks and, outside Kid Mode, the way to the Revez store.
+QWidget *teamShopPage(const QVariantMap &arguments)
+{
+    auto *hub = qobject_cast<ZoriHubState *>(arguments.value(QStringLiteral("hub")).value<QObject *>());
+    if (!hub)
+        return nullptr;
+    const ZoriHubInputs &given = hub->inputs();
+    TeamShopInputs inputs;
+    inputs.client = hub->c->repository;
+    inputs.shopPath = arguments.value(QStringLiteral("path")).toString();
+    inputs.manageMode = arguments.value(QStringLiteral("parent")).toBool();
+    inputs.kidMode = arguments.value(QStringLiteral("kidMode")).toBool();
+    inputs.create = arguments.value(QStringLiteral("create")).toBool();
+    if (const QVariant copy = arguments.value(QStringLiteral("copy")); copy.typeId() == QMetaType::QVariantMap)
+        inputs.copy = copy.toMap();
+    inputs.xp = arguments.value(QStringLiteral("xp")).toLongLong();
+    const QPointer<ZoriHubState> owner(hub);
+    inputs.onChanged = [owner] {
+        if (owner)
+            owner->noteChange();
+    };
+    inputs.wallet = given.wallet;
+    if (const QString arcadeId = arguments.value(QStringLiteral("arcadeId")).toString(); !arcadeId.isEmpty()) {
+        inputs.arcadeId = arcadeId;
+        inputs.loadStoreCatalogue = [arcadeId] { return ArcadeCloudService::instance().storeCatalogue(arcadeId); };
+    }
+    if (!inputs.kidMode && given.onOpenStore) {
+        const ZoriHubTask open = given.onOpenStore;
+        inputs.openRevezStore = [owner, open] {
+            if (owner)
+                ErrorZone::launch(open(), owner);
+        };
+    }
+    return new TeamShopScreen(std::move(inputs));
+}
+
 // The family card actions, the family hub and the child's home reach each other and Kid Mode here.
 // The calendar's open action: the hub that opened the calendar opens the item, while it exists.
 QCoro::Task<> openCalendarItem(QPointer<ZoriHubState> hub, QVariantMap entry)
@@ -296,6 +340,8 @@ void bindFamilyHub()
             return new SharedCalendarScreen(
                 FamilyRepository(QStringLiteral("/player"), FamilyRepository::scopedByTheChildCredential({})), std::move(inputs));
         }
+        if (route == QLatin1String("/family/team-shop"))
+            return teamShopPage(arguments);
         if (route == QLatin1String("/family/members")) {
             std::optional<FamilySummary> family;
             if (!text("familyId").isEmpty())

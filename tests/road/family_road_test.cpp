@@ -262,6 +262,26 @@ private Q_SLOTS:
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);
     }
 
+    // The parent's Team shop from the hub: one stock purchase of 30 from the parent budget, the
+    // child's pending order approved, both applied once.
+    void teamShopStockedAndApproved()
+    {
+        FakeTeamShop &shop = m_backends.family.teamShop();
+        shop.items.clear();
+        shop.catalogue = {FakeTeamShop::offer(QStringLiteral("iou"), QStringLiteral("IOU"), 30, 12)};
+        shop.allowance = 100;
+        shop.orders = {QJsonObject{{"id", "o1"}, {"itemId", "story"}, {"title", "Extra story"}, {"price", 2},
+                                   {"playerName", FamilyRoad::kPlayer}, {"status", "PENDING"}}};
+        run("teamShopStockAndApprove");
+        QCOMPARE(shop.ledger().size(), 2);
+        QCOMPARE(shop.ledger().at(0).kind, QStringLiteral("stock"));
+        QCOMPARE(shop.ledger().at(0).amount, 30);
+        QCOMPARE(shop.applications(shop.ledger().at(0).requestId), 1);
+        QCOMPARE(shop.ledger().at(1).kind, QStringLiteral("approve"));
+        QCOMPARE(shop.allowance, 70);
+        QCOMPARE(shop.orders.first().value("status").toString(), QStringLiteral("APPROVED"));
+    }
+
     // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.)
     void signOutEndsTheSession()

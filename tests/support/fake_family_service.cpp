@@ -67,6 +67,7 @@ void FakeFamilyService::reset()
     commandReplies.clear();
     commandBodies.clear();
     appliedRequestIds.clear();
+    m_teamShop.reset();
     pairSecret = QStringLiteral("0123456789");
     pairToken.clear();
     home = {};
@@ -194,6 +195,8 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         return calendarRoute(request);
     if (std::optional<FakeReply> zori = m_zori.route(request, path))
         return *zori;
+    if (std::optional<FakeReply> shop = m_teamShop.route(request, path))
+        return *shop;
     const QString after = request.queryValue(QStringLiteral("after"));
     if (request.method == "GET" && !after.isEmpty() && laterPages.contains(after))
         return FakeReply::json(laterPages.value(after));

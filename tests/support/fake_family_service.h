@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_backend.h"
+#include "fake_team_shop.h"
 #include "fake_zori.h"
 
 #include <QHash>
@@ -132,6 +133,8 @@ public:
 
     // The Zori routes (missions, rewards and Reduz of each child).
     FakeZori &zori() { return m_zori; }
+    // The family's Team shop (parent and child views, commands).
+    FakeTeamShop &teamShop() { return m_teamShop; }
 
     // Requests whose path (without "/v1") ends in `suffix`, of any method when `method` is empty.
     QList<FakeRequest> requests(const QString &suffix, const QByteArray &method = {}) const;
@@ -165,6 +168,7 @@ private:
     QHash<QString, std::optional<QString>> m_deviceCursors;
     QList<std::pair<QString, FakeReply>> m_failures;
     FakeZori m_zori;
+    FakeTeamShop m_teamShop;
 };
 
 // Gives a test a fresh guardian session as the family sign-in leaves it: the session and sign-in

@@ -323,9 +323,9 @@ QCoro::Task<HttpResponse> FamilyRepository::sendWith(std::shared_ptr<State> stat
         options.data = *request.bytes;
         options.contentType = request.contentType;
         options.headers.set(QStringLiteral("Content-Type"), request.contentType);
-    } else if (request.body) {
+    } else if (request.body || request.json) {
         options.method = "POST";
-        options.data = QJsonDocument(*request.body).toJson(QJsonDocument::Compact);
+        options.data = request.json ? *request.json : QJsonDocument(*request.body).toJson(QJsonDocument::Compact);
         options.contentType = QStringLiteral("application/json");
     }
     options.responseType = HttpResponseType::bytes;
@@ -395,6 +395,15 @@ QCoro::Task<QJsonObject> FamilyRepository::request(QString path, std::optional<Q
     send.after = std::move(after);
     if (body)
         send.body = *body;
+    return objectWith(m_state, std::move(send));
+}
+
+QCoro::Task<QJsonObject> FamilyRepository::post(QString path, QByteArray json) const
+{
+    Send send;
+    send.stage = stageLabel(path, true);
+    send.path = std::move(path);
+    send.json = std::move(json);
     return objectWith(m_state, std::move(send));
 }
 

@@ -81,6 +81,9 @@ public:
     // exactly "after=<cursor>"; without it a query written into the path stays.
     QCoro::Task<QJsonObject> request(QString path, std::optional<QString> after = std::nullopt,
                                      std::optional<QJsonObject> body = std::nullopt) const;
+    // POST of `json` exactly as given, for commands whose text must not change between a send and
+    // its retry (key order included); otherwise as request().
+    QCoro::Task<QJsonObject> post(QString path, QByteArray json) const;
     QCoro::Task<FamilyPage<FamilySummary>> families(std::optional<QString> after = std::nullopt) const;
     QCoro::Task<FamilySummary> create() const;
     // Personal players that need a home rewards account are migrated first (see below).
@@ -118,6 +121,8 @@ protected:
         std::optional<QString> after;
         std::optional<QJsonObject> body;
         std::optional<QByteArray> bytes;
+        // A JSON body sent as it is written.
+        std::optional<QByteArray> json;
         QString contentType;
         // Stage label for the measurement hook; none for school files.
         std::optional<QString> stage;

@@ -14,6 +14,7 @@
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
+#include "features/family/team_shop/team_shop_screen.h"
 #include "features/family/zori/zori_presentation_cache.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
@@ -116,8 +117,9 @@ private Q_SLOTS:
         m_session.reset();
     }
 
-    // Device actions open the child's devices (a new code at once for "login"); the others open the
-    // family hub on the action; either replaces the card action under "/family/home".
+    // Device actions open the child's devices (a new code at once for "login"), the shop actions the
+    // family's Team shop to manage, the others the family hub on the action; each replaces the card
+    // action under "/family/home".
     void cardActionsOpenTheirPages_data()
     {
         QTest::addColumn<QString>("action");
@@ -126,8 +128,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("codes");
         QTest::newRow("devices") << "devices" << "" << "" << 0;
         QTest::newRow("login") << "login" << "" << "" << 1;
-        QTest::newRow("team shop") << "team-shop" << "catalogue-rewards" << "/family/team-shop" << 0;
-        QTest::newRow("rewards") << "rewards" << "catalogue-rewards" << "" << 0;
+        QTest::newRow("team shop") << "team-shop" << "shop" << "" << 0;
+        QTest::newRow("rewards") << "rewards" << "shop" << "" << 0;
         QTest::newRow("challenge") << "challenge" << "challenge" << "/family/practice-workspace" << 0;
     }
     void cardActionsOpenTheirPages()
@@ -146,15 +148,21 @@ private Q_SLOTS:
             if (action == QLatin1String("challenge")) {
                 QCOMPARE(arguments.value("game").toString(), QStringLiteral("meteor_maths"));
                 QVERIFY(arguments.value("missionMode").toBool());
-            } else {
-                QCOMPARE(arguments.value("path").toString(), QStringLiteral("/f1/team-shop"));
-                QVERIFY(arguments.value("parent").toBool());
             }
             QVERIFY(m_navigator->maybePop());
         }
         QCOMPARE(m_navigator->topSettings().name, FamilyCardActionScreen::kReplacementRoute);
         QCOMPARE(m_navigator->depth(), 2);
         QWidget *page = m_navigator->topPage();
+        if (initialAction == QLatin1String("shop")) {
+            auto *shop = qobject_cast<TeamShopScreen *>(page);
+            QVERIFY(shop);
+            const TeamShopInputs &inputs = shop->state()->inputs();
+            QVERIFY(inputs.manageMode && inputs.closesClient && !inputs.kidMode && !inputs.create);
+            QCOMPARE(inputs.shopPath, QStringLiteral("/f1/team-shop"));
+            QTRY_VERIFY_WITH_TIMEOUT(m_service.requestCount("/families/f1/team-shop", "GET") >= 1, 10000);
+            return;
+        }
         if (initialAction.isEmpty()) {
             auto *devices = qobject_cast<PlayerDevicesScreen *>(page);
             QVERIFY(devices);
