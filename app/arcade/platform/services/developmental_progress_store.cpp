@@ -193,6 +193,19 @@ QCoro::Task<> mutate(const ProgressOwner &owner, ProgressChange change)
                                               [owner, change] { return mutateIn(owner, change); });
 }
 
+// `onlyUnseen` passes over the rounds whose id was imported before without digesting them again.
+QCoro::Task<> importRounds(const ProgressOwner &owner, QList<ArcadeGameSession> rounds, bool onlyUnseen)
+{
+    return mutate(owner, [rounds, onlyUnseen, playerId = owner->playerId](ProgressDocument &document) {
+        bool imported = false;
+        for (const ArcadeGameSession &round : rounds) {
+            if (!onlyUnseen || !document.seen.contains(round.sessionId()))
+                imported = importRound(document, round, playerId) || imported;
+        }
+        return imported;
+    });
+}
+
 QCoro::Task<QList<DevelopmentalProgress>> loadIn(ProgressOwner owner)
 {
     co_await owner->checkOwner();
@@ -227,12 +240,12 @@ QCoro::Task<QList<DevelopmentalProgress>> DevelopmentalProgressStore::load() con
 
 QCoro::Task<> DevelopmentalProgressStore::importSessions(QList<ArcadeGameSession> rounds) const
 {
-    return mutate(m_owner, [rounds, playerId = m_owner->playerId](ProgressDocument &document) {
-        bool imported = false;
-        for (const ArcadeGameSession &round : rounds)
-            imported = importRound(document, round, playerId) || imported;
-        return imported;
-    });
+    return importRounds(m_owner, std::move(rounds), false);
+}
+
+QCoro::Task<> DevelopmentalProgressStore::importJournalRounds(QList<ArcadeGameSession> rounds) const
+{
+    return importRounds(m_owner, std::move(rounds), true);
 }
 
 QCoro::Task<> DevelopmentalProgressStore::select(QString gameId, QString language, int step) const

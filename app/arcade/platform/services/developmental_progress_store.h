@@ -36,6 +36,10 @@ public:
     QCoro::Task<QList<DevelopmentalProgress>> load() const;
     // Adds the rounds of launchable games as evidence; writes nothing when none was new.
     QCoro::Task<> importSessions(QList<ArcadeGameSession> rounds) const;
+    // The same for the rounds of the player's device journal, taking only those whose id was not
+    // imported before: the journal never keeps a changed round under a known id, so a hub opening
+    // does not digest every saved round again.
+    QCoro::Task<> importJournalRounds(QList<ArcadeGameSession> rounds) const;
     // Records the step chosen for a game in a language.
     QCoro::Task<> select(QString gameId, QString language, int step) const;
 
