@@ -1,7 +1,8 @@
 // The hub's load, from its start to the applied state, for a player whose journal holds 2,000
 // rounds: the journal read, the developmental progress import, the wallet and the reward account.
-// The first visit imports every round; a reopening finds them imported, and reads a journal whose
-// text another writer replaced (as after a restart), so the journal is parsed each time.
+// The first visit imports every round; a reopening finds them imported, and either reads a journal
+// whose text another writer replaced (as after a restart), so the journal is parsed each time, or
+// finds the journal as the last opening left it (the app still running).
 #include "bench_loop.h"
 #include "bench_stats.h"
 #include "database_fixture.h"
@@ -131,11 +132,13 @@ void BM_HubReopen(benchmark::State &state)
         state.SkipWithError(error->toUtf8().constData());
         return;
     }
+    const bool replaced = state.range(1) != 0;
     bench_stats::Stretches times;
     int opening = 0;
     for (auto _ : state) {
-        const QString &seed = seeds.at(++opening % 2);
-        Preferences::instance().setString(journal.key(), seed);
+        const QString &seed = seeds.at(replaced ? ++opening % 2 : 0);
+        if (replaced)
+            Preferences::instance().setString(journal.key(), seed);
         const std::optional<QString> progress = Preferences::instance().getString(progressKey);
         if (const std::optional<QString> error = loadHub(rounds, times)) {
             state.SkipWithError(error->toUtf8().constData());
@@ -147,9 +150,11 @@ void BM_HubReopen(benchmark::State &state)
             break;
         }
     }
+    state.SetLabel(replaced ? "journal text replaced" : "journal as left");
     report(state, times);
 }
-BENCHMARK(BM_HubReopen)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(9);
+// Rounds, whether the journal's text was replaced since the last opening.
+BENCHMARK(BM_HubReopen)->Args({2000, 1})->Args({2000, 0})->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
