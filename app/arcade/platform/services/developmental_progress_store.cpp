@@ -175,10 +175,10 @@ QCoro::Task<> mutateIn(ProgressOwner owner, ProgressChange change)
 {
     co_await owner->checkOwner();
     ProgressDocument document = ProgressDocument::read(owner->storageKey);
-    const bool changed = change(document);
-    co_await owner->checkOwner();
-    if (!changed)
+    // Nothing is awaited between the check and here: a change that writes nothing ends unchecked again.
+    if (!change(document))
         co_return;
+    co_await owner->checkOwner();
     try {
         Preferences::instance().setString(owner->storageKey, document.write());
     } catch (const PreferencesException &) {
@@ -209,8 +209,8 @@ QCoro::Task<> importRounds(const ProgressOwner &owner, QList<ArcadeGameSession> 
 QCoro::Task<QList<DevelopmentalProgress>> loadIn(ProgressOwner owner)
 {
     co_await owner->checkOwner();
+    // Read with nothing awaited after the check, so the rows are still the checked owner's.
     const ProgressDocument document = ProgressDocument::read(owner->storageKey);
-    co_await owner->checkOwner();
     QList<DevelopmentalProgress> rows;
     for (const auto &[key, row] : document.rows.entries())
         rows.append(DevelopmentalProgress(row.value<OrderedJsonObject>()));

@@ -13,9 +13,9 @@
 
 // One player's developmental progress under one account scope: a progress row per facet, task
 // family, language and protocol, fed from saved rounds and step choices. Every change is one
-// read-change-write in the storage key's chain, checked against the owner before the read, after
-// the change and after the write; a change started under one account is never written or returned
-// after it changed.
+// read-change-write in the storage key's chain, checked against the owner before the read and, when
+// it writes, after the change and after the write; a change started under one account is never
+// written or returned after it changed.
 class DevelopmentalProgressStore
 {
 public:
