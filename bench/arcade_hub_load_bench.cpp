@@ -1,7 +1,10 @@
 // The hub's load, from its start to the applied state, for a player whose journal holds 2,000
-// rounds: the journal read, the developmental progress import of every round, the wallet and the
-// reward account.
+// rounds: the journal read, the developmental progress import, the wallet and the reward account.
+// The first visit imports every round; a reopening finds them imported, and either reads a journal
+// whose text another writer replaced (as after a restart), so the journal is parsed each time, or
+// finds the journal as the last opening left it (the app still running).
 #include "bench_loop.h"
+#include "bench_stats.h"
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
@@ -9,17 +12,15 @@
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/models/stored_arcade_state.h"
 #include "arcade/platform/services/arcade_platform_store.h"
+#include "arcade/platform/services/developmental_progress_store.h"
 #include "core/error_zone.h"
 #include "platform/preferences.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -45,9 +46,10 @@ ArcadeGameSession hubBenchRound(const QString &id, int minutes)
                              game + QStringLiteral("-v1"));
 }
 
-QString hubBenchJournal(int rounds)
+QString hubBenchJournal(int rounds, qint64 practiceXp = 0)
 {
     StoredArcadeState state;
+    state.practiceXp = practiceXp;
     for (int n = 0; n < rounds; ++n) {
         const ArcadeGameSession round = hubBenchRound(QStringLiteral("seed-%1").arg(n), n);
         state.sessions.append(round);
@@ -58,50 +60,101 @@ QString hubBenchJournal(int rounds)
 
 std::optional<DatabaseFixture> gHubDatabase;
 
-void BM_HubLoad(benchmark::State &state)
+// One hub load from its start until the state is applied, timed in `times`; the error, if it
+// failed or its work did not end.
+std::optional<QString> loadHub(int rounds, bench_stats::Stretches &times)
+{
+    ArcadePlatformInputs inputs;
+    ArcadePlatformScreenState hub(inputs);
+    QEventLoop loop;
+    QObject::connect(&hub, &ArcadePlatformScreenState::changed, &loop, [&hub, &loop] {
+        if (!hub.loading())
+            loop.quit();
+    });
+    times.start();
+    hub.start();
+    if (hub.loading())
+        loop.exec();
+    times.stop();
+    if (!hub.snapshot() || hub.snapshot()->sessions().size() != rounds)
+        return hub.message().value_or(QStringLiteral("no journal"));
+    if (!QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 60000))
+        return QStringLiteral("the hub's work did not end");
+    return std::nullopt;
+}
+
+void report(benchmark::State &state, const bench_stats::Stretches &times)
+{
+    state.counters["median_ms"] = times.wallMedian();
+    state.counters["cpu_median_ms"] = times.processorMedian();
+    state.counters["max_ms"] = times.wallMax();
+}
+
+ArcadePlatformStore guestJournal()
+{
+    return bench_loop::run(ArcadePlatformStore::forPlayer(QStringLiteral("arcade_guest")));
+}
+
+void BM_HubFirstVisit(benchmark::State &state)
 {
     if (!gHubDatabase)
         gHubDatabase.emplace();
-    const QString seed = hubBenchJournal(static_cast<int>(state.range(0)));
-    std::vector<double> times;
+    const int rounds = static_cast<int>(state.range(0));
+    const QString seed = hubBenchJournal(rounds);
+    bench_stats::Stretches times;
     for (auto _ : state) {
-        state.PauseTiming();
-        // Every iteration is a first visit: the developmental progress imports every round.
+        // A new installation each time: its guest journal and progress are new.
         Preferences::instance().clear();
-        const QString key = bench_loop::run(ArcadePlatformStore::forPlayer(QStringLiteral("arcade_guest"))).key();
-        Preferences::instance().setString(key, seed);
-        ArcadePlatformInputs inputs;
-        ArcadePlatformScreenState hub(inputs);
-        QEventLoop loop;
-        QObject::connect(&hub, &ArcadePlatformScreenState::changed, &loop, [&hub, &loop] {
-            if (!hub.loading())
-                loop.quit();
-        });
-        state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        hub.start();
-        if (hub.loading())
-            loop.exec();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        state.PauseTiming();
-        if (!hub.snapshot() || hub.snapshot()->sessions().size() != state.range(0)) {
-            state.SkipWithError(hub.message().value_or(QStringLiteral("no journal")).toUtf8().constData());
+        Preferences::instance().setString(guestJournal().key(), seed);
+        if (const std::optional<QString> error = loadHub(rounds, times)) {
+            state.SkipWithError(error->toUtf8().constData());
             break;
         }
-        if (!QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 60000)) {
-            state.SkipWithError("the hub's work did not end");
-            break;
-        }
-        state.ResumeTiming();
     }
-    if (!times.empty()) {
-        std::sort(times.begin(), times.end());
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["max_ms"] = times.back();
-    }
+    report(state, times);
 }
-BENCHMARK(BM_HubLoad)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_HubFirstVisit)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_HubReopen(benchmark::State &state)
+{
+    if (!gHubDatabase)
+        gHubDatabase.emplace();
+    const int rounds = static_cast<int>(state.range(0));
+    // Two texts of the same rounds: each opening finds the text replaced since the last.
+    const QStringList seeds = {hubBenchJournal(rounds, 0), hubBenchJournal(rounds, 1)};
+    Preferences::instance().clear();
+    const ArcadePlatformStore journal = guestJournal();
+    const QString progressKey =
+        DevelopmentalProgressStore(journal.checkOwner(), journal.scope(), journal.playerKey()).storageKey();
+    Preferences::instance().setString(journal.key(), seeds.constFirst());
+    bench_stats::Stretches firstVisit;
+    if (const std::optional<QString> error = loadHub(rounds, firstVisit)) {
+        state.SkipWithError(error->toUtf8().constData());
+        return;
+    }
+    const bool replaced = state.range(1) != 0;
+    bench_stats::Stretches times;
+    int opening = 0;
+    for (auto _ : state) {
+        const QString &seed = seeds.at(replaced ? ++opening % 2 : 0);
+        if (replaced)
+            Preferences::instance().setString(journal.key(), seed);
+        const std::optional<QString> progress = Preferences::instance().getString(progressKey);
+        if (const std::optional<QString> error = loadHub(rounds, times)) {
+            state.SkipWithError(error->toUtf8().constData());
+            break;
+        }
+        if (Preferences::instance().getString(journal.key()) != seed
+            || Preferences::instance().getString(progressKey) != progress) {
+            state.SkipWithError("the load rewrote the journal or the progress");
+            break;
+        }
+    }
+    state.SetLabel(replaced ? "journal text replaced" : "journal as left");
+    report(state, times);
+}
+// Rounds, whether the journal's text was replaced since the last opening.
+BENCHMARK(BM_HubReopen)->Args({2000, 1})->Args({2000, 0})->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

@@ -1,8 +1,10 @@
-// Saving a round into the arcade device journal, which reads, checks and rewrites the whole
-// document: a full journal (2,000 rounds, 9,999 round digests so the round makes the 10,000th,
-// 1,000 queued observations) and a
-// small one of 100 rounds.
+// Saving a round into the arcade device journal, which checks and rewrites the whole document: a
+// full journal (2,000 rounds, 9,999 round digests so the round makes the 10,000th, 1,000 queued
+// observations) and a small one of 100 rounds. As a child plays, the round follows another round's
+// save; the first round after the hub's load follows the journal's read; "after another writer"
+// saves right after the stored text was replaced, so the save reads and parses it first.
 #include "bench_loop.h"
+#include "bench_stats.h"
 #include "service_bench_main.h"
 
 #include "arcade/platform/data/arcade_game_repository.h"
@@ -56,21 +58,52 @@ QString seedJournal(int rounds, int digests, int pending)
 
 std::optional<ArcadePlatformStore> gGuestJournal;
 
+// How the journal stands when the timed round is saved.
+enum class Before { anotherWriter, read, save };
+
 void BM_SaveRound(benchmark::State &state)
 {
     if (!gGuestJournal)
         gGuestJournal = bench_loop::run(ArcadePlatformStore::forPlayer(QStringLiteral("arcade_guest")));
     const int rounds = static_cast<int>(state.range(0));
-    const QString seed = seedJournal(rounds, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-    const ArcadeGameSession round = benchRound(QStringLiteral("new-round"), rounds + 1);
+    const auto before = static_cast<Before>(state.range(3));
+    // After a save, the round before it took one digest of the seed's.
+    const int seededDigests = static_cast<int>(state.range(1)) - (before == Before::save ? 1 : 0);
+    const QString seed = seedJournal(rounds, seededDigests, static_cast<int>(state.range(2)));
+    const ArcadeGameSession earlier = benchRound(QStringLiteral("earlier-round"), rounds + 1);
+    const ArcadeGameSession round = benchRound(QStringLiteral("new-round"), rounds + 2);
+    bench_stats::Stretches times;
     for (auto _ : state) {
         state.PauseTiming();
         Preferences::instance().setString(gGuestJournal->key(), seed);
+        if (before == Before::read)
+            benchmark::DoNotOptimize(bench_loop::run(gGuestJournal->load()).practiceXp());
+        if (before == Before::save)
+            benchmark::DoNotOptimize(bench_loop::run(gGuestJournal->saveSession(earlier)).practiceXp());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(bench_loop::run(gGuestJournal->saveSession(round)).practiceXp());
+        times.start();
+        const ArcadePlatformSnapshot saved = bench_loop::run(gGuestJournal->saveSession(round));
+        times.stop();
+        if (saved.sessions().constLast().sessionId() != round.sessionId()) {
+            state.SkipWithError("the round was not saved");
+            break;
+        }
     }
+    static const char *const labels[] = {"after another writer", "after the hub's read", "after a save"};
+    state.SetLabel(labels[state.range(3)]);
+    state.counters["median_ms"] = times.wallMedian();
+    state.counters["cpu_median_ms"] = times.processorMedian();
 }
-BENCHMARK(BM_SaveRound)->Args({2000, 9999, 1000})->Args({100, 100, 0})->Unit(benchmark::kMillisecond);
+// Rounds, digests, queued observations, and how the journal stands before.
+BENCHMARK(BM_SaveRound)
+    ->Args({2000, 9999, 1000, int(Before::save)})
+    ->Args({100, 100, 0, int(Before::save)})
+    ->Args({2000, 9999, 1000, int(Before::read)})
+    ->Args({100, 100, 0, int(Before::read)})
+    ->Args({2000, 9999, 1000, int(Before::anotherWriter)})
+    ->Args({100, 100, 0, int(Before::anotherWriter)})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

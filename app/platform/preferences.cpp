@@ -1,5 +1,15 @@
 #include "platform/preferences.h"
 
+#include "platform/preferences_value_files.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -106,13 +116,114 @@ std::unique_ptr<QSettings> openSettings(const QString &filePath)
 {
     return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
+
+std::function<void()> &betweenSideFileSteps()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Per instance and stored key, the value file last read or written and its text: a value file is
+// never rewritten under its name, so the text stays valid for as long as the entry names it.
+struct SideText
+{
+    QString name;
+    QString text;
+};
+
+QHash<const Preferences *, QHash<QString, SideText>> &sideTexts()
+{
+    // Never destroyed: the process-wide instance may end after it.
+    static auto *texts = new QHash<const Preferences *, QHash<QString, SideText>>();
+    return *texts;
+}
+
+QString sideFolder(const QSettings &settings)
+{
+    const QFileInfo file(settings.fileName());
+    return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".values");
+}
+
+// A large value's entry holds its side file's name as bytes, a form no setter writes (a text that
+// starts with "@" is escaped by QSettings), so it is never taken for a stored text.
+bool namesSideFile(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray;
+}
+
+// The name is checked before use: an edited entry must not reach a file outside the folder.
+std::optional<QString> sideFileName(const QVariant &entry)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}-[0-9a-f]{16}\\.txt$"));
+    const QString name = QString::fromLatin1(entry.toByteArray());
+    if (!pattern.match(name).hasMatch())
+        return std::nullopt;
+    return name;
+}
+
+// A fresh name for every write: the file an entry names is never changed under it.
+QString newSideFileName(const QString &stored)
+{
+    const QByteArray keyHash = QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return QString::fromLatin1(keyHash) + QLatin1Char('-') + QStringLiteral("%1").arg(unique, 16, 16, QLatin1Char('0'))
+           + QStringLiteral(".txt");
+}
+
+std::optional<QString> sideText(const Preferences *owner, const QSettings &settings, const QString &stored,
+                                const QString &name)
+{
+    QHash<QString, SideText> &texts = sideTexts()[owner];
+    if (const auto cached = texts.constFind(stored); cached != texts.cend() && cached->name == name)
+        return cached->text;
+    QFile file(sideFolder(settings) + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Preferences: the value of" << stored << "in" << file.fileName()
+                   << "cannot be read:" << file.errorString();
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    texts.insert(stored, SideText{name, text});
+    return text;
+}
+
+// Writes the value's own file and returns its name; nothing names it yet.
+QString writeSideFile(const QSettings &settings, const QString &stored, const QString &value, const QString &what)
+{
+    const QString folder = sideFolder(settings);
+    if (!QDir().mkpath(folder))
+        throw PreferencesException(QStringLiteral("Could not %1 in %2: the folder cannot be made").arg(what, folder));
+    const QString name = newSideFileName(stored);
+    QSaveFile file(folder + QLatin1Char('/') + name);
+    const QByteArray bytes = value.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw PreferencesException(QStringLiteral("Could not %1 in %2: %3").arg(what, file.fileName(), file.errorString()));
+    return name;
+}
+
+// Removes the value file a replaced entry named.
+void dropSideFile(const QSettings &settings, const QVariant &previous)
+{
+    if (!namesSideFile(previous))
+        return;
+    if (const std::optional<QString> name = sideFileName(previous))
+        QFile::remove(sideFolder(settings) + QLatin1Char('/') + *name);
+}
 } // namespace
+
+void preferences_value_files::setBetweenStepsForTesting(std::function<void()> hook)
+{
+    betweenSideFileSteps() = std::move(hook);
+}
 
 Preferences::Preferences() : Preferences(defaultFilePath()) {}
 
 Preferences::Preferences(const QString &filePath) : m_settings(openSettings(filePath)) {}
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences()
+{
+    sideTexts().remove(this);
+}
 
 Preferences &Preferences::instance()
 {
@@ -141,6 +252,14 @@ std::optional<QString> Preferences::getString(const QString &key) const
 {
     bool present = false;
     const QVariant raw = storedValue(key, &present);
+    if (present && namesSideFile(raw)) {
+        const std::optional<QString> name = sideFileName(raw);
+        if (!name) {
+            qWarning() << "Preferences: the entry of" << key << "names no value file";
+            return std::nullopt;
+        }
+        return sideText(this, *m_settings, storedKey(key), *name);
+    }
     const StoredValue value = classify(raw, present);
     if (value.kind != StoredValue::Kind::Text)
         return std::nullopt;
@@ -204,7 +323,24 @@ QStringList Preferences::keys() const
 
 void Preferences::setString(const QString &key, const QString &value)
 {
-    write(key, value.isNull() ? QStringLiteral("") : value);
+    if (value.size() <= preferences_value_files::threshold) {
+        write(key, value.isNull() ? QStringLiteral("") : value);
+        return;
+    }
+    const QString stored = storedKey(key);
+    const QString what = QStringLiteral("save \"%1\"").arg(key);
+    const QString name = writeSideFile(*m_settings, stored, value, what);
+    if (betweenSideFileSteps())
+        betweenSideFileSteps()();
+    const QVariant previous = m_settings->value(stored);
+    try {
+        commit({stored}, [&] { m_settings->setValue(stored, name.toLatin1()); }, what);
+    } catch (const PreferencesException &) {
+        QFile::remove(sideFolder(*m_settings) + QLatin1Char('/') + name);
+        throw;
+    }
+    sideTexts()[this].insert(stored, SideText{name, value});
+    dropSideFile(*m_settings, previous);
 }
 
 void Preferences::setBool(const QString &key, bool value)
@@ -238,12 +374,19 @@ void Preferences::remove(const QString &key)
     const QString stored = storedKey(key);
     if (!m_settings->contains(stored))
         return;
+    const QVariant previous = m_settings->value(stored);
     commit({stored}, [&] { m_settings->remove(stored); }, QStringLiteral("remove \"%1\"").arg(key));
+    sideTexts()[this].remove(stored);
+    dropSideFile(*m_settings, previous);
 }
 
 void Preferences::clear()
 {
     commit(m_settings->allKeys(), [&] { m_settings->clear(); }, QStringLiteral("clear the preferences"));
+    sideTexts().remove(this);
+    QDir folder(sideFolder(*m_settings));
+    if (folder.exists())
+        folder.removeRecursively();
 }
 
 void Preferences::reload()
@@ -255,7 +398,10 @@ void Preferences::reload()
 void Preferences::write(const QString &key, const QVariant &value)
 {
     const QString stored = storedKey(key);
+    const QVariant previous = m_settings->value(stored);
     commit({stored}, [&] { m_settings->setValue(stored, value); }, QStringLiteral("save \"%1\"").arg(key));
+    sideTexts()[this].remove(stored);
+    dropSideFile(*m_settings, previous);
 }
 
 void Preferences::commit(const QStringList &touchedKeys, const std::function<void()> &change, const QString &what)

@@ -400,63 +400,67 @@ private:
     }
 };
 
-void appendHexUnit(QByteArray &out, char16_t unit)
-{
-    static const char digits[] = "0123456789abcdef";
-    out.append("\\u");
-    out.append(digits[(unit >> 12) & 0xF]);
-    out.append(digits[(unit >> 8) & 0xF]);
-    out.append(digits[(unit >> 4) & 0xF]);
-    out.append(digits[unit & 0xF]);
-}
-
-void appendUtf8(QByteArray &out, char32_t code)
-{
-    if (code < 0x80) {
-        out.append(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.append(static_cast<char>(0xC0 | (code >> 6)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (code >> 12)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (code >> 18)));
-        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
+// Writes straight into the output's bytes: the journal documents are megabytes of short texts.
 void writeExactString(QByteArray &out, const QString &text)
 {
-    out.append('"');
+    static const char hexDigits[] = "0123456789abcdef";
     const qsizetype size = text.size();
+    const QChar *units = text.constData();
+    const qsizetype start = out.size();
+    // At most six bytes a unit (a backslash, "u" and four digits), and the quotes.
+    out.resize(start + size * 6 + 2);
+    char *p = out.data() + start;
+    const auto hex = [&p](char16_t unit) {
+        *p++ = '\\';
+        *p++ = 'u';
+        *p++ = hexDigits[(unit >> 12) & 0xF];
+        *p++ = hexDigits[(unit >> 8) & 0xF];
+        *p++ = hexDigits[(unit >> 4) & 0xF];
+        *p++ = hexDigits[unit & 0xF];
+    };
+    const auto escaped = [&p](char c) {
+        *p++ = '\\';
+        *p++ = c;
+    };
+    *p++ = '"';
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text.at(i).unicode();
+        const char16_t unit = units[i].unicode();
+        if (unit >= 0x20 && unit < 0x80 && unit != '"' && unit != '\\') {
+            *p++ = static_cast<char>(unit);
+            continue;
+        }
         switch (unit) {
-        case '"': out.append("\\\""); continue;
-        case '\\': out.append("\\\\"); continue;
-        case 0x08: out.append("\\b"); continue;
-        case 0x09: out.append("\\t"); continue;
-        case 0x0A: out.append("\\n"); continue;
-        case 0x0C: out.append("\\f"); continue;
-        case 0x0D: out.append("\\r"); continue;
+        case '"': escaped('"'); continue;
+        case '\\': escaped('\\'); continue;
+        case 0x08: escaped('b'); continue;
+        case 0x09: escaped('t'); continue;
+        case 0x0A: escaped('n'); continue;
+        case 0x0C: escaped('f'); continue;
+        case 0x0D: escaped('r'); continue;
         default: break;
         }
         if (unit < 0x20) {
-            appendHexUnit(out, unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+            hex(unit);
+        } else if (unit < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (unit >> 6));
+            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, units[i + 1].unicode());
+            *p++ = static_cast<char>(0xF0 | (code >> 18));
+            *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (code & 0x3F));
             ++i;
         } else if (QChar::isSurrogate(unit)) {
-            appendHexUnit(out, unit);
+            hex(unit);
         } else {
-            appendUtf8(out, unit);
+            *p++ = static_cast<char>(0xE0 | (unit >> 12));
+            *p++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
         }
     }
-    out.append('"');
+    *p++ = '"';
+    out.resize(p - out.constData());
 }
 
 void writeExactDouble(QByteArray &out, double number)

@@ -2,11 +2,13 @@
 #include "test_environment.h"
 
 #include "platform/preferences.h"
+#include "platform/preferences_value_files.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,12 +52,41 @@ private:
 
     // Another file with the same bytes: QSettings shares one cache per file within a process, so
     // only a file it has never seen proves what the INI text itself holds (as after a restart).
+    // The large values' folder is copied beside it.
     std::unique_ptr<Preferences> reopenedFromDisk(const Preferences &prefs)
     {
         const QString copy = newFilePath();
         if (!QFile::copy(prefs.filePath(), copy))
             return nullptr;
+        const QDir values(valuesFolder(prefs.filePath()));
+        for (const QString &name : values.entryList(QDir::Files)) {
+            if (!QDir().mkpath(valuesFolder(copy)) || !QFile::copy(values.filePath(name), QDir(valuesFolder(copy)).filePath(name)))
+                return nullptr;
+        }
         return std::make_unique<Preferences>(copy);
+    }
+
+    static QString valuesFolder(const QString &iniPath)
+    {
+        const QFileInfo ini(iniPath);
+        return ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".values");
+    }
+
+    static QStringList valueFiles(const Preferences &prefs)
+    {
+        return QDir(valuesFolder(prefs.filePath())).entryList(QDir::Files);
+    }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A value just over the threshold, with characters of every UTF-8 length.
+    static QString largeText(QChar fill)
+    {
+        return QString(preferences_value_files::threshold - 3, fill) + QStringLiteral("é✓𝄞");
     }
 
 private Q_SLOTS:
@@ -80,6 +111,9 @@ private Q_SLOTS:
         QTest::newRow("text like a bool") << text("true") << text("true") << QVariant(true) << kNone << kNone << kNone;
         QTest::newRow("text with comma") << text("a, b") << text("a, b") << kNone << kNone << kNone << kNone;
         QTest::newRow("text like a marker") << text("@Invalid()") << text("@Invalid()") << kNone << kNone << kNone << kNone;
+        QTest::newRow("text like a value file's entry")
+            << text("@ByteArray(0123456789abcdef-0123456789abcdef.txt)")
+            << text("@ByteArray(0123456789abcdef-0123456789abcdef.txt)") << kNone << kNone << kNone << kNone;
         QTest::newRow("text padded") << text(" 12 ") << text(" 12 ") << kNone << kNone << kNone << kNone;
         QTest::newRow("text multiline unicode") << text("Ünïcødé ✓ 𝄞\nline \"2\"; x=1 \\ #")
                                                 << text("Ünïcødé ✓ 𝄞\nline \"2\"; x=1 \\ #") << kNone << kNone << kNone
@@ -312,6 +346,123 @@ private Q_SLOTS:
         QVERIFY(restarted);
         QCOMPARE(restarted->keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(restarted->getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("saved")));
+    }
+
+    void largeValuesLiveInTheirOwnFile_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("ownFile");
+        QTest::newRow("at the threshold") << preferences_value_files::threshold << false;
+        QTest::newRow("one over") << preferences_value_files::threshold + 1 << true;
+        QTest::newRow("2.5 MB") << qsizetype(2500000) << true;
+    }
+
+    void largeValuesLiveInTheirOwnFile()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, ownFile);
+        Preferences prefs(newFilePath());
+        prefs.setString(QStringLiteral("small"), QStringLiteral("kept"));
+        const QString value = QString(size - 3, QLatin1Char('v')) + QStringLiteral("é✓𝄞").right(3);
+        QCOMPARE(value.size(), size);
+        prefs.setString(QStringLiteral("big/one"), value);
+        QCOMPARE(prefs.getString(QStringLiteral("big/one")), std::optional<QString>(value));
+        QCOMPARE(valueFiles(prefs).size(), ownFile ? 1 : 0);
+        QCOMPARE(QFileInfo(prefs.filePath()).size() < 1000, ownFile);
+        if (ownFile)
+            QCOMPARE(fileBytes(QDir(valuesFolder(prefs.filePath())).filePath(valueFiles(prefs).constFirst())), value.toUtf8());
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(prefs);
+        QVERIFY(restarted);
+        QCOMPARE(restarted->getString(QStringLiteral("big/one")), std::optional<QString>(value));
+        QCOMPARE(restarted->keys(), (QStringList{QStringLiteral("big/one"), QStringLiteral("small")}));
+        QVERIFY(restarted->contains(QStringLiteral("big/one")));
+        QCOMPARE(restarted->getStringList(QStringLiteral("big/one")), std::nullopt);
+    }
+
+    void largeValuesReplacedAndRemoved()
+    {
+        Preferences prefs(newFilePath());
+        prefs.setString(QStringLiteral("a"), largeText(QLatin1Char('1')));
+        prefs.setString(QStringLiteral("b"), largeText(QLatin1Char('b')));
+        const QStringList first = valueFiles(prefs);
+        QCOMPARE(first.size(), 2);
+        // A new value gets a file of its own; the one it replaced goes.
+        prefs.setString(QStringLiteral("a"), largeText(QLatin1Char('2')));
+        QCOMPARE(valueFiles(prefs).size(), 2);
+        QCOMPARE(Preferences(prefs.filePath()).getString(QStringLiteral("a")), std::optional<QString>(largeText(QLatin1Char('2'))));
+        QCOMPARE(reopenedFromDisk(prefs)->getString(QStringLiteral("a")), std::optional<QString>(largeText(QLatin1Char('2'))));
+        prefs.setString(QStringLiteral("a"), QStringLiteral("short"));
+        QCOMPARE(valueFiles(prefs).size(), 1);
+        QCOMPARE(reopenedFromDisk(prefs)->getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("short")));
+        prefs.remove(QStringLiteral("b"));
+        QVERIFY(valueFiles(prefs).isEmpty());
+        prefs.setString(QStringLiteral("b"), largeText(QLatin1Char('3')));
+        prefs.clear();
+        QVERIFY(valueFiles(prefs).isEmpty());
+        QCOMPARE(prefs.getString(QStringLiteral("b")), std::nullopt);
+    }
+
+    void largeValueOfAnOlderBuildIsReadInline()
+    {
+        // As a build before value files kept it: the text inside the INI file.
+        const QString path = newFilePath();
+        {
+            QSettings older(path, QSettings::IniFormat);
+            older.setValue(QStringLiteral("journal"), largeText(QLatin1Char('o')));
+        }
+        Preferences prefs(path);
+        QCOMPARE(prefs.getString(QStringLiteral("journal")), std::optional<QString>(largeText(QLatin1Char('o'))));
+        QVERIFY(valueFiles(prefs).isEmpty());
+        // Its next write moves it out.
+        prefs.setString(QStringLiteral("journal"), largeText(QLatin1Char('n')));
+        QCOMPARE(valueFiles(prefs).size(), 1);
+        QVERIFY(!fileBytes(path).contains("nnnn"));
+        QCOMPARE(reopenedFromDisk(prefs)->getString(QStringLiteral("journal")), std::optional<QString>(largeText(QLatin1Char('n'))));
+    }
+
+    void refusedValueFileRefusesTheWrite_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<bool>("oldLarge");
+        // Things in the way stop even a privileged user, unlike permissions.
+        QTest::newRow("values folder is a file, old value inline") << QStringLiteral("values") << false;
+        QTest::newRow("values folder is a file, old value in its file") << QStringLiteral("values") << true;
+        QTest::newRow("INI file is a folder, old value inline") << QStringLiteral("ini") << false;
+        QTest::newRow("INI file is a folder, old value in its file") << QStringLiteral("ini") << true;
+    }
+
+    void refusedValueFileRefusesTheWrite()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(bool, oldLarge);
+        Preferences prefs(newFilePath());
+        const QString old = oldLarge ? largeText(QLatin1Char('o')) : QStringLiteral("old");
+        prefs.setString(QStringLiteral("a"), old);
+        const QStringList filesBefore = valueFiles(prefs);
+        const QString folder = valuesFolder(prefs.filePath());
+        const QString aside = m_dir.filePath(QStringLiteral("aside-%1").arg(++m_files));
+        const QString blocked = blocker == QStringLiteral("values") ? folder : prefs.filePath();
+        if (QFileInfo::exists(blocked))
+            QVERIFY(QFile::rename(blocked, aside));
+        if (blocker == QStringLiteral("values")) {
+            QFile block(folder);
+            QVERIFY(block.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(blocked));
+        }
+
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), largeText(QLatin1Char('n'))));
+        QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(old));
+
+        if (QFileInfo(blocked).isDir())
+            QVERIFY(QDir(blocked).removeRecursively());
+        else
+            QVERIFY(QFile::remove(blocked));
+        if (QFileInfo::exists(aside))
+            QVERIFY(QFile::rename(aside, blocked));
+        prefs.reload();
+        QCOMPARE(valueFiles(prefs), filesBefore);
+        QCOMPARE(reopenedFromDisk(prefs)->getString(QStringLiteral("a")), std::optional<QString>(old));
     }
 
     void appInstanceLivesInTheAppConfigFolder()

@@ -281,7 +281,7 @@ QCoro::Task<> ArcadePlatformScreenState::runLoad(QPointer<ArcadePlatformScreenSt
         }
         loaded.developmentalStore = std::make_shared<DevelopmentalProgressStore>(
             loaded.store->checkOwner(), loaded.store->scope(), inputs.playerKey);
-        co_await loaded.developmentalStore->importSessions(snapshot.sessions());
+        co_await loaded.developmentalStore->importJournalRounds(snapshot.sessions());
         loaded.progress = co_await loaded.developmentalStore->load();
         loaded.snapshot = std::move(snapshot);
         try {

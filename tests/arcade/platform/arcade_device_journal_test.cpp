@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using arcade_journal::Device;
 using arcade_journal::failureOf;
 using practice_rounds::Round;
@@ -559,6 +561,146 @@ private Q_SLOTS:
         QCOMPARE(failureOf(store.load()), error);
         QCOMPARE(failureOf(store.saveSession(Round().id(QStringLiteral("more")))), error);
         QCOMPARE(Device::stored(store.key()), text);
+    }
+
+    // The document kept from the last operation must write exactly what one read from the stored
+    // text would: each step runs once on the kept document and once after another writer put the
+    // same document back (with a trailing space, so its text differs and is read again). The text
+    // is also the generic writer's form of what it holds.
+    void keptDocumentWritesWhatAReadOneWould()
+    {
+        const QString learner = QStringLiteral("learner-1");
+        const auto round = [&](const char *id) { return Round().player(learner).id(QString::fromLatin1(id)); };
+        const QList<std::function<void(const ArcadePlatformStore &)>> steps = {
+            [](const ArcadePlatformStore &store) {
+                awaitTask(store.saveProfile(ArcadeProfile(ArcadeAgeBand::sixToSeven, 1, QStringLiteral("af"), 2)));
+            },
+            [&](const ArcadePlatformStore &store) { awaitTask(store.saveSession(round("a").level(5).score(8, 8))); },
+            // A whole accuracy, which the text writes as an integer.
+            [&](const ArcadePlatformStore &store) { awaitTask(store.saveSession(round("b").accurate(1.0).at("2024-03-01T09:00:00Z"))); },
+            [&](const ArcadePlatformStore &store) { awaitTask(store.saveSession(round("c").game(QStringLiteral("hangman")))); },
+            [](const ArcadePlatformStore &store) {
+                awaitTask(store.saveBatteryAssessment(battery_rounds::battery(
+                    QStringLiteral("attention_profile"), QStringLiteral("check-1"),
+                    battery_rounds::moment("2024-03-01T09:00:00Z"), {60000, 90000})));
+            },
+            [](const ArcadePlatformStore &store) {
+                const QList<OrderedJsonObject> pending = awaitTask(store.pendingLearning());
+                awaitTask(store.acknowledgeLearning(pending.mid(0, 2), {QStringLiteral("practice:a"), QStringLiteral("practice:b")}));
+            },
+            [&](const ArcadePlatformStore &store) { awaitTask(store.saveSession(round("a").level(5).score(8, 8))); },
+            [&](const ArcadePlatformStore &store) { awaitTask(store.saveSession(round("d").responses(512.25, 1, 2).at("2024-03-01T11:00:00Z"))); },
+        };
+        const ArcadePlatformStore store = Device::open(learner);
+        QStringList kept;
+        for (const auto &step : steps) {
+            step(store);
+            kept.append(Device::stored(store.key()));
+            QCOMPARE(ExactJson::write(*exact_json::parseKeepingOrder(kept.constLast().toUtf8())), kept.constLast().toUtf8());
+        }
+        Preferences::instance().remove(store.key());
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (i > 0)
+                Preferences::instance().setString(store.key(), Device::stored(store.key()) + QLatin1Char(' '));
+            steps.at(i)(store);
+            // A step that writes nothing leaves the other writer's space.
+            QCOMPARE(Device::stored(store.key()).trimmed(), kept.at(i));
+        }
+    }
+
+    void savesAJournalOfTodaysForm_data()
+    {
+        QTest::addColumn<bool>("inlineForm");
+        QTest::newRow("inside the preferences file") << true;
+        QTest::newRow("in a file of its own") << false;
+    }
+
+    // A large journal as today's builds keep it inside the preferences file, and as this build keeps
+    // it: read, saved, changed by another writer, refused and retried, paid once.
+    void savesAJournalOfTodaysForm()
+    {
+        QFETCH(bool, inlineForm);
+        const ArcadePlatformStore store = Device::open();
+        const QString seed = Device::largeJournal(arcade_journal::kPlayer);
+        QVERIFY(seed.size() > preferences_value_files::threshold);
+        if (inlineForm) {
+            Device::storeInline(store.key(), seed);
+            QVERIFY(Device::preferencesFileHolds(QStringLiteral("seed-149")));
+            QVERIFY(Device::valueFiles().isEmpty());
+        } else {
+            Preferences::instance().setString(store.key(), seed);
+            QCOMPARE(Device::valueFiles().size(), 1);
+        }
+        const ArcadePlatformSnapshot loaded = awaitTask(store.load());
+        QCOMPARE(loaded.sessions().size(), 150);
+        QCOMPARE(loaded.practiceXp(), 1000);
+
+        ArcadePlatformSnapshot saved = awaitTask(store.saveSession(fullMarks(QStringLiteral("new"))));
+        QCOMPARE(saved.sessions().size(), 151);
+        QCOMPARE(saved.practiceXp(), 1028);
+        const QString text = Device::stored(store.key());
+        QCOMPARE(awaitTask(store.saveSession(fullMarks(QStringLiteral("new")))), saved);
+        QCOMPARE(Device::stored(store.key()), text);
+        QVERIFY(!Device::preferencesFileHolds(QStringLiteral("seed-149")));
+        QCOMPARE(Device::valueFiles().size(), 1);
+
+        // Another writer's change is what the next save starts from.
+        Device::patch(store, "{\"practiceXp\":2000}");
+        saved = awaitTask(store.saveSession(fullMarks(QStringLiteral("after-patch")).at("2024-03-01T10:30:00Z")));
+        QCOMPARE(saved.practiceXp(), 2028);
+
+        // A refused save changes nothing and leaves no file behind; its retry pays once (and, the
+        // day's third mission, claims the challenge's 20).
+        const QString beforeRefusal = Device::stored(store.key());
+        Device::setPreferencesWritable(false);
+        QCOMPARE(failureOf(store.saveSession(fullMarks(QStringLiteral("refused")).at("2024-03-01T10:40:00Z"))),
+                 QStringLiteral("The Arcade result could not be saved on this device."));
+        Device::setPreferencesWritable(true);
+        QCOMPARE(Device::stored(store.key()), beforeRefusal);
+        QCOMPARE(Device::valueFiles().size(), 1);
+        QCOMPARE(awaitTask(store.saveSession(fullMarks(QStringLiteral("refused")).at("2024-03-01T10:40:00Z"))).practiceXp(), 2076);
+        QCOMPARE(awaitTask(store.saveSession(fullMarks(QStringLiteral("refused")).at("2024-03-01T10:40:00Z"))).practiceXp(), 2076);
+        QCOMPARE(awaitTask(Device::open().load()).sessions().size(), 153);
+    }
+
+    void accountChangeWhileASaveWaits()
+    {
+        const ArcadePlatformStore store = Device::open();
+        awaitTask(store.saveSession(fullMarks(QStringLiteral("first"))));
+        const QString text = Device::stored(store.key());
+        // A record update holds the chain until the gate opens; the save waits behind it.
+        SharedResult<> gate;
+        SharedResult<QVariantMap> held;
+        SharedResult<ArcadePlatformSnapshot> waiting;
+        feedSharedResult(store.updateFactoryCheckpoint(QStringLiteral("gate"), [gate](std::optional<QVariantMap>) {
+            return [](SharedResult<> gate) -> QCoro::Task<QVariant> {
+                co_await gate;
+                co_return QVariantMap();
+            }(gate);
+        }), held);
+        feedSharedResult(store.saveSession(fullMarks(QStringLiteral("second"))), waiting);
+        QVERIFY(!waiting.isDone());
+
+        // Signed out and back in as the same account while the save waits.
+        SessionScopeChanges::sessionChanged(false);
+        SessionScopeChanges::sessionChanged(true);
+        gate.complete();
+        QTRY_VERIFY(waiting.isDone() && held.isDone());
+        try {
+            waiting.get();
+            QFAIL("the waiting save was not refused");
+        } catch (const ArcadePlatformScopeChanged &error) {
+            QCOMPARE(error.message(), QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+        }
+        QCOMPARE(Device::stored(store.key()), text);
+        QCOMPARE(failureOf(store.saveSession(fullMarks(QStringLiteral("second")))),
+                 QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+
+        // Reopened, the journal holds the first round only, and the refused one pays once.
+        const ArcadePlatformStore reopened = Device::open();
+        QCOMPARE(awaitTask(reopened.load()).sessions().size(), 1);
+        QCOMPARE(awaitTask(reopened.saveSession(fullMarks(QStringLiteral("second")))).practiceXp(), 56);
+        QCOMPARE(awaitTask(reopened.saveSession(fullMarks(QStringLiteral("second")))).practiceXp(), 56);
     }
 
     void refusesRoundsOfAnotherPlayerInTheDocument()

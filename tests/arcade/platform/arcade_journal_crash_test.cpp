@@ -67,6 +67,52 @@ private Q_SLOTS:
         QCOMPARE(again.practiceXp(), 19);
         QCOMPARE(Device::stored(store.key()), text);
     }
+
+    void crashWhileSavingALargeJournal_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<bool>("inlineForm");
+        QTest::addColumn<bool>("stored");
+        const auto rows = [](const char *form, bool inlineForm) {
+            QTest::addRow("%s, before the write", form) << QStringLiteral("before") << QStringLiteral("writing") << inlineForm << false;
+            QTest::addRow("%s, between the file and its entry", form) << QStringLiteral("between") << QStringLiteral("between") << inlineForm << false;
+            QTest::addRow("%s, after the write", form) << QStringLiteral("after") << QStringLiteral("saved") << inlineForm << true;
+        };
+        rows("inside the preferences file", true);
+        rows("in a file of its own", false);
+    }
+
+    // The round is stored once or not at all, and its retry pays once.
+    void crashWhileSavingALargeJournal()
+    {
+        QFETCH(bool, inlineForm);
+        const ArcadePlatformStore seeded = Device::open(QStringLiteral("arcade_guest"));
+        const QString seed = Device::largeJournal(QStringLiteral("arcade_guest"));
+        if (inlineForm)
+            Device::storeInline(seeded.key(), seed);
+        else
+            Preferences::instance().setString(seeded.key(), seed);
+        QCOMPARE(awaitTask(seeded.load()).sessions().size(), 150);
+
+        QFETCH(QString, mode);
+        QFETCH(QString, lastLine);
+        const ArcadePlatformStore store = crashChild(mode, lastLine);
+        QFETCH(bool, stored);
+        const ArcadePlatformSnapshot kept = awaitTask(store.load());
+        QCOMPARE(kept.sessions().size(), stored ? 151 : 150);
+        QCOMPARE(kept.practiceXp(), stored ? 1019 : 1000);
+        if (!stored)
+            QCOMPARE(Device::stored(store.key()), seed);
+
+        const ArcadePlatformSnapshot retried = awaitTask(store.saveSession(guestRound()));
+        QCOMPARE(retried.sessions().size(), 151);
+        QCOMPARE(retried.practiceXp(), 1019);
+        const QString text = Device::stored(store.key());
+        QCOMPARE(awaitTask(store.saveSession(guestRound())).practiceXp(), 1019);
+        QCOMPARE(Device::stored(store.key()), text);
+        QVERIFY(!Device::preferencesFileHolds(QStringLiteral("seed-149")));
+    }
 };
 
 KESTROVA_GUILESS_TEST_MAIN(ArcadeJournalCrashTest)

@@ -4,13 +4,16 @@
 // the stores that share its owner.
 
 #include "arcade_json_fixture.h"
+#include "arcade_practice_rounds.h"
 #include "await_task.h"
 #include "reward_test_session.h"
 
+#include "arcade/platform/models/stored_arcade_state.h"
 #include "arcade/platform/services/arcade_platform_store.h"
 #include "auth/token_store.h"
 #include "core/clock.h"
 #include "platform/preferences.h"
+#include "platform/preferences_value_files.h"
 #include "platform/secure_storage.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <memory>
 
@@ -37,6 +41,7 @@ public:
         signOut();
         ArcadePlatformStore::setBeforeSessionWriteForTesting({});
         Clock::reset();
+        preferences_value_files::setBetweenStepsForTesting({});
         Preferences::instance().clear();
     }
 
@@ -69,6 +74,45 @@ public:
     {
         const QVariantMap document = arcade_json::merged(arcade_json::exactMap(stored(store.key()).toUtf8()), json);
         Preferences::instance().setString(store.key(), QString::fromUtf8(ExactJson::write(document)));
+    }
+
+    // A journal of `rounds` rounds of `player`, none of them paid today: long enough for a file of
+    // its own beside the preferences.
+    static QString largeJournal(const QString &player, int rounds = 150)
+    {
+        StoredArcadeState state;
+        for (int n = 0; n < rounds; ++n) {
+            const ArcadeGameSession round = practice_rounds::Round()
+                                                .player(player)
+                                                .id(QStringLiteral("seed-%1").arg(n))
+                                                .at(practice_rounds::moment("2024-02-01T08:00:00Z") + std::chrono::minutes(n));
+            state.sessions.append(round);
+            state.sessionDigests.insert(round.sessionId(), QString(64, QLatin1Char('a')));
+        }
+        state.practiceXp = 1000;
+        return QString::fromUtf8(state.write());
+    }
+
+    // Stores the text as builds before value files did: inside the preferences file.
+    static void storeInline(const QString &key, const QString &text)
+    {
+        Preferences::instance().remove(key);
+        QSettings(Preferences::defaultFilePath(), QSettings::IniFormat).setValue(key, text);
+        Preferences::instance().reload();
+    }
+
+    static bool preferencesFileHolds(const QString &text)
+    {
+        QFile file(Preferences::defaultFilePath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8());
+    }
+
+    // The large values' files beside the preferences file.
+    static QStringList valueFiles()
+    {
+        const QFileInfo ini(Preferences::defaultFilePath());
+        return QDir(ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".values"))
+            .entryList(QDir::Files);
     }
 
     // Unwritable, the preferences file is set aside and a folder stands in its place, so every

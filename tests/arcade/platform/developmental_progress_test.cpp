@@ -225,6 +225,25 @@ private Q_SLOTS:
         QVERIFY(!Device::stored(store.storageKey()).contains(QStringLiteral("planned0")));
     }
 
+    // The hub's import of the journal: only ids not imported before are read, and a journal of
+    // known rounds writes nothing.
+    void importsOnlyNewJournalRounds()
+    {
+        const DevelopmentalProgressStore store = progressStore();
+        awaitTask(store.importJournalRounds(roundsOf(QStringLiteral("meteor_maths"), 3)));
+        const QString text = Device::stored(store.storageKey());
+        QList<ArcadeGameSession> journal = roundsOf(QStringLiteral("meteor_maths"), 3);
+        // A known id is passed over unread, even when its round differs.
+        journal[1] = Round().id(QStringLiteral("r1")).game(QStringLiteral("meteor_maths")).score(1, 8);
+        awaitTask(store.importJournalRounds(journal));
+        QCOMPARE(Device::stored(store.storageKey()), text);
+        awaitTask(store.importJournalRounds(journal + roundsOf(QStringLiteral("meteor_maths"), 2, "new")));
+        QCOMPARE(onlyRow(store).value("evidenceCount").toLongLong(), 5);
+        // The same as a game's import for rounds it has not seen.
+        QCOMPARE(failureOf(store.importJournalRounds({Round().id(QStringLiteral("theirs")).player(QStringLiteral("arcade_player:8"))})),
+                 QStringLiteral("Wrong progress player"));
+    }
+
     void refusesAnotherPlayersRound()
     {
         const DevelopmentalProgressStore store = progressStore();

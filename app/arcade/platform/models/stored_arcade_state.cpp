@@ -4,6 +4,7 @@
 #include "utils/exact_json.h"
 #include "utils/exact_json_order.h"
 
+#include <QHash>
 #include <QVariantList>
 
 #include <algorithm>
@@ -123,13 +124,42 @@ QVariantList sortedTexts(const QSet<QString> &set)
     return list;
 }
 
-template<typename Map>
-QVariantMap textObject(const Map &map)
+QByteArray quoted(const QString &text)
 {
-    QVariantMap object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
+    return ExactJson::write(QVariant(text));
+}
+
+// A map of texts as a JSON object, its keys in order.
+template<typename Map>
+QByteArray textObject(const Map &map)
+{
+    QStringList keys = map.keys();
+    keys.sort();
+    QByteArray out;
+    out.reserve(keys.size() * 96 + 2);
+    out += '{';
+    for (const QString &key : std::as_const(keys)) {
+        if (out.size() > 1)
+            out += ',';
+        out += quoted(key);
+        out += ':';
+        out += quoted(map.value(key));
+    }
+    out += '}';
+    return out;
+}
+
+// The part's compact text, taken from `previous` when it was written from an equal value, and
+// kept in `next` for the next write.
+template<typename Value, typename Write>
+QByteArray partText(const QHash<QString, std::pair<Value, QByteArray>> &previous,
+                    QHash<QString, std::pair<Value, QByteArray>> &next, const QString &id, const Value &value,
+                    Write write)
+{
+    const auto known = previous.constFind(id);
+    QByteArray text = known != previous.cend() && known->first == value ? known->second : write(value);
+    next.insert(id, {value, text});
+    return text;
 }
 
 QVariant dayValue(const std::optional<QString> &day)
@@ -205,15 +235,41 @@ StoredArcadeState StoredArcadeState::read(const QByteArray &text, const QString 
     return state;
 }
 
+struct StoredArcadeState::WrittenParts
+{
+    QHash<QString, std::pair<ArcadeGameSession, QByteArray>> rounds;
+    QHash<QString, std::pair<OrderedJsonObject, QByteArray>> observations;
+};
+
 QByteArray StoredArcadeState::write() const
 {
-    OrderedJsonObject pending;
-    for (const auto &[key, observation] : learningPending)
-        pending.appendNew(key, QVariant::fromValue(observation));
-    QVariantList rounds;
-    rounds.reserve(sessions.size());
-    for (const ArcadeGameSession &round : sessions)
-        rounds.append(QVariant::fromValue(round.toJson()));
+    if (!written)
+        written = std::make_shared<WrittenParts>();
+    WrittenParts next;
+    next.rounds.reserve(sessions.size());
+    next.observations.reserve(learningPending.size());
+
+    QByteArray pending = "{";
+    for (const auto &[key, observation] : learningPending) {
+        if (pending.size() > 1)
+            pending += ',';
+        pending += quoted(key);
+        pending += ':';
+        pending += partText(written->observations, next.observations, key, observation, [](const OrderedJsonObject &item) {
+            return ExactJson::write(QVariant::fromValue(item));
+        });
+    }
+    pending += '}';
+    QByteArray rounds = "[";
+    for (const ArcadeGameSession &round : sessions) {
+        if (rounds.size() > 1)
+            rounds += ',';
+        rounds += partText(written->rounds, next.rounds, round.sessionId(), round, [](const ArcadeGameSession &item) {
+            return ExactJson::write(QVariant::fromValue(item.toJson()));
+        });
+    }
+    rounds += ']';
+    const QByteArray roundDigests = textObject(sessionDigests);
     QVariantMap gameDayXp;
     for (auto it = practiceGameDayXp.cbegin(); it != practiceGameDayXp.cend(); ++it)
         gameDayXp.insert(it.key(), qlonglong(it.value()));
@@ -224,27 +280,42 @@ QByteArray StoredArcadeState::write() const
     for (const ArcadeAssessmentResult &check : batteryResults)
         batteryChecks.append(QVariant::fromValue(check.toJson()));
 
-    OrderedJsonObject document;
-    document.insert(QStringLiteral("schemaVersion"), qlonglong(1));
-    document.insert(QStringLiteral("learningPending"), QVariant::fromValue(pending));
-    document.insert(QStringLiteral("learningDigests"), textObject(learningDigests));
-    document.insert(QStringLiteral("profile"), QVariant::fromValue(profile.toJson()));
-    document.insert(QStringLiteral("sessions"), rounds);
-    document.insert(QStringLiteral("sessionDigests"), textObject(sessionDigests));
-    document.insert(QStringLiteral("practiceXp"), qlonglong(practiceXp));
-    document.insert(QStringLiteral("achievements"), sortedTexts(achievements));
-    document.insert(QStringLiteral("claimedChallenges"), sortedTexts(claimedChallenges));
-    document.insert(QStringLiteral("currentStreak"), qlonglong(currentStreak));
-    document.insert(QStringLiteral("bestStreak"), qlonglong(bestStreak));
-    document.insert(QStringLiteral("lastPlayDay"), dayValue(lastPlayDay));
-    document.insert(QStringLiteral("practiceDay"), dayValue(practiceDay));
-    document.insert(QStringLiteral("practiceDayXp"), qlonglong(practiceDayXp));
-    document.insert(QStringLiteral("practiceGameDayXp"), gameDayXp);
-    document.insert(QStringLiteral("assessmentResults"), readingChecks);
-    document.insert(QStringLiteral("assessmentDigests"), textObject(assessmentDigests));
-    document.insert(QStringLiteral("batteryResults"), batteryChecks);
-    document.insert(QStringLiteral("batteryDigests"), textObject(batteryDigests));
-    return ExactJson::write(QVariant::fromValue(document));
+    // The document's members in their stored order; written by hand so the large parts are joined
+    // as texts instead of being built into one value first.
+    QByteArray out;
+    out.reserve(pending.size() + rounds.size() + roundDigests.size() + 65536);
+    out += '{';
+    const auto member = [&out](const char *key, const QByteArray &text) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        out += key;
+        out += "\":";
+        out += text;
+    };
+    const auto number = [](qint64 value) { return QByteArray::number(value); };
+    member("schemaVersion", "1");
+    member("learningPending", pending);
+    member("learningDigests", textObject(learningDigests));
+    member("profile", ExactJson::write(QVariant::fromValue(profile.toJson())));
+    member("sessions", rounds);
+    member("sessionDigests", roundDigests);
+    member("practiceXp", number(practiceXp));
+    member("achievements", ExactJson::write(sortedTexts(achievements)));
+    member("claimedChallenges", ExactJson::write(sortedTexts(claimedChallenges)));
+    member("currentStreak", number(currentStreak));
+    member("bestStreak", number(bestStreak));
+    member("lastPlayDay", ExactJson::write(dayValue(lastPlayDay)));
+    member("practiceDay", ExactJson::write(dayValue(practiceDay)));
+    member("practiceDayXp", number(practiceDayXp));
+    member("practiceGameDayXp", ExactJson::write(gameDayXp));
+    member("assessmentResults", ExactJson::write(readingChecks));
+    member("assessmentDigests", textObject(assessmentDigests));
+    member("batteryResults", ExactJson::write(batteryChecks));
+    member("batteryDigests", textObject(batteryDigests));
+    out += '}';
+    *written = std::move(next);
+    return out;
 }
 
 void StoredArcadeState::queueLearning(const QString &key, const OrderedJsonObject &observation)

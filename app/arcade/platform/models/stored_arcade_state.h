@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -49,6 +50,12 @@ struct StoredArcadeState
     QHash<QString, QString> batteryDigests;
     // An observation was queued since the document was read; never stored.
     bool learningChanged = false;
+
+    // The compact texts of the rounds and queued observations last written, each beside the value
+    // it was written from, so the next write of a copy of this document writes only what is new. A
+    // text is used only for a value equal to its own; never stored.
+    struct WrittenParts;
+    mutable std::shared_ptr<WrittenParts> written;
 
     // Reads a stored document of `playerKey` strictly. Throws FormatException with the journal's
     // sentences, TypeError for a missing part or a value of the wrong kind, or the round, check and

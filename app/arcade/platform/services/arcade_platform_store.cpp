@@ -104,16 +104,28 @@ bool sessionUnchanged(const Owner &owner)
     return SessionScopeChanges::steady() && SessionScopeChanges::revision() == owner.openedRevision;
 }
 
-QCoro::Task<> checkScope(OwnerPtr owner)
+// The account the session's tokens name. A journal operation reads the tokens once and checks
+// against them as often as it needs to: a session change in between moves the revision.
+QCoro::Task<std::optional<QString>> readScope(OwnerPtr owner)
 {
     if (!sessionUnchanged(*owner))
         throw ArcadePlatformScopeChanged();
-    const std::optional<QString> scope = co_await resolveCurrentSyncScope();
-    if (!sessionUnchanged(*owner))
+    co_return co_await resolveCurrentSyncScope();
+}
+
+void requireScope(const Owner &owner, const std::optional<QString> &scope)
+{
+    if (!sessionUnchanged(owner))
         throw ArcadePlatformScopeChanged();
-    if (scope ? *scope == owner->scope : owner->isGuest())
-        co_return;
+    if (scope ? *scope == owner.scope : owner.isGuest())
+        return;
     throw ArcadePlatformScopeChanged();
+}
+
+QCoro::Task<> checkScope(OwnerPtr owner)
+{
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
 }
 
 // ---- Installation identifier -------------------------------------------------------------------
@@ -147,32 +159,95 @@ QCoro::Task<QString> installationIdentifier()
 
 // ---- Reading and writing the document ----------------------------------------------------------
 
+// The document last read or written under a journal key, with the text it was read from or
+// written as, so the next operation starts from it instead of parsing the text again. It is used
+// only while the key holds that very text and the session revision has not moved.
+struct CachedJournal
+{
+    QString text;
+    StoredArcadeState state;
+};
+
+QHash<QString, CachedJournal> &cachedJournals()
+{
+    static QHash<QString, CachedJournal> documents;
+    static int revision = SessionScopeChanges::revision();
+    if (revision != SessionScopeChanges::revision()) {
+        documents.clear();
+        revision = SessionScopeChanges::revision();
+    }
+    return documents;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// A document taken out of the kept ones for a change, so changing it copies nothing. A write keeps
+// the new document; an operation that ends before changing it puts it back with keepUnchanged().
+struct TakenJournal
+{
+    std::optional<QString> text;
+    StoredArcadeState state;
+};
+
+TakenJournal takeState(const Owner &owner)
+{
+    QHash<QString, CachedJournal> &documents = cachedJournals();
+    std::optional<QString> text = Preferences::instance().getString(owner.key);
+    const auto cached = documents.find(owner.key);
+    if (cached != documents.end() && text && sameText(cached->text, *text)) {
+        TakenJournal taken{std::move(text), std::move(cached->state)};
+        documents.erase(cached);
+        return taken;
+    }
+    if (cached != documents.end())
+        documents.erase(cached);
+    if (!text)
+        return TakenJournal();
+    StoredArcadeState state = StoredArcadeState::read(text->toUtf8(), owner.playerKey);
+    return TakenJournal{std::move(text), std::move(state)};
+}
+
+void keepUnchanged(const Owner &owner, TakenJournal journal)
+{
+    if (journal.text)
+        cachedJournals().insert(owner.key, CachedJournal{*journal.text, std::move(journal.state)});
+}
+
 StoredArcadeState readState(const Owner &owner)
 {
-    const std::optional<QString> text = Preferences::instance().getString(owner.key);
-    if (!text)
-        return StoredArcadeState();
-    return StoredArcadeState::read(text->toUtf8(), owner.playerKey);
+    TakenJournal journal = takeState(owner);
+    StoredArcadeState state = journal.state;
+    keepUnchanged(owner, std::move(journal));
+    return state;
 }
 
 QCoro::Task<StoredArcadeState> readChecked(OwnerPtr owner)
 {
-    co_await checkScope(owner);
-    StoredArcadeState state = readState(*owner);
-    co_await checkScope(owner);
-    co_return state;
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
+    co_return readState(*owner);
 }
 
-QCoro::Task<> writeState(OwnerPtr owner, StoredArcadeState state)
+// Checks the account against the tokens read at the start of the operation, then writes with
+// nothing awaited in between.
+void writeState(const Owner &owner, const std::optional<QString> &scope, const StoredArcadeState &state)
 {
-    co_await checkScope(owner);
+    const QString text = QString::fromUtf8(state.write());
+    requireScope(owner, scope);
     try {
-        Preferences::instance().setString(owner->key, QString::fromUtf8(state.write()));
+        Preferences::instance().setString(owner.key, text);
     } catch (const PreferencesException &) {
+        cachedJournals().remove(owner.key);
         throw StateError(kResultNotSaved);
     }
+    CachedJournal kept{text, state};
+    kept.state.learningChanged = false;
+    cachedJournals().insert(owner.key, std::move(kept));
     if (state.learningChanged)
-        Q_EMIT ArcadeLearningChanges::instance().changed(owner->playerKey);
+        Q_EMIT ArcadeLearningChanges::instance().changed(owner.playerKey);
 }
 
 void queueObservation(StoredArcadeState &state, const OrderedJsonObject &observation)
@@ -252,7 +327,8 @@ void sortByCompletion(QList<ArcadeGameSession> &rounds)
 
 QCoro::Task<ArcadePlatformSnapshot> saveSessionIn(OwnerPtr owner, ArcadeGameSession given)
 {
-    co_await checkScope(owner);
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
     const ArcadeGameSession round = ArcadeGameSession::fromJson(throughText(given.toJson()));
     const ArcadeTime now = arcadeNow();
     if (!roundFitsItsGame(round, *owner, now))
@@ -260,12 +336,15 @@ QCoro::Task<ArcadePlatformSnapshot> saveSessionIn(OwnerPtr owner, ArcadeGameSess
     const OrderedJsonObject observation = ArcadePlatformStore::learningObservation(round);
     const ArcadeGameDefinition game = *ArcadeGameRepository::byId(round.gameId());
 
-    StoredArcadeState state = readState(*owner);
-    co_await checkScope(owner);
+    TakenJournal journal = takeState(*owner);
+    StoredArcadeState &state = journal.state;
     const QString digest = arcade_digest::canonical(round.withPracticeXp(0).toJson());
     if (const auto known = state.sessionDigests.constFind(round.sessionId()); known != state.sessionDigests.cend()) {
-        if (*known == digest)
-            co_return ArcadePlatformSnapshot(state, now);
+        if (*known == digest) {
+            ArcadePlatformSnapshot unchanged(state, now);
+            keepUnchanged(*owner, std::move(journal));
+            co_return unchanged;
+        }
         throw StateError(kRoundChanged);
     }
     if (round.pack() && !isNextPackStep(round, state))
@@ -316,7 +395,7 @@ QCoro::Task<ArcadePlatformSnapshot> saveSessionIn(OwnerPtr owner, ArcadeGameSess
 
     if (beforeSessionWrite())
         beforeSessionWrite()();
-    co_await writeState(owner, state);
+    writeState(*owner, scope, state);
     co_return ArcadePlatformSnapshot(state, now);
 }
 
@@ -324,7 +403,8 @@ QCoro::Task<ArcadePlatformSnapshot> saveSessionIn(OwnerPtr owner, ArcadeGameSess
 
 QCoro::Task<ArcadePlatformSnapshot> saveAssessmentIn(OwnerPtr owner, QuickReadingCheckResult given)
 {
-    co_await checkScope(owner);
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
     const QuickReadingCheckResult check = QuickReadingCheckResult::fromJson(throughText(given.toJson()));
     const ArcadeGameSession &round = check.session();
     const ArcadeTime now = arcadeNow();
@@ -333,13 +413,16 @@ QCoro::Task<ArcadePlatformSnapshot> saveAssessmentIn(OwnerPtr owner, QuickReadin
         || round.durationMs() < readingMs || round.completedAt() > now + kClockSlack)
         throw FormatException(kReadingMismatch);
 
-    StoredArcadeState state = readState(*owner);
-    co_await checkScope(owner);
+    TakenJournal journal = takeState(*owner);
+    StoredArcadeState &state = journal.state;
     const QString digest = arcade_digest::canonical(check.toJson());
     if (const auto known = state.assessmentDigests.constFind(round.sessionId());
         known != state.assessmentDigests.cend()) {
-        if (*known == digest)
-            co_return ArcadePlatformSnapshot(state, now);
+        if (*known == digest) {
+            ArcadePlatformSnapshot unchanged(state, now);
+            keepUnchanged(*owner, std::move(journal));
+            co_return unchanged;
+        }
         throw StateError(kReadingChanged);
     }
     if (state.assessmentDigests.size() >= StoredArcadeState::maxDigests)
@@ -353,24 +436,28 @@ QCoro::Task<ArcadePlatformSnapshot> saveAssessmentIn(OwnerPtr owner, QuickReadin
                      });
     if (state.assessmentResults.size() > StoredArcadeState::maxChecks)
         state.assessmentResults.remove(0, state.assessmentResults.size() - StoredArcadeState::maxChecks);
-    co_await writeState(owner, state);
+    writeState(*owner, scope, state);
     co_return ArcadePlatformSnapshot(state, now);
 }
 
 QCoro::Task<ArcadePlatformSnapshot> saveBatteryIn(OwnerPtr owner, ArcadeAssessmentResult given)
 {
-    co_await checkScope(owner);
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
     const ArcadeAssessmentResult check = ArcadeAssessmentResult::fromJson(throughText(given.toJson()));
     const ArcadeTime now = arcadeNow();
     if (check.playerId() != owner->playerKey || check.completedAt() > now + kClockSlack)
         throw FormatException(kBatteryMismatch);
 
-    StoredArcadeState state = readState(*owner);
-    co_await checkScope(owner);
+    TakenJournal journal = takeState(*owner);
+    StoredArcadeState &state = journal.state;
     const QString digest = arcade_digest::canonical(check.toJson());
     if (const auto known = state.batteryDigests.constFind(check.resultId()); known != state.batteryDigests.cend()) {
-        if (*known == digest)
-            co_return ArcadePlatformSnapshot(state, now);
+        if (*known == digest) {
+            ArcadePlatformSnapshot unchanged(state, now);
+            keepUnchanged(*owner, std::move(journal));
+            co_return unchanged;
+        }
         throw StateError(kBatteryChanged);
     }
     if (state.batteryDigests.size() >= StoredArcadeState::maxDigests)
@@ -384,7 +471,7 @@ QCoro::Task<ArcadePlatformSnapshot> saveBatteryIn(OwnerPtr owner, ArcadeAssessme
                      });
     if (state.batteryResults.size() > StoredArcadeState::maxChecks)
         state.batteryResults.remove(0, state.batteryResults.size() - StoredArcadeState::maxChecks);
-    co_await writeState(owner, state);
+    writeState(*owner, scope, state);
     co_return ArcadePlatformSnapshot(state, now);
 }
 
@@ -400,19 +487,20 @@ QCoro::Task<ArcadePlatformSnapshot> loadIn(OwnerPtr owner)
 QCoro::Task<bool> hasSavedProfileIn(OwnerPtr owner)
 {
     co_await journalChains().tail(owner->key);
-    co_await checkScope(owner);
-    const bool saved = Preferences::instance().contains(owner->key);
-    co_await checkScope(owner);
-    co_return saved;
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
+    co_return Preferences::instance().contains(owner->key);
 }
 
 QCoro::Task<ArcadePlatformSnapshot> saveProfileIn(OwnerPtr owner, ArcadeProfile given)
 {
-    co_await checkScope(owner);
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
     const ArcadeProfile profile = ArcadeProfile::fromJson(throughText(given.toJson()));
-    StoredArcadeState state = readState(*owner);
+    TakenJournal journal = takeState(*owner);
+    StoredArcadeState &state = journal.state;
     state.profile = profile;
-    co_await writeState(owner, state);
+    writeState(*owner, scope, state);
     co_return ArcadePlatformSnapshot(state, arcadeNow());
 }
 
@@ -431,7 +519,10 @@ QCoro::Task<QList<OrderedJsonObject>> pendingLearningIn(OwnerPtr owner)
 
 QCoro::Task<> acknowledgeLearningIn(OwnerPtr owner, QList<OrderedJsonObject> sentItems, QSet<QString> acceptedKeys)
 {
-    StoredArcadeState state = co_await readChecked(owner);
+    const std::optional<QString> scope = co_await readScope(owner);
+    requireScope(*owner, scope);
+    TakenJournal journal = takeState(*owner);
+    StoredArcadeState &state = journal.state;
     for (const OrderedJsonObject &item : sentItems) {
         const QString key = item.value(QStringLiteral("kind")).toString() + QLatin1Char(':')
                             + item.value(QStringLiteral("id")).toString();
@@ -447,7 +538,7 @@ QCoro::Task<> acknowledgeLearningIn(OwnerPtr owner, QList<OrderedJsonObject> sen
         state.learningPendingKeys.remove(key);
     }
     state.learningChanged = false;
-    co_await writeState(owner, state);
+    writeState(*owner, scope, state);
 }
 
 // ---- Journal records ---------------------------------------------------------------------------

@@ -49,10 +49,13 @@ struct ArcadeLearningOverrides
 };
 
 // One player's device journal under one account scope: every arcade save goes through it. A store
-// holds no data, only whose journal it is; every operation reads the document afresh and writes it
-// whole as its last step, so a failure leaves it as it was. Writing operations of one journal run
-// one after another across every store object. A store refuses everything once the session
-// revision moved from the one it was opened under, even when the same account returns.
+// object holds only whose journal it is; the process keeps the document last read or written per
+// journal, used while the stored text is still the one it came from and the session revision has
+// not moved, else the text is read again. Every operation writes the document whole as its last
+// step, so a failure leaves it as it was. Writing operations of one journal run one after another
+// across every store object. A store refuses everything once the session revision moved from the
+// one it was opened under, even when the same account returns. An operation reads the session's
+// tokens once and checks the account against them before it reads and again just before it writes.
 class ArcadePlatformStore
 {
 public:

@@ -175,10 +175,10 @@ QCoro::Task<> mutateIn(ProgressOwner owner, ProgressChange change)
 {
     co_await owner->checkOwner();
     ProgressDocument document = ProgressDocument::read(owner->storageKey);
-    const bool changed = change(document);
-    co_await owner->checkOwner();
-    if (!changed)
+    // Nothing is awaited between the check and here: a change that writes nothing ends unchecked again.
+    if (!change(document))
         co_return;
+    co_await owner->checkOwner();
     try {
         Preferences::instance().setString(owner->storageKey, document.write());
     } catch (const PreferencesException &) {
@@ -193,11 +193,24 @@ QCoro::Task<> mutate(const ProgressOwner &owner, ProgressChange change)
                                               [owner, change] { return mutateIn(owner, change); });
 }
 
+// `onlyUnseen` passes over the rounds whose id was imported before without digesting them again.
+QCoro::Task<> importRounds(const ProgressOwner &owner, QList<ArcadeGameSession> rounds, bool onlyUnseen)
+{
+    return mutate(owner, [rounds, onlyUnseen, playerId = owner->playerId](ProgressDocument &document) {
+        bool imported = false;
+        for (const ArcadeGameSession &round : rounds) {
+            if (!onlyUnseen || !document.seen.contains(round.sessionId()))
+                imported = importRound(document, round, playerId) || imported;
+        }
+        return imported;
+    });
+}
+
 QCoro::Task<QList<DevelopmentalProgress>> loadIn(ProgressOwner owner)
 {
     co_await owner->checkOwner();
+    // Read with nothing awaited after the check, so the rows are still the checked owner's.
     const ProgressDocument document = ProgressDocument::read(owner->storageKey);
-    co_await owner->checkOwner();
     QList<DevelopmentalProgress> rows;
     for (const auto &[key, row] : document.rows.entries())
         rows.append(DevelopmentalProgress(row.value<OrderedJsonObject>()));
@@ -227,12 +240,12 @@ QCoro::Task<QList<DevelopmentalProgress>> DevelopmentalProgressStore::load() con
 
 QCoro::Task<> DevelopmentalProgressStore::importSessions(QList<ArcadeGameSession> rounds) const
 {
-    return mutate(m_owner, [rounds, playerId = m_owner->playerId](ProgressDocument &document) {
-        bool imported = false;
-        for (const ArcadeGameSession &round : rounds)
-            imported = importRound(document, round, playerId) || imported;
-        return imported;
-    });
+    return importRounds(m_owner, std::move(rounds), false);
+}
+
+QCoro::Task<> DevelopmentalProgressStore::importJournalRounds(QList<ArcadeGameSession> rounds) const
+{
+    return importRounds(m_owner, std::move(rounds), true);
 }
 
 QCoro::Task<> DevelopmentalProgressStore::select(QString gameId, QString language, int step) const

@@ -13,9 +13,9 @@
 
 // One player's developmental progress under one account scope: a progress row per facet, task
 // family, language and protocol, fed from saved rounds and step choices. Every change is one
-// read-change-write in the storage key's chain, checked against the owner before the read, after
-// the change and after the write; a change started under one account is never written or returned
-// after it changed.
+// read-change-write in the storage key's chain, checked against the owner before the read and, when
+// it writes, after the change and after the write; a change started under one account is never
+// written or returned after it changed.
 class DevelopmentalProgressStore
 {
 public:
@@ -36,6 +36,10 @@ public:
     QCoro::Task<QList<DevelopmentalProgress>> load() const;
     // Adds the rounds of launchable games as evidence; writes nothing when none was new.
     QCoro::Task<> importSessions(QList<ArcadeGameSession> rounds) const;
+    // The same for the rounds of the player's device journal, taking only those whose id was not
+    // imported before: the journal never keeps a changed round under a known id, so a hub opening
+    // does not digest every saved round again.
+    QCoro::Task<> importJournalRounds(QList<ArcadeGameSession> rounds) const;
     // Records the step chosen for a game in a language.
     QCoro::Task<> select(QString gameId, QString language, int step) const;
 
