@@ -2,7 +2,6 @@
 #include "test_environment.h"
 
 #include "host_main.h"
-#include "main_host_window.h"
 #include "startup_warmup.h"
 
 #include "core/error_zone.h"
@@ -10,6 +9,7 @@
 #include "platform/method_channel.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QTest>
@@ -21,19 +21,20 @@ class HostWindowTest : public QObject
 private Q_SLOTS:
     void cleanup() { ErrorZone::resetHandler(); }
 
-    void showsTheMainWindowTitledKestrova()
+    void startsTheAppInTheGivenWindow()
     {
-        KestrovaHost host;
-        host.start();
-        QWidget *found = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isWindow() && w->isVisible() && w->windowTitle() == QStringLiteral("Kestrova"))
-                found = w;
+        QMainWindow window;
+        {
+            KestrovaHost host(&window);
+            QCOMPARE(KestrovaHost::running(), &host);
+            host.start();
+            QVERIFY(window.isVisible());
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(window.centralWidget() != nullptr);
         }
-        QVERIFY(found);
-        QCOMPARE(found, static_cast<QWidget *>(host.window()));
-        QVERIFY(QTest::qWaitForWindowExposed(found));
-        QTRY_VERIFY(host.window()->centralWidget() != nullptr);
+        // The app's view goes with the host, before the channels it may use.
+        QCOMPARE(window.centralWidget(), nullptr);
+        QCOMPARE(KestrovaHost::running(), nullptr);
     }
 
     // The warm-up may be started before the application object and must end before it goes,
@@ -73,7 +74,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, channel);
         QFETCH(QString, method);
-        KestrovaHost host;
+        QMainWindow window;
+        KestrovaHost host(&window);
         host.start();
         MethodChannel ch(channel, host.channels());
         try {

@@ -1,4 +1,4 @@
-#include "main_host_window.h"
+#include "host_channels.h"
 
 #include "desktop_updates_handler.h"
 #include "host_main.h"
@@ -6,15 +6,12 @@
 #include "core/logging.h"
 #include "platform/method_channel.h"
 
-MainHostWindow::MainHostWindow(MethodChannelBus *bus, QWidget *parent) : QMainWindow(parent), m_bus(bus)
+HostChannels::HostChannels(MethodChannelBus *bus, QObject *parent) : QObject(parent), m_bus(bus)
 {
-    setWindowTitle(QStringLiteral("Kestrova"));
-    resize(1280, 800);
-    setMinimumSize(960, 640);
-    openChannels();
+    open();
 }
 
-MainHostWindow::~MainHostWindow()
+HostChannels::~HostChannels()
 {
     if (m_bus) {
         if (m_updatesChannel)
@@ -24,7 +21,7 @@ MainHostWindow::~MainHostWindow()
     }
 }
 
-void MainHostWindow::openChannels()
+void HostChannels::open()
 {
     if (!m_bus)
         return;
@@ -44,4 +41,4 @@ void MainHostWindow::openChannels()
     m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
 }
 
-#include "moc_main_host_window.cpp"
+#include "moc_host_channels.cpp"

@@ -1,28 +1,28 @@
 #pragma once
 
-#include <QMainWindow>
+#include <QObject>
 #include <QPointer>
 
 #include <optional>
 
 class MethodChannelBus;
 
-// The program's main window: the frame of the app's view, and the owner of the two channels
-// through which the app asks the host for native services.
-class MainHostWindow : public QMainWindow
+// The two channels through which the app asks the host for native services, served for as long as
+// this lives.
+class HostChannels : public QObject
 {
     Q_OBJECT
 public:
     static constexpr const char *kUpdatesChannel = "kestrova/desktop-updates";
     static constexpr const char *kReportChannel = "kestrova/school-report";
 
-    explicit MainHostWindow(MethodChannelBus *bus, QWidget *parent = nullptr);
-    ~MainHostWindow() override;
+    explicit HostChannels(MethodChannelBus *bus, QObject *parent = nullptr);
+    ~HostChannels() override;
 
     bool readingReport() const { return m_readingReport; }
 
 private:
-    void openChannels();
+    void open();
 
     QPointer<MethodChannelBus> m_bus;
     std::optional<QString> m_reportChannel;

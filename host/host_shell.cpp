@@ -1,0 +1,116 @@
+#include "host_shell.h"
+
+#include "host_library_loader.h"
+#include "host_waiting_page.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMetaObject>
+
+namespace {
+Q_LOGGING_CATEGORY(lcHost, "kestrova.host")
+
+const QString kProgramName = QStringLiteral("Kestrova");
+}
+
+HostApplication::HostApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The same names the application gives itself: the window title does not change when it loads.
+    setApplicationName(kProgramName);
+    setOrganizationName(kProgramName);
+    setApplicationDisplayName(kProgramName);
+}
+
+bool HostApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (!m_errorHandler)
+        return QApplication::notify(receiver, event);
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        m_errorHandler(std::current_exception());
+        return false;
+    }
+}
+
+HostShell::HostShell(Loader loader, QObject *parent) : QObject(parent), m_loader(std::move(loader))
+{
+    Q_INIT_RESOURCE(host_assets);
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(kProgramName);
+    m_window->resize(1280, 800);
+    m_window->setMinimumSize(960, 640);
+    m_page = new HostWaitingPage;
+    m_page->installEventFilter(this);
+    m_window->setCentralWidget(m_page);
+}
+
+HostShell::~HostShell()
+{
+    finish();
+}
+
+HostShell::Loader HostShell::programLoader()
+{
+    return [] {
+        const host_library::Load load =
+            host_library::loadFrom(QCoreApplication::applicationDirPath(), host_library::interfaceVersion());
+        return Load{load.entry, load.error};
+    };
+}
+
+void HostShell::show()
+{
+    m_window->show();
+}
+
+bool HostShell::eventFilter(QObject *watched, QEvent *event)
+{
+    // The load begins on the next turn of the event loop, once the painted frame has been shown.
+    if (watched == m_page && event->type() == QEvent::Paint && !m_loadQueued) {
+        m_loadQueued = true;
+        QMetaObject::invokeMethod(this, &HostShell::loadApplication, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HostShell::loadApplication()
+{
+    const Load load = m_loader();
+    if (!load.entry) {
+        m_failed = true;
+        qCCritical(lcHost).noquote() << load.error;
+        if (m_page)
+            m_page->showFailure(load.error);
+        Q_EMIT failedToStart(load.error);
+        return;
+    }
+    m_entry = load.entry;
+    if (auto *app = qobject_cast<HostApplication *>(QCoreApplication::instance()))
+        app->setErrorHandler(m_entry->handleEscapedError);
+    m_entry->start(m_window.get());
+    Q_EMIT started();
+}
+
+int HostShell::finish()
+{
+    if (const HostLibraryEntry *entry = std::exchange(m_entry, nullptr))
+        entry->finish();
+    return m_failed ? 1 : 0;
+}
+
+int runHostShell(int argc, char **argv, HostShell::Loader loader)
+{
+    // The web engine, loaded with the first web page long after this, shares its drawing contexts
+    // only when this is set before the application object is made; it costs nothing until then.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HostApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(true);
+    HostShell shell(std::move(loader));
+    shell.show();
+    const int status = app.exec();
+    const int shellStatus = shell.finish();
+    app.setErrorHandler(nullptr);
+    return shellStatus != 0 ? shellStatus : status;
+}

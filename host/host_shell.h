@@ -1,0 +1,80 @@
+#pragma once
+
+#include "host_library.h"
+#include "host_waiting_page.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+
+// The program's application object. Once the application is loaded, an exception that escapes an
+// event handler goes to the application's error handling instead of ending the run.
+class HostApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    using ErrorHandler = void (*)(std::exception_ptr);
+
+    HostApplication(int &argc, char **argv);
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = handler; }
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    ErrorHandler m_errorHandler = nullptr;
+};
+
+// The program's window from its first frame on: it opens with the waiting page, and once that
+// page has been painted it loads the application and starts it in the same window. When the
+// application cannot be loaded, the page says why and the run ends with a failure status.
+class HostShell : public QObject
+{
+    Q_OBJECT
+public:
+    struct Load
+    {
+        // Null when the application cannot be started; `error` says why, in one sentence.
+        const HostLibraryEntry *entry = nullptr;
+        QString error;
+    };
+    using Loader = std::function<Load()>;
+
+    explicit HostShell(Loader loader, QObject *parent = nullptr);
+    ~HostShell() override;
+
+    // The loader of a program run: the libraries beside the program.
+    static Loader programLoader();
+
+    // Shows the window with the waiting page.
+    void show();
+    // After the event loop: winds the application down and answers the run's status.
+    int finish();
+
+    QMainWindow *window() const { return m_window.get(); }
+    HostWaitingPage *waitingPage() const { return m_page; }
+    bool failed() const { return m_failed; }
+
+Q_SIGNALS:
+    // The application was loaded and started, or it could not be.
+    void started();
+    void failedToStart(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadApplication();
+
+    Loader m_loader;
+    std::unique_ptr<QMainWindow> m_window;
+    QPointer<HostWaitingPage> m_page;
+    const HostLibraryEntry *m_entry = nullptr;
+    bool m_loadQueued = false;
+    bool m_failed = false;
+};
+
+// The program's run: the application object, the window, the event loop; answers the exit status.
+int runHostShell(int argc, char **argv, HostShell::Loader loader);
