@@ -2,10 +2,10 @@
 
 #include "host_library_loader.h"
 #include "host_waiting_page.h"
+#include "main_host_window.h"
 
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QMainWindow>
 #include <QMetaObject>
 
 namespace {
@@ -37,10 +37,7 @@ bool HostApplication::notify(QObject *receiver, QEvent *event)
 HostShell::HostShell(Loader loader, QObject *parent) : QObject(parent), m_loader(std::move(loader))
 {
     Q_INIT_RESOURCE(host_assets);
-    m_window = std::make_unique<QMainWindow>();
-    m_window->setWindowTitle(kProgramName);
-    m_window->resize(1280, 800);
-    m_window->setMinimumSize(960, 640);
+    m_window = std::make_unique<MainHostWindow>();
     m_page = new HostWaitingPage;
     m_page->installEventFilter(this);
     m_window->setCentralWidget(m_page);

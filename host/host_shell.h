@@ -2,6 +2,7 @@
 
 #include "host_library.h"
 #include "host_waiting_page.h"
+#include "main_host_window.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QMainWindow;
 
 // The program's application object. Once the application is loaded, an exception that escapes an
 // event handler goes to the application's error handling instead of ending the run.
@@ -53,7 +53,7 @@ public:
     // After the event loop: winds the application down and answers the run's status.
     int finish();
 
-    QMainWindow *window() const { return m_window.get(); }
+    MainHostWindow *window() const { return m_window.get(); }
     HostWaitingPage *waitingPage() const { return m_page; }
     bool failed() const { return m_failed; }
 
@@ -69,7 +69,7 @@ private:
     void loadApplication();
 
     Loader m_loader;
-    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<MainHostWindow> m_window;
     QPointer<HostWaitingPage> m_page;
     const HostLibraryEntry *m_entry = nullptr;
     bool m_loadQueued = false;
