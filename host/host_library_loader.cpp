@@ -1,12 +1,13 @@
 #include "host_library_loader.h"
 
+#include "host_logging.h"
+
 // The one thing the program shares with App's sources: the version of the interfaces between them.
 #include "platform/libraries/app_library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -15,8 +16,6 @@
 #include <cstring>
 
 namespace {
-Q_LOGGING_CATEGORY(lcHostLoader, "kestrova.host.loader")
-
 struct Answer
 {
     void *value = nullptr;
@@ -65,14 +64,14 @@ Answer loadLibrary(const QString &folder, const QString &fileName, const char *e
         return {nullptr, damaged};
     void *handle = dlopen(QFile::encodeName(target).constData(), RTLD_LAZY);
     if (!handle) {
-        qCWarning(lcHostLoader).noquote() << "dlopen:" << QString::fromLocal8Bit(dlerror());
+        qCWarning(lcHost).noquote() << "dlopen:" << QString::fromLocal8Bit(dlerror());
         return {nullptr, damaged};
     }
     using Entry = void *(*)(int);
     const auto function = reinterpret_cast<Entry>(dlsym(handle, entry));
     void *answer = function ? function(version) : nullptr;
     if (!answer) {
-        qCWarning(lcHostLoader).noquote() << path << (function ? "refused interface version" : "has no entry") << version;
+        qCWarning(lcHost).noquote() << path << (function ? "refused interface version" : "has no entry") << version;
         return {nullptr, QStringLiteral("Kestrova cannot start: the file %1 belongs to another version of Kestrova.").arg(path)};
     }
     return {answer, {}};

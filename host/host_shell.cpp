@@ -1,16 +1,16 @@
 #include "host_shell.h"
 
 #include "host_library_loader.h"
+#include "host_logging.h"
 #include "host_waiting_page.h"
 #include "main_host_window.h"
 
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QMetaObject>
 
-namespace {
 Q_LOGGING_CATEGORY(lcHost, "kestrova.host")
 
+namespace {
 const QString kProgramName = QStringLiteral("Kestrova");
 }
 
@@ -77,6 +77,7 @@ void HostShell::loadApplication()
     const Load load = m_loader();
     if (!load.entry) {
         m_failed = true;
+        m_window->setKeepsGeometry(false);
         qCCritical(lcHost).noquote() << load.error;
         if (m_page)
             m_page->showFailure(load.error);
