@@ -5,6 +5,7 @@
 // The one thing the program shares with App's sources: the version of the interfaces between them.
 #include "platform/libraries/app_library.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,18 @@ QString hostFileName()
     return QStringLiteral(KESTROVA_HOST_LIBRARY_FILE);
 }
 
+QString instanceFileName()
+{
+    return QStringLiteral(KESTROVA_INSTANCE_LIBRARY_FILE);
+}
+
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
 int interfaceVersion()
 {
     return app_library::kInterfaceVersion;
@@ -104,6 +117,14 @@ Load loadFrom(const QString &folder, int version)
     if (!host.value)
         return {nullptr, host.error};
     return {static_cast<const HostLibraryEntry *>(host.value), {}};
+}
+
+const HostInstanceEntry *loadInstanceSocketFrom(const QString &folder, int version, QString *error)
+{
+    const Answer socket = loadLibrary(folder, instanceFileName(), kHostInstanceEntry, version);
+    if (error)
+        *error = socket.error;
+    return static_cast<const HostInstanceEntry *>(socket.value);
 }
 
 } // namespace host_library

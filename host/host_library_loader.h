@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host_instance.h"
 #include "host_library.h"
 
 #include <QString>
@@ -21,9 +22,16 @@ struct Load
 // The library files the program loads, in the order it loads them.
 QString appFileName();
 QString hostFileName();
+QString instanceFileName();
 
 // Loads App and the host's logic from `folder`; `version` is the interface version asked for.
 Load loadFrom(const QString &folder, int version);
+
+// Loads the local socket of the one running program per user from `folder`.
+const HostInstanceEntry *loadInstanceSocketFrom(const QString &folder, int version, QString *error);
+
+// The folder the running program was started from, also before the application object exists.
+QString programFolder();
 
 // The interface version this program was built with.
 int interfaceVersion();

@@ -4,6 +4,7 @@
 #include "host_logging.h"
 #include "host_waiting_page.h"
 #include "main_host_window.h"
+#include "single_instance_guard.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -52,9 +53,26 @@ HostShell::Loader HostShell::programLoader()
 {
     return [] {
         const host_library::Load load =
-            host_library::loadFrom(QCoreApplication::applicationDirPath(), host_library::interfaceVersion());
+            host_library::loadFrom(host_library::programFolder(), host_library::interfaceVersion());
         return Load{load.entry, load.error};
     };
+}
+
+HostShell::SocketLoader HostShell::programSocketLoader()
+{
+    return [](QString *error) {
+        return host_library::loadInstanceSocketFrom(host_library::programFolder(), host_library::interfaceVersion(),
+                                                    error);
+    };
+}
+
+void HostShell::bringForward()
+{
+    if (m_window->isMinimized() || m_window->isHidden())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    qCInfo(lcHost).noquote() << "🔁 [host] second start: activated the running window";
 }
 
 void HostShell::show()
@@ -98,17 +116,41 @@ int HostShell::finish()
     return m_failed ? 1 : 0;
 }
 
-int runHostShell(int argc, char **argv, HostShell::Loader loader)
+int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::SocketLoader socketLoader)
 {
+    // The profile's folders are named after the program before anything else: the guard's name
+    // comes from them.
+    QCoreApplication::setOrganizationName(kProgramName);
+    QCoreApplication::setApplicationName(kProgramName);
+    SingleInstanceGuard guard(SingleInstanceGuard::nameForThisProfile());
+    if (!guard.claim()) {
+        QString error;
+        const HostInstanceEntry *socket = socketLoader(&error);
+        if (!socket) {
+            qCCritical(lcHost).noquote() << error;
+            return 1;
+        }
+        if (!guard.askFirstToActivate(socket))
+            qCWarning(lcHost).noquote() << "⚠️ [host] another Kestrova is running but did not answer";
+        return 0;
+    }
+
     // The web engine, loaded with the first web page long after this, shares its drawing contexts
     // only when this is set before the application object is made; it costs nothing until then.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
     HostShell shell(std::move(loader));
+    QObject::connect(&shell, &HostShell::started, &guard, [&guard, &socketLoader] {
+        QString error;
+        if (!guard.listen(socketLoader(&error)))
+            qCWarning(lcHost).noquote() << "⚠️ [host] a later start cannot reach this window:" << error;
+    });
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &shell, &HostShell::bringForward);
     shell.show();
     const int status = app.exec();
     const int shellStatus = shell.finish();
+    guard.release();
     app.setErrorHandler(nullptr);
     return shellStatus != 0 ? shellStatus : status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host_instance.h"
 #include "host_library.h"
 #include "host_waiting_page.h"
 #include "main_host_window.h"
@@ -41,17 +42,22 @@ public:
         QString error;
     };
     using Loader = std::function<Load()>;
+    // The local socket of the one running program per user; null with `error` set when missing.
+    using SocketLoader = std::function<const HostInstanceEntry *(QString *error)>;
 
     explicit HostShell(Loader loader, QObject *parent = nullptr);
     ~HostShell() override;
 
-    // The loader of a program run: the libraries beside the program.
+    // The loaders of a program run: the libraries beside the program.
     static Loader programLoader();
+    static SocketLoader programSocketLoader();
 
     // Shows the window with the waiting page.
     void show();
     // After the event loop: winds the application down and answers the run's status.
     int finish();
+    // A later start asked for the window: it comes forward, shown normally if it was minimised.
+    void bringForward();
 
     MainHostWindow *window() const { return m_window.get(); }
     HostWaitingPage *waitingPage() const { return m_page; }
@@ -76,5 +82,7 @@ private:
     bool m_failed = false;
 };
 
-// The program's run: the application object, the window, the event loop; answers the exit status.
-int runHostShell(int argc, char **argv, HostShell::Loader loader);
+// The program's run: the one running program per user, the application object, the window, the
+// event loop; answers the exit status. A later start of the same profile asks the first to bring its
+// window forward and ends with status 0 without a window.
+int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::SocketLoader socketLoader);

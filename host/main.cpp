@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return runHostShell(argc, argv, HostShell::programLoader());
+    return runHostShell(argc, argv, HostShell::programLoader(), HostShell::programSocketLoader());
 }
