@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "log_capture.h"
 #include "test_environment.h"
 
 #include "host_main.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
@@ -93,6 +95,23 @@ private Q_SLOTS:
         QVERIFY(onScreen);
         QCOMPARE(QSettings(MainHostWindow::settingsFile(), QSettings::IniFormat).contains(MainHostWindow::kGeometryKey),
                  keptAfter);
+    }
+
+    // A settings file that cannot be written is said once and never stops the window closing.
+    void aFailedWriteIsLoggedOnceAndTheWindowCloses()
+    {
+        QVERIFY(QDir().mkpath(MainHostWindow::settingsFile()));
+        LogCapture log;
+        {
+            MainHostWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.keepGeometry();
+            QVERIFY(window.close());
+            QVERIFY(!window.isVisible());
+        }
+        QCOMPARE(log.count(QStringLiteral("could not be kept")), 1);
+        QVERIFY(QDir(MainHostWindow::settingsFile()).removeRecursively());
     }
 
     // The app's view, however large its minimum, takes the window as it was placed.
