@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -112,6 +115,49 @@ private Q_SLOTS:
         const auto [answered, ms] = whileTheLoopTurns([&later] { return later.askFirstToActivate(socketSide()); });
         QVERIFY(!answered);
         QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));
+    }
+
+    // The real program started twice on one profile: the second start brings the first's window
+    // forward and ends at once, with status 0 and no window of its own.
+    void theProgramStartedTwiceRunsOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.host.info=true"));
+        const QString name =
+            SingleInstanceGuard::nameFor(QDir(home.path()).filePath(QStringLiteral(".local/share/Kestrova/Kestrova")));
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setWorkingDirectory(home.path());
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(KESTROVA_PROGRAM_FILE), {});
+        QVERIFY(first.waitForStarted(10000));
+        // Listening once its socket exists.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir::temp().filePath(name)), 30000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(home.path());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        second.start(QStringLiteral(KESTROVA_PROGRAM_FILE), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += first.readAll()).contains("second start: activated the running window"), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(10000);
+        // What the killed program leaves; the next start would take it over.
+        QLocalServer::removeServer(name);
+        QFile::remove(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath())).filePath(name + QStringLiteral(".lock")));
     }
 
     // The lock and socket of a program that was killed are taken over by the next start.
