@@ -15,13 +15,7 @@ namespace {
 const QString kProgramName = QStringLiteral("Kestrova");
 }
 
-HostApplication::HostApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-    // The same names the application gives itself: the window title does not change when it loads.
-    setApplicationName(kProgramName);
-    setOrganizationName(kProgramName);
-    setApplicationDisplayName(kProgramName);
-}
+HostApplication::HostApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool HostApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -118,10 +112,12 @@ int HostShell::finish()
 
 int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::SocketLoader socketLoader)
 {
-    // The profile's folders are named after the program before anything else: the guard's name
-    // comes from them.
+    // The names the application gives itself, before anything else: the profile's folders, and
+    // with them the guard's name, come from them, and the window title does not change when the
+    // application loads.
     QCoreApplication::setOrganizationName(kProgramName);
     QCoreApplication::setApplicationName(kProgramName);
+    QGuiApplication::setApplicationDisplayName(kProgramName);
     SingleInstanceGuard guard(SingleInstanceGuard::nameForThisProfile());
     if (!guard.claim()) {
         QString error;
