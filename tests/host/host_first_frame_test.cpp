@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,6 +224,25 @@ private Q_SLOTS:
 
         keychain->release();
         QCOMPARE(shell->finish(), 0);
+    }
+
+    // The program itself needs nothing of App: only Qt Core, Gui and Widgets and the C and C++
+    // runtimes are named as needed libraries.
+    void theProgramNamesOnlyQtCoreGuiAndWidgets()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(KESTROVA_PROGRAM_FILE)});
+        QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, "readelf could not read the program");
+        const QRegularExpression needed(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+        QStringList named;
+        for (const QRegularExpressionMatch &match : needed.globalMatch(QString::fromLocal8Bit(readelf.readAllStandardOutput())))
+            named << match.captured(1);
+        QVERIFY(named.contains(QStringLiteral("libQt6Widgets.so.6")));
+        const QRegularExpression allowed(
+            QStringLiteral("^(libQt6(Core|Gui|Widgets)\\.so\\.6|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|libm\\.so\\.6"
+                           "|ld-linux.*)$"));
+        for (const QString &library : named)
+            QVERIFY2(allowed.match(library).hasMatch(), qPrintable(library));
     }
 
     // The real program beside a broken App: its window says so in one sentence naming the file,
