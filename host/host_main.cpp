@@ -40,7 +40,8 @@ void finishHostRun()
     SecureStorage::finishSessionPreparation();
 }
 
-// What the program started before its first frame when App was linked into it, in the same order.
+// The keychain's session preparation first, so that the saved sign-in is read as early as it can be;
+// then the warm-up, and the channels and the app in the window that shows the waiting page.
 void startHost(QMainWindow *window)
 {
     finishHostRun();
