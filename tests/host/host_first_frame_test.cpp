@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -243,6 +244,30 @@ private Q_SLOTS:
                            "|ld-linux.*)$"));
         for (const QString &library : named)
             QVERIFY2(allowed.match(library).hasMatch(), qPrintable(library));
+    }
+
+    // The real program closed by the person once its sign-in form shows: the run ends with status
+    // 0 and the window's place and size are kept for the next run.
+    void theProgramEndsWhenItsWindowCloses()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTROVA_TEST_PERSON_FILE));
+        environment.insert(QStringLiteral("KESTROVA_TEST_PERSON_CLOSES_AT"), QStringLiteral("login-email"));
+        run.setProcessEnvironment(environment);
+        run.setWorkingDirectory(home.path());
+        run.start(QStringLiteral(KESTROVA_PROGRAM_FILE), {});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QSettings kept(QDir(home.path()).filePath(QStringLiteral(".config/Kestrova/Kestrova/host_window.ini")), QSettings::IniFormat);
+        QVERIFY(!kept.value(QStringLiteral("host_window_geometry_v1")).toString().isEmpty());
     }
 
     // The real program beside a broken App: its window says so in one sentence naming the file,

@@ -1,5 +1,6 @@
 // Loaded into the program the first-frame test starts (LD_PRELOAD): the person at the screen, who
-// reads what the window says once it has stopped waiting, writes it down and closes the window.
+// reads what the window says once it has stopped waiting, writes it down and closes the window;
+// or, when told a widget's name, closes the window as soon as that widget shows.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr const char *kNotesVariable = "KESTROVA_TEST_PERSON_NOTES";
+constexpr const char *kClosesAtVariable = "KESTROVA_TEST_PERSON_CLOSES_AT";
 
 class Person : public QObject
 {
@@ -21,6 +23,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const QString closesAt = qEnvironmentVariable(kClosesAtVariable);
+        if (event->type() == QEvent::Paint && !closesAt.isEmpty()) {
+            if (watched->objectName() == closesAt && !m_looking) {
+                m_looking = true;
+                QPointer<QWidget> shown = static_cast<QWidget *>(watched);
+                QMetaObject::invokeMethod(this, [shown] { if (shown) shown->window()->close(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
         if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("host-waiting-page") && !m_looking) {
             m_looking = true;
             QPointer<QWidget> page = static_cast<QWidget *>(watched);
@@ -52,7 +63,7 @@ private:
 
 void arrive()
 {
-    if (qEnvironmentVariableIsEmpty(kNotesVariable))
+    if (qEnvironmentVariableIsEmpty(kNotesVariable) && qEnvironmentVariableIsEmpty(kClosesAtVariable))
         return;
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new Person(app));
