@@ -1,29 +1,81 @@
 #include "host_main.h"
 
 #include "desktop_updater.h"
-#include "main_host_window.h"
+#include "host_channels.h"
+#include "host_library.h"
 #include "startup_warmup.h"
 
+#include "core/error_zone.h"
 #include "core/kestrova_application.h"
+#include "platform/libraries/app_library.h"
 #include "platform/method_channel.h"
 #include "platform/secure_storage.h"
 #include "startup/app_entry.h"
 
+#include <QCoreApplication>
+#include <QMainWindow>
+
 namespace {
 KestrovaHost *s_running = nullptr;
+
+// What the program's start leaves running until its event loop ends.
+struct HostRun
+{
+    StartupWarmup warmup;
+    std::unique_ptr<KestrovaHost> host;
+};
+
+std::unique_ptr<HostRun> &currentRun()
+{
+    static std::unique_ptr<HostRun> s_run;
+    return s_run;
 }
 
-KestrovaHost::KestrovaHost(std::unique_ptr<DesktopUpdater> updater) : m_updater(std::move(updater))
+void finishHostRun()
+{
+    std::unique_ptr<HostRun> run = std::move(currentRun());
+    if (!run)
+        return;
+    run->warmup.finish();
+    SecureStorage::finishSessionPreparation();
+}
+
+// The keychain's session preparation first, so that the saved sign-in is read as early as it can be;
+// then the warm-up, and the channels and the app in the window that shows the waiting page.
+void startHost(QMainWindow *window)
+{
+    finishHostRun();
+    KestrovaApplication::prepare();
+    SecureStorage::startSessionPreparation();
+    auto run = std::make_unique<HostRun>();
+    run->warmup.start();
+    run->warmup.applicationReady();
+    run->host = std::make_unique<KestrovaHost>(window);
+    run->host->start();
+    currentRun() = std::move(run);
+}
+
+constexpr HostLibraryEntry kEntry{&startHost, &ErrorZone::handle, &finishHostRun};
+} // namespace
+
+KESTROVA_LIBRARY_ENTRY void *kestrova_host_library(int version)
+{
+    return version == app_library::kInterfaceVersion ? const_cast<HostLibraryEntry *>(&kEntry) : nullptr;
+}
+
+KestrovaHost::KestrovaHost(QMainWindow *window, std::unique_ptr<DesktopUpdater> updater)
+    : m_window(window), m_updater(std::move(updater))
 {
     s_running = this;
     m_channels = std::make_unique<MethodChannelBus>();
-    m_window = std::make_unique<MainHostWindow>(m_channels.get());
+    m_served = std::make_unique<HostChannels>(m_channels.get());
 }
 
 KestrovaHost::~KestrovaHost()
 {
-    // The window unregisters its channel handlers, so it goes before the bus.
-    m_window.reset();
+    if (m_started && m_window)
+        delete m_window->takeCentralWidget();
+    m_served.reset();
     if (s_running == this)
         s_running = nullptr;
 }
@@ -35,25 +87,8 @@ KestrovaHost *KestrovaHost::running()
 
 void KestrovaHost::start()
 {
-    kestrovaAppMain(m_window.get(), m_channels.get());
-    m_window->show();
-}
-
-int runKestrovaHost(int argc, char **argv)
-{
-    SecureStorage::startSessionPreparation();
-    StartupWarmup warmup;
-    warmup.start();
-    // The web engine, loaded with the first web page long after this, shares its drawing contexts
-    // only when this is set before the application object is made; it costs nothing until then.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    KestrovaApplication app(argc, argv);
-    warmup.applicationReady();
-    app.setQuitOnLastWindowClosed(true);
-    KestrovaHost host;
-    host.start();
-    const int status = app.exec();
-    warmup.finish();
-    SecureStorage::finishSessionPreparation();
-    return status;
+    m_started = true;
+    kestrovaAppMain(m_window, m_channels.get());
+    if (!m_window->isVisible())
+        m_window->show();
 }

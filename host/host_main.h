@@ -2,35 +2,42 @@
 
 #include "desktop_updater.h"
 
+#include <QMainWindow>
+#include <QPointer>
+
 #include <memory>
 
-class MainHostWindow;
+class HostChannels;
 class MethodChannelBus;
 
-// The host program: the method channels, the main window and the app library started in it.
+// The host's logic in the program's window: the method channels, and the app started in the window.
 class KestrovaHost
 {
 public:
-    // `updater`: the platform's software updater, started before the window opens; none when the
-    // platform has no updater.
-    explicit KestrovaHost(std::unique_ptr<DesktopUpdater> updater = nullptr);
+    // `window` outlives the host. `updater`: the platform's software updater, started before the
+    // app; none when the platform has no updater.
+    explicit KestrovaHost(QMainWindow *window, std::unique_ptr<DesktopUpdater> updater = nullptr);
+    // Releases the app's view in the window before the channels it may still use.
     ~KestrovaHost();
 
     // The host of this run, or null.
     static KestrovaHost *running();
     DesktopUpdater *updater() const { return m_updater.get(); }
 
-    // Opens the window and hands it, with the channels, to the app library.
+    // Hands the window, with the channels, to the app library and shows it.
     void start();
 
-    MainHostWindow *window() const { return m_window.get(); }
+    QMainWindow *window() const { return m_window; }
     MethodChannelBus *channels() const { return m_channels.get(); }
 
 private:
+    QPointer<QMainWindow> m_window;
     std::unique_ptr<DesktopUpdater> m_updater;
     std::unique_ptr<MethodChannelBus> m_channels;
-    std::unique_ptr<MainHostWindow> m_window;
+    std::unique_ptr<HostChannels> m_served;
+    bool m_started = false;
 };
 
-// Builds the application object and the host, runs the event loop; returns the exit status.
+// The program's run with the host's logic linked in instead of loaded: the same window, waiting
+// page and hand-over as the program. Answers the exit status.
 int runKestrovaHost(int argc, char **argv);

@@ -1,6 +1,6 @@
-#include "host_main.h"
+#include "host_shell.h"
 
 int main(int argc, char **argv)
 {
-    return runKestrovaHost(argc, argv);
+    return runHostShell(argc, argv, HostShell::programLoader(), HostShell::programSocketLoader());
 }

@@ -1,47 +1,59 @@
 #include "main_host_window.h"
 
-#include "desktop_updates_handler.h"
-#include "host_main.h"
+#include "host_logging.h"
 
-#include "core/logging.h"
-#include "platform/method_channel.h"
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
 
-MainHostWindow::MainHostWindow(MethodChannelBus *bus, QWidget *parent) : QMainWindow(parent), m_bus(bus)
+MainHostWindow::MainHostWindow(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Kestrova"));
-    resize(1280, 800);
-    setMinimumSize(960, 640);
-    openChannels();
+    resize(kDefaultSize);
+    setMinimumSize(kMinimumSize);
+    restoreKeptGeometry();
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainHostWindow::keepGeometry);
 }
 
-MainHostWindow::~MainHostWindow()
+QString MainHostWindow::settingsFile()
 {
-    if (m_bus) {
-        if (m_updatesChannel)
-            m_bus->removeHandler(*m_updatesChannel);
-        if (m_reportChannel)
-            m_bus->removeHandler(*m_reportChannel);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("host_window.ini"));
+}
+
+void MainHostWindow::restoreKeptGeometry()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QVariant kept = settings.value(QString::fromLatin1(kGeometryKey));
+    if (!kept.isValid())
+        return;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(kept.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded && !decoded.decoded.isEmpty() && restoreGeometry(decoded.decoded)) {
+        qCInfo(lcHost).noquote() << "🪟 [host] window geometry restored";
+        return;
+    }
+    resize(kDefaultSize);
+    settings.remove(QString::fromLatin1(kGeometryKey));
+    qCWarning(lcHost).noquote() << "🪟 [host] window geometry reset (unreadable)";
+}
+
+void MainHostWindow::keepGeometry()
+{
+    if (!m_keepsGeometry)
+        return;
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(kGeometryKey), QString::fromLatin1(saveGeometry().toBase64()));
+    settings.sync();
+    if (settings.status() != QSettings::NoError && !m_writeFailureLogged) {
+        m_writeFailureLogged = true;
+        qCWarning(lcHost).noquote() << "⚠️ [host] the window's place and size could not be kept in" << settingsFile();
     }
 }
 
-void MainHostWindow::openChannels()
+void MainHostWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_bus)
-        return;
-    // Until a native service is wired to a channel, every method answers "not implemented".
-    const auto notServed = [](QString channel) {
-        return [channel](MethodCall call) -> QCoro::Task<QVariant> {
-            MethodChannel::notImplemented(channel, call.method);
-            co_return QVariant();
-        };
-    };
-    m_updatesChannel = QString::fromLatin1(kUpdatesChannel);
-    m_bus->setHandler(*m_updatesChannel, desktopUpdatesHandler(*m_updatesChannel, [] {
-                          KestrovaHost *host = KestrovaHost::running();
-                          return host ? host->updater() : nullptr;
-                      }));
-    m_reportChannel = QString::fromLatin1(kReportChannel);
-    m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
+    keepGeometry();
+    QMainWindow::closeEvent(event);
 }
-
-#include "moc_main_host_window.cpp"

@@ -1,31 +1,35 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 
-#include <optional>
-
-class MethodChannelBus;
-
-// The program's main window: the frame of the app's view, and the owner of the two channels
-// through which the app asks the host for native services.
+// The program's main window, made before anything of the application is loaded: the app's view
+// takes its central place once the app has started in it. It comes back where it was left: its
+// place and size are kept in a small settings file of the host's own, which needs nothing of App.
 class MainHostWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr const char *kUpdatesChannel = "kestrova/desktop-updates";
-    static constexpr const char *kReportChannel = "kestrova/school-report";
+    static constexpr const char *kGeometryKey = "host_window_geometry_v1";
+    static constexpr QSize kDefaultSize{1280, 800};
+    static constexpr QSize kMinimumSize{960, 640};
 
-    explicit MainHostWindow(MethodChannelBus *bus, QWidget *parent = nullptr);
-    ~MainHostWindow() override;
+    // Puts back the place and size of the last run, when they were kept.
+    explicit MainHostWindow(QWidget *parent = nullptr);
 
-    bool readingReport() const { return m_readingReport; }
+    // The host's own settings file ("host_window.ini" in the program's configuration folder).
+    static QString settingsFile();
+
+    // Keeps the window's place and size for the next run: on close and when the application
+    // quits, unless turned off (a run that could not start writes nothing).
+    void keepGeometry();
+    void setKeepsGeometry(bool keeps) { m_keepsGeometry = keeps; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void openChannels();
+    void restoreKeptGeometry();
 
-    QPointer<MethodChannelBus> m_bus;
-    std::optional<QString> m_reportChannel;
-    std::optional<QString> m_updatesChannel;
-    bool m_readingReport = false;
+    bool m_keepsGeometry = true;
+    bool m_writeFailureLogged = false;
 };

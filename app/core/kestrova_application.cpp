@@ -17,6 +17,11 @@ void preferSelfContainedMediaBackend()
 
 KestrovaApplication::KestrovaApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    prepare();
+}
+
+void KestrovaApplication::prepare()
+{
     preferSelfContainedMediaBackend();
     setApplicationName(QStringLiteral("Kestrova"));
     setOrganizationName(QStringLiteral("Kestrova"));

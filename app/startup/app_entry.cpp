@@ -30,6 +30,7 @@
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/http_client.h"
 #include "platform/http_types.h"
+#include "platform/libraries/app_library.h"
 #include "platform/method_channel.h"
 #include "startup/app_bindings.h"
 #include "startup/kestrova_session_boundary.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
@@ -414,6 +416,10 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
         co_return;
     window->setWindowTitle(app->windowTitle());
     window->setCentralWidget(viewTree);
+    // The page the window showed goes now; the view takes its place in the same turn, laid out to
+    // the window, so that no frame shows neither.
+    window->layout()->activate();
+    viewTree->show();
     qCDebug(lcStartup).noquote() << "STARTUP: app view attached";
     if (recovery)
         app->navigator()->showSnackBar(localDataResetNotice(*recovery), kLocalDataResetNotice);
@@ -438,6 +444,11 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
 void setStartupTimersForTesting(TimerFactory *timers)
 {
     startupTimers() = timers;
+}
+
+KESTROVA_LIBRARY_ENTRY void *kestrova_app_library(int version)
+{
+    return version == app_library::kInterfaceVersion ? reinterpret_cast<void *>(&kestrovaAppMain) : nullptr;
 }
 
 void kestrovaAppMain(QMainWindow *window, MethodChannelBus *channels)

@@ -13,6 +13,7 @@
 #include "screens/desktop_updates_screen_controller.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,10 +60,10 @@ struct HostSide
             bus.setHandler(kChannel, [](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
             break;
         case Answer::hostWithoutUpdater:
-            host = std::make_unique<KestrovaHost>();
+            host = std::make_unique<KestrovaHost>(&window);
             break;
         case Answer::hostWithUpdater:
-            host = std::make_unique<KestrovaHost>(std::make_unique<RecordingUpdater>(updaterCalls));
+            host = std::make_unique<KestrovaHost>(&window, std::make_unique<RecordingUpdater>(updaterCalls));
             break;
         }
     }
@@ -70,6 +71,7 @@ struct HostSide
 
     MethodChannelBus bus;
     std::shared_ptr<int> updaterCalls = std::make_shared<int>(0);
+    QMainWindow window;
     std::unique_ptr<KestrovaHost> host;
 };
 

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "log_capture.h"
 #include "test_environment.h"
 
 #include "host_main.h"
@@ -10,8 +11,13 @@
 #include "platform/method_channel.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
+#include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -19,21 +25,125 @@ class HostWindowTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QFile::remove(MainHostWindow::settingsFile()); }
     void cleanup() { ErrorZone::resetHandler(); }
 
-    void showsTheMainWindowTitledKestrova()
+    // The window comes back where it was left, maximised if it was.
+    void placeAndSizeAreKeptAcrossRuns_data()
     {
-        KestrovaHost host;
-        host.start();
-        QWidget *found = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isWindow() && w->isVisible() && w->windowTitle() == QStringLiteral("Kestrova"))
-                found = w;
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("placed") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void placeAndSizeAreKeptAcrossRuns()
+    {
+        QFETCH(bool, maximised);
+        const QRect placed(200, 150, 1100, 700);
+        {
+            MainHostWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(placed);
+            if (maximised)
+                window.showMaximized();
+            QTRY_COMPARE(window.isMaximized(), maximised);
+            QVERIFY(window.close());
         }
-        QVERIFY(found);
-        QCOMPARE(found, static_cast<QWidget *>(host.window()));
-        QVERIFY(QTest::qWaitForWindowExposed(found));
-        QTRY_VERIFY(host.window()->centralWidget() != nullptr);
+        MainHostWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTRY_COMPARE(again.isMaximized(), maximised);
+        if (!maximised)
+            QCOMPARE(again.geometry(), placed);
+    }
+
+    // A stored value that cannot be used leaves the default size and is removed; a place on a
+    // screen that is gone comes back on one that exists.
+    void storedGeometryValues_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("keptAfter");
+        QTest::addColumn<bool>("defaultSize");
+        QTest::newRow("none") << QVariant() << false << true;
+        QTest::newRow("not base64") << QVariant(QStringLiteral("%%% not base64 %%%")) << false << true;
+        QTest::newRow("random bytes") << QVariant(QString::fromLatin1(QByteArray(48, '\x5a').toBase64())) << false << true;
+        QTest::newRow("far off every screen") << QVariant(QStringLiteral("far")) << true << false;
+    }
+    void storedGeometryValues()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, keptAfter);
+        QFETCH(bool, defaultSize);
+        if (stored == QVariant(QStringLiteral("far"))) {
+            MainHostWindow placed;
+            placed.setGeometry(QRect(9000, 7000, 1000, 700));
+            stored = QString::fromLatin1(placed.saveGeometry().toBase64());
+            placed.setKeepsGeometry(false);
+        }
+        if (stored.isValid())
+            QSettings(MainHostWindow::settingsFile(), QSettings::IniFormat).setValue(MainHostWindow::kGeometryKey, stored);
+
+        MainHostWindow window;
+        window.setKeepsGeometry(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (defaultSize)
+            QCOMPARE(window.size(), MainHostWindow::kDefaultSize);
+        bool onScreen = false;
+        for (QScreen *screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(window.frameGeometry());
+        QVERIFY(onScreen);
+        QCOMPARE(QSettings(MainHostWindow::settingsFile(), QSettings::IniFormat).contains(MainHostWindow::kGeometryKey),
+                 keptAfter);
+    }
+
+    // A settings file that cannot be written is said once and never stops the window closing.
+    void aFailedWriteIsLoggedOnceAndTheWindowCloses()
+    {
+        QVERIFY(QDir().mkpath(MainHostWindow::settingsFile()));
+        LogCapture log;
+        {
+            MainHostWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.keepGeometry();
+            QVERIFY(window.close());
+            QVERIFY(!window.isVisible());
+        }
+        QCOMPARE(log.count(QStringLiteral("could not be kept")), 1);
+        QVERIFY(QDir(MainHostWindow::settingsFile()).removeRecursively());
+    }
+
+    // The app's view, however large its minimum, takes the window as it was placed.
+    void aLargeViewLeavesThePlaceAndSize()
+    {
+        MainHostWindow window;
+        window.setKeepsGeometry(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(QRect(100, 80, 1000, 700));
+        const QRect placed = window.geometry();
+        auto *view = new QWidget;
+        view->setMinimumSize(2000, 1500);
+        window.setCentralWidget(view);
+        QTest::qWait(50);
+        QCOMPARE(window.geometry(), placed);
+    }
+
+    void startsTheAppInTheGivenWindow()
+    {
+        QMainWindow window;
+        {
+            KestrovaHost host(&window);
+            QCOMPARE(KestrovaHost::running(), &host);
+            host.start();
+            QVERIFY(window.isVisible());
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(window.centralWidget() != nullptr);
+        }
+        // The app's view goes with the host, before the channels it may use.
+        QCOMPARE(window.centralWidget(), nullptr);
+        QCOMPARE(KestrovaHost::running(), nullptr);
     }
 
     // The warm-up may be started before the application object and must end before it goes,
@@ -73,7 +183,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, channel);
         QFETCH(QString, method);
-        KestrovaHost host;
+        QMainWindow window;
+        KestrovaHost host(&window);
         host.start();
         MethodChannel ch(channel, host.channels());
         try {

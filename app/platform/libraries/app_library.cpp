@@ -11,13 +11,16 @@
 #include <optional>
 
 namespace {
-// The folder App was loaded from: its libraries are built and installed beside it.
+// The folder App was loaded from: its libraries are built and installed beside it. App may have
+// been found through a link in another folder (the program's), so the link is followed.
 QString appLibraryFolder()
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&appLibraryFolder), &info) == 0 || !info.dli_fname)
         return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const QFileInfo file(QString::fromLocal8Bit(info.dli_fname));
+    const QString target = file.canonicalFilePath();
+    return target.isEmpty() ? file.absolutePath() : QFileInfo(target).absolutePath();
 }
 
 std::optional<QStringList> &testFolders()
