@@ -286,6 +286,20 @@ private Q_SLOTS:
         QVERIFY(!failureShown());
     }
 
+    // A failed refresh cannot tell whether anything new arrived, so it claims nothing.
+    void aFailedRefreshIsNotCaughtUp()
+    {
+        answer(kCentreRoute, {inboxItem("n1", {{"isNew", false}})});
+        open(true);
+        QTRY_COMPARE(titles(), QStringList{"Update n1"});
+        QCOMPARE(summary(), "You’re all caught up.");
+        m_backend.overrideRoute("GET", kCentreRoute, FakeReply::empty(500));
+        m_screen->findChild<QPushButton *>("inboxRefresh")->click();
+        QTRY_VERIFY(failureShown());
+        QVERIFY(m_screen->findChild<QLabel *>(QStringLiteral("inboxSummary"))->isHidden());
+        QCOMPARE(titles(), QStringList{"Update n1"});
+    }
+
     void failureWithNothingLoadedShowsTheEmptyBlock()
     {
         m_backend.overrideRoute("GET", kParentRoute, FakeReply::empty(500));

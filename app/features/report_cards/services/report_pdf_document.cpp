@@ -165,7 +165,11 @@ ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title,
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Kestrova"));
     m_page = QRectF(QPointF(0, 0), m_writer->pageLayout().fullRectPoints().size());
-    if (!m_painter.begin(m_writer.get()))
+    // Text is always laid out against the writer; only the drawing goes elsewhere when counting.
+    if (m_setup.countPagesOnly)
+        m_countingSink = std::make_unique<QPicture>();
+    QPaintDevice *target = m_countingSink ? static_cast<QPaintDevice *>(m_countingSink.get()) : m_writer.get();
+    if (!m_painter.begin(target))
         throw AppException(QStringLiteral("The PDF document could not be started."));
     m_painter.setRenderHint(QPainter::Antialiasing);
     beginPage();
@@ -200,7 +204,7 @@ void ReportPdfDocument::keepRoom(double height)
 
 void ReportPdfDocument::newPage()
 {
-    if (!m_writer->newPage())
+    if (!m_countingSink && !m_writer->newPage())
         throw AppException(QStringLiteral("The PDF document could not start a new page."));
     ++m_pages;
     m_y = top();
@@ -425,6 +429,10 @@ void ReportPdfDocument::panel(const ReportPdfPanel &panel, bool mayBreak)
 
 QByteArray ReportPdfDocument::finish()
 {
+    if (m_countingSink) {
+        m_painter.end();
+        return {};
+    }
     const bool ended = m_painter.end();
     m_buffer.close();
     const QByteArray bytes = m_buffer.data();

@@ -234,6 +234,29 @@ private Q_SLOTS:
         m_case.afterEach();
     }
 
+    // A library built before its hub knew the learner shows the journey card once it does.
+    void theJourneyCardComesWithItsLearner()
+    {
+        m_case.beforeEach();
+        const QString learner = RewardDocs::kLearner;
+        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
+        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
+        QVERIFY(awaitTask(RewardAccountStore::instance().save(
+            learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))));
+        m_case.fake.setAccount(learner, docs.map());
+        {
+            auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr));
+            QVERIFY(!library->journey());
+            library->setJourneyLearnerId(learner, 1);
+            QVERIFY(library->journey());
+            QVERIFY(QTest::qWaitFor([&library] { return library->journey()->map() != nullptr; }, 15000));
+            QVERIFY(library->journey()->isVisible());
+            library->setJourneyLearnerId(std::nullopt, 1);
+            QVERIFY(!library->journey());
+        }
+        m_case.afterEach();
+    }
+
     void gridColumns_data()
     {
         QTest::addColumn<int>("width");
