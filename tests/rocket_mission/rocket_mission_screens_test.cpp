@@ -194,8 +194,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("passageStart");
         QTest::addColumn<QString>("firstWord");
         QTest::addColumn<QString>("firstSpelling");
-        QTest::newRow("English") << "ENG" << "Bob is a big brown dog." << "Bob" << "dog";
-        QTest::newRow("Afrikaans") << "af" << "Bobbie is 'n groot bruin hond." << "Bobbie" << "hond";
+        QTest::newRow("English") << "ENG" << "Bob is a big brown dog He lives" << "Bob" << "dog";
+        QTest::newRow("Afrikaans") << "af" << "Bobbie is 'n groot bruin hond Hy woon" << "Bobbie" << "hond";
     }
     void theDefaultStoriesAreShipped()
     {

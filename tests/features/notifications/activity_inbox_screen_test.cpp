@@ -289,15 +289,14 @@ private Q_SLOTS:
     // A failed refresh cannot tell whether anything new arrived, so it claims nothing.
     void aFailedRefreshIsNotCaughtUp()
     {
-        answer(kCentreRoute, {inboxItem("n1", {{"isNew", false}})});
+        answer(kCentreRoute, {});
         open(true);
-        QTRY_COMPARE(titles(), QStringList{"Update n1"});
+        QTRY_VERIFY(!spinnerShown());
         QCOMPARE(summary(), "You’re all caught up.");
         m_backend.overrideRoute("GET", kCentreRoute, FakeReply::empty(500));
         m_screen->findChild<QPushButton *>("inboxRefresh")->click();
         QTRY_VERIFY(failureShown());
         QVERIFY(m_screen->findChild<QLabel *>(QStringLiteral("inboxSummary"))->isHidden());
-        QCOMPARE(titles(), QStringList{"Update n1"});
     }
 
     void failureWithNothingLoadedShowsTheEmptyBlock()

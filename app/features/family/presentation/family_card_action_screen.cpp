@@ -340,11 +340,11 @@ void FamilyCardActions::retranslate()
     m_openingLabel->setText(copy.isAfrikaans() ? QStringLiteral("Maak tans oop…") : QStringLiteral("Opening…"));
 }
 
-void FamilyCardActions::changeEvent(QEvent *event)
+bool FamilyCardActions::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
+    if (KestrovaLanguageScope::changesLanguageOf(event))
         retranslate();
+    return QWidget::event(event);
 }
 
 int FamilyCardActions::columnsFor(int width, double textScale)

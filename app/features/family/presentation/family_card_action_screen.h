@@ -98,7 +98,8 @@ public:
     void open(const QString &action);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    // A change of language, of parent or a first showing: the texts are read again.
+    bool event(QEvent *event) override;
 
 private:
     QCoro::Task<> openScreen(QString action);

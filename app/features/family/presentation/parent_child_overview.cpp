@@ -118,11 +118,11 @@ void ParentChildOverview::retranslate()
     }
 }
 
-void ParentChildOverview::changeEvent(QEvent *event)
+bool ParentChildOverview::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
+    if (KestrovaLanguageScope::changesLanguageOf(event))
         retranslate();
+    return QWidget::event(event);
 }
 
 void ParentChildOverview::showAccountChanged()

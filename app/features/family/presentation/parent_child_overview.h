@@ -50,7 +50,8 @@ public:
     bool accountChanged() const { return m_changed; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    // A change of language, of parent or a first showing: the texts are read again.
+    bool event(QEvent *event) override;
 
 private:
     void showAccountChanged();

@@ -73,6 +73,17 @@ class KidGameLibraryTest : public QObject
 private:
     JourneyTestCase m_case;
 
+    // The learner's account with a reward policy, on the device and at the service: the journey shows.
+    bool holdJourneyAccount(const QString &learner)
+    {
+        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
+        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
+        if (!awaitTask(RewardAccountStore::instance().save(learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))))
+            return false;
+        m_case.fake.setAccount(learner, docs.map());
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_case.beforeAll(); }
     void cleanupTestCase() { m_case.afterAll(); }
@@ -184,11 +195,7 @@ private Q_SLOTS:
     {
         m_case.beforeEach();
         const QString learner = RewardDocs::kLearner;
-        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
-        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))));
-        m_case.fake.setAccount(learner, docs.map());
+        QVERIFY(holdJourneyAccount(learner));
         {
             auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr, false, std::nullopt,
                                                                         nullptr, learner));
@@ -239,11 +246,7 @@ private Q_SLOTS:
     {
         m_case.beforeEach();
         const QString learner = RewardDocs::kLearner;
-        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
-        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))));
-        m_case.fake.setAccount(learner, docs.map());
+        QVERIFY(holdJourneyAccount(learner));
         {
             auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr));
             QVERIFY(!library->journey());

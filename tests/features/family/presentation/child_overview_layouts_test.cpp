@@ -159,10 +159,10 @@ private Q_SLOTS:
         scope.resize(1000, 800);
         scope.show();
         QVERIFY(QTest::qWaitForWindowExposed(&scope));
-        QCOMPARE(missing(overview, expected(first)), QStringList());
+        QTRY_VERIFY2(missing(overview, expected(first)).isEmpty(), qPrintable(missing(overview, expected(first)).join(" | ")));
 
         KestrovaLanguageScope::select(box, then);
-        QTRY_COMPARE(missing(overview, expected(then)), QStringList());
+        QTRY_VERIFY2(missing(overview, expected(then)).isEmpty(), qPrintable(missing(overview, expected(then)).join(" | ")));
         // Off the desktop workspace the page stays narrow.
         QCOMPARE(overview->shell()->columnMaxWidth(), 980);
     }

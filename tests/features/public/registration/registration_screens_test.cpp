@@ -257,7 +257,7 @@ private Q_SLOTS:
     {
         FakeBackend service;
         service.route("POST", QStringLiteral("/api/chat-bot"),
-                      FakeReply::json(QJsonObject{{"franchiseName", "Midrand"}, {"url", m_form.url("/form").toString()}}));
+                      FakeReply::json(QJsonObject{{"franchiseName", "Midrand"}, {"url", m_form.url("/form")}}));
         AppConfigOverride config([&service](AppConfig::Values &values) { values.tenantApiBase = service.url(QStringLiteral("/api")); });
         auto platform = std::make_shared<ScriptedLocationPlatform>();
         platform->enabled = false;
