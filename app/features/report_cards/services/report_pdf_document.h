@@ -9,7 +9,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPicture>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -225,8 +224,8 @@ private:
     ReportPdfPageSetup m_setup;
     QBuffer m_buffer;
     std::unique_ptr<QPdfWriter> m_writer;
-    // What the painter draws on while only counting pages.
-    std::unique_ptr<QPicture> m_countingSink;
+    // What the painter draws on while only counting pages: it keeps nothing.
+    std::unique_ptr<QPaintDevice> m_countingSink;
     QPainter m_painter;
     QRectF m_page;
     double m_y = kMargin;
