@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "games/common/mission_page.h"
+#include "rocket_mission/rocket_mission_overview_screen.h"
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "rocket_mission/rocket_run_screen.h"
@@ -246,15 +247,30 @@ MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *paren
     buttons->addWidget(repeat);
     layout->addLayout(buttons);
     connect(toSectors, &QPushButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) {
-            while (navigator->depth() > 1)
-                navigator->pop();
-        }
+        if (Navigator *navigator = Navigator::of(this))
+            leaveMission(*navigator);
     });
     connect(repeat, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
     });
+}
+
+void MissionResultsScreen::leaveMission(Navigator &navigator)
+{
+    // Back to whatever opened the mission: the page under its overview. Without an overview in the
+    // stack (the results opened on their own), back to the first page.
+    const QList<QWidget *> pages = navigator.pages();
+    qsizetype keep = 1;
+    for (qsizetype i = pages.size() - 1; i > 0; --i) {
+        QWidget *page = pages.at(i);
+        if (page && (qobject_cast<RocketMissionOverviewScreen *>(page) || page->findChild<RocketMissionOverviewScreen *>())) {
+            keep = i;
+            break;
+        }
+    }
+    while (navigator.depth() > keep && navigator.pop()) {
+    }
 }
 
 #include "moc_mission_flow_screens.cpp"

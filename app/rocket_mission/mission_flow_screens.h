@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class Navigator;
 class QVBoxLayout;
 
 // The sectors of the shared list as tiles; a tile chooses its sector and opens its missions.
@@ -68,5 +69,7 @@ public:
     static std::optional<QString> levelSuggestion(const QString &level, double wpm, double accuracy);
 
 private:
+    static void leaveMission(Navigator &navigator);
+
     RocketMissionResult m_result;
 };

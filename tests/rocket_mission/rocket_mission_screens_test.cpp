@@ -186,6 +186,51 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value("story").toString(), QStringLiteral("PIP"));
     }
 
+    // The default stories ship with the app: Reading Boost reads them and Engine Calibration spells
+    // their lists. The mission opens over another page and "Back to sectors" returns there.
+    void theDefaultStoriesAreShipped_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("passageStart");
+        QTest::addColumn<QString>("firstWord");
+        QTest::addColumn<QString>("firstSpelling");
+        QTest::newRow("English") << "ENG" << "Bob is a big brown dog He lives" << "Bob" << "dog";
+        QTest::newRow("Afrikaans") << "af" << "Bobbie is 'n groot bruin hond Hy woon" << "Bobbie" << "hond";
+    }
+    void theDefaultStoriesAreShipped()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, passageStart);
+        QFETCH(QString, firstWord);
+        QFETCH(QString, firstSpelling);
+        const QVariantMap arguments{{"student", QVariantMap{{"name", "Nia"}, {"slug", "kid-1"}}}, {"level", 1}, {"language", language}};
+        auto *opener = m_rig.push(new QWidget);
+        RocketRunScreen *screen = flyTo(arguments, QStringLiteral("Earth Orbit"), QStringLiteral("Reading Boost"));
+        QVERIFY(screen);
+        QVERIFY(m_rig.click(screen, QStringLiteral("Launch mini-mission")));
+        QDialog *reading = openDialog(screen);
+        QVERIFY2(reading, qPrintable(m_rig.navigator->snackBarMessage()));
+        QVERIFY(RocketTestRig::labelNamed(reading, QStringLiteral("reading-passage")).startsWith(passageStart));
+        m_rig.advance(30s);
+        QVERIFY(m_rig.click(reading, QStringLiteral("Done")));
+        QDialog *check = openDialog(screen);
+        QVERIFY(check);
+        QVERIFY(RocketTestRig::shows(check, QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord));
+        QVERIFY(m_rig.click(check, QStringLiteral("Confirm")));
+        QVERIFY(detail::spinUntil([this] { return m_rig.top<MissionResultsScreen>() != nullptr; }, 5000));
+        QVERIFY(m_rig.click(m_rig.top<MissionResultsScreen>(), QStringLiteral("Back to sectors")));
+        QCOMPARE(m_rig.navigator->topPage(), opener);
+
+        screen = flyTo(arguments, QStringLiteral("Earth Orbit"), QStringLiteral("Engine Calibration"));
+        QVERIFY(screen);
+        QVERIFY(m_rig.click(screen, QStringLiteral("Launch mini-mission")));
+        auto *calibration = m_rig.top<EngineCalibrationScreen>();
+        QVERIFY(calibration);
+        QVERIFY(detail::spinUntil([calibration] { return !calibration->currentWord().isEmpty(); }, 5000));
+        QCOMPARE(calibration->currentWord(), firstSpelling);
+        QCOMPARE(RocketTestRig::labelNamed(calibration, QStringLiteral("calibration-progress")), QStringLiteral("Word 1/6"));
+    }
+
     void resultsAtOnceAndAStall()
     {
         RocketRunScreen *screen = flyTo(pilot(QStringLiteral("kid-1"), QStringLiteral("PIP")), QStringLiteral("Meteor Field"), QStringLiteral("Oxygen Leak"));

@@ -548,7 +548,7 @@ void ArcadePlatformScreen::updateLibrary()
     m_library->setOnOpenGame(open);
     m_library->setError(m_state->message(), retry);
     m_library->setOnLanguageChanged(language);
-    m_library->setJourneyRevision(m_state->generation());
+    m_library->setJourneyLearnerId(inputs.walletLoader ? std::nullopt : std::optional<QString>(inputs.playerKey), m_state->generation());
 }
 
 void ArcadePlatformScreen::updateShell()

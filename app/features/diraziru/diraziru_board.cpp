@@ -23,6 +23,9 @@
 namespace zc = zaz_colours;
 
 namespace {
+
+// Room around the result card's panel for the shadow it paints.
+const QMargins kZazCardShadow(12, 4, 12, 20);
 const QString kMascot = QStringLiteral("assets/images/zoralune/revazav.png");
 
 QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = zc::kInk, const QString &name = QString())
@@ -493,7 +496,7 @@ QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
 ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ZazResultCard"));
-    setMaximumWidth(470);
+    setMaximumWidth(470 + kZazCardShadow.left() + kZazCardShadow.right());
     const ArcadeGameResult &result = inputs.result;
     const QVariantMap &extra = result.extra;
     const bool stageComplete = extra.value(QStringLiteral("stageComplete")).toBool();
@@ -546,8 +549,12 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     layout->addWidget(finish, 0, Qt::AlignHCenter);
 
     auto *panel = new ZazPanel(body, 24, this);
+    // The card draws the panel's shadow itself: a blurred shadow effect is drawn again, blur and
+    // all, on every frame of the grow-in, and took far longer than a frame.
+    panel->setGraphicsEffect(nullptr);
+    m_panel = panel;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(kZazCardShadow);
     outer->addWidget(panel);
     if (inputs.animate && !ReducedMotion::enabled()) {
         // Grows from 88 % of its size: the margins close in as the scale reaches 1.
@@ -560,9 +567,25 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
             const double shrink = std::max(0.0, 1.0 - value.toDouble());
             const int dx = int(std::round(width() * shrink / 2));
             const int dy = int(std::round(height() * shrink / 2));
-            outer->setContentsMargins(dx, dy, dx, dy);
+            outer->setContentsMargins(kZazCardShadow + QMargins(dx, dy, dx, dy));
         });
         m_scale->start();
+    }
+}
+
+void ZazResultCard::paintEvent(QPaintEvent *)
+{
+    if (!m_panel)
+        return;
+    // A soft shadow under the panel, 8 down: rings of fading ink, as the board's panels have.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF panel = QRectF(m_panel->geometry()).translated(0, 8);
+    for (int ring = 6; ring >= 1; --ring) {
+        painter.setBrush(QColor(23, 50, 43, 9));
+        const double grow = ring * 2.0;
+        painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 28 + grow, 28 + grow);
     }
 }
 

@@ -139,8 +139,12 @@ public:
     static qint64 secondsOf(qint64 durationMs);
     bool scalingIn() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QWidget *rewardLine(ZazResultCardInputs &inputs, QWidget *parent);
 
+    QWidget *m_panel = nullptr;
     QVariantAnimation *m_scale = nullptr;
 };

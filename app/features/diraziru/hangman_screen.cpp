@@ -13,6 +13,7 @@
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
 #include "ui/plain_label.h"
+#include "ui/warm_up.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -71,8 +73,21 @@ void HangmanScreen::launchTask(QCoro::Task<> task)
 void HangmanScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_read)
+    if (!m_read) {
         setUp();
+        // The result card's pictures, fonts and styles load while the first word is played.
+        QTimer::singleShot(400, this, [] {
+            warmUpOnce("word-mystery-result",
+                       [] {
+                           ZazResultCardInputs inputs;
+                           inputs.result.won = true;
+                           inputs.result.extra = {{QStringLiteral("word"), QStringLiteral("comet")}};
+                           inputs.animate = false;
+                           return new ZazResultCard(inputs);
+                       },
+                       QSize(520, 800));
+        });
+    }
 }
 
 void HangmanScreen::resizeEvent(QResizeEvent *event)

@@ -43,8 +43,12 @@ void ZoraluneJourneyController::start()
     if (m_shown || m_closed)
         return;
     m_shown = true;
-    m_scopeConnection = connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
-                                [this](int) { scopeChanged(); });
+    // A panel first shown while the session was still settling (the hub opening during a sign-in
+    // or a Kid Mode switch) loads once it has settled, instead of staying empty until the next visit.
+    m_scopeConnection = connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this](int) {
+        scopeChanged();
+        refresh();
+    });
     m_progressConnection = connect(&ProgressChanges::instance(), &ProgressChanges::changed, this, [this](const QString &key) {
         if (key == m_learnerKey)
             refresh();

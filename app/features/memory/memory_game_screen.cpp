@@ -16,6 +16,7 @@
 #include "games/engine/game_loop_widget.h"
 #include "platform/routing/navigator.h"
 #include "sync/serial_work.h"
+#include "ui/warm_up.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -39,6 +40,9 @@ const QString MemoryGameScreenController::kSaveBanner =
 const QString MemoryGameScreenController::kLeaveFailed = QStringLiteral("Could not save your game. Please try again.");
 
 namespace {
+
+// After the board's first frames, while the child looks at the cards.
+constexpr int kResultsWarmUpDelay = 400;
 
 const QString kMgsNotEnabled = QStringLiteral("Practice mode — rewards are not enabled for this learner yet.");
 const QString kMgsPreviousScheme = QStringLiteral("Practice board — previous-scheme saves do not earn new rewards.");
@@ -852,6 +856,16 @@ void MemoryGameScreen::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
+    // The results panel's pictures, fonts and styles load while the board is played, not in the
+    // frame that shows the panel.
+    QTimer::singleShot(kResultsWarmUpDelay, this, [] {
+        warmUpOnce("memory-results",
+                   [] {
+                       return new MemoryResultsOverlay(std::nullopt, MemoryResult::calculate(1, 4, 6, 20), std::nullopt,
+                                                       std::nullopt, MemoryProgressUpdate{}, true, {}, {});
+                   },
+                   QSize(1280, 800));
+    });
     buildLoading();
     m_controller->open();
     if (m_controller->timed())

@@ -250,8 +250,9 @@ int ActivityInboxScreenController::newCount() const
 QString ActivityInboxScreenController::summary() const
 {
     const int count = newCount();
+    // After a failed refresh nothing says whether more arrived: no "caught up" beside the failure.
     if (count == 0)
-        return QStringLiteral("You’re all caught up.");
+        return m_failed ? QString() : QStringLiteral("You’re all caught up.");
     return QStringLiteral("%1 new %2 for %3.")
         .arg(count)
         .arg(count == 1 ? QStringLiteral("update") : QStringLiteral("updates"))
@@ -415,6 +416,7 @@ void ActivityInboxScreen::rebuild()
     const ActivityInboxScreenController &state = *m_controller;
     m_refresh->setEnabled(!state.busy());
     m_summary->setText(state.summary());
+    m_summary->setVisible(!m_summary->text().isEmpty());
     m_progress->setVisible(state.busy() && !state.loading());
     m_failure->setVisible(state.failed());
     m_spinner->setVisible(state.loading());

@@ -1,6 +1,7 @@
 #include "platform/assets/media_cache_file.h"
 
 #include "core/app_exception.h"
+#include "core/pool_work.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,16 +59,5 @@ QCoro::Task<QString> writeMediaCacheFileInBackground(QString folder, QString key
 {
     // The path is resolved here: the standard locations belong to the application's thread.
     const QString target = mediaCacheTarget(folder, key);
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> written = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, target, load = std::move(load)] {
-        try {
-            promise->addResult(writeTarget(target, load()));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    co_return co_await written;
+    co_return co_await runOnPool<QString>([target, load = std::move(load)] { return writeTarget(target, load()); });
 }

@@ -69,7 +69,7 @@ void ParentDashboardScreenState::openSettingsSheet()
     layout->setContentsMargins(20, 10, 20, 20);
     layout->setSpacing(12);
     layout->addWidget(grabHandle(content), 0, Qt::AlignHCenter);
-    auto *heading = new QLabel(dashboardText(m_host, QStringLiteral("Account & Settings")), content);
+    auto *heading = new QLabel(QStringLiteral("Account & Settings"), content);
     heading->setObjectName(QStringLiteral("parent-settings-title"));
     heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
@@ -84,7 +84,7 @@ void ParentDashboardScreenState::openSettingsSheet()
     sheet->setHeightFraction(0.35, 0.30, 0.60);
     QPointer<OverlaySheet> guard(sheet);
     const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {
-        auto *tile = new FamilyDestination(dashboardText(m_host, title), QString(), zoriIcon(QString::fromLatin1(icon)),
+        auto *tile = new FamilyDestination(title, QString(), zoriIcon(QString::fromLatin1(icon)),
                                            std::move(action), QColor(0x65, 0x50, 0xA1), content);
         tile->setObjectName(QString::fromLatin1(name));
         layout->addWidget(tile);

@@ -5,6 +5,7 @@
 #include "arcade/players/player_avatar.h"
 #include "features/family/presentation/family_player_avatar.h"
 #include "features/family/presentation/family_stars_controller.h"
+#include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_views.h"
@@ -151,11 +152,11 @@ QList<FamilyViewFactory> ParentDashboardScreenState::accountCards()
          [](ParentDashboardScreenState &state) { ErrorZone::launch(state.showRewardsGuide(), &state); }},
     };
     QList<FamilyViewFactory> views{[](QWidget *parent) -> QWidget * {
-        return new ZoriSection(dashboardText(parent, QStringLiteral("Your account")), QString(), {}, parent);
+        return new ZoriSection(FamilyV3Copy::of(parent).text(QStringLiteral("Your account")), QString(), {}, parent);
     }};
     for (const Card &card : cards) {
         views << [self, card](QWidget *parent) -> QWidget * {
-            auto *view = new FamilyDestination(dashboardText(parent, card.title), dashboardText(parent, card.subtitle),
+            auto *view = new FamilyDestination(FamilyV3Copy::of(parent).text(card.title), FamilyV3Copy::of(parent).text(card.subtitle),
                                                zoriIcon(QString::fromLatin1(card.icon)),
                                                [self, action = card.action] {
                                                    if (self)

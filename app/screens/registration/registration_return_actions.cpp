@@ -5,7 +5,6 @@
 #include "auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "features/public/registration/registration_copy.h"
 #include "features/public/registration/zentaro_application_web_view_screen.h"
 #include "platform/routing/navigator.h"
 #include "screens/auth_screen.h"
@@ -60,13 +59,13 @@ RegistrationReturnActions::RegistrationReturnActions(Pages pages, QWidget *paren
     setObjectName(QStringLiteral("RegistrationReturnActions"));
     auto *column = new QVBoxLayout(this);
     auto *text = new QLabel(
-        registrationText(this, QStringLiteral("After your provider confirms registration, sign in with your Vuvivovo Dered "
-                                              "details. Opening or submitting the form does not connect your account.")),
+        QStringLiteral("After your provider confirms registration, sign in with your Vuvivovo Dered "
+                                              "details. Opening or submitting the form does not connect your account."),
         this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
-    m_button = new QPushButton(registrationText(this, QStringLiteral("Sign in to your Vuvivovo Dered")), this);
+    m_button = new QPushButton(QStringLiteral("Sign in to your Vuvivovo Dered"), this);
     m_button->setObjectName(QStringLiteral("registrationSignIn"));
     connect(m_button, &QPushButton::clicked, this, &RegistrationReturnActions::signIn);
     column->addWidget(m_button);
@@ -123,7 +122,7 @@ QCoro::Task<> RegistrationReturnActions::runSignIn(QPointer<RegistrationReturnAc
         co_return;
     if (failed) {
         if (Navigator *navigator = Navigator::of(self))
-            navigator->showSnackBar(registrationText(self, kFailed), std::chrono::seconds(4));
+            navigator->showSnackBar(kFailed, std::chrono::seconds(4));
     }
     self->setBusy(false);
 }

@@ -224,6 +224,18 @@ private Q_SLOTS:
         QVERIFY(Preferences::instance().getString(ZoraluneProgress::rulesKey(jvScope(), kJvLearner)));
     }
 
+    void shownWhileTheSessionSettlesLoadsOnceSettled()
+    {
+        holdAccount(RewardDocs::centreLearner().withPolicy());
+        SessionScopeChanges::beginCredentialChange();
+        ZoraluneJourney *view = show();
+        QVERIFY(waitIdle());
+        QVERIFY(!view->map());
+        SessionScopeChanges::endCredentialChange({.signedIn = true});
+        QTRY_VERIFY_WITH_TIMEOUT(view->map() != nullptr, 15000);
+        QCOMPARE(view->map()->xpText(), QStringLiteral("150 XP"));
+    }
+
     void progressChangesDuringLoadGiveOneMore()
     {
         holdAccount(RewardDocs::centreLearner().withPolicy());

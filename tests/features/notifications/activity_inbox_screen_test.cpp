@@ -286,6 +286,19 @@ private Q_SLOTS:
         QVERIFY(!failureShown());
     }
 
+    // A failed refresh cannot tell whether anything new arrived, so it claims nothing.
+    void aFailedRefreshIsNotCaughtUp()
+    {
+        answer(kCentreRoute, {});
+        open(true);
+        QTRY_VERIFY(!spinnerShown());
+        QCOMPARE(summary(), "You’re all caught up.");
+        m_backend.overrideRoute("GET", kCentreRoute, FakeReply::empty(500));
+        m_screen->findChild<QPushButton *>("inboxRefresh")->click();
+        QTRY_VERIFY(failureShown());
+        QVERIFY(m_screen->findChild<QLabel *>(QStringLiteral("inboxSummary"))->isHidden());
+    }
+
     void failureWithNothingLoadedShowsTheEmptyBlock()
     {
         m_backend.overrideRoute("GET", kParentRoute, FakeReply::empty(500));

@@ -1,6 +1,7 @@
 #include "arcade/platform/launch/arcade_stage_frame.h"
 
 #include "platform/routing/navigator.h"
+#include "ui/warm_up.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +76,19 @@ ArcadeStageFrame::ArcadeStageFrame(ArcadeStage stage, QWidget *child, ArcadeStag
       m_language(std::move(language))
 {
     const bool af = afrikaansCode(m_language);
+    // The stage result's pictures, fonts and styles load while the stage is played, not in the frame
+    // that shows the result.
+    QTimer::singleShot(400, this, [language = m_language] {
+        warmUpOnce("stage-result",
+                   [language] {
+                       ArcadeStageCompletion sample;
+                       sample.stars = 3;
+                       sample.nextReady = true;
+                       sample.accuracy = 1.0;
+                       return new ArcadeStageResult(ArcadeStage(1, 1), sample, {}, language);
+                   },
+                   QSize(1280, 800));
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

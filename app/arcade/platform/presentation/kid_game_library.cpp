@@ -271,6 +271,28 @@ void KidGameLibrary::setJourneyRevision(int revision)
         m_journey->setRefreshToken(revision);
 }
 
+void KidGameLibrary::setJourneyLearnerId(const std::optional<QString> &learnerId, int revision)
+{
+    if (!learnerId) {
+        if (m_journey) {
+            m_journey->hide();
+            m_journey->deleteLater();
+            m_journey = nullptr;
+        }
+        m_journeyLearnerId.reset();
+        return;
+    }
+    m_journeyLearnerId = learnerId;
+    if (m_journey) {
+        m_journey->setLearnerKey(*learnerId);
+        m_journey->setRefreshToken(revision);
+        return;
+    }
+    auto *column = static_cast<QVBoxLayout *>(m_body->parentWidget()->layout());
+    m_journey = new ZoraluneJourney(*learnerId, [this](const QString &world) { openWorld(world); }, revision, m_body->parentWidget());
+    column->insertWidget(column->indexOf(m_body), m_journey);
+}
+
 QList<PlayerCatalogueEntry> KidGameLibrary::shownEntries() const
 {
     QList<PlayerCatalogueEntry> shown;

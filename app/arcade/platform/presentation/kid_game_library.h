@@ -82,6 +82,9 @@ public:
     void setOnOpenGame(OpenGame onOpenGame);
     void setEntries(std::optional<QList<PlayerCatalogueEntry>> entries);
     void setJourneyRevision(int revision);
+    // The learner whose journey card tops the library; none removes the card. A library built before
+    // its hub knew the learner gets the card as soon as it does.
+    void setJourneyLearnerId(const std::optional<QString> &learnerId, int revision);
     // Shows the language button while a change can be saved.
     void setOnLanguageChanged(LanguageChange onLanguageChanged);
     QWidget *languageRow() const { return m_languageRow; }

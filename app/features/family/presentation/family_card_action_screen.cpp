@@ -14,9 +14,11 @@
 #include "features/family/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 #include "ui/text_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,7 +26,23 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
+struct CardActionTile
+{
+    const char *action;
+    const char *title;
+    const char *line;
+    const char *icon;
+};
+const CardActionTile kCardActionTiles[] = {
+    {"school", "School / preschool progress", "Reports, marks, symbols and observations", "school"},
+    {"learning-plan", "Explore progress", "Their practice mix, changes and next steps", "ring_chart"},
+    {"login", "Connect device", "A code for their own adventure", "qr_code"},
+    {"devices", "Devices", "Manage where they play", "devices"},
+};
+
 const QColor kCardTileColour(0x65, 0x50, 0xA1);
 
 // `content` centred, at most `maxWidth` wide, `inset` from every edge.
@@ -289,41 +307,44 @@ FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceL
     , m_centreWork(std::move(centreWork))
 {
     setObjectName(QStringLiteral("family-card-actions"));
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *tiles = new QWidget(this);
     auto *grid = new FamilyGridLayout(tiles, [tiles](int width) { return columnsFor(width, textScaleFactor(tiles)); }, 12, 12);
-    struct Tile
-    {
-        const char *action;
-        const char *title;
-        const char *line;
-        const char *icon;
-    };
-    static const Tile kTiles[] = {
-        {"school", "School / preschool progress", "Reports, marks, symbols and observations", "school"},
-        {"learning-plan", "Explore progress", "Their practice mix, changes and next steps", "ring_chart"},
-        {"login", "Connect device", "A code for their own adventure", "qr_code"},
-        {"devices", "Devices", "Manage where they play", "devices"},
-    };
-    for (const Tile &entry : kTiles)
+    for (const CardActionTile &entry : kCardActionTiles)
     {
         const QString action = QLatin1String(entry.action);
-        auto *tile = new FamilyPlayTile(copy.text(QLatin1String(entry.title)), copy.text(QLatin1String(entry.line)),
-                                        zoriIcon(QLatin1String(entry.icon)), [this, action] { open(action); }, kCardTileColour,
-                                        true, tiles);
+        auto *tile = new FamilyPlayTile(QLatin1String(entry.title), QLatin1String(entry.line), zoriIcon(QLatin1String(entry.icon)),
+                                        [this, action] { open(action); }, kCardTileColour, true, tiles);
         tile->setObjectName(QStringLiteral("player-team-") + action);
         grid->addWidget(tile);
         m_tiles.append(tile);
     }
     column->addWidget(tiles);
-    m_openingLabel = plainLabel(copy.isAfrikaans() ? QStringLiteral("Maak tans oop…") : QStringLiteral("Opening…"), this,
-                                QStringLiteral("family-card-opening"));
+    m_openingLabel = plainLabel(QStringLiteral("Opening…"), this, QStringLiteral("family-card-opening"));
     m_openingLabel->hide();
     column->addWidget(m_openingLabel);
+    retranslate();
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] { m_target.reset(); });
+}
+
+void FamilyCardActions::retranslate()
+{
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    for (qsizetype i = 0; i < m_tiles.size() && i < qsizetype(std::size(kCardActionTiles)); ++i)
+    {
+        const CardActionTile &entry = kCardActionTiles[i];
+        static_cast<FamilyPlayTile *>(m_tiles.at(i))->setTexts(copy.text(QLatin1String(entry.title)), copy.text(QLatin1String(entry.line)));
+    }
+    m_openingLabel->setText(copy.isAfrikaans() ? QStringLiteral("Maak tans oop…") : QStringLiteral("Opening…"));
+}
+
+bool FamilyCardActions::event(QEvent *event)
+{
+    if (KestrovaLanguageScope::changesLanguageOf(event))
+        retranslate();
+    return QWidget::event(event);
 }
 
 int FamilyCardActions::columnsFor(int width, double textScale)

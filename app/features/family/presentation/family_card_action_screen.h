@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 // What a card action hands to the page that replaces the card action screen.
@@ -96,15 +97,21 @@ public:
     // Opens the card action screen for "school", "learning-plan", "login" or "devices".
     void open(const QString &action);
 
+protected:
+    // A change of language, of parent or a first showing: the texts are read again.
+    bool event(QEvent *event) override;
+
 private:
     QCoro::Task<> openScreen(QString action);
     void setOpening(bool opening);
+    // The tiles' texts in the language of the window the tiles sit in now.
+    void retranslate();
 
     QString m_name;
     FamilyCardActionFlow::SourceLoader m_loadSource;
     std::function<void()> m_centreWork;
     std::optional<FamilyCardTarget> m_target;
     QList<QWidget *> m_tiles;
-    QWidget *m_openingLabel;
+    QLabel *m_openingLabel;
     bool m_opening = false;
 };

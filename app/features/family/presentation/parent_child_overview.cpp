@@ -7,13 +7,23 @@
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
 #include "session/session_scope_changes.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString ParentChildOverview::kAccountChanged = QStringLiteral("Your account changed. Reopen your player’s card.");
+
+namespace {
+const QString kOverviewPlay = QStringLiteral("Play as kid");
+const QString kOverviewPlayLine = QStringLiteral("Their own Kid Mode. Return with Parent Mode.");
+const QString kOverviewRightNow = QStringLiteral("Right now");
+const QString kOverviewMyTeam = QStringLiteral("My Team");
+const QString kOverviewOptions = QStringLiteral("Profile & options");
+} // namespace
 
 namespace {
 QWidget *overviewColumn(QWidget *parent, QVBoxLayout **layout)
@@ -26,11 +36,13 @@ QWidget *overviewColumn(QWidget *parent, QVBoxLayout **layout)
     return column;
 }
 
-void addOverviewSection(QVBoxLayout *column, QWidget *parent, const QString &title, const QList<QWidget *> &views)
+ZoriSection *addOverviewSection(QVBoxLayout *column, QWidget *parent, const QString &title, const QList<QWidget *> &views)
 {
-    column->addWidget(new ZoriSection(title, QString(), {}, parent));
+    auto *section = new ZoriSection(title, QString(), {}, parent);
+    column->addWidget(section);
     for (QWidget *view : views)
         column->addWidget(view);
+    return section;
 }
 } // namespace
 
@@ -41,7 +53,6 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
 {
     setObjectName(QStringLiteral("ParentChildOverview"));
     m_root->setContentsMargins(0, 0, 0, 0);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
 
     auto *content = new QWidget;
     auto *frame = new QVBoxLayout(content);
@@ -53,13 +64,12 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     if (inputs.wallet)
         left->addWidget(inputs.wallet);
     left->addSpacing(12);
-    auto *play = new FamilyActionCard(copy.text(QStringLiteral("Play as kid")),
-                                      copy.text(QStringLiteral("Their own Kid Mode. Return with Parent Mode.")),
-                                      zoriIcon(QStringLiteral("play")), inputs.onPlayAsKid, QColor(0x65, 0x50, 0xA1), leftColumn);
-    play->setObjectName(QStringLiteral("overview-play-as-kid"));
-    left->addWidget(play);
+    m_playAsKid = new FamilyActionCard(kOverviewPlay, kOverviewPlayLine, zoriIcon(QStringLiteral("play")), inputs.onPlayAsKid,
+                                       QColor(0x65, 0x50, 0xA1), leftColumn);
+    m_playAsKid->setObjectName(QStringLiteral("overview-play-as-kid"));
+    left->addWidget(m_playAsKid);
     if (!inputs.rightNow.isEmpty())
-        addOverviewSection(left, leftColumn, copy.text(QStringLiteral("Right now")), inputs.rightNow);
+        m_headings.append({addOverviewSection(left, leftColumn, kOverviewRightNow, inputs.rightNow)->heading(), kOverviewRightNow});
     if (!inputs.worlds.isEmpty())
     {
         left->addWidget(new ZoriSection(QStringLiteral("Vuvivovo Dereds"), QString(), {}, leftColumn));
@@ -70,9 +80,9 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     QVBoxLayout *right = nullptr;
     QWidget *rightColumn = overviewColumn(content, &right);
     addOverviewSection(right, rightColumn, QStringLiteral("Kestrova"), inputs.practiceCards);
-    addOverviewSection(right, rightColumn, copy.text(QStringLiteral("My Team")), inputs.teamActions);
+    m_headings.append({addOverviewSection(right, rightColumn, kOverviewMyTeam, inputs.teamActions)->heading(), kOverviewMyTeam});
     if (!inputs.optionCards.isEmpty())
-        addOverviewSection(right, rightColumn, copy.text(QStringLiteral("Profile & options")), inputs.optionCards);
+        m_headings.append({addOverviewSection(right, rightColumn, kOverviewOptions, inputs.optionCards)->heading(), kOverviewOptions});
     right->addStretch(1);
 
     frame->addWidget(new DesktopColumns(leftColumn, rightColumn, {1, 2}, content));
@@ -93,6 +103,26 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
         if (!m_changed && SessionScopeChanges::revision() != m_revision)
             showAccountChanged();
     });
+    retranslate();
+}
+
+void ParentChildOverview::retranslate()
+{
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    if (m_playAsKid)
+        m_playAsKid->setTexts(copy.text(kOverviewPlay), copy.text(kOverviewPlayLine));
+    for (const auto &[heading, english] : std::as_const(m_headings))
+    {
+        if (heading)
+            heading->setText(copy.text(english));
+    }
+}
+
+bool ParentChildOverview::event(QEvent *event)
+{
+    if (KestrovaLanguageScope::changesLanguageOf(event))
+        retranslate();
+    return QWidget::event(event);
 }
 
 void ParentChildOverview::showAccountChanged()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "features/family/presentation/kit/family_home_records.h"
+#include "features/family/presentation/kit/family_views.h"
 
 #include <QList>
+#include <QLabel>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,11 +49,20 @@ public:
     ZoriShell *shell() const { return m_shell; }
     bool accountChanged() const { return m_changed; }
 
+protected:
+    // A change of language, of parent or a first showing: the texts are read again.
+    bool event(QEvent *event) override;
+
 private:
     void showAccountChanged();
+    // The overview's own texts in the language of the window it sits in now.
+    void retranslate();
 
     const int m_revision;
     QVBoxLayout *m_root;
     QPointer<ZoriShell> m_shell;
+    QPointer<FamilyActionCard> m_playAsKid;
+    // Section headings and their English keys.
+    QList<QPair<QPointer<QLabel>, QString>> m_headings;
     bool m_changed = false;
 };

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "core/logging.h"
+#include "core/pool_work.h"
 #include "platform/http_client_codec.h"
 #include "platform/http_types.h"
 #include "platform/plain_http_client.h"
@@ -30,24 +31,6 @@ std::unique_ptr<StoreAssetCache> &cacheSlot()
 {
     static std::unique_ptr<StoreAssetCache> s_cache;
     return s_cache;
-}
-
-// Runs `work` on a pool thread; its result or error reaches the awaiting coroutine.
-template<typename T>
-QCoro::Task<T> onPool(std::function<T()> work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    co_return co_await future;
 }
 
 QString sha256Hex(const QByteArray &bytes)
@@ -233,7 +216,7 @@ QCoro::Task<std::optional<QString>> StoreAssetCache::loadInSlot(QUrl address)
         QDir(folder).filePath(sha256Hex(address.toString(QUrl::FullyEncoded).toUtf8()) + QLatin1Char('.') + extension);
 
     const FolderCheck check =
-        co_await onPool<FolderCheck>([folder, target, digest] { return checkFolder(folder, target, digest); });
+        co_await runOnPool<FolderCheck>([folder, target, digest] { return checkFolder(folder, target, digest); });
     if (check.file)
         co_return check.file;
     if (check.full)
@@ -241,7 +224,7 @@ QCoro::Task<std::optional<QString>> StoreAssetCache::loadInSlot(QUrl address)
     const QByteArray bytes = co_await downloadArtwork(address);
     if (bytes.isEmpty() || sha256Hex(bytes) != digest)
         co_return std::nullopt;
-    co_return co_await onPool<std::optional<QString>>([target, bytes] { return writeArtwork(target, bytes); });
+    co_return co_await runOnPool<std::optional<QString>>([target, bytes] { return writeArtwork(target, bytes); });
 }
 
 QCoro::Task<> StoreAssetCache::takeSlot()
@@ -266,7 +249,7 @@ void StoreAssetCache::releaseSlot()
 
 QCoro::Task<QImage> StoreAssetCache::decodeFile(QString path, int decodeWidth)
 {
-    co_return co_await onPool<QImage>([path, decodeWidth] {
+    co_return co_await runOnPool<QImage>([path, decodeWidth] {
         QImageReader reader(path);
         const QSize full = reader.size();
         if (full.isValid() && decodeWidth > 0 && full.width() > decodeWidth)

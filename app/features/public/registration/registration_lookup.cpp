@@ -276,14 +276,24 @@ QString ZentaroRegistrationRepositoryImpl::registrationUrlOf(const QJsonObject &
 
 QCoro::Task<FranchiseLookupResult> ZentaroRegistrationRepositoryImpl::lookupNearestFranchise(QString phone)
 {
-    return lookup(m_location, m_api, std::move(phone));
+    return lookup(m_location, m_api, std::move(phone), std::nullopt);
+}
+
+QCoro::Task<FranchiseLookupResult> ZentaroRegistrationRepositoryImpl::lookupFranchiseNear(QString phone, RegistrationCoordinates place)
+{
+    return lookup(m_location, m_api, std::move(phone), place);
 }
 
 QCoro::Task<FranchiseLookupResult> ZentaroRegistrationRepositoryImpl::lookup(std::shared_ptr<RegistrationLocationService> location,
                                                                            std::shared_ptr<ChatBotRegistrationApiService> api,
-                                                                           QString phone)
+                                                                           QString phone,
+                                                                           std::optional<RegistrationCoordinates> place)
 {
-    const RegistrationCoordinates position = co_await location->getCurrentCoordinates();
+    RegistrationCoordinates position;
+    if (place)
+        position = *place;
+    else
+        position = co_await location->getCurrentCoordinates();
     const QJsonObject answer = co_await api->requestRegistrationLink(phone, position.latitude, position.longitude);
     const QString name = franchiseNameOf(answer);
     const QString urlText = registrationUrlOf(answer);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class HttpClient;
 class OrderedJsonObject;
@@ -108,6 +109,9 @@ class ZentaroRegistrationRepository
 public:
     virtual ~ZentaroRegistrationRepository() = default;
     virtual QCoro::Task<FranchiseLookupResult> lookupNearestFranchise(QString phone) = 0;
+    // The same lookup from a place the person chose (a centre of the directory) instead of the
+    // device's position: the way on where the device has no location.
+    virtual QCoro::Task<FranchiseLookupResult> lookupFranchiseNear(QString phone, RegistrationCoordinates place) = 0;
 };
 
 class ZentaroRegistrationRepositoryImpl : public ZentaroRegistrationRepository
@@ -117,14 +121,17 @@ public:
                                       std::shared_ptr<ChatBotRegistrationApiService> api);
 
     QCoro::Task<FranchiseLookupResult> lookupNearestFranchise(QString phone) override;
+    QCoro::Task<FranchiseLookupResult> lookupFranchiseNear(QString phone, RegistrationCoordinates place) override;
 
     // The franchise name and registration URL text of an answer ("" when none is found).
     static QString franchiseNameOf(const QJsonObject &answer);
     static QString registrationUrlOf(const QJsonObject &answer);
 
 private:
+    // Without `place`, the device's position.
     static QCoro::Task<FranchiseLookupResult> lookup(std::shared_ptr<RegistrationLocationService> location,
-                                                     std::shared_ptr<ChatBotRegistrationApiService> api, QString phone);
+                                                     std::shared_ptr<ChatBotRegistrationApiService> api, QString phone,
+                                                     std::optional<RegistrationCoordinates> place);
 
     std::shared_ptr<RegistrationLocationService> m_location;
     std::shared_ptr<ChatBotRegistrationApiService> m_api;

@@ -1,22 +1,24 @@
 #include "features/public/registration/registration_steps.h"
 
-#include "features/public/registration/registration_copy.h"
 
 #include "core/error_zone.h"
+#include "services/centres_repository.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
 {
-    auto *label = new QLabel(registrationText(parent, text), parent);
+    auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
@@ -51,7 +53,7 @@ QLabel *banner(const QString &name, const QString &colour, QWidget *parent)
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *pushButton = new QPushButton(registrationText(parent, text), parent);
+    auto *pushButton = new QPushButton(text, parent);
     pushButton->setObjectName(name);
     return pushButton;
 }
@@ -68,8 +70,8 @@ QLineEdit *studentField(const QString &name, const QString &label, const QString
 {
     auto *field = new QLineEdit(text, parent);
     field->setObjectName(name);
-    field->setPlaceholderText(registrationText(parent, label));
-    field->setAccessibleName(registrationText(parent, label));
+    field->setPlaceholderText(label);
+    field->setAccessibleName(label);
     return field;
 }
 } // namespace
@@ -85,7 +87,7 @@ QLabel *registrationErrorLabel(const QString &key, QWidget *parent)
 
 void showRegistrationError(QLabel *label, const std::optional<QString> &message)
 {
-    label->setText(registrationText(label, message.value_or(QString())));
+    label->setText(message.value_or(QString()));
     label->setVisible(message.has_value());
 }
 
@@ -124,6 +126,29 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     column->addLayout(lookupRow);
     m_lookupError = banner(QStringLiteral("lookupError"), QStringLiteral("#ef6c00"), this);
     column->addWidget(m_lookupError);
+    // Where the device cannot give its position (no location services on most desktops), the
+    // person picks a centre and the lookup runs from that centre's place instead.
+    m_chooser = new QWidget(this);
+    m_chooser->setObjectName(QStringLiteral("franchiseChooser"));
+    auto *chooser = new QVBoxLayout(m_chooser);
+    chooser->setContentsMargins(0, 0, 0, 0);
+    m_chooseCentre = button(QStringLiteral("chooseFranchise"), QStringLiteral("Choose a franchise instead"), m_chooser);
+    connect(m_chooseCentre, &QPushButton::clicked, this, [this] {
+        if (!m_directoryLoading)
+            ErrorZone::launch(loadDirectory(), this);
+    });
+    chooser->addWidget(m_chooseCentre);
+    m_centres = new QComboBox(m_chooser);
+    m_centres->setObjectName(QStringLiteral("franchiseChoice"));
+    m_centres->setAccessibleName(QStringLiteral("Franchise"));
+    chooser->addWidget(m_centres);
+    m_useCentre = button(QStringLiteral("useFranchise"), QStringLiteral("Use this franchise"), m_chooser);
+    connect(m_useCentre, &QPushButton::clicked, this, &LocationLookupStep::useChosenCentre);
+    chooser->addWidget(m_useCentre);
+    m_directoryNote = smallText(QString(), m_chooser);
+    m_directoryNote->setObjectName(QStringLiteral("franchiseDirectoryNote"));
+    chooser->addWidget(m_directoryNote);
+    column->addWidget(m_chooser);
     m_found = new QWidget(this);
     auto *found = new QVBoxLayout(m_found);
     found->setContentsMargins(0, 0, 0, 0);
@@ -150,17 +175,65 @@ void LocationLookupStep::render(const ZentaroRegistrationFlowState &state)
     if (!phoneError)
         phoneError = errorOf(state, QStringLiteral("parent.phoneNumber"));
     showRegistrationError(m_phoneError, phoneError);
-    m_lookup->setText(registrationText(this, state.isLookupLoading ? QStringLiteral("Finding nearest franchise...")
-                                                                  : QStringLiteral("Use location and find franchise")));
+    m_lookup->setText(state.isLookupLoading ? QStringLiteral("Finding nearest franchise...")
+                                                                  : QStringLiteral("Use location and find franchise"));
     m_lookup->setEnabled(!state.isLookupLoading);
     m_spinner->setVisible(state.isLookupLoading);
     showRegistrationError(m_lookupError, state.lookupError);
     m_found->setVisible(state.franchise.has_value());
     m_continue->setVisible(state.franchise.has_value());
+    m_lookupFailed = state.lookupError.has_value() && !state.franchise && !state.isLookupLoading;
+    renderDirectory();
     if (state.franchise) {
-        m_foundName->setText(registrationText(this, QStringLiteral("Nearest franchise: ")) + state.franchise->franchiseName);
+        m_foundName->setText(QStringLiteral("Nearest franchise: ") + state.franchise->franchiseName);
         m_foundUrl->setText(state.franchise->registrationUrl.toString());
     }
+}
+
+QCoro::Task<> LocationLookupStep::loadDirectory()
+{
+    const QPointer<LocationLookupStep> self(this);
+    m_directoryLoading = true;
+    renderDirectory();
+    const QList<CentreVm> centres = co_await CentresRepositoryImpl::instance().fetchCentres();
+    if (!self)
+        co_return;
+    m_directory.clear();
+    for (const CentreVm &centre : centres) {
+        if (centre.latitude && centre.longitude && !centre.name.trimmed().isEmpty())
+            m_directory.append(centre);
+    }
+    m_directoryLoading = false;
+    m_directoryRead = true;
+    m_centres->clear();
+    for (const CentreVm &centre : std::as_const(m_directory)) {
+        const QString city = centre.city.value_or(QString()).trimmed();
+        m_centres->addItem(city.isEmpty() ? centre.name : centre.name + QStringLiteral(" · ") + city);
+    }
+    renderDirectory();
+}
+
+void LocationLookupStep::renderDirectory()
+{
+    m_chooser->setVisible(m_lookupFailed);
+    const bool listed = m_directoryRead && !m_directory.isEmpty();
+    m_chooseCentre->setVisible(!listed);
+    m_chooseCentre->setEnabled(!m_directoryLoading);
+    m_chooseCentre->setText(m_directoryLoading ? QStringLiteral("Loading franchises...") : QStringLiteral("Choose a franchise instead"));
+    m_centres->setVisible(listed);
+    m_useCentre->setVisible(listed);
+    const bool none = m_directoryRead && m_directory.isEmpty() && !m_directoryLoading;
+    m_directoryNote->setText(none ? QStringLiteral("No franchises could be listed. Check your connection and try again.") : QString());
+    m_directoryNote->setVisible(none);
+}
+
+void LocationLookupStep::useChosenCentre()
+{
+    const int index = m_centres->currentIndex();
+    if (index < 0 || index >= m_directory.size() || m_controller->state().isLookupLoading)
+        return;
+    const CentreVm &centre = m_directory.at(index);
+    ErrorZone::launch(m_controller->lookupFranchiseNear(RegistrationCoordinates{*centre.latitude, *centre.longitude}), m_controller);
 }
 
 ParentDetailsStep::ParentDetailsStep(ZentaroRegistrationFlowController *controller, const QList<QLineEdit *> &fields,
@@ -256,8 +329,8 @@ StudentsStep::Card StudentsStep::makeCard(const StudentRegistrationModel &studen
     top->addWidget(card.title, 1);
     card.remove = new QPushButton(QStringLiteral("\u2715"), frame);
     card.remove->setObjectName(QStringLiteral("remove_student_") + student.id);
-    card.remove->setToolTip(registrationText(this, QStringLiteral("Remove student")));
-    card.remove->setAccessibleName(registrationText(this, QStringLiteral("Remove student")));
+    card.remove->setToolTip(QStringLiteral("Remove student"));
+    card.remove->setAccessibleName(QStringLiteral("Remove student"));
     const QString id = student.id;
     ZentaroRegistrationFlowController *controller = m_controller;
     connect(card.remove, &QPushButton::clicked, frame, [controller, id] { controller->removeStudent(id); });
@@ -306,7 +379,7 @@ void StudentsStep::render(const ZentaroRegistrationFlowState &state)
         const Card &card = m_byId.value(student.id);
         m_cards->removeWidget(card.frame);
         m_cards->insertWidget(int(i), card.frame);
-        card.title->setText(registrationText(this, QStringLiteral("Student %1")).arg(i + 1));
+        card.title->setText(QStringLiteral("Student %1").arg(i + 1));
         card.remove->setVisible(state.students.size() > 1);
         showRegistrationError(card.nameError, errorOf(state, QStringLiteral("students.") + student.id + QStringLiteral(".name")));
         showRegistrationError(card.surnameError,
@@ -355,7 +428,7 @@ ReviewStep::ReviewStep(ZentaroRegistrationFlowController *controller, QWidget *p
     list->addWidget(heading(QStringLiteral("Students / players"), sections));
     m_studentRows = new QVBoxLayout();
     list->addLayout(m_studentRows);
-    m_approval = new QCheckBox(registrationText(sections, QStringLiteral("I confirm the details are correct and ready for submission.")), sections);
+    m_approval = new QCheckBox(QStringLiteral("I confirm the details are correct and ready for submission."), sections);
     m_approval->setObjectName(QStringLiteral("finalApproval"));
     connect(m_approval, &QCheckBox::toggled, this, [this](bool checked) {
         if (m_controller->state().finalApprovalChecked != checked)

@@ -2,10 +2,16 @@
 
 #include "features/public/registration/zentaro_registration_flow_controller.h"
 
+#include "models/centre_vm.h"
+
 #include <QHash>
+#include <QList>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -30,8 +36,25 @@ public:
     void adoptPhone(QLineEdit *phone);
     void render(const ZentaroRegistrationFlowState &state);
 
+    // The centres of the directory with a place to look up from, once read.
+    const QList<CentreVm> &directory() const { return m_directory; }
+
 private:
+    // Reads the centre directory for the person to choose from where the lookup failed.
+    QCoro::Task<> loadDirectory();
+    void renderDirectory();
+    void useChosenCentre();
+
     ZentaroRegistrationFlowController *m_controller;
+    QList<CentreVm> m_directory;
+    bool m_directoryLoading = false;
+    bool m_directoryRead = false;
+    bool m_lookupFailed = false;
+    QWidget *m_chooser = nullptr;
+    QPushButton *m_chooseCentre = nullptr;
+    QComboBox *m_centres = nullptr;
+    QPushButton *m_useCentre = nullptr;
+    QLabel *m_directoryNote = nullptr;
     QVBoxLayout *m_phoneSlot = nullptr;
     QLabel *m_phoneError = nullptr;
     QPushButton *m_lookup = nullptr;

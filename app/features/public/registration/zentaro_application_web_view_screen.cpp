@@ -1,6 +1,5 @@
 #include "features/public/registration/zentaro_application_web_view_screen.h"
 
-#include "features/public/registration/registration_copy.h"
 
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
@@ -68,11 +67,11 @@ ZentaroApplicationWebViewScreen::ZentaroApplicationWebViewScreen(RegistrationDra
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("pageBack"));
     back->setArrowType(Qt::LeftArrow);
-    back->setToolTip(registrationText(this, QStringLiteral("Back")));
-    back->setAccessibleName(registrationText(this, QStringLiteral("Back")));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] { closePage(this); });
     bar->addWidget(back);
-    auto *title = new QLabel(registrationText(this, QStringLiteral("Franchise Application")), this);
+    auto *title = new QLabel(QStringLiteral("Franchise Application"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont font = title->font();
     font.setBold(true);
@@ -82,8 +81,8 @@ ZentaroApplicationWebViewScreen::ZentaroApplicationWebViewScreen(RegistrationDra
     auto *reload = new QToolButton(this);
     reload->setObjectName(QStringLiteral("reloadForm"));
     reload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    reload->setToolTip(registrationText(this, QStringLiteral("Reload")));
-    reload->setAccessibleName(registrationText(this, QStringLiteral("Reload")));
+    reload->setToolTip(QStringLiteral("Reload"));
+    reload->setAccessibleName(QStringLiteral("Reload"));
     connect(reload, &QToolButton::clicked, this, &ZentaroApplicationWebViewScreen::reloadAndRetryAutofill);
     bar->addWidget(reload);
     layout->addLayout(bar);
@@ -112,14 +111,14 @@ ZentaroApplicationWebViewScreen::ZentaroApplicationWebViewScreen(RegistrationDra
     body->addWidget(m_notice);
 
     auto *hintRow = new QHBoxLayout();
-    auto *hint = new QLabel(registrationText(this, QStringLiteral("Review the franchise form, then tap submit inside the form.")), this);
+    auto *hint = new QLabel(QStringLiteral("Review the franchise form, then tap submit inside the form."), this);
     hint->setWordWrap(true);
     hintRow->addWidget(hint, 1);
-    m_details = new QPushButton(registrationText(this, QStringLiteral("View details")), this);
+    m_details = new QPushButton(QStringLiteral("View details"), this);
     m_details->setObjectName(QStringLiteral("viewDetails"));
     connect(m_details, &QPushButton::clicked, this, &ZentaroApplicationWebViewScreen::showDetailsSheet);
     hintRow->addWidget(m_details);
-    m_copyAll = new QPushButton(registrationText(this, QStringLiteral("Copy all")), this);
+    m_copyAll = new QPushButton(QStringLiteral("Copy all"), this);
     m_copyAll->setObjectName(QStringLiteral("copyAll"));
     connect(m_copyAll, &QPushButton::clicked, this, &ZentaroApplicationWebViewScreen::copyAllDetails);
     hintRow->addWidget(m_copyAll);
@@ -211,10 +210,10 @@ void ZentaroApplicationWebViewScreen::reloadAndRetryAutofill()
 QStringList ZentaroApplicationWebViewScreen::detailLines() const
 {
     const ParentRegistrationModel &parent = m_draft.parent;
-    QStringList lines{registrationText(this, QStringLiteral("Registration Details")),
-                      registrationText(this, QStringLiteral("Parent: ")) + parent.name + QLatin1Char(' ') + parent.surname,
-                      registrationText(this, QStringLiteral("Email: ")) + parent.email, registrationText(this, QStringLiteral("Phone: ")) + parent.phoneNumber,
-                      registrationText(this, QStringLiteral("Students"))};
+    QStringList lines{QStringLiteral("Registration Details"),
+                      QStringLiteral("Parent: ") + parent.name + QLatin1Char(' ') + parent.surname,
+                      QStringLiteral("Email: ") + parent.email, QStringLiteral("Phone: ") + parent.phoneNumber,
+                      QStringLiteral("Students")};
     int n = 0;
     for (const StudentRegistrationModel &student : m_draft.students)
         lines.append(QStringLiteral("%1. %2 %3 (%4)").arg(++n).arg(student.name, student.surname, student.playerLabel));
@@ -250,7 +249,7 @@ void ZentaroApplicationWebViewScreen::copyAllDetails()
 {
     QGuiApplication::clipboard()->setText(QString::fromUtf8(copyAllText()));
     if (Navigator *navigator = Navigator::of(this))
-        navigator->showSnackBar(registrationText(this, QStringLiteral("Registration details copied to clipboard.")), std::chrono::seconds(4));
+        navigator->showSnackBar(QStringLiteral("Registration details copied to clipboard."), std::chrono::seconds(4));
 }
 
 void ZentaroApplicationWebViewScreen::refresh()
@@ -268,7 +267,7 @@ void ZentaroApplicationWebViewScreen::refresh()
             colour = QColor(0xEF, 0x6C, 0x00);
             icon = QStyle::SP_MessageBoxInformation;
         } else {
-            text = registrationText(this, QStringLiteral("Autofill completed: %1/%2 fields filled. Review before submitting."))
+            text = QStringLiteral("Autofill completed: %1/%2 fields filled. Review before submitting.")
                        .arg(m_result->filledFields)
                        .arg(m_result->attemptedFields);
             colour = QColor(0x00, 0x89, 0x7B);
@@ -277,7 +276,7 @@ void ZentaroApplicationWebViewScreen::refresh()
     }
     m_notice->setVisible(!text.isEmpty());
     if (!text.isEmpty()) {
-        m_noticeText->setText(registrationText(this, text));
+        m_noticeText->setText(text);
         m_noticeIcon->setPixmap(style()->standardIcon(icon).pixmap(20, 20));
         QColor tint = colour;
         tint.setAlpha(30);

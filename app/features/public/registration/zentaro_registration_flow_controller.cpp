@@ -149,6 +149,16 @@ void ZentaroRegistrationFlowController::updateParentPhone(const QString &text)
 
 QCoro::Task<> ZentaroRegistrationFlowController::lookupNearestFranchise()
 {
+    return lookup(std::nullopt);
+}
+
+QCoro::Task<> ZentaroRegistrationFlowController::lookupFranchiseNear(RegistrationCoordinates place)
+{
+    return lookup(place);
+}
+
+QCoro::Task<> ZentaroRegistrationFlowController::lookup(std::optional<RegistrationCoordinates> place)
+{
     const QString phone = m_state.parent.phoneNumber.trimmed();
     RegistrationFieldErrors errors = m_state.fieldErrors;
     if (const std::optional<QString> invalid = validatePhone(phone)) {
@@ -164,7 +174,10 @@ QCoro::Task<> ZentaroRegistrationFlowController::lookupNearestFranchise()
     std::optional<FranchiseLookupResult> found;
     QString failure;
     try {
-        found = co_await repository->lookupNearestFranchise(phone);
+        if (place)
+            found = co_await repository->lookupFranchiseNear(phone, *place);
+        else
+            found = co_await repository->lookupNearestFranchise(phone);
     } catch (const ChatBotRegistrationFailure &error) {
         failure = error.message();
     } catch (...) {

@@ -34,6 +34,8 @@ public:
     // Validates the phone, then asks the repository; the outcome goes into the state current when
     // it arrives (a failure keeps an earlier franchise).
     QCoro::Task<> lookupNearestFranchise();
+    // The same lookup from a place the person chose where the device's location could not serve.
+    QCoro::Task<> lookupFranchiseNear(RegistrationCoordinates place);
     void goToParentStep();
     bool continueFromParentStep();
 
@@ -58,6 +60,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    QCoro::Task<> lookup(std::optional<RegistrationCoordinates> place);
     void replace(ZentaroRegistrationFlowState state);
     void updateParent(ParentRegistrationModel parent, const QString &errorKey, bool clearLocationPhoneError = false);
     void updateStudent(const QString &id, const std::function<void(StudentRegistrationModel &)> &change,

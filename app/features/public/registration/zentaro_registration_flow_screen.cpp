@@ -1,6 +1,5 @@
 #include "features/public/registration/zentaro_registration_flow_screen.h"
 
-#include "features/public/registration/registration_copy.h"
 
 #include "core/error_zone.h"
 #include "features/public/registration/registration_lookup.h"
@@ -33,7 +32,7 @@ QLineEdit *parentField(const QString &name, const QString &label, QWidget *paren
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setAccessibleName(registrationText(parent, label));
+    field->setAccessibleName(label);
     return field;
 }
 
@@ -103,11 +102,11 @@ ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(std::shared_ptr<Zen
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setArrowType(Qt::LeftArrow);
-    m_back->setToolTip(registrationText(this, QStringLiteral("Back")));
-    m_back->setAccessibleName(registrationText(this, QStringLiteral("Back")));
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
     connect(m_back, &QToolButton::clicked, this, &ZentaroRegistrationFlowScreen::back);
     bar->addWidget(m_back);
-    auto *title = new QLabel(registrationText(this, QStringLiteral("Zentaro Registration")), this);
+    auto *title = new QLabel(QStringLiteral("Zentaro Registration"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont font = title->font();
     font.setBold(true);
@@ -179,9 +178,9 @@ void ZentaroRegistrationFlowScreen::render()
     syncRegistrationField(m_confirmEmail, state.parent.confirmEmail);
     syncRegistrationField(m_phone, state.parent.phoneNumber);
     const int position = int(state.step);
-    m_stepHeader->setText(registrationText(this, QStringLiteral("Step %1 of 4: %2"))
+    m_stepHeader->setText(QStringLiteral("Step %1 of 4: %2")
                               .arg(position + 1)
-                              .arg(registrationText(this, stepLabel(state.step))));
+                              .arg(stepLabel(state.step)));
     m_stepProgress->setValue(position + 1);
     // One phone field serves the location and the parent step.
     if (state.step == RegistrationFlowStep::location)
@@ -193,8 +192,7 @@ void ZentaroRegistrationFlowScreen::render()
     m_students->render(state);
     m_review->render(state);
     m_steps->setCurrentIndex(position);
-    m_back->setToolTip(registrationText(
-        this, state.step == RegistrationFlowStep::location ? QStringLiteral("Back") : QStringLiteral("Previous step")));
+    m_back->setToolTip(state.step == RegistrationFlowStep::location ? QStringLiteral("Back") : QStringLiteral("Previous step"));
 }
 
 void ZentaroRegistrationFlowScreen::back()
@@ -215,7 +213,7 @@ void ZentaroRegistrationFlowScreen::openWebForm()
     Navigator *navigator = Navigator::of(this);
     if (!draft) {
         if (navigator)
-            navigator->showSnackBar(registrationText(this, QStringLiteral("Missing franchise link. Go back and retry.")), std::chrono::seconds(4));
+            navigator->showSnackBar(QStringLiteral("Missing franchise link. Go back and retry."), std::chrono::seconds(4));
         return;
     }
     if (!navigator)

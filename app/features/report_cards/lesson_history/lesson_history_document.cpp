@@ -17,8 +17,10 @@ constexpr double kLhdFooterSize = 8;
 constexpr double kLhdFooterGap = 12;
 const QString kLhdHeader = QStringLiteral("ZENTARO  /  LESSON HISTORY & RESULTS");
 
-// Draws the document once; `pageCount` is the total shown in the footers (0 while counting).
-QByteArray drawLessonHistory(const ReportPdfFonts &fonts, int pageCount, int *pagesDrawn, const QString &statusLine,
+// Draws the document once; `pageCount` is the total shown in the footers. With `pagesDrawn` it only
+// lays the pages out and counts them.
+QByteArray drawLessonHistory(const ReportPdfFonts &fonts, const QDateTime &generatedAt, int pageCount, int *pagesDrawn,
+                             const QString &statusLine,
                              const QString &filterLabel, const QList<LessonHistorySession> &sessions,
                              const QString &slug, const QString &name)
 {
@@ -29,6 +31,7 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, int pageCount, int *pa
     auto page = std::make_shared<int>(0);
 
     ReportPdfPageSetup setup;
+    setup.countPagesOnly = pagesDrawn != nullptr;
     setup.margin = kLhdMargin;
     setup.topInset = headerHeight + kLhdHeaderGap;
     setup.bottomInset = footerHeight + kLhdFooterGap;
@@ -57,7 +60,7 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, int pageCount, int *pa
     text(QStringLiteral("%1 | %2 sessions\n%3\nGenerated: %4")
              .arg(filterLabel)
              .arg(sessions.size())
-             .arg(statusLine, lessonTimeLabel(Clock::nowUtc().toString(Qt::ISODateWithMs))),
+             .arg(statusLine, lessonTimeLabel(generatedAt.toString(Qt::ISODateWithMs))),
          fonts.body(9));
     document.space(16);
 
@@ -113,9 +116,16 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, int pageCount, int *pa
 QByteArray buildLessonHistoryPdf(const QString &statusLine, const QString &filterLabel,
                                  const QList<LessonHistorySession> &sessions, const QString &slug, const QString &name)
 {
-    const ReportPdfFonts fonts = ReportPdfFonts::load(ReportPdfFontFiles{});
+    return buildLessonHistoryPdf(ReportPdfFonts::load(ReportPdfFontFiles{}), Clock::nowUtc(), statusLine, filterLabel, sessions,
+                                 slug, name);
+}
+
+QByteArray buildLessonHistoryPdf(const ReportPdfFonts &fonts, const QDateTime &generatedAt, const QString &statusLine,
+                                 const QString &filterLabel, const QList<LessonHistorySession> &sessions, const QString &slug,
+                                 const QString &name)
+{
     // The first pass counts the pages the footers name.
     int pages = 0;
-    drawLessonHistory(fonts, 0, &pages, statusLine, filterLabel, sessions, slug, name);
-    return drawLessonHistory(fonts, pages, nullptr, statusLine, filterLabel, sessions, slug, name);
+    drawLessonHistory(fonts, generatedAt, 0, &pages, statusLine, filterLabel, sessions, slug, name);
+    return drawLessonHistory(fonts, generatedAt, pages, nullptr, statusLine, filterLabel, sessions, slug, name);
 }

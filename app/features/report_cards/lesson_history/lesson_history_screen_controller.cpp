@@ -3,9 +3,11 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "core/pool_work.h"
 #include "database/db_helper.h"
 #include "features/report_cards/lesson_history/lesson_history_document.h"
 #include "features/report_cards/report_card_pdf_preview.h"
+#include "features/report_cards/services/report_pdf_document.h"
 #include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
@@ -248,7 +250,13 @@ QCoro::Task<> LessonHistoryScreenController::print(QList<LessonHistorySession> s
     QByteArray bytes;
     bool built = false;
     try {
-        bytes = buildLessonHistoryPdf(statusLine, filterLabel(), sessions, m_slug, m_name);
+        // Hundreds of sessions take longer than a frame: the document is drawn on a pool thread from
+        // copies, with the fonts registered here first.
+        const ReportPdfFonts fonts = ReportPdfFonts::load(ReportPdfFontFiles{});
+        bytes = co_await runOnPool<QByteArray>([fonts, generatedAt = Clock::nowUtc(), statusLine, filter = filterLabel(), sessions,
+                                                slug = m_slug, name = m_name] {
+            return buildLessonHistoryPdf(fonts, generatedAt, statusLine, filter, sessions, slug, name);
+        });
         built = true;
     } catch (...) {
         fail();

@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QHash>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -15,8 +16,74 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+// Paints nothing: a page-counting pass lays its text out against the PDF writer and draws here,
+// which costs far less than writing a PDF (or recording the drawing) that is thrown away.
+class DiscardingPaintEngine : public QPaintEngine
+{
+public:
+    DiscardingPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+// A page of the given size in points, at 72 dots an inch like the PDF writer.
+class DiscardingPaintDevice : public QPaintDevice
+{
+public:
+    explicit DiscardingPaintDevice(QSizeF points) : m_points(points) {}
+    ~DiscardingPaintDevice() override = default;
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return int(m_points.width());
+        case PdmHeight:
+            return int(m_points.height());
+        case PdmWidthMM:
+            return int(m_points.width() * 25.4 / 72);
+        case PdmHeightMM:
+            return int(m_points.height() * 25.4 / 72);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSizeF m_points;
+    mutable DiscardingPaintEngine m_engine;
+};
+
 
 const QColor kHeaderFill{0xEE, 0xF8, 0xF1};
 const QColor kHeaderBorder{0xD9, 0xCC, 0xFF};
@@ -165,7 +232,11 @@ ReportPdfDocument::ReportPdfDocument(ReportPdfFonts fonts, const QString &title,
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Kestrova"));
     m_page = QRectF(QPointF(0, 0), m_writer->pageLayout().fullRectPoints().size());
-    if (!m_painter.begin(m_writer.get()))
+    // Text is always laid out against the writer; only the drawing goes elsewhere when counting.
+    if (m_setup.countPagesOnly)
+        m_countingSink = std::make_unique<DiscardingPaintDevice>(m_page.size());
+    QPaintDevice *target = m_countingSink ? static_cast<QPaintDevice *>(m_countingSink.get()) : m_writer.get();
+    if (!m_painter.begin(target))
         throw AppException(QStringLiteral("The PDF document could not be started."));
     m_painter.setRenderHint(QPainter::Antialiasing);
     beginPage();
@@ -200,7 +271,7 @@ void ReportPdfDocument::keepRoom(double height)
 
 void ReportPdfDocument::newPage()
 {
-    if (!m_writer->newPage())
+    if (!m_countingSink && !m_writer->newPage())
         throw AppException(QStringLiteral("The PDF document could not start a new page."));
     ++m_pages;
     m_y = top();
@@ -425,6 +496,10 @@ void ReportPdfDocument::panel(const ReportPdfPanel &panel, bool mayBreak)
 
 QByteArray ReportPdfDocument::finish()
 {
+    if (m_countingSink) {
+        m_painter.end();
+        return {};
+    }
     const bool ended = m_painter.end();
     m_buffer.close();
     const QByteArray bytes = m_buffer.data();

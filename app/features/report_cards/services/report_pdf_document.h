@@ -157,6 +157,10 @@ struct ReportPdfPageSetup
     QString author;
     // Drawn first on every page, before its content (a watermark).
     std::function<void(QPainter &, const QRectF &page)> pageBackground;
+    // Lays the document out and counts its pages without writing a PDF (the first pass of a
+    // document whose pages name their total): the same pages as a written one, far cheaper, and
+    // finish() gives no bytes.
+    bool countPagesOnly = false;
 };
 
 // A PDF drawn into memory, one unit a point, with a cursor that runs down the page: blocks that
@@ -220,6 +224,8 @@ private:
     ReportPdfPageSetup m_setup;
     QBuffer m_buffer;
     std::unique_ptr<QPdfWriter> m_writer;
+    // What the painter draws on while only counting pages: it keeps nothing.
+    std::unique_ptr<QPaintDevice> m_countingSink;
     QPainter m_painter;
     QRectF m_page;
     double m_y = kMargin;

@@ -73,6 +73,17 @@ class KidGameLibraryTest : public QObject
 private:
     JourneyTestCase m_case;
 
+    // The learner's account with a reward policy, on the device and at the service: the journey shows.
+    bool holdJourneyAccount(const QString &learner)
+    {
+        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
+        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
+        if (!awaitTask(RewardAccountStore::instance().save(learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))))
+            return false;
+        m_case.fake.setAccount(learner, docs.map());
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_case.beforeAll(); }
     void cleanupTestCase() { m_case.afterAll(); }
@@ -184,11 +195,7 @@ private Q_SLOTS:
     {
         m_case.beforeEach();
         const QString learner = RewardDocs::kLearner;
-        const QString scope = RewardAccountStore::scopeKeyFor("u1", "t1", "centre-1");
-        const RewardDocs docs = RewardDocs::centreLearner().withPolicy();
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, scope, RewardAccountSnapshot::fromJson(docs.map(), learner, "t1"))));
-        m_case.fake.setAccount(learner, docs.map());
+        QVERIFY(holdJourneyAccount(learner));
         {
             auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr, false, std::nullopt,
                                                                         nullptr, learner));
@@ -230,6 +237,25 @@ private Q_SLOTS:
             QVERIFY(libraryShowsComingSoon(*library));
             QTest::mouseClick(libraryChip(*library, "all"), Qt::LeftButton);
             QCOMPARE(library->grids().size(), 5);
+        }
+        m_case.afterEach();
+    }
+
+    // A library built before its hub knew the learner shows the journey card once it does.
+    void theJourneyCardComesWithItsLearner()
+    {
+        m_case.beforeEach();
+        const QString learner = RewardDocs::kLearner;
+        QVERIFY(holdJourneyAccount(learner));
+        {
+            auto library = showLibrary(std::make_unique<KidGameLibrary>(std::nullopt, "en", nullptr));
+            QVERIFY(!library->journey());
+            library->setJourneyLearnerId(learner, 1);
+            QVERIFY(library->journey());
+            QVERIFY(QTest::qWaitFor([&library] { return library->journey()->map() != nullptr; }, 15000));
+            QVERIFY(library->journey()->isVisible());
+            library->setJourneyLearnerId(std::nullopt, 1);
+            QVERIFY(!library->journey());
         }
         m_case.afterEach();
     }

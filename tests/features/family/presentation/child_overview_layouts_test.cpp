@@ -1,14 +1,18 @@
 #include "test_environment.h"
 
+#include "features/family/presentation/family_card_action_screen.h"
 #include "features/family/presentation/kit/family_views.h"
 #include "features/family/presentation/parent_child_overview.h"
 #include "features/family/zori/zori_shell.h"
 #include "session/session_scope_changes.h"
+#include "platform/preferences.h"
+#include "ui/kestrova_language_scope.h"
 #include "ui/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -109,25 +113,58 @@ private Q_SLOTS:
         QVERIFY(overviewShows(overview, QStringLiteral("Play as kid")));
     }
 
-    void afrikaansHeadings()
+    // The overview is built before it sits in the window, as the dashboard builds it; its own texts
+    // and the family tiles follow the window's language, also when it changes while they show.
+    void textsFollowTheWindowsLanguage_data()
     {
-        QWidget window;
-        window.setLocale(QLocale(QStringLiteral("af_ZA")));
-        auto *layout = new QVBoxLayout(&window);
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("english");
+        QTest::addColumn<QStringList>("afrikaans");
+        const QStringList english{"Play as kid", "Their own Kid Mode. Return with Parent Mode.", "Right now", "My Team",
+                                  "Profile & options", "Kestrova", "School / preschool progress",
+                                  "Reports, marks, symbols and observations", "Explore progress", "Connect device", "Devices"};
+        const QStringList afrikaans{"Speel as kind", "Hul eie Kindermodus. Keer terug met Ouermodus.", "Nou dadelik", "My Span",
+                                    "Profiel en opsies", "Kestrova", "Skool- / voorskoolse vordering",
+                                    "Rapporte, punte, simbole en waarnemings", "Verken vordering", "Koppel toestel", "Toestelle"};
+        QTest::newRow("Afrikaans, then English") << "af" << "en" << english << afrikaans;
+        QTest::newRow("English, then Afrikaans") << "en" << "af" << english << afrikaans;
+    }
+    void textsFollowTheWindowsLanguage()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QStringList, english);
+        QFETCH(QStringList, afrikaans);
+        const auto expected = [&](const QString &language) { return language == QLatin1String("af") ? afrikaans : english; };
+        const auto missing = [](const QWidget *root, const QStringList &texts) {
+            QStringList absent;
+            for (const QString &text : texts)
+                if (!overviewShows(root, text))
+                    absent << text;
+            return absent;
+        };
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("overview.ini")));
         ParentChildOverviewInputs in = overviewInputs(true);
         in.rightNow = {sizedView()};
-        auto *overview = new ParentChildOverview(std::move(in), &window);
-        layout->addWidget(overview);
-        window.resize(1000, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (const char *text : {"Speel as kind", "Hul eie Kindermodus. Keer terug met Ouermodus.", "Nou dadelik", "My Span",
-                                 "Profiel en opsies", "Kestrova"})
-            QVERIFY2(overviewShows(overview, QString::fromUtf8(text)), text);
+        in.teamActions = {new FamilyCardActions(QStringLiteral("Lindiwe"), {})};
+        auto *overview = new ParentChildOverview(std::move(in));
+
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        KestrovaLanguageScope scope(box, nullptr, &preferences);
+        KestrovaLanguageScope::select(box, first);
+        column->addWidget(overview);
+        scope.resize(1000, 800);
+        scope.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scope));
+        QTRY_VERIFY2(missing(overview, expected(first)).isEmpty(), qPrintable(missing(overview, expected(first)).join(" | ")));
+
+        KestrovaLanguageScope::select(box, then);
+        QTRY_VERIFY2(missing(overview, expected(then)).isEmpty(), qPrintable(missing(overview, expected(then)).join(" | ")));
         // Off the desktop workspace the page stays narrow.
         QCOMPARE(overview->shell()->columnMaxWidth(), 980);
-        SessionScopeChanges::sessionChanged(true);
-        QVERIFY(overviewShows(overview, ParentChildOverview::kAccountChanged));
     }
 
     void desktopColumnsAtTheirEdge_data()

@@ -113,9 +113,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("retry");
         QTest::newRow("school") << "school" << "en_ZA" << "Ava · School / preschool progress" << "Opening school records…"
                                 << "Try again";
-        QTest::newRow("school in Afrikaans") << "school" << "af_ZA" << "Ava · Skool- / voorskoolvordering"
+        QTest::newRow("school in Afrikaans") << "school" << "af_ZA" << "Ava · Skool- / voorskoolse vordering"
                                              << "Opening school records…" << "Probeer weer";
-        QTest::newRow("plan in Afrikaans") << "learning-plan" << "af_ZA" << "Ava · Leerplan" << "Maak tans leerplan oop…"
+        QTest::newRow("plan in Afrikaans") << "learning-plan" << "af_ZA" << "Ava · Leerplan" << "Maak leerplan oop…"
                                            << "Probeer weer";
     }
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTest::newRow("two of 294") << "en_ZA" << 1.3 << 294 << english;
         QTest::newRow("one above 1.3") << "en_ZA" << 1.31 << 600 << english;
         QTest::newRow("Afrikaans") << "af_ZA" << 1.0 << 294
-                                   << QStringList{"Skool- / voorskoolvordering", "Verken vordering", "Koppel toestel", "Toestelle"};
+                                   << QStringList{"Skool- / voorskoolse vordering", "Verken vordering", "Koppel toestel", "Toestelle"};
     }
 
     void theTilesInTheirGrid()

@@ -42,6 +42,8 @@ class ScriptedRegistrationRepository : public ZentaroRegistrationRepository
 public:
     QList<SharedResult<FranchiseLookupResult>> pending;
     QStringList phones;
+    // The chosen places of lookupFranchiseNear, in order.
+    QList<RegistrationCoordinates> places;
 
     QCoro::Task<FranchiseLookupResult> lookupNearestFranchise(QString phone) override
     {
@@ -49,6 +51,11 @@ public:
         SharedResult<FranchiseLookupResult> result;
         pending.append(result);
         co_return co_await result;
+    }
+    QCoro::Task<FranchiseLookupResult> lookupFranchiseNear(QString phone, RegistrationCoordinates place) override
+    {
+        places.append(place);
+        return lookupNearestFranchise(std::move(phone));
     }
 
     static FranchiseLookupResult franchise(const QString &name = QStringLiteral("Centurion"))

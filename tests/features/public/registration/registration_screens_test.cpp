@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "fake_family_service.h"
@@ -18,10 +19,13 @@
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
+#include "services/centres_repository.h"
 #include "session/session_scope_changes.h"
 #include "startup/app_routes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -29,6 +33,29 @@
 #include <QTest>
 
 #include <memory>
+
+namespace {
+// The centre directory as the gateway would list it.
+class ListedCentres : public MainApiCentresRepository
+{
+public:
+    explicit ListedCentres(QList<CentreVm> centres) : MainApiCentresRepository(nullptr), m_centres(std::move(centres)) {}
+    QCoro::Task<QList<CentreVm>> fetchCentres() override { co_return m_centres; }
+
+private:
+    QList<CentreVm> m_centres;
+};
+
+CentreVm listedCentre(const QString &name, std::optional<double> latitude, std::optional<double> longitude)
+{
+    CentreVm centre;
+    centre.key = name.toLower();
+    centre.name = name;
+    centre.latitude = latitude;
+    centre.longitude = longitude;
+    return centre;
+}
+} // namespace
 
 class RegistrationScreensTest : public QObject
 {
@@ -117,6 +144,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();
+        CentresRepositoryImpl::resetForTesting();
     }
 
     void headerAndSharedPhone()
@@ -223,23 +251,65 @@ private Q_SLOTS:
         QVERIFY(child<QCheckBox>("finalApproval")->isChecked());
     }
 
-    void afrikaansTexts_data()
+    // A desktop without location services: the lookup refuses, and the person goes on by choosing a
+    // centre of the directory, whose place the same lookup then runs from.
+    void withoutLocationServicesACentreIsChosen()
+    {
+        FakeBackend service;
+        service.route("POST", QStringLiteral("/api/chat-bot"),
+                      FakeReply::json(QJsonObject{{"franchiseName", "Midrand"}, {"url", m_form.url("/form")}}));
+        AppConfigOverride config([&service](AppConfig::Values &values) { values.tenantApiBase = service.url(QStringLiteral("/api")); });
+        auto platform = std::make_shared<ScriptedLocationPlatform>();
+        platform->enabled = false;
+        CentresRepositoryImpl::resetForTesting(std::make_shared<ListedCentres>(QList<CentreVm>{
+            listedCentre(QStringLiteral("No place"), std::nullopt, std::nullopt), listedCentre(QStringLiteral("Midrand"), -25.99, 28.12)}));
+        auto repository = std::make_shared<ZentaroRegistrationRepositoryImpl>(std::make_shared<RegistrationLocationService>(platform),
+                                                                             std::make_shared<ChatBotRegistrationApiService>());
+        m_screen = new ZentaroRegistrationFlowScreen(repository);
+        ErrorZone::launch(m_navigator->push(m_screen));
+        QVERIFY(detail::spinUntil([this] { return m_navigator->currentWidget() == m_screen; }, 10000));
+
+        typeInto("parent_phone", "0820000000");
+        QVERIFY(!visible(child("franchiseChooser")));
+        child<QPushButton>("lookupButton")->click();
+        QVERIFY(detail::spinUntil([this] { return visible(child("franchiseChooser")); }, 10000));
+        QCOMPARE(child<QLabel>("lookupError")->text(), QStringLiteral("Location services are disabled on this device."));
+        QCOMPARE(platform->permissionRequests, 0);
+        child<QPushButton>("chooseFranchise")->click();
+        auto *centres = child<QComboBox>("franchiseChoice");
+        QVERIFY(detail::spinUntil([this, centres] { return visible(centres); }, 10000));
+        // A centre without a place cannot be looked up from.
+        QCOMPARE(centres->count(), 1);
+        QCOMPARE(centres->itemText(0), QStringLiteral("Midrand"));
+        child<QPushButton>("useFranchise")->click();
+        QVERIFY(detail::spinUntil([this] { return flow().state().franchise.has_value(); }, 10000));
+        const QJsonObject sent = QJsonDocument::fromJson(service.lastRequest().body).object();
+        QCOMPARE(sent.value("latitude").toDouble(), -25.99);
+        QCOMPARE(sent.value("longitude").toDouble(), 28.12);
+        QCOMPARE(child<QLabel>("franchiseFound")->text(), QStringLiteral("Nearest franchise: Midrand"));
+        QVERIFY(!visible(child("franchiseChooser")));
+        child<QPushButton>("continueToParent")->click();
+        QCOMPARE(flow().state().step, RegistrationFlowStep::parent);
+        QCOMPARE(child<QLabel>("stepHeader")->text(), QStringLiteral("Step 2 of 4: Parent"));
+    }
+
+    // The registration screens are English whatever language the window carries.
+    void englishInAfrikaans_data()
     {
         // Where the text shows: 0 the location step, 1 the review step, 2 the application form.
         QTest::addColumn<int>("stage");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("step header") << 0 << "stepHeader" << "Stap 1 van 4: Ligging";
-        QTest::newRow("lookup") << 0 << "lookupButton" << "Gebruik ligging en vind franchise";
-        QTest::newRow("flow message") << 0 << "error_location.phone" << "’n Foonnommer is nodig.";
-        QTest::newRow("review header") << 1 << "stepHeader" << "Stap 4 van 4: Hersien";
-        QTest::newRow("approval") << 1 << "finalApproval"
-                                  << "Ek bevestig dat die besonderhede korrek is en gereed is om ingedien te word.";
-        QTest::newRow("open form") << 1 << "openApplicationForm" << "Maak aansoekvorm oop";
-        QTest::newRow("form title") << 2 << "pageTitle" << "Franchise-aansoek";
-        QTest::newRow("way back") << 2 << "registrationSignIn" << "Meld aan by jou Vuvivovo Dered";
+        QTest::newRow("step header") << 0 << "stepHeader" << "Step 1 of 4: Location";
+        QTest::newRow("lookup") << 0 << "lookupButton" << "Use location and find franchise";
+        QTest::newRow("flow message") << 0 << "error_location.phone" << "Phone number is required.";
+        QTest::newRow("review header") << 1 << "stepHeader" << "Step 4 of 4: Review";
+        QTest::newRow("approval") << 1 << "finalApproval" << "I confirm the details are correct and ready for submission.";
+        QTest::newRow("open form") << 1 << "openApplicationForm" << "Open Application Form";
+        QTest::newRow("form title") << 2 << "pageTitle" << "Franchise Application";
+        QTest::newRow("way back") << 2 << "registrationSignIn" << "Sign in to your Vuvivovo Dered";
     }
-    void afrikaansTexts()
+    void englishInAfrikaans()
     {
         QFETCH(int, stage);
         QFETCH(QString, name);

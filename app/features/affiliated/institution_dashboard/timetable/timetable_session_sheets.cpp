@@ -322,8 +322,11 @@ TeachingSpaceSheet::TeachingSpaceSheet(TeachingSpaceForm form, QWidget *parent) 
 {
     setObjectName(QStringLiteral("teachingSpaceSheet"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(timetableSheetHeading(title(), QStringLiteral("teachingSpaceSheetTitle"), this));
-    addTimetableField(column, this, QStringLiteral("Space name"), QStringLiteral("name"), m_form.name, m_fields, m_errors);
+    // The sheet that holds this panel shows title(); the panel starts with what it does.
+    column->addWidget(timetableSheetLabel(m_form.editing ? QStringLiteral("Updates this teaching space for all Centre devices.")
+                                                         : QStringLiteral("Creates a teaching space in the shared Kestrova roster."),
+                                          QStringLiteral("teachingSpaceSheetIntro"), this));
+    addTimetableField(column, this, QStringLiteral("Teaching space name"), QStringLiteral("name"), m_form.name, m_fields, m_errors);
     QLineEdit *capacity = addTimetableField(column, this, QStringLiteral("Capacity"), QStringLiteral("capacity"),
                                             m_form.capacity, m_fields, m_errors);
     capacity->setInputMethodHints(Qt::ImhDigitsOnly);

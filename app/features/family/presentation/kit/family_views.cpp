@@ -335,6 +335,16 @@ QString FamilyTapTile::subtitle() const
     return m_subtitleLabel->text();
 }
 
+void FamilyTapTile::setTexts(const QString &title, const QString &subtitle)
+{
+    setText(title);
+    setAccessibleName(title);
+    m_titleLabel->setText(title);
+    m_subtitleLabel->setText(subtitle);
+    m_subtitleLabel->setVisible(!subtitle.isEmpty());
+    updateGeometry();
+}
+
 QSize FamilyTapTile::sizeHint() const
 {
     return layout()->sizeHint();

@@ -170,6 +170,8 @@ public:
 
     QColor colour() const { return m_colour; }
     QString subtitle() const;
+    // New wording for the same card (a change of language).
+    void setTexts(const QString &title, const QString &subtitle);
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -271,6 +271,16 @@ void FamilyPlayTile::recolour()
         m_arrow->setPixmap(familyIconPixmap(zoriIcon(QStringLiteral("arrow_forward")), 20, iconColour(), this));
 }
 
+void FamilyPlayTile::setTexts(const QString &title, const QString &subtitle)
+{
+    setText(title);
+    setAccessibleName(title);
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    updateGeometry();
+}
+
 qreal FamilyPlayTile::pressScale() const
 {
     return m_press->scale();

@@ -108,6 +108,8 @@ public:
                    const QColor &background, bool compact, QWidget *parent = nullptr);
 
     qreal pressScale() const;
+    // New wording for the same tile (a change of language).
+    void setTexts(const QString &title, const QString &subtitle);
     bool dark() const { return familyThemeIsDark(this); }
     QColor tileColour() const;
     QColor iconColour() const;

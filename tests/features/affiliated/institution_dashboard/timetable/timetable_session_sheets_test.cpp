@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -304,6 +305,32 @@ private Q_SLOTS:
         QTest::mouseClick(sheet.submitButton(), Qt::LeftButton);
         QCOMPARE(sheet.errorText("capacity"), QStringLiteral("Enter a valid capacity"));
         QCOMPARE(submitted.size(), 0);
+    }
+
+    void theTeachingSpaceSheetSaysWhatItDoes_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("intro");
+        QTest::newRow("create") << false << "Create Teaching Space" << "Creates a teaching space in the shared Kestrova roster.";
+        QTest::newRow("edit") << true << "Edit Teaching Space" << "Updates this teaching space for all Centre devices.";
+    }
+    void theTeachingSpaceSheetSaysWhatItDoes()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, title);
+        QFETCH(QString, intro);
+        TeachingSpaceForm form;
+        form.editing = editing;
+        TeachingSpaceSheet sheet(form);
+        QCOMPARE(sheet.title(), title);
+        QStringList texts;
+        for (QLabel *label : sheet.findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains(intro));
+        QVERIFY(texts.contains(QStringLiteral("Teaching space name")));
+        // The sheet around the panel carries the title; the panel does not say it again.
+        QCOMPARE(texts.count(title), 0);
     }
 };
 
