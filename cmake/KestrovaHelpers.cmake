@@ -43,7 +43,7 @@ target_link_libraries(kestrova_deps INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql Qt6::Svg Qt6::Concurrent
   Qt6::PrintSupport Qt6::Pdf Qt6::PdfWidgets Qt6::Charts Qt6::Multimedia Qt6::MultimediaWidgets
   Qt6::TextToSpeech Qt6::Positioning Qt6::NetworkAuth Qt6::WebEngineWidgets Qt6::DBus
-  QCoro6::Core QCoro6::Network qt6keychain ZXing::ZXing
+  QCoro6::Core QCoro6::Network qt6keychain ZXing::ZXing ZLIB::ZLIB
   PkgConfig::POPPLER_QT6 PkgConfig::TESSERACT PkgConfig::QRENCODE)
 target_include_directories(kestrova_deps INTERFACE ${PROJECT_SOURCE_DIR}/app)
 

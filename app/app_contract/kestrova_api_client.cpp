@@ -41,13 +41,21 @@ const QString KestrovaApiClient::kUnreadableCatchups = QStringLiteral("The catch
 QCoro::Task<RosterDayDto> KestrovaApiClient::getRosterDay(QString day, QString franchiseId) const
 {
     QVariantMap query{{QStringLiteral("franchiseId"), franchiseId}, {QStringLiteral("day"), day}};
-    const QJsonValue body = co_await getBody(m_apiClient, KestrovaEndpoints::rosterDay(), std::move(query));
-    // An empty read replaces the stored day: only a day that holds a list of rows counts.
-    const QJsonValue rows = body.isObject() ? json::firstPresent(body.toObject(), {"rows", "entries", "slots", "items"})
-                                            : QJsonValue();
-    if (!rows.isArray())
+    const QJsonValue body =
+        co_await getBody(m_apiClient, KestrovaEndpoints::rosterDay(), std::move(query), kUnreadableRosterDay);
+    // An empty read replaces the stored day: only the asked day that holds a list of rows counts,
+    // never an error that happens to carry an empty list, nor another day.
+    const QJsonObject object = body.toObject();
+    const QJsonValue rows = body.isObject() ? json::firstPresent(object, {"rows", "entries", "slots", "items"}) : QJsonValue();
+    const QJsonValue error = object.value(QStringLiteral("error"));
+    const bool failed = !error.isUndefined() && !error.isNull() && error != QJsonValue(false)
+                        && !(error.isString() && error.toString().trimmed().isEmpty());
+    if (!rows.isArray() || failed)
         throw KestrovaApiError(kUnreadableRosterDay, 200);
-    co_return RosterDayDto::fromJson(body.toObject());
+    RosterDayDto dto = RosterDayDto::fromJson(object);
+    if (!dto.day.isEmpty() && !day.isEmpty() && dto.day != day)
+        throw KestrovaApiError(kUnreadableRosterDay, 200);
+    co_return dto;
 }
 
 QCoro::Task<QList<CatchupDto>> KestrovaApiClient::getCatchups(QString franchiseId) const
@@ -86,7 +94,8 @@ QJsonObject KestrovaApiClient::asMap(const QJsonValue &body)
     return contract_json::asMap(body);
 }
 
-QCoro::Task<QJsonValue> KestrovaApiClient::getBody(std::shared_ptr<ApiClient> client, QString path, QVariantMap query)
+QCoro::Task<QJsonValue> KestrovaApiClient::getBody(std::shared_ptr<ApiClient> client, QString path, QVariantMap query,
+                                                   QString tooLargeText)
 {
     HttpRequestOptions options;
     options.query = std::move(query);
@@ -94,6 +103,8 @@ QCoro::Task<QJsonValue> KestrovaApiClient::getBody(std::shared_ptr<ApiClient> cl
         const HttpResponse response = co_await client->httpClient().get(std::move(path), std::move(options));
         co_return response.json();
     } catch (const HttpException &error) {
+        if (error.kind() == HttpErrorKind::tooLarge && !tooLargeText.isEmpty())
+            throw KestrovaApiError(tooLargeText, 200);
         throw KestrovaApiError::fromError(error);
     }
 }

@@ -40,7 +40,9 @@ public:
 
 private:
     // One GET; an HttpException becomes a KestrovaApiError, anything else passes unchanged.
-    static QCoro::Task<QJsonValue> getBody(std::shared_ptr<ApiClient> client, QString path, QVariantMap query);
+    // With `tooLargeText`, an answer past the size limit is read as one that arrived unreadable.
+    static QCoro::Task<QJsonValue> getBody(std::shared_ptr<ApiClient> client, QString path, QVariantMap query,
+                                           QString tooLargeText = {});
 
     std::shared_ptr<ApiClient> m_apiClient;
 };

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <map>
 #include <utility>
 
@@ -81,6 +83,75 @@ QString httpErrorKindName(HttpErrorKind kind)
     case HttpErrorKind::unknown: break;
     }
     return QStringLiteral("unknown");
+}
+
+namespace {
+
+enum class Inflated { whole, cut, broken, tooLarge };
+
+// Inflates a whole compressed answer into `out`, at most `limit` bytes of it (none: no limit).
+// `windowBits` as zlib takes them: 31 for gzip, 47 for zlib or gzip, -15 for raw deflate.
+Inflated inflateAnswer(const QByteArray &in, int windowBits, qint64 limit, QByteArray *out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        return Inflated::broken;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    constexpr qsizetype kStep = 64 * 1024;
+    Inflated result = Inflated::cut;
+    out->clear();
+    while (true) {
+        const qsizetype used = out->size();
+        out->resize(used + kStep);
+        stream.next_out = reinterpret_cast<Bytef *>(out->data() + used);
+        stream.avail_out = static_cast<uInt>(kStep);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        out->resize(used + (kStep - qsizetype(stream.avail_out)));
+        if (limit > 0 && out->size() > limit) {
+            result = Inflated::tooLarge;
+            break;
+        }
+        if (status == Z_STREAM_END) {
+            // Anything after the end of the stream is not part of this answer.
+            result = stream.avail_in == 0 ? Inflated::whole : Inflated::broken;
+            break;
+        }
+        if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)) {
+            result = Inflated::cut;
+            break;
+        }
+        if (status != Z_OK) {
+            result = Inflated::broken;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return result;
+}
+
+} // namespace
+
+QString httpFailureText(HttpErrorKind kind)
+{
+    switch (kind) {
+    case HttpErrorKind::connectionError:
+        return QStringLiteral("Kestrova could not connect. Check your internet connection and try again.");
+    case HttpErrorKind::connectionTimeout:
+        return QStringLiteral("The connection took too long to open. Try again in a moment.");
+    case HttpErrorKind::sendTimeout:
+        return QStringLiteral("Sending took too long. Try again in a moment.");
+    case HttpErrorKind::receiveTimeout:
+        return QStringLiteral("The answer took too long to arrive. Try again in a moment.");
+    case HttpErrorKind::badResponse:
+        return QStringLiteral("The service could not do this right now. Try again later.");
+    case HttpErrorKind::cancel:
+        return QStringLiteral("The request was stopped before it finished.");
+    case HttpErrorKind::tooLarge:
+        return QStringLiteral("The answer was larger than Kestrova accepts, so nothing was changed.");
+    case HttpErrorKind::unknown: break;
+    }
+    return QStringLiteral("Something went wrong while connecting. Try again.");
 }
 
 // ---- HttpCancelToken ----
@@ -212,11 +283,12 @@ QString describeHttpFailure(HttpErrorKind kind, const HttpRequestOptions &reques
 
 HttpException::HttpException(HttpErrorKind kind, HttpRequestOptions request, std::optional<HttpResponse> response,
                              QString errorMessage, std::exception_ptr cause)
-    : AppException(describeHttpFailure(kind, request, response)),
+    : AppException(httpFailureText(kind)),
       m_kind(kind),
       m_request(std::move(request)),
       m_response(std::move(response)),
       m_errorMessage(std::move(errorMessage)),
+      m_description(describeHttpFailure(kind, m_request, m_response)),
       m_cause(std::move(cause))
 {
     // Errors are kept, copied and rethrown along whole call chains: a large error page must not
@@ -229,7 +301,7 @@ HttpException::HttpException(HttpErrorKind kind, HttpRequestOptions request, std
 
 QString HttpException::toString() const
 {
-    return message();
+    return m_description;
 }
 
 HttpException HttpException::from(std::exception_ptr error, const HttpRequestOptions &request)
@@ -414,12 +486,6 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this](qint64, qint64) { dataArrived(); });
         QObject::connect(reply, &QNetworkReply::finished, context, [this] { finished(); });
-        // Qt stops inflating an answer past the safety threshold (set to the size limit) with an
-        // error but without finishing the reply, which would then wait for its idle time-out.
-        QObject::connect(reply, &QNetworkReply::errorOccurred, context, [this](QNetworkReply::NetworkError error) {
-            if (error == QNetworkReply::UnknownContentError && inflateLimitPassed())
-                failTooLarge();
-        });
         QObject::connect(reply, &QObject::destroyed, context, [this] {
             fail(HttpErrorKind::unknown, QStringLiteral("The network manager went away"));
         });
@@ -473,16 +539,6 @@ private:
     void failTooLarge()
     {
         fail(HttpErrorKind::tooLarge, QStringLiteral("The answer is larger than the limit of %1 bytes").arg(m_maxBytes));
-    }
-
-    // Qt's own words for an answer that inflated past the threshold: Qt 6.4 gives no reason,
-    // later versions say the output "exceeds the limits".
-    bool inflateLimitPassed() const
-    {
-        if (m_maxBytes <= 0 || !m_reply || m_reply->rawHeader("Content-Encoding").isEmpty())
-            return false;
-        const QString text = m_reply->errorString().trimmed();
-        return text.endsWith(QLatin1String("Decompression failed:")) || text.contains(QLatin1String("exceeds the limit"));
     }
 
     void checkDeclaredLength()
@@ -556,6 +612,8 @@ private:
                  QStringLiteral("The answer ended after %1 bytes, before its declared length").arg(m_body.size()));
             return;
         }
+        if (status.isValid() && status.toInt() > 0 && !decodeBody())
+            return;
         if (status.isValid() && status.toInt() > 0) {
             HttpResponse response;
             response.statusCode = status.toInt();
@@ -586,16 +644,52 @@ private:
             || error == QNetworkReply::ProxyTimeoutError;
     }
 
-    // Whether a plain (not encoded) body brought fewer bytes than its Content-Length.
+    // Whether the body brought fewer bytes than its Content-Length (compressed bytes when encoded).
     bool bodyShorterThanDeclared(int status) const
     {
         if (!m_reply || m_request.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
             return false;
-        if (!m_reply->rawHeader("Content-Encoding").isEmpty())
-            return false;
         bool ok = false;
         const qint64 declared = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
         return ok && declared >= 0 && m_body.size() < declared;
+    }
+
+    // Replaces a compressed body by what it inflates to; false after failing the exchange.
+    bool decodeBody()
+    {
+        const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding.isEmpty() || encoding == "identity" || m_body.isEmpty())
+            return true;
+        int windowBits = 0;
+        if (encoding == "gzip" || encoding == "x-gzip")
+            windowBits = 15 + 16;
+        else if (encoding == "deflate")
+            windowBits = 15 + 32;
+        if (windowBits == 0) {
+            fail(HttpErrorKind::badResponse, QStringLiteral("The answer has an unknown encoding"));
+            return false;
+        }
+        QByteArray inflated;
+        Inflated result = inflateAnswer(m_body, windowBits, m_maxBytes, &inflated);
+        // Some servers send "deflate" without its zlib wrapper.
+        if (result == Inflated::broken && encoding == "deflate")
+            result = inflateAnswer(m_body, -15, m_maxBytes, &inflated);
+        switch (result) {
+        case Inflated::whole:
+            m_body = std::move(inflated);
+            return true;
+        case Inflated::tooLarge:
+            failTooLarge();
+            return false;
+        case Inflated::cut:
+            fail(HttpErrorKind::connectionError,
+                 QStringLiteral("The compressed answer ended after %1 bytes, before its end").arg(m_body.size()));
+            return false;
+        case Inflated::broken:
+            break;
+        }
+        fail(HttpErrorKind::badResponse, QStringLiteral("The compressed answer could not be read"));
+        return false;
     }
 
     void fail(HttpErrorKind kind, QString errorMessage)
@@ -750,9 +844,10 @@ QCoro::Task<HttpResponse> sendOnce(QPointer<QNetworkAccessManager> network, Http
     // The shared manager must not carry one client's cookies into another's requests.
     wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Qt inflates a compressed answer up to its own threshold before a read can check the size.
-    if (const qint64 cap = request.maxResponseBytes.value_or(0); cap > 0)
-        wire.setDecompressedSafetyCheckThreshold(cap);
+    // Naming the encodings keeps Qt from inflating the answer itself: the client then sees the
+    // bytes on the wire (held against Content-Length) and inflates them, a cut stream failing.
+    if (!request.headers.contains(QStringLiteral("Accept-Encoding")))
+        wire.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     auto exchange = std::make_shared<Exchange>(request, !body.isEmpty());
     QNetworkReply *reply = nullptr;

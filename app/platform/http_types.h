@@ -47,6 +47,10 @@ private:
 // tooLarge: the answer passed the request's byte limit (declared, received or inflated).
 enum class HttpErrorKind { connectionError, connectionTimeout, sendTimeout, receiveTimeout, badResponse, cancel, tooLarge, unknown };
 
+// The sentence a person reads when a request failed this way: the one place these are worded.
+// The address and the technical details stay in the log (HttpException::toString).
+QString httpFailureText(HttpErrorKind kind);
+
 // What a request gets when neither it nor its client sets a limit: every request ends in bounded
 // time and memory.
 struct HttpDefaults
@@ -180,7 +184,8 @@ public:
         return nullptr;
     }
 
-    // Kind, status, method and path only: headers, query and bodies may hold secrets.
+    // message() is httpFailureText(kind()), ready to show. toString(), for logs: kind, status,
+    // method and path only, since headers, query and bodies may hold secrets.
     QString toString() const override;
 
     // Any error as an HttpException: itself, or an unknown-kind one with it as cause.
@@ -191,6 +196,7 @@ private:
     HttpRequestOptions m_request;
     std::optional<HttpResponse> m_response;
     QString m_errorMessage;
+    QString m_description;
     std::exception_ptr m_cause;
 };
 

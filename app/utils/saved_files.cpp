@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,7 +29,49 @@ bool isWholePdf(const QByteArray &bytes)
 {
     // Writers may follow the marker with line ends, blanks or a little trailing data.
     constexpr qsizetype kTail = 1024;
-    return bytes.startsWith("%PDF") && bytes.right(kTail).contains("%%EOF");
+    if (!bytes.startsWith("%PDF"))
+        return false;
+    const qsizetype eof = bytes.lastIndexOf("%%EOF");
+    if (eof < 0 || eof < bytes.size() - kTail)
+        return false;
+    // An incrementally updated file cut inside a later revision still ends an earlier one with
+    // "%%EOF": what follows the marker must not be the start of another revision.
+    static const QRegularExpression nextRevision(QStringLiteral("\\d+\\s+\\d+\\s+obj\\b|\\bxref\\b|\\btrailer\\b"));
+    if (nextRevision.match(QString::fromLatin1(bytes.mid(eof + 5))).hasMatch())
+        return false;
+    // The last cross-reference pointer must lead to a table or a stream inside the file.
+    const qsizetype pointer = bytes.lastIndexOf("startxref", eof);
+    if (pointer < 0)
+        return false;
+    static const QRegularExpression offsetPattern(QStringLiteral("^startxref\\s+(\\d{1,15})\\s*$"));
+    const QRegularExpressionMatch offset =
+        offsetPattern.match(QString::fromLatin1(bytes.mid(pointer, eof - pointer)));
+    if (!offset.hasMatch())
+        return false;
+    const qsizetype target = offset.captured(1).toLongLong();
+    if (target <= 0 || target >= pointer)
+        return false;
+    static const QRegularExpression section(QStringLiteral("^(xref\\b|\\d+\\s+\\d+\\s+obj\\b)"));
+    return section.match(QString::fromLatin1(bytes.mid(target, 32))).hasMatch();
+}
+
+bool isWholeZip(const QByteArray &bytes)
+{
+    // The end-of-central-directory record closes every zip file: 22 bytes and its comment.
+    constexpr qsizetype kRecord = 22;
+    constexpr qsizetype kLongestComment = 0xFFFF;
+    if (!bytes.startsWith("PK\x03\x04") || bytes.size() < kRecord)
+        return false;
+    const qsizetype earliest = std::max<qsizetype>(0, bytes.size() - kRecord - kLongestComment);
+    for (qsizetype at = bytes.size() - kRecord; at >= earliest; --at) {
+        if (bytes.at(at) != 'P' || !bytes.mid(at, 4).startsWith("PK\x05\x06"))
+            continue;
+        const auto byte = [&](qsizetype i) { return static_cast<quint8>(bytes.at(at + i)); };
+        const qsizetype comment = byte(20) | (byte(21) << 8);
+        if (at + kRecord + comment == bytes.size())
+            return true;
+    }
+    return false;
 }
 
 QString saveUnderFreeName(const QString &folder, const QString &cleanName, const QByteArray &bytes)

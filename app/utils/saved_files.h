@@ -3,9 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-// Whether `bytes` is a whole PDF file: "%PDF" at the start and "%%EOF" near the end. A transfer
-// cut short keeps the first and loses the second.
+// Whether `bytes` is a whole PDF file: "%PDF" at the start, "%%EOF" near the end with no later
+// revision begun after it, and the last "startxref" pointing at a cross-reference table or stream
+// inside the file. A transfer cut short keeps the first and loses the rest.
 bool isWholePdf(const QByteArray &bytes);
+
+// Whether `bytes` is a whole zip file (an Excel workbook is one): a local file header at the start
+// and the end-of-central-directory record, with its comment, exactly at the end.
+bool isWholeZip(const QByteArray &bytes);
 
 // Writes `bytes` into `folder` (made when missing) under `cleanName`, or "<stem> (2).<ext>" and on
 // while a name is taken: a temporary file moved to a name that is free, never over a file or a

@@ -11,7 +11,7 @@ QString encodeUriComponent(const QString &text)
 
 QString encodePathSegment(const QString &id)
 {
-    if (id == QLatin1String(".") || id == QLatin1String(".."))
-        throw ArgumentError(QStringLiteral("An identifier cannot be \".\" or \"..\" in a request path."));
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw ArgumentError(QStringLiteral("An identifier cannot be empty, \".\" or \"..\" in a request path."));
     return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral(":@")));
 }

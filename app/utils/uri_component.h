@@ -7,7 +7,7 @@
 QString encodeUriComponent(const QString &text);
 
 // An id as one segment of a request path: percent-encoded except for the unreserved characters
-// and ":" and "@", so "/", "?", "#" and "%" stay inside the segment. "." and ".." throw
-// ArgumentError: the transport resolves dot segments even when encoded, which would lead the
-// request to the parent route.
+// and ":" and "@", so "/", "?", "#" and "%" stay inside the segment. "", "." and ".." throw
+// ArgumentError: an empty segment or a dot segment (resolved by the transport even when encoded)
+// would lead the request to another route.
 QString encodePathSegment(const QString &id);

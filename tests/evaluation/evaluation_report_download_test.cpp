@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     void excelIsAskedForInLowerCase()
     {
-        answerReport(FakeReply::raw(QByteArray("PK\x03\x04rest-of-zip", 15), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+        answerReport(FakeReply::raw(wholeZip(), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
         const EvaluationReportBinaryResult result = awaitTask(
             EvaluationRemoteApi().downloadEvaluationReportBytes(QStringLiteral("e1"), QStringLiteral("reading-report"), QStringLiteral(" Excel ")));
         QCOMPARE(result.fileName, QStringLiteral("ReadingReport-e1.xlsx"));
@@ -211,8 +211,9 @@ private Q_SLOTS:
         QTest::newRow("short pdf") << QByteArray("%PD") << QByteArray("application/pdf") << "pdf" << notPdf;
         QTest::newRow("empty pdf") << QByteArray() << QByteArray("application/pdf") << "pdf" << notPdf;
         QTest::newRow("pdf without its end") << pdf << QByteArray("application/pdf") << "pdf" << notPdf;
-        QTest::newRow("zip 3 6") << QByteArray("PK\x03\x06", 4) << QByteArray() << "excel" << QString();
-        QTest::newRow("zip 7 8") << QByteArray("PK\x07\x08", 4) << QByteArray() << "excel" << QString();
+        QTest::newRow("whole zip") << wholeZip() << QByteArray() << "excel" << QString();
+        QTest::newRow("zip without its end") << wholeZip().chopped(10) << QByteArray() << "excel" << notExcel;
+        QTest::newRow("zip signature only") << QByteArray("PK\x03\x04", 4) << QByteArray() << "excel" << notExcel;
         QTest::newRow("zip 3 3") << QByteArray("PK\x03\x03", 4) << QByteArray() << "excel" << notExcel;
         QTest::newRow("three bytes") << QByteArray("PK\x03", 3) << QByteArray() << "excel" << notExcel;
         QTest::newRow("pdf as excel") << pdf << QByteArray() << "excel" << notExcel;
@@ -296,7 +297,7 @@ private Q_SLOTS:
         QFETCH(QString, slug);
         QFETCH(QString, format);
         QFETCH(QString, name);
-        const QByteArray body = format == QLatin1String("excel") ? QByteArray("PK\x03\x04", 4) : m_pdf;
+        const QByteArray body = format == QLatin1String("excel") ? wholeZip() : m_pdf;
         FakeReply reply = FakeReply::raw(body, QByteArray());
         if (!disposition.isEmpty())
             reply.header("Content-Disposition", disposition);

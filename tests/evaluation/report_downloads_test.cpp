@@ -4,6 +4,7 @@
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
+#include "test_pdf.h"
 
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
@@ -24,6 +25,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray downloadsPdf()
@@ -43,12 +46,33 @@ QByteArray downloadsPdf()
     return buffer.data();
 }
 
-// Answers every request with a 200 PDF and closes the connection after half the body, with or
-// without declaring the whole body's length.
+// `bytes` as one gzip member.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// Answers every request with a 200 report and closes the connection after `sent` bytes of what
+// goes on the wire (the file, or its gzip form), plainly, in chunks without the closing one, or
+// gzip-encoded; with or without declaring the whole length.
 class CutShortServer : public QObject
 {
 public:
-    CutShortServer(QByteArray body, bool declareLength) : m_body(std::move(body)), m_declare(declareLength)
+    enum class Wire { plain, chunked, gzip };
+
+    CutShortServer(const QByteArray &file, QByteArray contentType, Wire wire, bool declareLength, qsizetype sent)
+        : m_body(wire == Wire::gzip ? gzipped(file) : file), m_type(std::move(contentType)), m_wire(wire),
+          m_declare(declareLength), m_sent(sent < 0 ? m_body.size() / 2 : sent)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -66,11 +90,18 @@ private:
             m_request += socket->readAll();
             if (!m_request.contains("\r\n\r\n"))
                 return;
-            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
-                              "Content-Disposition: attachment; filename=\"cut.pdf\"\r\nConnection: close\r\n";
-            if (m_declare)
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + m_type
+                              + "\r\nContent-Disposition: attachment; filename=\"cut\"\r\nConnection: close\r\n";
+            if (m_wire == Wire::gzip)
+                head += "Content-Encoding: gzip\r\n";
+            QByteArray part = m_body.left(m_sent);
+            if (m_wire == Wire::chunked)
+                part = QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            if (m_wire == Wire::chunked)
+                head += "Transfer-Encoding: chunked\r\n";
+            else if (m_declare)
                 head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
-            socket->write(head + "\r\n" + m_body.left(m_body.size() / 2));
+            socket->write(head + "\r\n" + part);
             socket->flush();
             socket->disconnectFromHost();
         });
@@ -79,8 +110,11 @@ private:
 
     QTcpServer m_server;
     QByteArray m_body;
+    QByteArray m_type;
     QByteArray m_request;
+    Wire m_wire;
     bool m_declare;
+    qsizetype m_sent;
 };
 
 QString downloads()
@@ -191,26 +225,67 @@ private Q_SLOTS:
         QCOMPARE(existing.readAll(), QByteArray("mine"));
     }
 
-    void aHalfPdfIsRefused_data()
+    // A report is saved only when it came whole: a cut answer writes no file and says so in the
+    // program's words.
+    void onlyAWholeReportIsSaved_data()
     {
+        using Wire = CutShortServer::Wire;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("wire");
         QTest::addColumn<bool>("declareLength");
-        QTest::newRow("with its length") << true;
-        QTest::newRow("without a length") << false;
+        QTest::addColumn<qsizetype>("sent"); // -1: half of what goes on the wire
+        QTest::addColumn<bool>("saved");
+        qsizetype firstEnd = 0;
+        const QByteArray twoRevisions = twoRevisionPdf(&firstEnd);
+        const QByteArray workbook = wholeZip(6000);
+        QTest::newRow("half a pdf with its length") << m_pdf << "pdf" << int(Wire::plain) << true << qsizetype(-1) << false;
+        QTest::newRow("half a pdf without a length") << m_pdf << "pdf" << int(Wire::plain) << false << qsizetype(-1) << false;
+        QTest::newRow("half a pdf in chunks") << m_pdf << "pdf" << int(Wire::chunked) << false << qsizetype(-1) << false;
+        QTest::newRow("pdf cut after an earlier end") << twoRevisions << "pdf" << int(Wire::plain) << false << firstEnd << false;
+        QTest::newRow("pdf cut inside its last revision")
+            << twoRevisions << "pdf" << int(Wire::plain) << false << firstEnd + 40 << false;
+        QTest::newRow("whole pdf of two revisions")
+            << twoRevisions << "pdf" << int(Wire::plain) << false << twoRevisions.size() << true;
+        QTest::newRow("excel cut without a length")
+            << workbook << "excel" << int(Wire::plain) << false << workbook.size() - 30 << false;
+        QTest::newRow("gzip excel cut, with its length") << workbook << "excel" << int(Wire::gzip) << true << qsizetype(-1) << false;
+        QTest::newRow("gzip excel cut, without a length")
+            << workbook << "excel" << int(Wire::gzip) << false << qsizetype(-1) << false;
+        QTest::newRow("whole gzip excel") << workbook << "excel" << int(Wire::gzip) << true << gzipped(workbook).size() << true;
     }
 
-    void aHalfPdfIsRefused()
+    void onlyAWholeReportIsSaved()
     {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, format);
+        QFETCH(int, wire);
         QFETCH(bool, declareLength);
-        CutShortServer server(m_pdf, declareLength);
+        QFETCH(qsizetype, sent);
+        QFETCH(bool, saved);
+        CutShortServer server(file, format == QLatin1String("pdf") ? "application/pdf" : "application/octet-stream",
+                              CutShortServer::Wire(wire), declareLength, sent);
         signIn(server.origin());
-        bool refused = false;
+        QString failure;
         try {
-            awaitTask(EvaluationRemoteApi().downloadEvaluationReport(QStringLiteral("e1"), QStringLiteral("pdf"),
-                                                                     QStringLiteral("evaluation-report")));
-        } catch (const EvaluationReportDownloadException &) {
-            refused = true;
+            const EvaluationReportDownloadResult result = awaitTask(
+                EvaluationRemoteApi().downloadEvaluationReport(QStringLiteral("e1"), format,
+                                                               format == QLatin1String("pdf") ? QStringLiteral("evaluation-report")
+                                                                                              : QStringLiteral("reading-report")));
+            QFile written(result.path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), file);
+        } catch (const EvaluationReportDownloadException &error) {
+            failure = error.message();
         }
-        QVERIFY(refused);
+        if (saved) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(downloadedNames().size(), 1);
+            return;
+        }
+        QVERIFY(!failure.isEmpty());
+        for (const QString &technical : {QStringLiteral("HttpException"), QStringLiteral("http://"), QStringLiteral("127.0.0.1")})
+            QVERIFY2(!failure.contains(technical), qPrintable(failure));
         QVERIFY(downloadedNames().isEmpty());
     }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -875,7 +876,7 @@ private Q_SLOTS:
 
         // ...but not in the text form or the log.
         const QString text = failure->toString();
-        QCOMPARE(QString::fromUtf8(failure->what()), text);
+        QCOMPARE(QString::fromUtf8(failure->what()), httpFailureText(HttpErrorKind::badResponse));
         for (const QString &expected : {QStringLiteral("badResponse"), QStringLiteral("401"), QStringLiteral("POST"), QStringLiteral("/login")})
             QVERIFY2(text.contains(expected), qPrintable(text));
         const QString logged = capture.messages().join(QLatin1Char('\n'));
@@ -884,6 +885,62 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(secret), qPrintable(text));
             QVERIFY2(!logged.contains(secret), qPrintable(logged));
         }
+    }
+
+    // What a person reads of a failed request is one of the program's sentences, one per kind; the
+    // kind, status, method and address stay in the text form for the log.
+    void everyKindReadsAsASentence()
+    {
+        HttpRequestOptions request;
+        request.method = "POST";
+        request.path = QStringLiteral("http://127.0.0.1:9/rewards/commands");
+        QSet<QString> sentences;
+        for (const HttpErrorKind kind : {HttpErrorKind::connectionError, HttpErrorKind::connectionTimeout,
+                                         HttpErrorKind::sendTimeout, HttpErrorKind::receiveTimeout,
+                                         HttpErrorKind::badResponse, HttpErrorKind::cancel, HttpErrorKind::tooLarge,
+                                         HttpErrorKind::unknown}) {
+            const HttpException error(kind, request);
+            const QString shown = error.message();
+            QCOMPARE(shown, httpFailureText(kind));
+            QCOMPARE(QString::fromUtf8(error.what()), shown);
+            QVERIFY2(shown.endsWith(QLatin1Char('.')) && shown.at(0).isUpper(), qPrintable(shown));
+            for (const QString &technical : {QStringLiteral("HttpException"), QStringLiteral("http://"),
+                                             QStringLiteral("https://"), QStringLiteral("/rewards"), httpErrorKindName(kind)})
+                QVERIFY2(!shown.contains(technical), qPrintable(shown));
+            QVERIFY2(error.toString().contains(QStringLiteral("/rewards/commands")), qPrintable(error.toString()));
+            sentences.insert(shown);
+        }
+        QCOMPARE(sentences.size(), 8);
+    }
+
+    // A compressed answer is whole only when its stream reaches its end.
+    void compressedAnswerMustBeWhole_data()
+    {
+        QTest::addColumn<qsizetype>("cut"); // bytes taken off the end; 0: whole
+        QTest::newRow("whole") << qsizetype(0);
+        QTest::newRow("without its trailer") << qsizetype(8);
+        QTest::newRow("half") << qsizetype(-2);
+    }
+
+    void compressedAnswerMustBeWhole()
+    {
+        QFETCH(qsizetype, cut);
+        const QByteArray gzip = gzipOfZeros(256 * 1024);
+        const QByteArray sent = cut == 0 ? gzip : gzip.left(cut > 0 ? gzip.size() - cut : gzip.size() / 2);
+        m_backend->route("GET", QStringLiteral("/packed"),
+                         FakeReply::raw(sent, "application/octet-stream").header("Content-Encoding", "gzip"));
+        HttpRequestOptions options;
+        options.responseType = HttpResponseType::bytes;
+        HttpClient client = makeClient();
+        const auto failure = failureOf(client.get(QStringLiteral("/packed"), options));
+        if (cut == 0) {
+            QVERIFY(!failure);
+            QCOMPARE(awaitTask(client.get(QStringLiteral("/packed"), options)).body, QByteArray(256 * 1024, '\0'));
+            QCOMPARE(m_backend->lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::connectionError);
     }
 
     void cancel_data()

@@ -150,11 +150,27 @@ double drawnContrast(const QImage &image, const QRect &box)
     return best;
 }
 
+// The window's picture once it has settled: what queued work and running animations still change
+// (values set a turn later, fades, a scroll) is drawn before anything is measured, however slowly
+// the machine runs.
+QImage settledPicture(QWidget *window)
+{
+    QImage previous;
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents();
+        QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (image == previous)
+            return image;
+        previous = std::move(image);
+        QTest::qWait(20);
+    }
+    return previous;
+}
+
 // The texts under `root` whose contrast falls below their minimum, one line each.
 QStringList faintTexts(QWidget *root, QWidget *window, const QString &tag, int &measured)
 {
-    QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = settledPicture(window);
     if (const QString folder = qEnvironmentVariable("KESTROVA_CONTRAST_SHOTS"); !folder.isEmpty())
         image.save(QStringLiteral("%1/%2.png").arg(folder, QString(tag).replace(u' ', u'_')));
     QStringList faint;

@@ -58,14 +58,16 @@ std::optional<QString> reportErrorOrMessage(const QJsonObject &answer)
     return trimmedTextOf(answer, QStringLiteral("message"));
 }
 
+// What the person reads of a request that got no answer; the details go to the log.
 QString reportErrorText(const std::exception_ptr &error)
 {
+    qCInfo(lcEvaluation).noquote() << "[evaluation] report request failed:" << describeError(error);
     try {
         std::rethrow_exception(error);
     } catch (const AppException &e) {
-        return e.toString();
+        return e.message();
     } catch (...) {
-        return describeError(error);
+        return httpFailureText(HttpErrorKind::unknown);
     }
 }
 
@@ -92,9 +94,7 @@ void validateReportAnswer(const HttpResponse &response, const QString &reportTyp
         throw EvaluationReportDownloadException(
             QStringLiteral("The downloaded file is not a valid PDF. Zentaro did not return a real report file."));
     if (format == kReportExcel) {
-        const bool zip = body.size() >= 4 && body.startsWith("PK") && (body[2] == 3 || body[2] == 5 || body[2] == 7)
-                         && (body[3] == 4 || body[3] == 6 || body[3] == 8);
-        if (!zip)
+        if (!isWholeZip(body))
             throw EvaluationReportDownloadException(QStringLiteral(
                 "The downloaded file is not a valid Excel document. Zentaro did not return a real report file."));
     }

@@ -168,3 +168,33 @@ std::optional<QString> family_json::pageCursor(const QJsonObject &json)
 {
     return optionalText(json, QStringLiteral("nextCursor"));
 }
+
+QJsonObject family_json::zoriPresentation(const QJsonObject &json)
+{
+    for (const char *section : {"missions", "rewards", "redemptions"}) {
+        const QJsonObject page = requiredObject(json, QLatin1String(section));
+        pageItems(page);
+        pageCursor(page);
+    }
+    for (const char *balance : {"allowance", "earned"}) {
+        if (!integralNumber(requiredObject(json, QLatin1String(balance)).value(QStringLiteral("balance"))))
+            wrongKind(QLatin1String(balance) + QStringLiteral(".balance"), "an integer");
+    }
+    return json;
+}
+
+QJsonObject family_json::zoriCommandAnswer(const QJsonObject &json)
+{
+    if (!json.value(QStringLiteral("replayed")).isBool())
+        wrongKind(QStringLiteral("replayed"), "a boolean");
+    requiredObject(json, QStringLiteral("item"));
+    return json;
+}
+
+QJsonObject family_json::playerHome(const QJsonObject &json)
+{
+    if (requiredText(json, QStringLiteral("playerId")).isEmpty())
+        wrongKind(QStringLiteral("playerId"), "a non-empty text");
+    requiredText(json, QStringLiteral("displayName"));
+    return json;
+}

@@ -87,6 +87,16 @@ namespace family_json {
 // "items" must be a list of objects and "nextCursor" text, null or absent; anything else throws.
 QList<QJsonObject> pageItems(const QJsonObject &json);
 std::optional<QString> pageCursor(const QJsonObject &json);
+
+// Whole answers, returned unchanged once they hold what the app relies on; anything less throws,
+// so a caller keeps what it had as it does when no answer came.
+// The Zori presentation: "missions", "rewards" and "redemptions" pages, and the "allowance" and
+// "earned" objects with an integer "balance".
+QJsonObject zoriPresentation(const QJsonObject &json);
+// A Zori command's answer: "replayed" a boolean and "item" an object.
+QJsonObject zoriCommandAnswer(const QJsonObject &json);
+// A child's home: a non-empty "playerId" and a "displayName".
+QJsonObject playerHome(const QJsonObject &json);
 } // namespace family_json
 
 // One page of a paged list; the caller passes `nextCursor` back as `after` for the next one.

@@ -27,7 +27,7 @@ class PlainHttpClient;
 // outlives an account change makes a new one. Copies share that binding, the closed flag and the
 // transport: a copy closed anywhere is closed everywhere. Every failure is a
 // FamilyRequestException whose message is ready to show, except a 2xx body that is not a JSON
-// object (FormatException) and an id of "." or ".." (ArgumentError, nothing sent).
+// object (FormatException) and an id that is empty, "." or ".." (ArgumentError, nothing sent).
 class FamilyRepository
 {
 public:
@@ -74,7 +74,7 @@ public:
     const QString &basePath() const;
 
     // "/" followed by each segment encoded with encodePathSegment: "/", "?" and "#" stay inside
-    // their segment. Throws ArgumentError for "." or "..".
+    // their segment. Throws ArgumentError for "", "." or "..".
     static QString path(const QStringList &segments);
 
     // GET without a body, POST of the body as JSON with one. `after` replaces the query with

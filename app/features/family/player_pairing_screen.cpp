@@ -81,8 +81,10 @@ QString PlayerPairingScreen::text(const QString &english) const
 
 bool PlayerPairingScreen::event(QEvent *event)
 {
+    // The base may have deleted this screen (a deferred delete): only the event is read before
+    // knowing it is one that leaves the screen in place.
     const bool handled = QWidget::event(event);
-    if (m_shell && KestrovaLanguageScope::changesLanguageOf(event))
+    if (KestrovaLanguageScope::changesLanguageOf(event) && m_shell)
         sync();
     return handled;
 }

@@ -68,11 +68,11 @@ PlayerRepository::PlayerRepository(Options options)
 
 QCoro::Task<QJsonObject> PlayerRepository::home() const
 {
-    const QJsonObject first = co_await request(QStringLiteral("/home"));
+    const QJsonObject first = family_json::playerHome(co_await request(QStringLiteral("/home")));
     if (!needsHomeRewards(first))
         co_return first;
     co_await request(QStringLiteral("/home-rewards-v1"), std::nullopt, QJsonObject());
-    co_return co_await request(QStringLiteral("/home"));
+    co_return family_json::playerHome(co_await request(QStringLiteral("/home")));
 }
 
 QCoro::Task<QJsonObject> PlayerRepository::startLesson(std::optional<QString> assignmentId) const

@@ -383,23 +383,33 @@ void LessonSettingsResolver::applyLocalLessonSettings(const QVariant &routeArgum
     m_state.ticketSelected = truthy(field("online_ticket_selected"));
 }
 
-QCoro::Task<> LessonSettingsResolver::applySavedFileChoices()
+namespace {
+QCoro::Task<LessonSettingsResolver::SavedFileChoices> lsrSavedFileChoices(QString studentId)
 {
-    const QString studentId = m_state.studentId.trimmed();
-    if (studentId.isEmpty() || isHomeTask())
-        co_return;
-
-    std::optional<QVariantMap> sightWords;
-    std::optional<QVariantMap> ticket;
+    LessonSettingsResolver::SavedFileChoices choices;
+    if (studentId.isEmpty())
+        co_return choices;
     try {
-        sightWords = co_await DBHelper::instance().getSelectedFile(QStringLiteral("percept_spelling_adv"), studentId);
-        ticket = co_await DBHelper::instance().getSelectedFile(QStringLiteral("ticket_settings"), studentId);
+        choices.sightWords = co_await DBHelper::instance().getSelectedFile(QStringLiteral("percept_spelling_adv"), studentId);
+        choices.ticket = co_await DBHelper::instance().getSelectedFile(QStringLiteral("ticket_settings"), studentId);
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("⚠️ Saved lesson file choices unavailable: ") +
                                            describeError(std::current_exception());
-        co_return;
+        co_return LessonSettingsResolver::SavedFileChoices();
     }
+    co_return choices;
+}
+} // namespace
 
+QCoro::Task<LessonSettingsResolver::SavedFileChoices> LessonSettingsResolver::readSavedFileChoices() const
+{
+    return lsrSavedFileChoices(isHomeTask() ? QString() : m_state.studentId.trimmed());
+}
+
+void LessonSettingsResolver::applySavedFileChoices(const SavedFileChoices &choices)
+{
+    const std::optional<QVariantMap> &sightWords = choices.sightWords;
+    const std::optional<QVariantMap> &ticket = choices.ticket;
     const QVariantMap &record = m_state.student;
     auto speedOf = [](const QVariantMap &row) -> std::optional<int> {
         const QVariant speed = plainSetting(row.value(QStringLiteral("speed_ms")));

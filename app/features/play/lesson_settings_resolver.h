@@ -44,9 +44,17 @@ public:
     void resolveBaseSettings(const QVariant &routeArguments, bool overridesGiven);
     void applyOnlineLessonSettings();
     void applyLocalLessonSettings(const QVariant &routeArguments);
-    // The learner's saved sight-word and ticket choices, where nothing else set them. Only for a
-    // known learner outside a home task; a failing read changes nothing.
-    QCoro::Task<> applySavedFileChoices();
+    struct SavedFileChoices
+    {
+        std::optional<QVariantMap> sightWords;
+        std::optional<QVariantMap> ticket;
+    };
+    // The learner's saved sight-word and ticket choices, read from the database without the
+    // resolver (it and its state may be gone when the reads end): none for an unknown learner or
+    // a home task, or when a read fails.
+    QCoro::Task<SavedFileChoices> readSavedFileChoices() const;
+    // The saved choices, where nothing else set them.
+    void applySavedFileChoices(const SavedFileChoices &choices);
     // Applies launch overrides (none or an empty map does nothing). Applying them again gives
     // the same state.
     void applyLessonOverrides(const std::optional<QVariantMap> &overrides);

@@ -259,9 +259,10 @@ QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)
 
     const bool overridesGiven = m_arguments.lessonOverrides.has_value();
     m_resolver->resolveBaseSettings(routeArguments, overridesGiven);
-    co_await m_resolver->applySavedFileChoices();
+    const LessonSettingsResolver::SavedFileChoices choices = co_await m_resolver->readSavedFileChoices();
     if (!self)
         co_return;
+    m_resolver->applySavedFileChoices(choices);
     m_resolver->applyLessonOverrides(m_arguments.lessonOverrides);
 
     const QVariant onlineSections = m_state.student.value(QStringLiteral("online_lesson_sections"));

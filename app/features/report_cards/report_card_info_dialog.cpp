@@ -335,7 +335,7 @@ void ReportCardInfoDialog::redrawCharts()
         aimOf(ReportInfoMetric::comprehension), asLong(m_info.testedLevel()), aimOf(ReportInfoMetric::level));
     charts->setObjectName(QStringLiteral("reportInfoCharts"));
     if (m_charts) {
-        m_chartsSlot->replaceWidget(m_charts, charts);
+        delete m_chartsSlot->replaceWidget(m_charts, charts);
         delete m_charts;
     } else {
         m_chartsSlot->addWidget(charts);

@@ -278,7 +278,7 @@ QCoro::Task<> SpellingBeeScreen::refreshWallet()
         SpaceBackdrop *old = m_backdrop;
         m_content->setParent(nullptr);
         m_backdrop = new SpaceBackdrop(m_content, m_wallet, nullptr, this);
-        layout->replaceWidget(old, m_backdrop);
+        delete layout->replaceWidget(old, m_backdrop);
         m_content->show();
         delete old;
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "database/db_helper.h"
@@ -39,8 +40,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 QVariantMap hsDashboard(const QString &list = QStringLiteral("assets/HANGH/LISTE.TXT"))
@@ -497,8 +496,7 @@ private Q_SLOTS:
     {
         m_closedWith.reset();
         const ArcadeDiraziruSelection selection(QStringLiteral("en"), 1);
-        QTimer held;
-        held.setSingleShot(true);
+        SharedResult<> held;
         int reports = 0;
         bool reported = false;
         HangmanScreenInputs inputs;
@@ -510,7 +508,7 @@ private Q_SLOTS:
         inputs.arcadeStage = QVariantMap{{"track", 1}, {"level", 1}};
         inputs.onComplete = [&](ArcadeGameResult) -> QCoro::Task<> {
             ++reports;
-            co_await qCoro(&held, &QTimer::timeout);
+            co_await SharedResult<>(held);
             reported = true;
         };
         auto *frame = new QWidget;
@@ -538,7 +536,7 @@ private Q_SLOTS:
         QVERIFY(!m_closedWith);
         QCOMPARE(m_navigator->topPage(), frame);
 
-        held.start(0);
+        held.complete();
         QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
         QVERIFY(reported);
         QCOMPARE(reports, 1);

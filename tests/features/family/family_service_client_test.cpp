@@ -231,7 +231,7 @@ private Q_SLOTS:
         awaitTask(repository.request(QStringLiteral("/linkable-players?x=1")));
         QCOMPARE(m_service.backend().lastRequest().query.query(), QStringLiteral("x=1"));
 
-        // Ids stay one segment; a dot segment is refused before anything is sent.
+        // Ids stay one segment; an empty or dot segment is refused before anything is sent.
         m_service.failRoute(QStringLiteral("/players"), FakeReply::json(QJsonObject{{"items", QJsonArray()}}));
         awaitTask(repository.players(QStringLiteral("a/b")));
         QCOMPARE(m_service.backend().lastRequest().rawPath, QByteArray("/v1/families/a%2Fb/players"));
@@ -239,6 +239,8 @@ private Q_SLOTS:
         QCOMPARE(m_service.backend().lastRequest().rawPath, QByteArray("/v1/families/x%3Fy/players"));
         const int before = int(m_service.backend().requests().size());
         QVERIFY_THROWS_EXCEPTION(ArgumentError, awaitTask(repository.players(QStringLiteral(".."))));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, awaitTask(repository.players(QString())));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, awaitTask(repository.progress(QStringLiteral("f1"), QString())));
         QCOMPARE(int(m_service.backend().requests().size()), before);
 
         // A success answer that is not an object is a format failure, not a family one.

@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_family_service.h"
+#include "hostile_answers.h"
 #include "manual_clock.h"
 #include "player_home_fixture.h"
 #include "test_environment.h"
@@ -175,6 +176,29 @@ private Q_SLOTS:
         QCOMPARE(shownName(state), QStringLiteral("Fresh"));
         QVERIFY(state.offline());
         QVERIFY(!state.refreshing());
+    }
+
+    // Only a whole home replaces the stored one; anything else is read as no answer.
+    void hostileHomeKeepsTheStoredOne_data()
+    {
+        QJsonObject wrong = homeNamed(QStringLiteral("Fresh"));
+        wrong.insert(QStringLiteral("playerId"), 5);
+        addHostileAnswerRows(homeNamed(QStringLiteral("Fresh")), wrong);
+    }
+
+    void hostileHomeKeepsTheStoredOne()
+    {
+        QFETCH(HostileAnswer, hostile);
+        const FakeReply &reply = hostile.reply;
+        cacheHome(homeNamed(QStringLiteral("Cached")));
+        m_service.failRoute(QStringLiteral("/player/home"), reply);
+        PlayerModeScreenState state;
+        state.start();
+        waitForLoad(state, 1);
+        QCOMPARE(shownName(state), QStringLiteral("Cached"));
+        QVERIFY(state.offline());
+        QCOMPARE(cachedHome()->value("displayName").toString(), QStringLiteral("Cached"));
+        QCOMPARE(m_service.requestCount(QStringLiteral("/home-rewards-v1")), 0);
     }
 
     void quietReloadWaitsUntilIdleAndOnTop_data()

@@ -87,7 +87,7 @@ private:
             overrides.isValid() ? std::optional<QVariantMap>(overrides.toMap()) : std::nullopt;
         LessonSettingsResolver resolver(state);
         resolver.resolveBaseSettings(route, given.has_value());
-        awaitTask(resolver.applySavedFileChoices());
+        resolver.applySavedFileChoices(awaitTask(resolver.readSavedFileChoices()));
         resolver.applyLessonOverrides(given);
         return state;
     }
@@ -415,7 +415,7 @@ private slots:
             QVERIFY(side.exec(QStringLiteral("CREATE TABLE selected_files (other TEXT)")));
         }
         LogCapture log;
-        awaitTask(resolver.applySavedFileChoices());
+        resolver.applySavedFileChoices(awaitTask(resolver.readSavedFileChoices()));
         QVERIFY(state == before);
         QVERIFY(log.contains(QStringLiteral("Saved lesson file choices unavailable")));
     }

@@ -299,7 +299,7 @@ private Q_SLOTS:
         save(optionsSession(QStringLiteral("as-4"), {.zentaroStudentSlug = QStringLiteral("z-kid"),
                                                      .remoteEvaluationSlug = QStringLiteral("eval-4")}));
         m_cloud.overrideRoute("GET", kOptionsReportRoute,
-                              FakeReply::raw(QByteArray("PK\x03\x04rest-of-zip", 15),
+                              FakeReply::raw(wholeZip(),
                                              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
         showList();
         choose(QStringLiteral("as-4"), QStringLiteral("Reading Report (Excel)"));

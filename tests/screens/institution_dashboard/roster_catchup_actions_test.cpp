@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("guardian from the gateway") << "kid-b" << 200 << "Lesson sent to home";
-        QTest::newRow("refused") << "kid-b" << 503 << "HttpException(badResponse, status 503";
+        QTest::newRow("refused") << "kid-b" << 503 << "This student does not have a linked parent/guardian yet.";
         QTest::newRow("not stored") << "kid-z" << 200 << "Failed to assign catch-up: ";
     }
 

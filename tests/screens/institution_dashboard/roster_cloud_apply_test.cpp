@@ -232,6 +232,14 @@ private Q_SLOTS:
                                         << "Roster could not refresh. Saved schedules are retained.";
         QTest::newRow("no list, in Afrikaans") << FakeReply::json(QJsonObject{}) << "af_ZA"
                                                << "Die rooster kon nie verfris word nie. Gestoorde skedules bly behou.";
+        const QString refused = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
+        QTest::newRow("another day, empty") << FakeReply::json(QJsonObject{{"day", "2025-03-04"}, {"rows", QJsonArray{}}})
+                                            << "en_ZA" << refused;
+        QTest::newRow("an error with an empty list")
+            << FakeReply::json(QJsonObject{{"error", "roster unavailable"}, {"items", QJsonArray{}}}) << "en_ZA" << refused;
+        QJsonObject huge = cloudDay({cloudRow("08:00", "kid-cloud")});
+        huge.insert("padding", QString(20 * 1024 * 1024, QLatin1Char('x')));
+        QTest::newRow("20 MB") << FakeReply::json(huge) << "en_ZA" << refused;
     }
     void anUnreadableDayKeepsTheStoredDayAndSaysSo()
     {

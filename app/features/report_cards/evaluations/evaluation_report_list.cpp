@@ -492,7 +492,7 @@ void EvaluationReportList::replaceRow(const QString &sessionId)
             continue;
         // Rebuilt later, never inside a signal of the row being replaced.
         InstitutionStudentActionPill *row = makeRow(m_shown.at(i));
-        m_rowsLayout->replaceWidget(old, row);
+        delete m_rowsLayout->replaceWidget(old, row);
         old->hide();
         old->deleteLater();
         m_rows[i] = row;

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(panel(view, QStringLiteral("language")), QStringLiteral("insight-play")), Qt::LeftButton);
         QTest::mouseClick(buttonNamed(panel(view, QStringLiteral("language")), QStringLiteral("insight-check")), Qt::LeftButton);
         QTest::mouseClick(buttonNamed(panel(view, QStringLiteral("language")), QStringLiteral("insight-pack")), Qt::LeftButton);
-        const ArcadeSectionInsight &language = emptyReport().sections().constFirst();
+        const ArcadeSectionInsight language = emptyReport().sections().constFirst();
         QCOMPARE(m_calls, (QStringList{QStringLiteral("play:") + language.games.constFirst().id,
                                        QStringLiteral("check:") + language.checks.constFirst().id,
                                        QStringLiteral("pack:reading_booster")}));

@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "crash_child.h"
 #include "fake_family_service.h"
+#include "hostile_answers.h"
 #include "test_environment.h"
 
 #include "features/family/family_repository.h"
@@ -160,7 +161,6 @@ private Q_SLOTS:
         const qsizetype sent = commandBodies().size();
         QVERIFY(!awaitTask(controller->send(
             QVariantMap{{"kind", "mission_review"}, {"missionId", "m1"}, {"occurrence", 0}, {"decision", "approve"}})));
-        QCOMPARE(controller->errorCode, QStringLiteral("ZORI_ITEM_CONFLICT"));
         QVERIFY(!controller->pendingCommand);
         const QList<QByteArray> bodies = commandBodies();
         QCOMPARE(bodies.size(), sent + 1);
@@ -168,6 +168,72 @@ private Q_SLOTS:
         QCOMPARE(zori().ledger().size(), 1);
         QCOMPARE(zori().child(QStringLiteral("p1")).allowance, 90);
         QVERIFY(m_events.isEmpty());
+        // The first approval stands, and the fresh read shows it: the guardian reads it as done.
+        QVERIFY(controller->confirmed);
+        QVERIFY(!controller->error);
+        QCOMPARE(controller->notice, QStringLiteral("Confirmed. Your family is up to date."));
+
+        // A conflict over an item another review left otherwise stays a failure.
+        zori().child(QStringLiteral("p1")).redemptions.first().insert("status", "DECLINED");
+        QVERIFY(!awaitTask(controller->send(QVariantMap{{"kind", "redemption_review"}, {"redemptionId", "r1"}, {"decision", "approve"}})));
+        QCOMPARE(controller->errorCode, QStringLiteral("ZORI_ITEM_CONFLICT"));
+        QCOMPARE(controller->error, ZoriController::kDefaultFailure);
+        QVERIFY(controller->notice != QStringLiteral("Confirmed. Your family is up to date."));
+    }
+
+    // A 2xx answer that lacks what the hub relies on is no presentation: the copy held and cached stays.
+    void hostilePresentationKeepsTheCopy_data()
+    {
+        QJsonObject wrong = zori().presentation(QStringLiteral("p1"));
+        wrong.insert("earned", QJsonObject{{"balance", "lots"}});
+        addHostileAnswerRows(zori().presentation(QStringLiteral("p1")), wrong);
+    }
+
+    void hostilePresentationKeepsTheCopy()
+    {
+        QFETCH(HostileAnswer, hostile);
+        const FakeReply &reply = hostile.reply;
+        auto controller = ready();
+        const QVariantMap held = *controller->presentation;
+        m_service.failRoute(QStringLiteral("/players/p1/zori"), reply);
+        awaitTask(controller->refresh(true));
+        QVERIFY(!controller->confirmed);
+        QVERIFY(!controller->canAct());
+        QCOMPARE(controller->error, ZoriController::kReadFailure);
+        QCOMPARE(*controller->presentation, held);
+        const std::optional<QVariantMap> cached = ZoriPresentationCache::read(controller->presentationKey());
+        QVERIFY(cached);
+        QCOMPARE(QJsonObject::fromVariantMap(*cached), QJsonObject::fromVariantMap(held));
+    }
+
+    // A command answered with anything but a command answer is unconfirmed: it is kept and sent
+    // again with its request id once the service answers.
+    void hostileCommandAnswerKeepsTheCommand_data()
+    {
+        const QJsonObject valid{{"replayed", false}, {"item", FakeZori::mission("m1", 10, "APPROVED")}};
+        addHostileAnswerRows(valid, QJsonObject{{"replayed", "no"}, {"item", valid.value("item")}});
+    }
+
+    void hostileCommandAnswerKeepsTheCommand()
+    {
+        QFETCH(HostileAnswer, hostile);
+        const FakeReply &reply = hostile.reply;
+        auto controller = ready();
+        zori().refuseCommand = [reply](const QJsonObject &) { return std::optional<FakeReply>(reply); };
+        const QVariantMap approve{{"kind", "mission_review"}, {"missionId", "m1"}, {"occurrence", 0}, {"decision", "approve"}};
+        QVERIFY(!awaitTask(controller->send(approve)));
+        QVERIFY(controller->pendingCommand);
+        const QString requestId = controller->pendingCommand->value("requestId").toString();
+        QCOMPARE(controller->error, ZoriController::kDefaultFailure);
+        QVERIFY(!controller->notice);
+        QVERIFY(m_events.isEmpty());
+
+        zori().refuseCommand = nullptr;
+        QVERIFY(awaitTask(controller->send({}, true)));
+        QCOMPARE(zori().applications(requestId), 1);
+        QCOMPARE(zori().ledger().size(), 1);
+        QVERIFY(!controller->pendingCommand);
+        QCOMPARE(controller->notice, QStringLiteral("Confirmed. Your family is up to date."));
     }
 
     // What the other commands change, read back through a fresh presentation.
@@ -525,12 +591,17 @@ private Q_SLOTS:
         const QList<FakeRequest> reads = m_service.backend().requests();
         QVERIFY(reads.last().rawPath.contains("/families/f%2F1/players/p%3Fx/zori"));
 
+        // An id that cannot be one segment, as the family's or the child's: nothing is sent.
         const int requests = int(m_service.backend().requests().size());
-        auto dots = parent(QStringLiteral("f1"), QStringLiteral(".."));
-        awaitTask(dots->refresh());
-        QVERIFY(!awaitTask(dots->send(QVariantMap{{"kind", "allowance_claim"}}, true)));
+        for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+            for (const auto &[familyId, playerId] : {std::pair{bad, QStringLiteral("p1")}, std::pair{QStringLiteral("f1"), bad}}) {
+                auto refused = parent(familyId, playerId);
+                awaitTask(refused->refresh());
+                QVERIFY(!awaitTask(refused->send(QVariantMap{{"kind", "allowance_claim"}}, true)));
+                QCOMPARE(refused->error, ZoriController::kReadFailure);
+            }
+        }
         QCOMPARE(int(m_service.backend().requests().size()), requests);
-        QCOMPARE(dots->error, ZoriController::kReadFailure);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "zori_hub_fixture.h"
 
+#include "core/async.h"
 #include "features/family/learning/kid_learning_shelf.h"
 #include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/learning/learning_assignments_panel.h"
@@ -14,8 +15,6 @@
 
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -197,13 +196,13 @@ private Q_SLOTS:
 
     void aLaunchMakesTheLessonCardBusy()
     {
-        QObject gate;
+        SharedResult<> gate;
         int opens = 0;
         ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
         inputs.homeLesson = zkpLesson();
         inputs.onOpenLesson = [&]() -> QCoro::Task<> {
             ++opens;
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await SharedResult<>(gate);
         };
         ZoriHubState *state = m_fx.openReady(inputs);
         QPushButton *start = shownOf<HomeLessonCard>()->playButton();
@@ -216,7 +215,7 @@ private Q_SLOTS:
         // A second open while the first runs does nothing.
         ErrorZone::launch(state->_openCurrentLesson(), state);
         QCOMPARE(opens, 1);
-        gate.setObjectName(QStringLiteral("done"));
+        gate.complete();
         QVERIFY(detail::spinUntil([&] { return !state->launching && shownOf<HomeLessonCard>()->playButton()->isEnabled(); }, 5000));
         QCOMPARE(opens, 1);
     }

@@ -184,6 +184,8 @@ private Q_SLOTS:
         ErrorZone::launch(state->_start(m_fx.missionRow("m6")));
         QVERIFY(detail::spinUntil([&] { return opened<ZoriPracticeLaunch>() != nullptr; }, 10000));
         const ArcadePlatformInputs inputs = opened<ZoriPracticeLaunch>()->screen()->state().inputs();
+        // The start's answer began a presentation read; it is counted once it has ended.
+        QVERIFY(m_fx.confirmed());
         const int reads = m_fx.service().requestCount("/zori", "GET");
 
         SessionScopeChanges::sessionChanged(true);

@@ -7,7 +7,7 @@
 #include "utils/json_read.h"
 
 CatchupSyncService::CatchupSyncService(std::optional<TokenStore> tokenStore)
-    : m_facade(std::make_unique<InstitutionDashboardFacade>(std::nullopt, std::nullopt, std::nullopt, nullptr,
+    : m_facade(std::make_shared<InstitutionDashboardFacade>(std::nullopt, std::nullopt, std::nullopt, nullptr,
                                                             std::move(tokenStore)))
 {
 }
@@ -69,12 +69,13 @@ struct CatchupTargetRows
 
 } // namespace
 
-QCoro::Task<QList<QVariantMap>> CatchupSyncService::loadRemoteActiveAssignments(QString day, ActiveRead active)
+QCoro::Task<QList<QVariantMap>> CatchupSyncService::loadRemoteActiveAssignments(QString day, ActiveRead active,
+                                                                                std::chrono::milliseconds limit)
 {
     try {
         if (!active)
             co_return {};
-        const QList<QVariantMap> remote = co_await withTimeLimit(active(), m_remoteLimit, QStringLiteral("remote active assignments"));
+        const QList<QVariantMap> remote = co_await withTimeLimit(active(), limit, QStringLiteral("remote active assignments"));
         CatchupTargetRows keyed;
         for (const QVariantMap &raw : remote) {
             const QVariantMap row = toCatchupRow(raw);
@@ -96,8 +97,12 @@ QCoro::Task<QList<QVariantMap>> CatchupSyncService::loadRemoteActiveAssignments(
 
 QCoro::Task<CatchupSyncResult> CatchupSyncService::loadCatchups(QList<QVariantMap>, QString day, QString centreId, ActiveRead active)
 {
-    const QList<QVariantMap> deviceRows = co_await m_facade->getCatchupsForDay(centreId, day);
-    const QList<QVariantMap> remoteRows = co_await loadRemoteActiveAssignments(day, std::move(active));
+    // The service may be destroyed while this waits (its screen closed): nothing of it is read
+    // after the first wait.
+    const std::shared_ptr<InstitutionDashboardFacade> facade = m_facade;
+    const std::chrono::milliseconds limit = m_remoteLimit;
+    const QList<QVariantMap> deviceRows = co_await facade->getCatchupsForDay(centreId, day);
+    const QList<QVariantMap> remoteRows = co_await loadRemoteActiveAssignments(day, std::move(active), limit);
     CatchupTargetRows merged;
     for (const QVariantMap &row : remoteRows)
         merged.put(row, true);

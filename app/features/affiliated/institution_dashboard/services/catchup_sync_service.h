@@ -51,8 +51,11 @@ public:
     void setRemoteLimitForTesting(std::chrono::milliseconds limit) { m_remoteLimit = limit; }
 
 private:
-    QCoro::Task<QList<QVariantMap>> loadRemoteActiveAssignments(QString day, ActiveRead active);
+    // Static: its owner may be gone when it runs (see loadCatchups).
+    static QCoro::Task<QList<QVariantMap>> loadRemoteActiveAssignments(QString day, ActiveRead active,
+                                                                        std::chrono::milliseconds limit);
 
-    std::unique_ptr<InstitutionDashboardFacade> m_facade;
+    // Shared with the loads in flight, which outlive this service when its screen closes.
+    std::shared_ptr<InstitutionDashboardFacade> m_facade;
     std::chrono::milliseconds m_remoteLimit = kRemoteLimit;
 };

@@ -2,6 +2,7 @@
 // request.
 #include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
 
+#include "api/api_error_mapping.h"
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
 #include "core/app_exception.h"
@@ -143,6 +144,12 @@ QCoro::Task<InstitutionApiResult<QString>> InstitutionDashboardFacade::createIns
         if (id.isEmpty())
             id = textOf(answer.value(QStringLiteral("id")));
         co_return InstitutionApiResult<QString>::ok(id);
+    } catch (const HttpException &error) {
+        // The person reads the service's own words or the program's sentence; the request stays in the log.
+        qCWarning(lcInstitution).noquote() << QStringLiteral("[institution] home task not sent: ") + error.toString();
+        co_return InstitutionApiResult<QString>::failure(
+            error.statusCode() == 403 ? QStringLiteral("Permission denied (admin key missing)")
+                                      : apiErrorMessage(apiErrorDetails(error), error.message()));
     } catch (...) {
         co_return InstitutionApiResult<QString>::failure(describeError(std::current_exception()));
     }

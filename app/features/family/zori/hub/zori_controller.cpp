@@ -21,6 +21,7 @@ namespace {
 
 const QString kZctEvidencePending = QStringLiteral("ZORI_EVIDENCE_PENDING");
 const QString kZctAllowanceShort = QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT");
+const QString kZctItemConflict = QStringLiteral("ZORI_ITEM_CONFLICT");
 
 QString zctText(const QVariantMap &map, const char *key)
 {
@@ -71,6 +72,40 @@ QString zctCodeText(const std::optional<QString> &code, bool kidMode)
     if (code == kZctEvidencePending)
         return QStringLiteral("No matching result has met this mission’s target yet. Your normal Revez stays saved.");
     return ZoriController::kDefaultFailure;
+}
+
+// The status a review leaves its item in, for the reviews a repeat of which the service refuses
+// as a conflict once the first one was applied; none for other commands.
+std::optional<QString> zctAppliedStatus(const QVariantMap &body)
+{
+    const QString kind = zctText(body, "kind");
+    const bool approve = zctText(body, "decision") == QLatin1String("approve");
+    if (kind == QLatin1String("mission_review") && approve)
+        return QStringLiteral("APPROVED");
+    if (kind == QLatin1String("redemption_review"))
+        return approve ? QStringLiteral("APPROVED") : QStringLiteral("DECLINED");
+    return std::nullopt;
+}
+
+// Whether the presentation shows the command's item in the state the command leaves it in.
+bool zctShowsApplied(const QVariantMap &presentation, const QVariantMap &body)
+{
+    const std::optional<QString> status = zctAppliedStatus(body);
+    if (!status)
+        return false;
+    const bool mission = zctText(body, "kind") == QLatin1String("mission_review");
+    const QString id = zctText(body, mission ? "missionId" : "redemptionId");
+    const QVariantList items =
+        presentation.value(mission ? QStringLiteral("missions") : QStringLiteral("redemptions")).toMap().value(QStringLiteral("items")).toList();
+    for (const QVariant &entry : items) {
+        const QVariantMap item = entry.toMap();
+        if (item.value(QStringLiteral("id")).toString() != id)
+            continue;
+        if (mission && item.value(QStringLiteral("occurrence")).toLongLong() != body.value(QStringLiteral("occurrence")).toLongLong())
+            continue;
+        return item.value(QStringLiteral("status")).toString() == *status;
+    }
+    return false;
 }
 
 bool zctIsPractice(const std::optional<QVariantMap> &presentation, const QString &missionId)
@@ -234,15 +269,20 @@ QCoro::Task<std::optional<QVariantMap>> ZoriController::send(QVariantMap command
     }
     // 6.
     QVariantMap answer;
+    std::exception_ptr failure;
     try {
         qCInfo(lcZori) << "command" << zctText(body, "kind") << zctText(body, "requestId") << "sent";
-        const QJsonObject json = co_await repository.request(commandsPath, std::nullopt, QJsonObject::fromVariantMap(body));
+        const QJsonObject json = family_json::zoriCommandAnswer(
+            co_await repository.request(commandsPath, std::nullopt, QJsonObject::fromVariantMap(body)));
         answer = json.toVariantMap();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (!self)
             co_return std::nullopt;
         // 9.
+        bool settle = false;
         if (_current(generation)) {
             try {
                 handleFailure(failure, body, quiet);
@@ -250,8 +290,11 @@ QCoro::Task<std::optional<QVariantMap>> ZoriController::send(QVariantMap command
                 reset();
                 throw;
             }
+            settle = errorCode == kZctItemConflict && zctAppliedStatus(body) && playerId == child;
         }
         reset();
+        if (settle)
+            co_await _settleConflict(body, practice);
         co_return std::nullopt;
     }
     if (!self)
@@ -323,6 +366,29 @@ void ZoriController::handleFailure(const std::exception_ptr &failure, const QVar
                          : QStringLiteral("Your parent Zori budget needs more Reduz to award this mission.");
 }
 
+QCoro::Task<> ZoriController::_settleConflict(QVariantMap body, bool practice)
+{
+    // A review refused as a conflict may be one the service applied already (its answer was lost and
+    // the command made again): the next presentation read tells, and then the review stands.
+    QPointer<ZoriController> self(this);
+    const QString child = playerId;
+    const int revision = SessionScopeChanges::revision();
+    const QString failure = error.value_or(kDefaultFailure);
+    error.reset();
+    notify();
+    co_await refresh(true, false);
+    if (!self || !_samePlayer(child, revision))
+        co_return;
+    if (confirmed && presentation && zctShowsApplied(*presentation, body)) {
+        errorCode.reset();
+        error.reset();
+        notice = zctSuccessText(body, practice);
+    } else if (!error) {
+        error = failure;
+    }
+    notify();
+}
+
 QCoro::Task<> ZoriController::refresh(bool force, bool verifyMissions)
 {
     // 1.
@@ -366,7 +432,7 @@ QCoro::Task<> ZoriController::_readPresentation(int generation, QString child)
     const std::shared_ptr<bool> verify = _refreshing ? _refreshing->verifyMissions : std::make_shared<bool>(false);
     try {
         // 1.
-        const QJsonObject answer = co_await repository.request(path());
+        const QJsonObject answer = family_json::zoriPresentation(co_await repository.request(path()));
         if (!self)
             co_return;
         // 2.

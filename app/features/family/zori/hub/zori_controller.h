@@ -129,6 +129,7 @@ private:
     void _lock();
     void _removeTarget(const QString &child);
     QCoro::Task<> _readPresentation(int generation, QString child);
+    QCoro::Task<> _settleConflict(QVariantMap body, bool practice);
     void handleFailure(const std::exception_ptr &failure, const QVariantMap &body, bool quiet);
 
     int _generation = 0;
