@@ -41,7 +41,7 @@ ChildLessonActivity ChildLessonLaunch::check(const QString &learnerId, const QJs
         || activity.value(QStringLiteral("studentId")) != QJsonValue(learnerId))
         refuse();
     const QJsonValue assignment = activity.value(QStringLiteral("assignmentId"));
-    if (!assignment.isUndefined() && !assignment.isString())
+    if (!assignment.isUndefined() && !assignment.isNull() && !assignment.isString())
         refuse();
     const QJsonValue centre = activity.value(QStringLiteral("centreId"));
     const QJsonValue payload = activity.value(QStringLiteral("payload"));
@@ -51,7 +51,7 @@ ChildLessonActivity ChildLessonLaunch::check(const QString &learnerId, const QJs
     if (!student.isObject() || student.toObject().value(QStringLiteral("slug")) != QJsonValue(learnerId))
         refuse();
     const QJsonValue reward = answer.value(QStringLiteral("rewardAccount"));
-    if (!reward.isUndefined() && !reward.isObject())
+    if (!reward.isUndefined() && !reward.isNull() && !reward.isObject())
         throw FormatException(kRewardStateUnavailable);
 
     ChildLessonActivity checked;
@@ -113,7 +113,9 @@ QCoro::Task<> ChildLessonLaunch::start()
         replaceContent(failed);
         co_return;
     }
-    auto *player = new VaduZizovu(learner, std::nullopt, m_activity.centreId, true, std::nullopt, std::nullopt,
+    // A centre lesson without an assignment is played at the centre, not recorded as home work.
+    auto *player = new VaduZizovu(learner, std::nullopt, m_activity.centreId, m_activity.assignmentId.has_value(),
+                                  std::nullopt, std::nullopt,
                                   std::nullopt, m_activity.payload, m_activity.assignmentId, true);
     m_player = player;
     replaceContent(player);
