@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
+#include "family_screen_probe.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
 #include "reward_test_session.h"
@@ -53,8 +54,8 @@ QJsonObject lessonAnswer(const QString &learner, const std::optional<QVariantMap
 
 QString statusOf(QWidget *page)
 {
-    auto *label = page->findChild<QLabel *>(QStringLiteral("lessonPreparationStatus"));
-    return label && label->isVisibleTo(page) ? label->text() : QString();
+    auto *label = family_probe::named<QLabel>(page, QStringLiteral("lessonPreparationStatus"));
+    return label ? label->text() : QString();
 }
 } // namespace
 
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(bool(launch->player()), !knownFence);
         QCOMPARE(launch->preparation()->failure(), knownFence ? ChildLessonPreparation::kLegacyRefused : QString());
         QCOMPARE(statusOf(launch.get()), knownFence ? kRetryText : QString());
-        QCOMPARE(bool(launch->findChild<QPushButton *>(QStringLiteral("lessonPreparationRetry"))), knownFence);
+        QCOMPARE(bool(family_probe::named<QPushButton>(launch.get(), QStringLiteral("lessonPreparationRetry"))), knownFence);
         QCOMPARE(bool(stored()), knownFence);
         QVERIFY(!stored() || !stored()->snapshot);
         QCOMPARE(rewardGets(), 0);
@@ -198,7 +199,7 @@ private Q_SLOTS:
 
         m_fake.reset();
         m_fake.setAccount(kChild, RewardDocs::centreLearner().map());
-        QTest::mouseClick(launch->findChild<QPushButton *>(QStringLiteral("lessonPreparationRetry")), Qt::LeftButton);
+        QTest::mouseClick(family_probe::named<QPushButton>(launch.get(), QStringLiteral("lessonPreparationRetry")), Qt::LeftButton);
         QTRY_VERIFY(launch->player());
         QVERIFY(stored()->snapshot);
     }
@@ -208,14 +209,14 @@ private Q_SLOTS:
         m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::json(QJsonObject::fromVariantMap(RewardDocs::centreLearner().map())).heldUntilReleased());
         const auto launch = open(kChild, lessonAnswer(kChild));
         QTRY_COMPARE(m_fake.backend().heldCount(), 1);
-        QVERIFY(launch->findChild<QWidget *>(QStringLiteral("lessonPreparationRocket")));
+        QVERIFY(family_probe::named<QWidget>(launch.get(), QStringLiteral("lessonPreparationRocket")));
         SessionScopeChanges::beginCredentialChange({.notifyPresentation = false, .signingOut = true});
         m_fake.backend().releaseHeld();
         settled(*launch);
         QVERIFY(!launch->player());
         QCOMPARE(statusOf(launch.get()), kChangedText);
-        QVERIFY(!launch->findChild<QPushButton *>(QStringLiteral("lessonPreparationRetry")));
-        QVERIFY(launch->findChild<QPushButton *>(QStringLiteral("lessonPreparationBack")));
+        QVERIFY(!family_probe::named<QPushButton>(launch.get(), QStringLiteral("lessonPreparationRetry")));
+        QVERIFY(family_probe::named<QPushButton>(launch.get(), QStringLiteral("lessonPreparationBack")));
     }
 
     void aSessionChangeReplacesTheLesson()
