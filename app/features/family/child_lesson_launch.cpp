@@ -1,15 +1,9 @@
 #include "features/family/child_lesson_launch.h"
 
-#include "core/app_exception.h"
-#include "core/error_zone.h"
 #include "arcade/platform/arcade_scope_guard.h"
+#include "core/app_exception.h"
 #include "features/family/child_lesson_preparation.h"
-#include "features/family/child_rewards_repository.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "features/gamification/rewards/reward_account_store.h"
 #include "features/play/vadu_zizovu.h"
-#include "session/kestrova_session_auth.h"
-#include "session/player_credential.h"
 #include "session/session_scope_changes.h"
 #include "sync/node_sync_service.h"
 
@@ -84,33 +78,6 @@ ChildLessonLaunch::ChildLessonLaunch(int revision, const QString &learnerId, con
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_guard);
-}
-
-QCoro::Task<> ChildLessonLaunch::prepareRewardAccount(QString learnerId)
-{
-    const std::optional<QString> scope = co_await RewardAccountStore::currentScopeKey();
-    const std::optional<QJsonObject> credential = playerCredential(co_await KestrovaSessionAuth::currentToken());
-    if (!scope || !credential)
-        throw FormatException(kRewardStateUnavailable);
-    ChildRewardsRepository rewards(false);
-    QVariantMap document;
-    try {
-        document = co_await rewards.rewards(learnerId);
-    } catch (...) {
-        rewards.close();
-        throw;
-    }
-    rewards.close();
-    const RewardAccountSnapshot snapshot =
-        RewardAccountSnapshot::fromJson(document, learnerId, credential->value(QStringLiteral("tenantId")).toString());
-    co_await RewardAccountStore::instance().save(learnerId, *scope, snapshot);
-}
-
-QCoro::Task<> ChildLessonLaunch::prepare(QString learnerId)
-{
-    if (prepareOverride())
-        return prepareOverride()(std::move(learnerId));
-    return prepareRewardAccount(std::move(learnerId));
 }
 
 void ChildLessonLaunch::setPrepareForTesting(Prepare prepare)

@@ -49,10 +49,6 @@ public:
     ArcadeScopeGuard *guard() const { return m_guard; }
     ChildLessonPreparation *preparation() const { return m_preparation; }
 
-    // The rewards service read of the learner's account, verified and stored on the device.
-    static QCoro::Task<> prepareRewardAccount(QString learnerId);
-    // prepareRewardAccount, or what a test set instead (the arcade's preparation uses it too).
-    static QCoro::Task<> prepare(QString learnerId);
     // Tests: replaces the reward work of the lesson and arcade preparations.
     static void setPrepareForTesting(Prepare prepare);
     static Prepare preparationForTesting();
