@@ -7,7 +7,9 @@
 #include "reward_docs.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
+#include "test_jwt.h"
 
+#include "auth/token_store.h"
 #include "core/error_zone.h"
 #include "database/db_helper.h"
 #include "features/family/child_arcade_preparation.h"
@@ -129,6 +131,23 @@ private Q_SLOTS:
 
         // Back leaves through the caller's action.
         QCOMPARE(m_backs, 0);
+    }
+
+    void anOwnerChangeWithoutARevisionChangeFails()
+    {
+        m_fake.failRoute(QStringLiteral("/rewards"),
+                         FakeReply::json(QJsonObject::fromVariantMap(RewardDocs::centreLearner().map())).heldUntilReleased());
+        ChildArcadePreparation::setRefreshLimitForTesting(10s);
+        const int revision = SessionScopeChanges::revision();
+        const auto page = open();
+        QTRY_COMPARE(m_fake.backend().heldCount(), 1);
+        // The stored credential moves to another centre without the session noticing.
+        awaitTask(m_secure.write(TokenStore::kMainTokenKey, identityJwt(QStringLiteral("u1"), RewardDocs::kTenant, QStringLiteral("centre-2"))));
+        m_fake.backend().releaseHeld();
+        QTRY_COMPARE(notice(page.get()), ChildArcadePreparation::kFailed);
+        QCOMPARE(SessionScopeChanges::revision(), revision);
+        QVERIFY(!page->arcade());
+        QVERIFY(retry(page.get()));
     }
 
     void aSessionChangeEndsThePage()
