@@ -9,6 +9,7 @@
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/players/player_portrait.h"
 #include "core/error_zone.h"
+#include "features/family/child_lesson_launch.h"
 #include "features/family/player_reconnect_screen.h"
 #include "features/family/calendar/shared_calendar_screen.h"
 #include "features/family/calendar/shared_calendar_store.h"
@@ -349,6 +350,10 @@ void bindFamilyHub()
                 family = FamilySummary{text("familyId"), QString(), false};
             return new FamilyHubScreen(false, family);
         }
+        // A refused answer throws its ready message to the calendar's open action.
+        if (route == QLatin1String("/family/lesson-launch"))
+            return new ChildLessonLaunch(arguments.value(QStringLiteral("revision")).toInt(), text("studentSlug"),
+                                         QJsonObject::fromVariantMap(arguments.value(QStringLiteral("answer")).toMap()));
         return nullptr;
     };
     ZoriMissionWording &wording = ZoriHubState::missionWording();

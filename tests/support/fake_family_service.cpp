@@ -78,6 +78,17 @@ void FakeFamilyService::reset()
     editPrepare = nullptr;
     editComplete = nullptr;
     customToken = QStringLiteral("custom-token-1");
+    learner = learnerAnswer();
+    learningUploads.clear();
+    editLearningResults = nullptr;
+}
+
+QJsonObject FakeFamilyService::learnerAnswer(const QStringList &aliases, const QJsonValue &learnerId)
+{
+    QJsonObject answer{{QStringLiteral("learnerId"), learnerId}};
+    if (!aliases.isEmpty())
+        answer.insert(QStringLiteral("learnerAliases"), QJsonArray::fromStringList(aliases));
+    return answer;
 }
 
 QString FakeFamilyService::childToken(const QString &playerId, const QString &issuerUid, const QString &tenantId,
@@ -327,6 +338,21 @@ FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QStri
     if (path == QLatin1String("/home-rewards-v1") && request.method == "POST") {
         home.insert(QStringLiteral("progress"), QJsonObject{{QStringLiteral("source"), QStringLiteral("rewards_account")}});
         return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/learning") && request.method == "GET")
+        return FakeReply::json(learner);
+    if (path == QLatin1String("/learning/results") && request.method == "POST") {
+        const QJsonObject body = request.json().toObject();
+        learningUploads.append(body);
+        QJsonArray accepted;
+        for (const QJsonValue &item : body.value(QStringLiteral("items")).toArray())
+            accepted.append(item.toObject().value(QStringLiteral("kind")).toString() + QLatin1Char(':')
+                            + item.toObject().value(QStringLiteral("id")).toString());
+        QJsonObject answer{{QStringLiteral("learnerId"), learner.value(QStringLiteral("learnerId"))},
+                           {QStringLiteral("accepted"), accepted}};
+        if (editLearningResults)
+            editLearningResults(answer);
+        return FakeReply::json(answer);
     }
     if (path == QLatin1String("/lesson/start") && request.method == "POST")
         return FakeReply::json(QJsonObject{{QStringLiteral("lessonSessionId"), QStringLiteral("lesson-1")}});

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -92,6 +93,15 @@ public:
     QString pairToken;
     // What GET /player/home answers; a migration gives it its reward account.
     QJsonObject home;
+    // The child's learning upload. GET "/player/learning" answers `learner` (by default learner
+    // "learner-1" without aliases). POST "/player/learning/results" keeps every body in
+    // `learningUploads` and answers that learner id with every item's "<kind>:<id>" accepted;
+    // `editLearningResults` may change the answer before it goes.
+    static QJsonObject learnerAnswer(const QStringList &aliases = {}, const QJsonValue &learnerId = QStringLiteral("learner-1"));
+    QJsonObject learner = learnerAnswer();
+    QList<QJsonObject> learningUploads;
+    std::function<void(QJsonObject &answer)> editLearningResults;
+
     // Shared-device answers: a child credential issued by the bearer's "uid" for the player, with
     // the bearer's "sessionId" as "parentSessionId", "returnProtection" as asked, and
     // "firebaseReturnVersion" 1 when asked. `editSharedDevice` may change an answer before it goes.

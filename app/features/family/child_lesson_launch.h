@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,9 @@
 
 #include <functional>
 #include <optional>
+
+class ArcadeScopeGuard;
+class ChildLessonPreparation;
 
 // The centre lesson a lesson start answer hands to one child.
 struct ChildLessonActivity
@@ -42,19 +46,17 @@ public:
     const ChildLessonActivity &activity() const { return m_activity; }
     // The lesson player once the reward account is ready; null before.
     QWidget *player() const { return m_player; }
+    ArcadeScopeGuard *guard() const { return m_guard; }
+    ChildLessonPreparation *preparation() const { return m_preparation; }
 
-    // The rewards service read of the learner's account, verified and stored on the device.
-    static QCoro::Task<> prepareRewardAccount(QString learnerId);
-    // prepareRewardAccount, or what a test set instead (the arcade's preparation uses it too).
-    static QCoro::Task<> prepare(QString learnerId);
+    // Tests: replaces the reward work of the lesson and arcade preparations.
     static void setPrepareForTesting(Prepare prepare);
+    static Prepare preparationForTesting();
 
 private:
-    QCoro::Task<> start();
-    void replaceContent(QWidget *content);
-
     int m_revision;
     ChildLessonActivity m_activity;
-    QWidget *m_waiting = nullptr;
-    QWidget *m_player = nullptr;
+    ArcadeScopeGuard *m_guard = nullptr;
+    ChildLessonPreparation *m_preparation = nullptr;
+    QPointer<QWidget> m_player;
 };

@@ -5,25 +5,26 @@
 
 namespace {
 
+void addName(QSet<QString> &names, const QVariant &value)
+{
+    // Only texts name a learner: a number could match another child's.
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString text = value.toString().trimmed().toLower();
+    if (!text.isEmpty())
+        names.insert(text);
+}
+
 QSet<QString> namesOf(const QVariantMap &map)
 {
     QSet<QString> names;
     for (const char *key : {"slug", "studentSlug", "student_slug", "studentNumber", "student_number", "externalId",
-                            "externalSlug"}) {
-        const QVariant value = map.value(QLatin1String(key));
-        if (!value.isValid() || value.isNull())
-            continue;
-        const QString text = value.toString().toLower();
-        if (!text.isEmpty())
-            names.insert(text);
-    }
+                            "externalSlug"})
+        addName(names, map.value(QLatin1String(key)));
     const QVariant aliases = map.value(QStringLiteral("studentAliases"));
     if (aliases.typeId() == QMetaType::QVariantList || aliases.typeId() == QMetaType::QStringList) {
-        for (const QVariant &alias : aliases.toList()) {
-            const QString text = alias.toString().trimmed();
-            if (!text.isEmpty())
-                names.insert(text);
-        }
+        for (const QVariant &alias : aliases.toList())
+            addName(names, alias);
     }
     return names;
 }

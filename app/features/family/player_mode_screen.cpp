@@ -825,8 +825,12 @@ void PlayerModeScreen::openFamily()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    auto *page = new FamilyEngagementScreen(home.value(QStringLiteral("familyId")).toString(), playerIdOf(home),
-                                            child ? child->displayName() : QString(), true);
+    auto *messages = new FamilyEngagementScreen(home.value(QStringLiteral("familyId")).toString(), playerIdOf(home),
+                                                child ? child->displayName() : QString(), true);
+    ZoriShell::Options options;
+    options.kidMode = true;
+    auto *page = new ZoriShell(text("Family", "Familie"), messages, options);
+    page->setObjectName(QStringLiteral("familyMessagesPage"));
     FamilyLook::applyTo(page);
     const QPointer<PlayerModeScreen> self(this);
     ErrorZone::launch([](QPointer<PlayerModeScreen> owner, Navigator *nav, QWidget *opened) -> QCoro::Task<> {

@@ -1,6 +1,9 @@
 #include "features/family/player_mode_screen_state.h"
 
+#include "arcade/platform/services/arcade_platform_store.h"
+#include "core/error_zone.h"
 #include "core/timer_factory.h"
+#include "features/family/learning/player_learning_sync.h"
 #include "features/family/presentation/kid_appearance_controller.h"
 #include "features/gamification/rewards/arcade_cloud_session.h"
 #include "platform/preferences.h"
@@ -69,6 +72,7 @@ void PlayerModeScreenState::dispose()
     m_connections.clear();
     disconnect(m_lookConnection);
     m_look.reset();
+    disposeLearningSync();
     if (m_api)
         m_api->close();
 }
@@ -139,7 +143,7 @@ QCoro::Task<> PlayerModeScreenState::load(bool showCached)
                 Preferences::instance().setString(*key, QString::fromUtf8(QJsonDocument(fresh).toJson(QJsonDocument::Compact)));
                 if (isCurrent()) {
                     prepareAppearance(fresh);
-                    prepareLearningSync(fresh);
+                    ErrorZone::launch(prepareLearningSync(fresh), this);
                     m_home = fresh;
                     m_offline = false;
                 }
@@ -285,8 +289,35 @@ void PlayerModeScreenState::prepareAppearance(const QJsonObject &home)
     m_look->refresh();
 }
 
-void PlayerModeScreenState::prepareLearningSync(const QJsonObject &)
+QCoro::Task<> PlayerModeScreenState::prepareLearningSync(QJsonObject home)
 {
+    const QJsonValue idValue = home.value(QStringLiteral("arcadeId"));
+    if (!idValue.isString() || idValue.toString().isEmpty() || idValue.toString() == m_learningSyncArcadeId)
+        co_return;
+    const QString id = idValue.toString();
+    disposeLearningSync();
+    const QPointer<PlayerModeScreenState> self(this);
+    const int generation = m_loadGeneration;
+    std::optional<ArcadePlatformStore> journal;
+    try {
+        journal = co_await ArcadePlatformStore::forPlayer(id);
+    } catch (...) {
+        // The next fetched home tries again.
+        co_return;
+    }
+    if (!self || !mounted() || m_ended || m_loadGeneration != generation)
+        co_return;
+    disposeLearningSync();
+    m_learningSyncArcadeId = id;
+    m_learningSync = std::make_unique<PlayerLearningSync>(api(), id, *journal, m_hooks.timers);
+}
+
+void PlayerModeScreenState::disposeLearningSync()
+{
+    if (m_learningSync)
+        m_learningSync->dispose();
+    m_learningSync.reset();
+    m_learningSyncArcadeId.reset();
 }
 
 void PlayerModeScreenState::lookChanged()
@@ -298,6 +329,7 @@ void PlayerModeScreenState::lookChanged()
 void PlayerModeScreenState::sessionChanged()
 {
     ++m_loadGeneration;
+    disposeLearningSync();
     if (m_api)
         m_api->close();
     if (!mounted())

@@ -16,6 +16,7 @@
 #include <optional>
 
 class KidAppearanceController;
+class PlayerLearningSync;
 class ScheduledTimer;
 class TimerFactory;
 
@@ -65,6 +66,8 @@ public:
     // Bumped after every finished load.
     IntNotifier &refreshTick() { return m_refreshTick; }
     KidAppearanceController *look() const { return m_look.get(); }
+    // The upload of the child's arcade learning results; none until a fetched home names an arcade id.
+    PlayerLearningSync *learningSync() const { return m_learningSync.get(); }
     PlayerRepository &api();
 
     void setBusy(bool busy);
@@ -86,8 +89,9 @@ private:
     bool mounted() const { return !m_disposed; }
     bool onTop() const;
     void prepareAppearance(const QJsonObject &home);
-    // The child's learning upload has no implementation on this build yet: nothing to prepare.
-    void prepareLearningSync(const QJsonObject &home);
+    // Makes the uploader of the home's arcade player once its journal is open; failures leave none.
+    QCoro::Task<> prepareLearningSync(QJsonObject home);
+    void disposeLearningSync();
     void lookChanged();
     void sessionChanged();
     void openIntent(const ChildLearningIntent &intent);
@@ -113,6 +117,8 @@ private:
     IntNotifier m_refreshTick;
     std::unique_ptr<KidAppearanceController> m_look;
     QMetaObject::Connection m_lookConnection;
+    std::unique_ptr<PlayerLearningSync> m_learningSync;
+    std::optional<QString> m_learningSyncArcadeId;
     std::unique_ptr<ScheduledTimer> m_timer;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -27,4 +27,14 @@ inline bool shows(QWidget *root, const QString &text)
     return button(root, text) != nullptr;
 }
 
+// The visible widget of type W named `name`.
+template<typename W>
+W *named(QWidget *root, const QString &name)
+{
+    for (W *found : root->findChildren<W *>(name))
+        if (found->isVisibleTo(root))
+            return found;
+    return nullptr;
+}
+
 } // namespace family_probe

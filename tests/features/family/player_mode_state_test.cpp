@@ -10,6 +10,7 @@
 #include "auth/token_store.h"
 #include "database/db_helper.h"
 #include "features/family/player_mode_screen.h"
+#include "features/family/learning/player_learning_sync.h"
 #include "features/family/player_mode_screen_state.h"
 #include "features/family/presentation/kid_stuff_controller.h"
 #include "platform/preferences.h"
@@ -256,6 +257,46 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_service.requestCount(QStringLiteral("/player/home")), 1);
         QVERIFY(!state.home());
+    }
+
+    void learningUploaderFollowsTheArcadeIdAndTheSession()
+    {
+        ManualClock clock;
+        PlayerModeScreenState::Hooks hooks;
+        hooks.timers = &clock;
+        QJsonObject home = homeNamed(QStringLiteral("Fresh"));
+        home.insert(QStringLiteral("arcadeId"), QStringLiteral("ama-1"));
+        m_service.home = home;
+        m_service.learner = FakeFamilyService::learnerAnswer({QStringLiteral("ama-1"), QStringLiteral("ama-2")});
+        PlayerModeScreenState state(std::nullopt, hooks);
+        state.start();
+        waitForLoad(state, 1);
+        QTRY_VERIFY(state.learningSync());
+        const QPointer<PlayerLearningSync> first = state.learningSync();
+        QCOMPARE(first->arcadeId(), QStringLiteral("ama-1"));
+
+        // The same id keeps its uploader; a new id replaces it.
+        awaitTask(state.load(false));
+        QCOMPARE(state.learningSync(), first.data());
+        home.insert(QStringLiteral("arcadeId"), QStringLiteral("ama-2"));
+        m_service.home = home;
+        awaitTask(state.load(false));
+        QTRY_VERIFY(state.learningSync() && state.learningSync()->arcadeId() == QStringLiteral("ama-2"));
+        QVERIFY(!first);
+        QTRY_VERIFY(!state.learningSync()->inFlight());
+
+        // After a session change nothing is uploaded any more.
+        const QPointer<PlayerLearningSync> second = state.learningSync();
+        SessionScopeChanges::sessionChanged(true);
+        QVERIFY(!state.learningSync());
+        QVERIFY(!second);
+        const int posts = m_service.requestCount(QStringLiteral("/player/learning/results"));
+        const int reads = m_service.requestCount(QStringLiteral("/player/learning"));
+        Q_EMIT ArcadeLearningChanges::instance().changed(QStringLiteral("ama-2"));
+        clock.advance(PlayerLearningSync::kInterval * 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_service.requestCount(QStringLiteral("/player/learning/results")), posts);
+        QCOMPARE(m_service.requestCount(QStringLiteral("/player/learning")), reads);
     }
 
     void withoutChildCredentialTheHomeEnds()

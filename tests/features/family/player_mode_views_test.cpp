@@ -2,10 +2,12 @@
 #include "player_home_fixture.h"
 #include "test_environment.h"
 
+#include "features/family/presentation/family_engagement_screen.h"
 #include "features/family/presentation/home_lesson_card.h"
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/shared_phone_boundary.h"
 #include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori/zori_shell.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -237,6 +239,20 @@ private Q_SLOTS:
         QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
         QCOMPARE(viewsButton(topPage(), QStringLiteral("kidRewardsCard"))->accessibleDescription(),
                  QStringLiteral("— Revez · last confirmed"));
+    }
+
+    void familyMessagesOpenOnAPageTitledFamily()
+    {
+        PlayerModeScreen &screen = m_fixture.open(PlayerHomeFixture::home({QStringLiteral("familyMessages")}));
+        QTRY_VERIFY(screen.showsSimpleView());
+        QTest::mouseClick(viewsButton(screen.currentView(), QStringLiteral("kid-space-hero")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("kidPage"));
+        QTest::mouseClick(viewsButton(topPage(), QStringLiteral("kidFamilyCard")), Qt::LeftButton);
+        QTRY_COMPARE(topPage()->objectName(), QStringLiteral("familyMessagesPage"));
+        auto *page = qobject_cast<ZoriShell *>(topPage());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Family"));
+        QVERIFY(page->findChild<FamilyEngagementScreen *>());
     }
 
     void aKidPageAfterASessionChange()
