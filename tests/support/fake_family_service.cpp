@@ -29,6 +29,20 @@ QJsonObject pageOf(const QList<QJsonObject> &items, const std::optional<QString>
         page.insert(QStringLiteral("nextCursor"), *nextCursor);
     return page;
 }
+
+// The segments of a raw request path without its query, each percent-decoded on its own, so an id
+// holding "/" stays one segment.
+QStringList decodedSegments(QByteArray raw)
+{
+    if (const qsizetype query = raw.indexOf('?'); query >= 0)
+        raw.truncate(query);
+    QStringList segments;
+    for (const QByteArray &part : raw.split('/')) {
+        if (!part.isEmpty())
+            segments.append(QUrl::fromPercentEncoding(part));
+    }
+    return segments;
+}
 } // namespace
 
 FakeFamilyService::FakeFamilyService(QObject *parent) : QObject(parent)
@@ -61,6 +75,9 @@ void FakeFamilyService::reset()
     engagement = {};
     olderMessages.clear();
     m_zori.reset();
+    practiceWorkspaces.clear();
+    learningCommands.clear();
+    learningCommandReplies.clear();
     calendarPages.clear();
     calendarReplies.clear();
     calendarSectionsRefused = false;
@@ -194,6 +211,8 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         return calendarRoute(request);
     if (std::optional<FakeReply> zori = m_zori.route(request, path))
         return *zori;
+    if (std::optional<FakeReply> learning = learningRoute(request))
+        return *learning;
     const QString after = request.queryValue(QStringLiteral("after"));
     if (request.method == "GET" && !after.isEmpty() && laterPages.contains(after))
         return FakeReply::json(laterPages.value(after));
@@ -461,3 +480,30 @@ FakeReply FakeFamilyService::commandRoute(const FakeRequest &request, const QStr
         appliedRequestIds.append(requestId);
     return reply;
 }
+
+FakeReply FakeFamilyService::cannotGet(const QString &path)
+{
+    return FakeReply::raw("<!DOCTYPE html><pre>Cannot GET " + path.toUtf8() + "</pre>", "text/html; charset=utf-8", 404);
+}
+
+std::optional<FakeReply> FakeFamilyService::learningRoute(const FakeRequest &request)
+{
+    const QStringList segments = decodedSegments(request.rawPath);
+    // v1 families <f> players <p> learning <route>
+    if (segments.size() != 7 || segments[1] != QLatin1String("families") || segments[3] != QLatin1String("players")
+        || segments[5] != QLatin1String("learning"))
+        return std::nullopt;
+    const QString playerId = segments[4];
+    if (segments[6] == QLatin1String("workspace") && request.method == "GET") {
+        if (!practiceWorkspaces.contains(playerId))
+            return cannotGet(request.path);
+        return FakeReply::json(practiceWorkspaces.value(playerId));
+    }
+    if (segments[6] == QLatin1String("commands") && request.method == "POST") {
+        learningCommands.append(request.json().toObject());
+        return learningCommandReplies.isEmpty() ? FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}})
+                                                : learningCommandReplies.takeFirst();
+    }
+    return std::nullopt;
+}
+

@@ -125,6 +125,15 @@ public:
     QList<QJsonObject> commandBodies;
     QStringList appliedRequestIds;
 
+    // A parent's learning routes under "/families/<f>/players/<p>" (ids as single decoded
+    // segments), keyed by player id: GET ".../learning/workspace" answers `practiceWorkspaces`, or
+    // the HTML "Cannot GET" 404 of a service without the route; POST ".../learning/commands" records
+    // its body and answers the next of `learningCommandReplies`, else 200 {"ok": true}.
+    QHash<QString, QJsonObject> practiceWorkspaces;
+    QList<QJsonObject> learningCommands;
+    QList<FakeReply> learningCommandReplies;
+    static FakeReply cannotGet(const QString &path);
+
     // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
     void failRoute(const QString &suffix, FakeReply reply);
     // A JSON error answer {"code", "message"}.
@@ -151,6 +160,7 @@ private:
     FakeReply sharedDeviceReturn(const FakeRequest &request);
     FakeReply calendarRoute(const FakeRequest &request);
     FakeReply commandRoute(const FakeRequest &request, const QString &path);
+    std::optional<FakeReply> learningRoute(const FakeRequest &request);
 
     FakeBackend m_backend;
     FakeBackend *m_served = &m_backend;
