@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "fake_reply_rows.h"
 #include "family_test_session.h"
 #include "test_environment.h"
 
@@ -16,8 +17,6 @@
 #include <memory>
 
 using Workspace = PlayerPracticeWorkspaceState;
-
-Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 QJsonObject activity(const QString &game, int band, const QString &language = QStringLiteral("en"))
