@@ -29,6 +29,20 @@ QJsonObject pageOf(const QList<QJsonObject> &items, const std::optional<QString>
         page.insert(QStringLiteral("nextCursor"), *nextCursor);
     return page;
 }
+
+// The segments of a raw request path without its query, each percent-decoded on its own, so an id
+// holding "/" stays one segment.
+QStringList decodedSegments(QByteArray raw)
+{
+    if (const qsizetype query = raw.indexOf('?'); query >= 0)
+        raw.truncate(query);
+    QStringList segments;
+    for (const QByteArray &part : raw.split('/')) {
+        if (!part.isEmpty())
+            segments.append(QUrl::fromPercentEncoding(part));
+    }
+    return segments;
+}
 } // namespace
 
 FakeFamilyService::FakeFamilyService(QObject *parent) : QObject(parent)
@@ -61,6 +75,15 @@ void FakeFamilyService::reset()
     engagement = {};
     olderMessages.clear();
     m_zori.reset();
+    practiceWorkspaces.clear();
+    learningCommands.clear();
+    learningCommandReplies.clear();
+    schoolRecords.clear();
+    schoolCanManage = true;
+    schoolCommands.clear();
+    schoolFiles.clear();
+    schoolReplies.clear();
+    m_schoolAnswers.clear();
     calendarPages.clear();
     calendarReplies.clear();
     calendarSectionsRefused = false;
@@ -208,6 +231,10 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         return *zori;
     if (std::optional<FakeReply> shop = m_teamShop.route(request, path))
         return *shop;
+    if (std::optional<FakeReply> learning = learningRoute(request))
+        return *learning;
+    if (std::optional<FakeReply> school = schoolRoute(request))
+        return *school;
     const QString after = request.queryValue(QStringLiteral("after"));
     if (request.method == "GET" && !after.isEmpty() && laterPages.contains(after))
         return FakeReply::json(laterPages.value(after));
@@ -489,4 +516,90 @@ FakeReply FakeFamilyService::commandRoute(const FakeRequest &request, const QStr
         && !appliedRequestIds.contains(requestId))
         appliedRequestIds.append(requestId);
     return reply;
+}
+
+FakeReply FakeFamilyService::cannotGet(const QString &path)
+{
+    return FakeReply::raw("<!DOCTYPE html><pre>Cannot GET " + path.toUtf8() + "</pre>", "text/html; charset=utf-8", 404);
+}
+
+std::optional<FakeReply> FakeFamilyService::learningRoute(const FakeRequest &request)
+{
+    const QStringList segments = decodedSegments(request.rawPath);
+    // v1 families <f> players <p> learning <route>
+    if (segments.size() != 7 || segments[1] != QLatin1String("families") || segments[3] != QLatin1String("players")
+        || segments[5] != QLatin1String("learning"))
+        return std::nullopt;
+    const QString playerId = segments[4];
+    if (segments[6] == QLatin1String("workspace") && request.method == "GET") {
+        if (!practiceWorkspaces.contains(playerId))
+            return cannotGet(request.path);
+        return FakeReply::json(practiceWorkspaces.value(playerId));
+    }
+    if (segments[6] == QLatin1String("commands") && request.method == "POST") {
+        learningCommands.append(request.json().toObject());
+        return learningCommandReplies.isEmpty() ? FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}})
+                                                : learningCommandReplies.takeFirst();
+    }
+    return std::nullopt;
+}
+
+std::optional<FakeReply> FakeFamilyService::schoolRoute(const FakeRequest &request)
+{
+    const QStringList segments = decodedSegments(request.rawPath);
+    const qsizetype at = segments.indexOf(QStringLiteral("school-records-v1"));
+    if (at < 0)
+        return std::nullopt;
+    const QStringList rest = segments.mid(at + 1);
+    const bool records = rest.isEmpty();
+    const bool file = rest.size() == 2 && rest[1] == QLatin1String("file");
+    if (!records && !file)
+        return std::nullopt;
+    if (!schoolReplies.value(request.method).isEmpty())
+        return schoolReplies[request.method].takeFirst();
+    if (records && request.method == "GET") {
+        QJsonArray items;
+        for (const QJsonObject &record : std::as_const(schoolRecords))
+            items.append(record);
+        return FakeReply::json(QJsonObject{{QStringLiteral("version"), QStringLiteral("school-records-v1")},
+                                           {QStringLiteral("items"), items},
+                                           {QStringLiteral("nextCursor"), QJsonValue::Null},
+                                           {QStringLiteral("canManage"), schoolCanManage}});
+    }
+    if (records && request.method == "POST") {
+        const QJsonObject body = request.json().toObject();
+        schoolCommands.append(body);
+        const QString requestId = body.value(QStringLiteral("requestId")).toString();
+        if (m_schoolAnswers.contains(requestId))
+            return FakeReply::json(m_schoolAnswers.value(requestId));
+        QJsonObject answer;
+        if (body.value(QStringLiteral("kind")) == QLatin1String("archive")) {
+            answer = QJsonObject{{QStringLiteral("id"), body.value(QStringLiteral("recordId"))}, {QStringLiteral("status"), QStringLiteral("archived")}};
+        } else {
+            const QJsonObject record = body.value(QStringLiteral("record")).toObject();
+            const bool withFile = record.value(QStringLiteral("attachment")).isObject();
+            answer = QJsonObject{{QStringLiteral("id"), requestId},
+                                 {QStringLiteral("status"), withFile ? QStringLiteral("pending-file") : QStringLiteral("saved")}};
+            QJsonObject stored = record;
+            stored.insert(QStringLiteral("version"), QStringLiteral("school-records-v1"));
+            stored.insert(QStringLiteral("id"), requestId);
+            stored.insert(QStringLiteral("status"), answer.value(QStringLiteral("status")));
+            stored.remove(QStringLiteral("replacesId"));
+            stored.remove(QStringLiteral("attachment"));
+            schoolRecords.append(stored);
+        }
+        m_schoolAnswers.insert(requestId, answer);
+        return FakeReply::json(answer);
+    }
+    if (file && request.method == "PUT") {
+        schoolFiles.insert(rest[0], request.body);
+        for (QJsonObject &record : schoolRecords) {
+            if (record.value(QStringLiteral("id")) == QJsonValue(rest[0]))
+                record.insert(QStringLiteral("status"), QStringLiteral("saved"));
+        }
+        return FakeReply::json(QJsonObject{{QStringLiteral("id"), rest[0]}, {QStringLiteral("status"), QStringLiteral("saved")}});
+    }
+    if (file && request.method == "GET" && schoolFiles.contains(rest[0]))
+        return FakeReply::raw(schoolFiles.value(rest[0]), "application/octet-stream");
+    return std::nullopt;
 }

@@ -136,6 +136,28 @@ public:
     QList<QJsonObject> commandBodies;
     QStringList appliedRequestIds;
 
+    // A parent's learning routes under "/families/<f>/players/<p>" (ids as single decoded
+    // segments), keyed by player id: GET ".../learning/workspace" answers `practiceWorkspaces`, or
+    // the HTML "Cannot GET" 404 of a service without the route; POST ".../learning/commands" records
+    // its body and answers the next of `learningCommandReplies`, else 200 {"ok": true}.
+    QHash<QString, QJsonObject> practiceWorkspaces;
+    QList<QJsonObject> learningCommands;
+    QList<FakeReply> learningCommandReplies;
+    static FakeReply cannotGet(const QString &path);
+
+    // School records under any records path (".../school-records-v1"). GET answers `schoolRecords`
+    // as one page with `schoolCanManage`; POST records its body in `schoolCommands` and answers a
+    // save with an attachment "pending-file", any other save "saved" (adding the record) and an
+    // archive "archived", the same answer again for a repeated "requestId"; PUT ".../<id>/file"
+    // keeps the bytes in `schoolFiles` and answers {"id", "status": "saved"}, GET answers them.
+    // A request on these routes first takes the next of `schoolReplies` under its method ("GET",
+    // "POST", "PUT") when there is one.
+    QList<QJsonObject> schoolRecords;
+    bool schoolCanManage = true;
+    QList<QJsonObject> schoolCommands;
+    QHash<QString, QByteArray> schoolFiles;
+    QHash<QByteArray, QList<FakeReply>> schoolReplies;
+
     // Every request whose path (without "/v1") ends in `suffix` gets `reply` and changes nothing.
     void failRoute(const QString &suffix, FakeReply reply);
     // A JSON error answer {"code", "message"}.
@@ -164,6 +186,9 @@ private:
     FakeReply sharedDeviceReturn(const FakeRequest &request);
     FakeReply calendarRoute(const FakeRequest &request);
     FakeReply commandRoute(const FakeRequest &request, const QString &path);
+    std::optional<FakeReply> learningRoute(const FakeRequest &request);
+    std::optional<FakeReply> schoolRoute(const FakeRequest &request);
+    QHash<QString, QJsonObject> m_schoolAnswers;
 
     FakeBackend m_backend;
     FakeBackend *m_served = &m_backend;

@@ -11,6 +11,7 @@
 #include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
 #include "features/zentaro_student/centre_student_schedule.h"
 #include "utils/uri_component.h"
 #include "features/report_cards/lesson_history/lesson_history_screen.h"

@@ -16,6 +16,7 @@
 #include "session/session_runtime.h"
 
 #include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
 #include "features/family/presentation/family_card_targets.h"
 #include "session/session_scope_changes.h"
 

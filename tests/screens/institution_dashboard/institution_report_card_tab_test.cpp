@@ -9,6 +9,7 @@
 #include "features/affiliated/institution_dashboard/views/attendance_badges.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
 #include "arcade/players/institution_student_action_pill.h"
 #include "features/report_cards/management/institution_report_cards_panel.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"

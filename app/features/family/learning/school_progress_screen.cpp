@@ -1,18 +1,6 @@
 #include "features/family/learning/school_progress_screen.h"
 
 #include "ui/placeholder_page.h"
-#include "utils/uri_component.h"
-
-QString schoolStaffPath(const QString &slug)
-{
-    return QStringLiteral("/students/") + encodePathSegment(slug) + QStringLiteral("/school-records-v1");
-}
-
-QString schoolParentPath(const QString &familyId, const QString &playerId)
-{
-    return QLatin1Char('/') + encodePathSegment(familyId) + QStringLiteral("/players/") + encodePathSegment(playerId)
-           + QStringLiteral("/school-records-v1");
-}
 
 SchoolProgressScreen::SchoolProgressScreen(QString childName, QString recordsPath, QString childLanguage, bool parentMode,
                                            QWidget *parent)

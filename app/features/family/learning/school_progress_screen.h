@@ -3,12 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-// The staff path of a learner's school records: "/students/<slug>/school-records-v1", the slug as
-// one encoded segment (ArgumentError for "." and "..").
-QString schoolStaffPath(const QString &slug);
-// The parent's path of a child's school records under the family service: each id one segment.
-QString schoolParentPath(const QString &familyId, const QString &playerId);
-
 // One child's school and preschool records: a parent keeps them, centre staff read them.
 class SchoolProgressScreen : public QWidget
 {

@@ -5,6 +5,7 @@
 #include "features/family/learning/learning_hub_screen.h"
 #include "features/family/learning/parent_learning_plan.h"
 #include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
 #include "features/family/presentation/kit/family_grid_layout.h"
 #include "features/family/presentation/kit/family_layout_reset.h"
 #include "features/family/presentation/kit/family_v3_copy.h"

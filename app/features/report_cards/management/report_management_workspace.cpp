@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
 #include "features/report_cards/lesson_history/lesson_history_action.h"
 #include "features/report_cards/report_card_screen.h"
 
