@@ -51,10 +51,10 @@ QStringList idsOf(const QJsonObject &upload)
     return ids;
 }
 
-enum class Change { signOut, credentialChange, protectedReturn };
+enum class SessionEnd { signOut, credentialChange, protectedReturn };
 } // namespace
 
-Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(SessionEnd)
 
 class PlayerLearningSyncTest : public QObject
 {
@@ -280,10 +280,10 @@ private Q_SLOTS:
 
     void sessionChangeDuringTheLearnerReadStopsThePass_data()
     {
-        QTest::addColumn<Change>("change");
-        QTest::newRow("sign-out") << Change::signOut;
-        QTest::newRow("credential change") << Change::credentialChange;
-        QTest::newRow("protected return") << Change::protectedReturn;
+        QTest::addColumn<SessionEnd>("change");
+        QTest::newRow("sign-out") << SessionEnd::signOut;
+        QTest::newRow("credential change") << SessionEnd::credentialChange;
+        QTest::newRow("protected return") << SessionEnd::protectedReturn;
     }
 
     void sessionChangeDuringTheLearnerReadStopsThePass()
@@ -292,15 +292,15 @@ private Q_SLOTS:
         m_service.failRoute(QStringLiteral("/player/learning"), FakeReply::json(m_service.learner).heldUntilReleased());
         auto sync = start();
         QTRY_COMPARE(m_service.backend().heldCount(), 1);
-        QFETCH(Change, change);
+        QFETCH(SessionEnd, change);
         switch (change) {
-        case Change::signOut:
+        case SessionEnd::signOut:
             SessionScopeChanges::beginCredentialChange({.notifyPresentation = false, .signingOut = true});
             break;
-        case Change::credentialChange:
+        case SessionEnd::credentialChange:
             SessionScopeChanges::beginCredentialChange({.notifyPresentation = false});
             break;
-        case Change::protectedReturn:
+        case SessionEnd::protectedReturn:
             SessionScopeChanges::setProtectedReturnPending(true);
             break;
         }

@@ -10,18 +10,18 @@
 
 #include <functional>
 
-using Change = std::function<void(QJsonObject &)>;
-Q_DECLARE_METATYPE(Change)
+using RecordEdit = std::function<void(QJsonObject &)>;
+Q_DECLARE_METATYPE(RecordEdit)
 
 namespace {
-Change entryMeasure(QJsonObject measure)
+RecordEdit entryMeasure(QJsonObject measure)
 {
     return [measure](QJsonObject &record) {
         record.insert("entries", QJsonArray{schoolEntry("Maths", measure)});
     };
 }
 
-Change set(const QString &key, const QJsonValue &value)
+RecordEdit set(const QString &key, const QJsonValue &value)
 {
     return [key, value](QJsonObject &record) { record.insert(key, value); };
 }
@@ -34,14 +34,14 @@ class SchoolRecordsModelTest : public QObject
 private Q_SLOTS:
     void recordRules_data()
     {
-        QTest::addColumn<Change>("change");
+        QTest::addColumn<RecordEdit>("change");
         QTest::addColumn<bool>("valid");
         QJsonArray thirty;
         for (int i = 0; i < 30; ++i)
             thirty.append(schoolEntry(QString::number(i), percentage(50)));
         QJsonArray thirtyOne = thirty;
         thirtyOne.append(schoolEntry("extra", percentage(50)));
-        QTest::newRow("as saved") << Change([](QJsonObject &) {}) << true;
+        QTest::newRow("as saved") << RecordEdit([](QJsonObject &) {}) << true;
         QTest::newRow("30 entries") << set("entries", thirty) << true;
         QTest::newRow("31 entries") << set("entries", thirtyOne) << false;
         QTest::newRow("100 %") << entryMeasure(percentage(100)) << true;
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::newRow("entry not a map") << set("entries", QJsonArray{"Maths"}) << false;
         QTest::newRow("null notes") << set("notes", QJsonValue::Null) << false;
         QTest::newRow("empty notes") << set("notes", "") << true;
-        QTest::newRow("absent title") << Change([](QJsonObject &record) { record.remove("title"); }) << false;
+        QTest::newRow("absent title") << RecordEdit([](QJsonObject &record) { record.remove("title"); }) << false;
         QTest::newRow("2024-13-45 rolls over") << set("date", "2024-13-45") << true;
         QTest::newRow("2024-1-5") << set("date", "2024-1-5") << false;
         QTest::newRow("date with time") << set("date", "2024-01-05T00:00") << false;
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void recordRules()
     {
-        QFETCH(Change, change);
+        QFETCH(RecordEdit, change);
         QFETCH(bool, valid);
         QJsonObject record = schoolRecord("r1");
         change(record);
