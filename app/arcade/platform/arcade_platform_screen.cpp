@@ -35,6 +35,7 @@
 #include "features/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -345,7 +346,7 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
         } else if (const std::optional<ArcadeGameDefinition> check = ArcadeGameRepository::byId(*inputs.initialCheckId)) {
             title = check->title;
         }
-        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor(0xFF9BDCFF), 56, body), 0,
+        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(0xFF9BDCFF), 56, body), 0,
                           Qt::AlignHCenter);
     }
     column->addWidget(hubLabel(title, body, QStringLiteral("hub-opening-title"),
@@ -580,7 +581,7 @@ void ArcadePlatformScreen::updateShell()
         scroll->setObjectName(QStringLiteral("hub-page-scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(pageContent(page));
+        setSeeThroughPage(scroll, pageContent(page));
         next = scroll;
         m_shownPage = page;
     }
@@ -623,7 +624,7 @@ void ArcadePlatformScreen::updateFull()
             // A page may change the page from one of its own buttons: it goes once that returns.
             if (QWidget *previous = m_pageScroll->takeWidget())
                 previous->deleteLater();
-            m_pageScroll->setWidget(pageContent(m_state->page()));
+            setSeeThroughPage(m_pageScroll, pageContent(m_state->page()));
             m_pageScroll->verticalScrollBar()->setValue(samePage ? place : 0);
             m_shownPage = m_state->page();
         }

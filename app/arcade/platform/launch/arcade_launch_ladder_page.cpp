@@ -120,8 +120,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor(0xFF2E3A5E), m_next ? 2 : 1));
-        painter.setBrush(m_next ? QColor(0x3372F2CE) : QColor(0xFF141B36));
+        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(0xFF2E3A5E), m_next ? 2 : 1));
+        painter.setBrush(m_next ? QColor::fromRgba(0x3372F2CE) : QColor::fromRgba(0xFF141B36));
         painter.drawRoundedRect(area, 14, 14);
         painter.setOpacity(isEnabled() ? 1.0 : 0.55);
 
@@ -150,7 +150,7 @@ protected:
         if (!m_hint.isEmpty()) {
             font.setPixelSize(10);
             painter.setFont(font);
-            painter.setPen(QColor(0xFFFFD477));
+            painter.setPen(QColor::fromRgba(0xFFFFD477));
             painter.drawText(QRectF(area.left(), area.top() + 70, area.width(), 14), Qt::AlignCenter, m_hint);
         }
     }

@@ -11,6 +11,7 @@
 #include "features/gamification/zoralune_journey.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QDialog>
@@ -164,7 +165,7 @@ KidGameLibrary::KidGameLibrary(std::optional<QList<PlayerCatalogueEntry>> entrie
 
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("kid-library-page"));
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 28);
     column->setSpacing(18);
@@ -382,7 +383,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
     inner->setSpacing(10);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
-    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor(0xFF9BDCFF), 40, card), 0, Qt::AlignTop);
+    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(0xFF9BDCFF), 40, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *title = plainLabel(copy.text(QStringLiteral("kid.adventure")), card, QStringLiteral("kid-title"));
@@ -441,7 +442,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
         row->addWidget(chip);
     }
     row->addStretch(1);
-    chips->setWidget(strip);
+    setSeeThroughPage(chips, strip);
     chips->setFixedHeight(strip->sizeHint().height() + 14);
     inner->addWidget(chips);
     column->addWidget(card);
@@ -498,7 +499,7 @@ void KidGameLibrary::buildComingSoon(QVBoxLayout *column)
     auto *list = new QVBoxLayout(rows);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(6);
-    const QColor muted(0xFFC9CDE2);
+    const QColor muted = QColor::fromRgba(0xFFC9CDE2);
     for (const ArcadeGameDefinition &game : comingSoonGames()) {
         auto *row = new QWidget(rows);
         row->setObjectName(QStringLiteral("kid-upcoming-") + game.id);

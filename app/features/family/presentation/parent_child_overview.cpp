@@ -8,6 +8,7 @@
 #include "features/family/zori/zori_views.h"
 #include "session/session_scope_changes.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -82,7 +83,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     scroll->setObjectName(QStringLiteral("overview-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
 
     ZoriShell::Options options;
     options.maxWidth = kWideWidth;

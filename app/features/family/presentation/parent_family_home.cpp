@@ -21,7 +21,9 @@
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_header.h"
 #include "ui/kestrova_language_scope.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QBoxLayout>
@@ -56,7 +58,7 @@ void add(QWidget *column, QWidget *child)
 
 QPushButton *button(const QString &text, const QString &icon, FamilyAction action, QWidget *parent)
 {
-    auto *pushButton = new QPushButton(text, parent);
+    auto *pushButton = new QPushButton(literalAmpersands(text), parent);
     if (!icon.isEmpty())
         pushButton->setIcon(zoriIcon(icon));
     QObject::connect(pushButton, &QPushButton::clicked, pushButton, [action = std::move(action)] {
@@ -217,7 +219,7 @@ QWidget *ParentFamilyHome::content()
         add(column, button(copy.text(QStringLiteral("Try again")), QStringLiteral("refresh"), m_inputs.retry, column));
     }
     static_cast<QVBoxLayout *>(column->layout())->addStretch(1);
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
 
     QList<FamilyNavigation::Destination> destinations;
     for (const QString &tab : tabs())

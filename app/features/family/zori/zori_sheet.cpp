@@ -5,6 +5,7 @@
 #include "ui/clamped_label.h"
 #include "ui/overlay_sheet.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,7 +88,7 @@ ZoriSheet::ZoriSheet(const QList<QWidget *> &children, Options options, QWidget 
     for (QWidget *child : children)
         m_list->addWidget(child);
     m_list->addStretch(1);
-    m_scroll->setWidget(listWidget);
+    setSeeThroughPage(m_scroll, listWidget);
     m_outer->addWidget(m_scroll, 1);
     placeAction();
 }

@@ -9,6 +9,7 @@
 #include "ui/desktop_workspace.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QAccessible>
@@ -246,7 +247,7 @@ FamilyLiveFrame::FamilyLiveFrame(const QString &title, const QList<QWidget *> &c
     centring->addStretch(1);
     centring->addWidget(m_column, 1000);
     centring->addStretch(1);
-    m_scroll->setWidget(canvas);
+    setSeeThroughPage(m_scroll, canvas);
     outer->addWidget(m_scroll, 1);
     relayout();
 }
