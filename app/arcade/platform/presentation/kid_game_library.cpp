@@ -10,6 +10,7 @@
 #include "core/error_zone.h"
 #include "features/gamification/zoralune_journey.h"
 #include "platform/routing/navigator.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
 #include "ui/see_through_page.h"
 #include "ui/text_scale.h"
@@ -114,7 +115,7 @@ namespace {
 
 QPushButton *libraryChip(const QString &text, bool selected, const QString &objectName, QWidget *parent)
 {
-    auto *chip = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    auto *chip = new QPushButton(literalAmpersands(text), parent);
     chip->setObjectName(objectName);
     chip->setCheckable(true);
     chip->setChecked(selected);
@@ -123,6 +124,10 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
         "QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 16px;"
         " padding: 6px 14px; }"
         "QPushButton:checked { color: #1B1A33; background: #9BDCFF; border-color: #9BDCFF; font-weight: 700; }"));
+    // The chip is laid out in its plain weight; chosen, its text is bold and wider: room for that.
+    QFont bold = chip->font();
+    bold.setWeight(QFont::Bold);
+    chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(text) + 2 * 14 + 2 + 6);
     return chip;
 }
 
