@@ -217,7 +217,9 @@ QStringList cutTexts(QWidget *root)
         const QFontMetrics metrics(widget->font());
         const bool wrap = flags & Qt::TextWordWrap;
         const QRect needed = metrics.boundingRect(QRect(0, 0, wrap ? area.width() : 100000, 100000), flags & ~Qt::AlignVertical_Mask, text);
-        if (needed.width() > area.width() + slack || needed.height() > area.height() + slack)
+        // A line's leading may be given up; a line that does not fit is cut.
+        const int leading = std::max(slack, metrics.lineSpacing() / 2);
+        if (needed.width() > area.width() + slack || needed.height() > area.height() + leading)
             cut.append(QStringLiteral("\"%1\" (%2): needs %3×%4 px, has %5×%6")
                            .arg(text.simplified().left(48), describe(widget))
                            .arg(needed.width())

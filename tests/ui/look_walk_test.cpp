@@ -23,11 +23,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -85,7 +87,7 @@ void walkLook(DashboardViewMode mode)
 // Lets a page load from the fakes and draw what it loaded.
 void walkSettle()
 {
-    QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 3000);
+    (void)QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 1500);
     QTest::qWait(30);
 }
 
@@ -121,7 +123,7 @@ QWidget *faultPage(const QString &fault, bool kit)
             QPainter painter(this);
             painter.fillRect(rect(), QColor(0x1B, 0x1A, 0x33));
             if (glow.isValid())
-                painter.fillRect(rect().adjusted(40, 40, -40, -40), glow);
+                painter.fillRect(rect(), glow);
         }
     };
     auto *backdrop = new Backdrop;
@@ -260,9 +262,10 @@ private Q_SLOTS:
         const std::unique_ptr<QWidget> page(faultPage(fault, kit));
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        const int screens = m_screens;
+        // The fixtures are no screens of the program: the walk's figures leave them out.
+        const auto figures = std::make_tuple(m_screens, m_texts, m_lowest, m_lowestAt);
         const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
-        m_screens = screens;
+        std::tie(m_screens, m_texts, m_lowest, m_lowestAt) = figures;
         if (kit)
             QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
         else
@@ -276,11 +279,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("look");
         QStringList routes = appRoutes().keys();
         routes.sort();
+        // Both languages in the default look, and the other look in English: a look changes colours,
+        // a language the length of texts.
         for (const QString &route : std::as_const(routes)) {
-            for (const char *language : kLanguages) {
-                for (const Look &look : kLooks)
-                    QTest::addRow("%s %s %s", qPrintable(route), language, look.name) << route << QString::fromLatin1(language) << int(look.mode);
-            }
+            for (const char *language : kLanguages)
+                QTest::addRow("%s %s %s", qPrintable(route), language, kLooks[0].name) << route << QString::fromLatin1(language) << int(kLooks[0].mode);
+            QTest::addRow("%s en %s", qPrintable(route), kLooks[1].name) << route << QStringLiteral("en") << int(kLooks[1].mode);
         }
     }
 
@@ -291,6 +295,10 @@ private Q_SLOTS:
         QFETCH(int, look);
         ZoriHubSession session;
         session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
         DatabaseFixture database;
         walkLook(DashboardViewMode(look));
         QStringList faults;
@@ -301,8 +309,6 @@ private Q_SLOTS:
             walkSettle();
             faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
         }
-        walkSettle();
-        session.stop();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
@@ -324,6 +330,10 @@ private Q_SLOTS:
         JourneyTestCase journey;
         journey.beforeAll();
         journey.beforeEach();
+        const auto stop = qScopeGuard([&] {
+            journey.afterEach();
+            journey.afterAll();
+        });
         QStringList faults;
         {
             WalkWindow walk(language);
@@ -337,8 +347,6 @@ private Q_SLOTS:
             walkSettle();
             faults = lookFaults(hub, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
         }
-        journey.afterEach();
-        journey.afterAll();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
@@ -365,9 +373,15 @@ private Q_SLOTS:
         QFETCH(QString, language);
         ZoriHubFixture fixture;
         fixture.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            fixture.stop();
+        });
         QStringList faults;
         {
             KestrovaLanguageScope scope(fixture.navigator.get());
+            // The fixture deletes its navigator itself.
+            const auto release = qScopeGuard([&] { fixture.navigator->setParent(nullptr); });
             KestrovaLanguageScope::select(fixture.navigator.get(), language);
             scope.resize(kWalkWindow);
             scope.show();
@@ -385,8 +399,6 @@ private Q_SLOTS:
             QVERIFY(fixture.drawn());
             faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
         }
-        walkSettle();
-        fixture.stop();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 

@@ -15,6 +15,7 @@
 #include "features/gamification/store/store_asset_image.h"
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/lesson/lesson_icons.h"
+#include "ui/literal_ampersands.h"
 #include "ui/wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -311,7 +312,7 @@ QWidget *ArcadeHomePage::categories()
         auto *chip = new QToolButton(chips);
         chip->setObjectName(QStringLiteral("hub-home-skill"));
         chip->setProperty("section", developmentalSectionName(section));
-        chip->setText(copy.section(section));
+        chip->setText(literalAmpersands(copy.section(section)));
         chip->setIcon(arcadeSymbolIcon(ArcadeSymbol::grid, kHomeMint));
         chip->setIconSize(QSize(16, 16));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -6,6 +6,7 @@
 #include "features/shared/lesson/lesson_icons.h"
 #include "ui/see_through_page.h"
 #include "ui/text_scale.h"
+#include "ui/wrap_layout.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -214,7 +215,8 @@ QWidget *ArcadeSkillInsights::sectionPanel(const ArcadeSectionInsight &insight)
     if (!insight.games.isEmpty() || !insight.checks.isEmpty() || !insight.skillPacks.isEmpty()) {
         auto *rowWidget = new QWidget(content);
         rowWidget->setObjectName(QStringLiteral("insight-actions"));
-        auto *row = new QHBoxLayout(rowWidget);
+        // The actions wrap onto more lines in a narrow card rather than squeeze their words.
+        auto *row = new WrapLayout(rowWidget, 8);
         row->setContentsMargins(0, 0, 0, 0);
         const Actions &actions = m_actions;
         if (!insight.games.isEmpty()) {
@@ -240,7 +242,6 @@ QWidget *ArcadeSkillInsights::sectionPanel(const ArcadeSectionInsight &insight)
                                         false, QStringLiteral("insight-add-mission"), rowWidget,
                                         [add = actions.onAddMission, game] { add(game); }));
         }
-        row->addStretch();
         column->addWidget(rowWidget);
     }
     if (m_actions.adultView && m_actions.onProfessionalSupport && attention)

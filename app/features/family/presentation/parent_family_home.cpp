@@ -13,6 +13,7 @@
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_icons.h"
+#include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_views.h"
 #include "features/support/learning_world_guide_button.h"
 #include "platform/routing/navigator.h"
@@ -85,6 +86,8 @@ ParentFamilyHome::ParentFamilyHome(ParentFamilyHomeInputs inputs, QWidget *paren
     , m_root(new QVBoxLayout(this))
 {
     m_root->setContentsMargins(0, 0, 0, 0);
+    // The home stands on the family backdrop: its texts and buttons take the family look.
+    ZoriLook::applyTo(this);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentFamilyHome::rebuild);
     connect(&ParentFeedback::enabled(), &ParentFeedbackState::changed, this, &ParentFamilyHome::rebuild);
     ErrorZone::launch([]() -> QCoro::Task<> {
