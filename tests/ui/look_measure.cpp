@@ -102,6 +102,32 @@ QColor backdropAround(const QImage &image, const QRect &box)
         return Qt::black;
     return QColor(median(reds), median(greens), median(blues));
 }
+// The part of `button`'s picture that changes when its text goes; empty when it draws no text.
+QRect drawnTextBox(QAbstractButton *button)
+{
+    const QString text = button->text();
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setText(QString());
+    const QImage without = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setText(text);
+    if (shown.size() != without.size())
+        return {};
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (a[x] != b[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool drawsItsText(QAbstractButton *button)
+{
+    return !drawnTextBox(button).isEmpty();
+}
 } // namespace
 
 QString describe(const QWidget *widget)
@@ -134,10 +160,16 @@ QList<ShownText> shownTexts(QWidget *root, QWidget *window)
             option.initFrom(box);
             const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
             add(box, text, area, Qt::AlignLeft | Qt::AlignVCenter, false);
-        } else if (qobject_cast<QPushButton *>(button)) {
-            add(button, text, button->rect(), Qt::AlignCenter, false);
-        } else if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly) {
-            add(tool, text, tool->rect(), Qt::AlignCenter, false);
+        } else if (qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)) {
+            // Where a button draws its text depends on its style sheet or its own painting: the box
+            // is where its picture changes when the text goes.
+            if (!button->isVisible() || !button->isEnabled() || !hasWords(text))
+                continue;
+            const QRect drawn = drawnTextBox(button);
+            if (drawn.isEmpty() || !QRegion(drawn).subtracted(button->visibleRegion()).isEmpty())
+                continue;
+            found.append({text, describe(button), QRect(button->mapTo(window, drawn.topLeft()), drawn.size()),
+                          minimumFor(button->font(), false)});
         }
     }
     for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
@@ -213,19 +245,25 @@ QStringList cutTexts(QWidget *root)
     QStringList cut;
     const auto check = [&](QWidget *widget, const QString &text, const QRect &area, int flags) {
         if (!widget->isVisible() || !hasWords(text) || area.width() <= 0 || area.height() <= 0)
-            return;
+            return false;
         const QFontMetrics metrics(widget->font());
         const bool wrap = flags & Qt::TextWordWrap;
         const QRect needed = metrics.boundingRect(QRect(0, 0, wrap ? area.width() : 100000, 100000), flags & ~Qt::AlignVertical_Mask, text);
         // A line's leading may be given up; a line that does not fit is cut.
         const int leading = std::max(slack, metrics.lineSpacing() / 2);
-        if (needed.width() > area.width() + slack || needed.height() > area.height() + leading)
-            cut.append(QStringLiteral("\"%1\" (%2): needs %3×%4 px, has %5×%6")
+        if (needed.width() <= area.width() + slack && needed.height() <= area.height() + leading)
+            return false;
+        // A button that paints a picture of its own and keeps its text for screen readers only
+        // cuts nothing.
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !drawsItsText(button))
+            return false;
+        cut.append(QStringLiteral("\"%1\" (%2): needs %3×%4 px, has %5×%6")
                            .arg(text.simplified().left(48), describe(widget))
                            .arg(needed.width())
                            .arg(needed.height())
                            .arg(area.width())
                            .arg(area.height()));
+        return true;
     };
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))

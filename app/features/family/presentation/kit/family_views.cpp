@@ -10,6 +10,7 @@
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
 #include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
 
 #include <QAccessible>
@@ -84,10 +85,13 @@ FamilyEmpty::FamilyEmpty(const QString &title, const QString &text, const QIcon 
     QLabel *heading = plainLabel(title, this, QStringLiteral("family-empty-title"));
     heading->setAlignment(Qt::AlignHCenter);
     heading->setFont(theme.font(theme.title, QFont::Bold));
+    // The panel is light in every look around it, also under the dark family look's label colour.
+    keepTextColour(heading, theme.text);
     column()->addWidget(heading);
     QLabel *body = plainLabel(text, this, QStringLiteral("family-empty-text"));
     body->setAlignment(Qt::AlignHCenter);
     body->setFont(theme.font(theme.bodyMedium));
+    keepTextColour(body, theme.text);
     column()->addWidget(body);
 }
 
