@@ -36,6 +36,7 @@
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
 #include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -461,6 +462,8 @@ QWidget *ArcadePlatformScreen::buildFull()
         entry->setText(copy.text(key));
         entry->setCheckable(true);
         entry->setAutoRaise(true);
+        // The bar lies on the galaxy backdrop: light words, chosen or not.
+        keepTextColour(entry, Qt::white);
         entry->setProperty("hubKey", key);
         group->addButton(entry);
         const ArcadePlatformPage target = page;

@@ -2,6 +2,7 @@
 
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
+#include "ui/text_colour.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -28,6 +29,8 @@ ArcadeStudentLibraryNavigation::ArcadeStudentLibraryNavigation(ArcadePlatformScr
         item->setCheckable(true);
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // The bar lies on the galaxy backdrop: light words, chosen or not.
+        keepTextColour(item, Qt::white);
         item->setIcon(arcadeSymbolIcon(symbols[i], Qt::white));
         const ArcadePlatformPage page = pages()[i];
         connect(item, &QToolButton::clicked, this, [this, page] {
