@@ -36,7 +36,6 @@
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
 #include "ui/see_through_page.h"
-#include "ui/text_colour.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -462,8 +461,9 @@ QWidget *ArcadePlatformScreen::buildFull()
         entry->setText(copy.text(key));
         entry->setCheckable(true);
         entry->setAutoRaise(true);
-        // The bar lies on the galaxy backdrop: light words, chosen or not.
-        keepTextColour(entry, Qt::white);
+        // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground
+        // (the style's own chosen panel is light, under light words).
+        entry->setStyleSheet(kArcadeBarButtonStyle);
         entry->setProperty("hubKey", key);
         group->addButton(entry);
         const ArcadePlatformPage target = page;
