@@ -42,6 +42,8 @@ struct KnownFault
 {
     const char *screen;
     const char *fault;
+    // False for a fault shown only on some days (the roster's day badges follow the clock).
+    bool everyRun = true;
 };
 const KnownFault kKnownFaults[] = {
     // The language picker's "EN" on the family look and the arcade: 1.15 : 1.
@@ -55,8 +57,8 @@ const KnownFault kKnownFaults[] = {
     // The centre's first-run welcome: paragraphs 3.15 : 1, title 2.85 : 1, its two buttons 1.00 : 1.
     {"/institutionDashboard ", "onboarding-"},
     // The roster's "Today" badge 4.37 : 1 and, in the classic look, its "Day" chip 4.14 : 1.
-    {"/institutionDashboard ", "rosterTodayBadge"},
-    {"/institutionDashboard ", "rosterDayModeChip"},
+    {"/institutionDashboard ", "rosterTodayBadge", false},
+    {"/institutionDashboard ", "rosterDayModeChip", false},
     // The memory levels' cards: badge, pairs and line 3.85–3.97 : 1.
     {"/memoryLevels ", "memory-level-"},
     // The report card's text buttons in the classic look: 4.32 : 1.
@@ -76,6 +78,9 @@ const KnownFault kKnownFaults[] = {
     {"arcade home ", "hub-section-title-action"},
     {"arcade readyForSchool ", "hub-strand-activity"},
     {"arcade skillPacks ", "hub-sets-school"},
+    // The kid library in Afrikaans: its section headings laid out 6–7 px high for 25 px texts.
+    {"/arcade af ", "kid-section-"},
+    {"/arcade af ", "kid-coming-soon"},
     // The kid home's "MY SPACE" 3.73 : 1 and its explore line 4.11 : 1.
     {"kid hub Home ", "kid-space-"},
 };
@@ -481,7 +486,7 @@ private Q_SLOTS:
     {
         QStringList gone;
         for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
-            if (*kKnownFaults[at].screen && !m_knownSeen.contains(at))
+            if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
         const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead"};

@@ -118,6 +118,8 @@ void CentreCatchupSection::showSection(const CatchupSection &section)
     }
     auto *board = new InstitutionCatchupBoard(section, learners, m_state ? m_state->tourTargets() : DashboardTourTargets(),
                                               std::move(actions), &m_cardStates);
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    board->setAutoFillBackground(true);
     setSeeThroughPage(m_panel, board);
     m_board = board;
 }

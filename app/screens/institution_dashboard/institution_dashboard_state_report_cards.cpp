@@ -91,6 +91,8 @@ void InstitutionDashboardState::refreshEvaluateTab()
         [franchiseId = m_franchiseId]() -> QWidget * {
             return new EvaluationReportList(std::nullopt, franchiseId, true, false, true);
         });
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    m_reportWorkspace->setAutoFillBackground(true);
     setSeeThroughPage(scroll, m_reportWorkspace);
     m_evaluateTabHost->layout()->addWidget(scroll);
 }

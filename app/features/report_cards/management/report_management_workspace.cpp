@@ -573,6 +573,8 @@ QWidget *studentReportsPage(const ReportStudent &student, ReportManagementWorksp
     auto *workspace = new ReportManagementWorkspace(
         {student}, [page](const ReportStudent &learner) { openStudentLessonHistory(page, learner); },
         std::move(onAssessments));
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    workspace->setAutoFillBackground(true);
     setSeeThroughPage(scroll, workspace);
     column->addWidget(scroll, 1);
     return page;
