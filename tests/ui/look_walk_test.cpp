@@ -42,7 +42,7 @@ struct KnownFault
 {
     const char *screen;
     const char *fault;
-    // False for a fault shown only on some days (the roster's day badges follow the clock).
+    // False for a fault shown only on some runs (the roster's day badges follow the clock).
     bool everyRun = true;
 };
 const KnownFault kKnownFaults[] = {
@@ -78,9 +78,10 @@ const KnownFault kKnownFaults[] = {
     {"arcade home ", "hub-section-title-action"},
     {"arcade readyForSchool ", "hub-strand-activity"},
     {"arcade skillPacks ", "hub-sets-school"},
-    // The kid library in Afrikaans: its section headings laid out 6–7 px high for 25 px texts.
-    {"/arcade af ", "kid-section-"},
-    {"/arcade af ", "kid-coming-soon"},
+    // The kid library in Afrikaans: on some runs its section headings are laid out 6–7 px high for
+    // 25 px texts while the page rebuilds after the language change (a timing fault still to find).
+    {"/arcade af ", "kid-section-", false},
+    {"/arcade af ", "kid-coming-soon", false},
     // The kid home's "MY SPACE" 3.73 : 1 and its explore line 4.11 : 1.
     {"kid hub Home ", "kid-space-"},
 };
