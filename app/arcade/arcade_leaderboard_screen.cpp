@@ -4,6 +4,7 @@
 #include "core/error_zone.h"
 #include "arcade/players/player_portrait.h"
 #include "arcade/revez/zoralune_rewards_guide.h"
+#include "ui/see_through_page.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -212,7 +213,7 @@ void ArcadeLeaderboardScreen::rebuild()
     const int position = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
     // The new page has its height only once laid out; a refresh keeps the reader's place.
     QTimer::singleShot(0, m_scroll, [scroll = m_scroll, position] { scroll->verticalScrollBar()->setValue(position); });
 }

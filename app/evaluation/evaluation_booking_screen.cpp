@@ -7,6 +7,7 @@
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/kestrova_shell.h"
+#include "ui/see_through_page.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -142,7 +143,7 @@ EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QS
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
 
     m_shell = new KestrovaShell(QString(), m_franchiseName, scroll, {}, this);
     auto *page = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "onboarding/dashboard_tour_controller.h"
 #include "platform/routing/navigator.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -71,7 +72,7 @@ QCoro::Task<std::optional<bool>> OnboardingLauncher::showWelcomeDialog(QWidget *
              QStringLiteral("Now let’s take a quick tour of the new Kestrova Centre app."),
          })
         paragraphs->addWidget(onboardingText(paragraph, "onboarding-welcome-paragraph", body));
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

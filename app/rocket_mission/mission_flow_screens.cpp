@@ -7,6 +7,7 @@
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "rocket_mission/rocket_run_screen.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ QScrollArea *scrollingColumn(QWidget *page, QWidget **column)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     *column = new QWidget(scroll);
-    scroll->setWidget(*column);
+    setSeeThroughPage(scroll, *column);
     return scroll;
 }
 

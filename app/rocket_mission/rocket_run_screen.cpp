@@ -10,6 +10,7 @@
 #include "rocket_mission/rocket_mission_selections.h"
 #include "rocket_mission/rocket_run_controller.h"
 #include "rocket_mission/rocket_view.h"
+#include "ui/see_through_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -219,7 +220,7 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     body->setObjectName(QStringLiteral("reading-passage"));
     body->setStyleSheet(QStringLiteral("color: #111827; background: white; line-height: 130%;"));
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     reading->layout()->addWidget(scroll);
     auto *done = new QPushButton(QStringLiteral("Done"), reading);
     connect(done, &QPushButton::clicked, reading, &QDialog::accept);

@@ -7,6 +7,7 @@
 #include "platform/routing/navigator.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "screens/arcade_player_create_controller.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -182,7 +183,7 @@ ArcadePlayerCreateScreen::ArcadePlayerCreateScreen(qint64 parentId, std::optiona
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new SpaceBackdrop(scroll, RevezWallet()));

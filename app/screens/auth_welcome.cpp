@@ -2,6 +2,7 @@
 
 #include "features/support/learning_world_guide_button.h"
 #include "features/support/zida_avatar.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -60,7 +61,7 @@ AuthWelcome::AuthWelcome(QWidget *child, QWidget *parent) : QWidget(parent), m_c
     centred->addStretch(1);
     centred->addWidget(m_page, 100);
     centred->addStretch(1);
-    m_scroll->setWidget(content);
+    setSeeThroughPage(m_scroll, content);
     // The backdrop behind the screen shows through.
     content->setAutoFillBackground(false);
 

@@ -1,6 +1,7 @@
 #include "screens/message_page_frame.h"
 
 #include "features/family/zori/zori_look.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -71,9 +72,7 @@ QWidget *MessagePageFrame::build(QWidget *page, QLayout *bar)
     rows->addStretch(1);
     rows->addLayout(centre);
     rows->addStretch(1);
-    scroll->setWidget(holder);
-    // setWidget() turns the fill on; the page's own ground shows through instead.
-    holder->setAutoFillBackground(false);
+    setSeeThroughPage(scroll, holder);
     outer->addWidget(scroll, 1);
     return column;
 }

@@ -1,4 +1,5 @@
 #include "ui/desktop_horizontal_scroll.h"
+#include "ui/see_through_page.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -28,7 +29,7 @@ DesktopHorizontalScroll::DesktopHorizontalScroll(QWidget *child, QWidget *parent
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     if (child)
-        setWidget(child);
+        setSeeThroughPage(this, child);
 }
 
 void DesktopHorizontalScroll::wheelEvent(QWheelEvent *event)

@@ -19,3 +19,17 @@ inline void setTextColour(QWidget *widget, const QColor &colour)
         widget->setForegroundRole(QPalette::WindowText);
 }
 
+
+// As setTextColour, for a widget that may stand under a look whose style sheet names the text colour
+// of its class (a "QLabel { color: … }" beats any palette): the widget's own style sheet names the
+// colour too, and a widget's own style sheet wins over those around it.
+inline void keepTextColour(QWidget *widget, const QColor &colour)
+{
+    setTextColour(widget, colour);
+    if (widget && widget->styleSheet().isEmpty())
+        widget->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                                  .arg(colour.red())
+                                  .arg(colour.green())
+                                  .arg(colour.blue())
+                                  .arg(colour.alpha()));
+}

@@ -1,3 +1,4 @@
+#include "route_walk_arguments.h"
 #include "test_environment.h"
 
 #include "core/async.h"
@@ -16,15 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Arguments every route accepts, so each builds its page rather than its "missing argument" page.
-QVariantMap walkArguments()
-{
-    return QVariantMap{{"studentId", "kid-1"},
-                       {"studentData", QVariantMap{{"slug", "kid-1"}}},
-                       {"franchiseId", "c-1"},
-                       {"studentSlug", "kid-1"}};
-}
-
 enum class Leave { backControl, escape, systemBack };
 } // namespace
 
@@ -41,7 +33,7 @@ private:
         if (direct)
             ErrorZone::launch(navigator.push(direct));
         else
-            ErrorZone::launch(navigator.pushNamed(name, walkArguments()));
+            ErrorZone::launch(navigator.pushNamed(name, routeWalkArguments()));
         QCOMPARE(navigator.depth(), depth + 1);
         QWidget *page = navigator.topPage();
         placeholder = PlaceholderPage::isPlaceholder(page);
@@ -150,7 +142,7 @@ private Q_SLOTS:
                 PlaceholderPage::frame(bare, english, afrikaans);
             ErrorZone::launch(navigator->push(bare));
         } else {
-            ErrorZone::launch(navigator->pushNamed(route, walkArguments()));
+            ErrorZone::launch(navigator->pushNamed(route, routeWalkArguments()));
         }
         QWidget *page = navigator->topPage();
         QVERIFY(PlaceholderPage::isPlaceholder(page));

@@ -17,14 +17,14 @@ void applyArcadeTheme(QWidget *widget)
 {
     ZoriLook::applyTo(widget);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Highlight, QColor(0xFF8BE5C5));
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(0xFF8BE5C5));
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    palette.setColor(QPalette::Button, QColor(0xFF242544));
+    palette.setColor(QPalette::Button, QColor::fromRgba(0xFF242544));
     palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0xFF242544));
+    palette.setColor(QPalette::Base, QColor::fromRgba(0xFF242544));
     palette.setColor(QPalette::Text, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0xFFFFD782));
+    palette.setColor(QPalette::Link, QColor::fromRgba(0xFFFFD782));
     widget->setPalette(palette);
     QFont font = widget->font();
     font.setFamily(QStringLiteral("Sen"));

@@ -28,6 +28,7 @@
 #include "core/app_exception.h"
 #include "games/rules/cognitive_challenge.h"
 #include "platform/routing/navigator.h"
+#include "ui/see_through_page.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -97,7 +98,7 @@ QWidget *practiceColumn(const QString &caption, QWidget *page)
     QLabel *label = arcadeLabel(caption, box, QStringLiteral("arcade-practice-caption"),
                                 QStringLiteral("color: white; font-size: 13pt; background: transparent; padding: 8px;"));
     label->setAlignment(Qt::AlignCenter);
-    box->setWidget(label);
+    setSeeThroughPage(box, label);
     layout->addWidget(box);
     layout->addWidget(page, 1);
     return column;

@@ -35,6 +35,7 @@
 #include "features/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -345,7 +346,7 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
         } else if (const std::optional<ArcadeGameDefinition> check = ArcadeGameRepository::byId(*inputs.initialCheckId)) {
             title = check->title;
         }
-        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor(0xFF9BDCFF), 56, body), 0,
+        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(0xFF9BDCFF), 56, body), 0,
                           Qt::AlignHCenter);
     }
     column->addWidget(hubLabel(title, body, QStringLiteral("hub-opening-title"),
@@ -460,6 +461,9 @@ QWidget *ArcadePlatformScreen::buildFull()
         entry->setText(copy.text(key));
         entry->setCheckable(true);
         entry->setAutoRaise(true);
+        // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground
+        // (the style's own chosen panel is light, under light words).
+        entry->setStyleSheet(kArcadeBarButtonStyle);
         entry->setProperty("hubKey", key);
         group->addButton(entry);
         const ArcadePlatformPage target = page;
@@ -580,7 +584,7 @@ void ArcadePlatformScreen::updateShell()
         scroll->setObjectName(QStringLiteral("hub-page-scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(pageContent(page));
+        setSeeThroughPage(scroll, pageContent(page));
         next = scroll;
         m_shownPage = page;
     }
@@ -623,7 +627,7 @@ void ArcadePlatformScreen::updateFull()
             // A page may change the page from one of its own buttons: it goes once that returns.
             if (QWidget *previous = m_pageScroll->takeWidget())
                 previous->deleteLater();
-            m_pageScroll->setWidget(pageContent(m_state->page()));
+            setSeeThroughPage(m_pageScroll, pageContent(m_state->page()));
             m_pageScroll->verticalScrollBar()->setValue(samePage ? place : 0);
             m_shownPage = m_state->page();
         }

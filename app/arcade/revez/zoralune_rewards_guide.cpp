@@ -5,6 +5,7 @@
 #include "ui/kestrova_language_scope.h"
 #include "ui/literal_ampersands.h"
 #include "ui/rewards_copy.h"
+#include "ui/see_through_page.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -206,7 +207,7 @@ QScrollArea *ZoraluneRewardsGuide::scrollPage(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->layout()->setContentsMargins(20, 20, 20, 20);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     return scroll;
 }
 

@@ -559,7 +559,7 @@ void ArcadeStoreContent::rebuild()
         chip->setCheckable(true);
         chip->setChecked(m_filter == filter);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid #494363; border-radius: 14px; "
+        chip->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 14px; "
                                            "padding: 4px 12px; } QPushButton:checked { background: %1; color: #211b40; }")
                                 .arg(accent.name()));
         connect(chip, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });

@@ -1,6 +1,7 @@
 #include "evaluation/screens/evaluation_chart_parts.h"
 
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -480,7 +481,7 @@ QVBoxLayout *scrollingPageColumn(QWidget *page)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     return column;
 }
 

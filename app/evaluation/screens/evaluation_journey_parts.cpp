@@ -174,8 +174,9 @@ void PathIndicatorBanner::setSession(const EvaluationSession &session)
         m_icon->setPixmap(bookSymbol(m_colour));
     m_text->setText(scientific ? QStringLiteral("Scientific evaluation path activated")
                                : QStringLiteral("Basic Skills pathway activated"));
+    // The words in a deeper shade of the path's colour: the colour itself is too light on its tint.
     setStyleSheet(QStringLiteral("QFrame#pathBanner { background: %1; border-radius: 12px; } QFrame#pathBanner QLabel { color: %2; }")
-                      .arg(tint(m_colour), m_colour.name()));
+                      .arg(tint(m_colour), m_colour.darker(170).name()));
 }
 
 // --- navigation button ---------------------------------------------------------------------------

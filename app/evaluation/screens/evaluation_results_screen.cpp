@@ -16,6 +16,7 @@
 #include "features/support/coachmark_runner.h"
 #include "onboarding/yarla_assistant_widget.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QFrame>
@@ -314,7 +315,7 @@ void EvaluationResultsScreen::buildResultsView()
                           static_cast<QWidget *>(m_spelling)})
         cards->addWidget(card);
     cards->addStretch(1);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     column->addWidget(scroll, 1);
 
     m_bottomBarSlot = new QWidget(content);

@@ -1,6 +1,7 @@
 #include "evaluation/screens/evaluation_section_screen.h"
 
 #include "platform/system_feedback.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -189,7 +190,7 @@ void EvaluationSectionScreen::build()
     column->addLayout(completeRow);
     column->addStretch(1);
 
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
 }
 
 QWidget *EvaluationSectionScreen::buildCountdownCard()

@@ -7,6 +7,7 @@
 #include "evaluation/services/evaluation_remote_api.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "features/zentaro_student/zentaro_student_api.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -369,7 +370,7 @@ void EvaluationReplacementDialog::redraw()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
 
     m_cancel->setText(t(QStringLiteral("Cancel \u00B7 keep saved copy"), QStringLiteral("Kanselleer \u00B7 behou gestoorde kopie")));
     m_different->setText(t(QStringLiteral("Choose a different report"), QStringLiteral("Kies \u2019n ander verslag")));

@@ -187,6 +187,13 @@ ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent
                       .arg(fill.name(), QColor(zc::kInk).name(), border.name(), disabledInk.name()));
 }
 
+QSize ZazKey::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    // The letter, the corner mark beside it, and the 2 px border.
+    return {std::max(32, metrics.horizontalAdvance(text()) + 2 * 14 + 4), std::max(40, metrics.height() + 8)};
+}
+
 void ZazKey::paintEvent(QPaintEvent *event)
 {
     QPushButton::paintEvent(event);

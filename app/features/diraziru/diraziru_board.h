@@ -54,6 +54,10 @@ public:
     ZazKey(const QString &letter, State state, bool enabled, QWidget *parent = nullptr);
     State state() const { return m_state; }
     const QString &letter() const { return m_letter; }
+    // One letter needs little room: the style's button width would keep ten keys wider than the
+    // keyboard and cut its last column. The keyboard takes fewer columns before keys get this narrow.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {20, 40}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

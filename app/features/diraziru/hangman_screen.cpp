@@ -14,6 +14,7 @@
 #include "services/arcade_audio_service.h"
 #include "ui/plain_label.h"
 #include "ui/warm_up.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -325,7 +326,7 @@ void HangmanScreen::buildFrame()
     centring->addStretch();
     centring->addWidget(m_column, 100);
     centring->addStretch();
-    m_scroll->setWidget(centre);
+    setSeeThroughPage(m_scroll, centre);
     column->addWidget(m_scroll, 1);
 
     m_keep = new QWidget(this);

@@ -146,6 +146,13 @@ QCoro::Task<std::optional<bool>> kidModeProtectionDialog(QWidget *context)
     card->setObjectName(QStringLiteral("protectionCard"));
     card->setMaximumWidth(420);
     card->setAutoFillBackground(true);
+    // The scene behind is navy and hands its palette down: the card is a light sheet of its own.
+    QPalette sheet = card->palette();
+    sheet.setColor(QPalette::Window, Qt::white);
+    sheet.setColor(QPalette::WindowText, QColor(0x1B, 0x1A, 0x33));
+    sheet.setColor(QPalette::Button, QColor(0xEE, 0xE9, 0xFB));
+    sheet.setColor(QPalette::ButtonText, QColor(0x1B, 0x1A, 0x33));
+    card->setPalette(sheet);
     card->setFrameShape(QFrame::StyledPanel);
     // Clicks on the card never count as clicks outside it.
     card->setAttribute(Qt::WA_NoMousePropagation);
@@ -259,6 +266,10 @@ QCoro::Task<std::optional<QString>> parentPinDialog(QWidget *context, bool setup
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);
+    // Wrapped explanations set no width of their own: without one the dialog opens too narrow and
+    // too short to show them whole.
+    dialog->setMinimumWidth(440);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     const QString mismatch = setup ? text("Enter matching six-digit PINs.", "Voer ooreenstemmende sessyfer-PIN’s in.")
                                    : text("Enter six digits.", "Voer ses syfers in.");

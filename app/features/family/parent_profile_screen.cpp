@@ -10,6 +10,7 @@
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/wrap_layout.h"
 
 #include <QClipboard>
@@ -334,7 +335,7 @@ void ParentProfileScreen::rebuild()
         rows->addWidget(captains);
     }
     rows->addStretch(1);
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
     m_root->addWidget(m_scroll, 1);
     m_scroll->show();
 }

@@ -12,6 +12,7 @@
 #include "features/shared/dashboard/dashboard_confirm.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -174,7 +175,7 @@ void PlayerDevicesScreen::rebuild()
     scroll->setObjectName(QStringLiteral("familyPageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     auto *shell = new ZoriShell(text(QStringLiteral("Child login & devices")), scroll, options, this);
     m_root->addWidget(shell);
     shell->show();

@@ -35,6 +35,7 @@
 #include "session/session_scope_changes.h"
 #include "sync/node_sync_service.h"
 #include "ui/app_nav.h"
+#include "ui/see_through_page.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,7 +80,7 @@ QWidget *column(const QList<QWidget *> &children)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     return scroll;
 }
 

@@ -3,6 +3,7 @@
 #include "features/gamification/discovery_art.h"
 #include "features/gamification/zoralune_text.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QGraphicsOpacityEffect>
@@ -234,7 +235,7 @@ ZoraluneJourneyMap::ZoraluneJourneyMap(const ZoraluneProgress &progress, std::fu
     m_tileRow->setContentsMargins(0, 0, 0, 0);
     m_tileRow->setSpacing(12);
     m_tileRow->addStretch(1);
-    m_row->setWidget(strip);
+    setSeeThroughPage(m_row, strip);
     m_row->setFixedHeight(rowHeight(1));
     column->addWidget(m_row);
     setProgress(progress);

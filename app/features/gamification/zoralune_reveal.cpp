@@ -7,6 +7,7 @@
 #include "features/gamification/zoralune_text.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 #include "ui/wrap_layout.h"
 
 #include <QLabel>
@@ -262,7 +263,7 @@ ZoraluneReveal::ZoraluneReveal(QList<QList<ZoraluneRule>> groups, Acknowledge ac
     column->addWidget(m_main, 0, Qt::AlignHCenter);
     column->addWidget(m_later, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    scroll->setWidget(page);
+    setSeeThroughPage(scroll, page);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

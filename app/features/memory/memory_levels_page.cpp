@@ -8,6 +8,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
+#include "ui/see_through_page.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -623,6 +624,6 @@ void MemoryLevelsPage::rebuild()
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(body);
+    setSeeThroughPage(m_scroll, body);
     m_body = body;
 }

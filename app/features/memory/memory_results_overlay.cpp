@@ -5,6 +5,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "ui/reduced_motion.h"
 #include "ui/screen_reader_hidden.h"
+#include "ui/see_through_page.h"
 #include "ui/star_path.h"
 #include "ui/wrap_layout.h"
 
@@ -191,7 +192,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->setWidget(holder);
+    setSeeThroughPage(m_scroll, holder);
 
     if (!ReducedMotion::enabled()) {
         m_scale = 0.85;

@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "session/device_token_service.h"
 #include "session/session_scope_changes.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QCheckBox>
@@ -365,7 +366,7 @@ ActivityInboxScreen::ActivityInboxScreen(bool institution, std::shared_ptr<Activ
     scroll->setStyleSheet(QStringLiteral("background:transparent;"));
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
-    scroll->setWidget(listHost);
+    setSeeThroughPage(scroll, listHost);
     column->addWidget(scroll, 1);
 
     auto *centred = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "arcade/revez/revez_wallet.h"
 #include "models/student_result_metrics.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QDialogButtonBox>
@@ -195,7 +196,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
         body->addWidget(activityText(QStringLiteral("The lesson has been completed. Detailed scores will appear when available."), content,
                                    QStringLiteral("lessonActivityPending")));
     body->addStretch(1);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     column->addWidget(scroll);
 
     auto *buttons = new QDialogButtonBox(this);

@@ -3,6 +3,7 @@
 #include "features/family/zori/zori_accessible.h"
 #include "features/family/zori/zori_icons.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -75,6 +76,6 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
         m_buttons.append(entry);
     }
     column->addStretch(1);
-    scroll->setWidget(list);
+    setSeeThroughPage(scroll, list);
     outer->addWidget(scroll);
 }

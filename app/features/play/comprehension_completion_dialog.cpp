@@ -4,6 +4,7 @@
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"
+#include "ui/see_through_page.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,7 +108,7 @@ ComprehensionCompletionDialog::ComprehensionCompletionDialog(Options options, QW
             rows->addWidget(body);
         }
         rows->addStretch(1);
-        m_reviewList->setWidget(entries);
+        setSeeThroughPage(m_reviewList, entries);
         m_reviewList->setVisible(false);
         column->addWidget(m_reviewList);
         connect(m_reviewToggle, &QToolButton::toggled, this, [this](bool open) {

@@ -17,7 +17,9 @@
 #include "features/play/presentation/lesson_scaffold.h"
 #include "features/play/section_arguments.h"
 #include "features/stories/story_file_loader.h"
+#include "ui/literal_ampersands.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QDateTime>
@@ -157,7 +159,7 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_pageArea->viewport()->setAutoFillBackground(false);
     m_pageStrip = new QWidget;
     m_pageStrip->setAutoFillBackground(false);
-    m_pageArea->setWidget(m_pageStrip);
+    setSeeThroughPage(m_pageArea, m_pageStrip);
     m_pageAnimation = new QPropertyAnimation(m_pageArea->horizontalScrollBar(), "value", this);
     m_pageAnimation->setDuration(kComprehensionPageMs);
     m_pageAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -829,9 +831,9 @@ void ComprehensionScreen::render()
     m_previous->setToolTip(comprehensionText(m_afrikaans, QStringLiteral("Previous question"), QStringLiteral("Vorige vraag")));
     m_previous->setAccessibleName(m_previous->toolTip());
     const bool last = hasQuestions && state.index >= count - 1;
-    m_confirm->setText(last ? comprehensionText(m_afrikaans, QStringLiteral("Finish"), QStringLiteral("Voltooi"))
-                            : comprehensionText(m_afrikaans, QStringLiteral("Check & next"),
-                                                QStringLiteral("Kontroleer & volgende")));
+    m_confirm->setText(literalAmpersands(last ? comprehensionText(m_afrikaans, QStringLiteral("Finish"), QStringLiteral("Voltooi"))
+                                              : comprehensionText(m_afrikaans, QStringLiteral("Check & next"),
+                                                                  QStringLiteral("Kontroleer & volgende"))));
     m_confirm->setEnabled(!m_submitting && hasQuestions);
 
     for (int i = 0; i < m_pages.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "features/shared/lesson/lesson_look.h"
 #include "platform/preferences.h"
 #include "services/arcade_audio_service.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -192,7 +193,7 @@ LessonWordFeedbackDialog::LessonWordFeedbackDialog(QWidget *screen, bool afrikaa
     contentLayout->addStretch(1);
     contentLayout->addWidget(m_panel, 0, Qt::AlignHCenter);
     contentLayout->addStretch(1);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(kFeedbackMargin, kFeedbackMargin, kFeedbackMargin, kFeedbackMargin);
     outer->addWidget(scroll);

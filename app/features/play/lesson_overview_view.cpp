@@ -13,6 +13,7 @@
 #include "features/support/yarla_icons.h"
 #include "ui/arranged_layout.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -388,7 +389,7 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(content);
+    setSeeThroughPage(m_scroll, content);
     // The sky behind shows through (setWidget turns the fill on).
     content->setAutoFillBackground(false);
     auto *backdrop = new LessonAdventureBackdrop(m_scroll);
@@ -548,7 +549,7 @@ void LessonOverviewView::showStepDetails(LessonSection section)
         scroll->setObjectName(QStringLiteral("lessonStepDetails"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setWidget(list);
+        setSeeThroughPage(scroll, list);
         OverlaySheet::showBottomSheet(this, scroll, step.text.title);
         return;
     }

@@ -7,6 +7,7 @@
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -184,7 +185,7 @@ FlashTimeDialog::FlashTimeDialog(const QString &title, const QString &confirmTex
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include "features/play/presentation/lesson_scaffold.h"
 #include "features/play/reading/story_page_view.h"
 #include "features/play/reading_screen_controller.h"
+#include "ui/see_through_page.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ ReadingScreen::ReadingScreen(TimerFactory &timers, QWidget *parent)
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     m_chipsStrip = makeChipRow(QStringLiteral("readingChipsStrip"), nullptr);
-    strip->setWidget(m_chipsStrip);
+    setSeeThroughPage(strip, m_chipsStrip);
     strip->setFixedHeight(m_chipsStrip->sizeHint().height() + 8);
     m_stripArea = strip;
     bodyLayout->addWidget(strip);

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "ui/see_through_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +98,7 @@ ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString
     publishNote->setWordWrap(true);
     form->addRow(publishNote);
 
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);

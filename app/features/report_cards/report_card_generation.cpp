@@ -16,6 +16,7 @@
 #include "features/report_cards/services/report_card_repository.h"
 #include "features/report_cards/services/report_management_service.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -129,7 +130,7 @@ EvaluationSourcePicker::EvaluationSourcePicker(const QList<EvaluationSourceEntry
         m_entries.append(button);
     }
     column->addStretch(1);
-    scroll->setWidget(list);
+    setSeeThroughPage(scroll, list);
     layout->addWidget(scroll, 1);
 }
 

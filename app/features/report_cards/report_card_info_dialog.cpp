@@ -9,6 +9,7 @@
 #include "features/report_cards/management/reading_report_progress_charts.h"
 #include "features/report_cards/report_card_screen_state.h"
 #include "features/report_cards/report_info_form_parts.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QFrame>
@@ -229,7 +230,7 @@ ReportCardInfoDialog::ReportCardInfoDialog(ReadingReportInfo info, const QColor 
     m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * 4 + 16);
     column->addWidget(m_comment);
 
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     outer->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);

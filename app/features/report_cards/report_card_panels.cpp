@@ -6,6 +6,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "ui/plain_label.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QEvent>
@@ -568,7 +569,7 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
         addPill(keys.at(i), label.isEmpty() ? keys.at(i) : label);
     }
     row->addStretch(1);
-    strip->setWidget(pills);
+    setSeeThroughPage(strip, pills);
     pills->setAutoFillBackground(false);
     strip->setFixedHeight(pills->sizeHint().height() + 14);
     column->addWidget(strip);

@@ -16,6 +16,7 @@
 #include "features/shared/dashboard/dashboard_view_scope.h"
 #include "onboarding/yarla_assistant_widget.h"
 #include "ui/clamped_label.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QHBoxLayout>
@@ -302,7 +303,7 @@ void ReportCardScreen::build()
     m_building = true;
     const QString identity = scrollIdentity();
     m_shownIdentity = identity;
-    m_scroll->setWidget(new ReportContent(buildContent(view)));
+    setSeeThroughPage(m_scroll, new ReportContent(buildContent(view)));
     // The scroll area fills its widget's background; the screen's own background shows instead.
     m_scroll->widget()->setAutoFillBackground(false);
     m_building = false;

@@ -8,6 +8,7 @@
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_help_actions.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QFrame>
@@ -74,7 +75,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
         auto *scroll = new QScrollArea(content);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setWidget(list);
+        setSeeThroughPage(scroll, list);
         column->addWidget(scroll, 1);
     }
     auto *buttons = new QHBoxLayout();

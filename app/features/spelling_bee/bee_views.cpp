@@ -6,6 +6,7 @@
 #include "features/spelling_bee/bee_controller.h"
 #include "features/spelling_bee/bee_decorations.h"
 #include "features/spelling_bee/bee_voice.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
 
 #include <QAccessible>
@@ -339,7 +340,7 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
 
     if (!answered) {
         auto *accents = new QToolButton;
-        accents->setText(t(QStringLiteral("Accents & punctuation"), QStringLiteral("Aksente en leestekens")));
+        accents->setText(literalAmpersands(t(QStringLiteral("Accents & punctuation"), QStringLiteral("Aksente en leestekens"))));
         accents->setCheckable(true);
         accents->setChecked(context.accentsOpen && *context.accentsOpen);
         accents->setArrowType(accents->isChecked() ? Qt::DownArrow : Qt::RightArrow);

@@ -16,6 +16,7 @@
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -541,7 +542,7 @@ void SpellingBeeScreen::buildFrame()
     centring->addStretch();
     centring->addWidget(m_column, 100);
     centring->addStretch();
-    m_scroll->setWidget(centre);
+    setSeeThroughPage(m_scroll, centre);
     content->addWidget(m_scroll, 1);
 
     m_backdrop = new SpaceBackdrop(m_content, m_wallet, nullptr, this);

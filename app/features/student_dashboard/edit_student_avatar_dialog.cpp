@@ -7,6 +7,7 @@
 #include "core/values/dropdown_safe.h"
 #include "arcade/players/player_portrait.h"
 #include "ui/desktop_horizontal_scroll.h"
+#include "ui/see_through_page.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -221,7 +222,7 @@ EditStudentAvatarDialog::EditStudentAvatarDialog(const QString &slug, const std:
     connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
 
     auto *scroll = new QScrollArea(this);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);

@@ -199,8 +199,10 @@ ZoraluneChip::ZoraluneChip(const QString &icon, const QString &label, QWidget *p
     setTextColour(iconLabel, kViewsTeal);
     m_label = viewsLabel(label, this, 13, true);
     m_label->setWordWrap(false);
-    m_label->setMinimumWidth(0);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The chip asks for its whole text (an ignored width left it an icon and a first word) and may
+    // still be narrowed where the row has less room.
+    m_label->setMinimumWidth(1);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setTextColour(m_label, Qt::white);
     row->addWidget(iconLabel);
     row->addWidget(m_label, 1);

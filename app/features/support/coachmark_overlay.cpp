@@ -1,6 +1,7 @@
 #include "features/support/coachmark_overlay.h"
 
 #include "features/support/zida_avatar.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -133,7 +134,7 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     m_copyArea->setFrameShape(QFrame::NoFrame);
     m_copyArea->setWidgetResizable(true);
     m_copyArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_copyArea->setWidget(m_copy);
+    setSeeThroughPage(m_copyArea, m_copy);
     m_copyArea->viewport()->setAutoFillBackground(false);
     m_copy->setAutoFillBackground(false);
     root->addWidget(m_copyArea, 1);

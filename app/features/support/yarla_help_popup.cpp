@@ -5,6 +5,7 @@
 #include "features/support/support_chat_screen.h"
 #include "features/support/yarla_guide_search.h"
 #include "features/support/yarla_icons.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -267,7 +268,7 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
         yarlaText(QStringLiteral("Guides show you the controls. You stay in charge of every change."), "yarla-guides-footnote",
                   guides));
     column->addStretch(1);
-    m_guidesPage->setWidget(guides);
+    setSeeThroughPage(m_guidesPage, guides);
     m_guidesPage->viewport()->setAutoFillBackground(false);
     guides->setAutoFillBackground(false);
     m_chatPage = new QWidget;

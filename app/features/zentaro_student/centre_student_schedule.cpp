@@ -7,6 +7,7 @@
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -271,7 +272,7 @@ QCoro::Task<> showCentreStudentSchedule(QWidget *context, QString learnerName, P
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new CentreStudentSchedule(learnerName, learnerSlug, repository));
+    setSeeThroughPage(scroll, new CentreStudentSchedule(learnerName, learnerSlug, repository));
     column->addWidget(scroll, 1);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);

@@ -1,6 +1,6 @@
 #include "games/common/flagship_text.h"
+#include "ui/text_colour.h"
 
-#include <QPalette>
 #include <QVBoxLayout>
 
 FlagshipText::FlagshipText(const QString &text, const FlagshipTextStyle &style, QWidget *parent)
@@ -9,11 +9,8 @@ FlagshipText::FlagshipText(const QString &text, const FlagshipTextStyle &style, 
     setTextFormat(Qt::PlainText);
     if (style.font)
         setFont(*style.font);
-    if (style.colour) {
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, *style.colour);
-        setPalette(colours);
-    }
+    if (style.colour)
+        keepTextColour(this, *style.colour);
 }
 
 FlagshipLanguage::FlagshipLanguage(bool afrikaans, QWidget *child, QWidget *parent)

@@ -5,6 +5,7 @@
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "session/session_scope_changes.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QHash>
@@ -117,7 +118,9 @@ void CentreCatchupSection::showSection(const CatchupSection &section)
     }
     auto *board = new InstitutionCatchupBoard(section, learners, m_state ? m_state->tourTargets() : DashboardTourTargets(),
                                               std::move(actions), &m_cardStates);
-    m_panel->setWidget(board);
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    board->setAutoFillBackground(true);
+    setSeeThroughPage(m_panel, board);
     m_board = board;
 }
 

@@ -9,6 +9,7 @@
 #include "features/report_cards/management/institution_report_cards_panel.h"
 #include "features/report_cards/management/report_management_workspace.h"
 #include "ui/app_nav.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QRegularExpression>
@@ -90,7 +91,9 @@ void InstitutionDashboardState::refreshEvaluateTab()
         [franchiseId = m_franchiseId]() -> QWidget * {
             return new EvaluationReportList(std::nullopt, franchiseId, true, false, true);
         });
-    scroll->setWidget(m_reportWorkspace);
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    m_reportWorkspace->setAutoFillBackground(true);
+    setSeeThroughPage(scroll, m_reportWorkspace);
     m_evaluateTabHost->layout()->addWidget(scroll);
 }
 

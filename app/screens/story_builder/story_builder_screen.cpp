@@ -5,6 +5,7 @@
 #include "platform/routing/navigator.h"
 #include "features/support/coachmark_runner.h"
 #include "onboarding/yarla_assistant_widget.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -195,7 +196,7 @@ void StoryBuilderScreen::build()
     m_library->setSpacing(10);
     content->addWidget(library);
     content->addStretch(1);
-    scroll->setWidget(page);
+    setSeeThroughPage(scroll, page);
     column->addWidget(scroll, 1);
 
     m_assistant = new YarlaAssistantOverlay(

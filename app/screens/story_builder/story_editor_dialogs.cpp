@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "platform/routing/navigator.h"
 #include "screens/story_builder/story_editor_question_dialog.h"
+#include "ui/see_through_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QDialog *makeStoryEditorDialog(QWidget *parent, const QString &title, const QStr
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(text);
+    setSeeThroughPage(scroll, text);
     scroll->setFixedWidth(kStoryEditorDialogWidth);
 
     auto *row = new QHBoxLayout;

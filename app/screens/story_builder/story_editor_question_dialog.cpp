@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_editor_question_dialog.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -101,7 +102,7 @@ StoryEditorQuestionDialog::StoryEditorQuestionDialog(const std::optional<CentreS
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(column);
+    setSeeThroughPage(scroll, column);
     scroll->setMinimumWidth(kQuestionDialogWidth);
 
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));

@@ -6,6 +6,7 @@
 #include "screens/story_builder/story_editor_dialogs.h"
 #include "screens/story_builder/story_editor_questions_panel.h"
 #include "screens/story_builder/story_editor_source_files_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -318,7 +319,7 @@ void StoryEditorScreen::build()
     m_form = new QScrollArea;
     m_form->setObjectName(QStringLiteral("storyEditorForm"));
     m_form->setWidgetResizable(true);
-    m_form->setWidget(content);
+    setSeeThroughPage(m_form, content);
     root->addWidget(m_form, 1);
 
     connect(m_backButton, &QToolButton::clicked, this, [this] {

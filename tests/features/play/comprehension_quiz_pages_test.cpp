@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(screen->progressBar()->maximum(), questions);
         QCOMPARE(screen->confirmButton()->text(),
                  questions == 1 ? (afrikaans ? QStringLiteral("Voltooi") : QStringLiteral("Finish"))
-                                : QStringLiteral("Check & next"));
+                                : QStringLiteral("Check && next"));
         QCOMPARE(screen->previousButton()->toolTip(),
                  afrikaans ? QStringLiteral("Vorige vraag") : QStringLiteral("Previous question"));
         const ComprehensionQuestionPage *page = screen->pages().first();

@@ -4,6 +4,7 @@
 #include "arcade/revez/revez_wallet.h"
 #include "features/gamification/zoralune_text.h"
 #include "features/shared/lesson/lesson_icons.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ CheckPageFrame CheckPageFrame::build(QWidget *page, const QString &backLabel, co
     centreRow->addStretch();
     centreRow->addWidget(panel, 100);
     centreRow->addStretch();
-    scroll->setWidget(centre);
+    setSeeThroughPage(scroll, centre);
     column->addWidget(scroll, 1);
 
     auto *root = new QVBoxLayout(page);

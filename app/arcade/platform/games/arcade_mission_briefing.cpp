@@ -31,18 +31,18 @@ QWidget *buildMissionBriefing(const ArcadeMissionScreenState &state, const QStri
         layout->addWidget(cow, 0, Qt::AlignHCenter);
     }
     layout->addWidget(missionLabel(title, 26, QFont::ExtraBold, Qt::white));
-    layout->addWidget(missionLabel(state.instructions(), 17, QFont::Normal, QColor(0xFFE8E4FF)));
+    layout->addWidget(missionLabel(state.instructions(), 17, QFont::Normal, QColor::fromRgba(0xFFE8E4FF)));
     layout->addWidget(missionLabel(state.tr(QStringLiteral("%1 rounds · Difficulty %2"), QStringLiteral("%1 rondtes · Moeilikheid %2"))
                                        .arg(state.arguments().rounds)
                                        .arg(state.clampedLevel()),
-                                   15, QFont::Bold, QColor(0xFFFFD782)));
+                                   15, QFont::Bold, QColor::fromRgba(0xFFFFD782)));
     auto *start = new SpaceButton(state.tr(QStringLiteral("Start mission"), QStringLiteral("Begin missie")), QIcon(),
-                                  QColor(0xFFFFD782), 18, std::move(onStart), content);
+                                  QColor::fromRgba(0xFFFFD782), 18, std::move(onStart), content);
     start->setObjectName(QStringLiteral("missionStart"));
     start->setEnabled(!state.starting());
     layout->addWidget(start);
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Keyboard: Enter to start or continue · 1–4 to choose · Esc to pause"),
                                             QStringLiteral("Sleutelbord: Enter om te begin of voort te gaan · 1–4 om te kies · Esc om te onderbreek")),
-                                   13, QFont::Normal, QColor(0xFFC1BDD7)));
+                                   13, QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
     return new SpacePanel(content);
 }

@@ -28,8 +28,8 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
     if (state.zoralune() && expedition) {
         layout->addWidget(new ZoraluneCrewPortrait(expedition->crew, 78, content), 0, Qt::AlignHCenter);
     } else {
-        QLabel *icon = response.correct ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor(0xFFFFD782))
-                                        : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor(0xFFC6ADFF));
+        QLabel *icon = response.correct ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor::fromRgba(0xFFFFD782))
+                                        : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor::fromRgba(0xFFC6ADFF));
         icon->setObjectName(response.correct ? QStringLiteral("missionFeedbackStar") : QStringLiteral("missionFeedbackCompass"));
         layout->addWidget(icon);
     }
@@ -59,16 +59,16 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
             }
         }
         if (trial.explanation)
-            layout->addWidget(missionLabel(*trial.explanation, 15, QFont::Normal, QColor(0xFFE8E4FF)));
+            layout->addWidget(missionLabel(*trial.explanation, 15, QFont::Normal, QColor::fromRgba(0xFFE8E4FF)));
         if (state.gameId() == QLatin1String("space_radar")) {
             layout->addWidget(missionLabel(
                 state.arguments().cognitiveStep
                     ? state.tr(QStringLiteral("Tap only when every detail matches the target."),
                                QStringLiteral("Tik net wanneer elke besonderheid by die teiken pas."))
                     : state.tr(QStringLiteral("Tap the star. Wait for the diamond."), QStringLiteral("Tik die ster. Wag vir die diamant.")),
-                15, QFont::Normal, QColor(0xFFFFD782)));
+                15, QFont::Normal, QColor::fromRgba(0xFFFFD782)));
         }
-        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(), QColor(0xFFFFD782), 18,
+        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(), QColor::fromRgba(0xFFFFD782), 18,
                                      std::move(onNext), content);
         next->setObjectName(QStringLiteral("missionNext"));
         layout->addWidget(next);
@@ -76,6 +76,6 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Answer %1 of %2 recorded"), QStringLiteral("Antwoord %1 van %2 aangeteken"))
                                        .arg(state.engine().responses().size())
                                        .arg(ArcadeMissionEngine::total),
-                                   13, QFont::Normal, QColor(0xFFC1BDD7)));
+                                   13, QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
     return new SpacePanel(content);
 }

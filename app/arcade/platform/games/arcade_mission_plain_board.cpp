@@ -11,8 +11,8 @@
 
 namespace {
 
-const QColor kPlainGold(0xFFFFD782);
-const QColor kPlainSoft(0xFFE8E4FF);
+const QColor kPlainGold = QColor::fromRgba(0xFFFFD782);
+const QColor kPlainSoft = QColor::fromRgba(0xFFE8E4FF);
 
 int plainPromptSize(const QString &gameId)
 {
@@ -96,7 +96,7 @@ QWidget *buildMissionPlainBoard(const ArcadeMissionScreenState &state, std::func
         layout->addWidget(missionRecordingBar(content));
     } else if (state.answerPending()) {
         auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry answer save"), QStringLiteral("Probeer antwoord weer stoor")),
-                                      QIcon(), QColor(0xFFC6ADFF), 16, std::move(onRetry), content);
+                                      QIcon(), QColor::fromRgba(0xFFC6ADFF), 16, std::move(onRetry), content);
         retry->setObjectName(QStringLiteral("missionRetryAnswer"));
         layout->addWidget(retry);
     }

@@ -26,7 +26,7 @@ QWidget *resultMetric(const QString &value, const QString &label, const QString 
     QLabel *shown = missionLabel(value, 22, QFont::ExtraBold, Qt::white);
     shown->setObjectName(name + QStringLiteral("Value"));
     column->addWidget(shown);
-    column->addWidget(missionLabel(label, 13, QFont::Normal, QColor(0xFFC1BDD7)));
+    column->addWidget(missionLabel(label, 13, QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
     return new SpacePanel(tile, 8);
 }
 
@@ -57,15 +57,15 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     if (state.zoralune() && expedition)
         layout->addWidget(new ZoraluneCrewPortrait(expedition->crew, 74, content), 0, Qt::AlignHCenter);
     else
-        layout->addWidget(missionLabel(QStringLiteral("✨"), 40, QFont::Bold, QColor(0xFFFFD782)));
+        layout->addWidget(missionLabel(QStringLiteral("✨"), 40, QFont::Bold, QColor::fromRgba(0xFFFFD782)));
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Mission complete!"), QStringLiteral("Missie voltooi!")), 26,
                                    QFont::ExtraBold, Qt::white));
     QLabel *score = missionLabel(QStringLiteral("%1/%2").arg(record.correct()).arg(record.attempts()), 40, QFont::ExtraBold,
-                                 QColor(0xFFFFD782));
+                                 QColor::fromRgba(0xFFFFD782));
     score->setObjectName(QStringLiteral("missionScore"));
     layout->addWidget(score);
     layout->addWidget(missionLabel(state.tr(QStringLiteral("correct answers"), QStringLiteral("korrekte antwoorde")), 14,
-                                   QFont::Normal, QColor(0xFFC1BDD7)));
+                                   QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
 
     auto *tiles = new QHBoxLayout;
     const qint64 percent = std::llround(record.accuracy().value_or(0) * 100);
@@ -82,7 +82,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
                                                QStringLiteral("Gemiste sterre: %1 · Getikte diamante: %2"))
                                           .arg(*record.omissionErrors())
                                           .arg(record.commissionErrors().value_or(0)),
-                                      14, QFont::Normal, QColor(0xFFE8E4FF));
+                                      14, QFont::Normal, QColor::fromRgba(0xFFE8E4FF));
         errors->setObjectName(QStringLiteral("missionRadarErrors"));
         layout->addWidget(errors);
     }
@@ -101,7 +101,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
                                 QStringLiteral("Uitslag gestoor. Ontdek teen jou eie pas."));
     else
         status = state.message().value_or(QString());
-    QLabel *statusLine = missionLabel(status, 15, QFont::Bold, QColor(0xFFE8E4FF));
+    QLabel *statusLine = missionLabel(status, 15, QFont::Bold, QColor::fromRgba(0xFFE8E4FF));
     statusLine->setObjectName(QStringLiteral("missionResultStatus"));
     layout->addWidget(statusLine);
 
@@ -144,7 +144,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
 
     if (state.message() && !state.confirming()) {
         auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry save"), QStringLiteral("Probeer weer stoor")), QIcon(),
-                                      QColor(0xFFC6ADFF), 16, actions.retrySave, content);
+                                      QColor::fromRgba(0xFFC6ADFF), 16, actions.retrySave, content);
         retry->setObjectName(QStringLiteral("missionRetrySave"));
         retry->setEnabled(!state.saving());
         layout->addWidget(retry);
@@ -152,13 +152,13 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     const bool closable = state.saved() && !state.saving();
     auto *back = new SpaceButton(args.checkModule ? state.tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                                   : state.tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade")),
-                                 QIcon(), QColor(0xFFFFD782), 16, actions.back, content);
+                                 QIcon(), QColor::fromRgba(0xFFFFD782), 16, actions.back, content);
     back->setObjectName(QStringLiteral("missionResultBack"));
     back->setEnabled(closable);
     layout->addWidget(back);
     if (state.zoralune()) {
         auto *again = new SpaceButton(state.tr(QStringLiteral("Play again"), QStringLiteral("Speel weer")), QIcon(),
-                                      QColor(0xFF87E6C3), 16, actions.again, content);
+                                      QColor::fromRgba(0xFF87E6C3), 16, actions.again, content);
         again->setObjectName(QStringLiteral("missionPlayAgain"));
         again->setEnabled(closable);
         layout->addWidget(again);

@@ -15,6 +15,7 @@
 #include "games/common/game_audio_controller.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,7 +40,7 @@ QIcon missionSwitchIcon(bool music, bool on)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0xFFE8E4FF);
+    const QColor ink = QColor::fromRgba(0xFFE8E4FF);
     painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (music) {
         painter.setBrush(ink);
@@ -65,7 +66,7 @@ QIcon missionSwitchIcon(bool music, bool on)
         }
     }
     if (!on) {
-        painter.setPen(QPen(QColor(0xFFF4A9D5), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor::fromRgba(0xFFF4A9D5), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(music ? 10 : 29, music ? 40 : 18), QPointF(music ? 40 : 40, music ? 8 : 30));
         if (!music)
             painter.drawLine(QPointF(29, 30), QPointF(40, 18));
@@ -129,7 +130,7 @@ void ArcadeMissionScreen::buildFrame()
     const QString backText = m_state->arguments().checkModule
                                  ? m_state->tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                  : m_state->tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade"));
-    m_back = new SpaceButton(backText, QIcon(), QColor(0xFF302D53).lighter(180), 14, [this] { ErrorZone::launch(leave(), this); },
+    m_back = new SpaceButton(backText, QIcon(), QColor::fromRgba(0xFF302D53).lighter(180), 14, [this] { ErrorZone::launch(leave(), this); },
                              frame);
     m_back->setObjectName(QStringLiteral("missionBack"));
     bar->addWidget(m_back);
@@ -151,7 +152,7 @@ void ArcadeMissionScreen::buildFrame()
         bar->addWidget(m_effects);
         bar->addWidget(m_music);
     }
-    m_pause = new SpaceButton(QString(), QIcon(), QColor(0xFFC6ADFF), 14, [this] {
+    m_pause = new SpaceButton(QString(), QIcon(), QColor::fromRgba(0xFFC6ADFF), 14, [this] {
         if (m_state->paused())
             m_state->resume();
         else
@@ -186,9 +187,7 @@ void ArcadeMissionScreen::buildFrame()
     row->addStretch();
     row->addWidget(column, 100);
     row->addStretch();
-    m_scroll->setWidget(holder);
-    // setWidget() turns the fill on; the backdrop shows through instead.
-    holder->setAutoFillBackground(false);
+    setSeeThroughPage(m_scroll, holder);
     outer->addWidget(m_scroll, 1);
 
     QWidget *galaxy = nullptr;

@@ -12,6 +12,7 @@
 #include "features/gamification/store/store_asset_image.h"
 #include "ui/clamped_label.h"
 #include "ui/plain_label.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
 
 #include <QFrame>
@@ -42,7 +43,7 @@ QLabel *ladderText(const QString &text, int pixelSize, QFont::Weight weight, QRg
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor(colour).name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name(QColor::HexArgb)));
     return label;
 }
 
@@ -114,14 +115,19 @@ public:
         setProperty("mark", mark == Mark::locked ? QStringLiteral("lock") : mark == Mark::passed ? QStringLiteral("tick") : QStringLiteral("play"));
     }
 
+    // Icon, name, stars and hint are painted down to 84 px: a button's own hint (one line of text)
+    // would lay it out too low to show them.
+    QSize sizeHint() const override { return {96, 92}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor(0xFF2E3A5E), m_next ? 2 : 1));
-        painter.setBrush(m_next ? QColor(0x3372F2CE) : QColor(0xFF141B36));
+        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(0xFF2E3A5E), m_next ? 2 : 1));
+        painter.setBrush(m_next ? QColor::fromRgba(0x3372F2CE) : QColor::fromRgba(0xFF141B36));
         painter.drawRoundedRect(area, 14, 14);
         painter.setOpacity(isEnabled() ? 1.0 : 0.55);
 
@@ -150,7 +156,7 @@ protected:
         if (!m_hint.isEmpty()) {
             font.setPixelSize(10);
             painter.setFont(font);
-            painter.setPen(QColor(0xFFFFD477));
+            painter.setPen(QColor::fromRgba(0xFFFFD477));
             painter.drawText(QRectF(area.left(), area.top() + 70, area.width(), 14), Qt::AlignCenter, m_hint);
         }
     }
@@ -223,6 +229,8 @@ QWidget *ArcadeLaunchLevels::buildTopBar()
     back->setObjectName(QStringLiteral("arcade-levels-back"));
     back->setArrowType(Qt::LeftArrow);
     back->setAutoRaise(true);
+    // The arrow is drawn in the button's text colour, dark by default, over the dark backdrop.
+    setTextColour(back, Qt::white);
     const QString backText = tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade"));
     back->setToolTip(backText);
     back->setAccessibleName(backText);
@@ -342,6 +350,7 @@ QWidget *ArcadeLaunchLevels::buildRules()
     toggle->setCheckable(true);
     toggle->setChecked(m_rulesOpen);
     toggle->setAutoRaise(true);
+    setTextColour(toggle, Qt::white);
     column->addWidget(toggle);
 
     auto *body = new QWidget;

@@ -15,6 +15,7 @@
 #include "features/gamification/store/store_asset_image.h"
 #include "features/shared/dashboard/dashboard_icons.h"
 #include "features/shared/lesson/lesson_icons.h"
+#include "ui/literal_ampersands.h"
 #include "ui/wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -27,9 +28,9 @@
 
 namespace {
 
-const QColor kHomeMint(0xFF8BE5C5);
-const QColor kHomeGold(0xFFFFD782);
-const QColor kHomePurple(0xFFD5B8FF);
+const QColor kHomeMint = QColor::fromRgba(0xFF8BE5C5);
+const QColor kHomeGold = QColor::fromRgba(0xFFFFD782);
+const QColor kHomePurple = QColor::fromRgba(0xFFD5B8FF);
 
 } // namespace
 
@@ -222,7 +223,7 @@ QWidget *ArcadeHomePage::greeting()
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
     wrap->addWidget(ArcadeHubElements::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
     column->addWidget(pills);
-    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor(0xFF343A57), 6, QStringLiteral("hub-home-level-bar")));
+    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(0xFF343A57), 6, QStringLiteral("hub-home-level-bar")));
     column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +
                                       QString::number(level.level + 1),
                                   block, QStringLiteral("hub-home-level-left"),
@@ -274,7 +275,7 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     auto *sparkle = new QLabel(content);
-    sparkle->setPixmap(dashboardIcon(DashboardIcon::autoAwesome, QColor(0xFFFFD175)).pixmap(22, 22));
+    sparkle->setPixmap(dashboardIcon(DashboardIcon::autoAwesome, QColor::fromRgba(0xFFFFD175)).pixmap(22, 22));
     row->addWidget(sparkle);
     row->addWidget(arcadeLabel(QStringLiteral("Today’s mission"), content, QStringLiteral("hub-home-daily-heading"),
                                QStringLiteral("color: white; font-weight: 800;"), false),
@@ -288,7 +289,7 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->addLayout(row);
     column->addWidget(arcadeLabel(daily.title, content, QStringLiteral("hub-home-daily-title"),
                                   QStringLiteral("color: white; font-size: 14px;")));
-    column->addWidget(arcadeBar(daily.fraction(), QColor(0xFFFFD175), QColor(0xFF46435E), 8,
+    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(0xFFFFD175), QColor::fromRgba(0xFF46435E), 8,
                             QStringLiteral("hub-home-daily-bar")));
     column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target) +
                                       QStringLiteral(" · +") + QString::number(daily.reward) +
@@ -311,7 +312,7 @@ QWidget *ArcadeHomePage::categories()
         auto *chip = new QToolButton(chips);
         chip->setObjectName(QStringLiteral("hub-home-skill"));
         chip->setProperty("section", developmentalSectionName(section));
-        chip->setText(copy.section(section));
+        chip->setText(literalAmpersands(copy.section(section)));
         chip->setIcon(arcadeSymbolIcon(ArcadeSymbol::grid, kHomeMint));
         chip->setIconSize(QSize(16, 16));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -7,6 +7,7 @@
 #include "arcade/platform/space_theme.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -308,7 +309,7 @@ QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("hub-catalogue-refresh"));
     button->setText(catalogueRefreshText(copy));
-    button->setIcon(LessonIcons::replay(QColor(0xFFC1BDD7)));
+    button->setIcon(LessonIcons::replay(QColor::fromRgba(0xFFC1BDD7)));
     button->setIconSize(QSize(18, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
@@ -398,7 +399,7 @@ QWidget *rail(const QList<ArcadeGameDefinition> &games, const ArcadeCardContext 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(row);
+    setSeeThroughPage(scroll, row);
     scroll->setFixedHeight(railHeight(textScale));
     return scroll;
 }

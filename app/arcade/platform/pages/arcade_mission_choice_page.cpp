@@ -5,6 +5,7 @@
 #include "arcade/platform/pages/arcade_play_page.h"
 #include "core/error_zone.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,7 +24,7 @@ ArcadeMissionChoicePage::ArcadeMissionChoicePage(ArcadePlatformScreenState &stat
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 12, 16, 12);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     outer->addWidget(scroll);
     connect(&state, &ArcadePlatformScreenState::changed, this, &ArcadeMissionChoicePage::refresh);
     refresh();

@@ -7,6 +7,7 @@
 #include "arcade/platform/models/player_catalogue_entry.h"
 #include "arcade/platform/pages/arcade_hub_elements.h"
 #include "features/gamification/zoralune_journey.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
 #include "ui/wrap_layout.h"
 
@@ -161,7 +162,7 @@ void ArcadePlayPage::refresh()
             if (developmentalSectionName(candidate) == name)
                 section = candidate;
         }
-        chip->setText(section ? copy.section(*section) : QStringLiteral("All"));
+        chip->setText(literalAmpersands(section ? copy.section(*section) : QStringLiteral("All")));
         chip->setChecked(section == chosen);
     }
     m_refresh->setText(ArcadeHubElements::catalogueRefreshText(copy));

@@ -26,7 +26,7 @@ ArcadeResultTile::ArcadeResultTile(ArcadeGameSession round, bool best, QWidget *
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("hub-result-icon"));
-    const QColor colour = best ? QColor(0xFFFFD175) : QColor(0xFF8BE5C5);
+    const QColor colour = best ? QColor::fromRgba(0xFFFFD175) : QColor::fromRgba(0xFF8BE5C5);
     icon->setPixmap((best ? dashboardIcon(DashboardIcon::trophy, colour) : LessonIcons::checkCircle(colour)).pixmap(28, 28));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);

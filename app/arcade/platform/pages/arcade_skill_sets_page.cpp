@@ -59,7 +59,7 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
         inner->addWidget(status);
         const SkillPackDefinition opened = *pack;
         auto *open = new SpaceButton(copy.text(QStringLiteral("openSet")), arcadeSymbolIcon(ArcadeSymbol::book, Qt::white),
-                                     QColor(0xFF8BE5C5), 16,
+                                     QColor::fromRgba(0xFF8BE5C5), 16,
                                      [this, opened] {
                                          if (!m_state.busy() && m_state.openPack)
                                              m_state.openPack(opened);

@@ -87,7 +87,7 @@ QWidget *practiceProgress(qint64 practiceXp)
                                       QString::number(level.nextLevelXp - level.xp) +
                                       QStringLiteral(" to your next practice level"),
                                   panel, QStringLiteral("hub-practice-xp"), QStringLiteral("color: #AEB4D0;")));
-    column->addWidget(arcadeBar(level.fraction(), QColor(0xFF8BE5C5), QColor(kBarTrack), 8,
+    column->addWidget(arcadeBar(level.fraction(), QColor::fromRgba(0xFF8BE5C5), QColor(kBarTrack), 8,
                                 QStringLiteral("hub-practice-bar"), panel));
     column->addWidget(arcadeLabel(QStringLiteral("Practice XP tracks these missions. Account XP and spendable Revez use "
                                                  "your existing verified rewards."),

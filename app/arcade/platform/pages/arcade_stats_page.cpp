@@ -16,10 +16,10 @@
 
 namespace {
 
-const QColor kStatsMint(0xFF8BE5C5);
-const QColor kStatsLavender(0xFFC1BDD7);
-const QColor kStatsGold(0xFFFFD175);
-const QColor kStatsBlue(0xFF91D2FF);
+const QColor kStatsMint = QColor::fromRgba(0xFF8BE5C5);
+const QColor kStatsLavender = QColor::fromRgba(0xFFC1BDD7);
+const QColor kStatsGold = QColor::fromRgba(0xFFFFD175);
+const QColor kStatsBlue = QColor::fromRgba(0xFF91D2FF);
 
 QWidget *statsTileList(const QList<ArcadeGameSession> &rounds, bool best)
 {

@@ -1,5 +1,6 @@
 #include "arcade/platform/pages/arcade_student_library_navigation.h"
 
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/presentation/arcade_symbols.h"
 
@@ -28,6 +29,8 @@ ArcadeStudentLibraryNavigation::ArcadeStudentLibraryNavigation(ArcadePlatformScr
         item->setCheckable(true);
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground.
+        item->setStyleSheet(kArcadeBarButtonStyle);
         item->setIcon(arcadeSymbolIcon(symbols[i], Qt::white));
         const ArcadePlatformPage page = pages()[i];
         connect(item, &QToolButton::clicked, this, [this, page] {

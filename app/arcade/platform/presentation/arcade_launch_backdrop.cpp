@@ -1,4 +1,5 @@
 #include "arcade/platform/presentation/arcade_launch_backdrop.h"
+#include "ui/see_through_page.h"
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -35,7 +36,7 @@ void ArcadeBurstPainter::paint(QPainter &painter, const QSizeF &size) const
     const double t = m_progress;
     if (!(t > 0.0) || t >= 1.0)
         return;
-    static const QColor colours[] = {QColor(0xFF72F2CE), QColor(0xFFFFD477), QColor(0xFFC4B0FF), QColor(Qt::white)};
+    static const QColor colours[] = {QColor::fromRgba(0xFF72F2CE), QColor::fromRgba(0xFFFFD477), QColor::fromRgba(0xFFC4B0FF), QColor(Qt::white)};
     const double shortest = std::min(size.width(), size.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -119,16 +120,16 @@ void paintLaunchStar(QPainter &painter, const QPointF &centre, double size, bool
     painter.setRenderHint(QPainter::Antialiasing);
     if (filled) {
         QRadialGradient glow(centre, outer * 1.3);
-        glow.setColorAt(0.0, QColor(0x66FFD477));
-        glow.setColorAt(1.0, QColor(0x00FFD477));
+        glow.setColorAt(0.0, QColor::fromRgba(0x66FFD477));
+        glow.setColorAt(1.0, QColor::fromRgba(0x00FFD477));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(centre, outer * 1.3, outer * 1.3);
-        painter.setBrush(QColor(0xFFFFD477));
+        painter.setBrush(QColor::fromRgba(0xFFFFD477));
         painter.drawPath(star);
     } else {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(0xFF586381), std::max(1.0, size / 12.0)));
+        painter.setPen(QPen(QColor::fromRgba(0xFF586381), std::max(1.0, size / 12.0)));
         painter.drawPath(star);
     }
     painter.restore();
@@ -140,6 +141,6 @@ QScrollArea *launchScrollArea(QWidget *content)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     return scroll;
 }

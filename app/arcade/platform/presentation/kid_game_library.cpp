@@ -10,7 +10,9 @@
 #include "core/error_zone.h"
 #include "features/gamification/zoralune_journey.h"
 #include "platform/routing/navigator.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QDialog>
@@ -113,7 +115,7 @@ namespace {
 
 QPushButton *libraryChip(const QString &text, bool selected, const QString &objectName, QWidget *parent)
 {
-    auto *chip = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    auto *chip = new QPushButton(literalAmpersands(text), parent);
     chip->setObjectName(objectName);
     chip->setCheckable(true);
     chip->setChecked(selected);
@@ -122,6 +124,10 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
         "QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 16px;"
         " padding: 6px 14px; }"
         "QPushButton:checked { color: #1B1A33; background: #9BDCFF; border-color: #9BDCFF; font-weight: 700; }"));
+    // The chip is laid out in its plain weight; chosen, its text is bold and wider: room for that.
+    QFont bold = chip->font();
+    bold.setWeight(QFont::Bold);
+    chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(text) + 2 * 14 + 2 + 6);
     return chip;
 }
 
@@ -164,7 +170,7 @@ KidGameLibrary::KidGameLibrary(std::optional<QList<PlayerCatalogueEntry>> entrie
 
     auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("kid-library-page"));
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 28);
     column->setSpacing(18);
@@ -404,7 +410,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
     inner->setSpacing(10);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
-    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor(0xFF9BDCFF), 40, card), 0, Qt::AlignTop);
+    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(0xFF9BDCFF), 40, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *title = plainLabel(copy.text(QStringLiteral("kid.adventure")), card, QStringLiteral("kid-title"));
@@ -463,7 +469,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
         row->addWidget(chip);
     }
     row->addStretch(1);
-    chips->setWidget(strip);
+    setSeeThroughPage(chips, strip);
     chips->setFixedHeight(strip->sizeHint().height() + 14);
     inner->addWidget(chips);
     column->addWidget(card);
@@ -520,7 +526,7 @@ void KidGameLibrary::buildComingSoon(QVBoxLayout *column)
     auto *list = new QVBoxLayout(rows);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(6);
-    const QColor muted(0xFFC9CDE2);
+    const QColor muted = QColor::fromRgba(0xFFC9CDE2);
     for (const ArcadeGameDefinition &game : comingSoonGames()) {
         auto *row = new QWidget(rows);
         row->setObjectName(QStringLiteral("kid-upcoming-") + game.id);

@@ -248,7 +248,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     const ArcadeSymbol symbol = categorySymbol(m_game.category);
     QPainterPath frame;
     frame.addRoundedRect(whole, kKidTileRadius, kKidTileRadius);
-    painter.fillPath(frame, QColor(0xFF23264A));
+    painter.fillPath(frame, QColor::fromRgba(0xFF23264A));
 
     painter.save();
     painter.setClipPath(frame);
@@ -278,7 +278,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     y += kidTileDrawClamped(painter, m_title, titleFont, QPointF(whole.left() + kKidTilePadding, y), textWidth, 2) + 4;
     QFont taglineFont = font();
     taglineFont.setPixelSize(qMax(1, int(std::lround(13 * scale))));
-    painter.setPen(QColor(0xFFC9CDE2));
+    painter.setPen(QColor::fromRgba(0xFFC9CDE2));
     kidTileDrawClamped(painter, taglineText(), taglineFont, QPointF(whole.left() + kKidTilePadding, y), textWidth, 2);
 
     // Bottom row: the category symbol and the pill.
@@ -294,7 +294,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_onTap ? accent : QColor::fromRgba(kUnavailablePill));
     painter.drawRoundedRect(pillBox, rowHeight / 2, rowHeight / 2);
-    const QColor pillInk = m_onTap ? QColor(0xFF1B1A33) : QColor(Qt::white);
+    const QColor pillInk = m_onTap ? QColor::fromRgba(0xFF1B1A33) : QColor(Qt::white);
     paintArcadeSymbol(painter, m_onTap ? ArcadeSymbol::play : ArcadeSymbol::hourglass,
                       QRectF(pillBox.left() + 8, pillBox.center().y() - 8, 16, 16), pillInk);
     painter.setPen(pillInk);

@@ -36,7 +36,7 @@ protected:
         QColor border = m_colour;
         border.setAlphaF(0.45);
         painter.setPen(QPen(border, 1));
-        painter.setBrush(QColor(0xFF20233E));
+        painter.setBrush(QColor::fromRgba(0xFF20233E));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
     }
 

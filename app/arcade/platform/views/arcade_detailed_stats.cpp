@@ -17,7 +17,7 @@
 
 namespace {
 
-const QColor kLine(0xFF72F2CE);
+const QColor kLine = QColor::fromRgba(0xFF72F2CE);
 const QString kText = QStringLiteral("color: white;");
 const QString kMutedText = QStringLiteral("color: #C1BDD7;");
 const QString kHeading = QStringLiteral("color: white; font-size: 20px; font-weight: 800;");

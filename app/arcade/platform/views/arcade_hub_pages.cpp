@@ -26,6 +26,7 @@
 #include "ui/kestrova_header.h"
 #include "ui/kestrova_language_picker.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -365,7 +366,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     auto *row = new QHBoxLayout(tile);
     auto *icon = new QLabel(tile);
     icon->setObjectName(QStringLiteral("hub-badge-icon"));
-    const QColor colour = progress.achieved ? QColor(0xFFFFD175) : QColor(0xFFD3B3FF);
+    const QColor colour = progress.achieved ? QColor::fromRgba(0xFFFFD175) : QColor::fromRgba(0xFFD3B3FF);
     icon->setPixmap(dashboardIcon(progress.achieved ? DashboardIcon::trophy : DashboardIcon::autoAwesome, colour)
                         .pixmap(32, 32));
     icon->setProperty("iconColour", colour.name());
@@ -582,7 +583,7 @@ void ArcadeHubPages::openSheet(const ArcadeGameDefinition &game, int step, int g
     scroll->setObjectName(QStringLiteral("hub-detail-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(detailView);
+    setSeeThroughPage(scroll, detailView);
     applyArcadeTheme(scroll);
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_host, scroll, detailView->title());
     applyArcadeTheme(sheet->panel());

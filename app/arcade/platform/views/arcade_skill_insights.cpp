@@ -4,7 +4,9 @@
 #include "arcade/platform/presentation/arcade_v3_copy.h"
 #include "arcade/platform/space_theme.h"
 #include "features/shared/lesson/lesson_icons.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
+#include "ui/wrap_layout.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -19,7 +21,7 @@
 
 namespace {
 
-const QColor kInsightGold(0xFFFFD782);
+const QColor kInsightGold = QColor::fromRgba(0xFFFFD782);
 
 struct SectionLook
 {
@@ -32,19 +34,19 @@ SectionLook lookOf(DevelopmentalSection section)
 {
     switch (section) {
     case DevelopmentalSection::language:
-        return {QStringLiteral("open book"), QStringLiteral("\U0001F4D6"), QColor(0xFF9BDCFF)};
+        return {QStringLiteral("open book"), QStringLiteral("\U0001F4D6"), QColor::fromRgba(0xFF9BDCFF)};
     case DevelopmentalSection::maths:
-        return {QStringLiteral("calculator"), QStringLiteral("\U0001F9EE"), QColor(0xFFFFD782)};
+        return {QStringLiteral("calculator"), QStringLiteral("\U0001F9EE"), QColor::fromRgba(0xFFFFD782)};
     case DevelopmentalSection::visual:
-        return {QStringLiteral("eye"), QStringLiteral("\U0001F441"), QColor(0xFFFFBD9A)};
+        return {QStringLiteral("eye"), QStringLiteral("\U0001F441"), QColor::fromRgba(0xFFFFBD9A)};
     case DevelopmentalSection::auditory:
-        return {QStringLiteral("ear"), QStringLiteral("\U0001F442"), QColor(0xFFB6A0FF)};
+        return {QStringLiteral("ear"), QStringLiteral("\U0001F442"), QColor::fromRgba(0xFFB6A0FF)};
     case DevelopmentalSection::memory:
-        return {QStringLiteral("memory chip"), QStringLiteral("\U0001F4BE"), QColor(0xFF8BE5C5)};
+        return {QStringLiteral("memory chip"), QStringLiteral("\U0001F4BE"), QColor::fromRgba(0xFF8BE5C5)};
     case DevelopmentalSection::attention:
-        return {QStringLiteral("focus frame"), QStringLiteral("\U0001F3AF"), QColor(0xFFF1B6EF)};
+        return {QStringLiteral("focus frame"), QStringLiteral("\U0001F3AF"), QColor::fromRgba(0xFFF1B6EF)};
     case DevelopmentalSection::reasoning:
-        return {QStringLiteral("puzzle piece"), QStringLiteral("\U0001F9E9"), QColor(0xFFD4F787)};
+        return {QStringLiteral("puzzle piece"), QStringLiteral("\U0001F9E9"), QColor::fromRgba(0xFFD4F787)};
     }
     return {};
 }
@@ -213,7 +215,8 @@ QWidget *ArcadeSkillInsights::sectionPanel(const ArcadeSectionInsight &insight)
     if (!insight.games.isEmpty() || !insight.checks.isEmpty() || !insight.skillPacks.isEmpty()) {
         auto *rowWidget = new QWidget(content);
         rowWidget->setObjectName(QStringLiteral("insight-actions"));
-        auto *row = new QHBoxLayout(rowWidget);
+        // The actions wrap onto more lines in a narrow card rather than squeeze their words.
+        auto *row = new WrapLayout(rowWidget, 8);
         row->setContentsMargins(0, 0, 0, 0);
         const Actions &actions = m_actions;
         if (!insight.games.isEmpty()) {
@@ -239,7 +242,6 @@ QWidget *ArcadeSkillInsights::sectionPanel(const ArcadeSectionInsight &insight)
                                         false, QStringLiteral("insight-add-mission"), rowWidget,
                                         [add = actions.onAddMission, game] { add(game); }));
         }
-        row->addStretch();
         column->addWidget(rowWidget);
     }
     if (m_actions.adultView && m_actions.onProfessionalSupport && attention)
@@ -283,7 +285,7 @@ void ArcadeSkillInsights::openHelp()
     scroll->setWidgetResizable(true);
     QLabel *limits = check_page::text(copy.text(QStringLiteral("evidenceLimits")), nullptr, 15, false,
                                       QStringLiteral("insights-help-body"), Qt::black);
-    scroll->setWidget(limits);
+    setSeeThroughPage(scroll, limits);
     layout->addWidget(scroll);
     auto *close = new QPushButton(copy.text(QStringLiteral("close")), dialog);
     close->setObjectName(QStringLiteral("insights-help-close"));

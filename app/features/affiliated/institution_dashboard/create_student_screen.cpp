@@ -6,6 +6,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -209,7 +210,7 @@ CreateStudentScreen::CreateStudentScreen(QString franchiseId, std::optional<qint
     column->addWidget(m_save);
     column->addStretch();
 
-    scroll->setWidget(form);
+    setSeeThroughPage(scroll, form);
     outer->addWidget(scroll, 1);
 
     m_datePicker = [](QWidget *owner, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {

@@ -14,6 +14,7 @@
 #include "platform/routing/navigator.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -221,7 +222,7 @@ void FamilyHubScreen::rebuild()
     scroll->setObjectName(QStringLiteral("familyPageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     auto *shell = new ZoriShell(title, scroll, options, this);
     m_root->addWidget(shell);
     shell->show();
@@ -288,7 +289,7 @@ QCoro::Task<std::optional<FamilyLinkCandidate>> FamilyHubScreen::chooseCandidate
     area->setWidgetResizable(true);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
-    area->setWidget(list);
+    setSeeThroughPage(area, list);
     outer->addWidget(area, 1);
 
     SharedResult<std::optional<FamilyLinkCandidate>> answer;

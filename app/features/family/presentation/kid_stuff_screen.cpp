@@ -13,6 +13,7 @@
 #include "features/family/zori/zori_views.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -276,7 +277,7 @@ void KidStuffScreen::render()
             }
         }
         m_list->addStretch(1);
-        pull->setWidget(page);
+        setSeeThroughPage(pull, page);
         pull->setWidgetResizable(true);
         body = pull;
         placeSides();

@@ -12,6 +12,7 @@
 #include "ui/kestrova_language_scope.h"
 #include "ui/kestrova_shell.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QEvent>
 #include <QFont>
@@ -34,7 +35,7 @@ QWidget *learningWorldScrollBody(QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     return scroll;
 }
 

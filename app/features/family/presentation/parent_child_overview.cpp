@@ -9,6 +9,7 @@
 #include "session/session_scope_changes.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -92,7 +93,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     scroll->setObjectName(QStringLiteral("overview-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
 
     ZoriShell::Options options;
     options.maxWidth = kWideWidth;

@@ -13,6 +13,7 @@
 #include "features/family/presentation/learning_world_portal.h"
 #include "features/family/zori/zori_backdrop.h"
 #include "features/family/zori/zori_icons.h"
+#include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_views.h"
 #include "features/support/learning_world_guide_button.h"
 #include "platform/routing/navigator.h"
@@ -21,7 +22,9 @@
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_header.h"
 #include "ui/kestrova_language_scope.h"
+#include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QBoxLayout>
@@ -56,7 +59,7 @@ void add(QWidget *column, QWidget *child)
 
 QPushButton *button(const QString &text, const QString &icon, FamilyAction action, QWidget *parent)
 {
-    auto *pushButton = new QPushButton(text, parent);
+    auto *pushButton = new QPushButton(literalAmpersands(text), parent);
     if (!icon.isEmpty())
         pushButton->setIcon(zoriIcon(icon));
     QObject::connect(pushButton, &QPushButton::clicked, pushButton, [action = std::move(action)] {
@@ -83,6 +86,8 @@ ParentFamilyHome::ParentFamilyHome(ParentFamilyHomeInputs inputs, QWidget *paren
     , m_root(new QVBoxLayout(this))
 {
     m_root->setContentsMargins(0, 0, 0, 0);
+    // The home stands on the family backdrop: its texts and buttons take the family look.
+    ZoriLook::applyTo(this);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentFamilyHome::rebuild);
     connect(&ParentFeedback::enabled(), &ParentFeedbackState::changed, this, &ParentFamilyHome::rebuild);
     ErrorZone::launch([]() -> QCoro::Task<> {
@@ -217,7 +222,7 @@ QWidget *ParentFamilyHome::content()
         add(column, button(copy.text(QStringLiteral("Try again")), QStringLiteral("refresh"), m_inputs.retry, column));
     }
     static_cast<QVBoxLayout *>(column->layout())->addStretch(1);
-    m_scroll->setWidget(page);
+    setSeeThroughPage(m_scroll, page);
 
     QList<FamilyNavigation::Destination> destinations;
     for (const QString &tab : tabs())

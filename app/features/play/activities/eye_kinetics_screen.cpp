@@ -14,6 +14,7 @@
 #include "features/play/presentation/lesson_scaffold.h"
 #include "platform/preferences.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QComboBox>
@@ -520,7 +521,7 @@ QWidget *EyeKineticsScreen::buildPlan()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
+    setSeeThroughPage(scroll, list);
     return scroll;
 }
 
@@ -559,7 +560,7 @@ QWidget *EyeKineticsScreen::buildTable()
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sideways->viewport()->setAutoFillBackground(false);
-    sideways->setWidget(table);
+    setSeeThroughPage(sideways, table);
     sideways->setMinimumHeight(table->sizeHint().height() + 24);
     return sideways;
 }

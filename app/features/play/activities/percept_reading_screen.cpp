@@ -10,6 +10,8 @@
 #include "features/play/presentation/lesson_result_action.h"
 #include "features/play/presentation/lesson_result_panel.h"
 #include "features/play/presentation/lesson_scaffold.h"
+#include "ui/literal_ampersands.h"
+#include "ui/see_through_page.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -233,12 +235,12 @@ QWidget *PerceptReadingScreen::buildReadingView()
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Window, Qt::white);
     grid->setPalette(palette);
-    box->setWidget(grid);
+    setSeeThroughPage(box, grid);
     layout->addWidget(box, 1);
 
     auto *finish = new QPushButton(LessonIcons::check(Qt::white),
-                                   testMode ? QStringLiteral("Finish reading & save time")
-                                            : QStringLiteral("Finished reading early"),
+                                   literalAmpersands(testMode ? QStringLiteral("Finish reading & save time")
+                                                              : QStringLiteral("Finished reading early")),
                                    body);
     finish->setObjectName(QStringLiteral("perceptFinish"));
     finish->setFocusPolicy(Qt::NoFocus);

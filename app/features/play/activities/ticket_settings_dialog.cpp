@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "features/play/presentation/flash_speed_adjuster.h"
+#include "ui/literal_ampersands.h"
+#include "ui/see_through_page.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -128,7 +130,7 @@ TicketSettingsDialog::TicketSettingsDialog(Settings settings, bool rideComplete,
     layout->addWidget(subtitle);
     layout->addStretch(1);
 
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -164,9 +166,9 @@ void TicketSettingsDialog::refresh()
                                    : QStringLiteral("Changing group starts a new ride and clears the unfinished answers."));
     m_pictures->setChecked(m_settings.mode == kTicketPicturesMode);
     m_words->setChecked(m_settings.mode == kTicketWordsMode);
-    m_main->setText(changed          ? QStringLiteral("Start new group")
-                    : m_rideComplete ? QStringLiteral("Save & keep riding")
-                                     : QStringLiteral("Save & play"));
+    m_main->setText(literalAmpersands(changed          ? QStringLiteral("Start new group")
+                                      : m_rideComplete ? QStringLiteral("Save & keep riding")
+                                                       : QStringLiteral("Save & play")));
 }
 
 void TicketSettingsDialog::save()

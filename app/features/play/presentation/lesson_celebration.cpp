@@ -10,6 +10,7 @@
 #include "features/shared/lesson/lesson_look.h"
 #include "features/play/presentation/section_reward_feedback_builder.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -218,7 +219,7 @@ LessonCelebration::LessonCelebration(LessonCelebrationContent content, std::func
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(buildBody());
+    setSeeThroughPage(m_scroll, buildBody());
     // The sky shows through the scrolled content.
     m_scroll->widget()->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -3,6 +3,7 @@
 #include "features/shared/lesson/lesson_fonts.h"
 #include "features/shared/lesson/lesson_icons.h"
 #include "features/shared/lesson/lesson_look.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ LessonViewport::LessonViewport(QWidget *child, int maxWidth, QWidget *parent)
     column->addStretch(1);
     column->addLayout(row);
     column->addStretch(1);
-    setWidget(m_content);
+    setSeeThroughPage(this, m_content);
 }
 
 bool LessonViewport::isUnbounded() const

@@ -1,4 +1,5 @@
 #include "features/play/presentation/ticket_train_views.h"
+#include "ui/see_through_page.h"
 #include "ui/star_path.h"
 
 #include "core/app_exception.h"
@@ -221,7 +222,7 @@ TicketTrainStage::TicketTrainStage(QWidget *content, bool complete, int complete
         m_rows->addWidget(m_content);
     }
     m_rows->addStretch(1);
-    m_scroll->setWidget(holder);
+    setSeeThroughPage(m_scroll, holder);
     // setWidget turns the background fill on; the stage shows through.
     holder->setAutoFillBackground(false);
     layOut();

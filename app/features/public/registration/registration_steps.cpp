@@ -3,6 +3,7 @@
 
 #include "core/error_zone.h"
 #include "services/centres_repository.h"
+#include "ui/see_through_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,7 +305,7 @@ StudentsStep::StudentsStep(ZentaroRegistrationFlowController *controller, QWidge
     m_cards = new QVBoxLayout(list);
     m_cards->setSpacing(10);
     m_cards->addStretch();
-    scroll->setWidget(list);
+    setSeeThroughPage(scroll, list);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     QPushButton *back = button(QStringLiteral("stepBack"), QStringLiteral("Back"), this);
@@ -438,7 +439,7 @@ ReviewStep::ReviewStep(ZentaroRegistrationFlowController *controller, QWidget *p
     m_approvalError = registrationErrorLabel(QStringLiteral("review.approval"), sections);
     list->addWidget(m_approvalError);
     list->addStretch();
-    scroll->setWidget(sections);
+    setSeeThroughPage(scroll, sections);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     QPushButton *back = button(QStringLiteral("stepBack"), QStringLiteral("Back"), m_review);

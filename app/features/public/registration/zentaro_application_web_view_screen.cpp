@@ -5,6 +5,7 @@
 #include "platform/routing/navigator.h"
 #include "platform/web/web_view_backend.h"
 #include "ui/overlay_sheet.h"
+#include "ui/see_through_page.h"
 #include "utils/ordered_json.h"
 
 #include <QClipboard>
@@ -240,7 +241,7 @@ void ZentaroApplicationWebViewScreen::showDetailsSheet()
     column->addStretch();
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, scroll, lines.first());
     sheet->setHeightFraction(0.6, 0.3, 1.0);
 }

@@ -8,6 +8,7 @@
 #include "features/public/registration/zentaro_registration_flow_controller.h"
 #include "platform/routing/navigator.h"
 #include "ui/reduced_motion.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -160,7 +161,7 @@ ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(std::shared_ptr<Zen
     m_steps->addWidget(m_review);
     column->addWidget(m_steps, 1);
     content->addWidget(area);
-    scroll->setWidget(centre);
+    setSeeThroughPage(scroll, centre);
     layout->addWidget(scroll, 1);
 
     connect(m_controller, &ZentaroRegistrationFlowController::stateChanged, this, &ZentaroRegistrationFlowScreen::render);

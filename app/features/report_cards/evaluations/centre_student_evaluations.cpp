@@ -12,6 +12,7 @@
 #include "features/report_cards/evaluations/student_evaluation_detail.h"
 #include "features/report_cards/evaluations/student_evaluation_editor.h"
 #include "features/zentaro_student/zentaro_student_api.h"
+#include "ui/see_through_page.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -157,7 +158,7 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    scroll->setWidget(content);
+    setSeeThroughPage(scroll, content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);

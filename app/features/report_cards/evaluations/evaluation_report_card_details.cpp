@@ -13,6 +13,7 @@
 #include "features/student_sync/student_home_results.h"
 #include "features/student_sync/student_results_cloud_repository.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QDialog>
@@ -84,7 +85,7 @@ public:
         outer->addWidget(scroll);
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("reportCardDetailsCard"));
-        scroll->setWidget(card);
+        setSeeThroughPage(scroll, card);
         auto *column = new QVBoxLayout(card);
         column->setSpacing(12);
 

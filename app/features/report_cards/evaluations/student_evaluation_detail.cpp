@@ -4,6 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "features/shared/dashboard/dashboard_confirm.h"
 #include "features/report_cards/evaluations/student_evaluation_editor.h"
+#include "ui/see_through_page.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -153,7 +154,7 @@ StudentEvaluationDetail::StudentEvaluationDetail(std::shared_ptr<ZentaroStudentA
             [this] { ErrorZone::launch(m_controller->read(), m_controller); });
     column->addWidget(m_refresh, 0, Qt::AlignLeft);
     column->addStretch(1);
-    scroll->setWidget(holder);
+    setSeeThroughPage(scroll, holder);
     page->addWidget(scroll, 1);
 
     m_bottom = new QWidget(this);

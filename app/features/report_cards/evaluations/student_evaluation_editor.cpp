@@ -4,6 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "features/shared/dashboard/dashboard_confirm.h"
 #include "features/report_cards/evaluations/student_evaluation_editor_controller.h"
+#include "ui/see_through_page.h"
 #include "ui/text_scale.h"
 
 #include <QAccessible>
@@ -181,7 +182,7 @@ StudentEvaluationEditor::StudentEvaluationEditor(std::shared_ptr<ZentaroStudentA
     column->addWidget(editorLabel(
         QStringLiteral("Saved online after confirmation. Feedback and progress remain in your existing reports."), m_content));
     column->addStretch(1);
-    m_scroll->setWidget(holder);
+    setSeeThroughPage(m_scroll, holder);
     page->addWidget(m_scroll, 1);
 
     auto *bottom = new QWidget(this);

@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -144,7 +145,7 @@ void LessonHistoryScreen::build()
                                            "include this information. Unscored activities show completion only."),
                             m_list, QStringLiteral("lessonHistoryNote"), 12));
     list->addStretch();
-    scroll->setWidget(m_list);
+    setSeeThroughPage(scroll, m_list);
     m_pages->addWidget(scroll);
     column->addWidget(m_pages, 1);
 }

@@ -11,6 +11,7 @@
 #include "features/report_cards/management/report_management_workspace_state.h"
 #include "features/report_cards/management/report_status_button.h"
 #include "features/report_cards/models/report_generation.h"
+#include "ui/see_through_page.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -573,7 +574,9 @@ QWidget *studentReportsPage(const ReportStudent &student, ReportManagementWorksp
     auto *workspace = new ReportManagementWorkspace(
         {student}, [page](const ReportStudent &learner) { openStudentLessonHistory(page, learner); },
         std::move(onAssessments));
-    scroll->setWidget(workspace);
+    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
+    workspace->setAutoFillBackground(true);
+    setSeeThroughPage(scroll, workspace);
     column->addWidget(scroll, 1);
     return page;
 }

@@ -13,6 +13,7 @@
 #include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
+#include "ui/see_through_page.h"
 #include "utils/json_read.h"
 
 #include <QCloseEvent>
@@ -233,7 +234,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
     m_changedLabel->setObjectName(QStringLiteral("reviewChanged"));
     column->addWidget(m_changedLabel);
     column->addStretch(1);
-    scroll->setWidget(body);
+    setSeeThroughPage(scroll, body);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout();

@@ -137,7 +137,7 @@ private Q_SLOTS:
         };
         QCOMPARE(shownSections(page), expected);
         QVERIFY(chip(page, QString())->isChecked());
-        QCOMPARE(chip(page, "maths")->text(), QStringLiteral("Numbers & Maths"));
+        QCOMPARE(chip(page, "maths")->text(), QStringLiteral("Numbers && Maths"));
         auto *refresh = page->findChild<QToolButton *>("hub-catalogue-refresh");
         QCOMPARE(refresh->text(), QStringLiteral("Refresh games"));
         QVERIFY(!refresh->isEnabled());

@@ -342,9 +342,9 @@ private Q_SLOTS:
 
         QTest::newRow("ms 0 keeps the pace") << QVariantMap{{"readingWpm", 90}, {"ms", 0}}
                                              << QStringLiteral("90 WPM • Full page")
-                                             << QStringLiteral("Finish reading & save time") << false;
+                                             << QStringLiteral("Finish reading && save time") << false;
         QTest::newRow("no ms and no pace") << QVariantMap{{"readingWpm", 0}} << QStringLiteral("Test speed • Full page")
-                                           << QStringLiteral("Finish reading & save time") << false;
+                                           << QStringLiteral("Finish reading && save time") << false;
         QTest::newRow("ms text 1 and no pace")
             << QVariantMap{{"readingWpm", 0}, {"ms", "1"}} << QString() << QString() << true;
     }

@@ -219,9 +219,9 @@ private slots:
         QTest::addColumn<bool>("rideComplete");
         QTest::addColumn<QString>("unchanged");
         QTest::addColumn<QString>("note");
-        QTest::newRow("in the middle of a ride") << false << "Save & play"
+        QTest::newRow("in the middle of a ride") << false << "Save && play"
                                                  << "Changing group starts a new ride and clears the unfinished answers.";
-        QTest::newRow("after a completed ride") << true << "Save & keep riding"
+        QTest::newRow("after a completed ride") << true << "Save && keep riding"
                                                 << "Start a new ride with this group. Your completed lesson result stays saved.";
     }
 
@@ -365,7 +365,7 @@ private slots:
         if (!speed.isEmpty())
             typeSpeed(dialog, speed);
         QTest::mouseClick(dialog->modeChip(mode), Qt::LeftButton);
-        QCOMPARE(dialog->mainButton()->text(), QStringLiteral("Save & play"));
+        QCOMPARE(dialog->mainButton()->text(), QStringLiteral("Save && play"));
         QVERIFY(closeWith(screen, dialog->mainButton()));
 
         QCOMPARE(c.flashDuration(), flashMs);
@@ -408,10 +408,10 @@ private slots:
         QTest::addColumn<bool>("redo");
         QTest::addColumn<int>("rideNumber");
         QTest::addColumn<int>("ticketCount");
-        QTest::newRow("mid ride") << QStringList{"l", "o"} << "Save & play" << false << 1 << 6;
-        QTest::newRow("complete with two wrong") << QStringList{"l", "o", "x", "x", "m", "u"} << "Save & keep riding" << true
+        QTest::newRow("mid ride") << QStringList{"l", "o"} << "Save && play" << false << 1 << 6;
+        QTest::newRow("complete with two wrong") << QStringList{"l", "o", "x", "x", "m", "u"} << "Save && keep riding" << true
                                                  << 1 << 2;
-        QTest::newRow("complete all right") << QStringList{"l", "o", "b", "i", "m", "u"} << "Save & keep riding" << false
+        QTest::newRow("complete all right") << QStringList{"l", "o", "b", "i", "m", "u"} << "Save && keep riding" << false
                                             << 2 << 6;
     }
 

@@ -4,6 +4,7 @@
 #include "core/error_zone.h"
 #include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
 #include "features/shared/dashboard/action_wrap_layout.h"
+#include "ui/see_through_page.h"
 #include "ui/text_colour.h"
 
 #include <QCheckBox>
@@ -147,7 +148,7 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
     m_listLayout->setAlignment(Qt::AlignTop);
-    scroll->setWidget(m_list);
+    setSeeThroughPage(scroll, m_list);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -4,6 +4,7 @@
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
 #include "arcade/players/player_avatar.h"
 #include "ui/desktop_horizontal_scroll.h"
+#include "ui/see_through_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -153,7 +154,7 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(kDayColumnWidth);
-    scroll->setWidget(column);
+    setSeeThroughPage(scroll, column);
     return scroll;
 }
 

@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/timetable/session_usage_sheet.h"
 
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
 #include "ui/text_colour.h"
 
 #include <QHBoxLayout>
@@ -142,6 +143,6 @@ SessionUsageSheet::SessionUsageSheet(const ClassSessionSummary &session, const Q
         lines->addWidget(plainLabel(studentsText(entry.studentCount), card, QStringLiteral("sessionUsageStudents")));
         cards->addWidget(card);
     }
-    scroll->setWidget(list);
+    setSeeThroughPage(scroll, list);
     column->addWidget(scroll, 1);
 }

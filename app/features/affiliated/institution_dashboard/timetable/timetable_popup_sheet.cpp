@@ -1,6 +1,7 @@
 #include "features/affiliated/institution_dashboard/timetable/timetable_popup_sheet.h"
 
 #include "core/error_zone.h"
+#include "ui/see_through_page.h"
 #include "ui/text_colour.h"
 #include "ui/wrap_layout.h"
 
@@ -365,7 +366,7 @@ InstitutionTimetablePopupSheet::InstitutionTimetablePopupSheet(QString franchise
     auto *holder = new QWidget();
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(holder);
+    setSeeThroughPage(scroll, holder);
     column->addWidget(scroll, 1);
 
     m_panel = new PremiumGlassPanel(inner, 20, kPanelRadius, this);

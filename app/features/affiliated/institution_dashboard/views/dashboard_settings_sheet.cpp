@@ -5,6 +5,7 @@
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "ui/literal_ampersands.h"
+#include "ui/see_through_page.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ DashboardSettingsSheet::DashboardSettingsSheet(DashboardViewModeController &view
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(m_body);
+    setSeeThroughPage(m_scroll, m_body);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(this);

@@ -12,6 +12,7 @@
 #include "features/shared/dashboard/dashboard_palette.h"
 #include "features/shared/dashboard/dashboard_section_intro.h"
 #include "features/shared/dashboard/dashboard_view_scope.h"
+#include "ui/literal_ampersands.h"
 #include "utils/json_read.h"
 
 #include <QEvent>
@@ -285,7 +286,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
             m_resultAnchorTaken = true;
         }
     }
-    auto *details = new InstitutionRowAction(finished ? QStringLiteral("View & adjust") : QStringLiteral("Student details"),
+    auto *details = new InstitutionRowAction(literalAmpersands(finished ? QStringLiteral("View & adjust") : QStringLiteral("Student details")),
                                              dashboardIcon(DashboardIcon::tune, accent), [this, slug] {
                                                  if (m_actions.openLearner)
                                                      m_actions.openLearner(slug);

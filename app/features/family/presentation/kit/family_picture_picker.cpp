@@ -5,6 +5,7 @@
 #include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_views.h"
 #include "features/family/zori/zori_sheet.h"
+#include "ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ FamilyPicturePicker::FamilyPicturePicker(const QString &title, bool mission, QWi
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidget(chipHolder);
+    setSeeThroughPage(chipScroll, chipHolder);
     chipScroll->setFixedHeight(chipHolder->sizeHint().height() + 14);
     column->addWidget(chipScroll);
 

@@ -9,6 +9,8 @@
 #include "ui/desktop_workspace.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/plain_label.h"
+#include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 #include "ui/text_scale.h"
 
 #include <QAccessible>
@@ -83,10 +85,13 @@ FamilyEmpty::FamilyEmpty(const QString &title, const QString &text, const QIcon 
     QLabel *heading = plainLabel(title, this, QStringLiteral("family-empty-title"));
     heading->setAlignment(Qt::AlignHCenter);
     heading->setFont(theme.font(theme.title, QFont::Bold));
+    // The panel is light in every look around it, also under the dark family look's label colour.
+    keepTextColour(heading, theme.text);
     column()->addWidget(heading);
     QLabel *body = plainLabel(text, this, QStringLiteral("family-empty-text"));
     body->setAlignment(Qt::AlignHCenter);
     body->setFont(theme.font(theme.bodyMedium));
+    keepTextColour(body, theme.text);
     column()->addWidget(body);
 }
 
@@ -246,7 +251,7 @@ FamilyLiveFrame::FamilyLiveFrame(const QString &title, const QList<QWidget *> &c
     centring->addStretch(1);
     centring->addWidget(m_column, 1000);
     centring->addStretch(1);
-    m_scroll->setWidget(canvas);
+    setSeeThroughPage(m_scroll, canvas);
     outer->addWidget(m_scroll, 1);
     relayout();
 }

@@ -15,6 +15,7 @@
 #include "platform/routing/navigator.h"
 #include "ui/clamped_label.h"
 #include "ui/desktop_workspace.h"
+#include "ui/see_through_page.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -334,7 +335,7 @@ QWidget *ZoriHub::switcher()
         layout->addWidget(cell);
     }
     layout->addStretch(1);
-    area->setWidget(row);
+    setSeeThroughPage(area, row);
     return area;
 }
 
@@ -445,7 +446,7 @@ QWidget *ZoriHub::body()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(14);
-    area->setWidget(content);
+    setSeeThroughPage(area, content);
     m_scroll = area;
 
     if (c->locked) {

@@ -1,0 +1,48 @@
+#pragma once
+
+// How a screen's texts look in the picture its window draws: each text's contrast with the pixels
+// around it, texts their box cuts, and a "&" that a button draws as a shortcut underline.
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QScrollArea;
+class QWidget;
+
+namespace LookMeasure {
+
+// One text as drawn: where it sits in the window's picture and the least contrast it needs.
+struct ShownText
+{
+    QString text;
+    QString widget;
+    QRect box;
+    double minimum = 4.5;
+};
+
+// A widget's class or object name with those of its two nearest parents ("card/QLabel").
+QString describe(const QWidget *widget);
+
+// Every label, button text, tick box text and empty field's placeholder shown in full under `root`,
+// placed in `window`'s picture.
+QList<ShownText> shownTexts(QWidget *root, QWidget *window);
+
+// The contrast of a drawn text with what lies behind it (the median colour of a ring around its box).
+double drawnContrast(const QImage &image, const QRect &box);
+
+// The texts under `root` whose contrast falls below their minimum, one line each; `measured` and
+// `lowest` grow with every text measured.
+QStringList faintTexts(QWidget *root, QWidget *window, const QString &tag, int &measured, double &lowest);
+
+// The faint texts of `roots`, with `scroll` moved half a screen at a time from top to bottom, so
+// every text is measured where it is shown.
+QStringList faintTextsScrolled(QScrollArea *scroll, const QList<QWidget *> &roots, QWidget *window, const QString &tag);
+
+// The visible texts under `root` whose laid-out text is wider or taller than the box that shows it.
+QStringList cutTexts(QWidget *root);
+
+// The visible buttons under `root` that draw a "&" of their text as a shortcut underline.
+QStringList underlinedAmpersands(QWidget *root);
+
+} // namespace LookMeasure

@@ -1,0 +1,501 @@
+#include "../features/family/zori/zori_hub_fixture.h"
+#include "../features/gamification/journey_test_case.h"
+#include "look_measure.h"
+#include "route_walk_arguments.h"
+#include "test_environment.h"
+
+#include "arcade/platform/arcade_platform_screen.h"
+#include "arcade/platform/arcade_platform_screen_state.h"
+#include "core/error_zone.h"
+#include "features/family/kid_mode_actions.h"
+#include "features/family/presentation/family_hub_screen.h"
+#include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "platform/preferences.h"
+#include "platform/routing/navigator.h"
+#include "session/session_runtime.h"
+#include "startup/app_routes.h"
+#include "ui/kestrova_language_scope.h"
+#include "ui/literal_ampersands.h"
+#include "ui/see_through_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <tuple>
+
+namespace {
+
+constexpr QSize kWalkWindow(1280, 800);
+
+// Faults the walk still finds and this change could not mend, each with the figure it last showed:
+// a line of the walk that starts with `screen` and holds `fault` is logged, not failed. A mended
+// fault must leave the list (the walk fails on a known fault it no longer finds).
+struct KnownFault
+{
+    const char *screen;
+    const char *fault;
+    // False for a fault shown only on some runs (the roster's day badges follow the clock).
+    bool everyRun = true;
+};
+const KnownFault kKnownFaults[] = {
+    // The language picker's "EN" on the family look and the arcade: 1.15 : 1.
+    {"/arcade ", "kestrova-language-picker"},
+    {"/evaluationBooking ", "kestrova-language-picker"},
+    {"family ", "kestrova-language-picker"},
+    {"kid hub ", "kestrova-language-picker"},
+    // The word mystery's subtitle 3.86 : 1 and its lab panel's eyebrow 3.26 : 1.
+    {"/hangman ", "hangman-subtitle"},
+    {"/hangman ", "SECRET SIGNAL LAB"},
+    // The centre's first-run welcome: paragraphs 3.15 : 1, title 2.85 : 1, its two buttons 1.00 : 1.
+    {"/institutionDashboard ", "onboarding-"},
+    // The roster's "Today" badge 4.37 : 1 and, in the classic look, its "Day" chip 4.14 : 1.
+    {"/institutionDashboard ", "rosterTodayBadge", false},
+    {"/institutionDashboard ", "rosterDayModeChip", false},
+    // The memory levels' cards: badge, pairs and line 3.85–3.97 : 1.
+    {"/memoryLevels ", "memory-level-"},
+    // The report card's text buttons in the classic look: 4.32 : 1.
+    {"/reportCard ", "lessonHistoryAction"},
+    {"/reportCard ", "reportLoadRetry"},
+    // The spelling bee's intro chips, laid out 18–90 px wide for texts of 56–271 px.
+    {"/spelling-bee ", "beeChip"},
+    // The ticket ride's empty message: 1.65 : 1.
+    {"/ticket ", "No tickets to ride here"},
+    // Wrapped notes laid out one line high: 249×15 for 230×30, 351×13 for 336×30, 289×18 for 276×30.
+    {"arcade achievements ", "hub-badge-description"},
+    {"arcade stats ", "hub-practice-note"},
+    {"arcade support ", "stats-empty"},
+    // The skill insights' outlined actions: 1.99 : 1.
+    {"arcade skills ", "insight-"},
+    // "Your profile" 1.31 : 1, the school strand's activities 1.24 : 1, "Ready for School" 1.22 : 1.
+    {"arcade home ", "hub-section-title-action"},
+    {"arcade readyForSchool ", "hub-strand-activity"},
+    {"arcade skillPacks ", "hub-sets-school"},
+    // The kid library in Afrikaans: on some runs its section headings are laid out 6–7 px high for
+    // 25 px texts while the page rebuilds after the language change (a timing fault still to find).
+    {"/arcade af ", "kid-section-", false},
+    {"/arcade af ", "kid-coming-soon", false},
+    // The kid home's "MY SPACE" 3.73 : 1 and its explore line 4.11 : 1.
+    {"kid hub Home ", "kid-space-"},
+};
+
+bool isKnown(const QString &line, QSet<int> &seen)
+{
+    for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+        const KnownFault &known = kKnownFaults[at];
+        if (*known.screen && line.startsWith(QLatin1String(known.screen)) && line.contains(QString::fromUtf8(known.fault))) {
+            seen.insert(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The tallest scroll area shown under `root` that can scroll, or null.
+QScrollArea *mainScroll(QWidget *root)
+{
+    QScrollArea *best = nullptr;
+    for (QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+            && (!best || area->viewport()->height() > best->viewport()->height()))
+            best = area;
+    }
+    return best;
+}
+
+struct Look
+{
+    DashboardViewMode mode;
+    const char *name;
+};
+const Look kLooks[] = {{DashboardViewMode::colourful, "colourful"}, {DashboardViewMode::classic, "classic"}};
+const char *const kLanguages[] = {"en", "af"};
+
+void walkLook(DashboardViewMode mode)
+{
+    awaitTask(DashboardViewModeController::instance().setMode(mode));
+}
+
+// Lets a page load from the fakes and draw what it loaded.
+void walkSettle()
+{
+    (void)QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 1500);
+    // Pages rebuild on the turn after a change: their layouts settle before the picture is taken.
+    for (int turn = 0; turn < 3; ++turn) {
+        QTest::qWait(40);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+// A window of 1280 × 800 with a language scope and a navigator over a page of its own.
+struct WalkWindow
+{
+    QWidget window;
+    Navigator *navigator = nullptr;
+
+    explicit WalkWindow(const QString &language, RouteTable routes = {})
+    {
+        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
+        navigator = new Navigator(routes, QStringLiteral("/base"));
+        auto *scope = new KestrovaLanguageScope(navigator);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(scope);
+        KestrovaLanguageScope::select(navigator, language);
+        window.resize(kWalkWindow);
+        window.show();
+    }
+};
+
+// The fixture pages: one per fault class, drawn with Qt's plain call or with the kit's helper.
+QWidget *faultPage(const QString &fault, bool kit)
+{
+    class Backdrop : public QWidget
+    {
+    public:
+        QColor glow;
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor(0x1B, 0x1A, 0x33));
+            if (glow.isValid())
+                painter.fillRect(rect(), glow);
+        }
+    };
+    auto *backdrop = new Backdrop;
+    backdrop->resize(kWalkWindow);
+    auto *column = new QVBoxLayout(backdrop);
+    QPalette light;
+    light.setColor(QPalette::WindowText, Qt::white);
+    const auto whiteLabel = [&](const QString &text, QWidget *parent) {
+        auto *label = new QLabel(text, parent);
+        label->setPalette(light);
+        return label;
+    };
+    if (fault == QLatin1String("scroll area")) {
+        auto *scroll = new QScrollArea(backdrop);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(whiteLabel(QStringLiteral("Choose your adventure"), page));
+        if (kit)
+            setSeeThroughPage(scroll, page);
+        else
+            scroll->setWidget(page);
+        column->addWidget(scroll);
+    } else if (fault == QLatin1String("alpha colour")) {
+        const QRgb soft = 0x33FFFFFF;
+        backdrop->glow = kit ? QColor::fromRgba(soft) : QColor(soft);
+        column->addWidget(whiteLabel(QStringLiteral("How to earn your stars"), backdrop));
+    } else if (fault == QLatin1String("ampersand")) {
+        const QString text = QStringLiteral("School & preschool");
+        column->addWidget(new QPushButton(kit ? literalAmpersands(text) : text, backdrop));
+    } else if (fault == QLatin1String("cut text")) {
+        auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
+        chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
+        column->addWidget(chip, 0, Qt::AlignLeft);
+    }
+    column->addStretch();
+    return backdrop;
+}
+} // namespace
+
+// Every screen of the program can be read: every route of the route table, every page the family
+// hub, the arcade hub and the kid hub open, and the Kid Mode dialogs, drawn offscreen at 1280 × 800
+// in both languages (and both looks for the routes), with every text measured against the pixels
+// drawn behind it, every text its box cuts and every "&" drawn as a shortcut underline named.
+class LookWalkTest : public QObject
+{
+    Q_OBJECT
+
+    int m_screens = 0;
+    int m_texts = 0;
+    double m_lowest = 21;
+    QString m_lowestAt;
+    QSet<int> m_knownSeen;
+    // The walk functions that ran.
+    QSet<QString> m_walked;
+
+    // The faults of the page under `root` in `window`, each line starting with `screen`; scrolls
+    // the page's main scroll area half a screen at a time so every text is measured where it shows.
+    QStringList lookFaults(QWidget *root, QWidget *window, const QString &screen)
+    {
+        ++m_screens;
+        m_walked.insert(QString::fromLatin1(QTest::currentTestFunction()));
+        QStringList faults;
+        int measured = 0;
+        double lowest = 21;
+        QScrollArea *scroll = mainScroll(root);
+        for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(at);
+            for (const QString &line : LookMeasure::faintTexts(root, window, screen, measured, lowest))
+                faults.append(QStringLiteral("%1: too faint: %2").arg(screen, line));
+            if (!scroll || scroll->verticalScrollBar()->value() >= scroll->verticalScrollBar()->maximum())
+                break;
+        }
+        for (const QString &line : LookMeasure::cutTexts(root))
+            faults.append(QStringLiteral("%1: cut: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::underlinedAmpersands(root))
+            faults.append(QStringLiteral("%1: underline: %2").arg(screen, line));
+        m_texts += measured;
+        if (lowest < m_lowest) {
+            m_lowest = lowest;
+            m_lowestAt = screen;
+        }
+        faults.removeDuplicates();
+        QStringList failing;
+        for (const QString &line : std::as_const(faults)) {
+            if (isKnown(line, m_knownSeen)) {
+                qInfo().noquote() << "known fault:" << line;
+            } else {
+                qWarning().noquote() << line;
+                failing.append(line);
+            }
+        }
+        return failing;
+    }
+
+    static QString failure(const QStringList &faults)
+    {
+        return QStringLiteral("%1 faults, first %2").arg(faults.size()).arg(faults.value(0));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ReducedMotion::setForTesting(true); }
+
+    void cleanupTestCase()
+    {
+        ReducedMotion::setForTesting(std::nullopt);
+        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, lowest contrast %3 : 1 (%4)")
+                                 .arg(m_screens)
+                                 .arg(m_texts)
+                                 .arg(m_lowest, 0, 'f', 2)
+                                 .arg(m_lowestAt);
+    }
+
+    void cleanup()
+    {
+        walkLook(DashboardViewMode::colourful);
+        Preferences::instance().clear();
+    }
+
+    // The walk itself: each fault class fails on its fixture page until the kit's helper is used.
+    void theWalkFindsEachFault_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("kit");
+        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text"}) {
+            QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
+            QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
+        }
+    }
+
+    void theWalkFindsEachFault()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, kit);
+        const std::unique_ptr<QWidget> page(faultPage(fault, kit));
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        // The fixtures are no screens of the program: the walk's figures leave them out.
+        const auto figures = std::make_tuple(m_screens, m_texts, m_lowest, m_lowestAt);
+        const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
+        std::tie(m_screens, m_texts, m_lowest, m_lowestAt) = figures;
+        if (kit)
+            QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+        else
+            QVERIFY(!faults.isEmpty());
+    }
+
+    void everyRouteCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("look");
+        QStringList routes = appRoutes().keys();
+        routes.sort();
+        // Both languages in the default look, and the other look in English: a look changes colours,
+        // a language the length of texts.
+        for (const QString &route : std::as_const(routes)) {
+            for (const char *language : kLanguages)
+                QTest::addRow("%s %s %s", qPrintable(route), language, kLooks[0].name) << route << QString::fromLatin1(language) << int(kLooks[0].mode);
+            QTest::addRow("%s en %s", qPrintable(route), kLooks[1].name) << route << QStringLiteral("en") << int(kLooks[1].mode);
+        }
+    }
+
+    void everyRouteCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, language);
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments()));
+            walkSettle();
+            faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void arcadeHubPagesCanBeRead_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("language");
+        for (int page = int(ArcadePlatformPage::home); page <= int(ArcadePlatformPage::support); ++page) {
+            for (const char *language : kLanguages)
+                QTest::addRow("arcade %s %s", qPrintable(arcadePlatformPageName(ArcadePlatformPage(page))), language)
+                    << page << QString::fromLatin1(language);
+        }
+    }
+
+    void arcadeHubPagesCanBeRead()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, language);
+        JourneyTestCase journey;
+        journey.beforeAll();
+        journey.beforeEach();
+        const auto stop = qScopeGuard([&] {
+            journey.afterEach();
+            journey.afterAll();
+        });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            ArcadePlatformInputs inputs;
+            inputs.playerName = QStringLiteral("Amy");
+            auto *hub = new ArcadePlatformScreen(inputs);
+            ErrorZone::launch(walk.navigator->push(hub));
+            QVERIFY(QTest::qWaitFor([hub] { return !hub->state().loading(); }, 15000));
+            hub->state().selectArcadeLanguage(language);
+            hub->state().go(ArcadePlatformPage(page));
+            walkSettle();
+            faults = lookFaults(hub, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void familyPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("audience");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        const QStringList kidPages{"Home", "Play", "Do", "Schedule", "Rewards"};
+        for (const char *language : kLanguages) {
+            QTest::addRow("family members %s", language) << "members" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family devices %s", language) << "devices" << QString() << QString::fromLatin1(language);
+            for (const QString &page : ZoriHub::parentPages())
+                QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
+            for (const QString &page : kidPages)
+                QTest::addRow("kid hub %s %s", qPrintable(page), language) << "kid" << page << QString::fromLatin1(language);
+        }
+    }
+
+    void familyPagesCanBeRead()
+    {
+        QFETCH(QString, audience);
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        ZoriHubFixture fixture;
+        fixture.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            fixture.stop();
+        });
+        QStringList faults;
+        {
+            KestrovaLanguageScope scope(fixture.navigator.get());
+            // The fixture deletes its navigator itself.
+            const auto release = qScopeGuard([&] { fixture.navigator->setParent(nullptr); });
+            KestrovaLanguageScope::select(fixture.navigator.get(), language);
+            scope.resize(kWalkWindow);
+            scope.show();
+            QWidget *shown = nullptr;
+            if (audience == QLatin1String("members") || audience == QLatin1String("devices")) {
+                shown = new FamilyHubScreen(audience == QLatin1String("devices"));
+                ErrorZone::launch(fixture.navigator->push(shown));
+            } else {
+                fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
+                fixture.state()->_go(page);
+                QVERIFY(fixture.drawn());
+                shown = fixture.hub;
+            }
+            walkSettle();
+            QVERIFY(fixture.drawn());
+            faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void kidModeDialogsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *dialog : {"kid mode choice", "parent PIN", "parent PIN setup"})
+                QTest::addRow("%s %s", dialog, language) << QString::fromLatin1(dialog) << QString::fromLatin1(language);
+        }
+    }
+
+    void kidModeDialogsCanBeRead()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, language);
+        WalkWindow walk(language);
+        QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+        QWidget *context = walk.navigator->topPage();
+        if (dialog == QLatin1String("kid mode choice"))
+            ErrorZone::launch([](QWidget *at) -> QCoro::Task<> { co_await kidModeProtectionDialog(at); }(context));
+        else
+            ErrorZone::launch([](QWidget *at, bool setup) -> QCoro::Task<> { co_await parentPinDialog(at, setup); }(
+                context, dialog.endsWith(QLatin1String("setup"))));
+        QDialog *open = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QDialog *>(top); candidate && candidate->isVisible())
+                    open = candidate;
+            }
+            return open != nullptr;
+        }, 5000));
+        walkSettle();
+        const QStringList faults = lookFaults(open, open, QString::fromLatin1(QTest::currentDataTag()));
+        open->reject();
+        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // Runs last: every fault the list still names was found on its screen.
+    void everyKnownFaultIsStillThere()
+    {
+        QStringList gone;
+        for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+            if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
+                gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
+        }
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead"};
+        if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
+            QSKIP("a part of the walk ran; the list is checked against the whole walk");
+        QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(LookWalkTest)
+#include "look_walk_test.moc"

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Checks that the app's screens use the screen kit (app/ui/) where Qt's plain call loses a look.
+
+Named, with file and line:
+- `QScrollArea::setWidget` outside the kit: it turns the page's background fill on, so the page
+  paints the window's grey over whatever lies behind the area (use setSeeThroughPage);
+- `QColor(0x…)` with eight hex digits: that constructor drops the alpha (use QColor::fromRgba);
+- a literal holding a lone "&" handed to a button, tool button, tick box or tab without
+  literalAmpersands: Qt reads the "&" as a shortcut mark and draws an underline instead.
+
+The "&" rule reads one statement at a time: a button made with `new`, a tab added or renamed, or a
+`setText` on a variable this file (or a header it includes) declares as a button.
+
+Usage: check-screen-kit.py [--root APP_DIR]   (default: app/)
+Exit status: 0 when every screen uses the kit, 1 otherwise.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
+KIT = 'ui/'
+
+QT_BUTTONS = {'QAbstractButton', 'QPushButton', 'QToolButton', 'QCheckBox', 'QRadioButton', 'QCommandLinkButton'}
+SET_WIDGET = re.compile(r'(?<![\w.])(?:(\w+)\s*(?:->|\.)\s*)?setWidget\s*\(')
+EIGHT_DIGIT_COLOUR = re.compile(r'\bQColor\s*(?:\w+\s*)?[({]\s*0x[0-9a-fA-F]{8}\b')
+STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
+LONE_AMPERSAND = re.compile(r'(?<!&)&(?![&#\w]+;)(?!&)')
+SUBCLASS = re.compile(r'\bclass\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?:\s*public\s+(\w+)')
+TAB_CALL = re.compile(r'\b(?:addTab|insertTab|setTabText)\s*\(')
+NEW_OBJECT = re.compile(r'\bnew\s+(\w+)\s*[({]')
+PAINT_EVENT = re.compile(r'\bvoid\s+(\w+)::paintEvent\s*\([^)]*\)\s*\{')
+# A paintEvent that hands the text to Qt's own painting, which reads "&" as a shortcut mark.
+QT_TEXT_PAINT = re.compile(r'::paintEvent\s*\(|drawControl|QStylePainter|TextShowMnemonic')
+SET_TEXT = re.compile(r'(?<![\w.])(\w+)\s*(?:->|\.)\s*setText\s*\(')
+
+
+def sources(root):
+    for folder, dirs, names in os.walk(root):
+        dirs.sort()
+        for name in sorted(names):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
+
+
+TOKENS = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', re.S)
+
+
+def without_comments(text):
+    """`text` with comments blanked (strings kept), so line numbers and columns stay."""
+    def blank(match):
+        token = match.group(0)
+        return re.sub(r'[^\n]', ' ', token) if token.startswith('/') else token
+    return TOKENS.sub(blank, text)
+
+
+def line_of(text, offset):
+    return text.count('\n', 0, offset) + 1
+
+
+def statement_end(text, start):
+    """The offset of the ";" that ends the statement running through `start` (strings skipped)."""
+    at = start
+    while at < len(text):
+        if text[at] == '"':
+            match = STRING.match(text, at)
+            at = match.end() if match else at + 1
+            continue
+        if text[at] in ';{}':
+            return at
+        at += 1
+    return len(text)
+
+
+def call_arguments(text, open_paren):
+    """The top-level arguments of the call whose "(" is at `open_paren`."""
+    depth = 0
+    arguments = []
+    start = open_paren + 1
+    at = open_paren
+    while at < len(text):
+        char = text[at]
+        if char == '"':
+            match = STRING.match(text, at)
+            at = match.end() if match else at + 1
+            continue
+        if char in '([{':
+            depth += 1
+        elif char in ')]}':
+            depth -= 1
+            if depth == 0:
+                arguments.append(text[start:at].strip())
+                return [argument for argument in arguments if argument]
+        elif char == ',' and depth == 1:
+            arguments.append(text[start:at].strip())
+            start = at + 1
+        at += 1
+    return arguments
+
+
+def paint_bodies(text):
+    """{class: body of its paintEvent} for the paintEvent definitions in `text`."""
+    bodies = {}
+    for match in PAINT_EVENT.finditer(text):
+        depth, at = 1, match.end()
+        while depth and at < len(text):
+            depth += {'{': 1, '}': -1}.get(text[at], 0)
+            at += 1
+        bodies[match.group(1)] = text[match.end():at]
+    return bodies
+
+
+def button_classes(root):
+    """Qt's button classes and every class of the app that derives from one and lets Qt draw its
+    text; a button that paints its text itself with drawText shows a "&" as written."""
+    parents = {}
+    paints = {}
+    for path in sources(root):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as handle:
+            text = without_comments(handle.read())
+        for name, base in SUBCLASS.findall(text):
+            parents[name] = base
+        paints.update(paint_bodies(text))
+
+    def draws_mnemonics(name):
+        while name not in QT_BUTTONS:
+            body = paints.get(name)
+            if body is not None:
+                return bool(QT_TEXT_PAINT.search(body))
+            name = parents.get(name)
+            if name is None:
+                return False
+        return True
+
+    return set(QT_BUTTONS) | {name for name in parents if draws_mnemonics(name)}
+
+
+def declared_buttons(texts, buttons):
+    """Names that `texts` declare as (pointers to) buttons."""
+    kinds = '|'.join(sorted(buttons))
+    names = set()
+    for text in texts:
+        names.update(re.findall(rf'\b(?:{kinds})\s*\*\s*(\w+)\s*[=;,){{]', text))
+        names.update(re.findall(rf'\b(?:{kinds})\s+(\w+)\s*[({{;]', text))
+        names.update(re.findall(rf'\b(\w+)\s*=\s*new\s+(?:{kinds})\b', text))
+    return names
+
+
+def lone_ampersands(text, start, end):
+    """Offsets of string literals between `start` and `end` that hold a lone "&"."""
+    return [match.start() for match in STRING.finditer(text, start, end) if LONE_AMPERSAND.search(match.group(0)[1:-1])]
+
+
+def check_file(path, text, headers, buttons):
+    """`headers`: a function giving the text of the headers `text` includes."""
+    problems = []
+    code = without_comments(text)
+    in_kit = path.startswith(KIT)
+
+    for match in SET_WIDGET.finditer(code):
+        # QFormLayout::setWidget(row, role, widget) is another call of the same name.
+        if in_kit or len(call_arguments(code, match.end() - 1)) != 1:
+            continue
+        problems.append(f'{path}:{line_of(code, match.start())}: QScrollArea::setWidget turns the page\'s fill on; '
+                        f'use setSeeThroughPage(area, page) from ui/see_through_page.h')
+
+    for match in EIGHT_DIGIT_COLOUR.finditer(code):
+        problems.append(f'{path}:{line_of(code, match.start())}: QColor(0xAARRGGBB) drops the alpha; '
+                        f'use QColor::fromRgba(0xAARRGGBB)')
+
+    starts = [m.start() for m in TAB_CALL.finditer(code)]
+    starts += [m.start() for m in NEW_OBJECT.finditer(code) if m.group(1) in buttons]
+    set_texts = [m for m in SET_TEXT.finditer(code) if lone_ampersands(code, m.start(), statement_end(code, m.start()))]
+    if set_texts:
+        named_buttons = declared_buttons([code, without_comments(headers())], buttons)
+        starts += [m.start() for m in set_texts if m.group(1) in named_buttons]
+    flagged = set()
+    for start in sorted(starts):
+        end = statement_end(code, start)
+        statement = code[start:end]
+        if 'literalAmpersands' in statement:
+            continue
+        for offset in lone_ampersands(code, start, end):
+            line = line_of(code, offset)
+            if line not in flagged:
+                flagged.add(line)
+                problems.append(f'{path}:{line}: a lone "&" on a button, tick box or tab is drawn as a shortcut '
+                                f'underline; pass the text through literalAmpersands (ui/literal_ampersands.h)')
+    return problems
+
+
+def check(root):
+    buttons = button_classes(root)
+    problems = []
+    for path in sources(root):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as handle:
+            text = handle.read()
+
+        def headers(text=text):
+            # Members are declared in the headers the file includes.
+            found = ''
+            for included in INCLUDE.findall(text):
+                if os.path.isfile(os.path.join(root, included)):
+                    with open(os.path.join(root, included), encoding='utf-8', errors='replace') as handle:
+                        found += handle.read()
+            return found
+        problems += check_file(path, text, headers, buttons)
+    return problems
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description='Checks that the app\'s screens use the screen kit.')
+    parser.add_argument('--root', default=os.path.join(here, '..', 'app'))
+    args = parser.parse_args()
+    root = os.path.normpath(args.root)
+    shown = os.path.relpath(root)
+    problems = check(root)
+    for problem in problems:
+        print(os.path.join(shown, problem) if shown != '.' else problem)
+    if problems:
+        print(f'check-screen-kit: {len(problems)} place(s) bypass the screen kit', file=sys.stderr)
+        return 1
+    print('check-screen-kit: every scroll page, alpha colour and button "&" goes through the kit')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
