@@ -198,7 +198,7 @@ double drawnContrast(const QImage &image, const QRect &box)
 // The window's picture once it has settled: what queued work and running animations still change
 // (values set a turn later, fades, a scroll) is drawn before anything is measured, however slowly
 // the machine runs.
-QImage settledPicture(QWidget *window)
+static QImage settledPicture(QWidget *window)
 {
     QImage previous;
     for (int round = 0; round < 100; ++round) {
