@@ -20,6 +20,7 @@
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/presentation/kid_appearance_controller.h"
 #include "features/family/team_shop/team_shop_screen.h"
+#include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/hub/zori_hub.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
 #include "features/family/zori/zori_presentation_cache.h"
