@@ -42,6 +42,7 @@ AppConfig::Values AppConfig::buildDefaults()
     values.zentaroWebBase = withoutTrailingSlash(QStringLiteral(KESTROVA_ZENTARO_WEB_BASE));
     values.narrationBase = withoutTrailingSlash(QStringLiteral(KESTROVA_NARRATION_BASE));
     values.recordingsHost = QStringLiteral(KESTROVA_RECORDINGS_HOST).trimmed().toLower();
+    values.supportServiceOrigin = QStringLiteral(KESTROVA_SUPPORT_ORIGIN).trimmed();
     values.retiredIdentityHosts = {QStringLiteral("identity.kestrova.app"), QStringLiteral("id.kestrova.app")};
     return values;
 }
@@ -69,6 +70,7 @@ QString AppConfig::googleTokenUrl() { return current().googleTokenUrl; }
 QString AppConfig::zentaroWebBase() { return current().zentaroWebBase; }
 QString AppConfig::narrationBase() { return current().narrationBase; }
 QString AppConfig::recordingsHost() { return current().recordingsHost; }
+QString AppConfig::supportServiceOrigin() { return current().supportServiceOrigin; }
 
 QString AppConfig::firebaseConfigPath()
 {

@@ -48,6 +48,9 @@ public:
         QString narrationBase;
         // The one host approved spelling-bee recordings are served from (over https).
         QString recordingsHost;
+        // The support service behind the help chat, as built; the support client decides whether it
+        // is usable. Empty: none.
+        QString supportServiceOrigin;
     };
 
     static QString cloudApiOrigin();
@@ -72,6 +75,7 @@ public:
     static QString zentaroWebBase();
     static QString narrationBase();
     static QString recordingsHost();
+    static QString supportServiceOrigin();
     // Navigation moves by named routes alone while this is off (it is built off).
     static bool useGoRouter();
 

@@ -513,6 +513,12 @@ QCoro::Task<std::optional<QString>> SecureStorage::read(QString key) const
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> SecureStorage::readStrict(QString key) const
+{
+    const std::shared_ptr<SecureStoreBackend> backend = m_backend ? m_backend : defaultBackend();
+    co_return co_await backend->read(AppConfig::secureStorageService(), key);
+}
+
 QCoro::Task<> SecureStorage::write(QString key, QString value) const
 {
     const std::shared_ptr<SecureStoreBackend> backend = m_backend ? m_backend : defaultBackend();

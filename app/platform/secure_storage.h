@@ -36,7 +36,7 @@ public:
 
 // The platform's secure storage (Secret Service on Linux, Keychain on macOS) through QtKeychain,
 // under the service name configured at the time of each call. Never falls back to plain files.
-// Reads never fail: a platform error is logged (without any value) and reads as no value. Writes
+// read never fails: a platform error is logged (without any value) and reads as no value. Writes
 // and deletes throw SecureStorageException on a platform error; deleting a missing key is fine.
 class SecureStorage
 {
@@ -46,6 +46,9 @@ public:
     explicit SecureStorage(std::shared_ptr<SecureStoreBackend> backend);
 
     QCoro::Task<std::optional<QString>> read(QString key) const;
+    // As read, but a platform error reaches the caller as SecureStorageException: for values whose
+    // absence makes the caller replace them.
+    QCoro::Task<std::optional<QString>> readStrict(QString key) const;
     QCoro::Task<> write(QString key, QString value) const;
     QCoro::Task<> remove(QString key) const;
 

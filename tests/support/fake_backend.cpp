@@ -8,7 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -249,9 +253,48 @@ void installHttpServerLogFilter()
 }
 } // namespace
 
-FakeBackend::FakeBackend(QObject *parent) : QObject(parent), m_server(std::make_unique<Server>(this))
+namespace {
+QByteArray fakeBackendTlsFile(const char *name)
+{
+    QFile file(QStringLiteral(KESTROVA_TEST_SUPPORT_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("FakeBackend: cannot read %s", name);
+    return file.readAll();
+}
+
+QSslCertificate fakeBackendCertificate()
+{
+    const QSslCertificate certificate(fakeBackendTlsFile("fake_backend_tls.crt"), QSsl::Pem);
+    if (certificate.isNull())
+        qFatal("FakeBackend: the test certificate does not load");
+    return certificate;
+}
+} // namespace
+
+void trustFakeBackendCertificate()
+{
+    const QSslCertificate certificate = fakeBackendCertificate();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> authorities = configuration.caCertificates();
+    if (authorities.contains(certificate))
+        return;
+    authorities.append(certificate);
+    configuration.setCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+FakeBackend::FakeBackend(QObject *parent) : FakeBackend(Scheme::http, parent) {}
+
+FakeBackend::FakeBackend(Scheme scheme, QObject *parent)
+    : QObject(parent), m_server(std::make_unique<Server>(this)), m_scheme(scheme)
 {
     installHttpServerLogFilter();
+    if (scheme == Scheme::https) {
+        const QSslKey key(fakeBackendTlsFile("fake_backend_tls.key"), QSsl::Rsa, QSsl::Pem);
+        if (key.isNull())
+            qFatal("FakeBackend: the test key does not load");
+        m_server->sslSetup(fakeBackendCertificate(), key);
+    }
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
     if (m_port == 0)
         qFatal("FakeBackend: cannot listen on 127.0.0.1");
@@ -264,7 +307,8 @@ FakeBackend::~FakeBackend()
 
 QUrl FakeBackend::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    const QString scheme = m_scheme == Scheme::https ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port));
 }
 
 QString FakeBackend::url(const QString &path) const

@@ -66,8 +66,12 @@ class FakeBackend : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<FakeReply(const FakeRequest &)>;
+    // https serves the test certificate of tests/support, which a client accepts only after
+    // trustFakeBackendCertificate().
+    enum class Scheme { http, https };
 
     explicit FakeBackend(QObject *parent = nullptr);
+    explicit FakeBackend(Scheme scheme, QObject *parent = nullptr);
     ~FakeBackend() override;
 
     QUrl baseUrl() const;
@@ -119,6 +123,7 @@ private:
     FakeReply answer(const FakeRequest &request);
 
     std::unique_ptr<Server> m_server;
+    Scheme m_scheme = Scheme::http;
     quint16 m_port = 0;
     QList<Route> m_routes;
     QList<Route> m_overrides;
@@ -127,6 +132,11 @@ private:
     QList<QPointer<QTcpSocket>> m_heldSockets;
     QList<std::function<void()>> m_heldReplies;
 };
+
+// Adds the certificate of the https FakeBackend to the default CA list of this test process, so
+// the app's ordinary TLS checks accept it (for 127.0.0.1 only). The app itself has no switch that
+// weakens TLS.
+void trustFakeBackendCertificate();
 
 // Accepts TCP connections on 127.0.0.1 and never reads or answers: for time-outs. The kernel's
 // buffers fill up as nothing is read, so a large upload stalls too.
