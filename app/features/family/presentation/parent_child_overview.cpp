@@ -47,6 +47,11 @@ ZoriSection *addOverviewSection(QVBoxLayout *column, QWidget *parent, const QStr
 }
 } // namespace
 
+ZoriShell *ParentChildOverview::shell() const
+{
+    return m_shell;
+}
+
 ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_revision(SessionScopeChanges::revision())

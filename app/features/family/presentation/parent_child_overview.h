@@ -46,7 +46,7 @@ public:
 
     static const QString kAccountChanged;
 
-    ZoriShell *shell() const { return m_shell; }
+    ZoriShell *shell() const;
     bool accountChanged() const { return m_changed; }
 
 protected:
