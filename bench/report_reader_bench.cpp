@@ -1,6 +1,6 @@
 // The school-report reader on this computer: one scanned A4 page (no text layer, so rendered at
 // 2000 px and recognised) and a 12-page PDF with a text layer, read through the reader's library
-// as the host reads them. Recognition runs on one core.
+// as the host reads them. For the one-core figure run it with OMP_THREAD_LIMIT=1.
 #include "report_reader/report_reader_backend.h"
 
 #include "platform/libraries/app_library.h"
@@ -108,8 +108,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The recogniser's own threads would hide what one core gives.
-    qputenv("OMP_THREAD_LIMIT", "1");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
     benchmark::Initialize(&argc, argv);

@@ -12,6 +12,8 @@
 #include <poppler-qt6.h>
 #include <tesseract/baseapi.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <variant>
@@ -32,12 +34,25 @@ Failure failed(SchoolReportReadError error)
     return Failure{report_reader::errorName(error)};
 }
 
+// Tesseract asks OpenMP for a fixed team of threads that spin while they wait for each other: on a
+// busy computer one page then takes a minute instead of a second. The OpenMP runtime is already
+// running when this library loads (the program's other libraries start it), so its environment
+// settings come too late; instead the calling thread lets the runtime size each team by the free
+// processors.
+void sizeRecognitionTeamsByLoad()
+{
+    using SetDynamic = void (*)(int);
+    if (const auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
+        setDynamic(1);
+}
+
 // Recognises an image's text lines. A new engine for every image: it is never shared across threads.
 PageRows recognise(const QImage &image, int page)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
         return failed(SchoolReportReadError::image);
+    sizeRecognitionTeamsByLoad();
     tesseract::TessBaseAPI api;
     // Words are read as printed, not corrected towards a dictionary.
     const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
@@ -203,14 +218,17 @@ class PopplerTesseractReader : public ReportReaderBackend
 public:
     ReportReadResult read(const QByteArray &data, const QString &mime) override
     {
+        const bool isPdf = mime == QLatin1String("application/pdf");
+        const bool isPhoto = mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/png");
         ReportReadResult result;
+        result.kind = isPdf ? QStringLiteral("pdf") : isPhoto ? QStringLiteral("photo") : QStringLiteral("unknown");
         if (data.isEmpty() || data.size() > report_reader::kMaxBytes) {
             result.failure = report_reader::errorName(SchoolReportReadError::tooLarge);
             return result;
         }
-        if (mime == QLatin1String("application/pdf")) {
+        if (isPdf) {
             result = readPdf(data);
-        } else if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/png")) {
+        } else if (isPhoto) {
             result = readPhoto(data);
         } else {
             result.failure = report_reader::errorName(SchoolReportReadError::invalid);

@@ -47,7 +47,7 @@ QCoro::Task<QVariant> answerReportCall(QString channel, MethodCall call, QPointe
     if (channels)
         channels->setReadingReport(false);
 
-    const QString kind = result.kind.isEmpty() ? QStringLiteral("report") : result.kind;
+    const QString kind = result.kind.isEmpty() ? QStringLiteral("unknown") : result.kind;
     if (!result.ok()) {
         qCInfo(lcSchoolReport).noquote() << "school report: read" << kind << "failed" << result.failure;
         throw PlatformException(QStringLiteral("read_failed"),
@@ -63,11 +63,6 @@ QCoro::Task<QVariant> answerReportCall(QString channel, MethodCall call, QPointe
 
 MethodChannelBus::Handler schoolReportHandler(QString channel, QPointer<HostChannels> channels)
 {
-    // The recogniser's OpenMP threads spin while they wait for each other; on a busy computer that
-    // makes one page take tens of seconds instead of one. One thread is read when its library first
-    // loads, so it is set here, on the GUI thread, before any read.
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-        qputenv("OMP_THREAD_LIMIT", "1");
     auto service = std::make_shared<ReportService>();
     return [channel = std::move(channel), channels, service](MethodCall call) {
         return answerReportCall(channel, std::move(call), channels, service);
