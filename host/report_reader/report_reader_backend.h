@@ -54,6 +54,9 @@ public:
 
     // The row builders' grouping, over plain fragments.
     virtual QVariantList groupTextLayer(const QList<TextFragment> &fragments, int page) = 0;
+    // A text-layer page's rows from its line fragments as the PDF gives them: each trimmed, dropped
+    // when blank or without a finite area, then grouped; with none left, `wholeText` line by line.
+    virtual QVariantList textLayerRows(const QList<TextFragment> &lines, const QString &wholeText, int page) = 0;
     virtual QVariantList groupRecognised(const QList<RecognisedFragment> &fragments, int page) = 0;
     // The limits of a whole reply: too many rows or too much text.
     virtual std::optional<SchoolReportReadError> checkRowLimits(const QVariantList &rows) = 0;

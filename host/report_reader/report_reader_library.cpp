@@ -88,9 +88,9 @@ PageRows recognise(const QImage &image, int page)
 }
 
 // One fragment per line of words that Poppler chains together, in page space with y upwards.
-QList<TextFragment> textLayerFragments(Poppler::Page &page, double pageHeight)
+QList<TextFragment> textLayerLines(Poppler::Page &page, double pageHeight)
 {
-    QList<TextFragment> fragments;
+    QList<TextFragment> lines;
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
     QSet<const Poppler::TextBox *> chained;
     for (const auto &word : words) {
@@ -110,15 +110,9 @@ QList<TextFragment> textLayerFragments(Poppler::Page &page, double pageHeight)
                 text += QLatin1Char(' ');
             rect = rect.isNull() ? word->boundingBox() : rect.united(word->boundingBox());
         }
-        text = text.trimmed();
-        const QRectF pageRect(rect.x(), pageHeight - rect.y() - rect.height(), rect.width(), rect.height());
-        const bool finite = std::isfinite(pageRect.x()) && std::isfinite(pageRect.y())
-                            && std::isfinite(pageRect.width()) && std::isfinite(pageRect.height());
-        if (text.isEmpty() || !finite || pageRect.width() <= 0 || pageRect.height() <= 0)
-            continue;
-        fragments << TextFragment{pageRect, text};
+        lines << TextFragment{QRectF(rect.x(), pageHeight - rect.y() - rect.height(), rect.width(), rect.height()), text};
     }
-    return fragments;
+    return lines;
 }
 
 PageRows readPage(Poppler::Document &document, int index)
@@ -130,8 +124,7 @@ PageRows readPage(Poppler::Document &document, int index)
     const QSizeF size = page->pageSizeF();
     const QString text = page->text(QRectF());
     if (!text.trimmed().isEmpty()) {
-        const QVariantList rows = report_text_rows::groupTextLayer(textLayerFragments(*page, size.height()), number);
-        return rows.isEmpty() ? report_text_rows::wholeTextRows(text, number) : rows;
+        return report_text_rows::textLayerRows(textLayerLines(*page, size.height()), text, number);
     }
     if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() <= 0 || size.height() <= 0)
         return failed(SchoolReportReadError::invalid);
@@ -246,6 +239,10 @@ public:
     QVariantList groupTextLayer(const QList<TextFragment> &fragments, int page) override
     {
         return report_text_rows::groupTextLayer(fragments, page);
+    }
+    QVariantList textLayerRows(const QList<TextFragment> &lines, const QString &wholeText, int page) override
+    {
+        return report_text_rows::textLayerRows(lines, wholeText, page);
     }
     QVariantList groupRecognised(const QList<RecognisedFragment> &fragments, int page) override
     {

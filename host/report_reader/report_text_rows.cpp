@@ -87,8 +87,20 @@ QVariantList groupTextLayer(QList<TextFragment> fragments, int page)
     return rows;
 }
 
-QVariantList wholeTextRows(const QString &text, int page)
+QVariantList textLayerRows(QList<TextFragment> lines, const QString &wholeText, int page)
 {
+    for (TextFragment &line : lines)
+        line.text = line.text.trimmed();
+    lines.removeIf([](const TextFragment &line) {
+        const QRectF &r = line.rect;
+        const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+                            && std::isfinite(r.height());
+        return line.text.isEmpty() || !finite || r.width() <= 0 || r.height() <= 0;
+    });
+    if (!lines.isEmpty())
+        return groupTextLayer(lines, page);
+    // No usable line: the page's whole text, line by line, each line's own spaces kept.
+    const QString &text = wholeText;
     QVariantList rows;
     static const QRegularExpression lineBreaks(QStringLiteral("\\R"));
     for (const QString &part : text.split(lineBreaks)) {

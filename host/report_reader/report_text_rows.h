@@ -8,8 +8,7 @@ namespace report_text_rows {
 
 QVariantList groupTextLayer(QList<TextFragment> fragments, int page);
 QVariantList groupRecognised(QList<RecognisedFragment> fragments, int page);
-// The rows of a page whose text layer gave no usable line: its whole text, line by line.
-QVariantList wholeTextRows(const QString &text, int page);
+QVariantList textLayerRows(QList<TextFragment> lines, const QString &wholeText, int page);
 std::optional<SchoolReportReadError> checkRowLimits(const QVariantList &rows);
 
 // Counted and cut as user-perceived characters, so an emoji sequence is one.

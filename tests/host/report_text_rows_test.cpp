@@ -35,35 +35,47 @@ private slots:
     void textLayerLines_data()
     {
         QTest::addColumn<Fragments>("fragments");
+        QTest::addColumn<QString>("wholeText");
         QTest::addColumn<QStringList>("rows");
         // Mid-points 105 and 109, the smaller height 10: 4 apart is exactly 0.4 × 10.
         QTest::newRow("exactly 0.4 of the smaller height joins")
             << Fragments{{QRectF(60, 100, 50, 10), QStringLiteral("75%")}, {QRectF(0, 103, 50, 12), QStringLiteral("Maths")}}
-            << QStringList{QStringLiteral("Maths  75%")};
+            << QString() << QStringList{QStringLiteral("Maths  75%")};
         QTest::newRow("a hair more splits")
             << Fragments{{QRectF(60, 100, 50, 10), QStringLiteral("75%")}, {QRectF(0, 104.001, 50, 10), QStringLiteral("Maths")}}
-            << QStringList{QStringLiteral("Maths"), QStringLiteral("75%")};
+            << QString() << QStringList{QStringLiteral("Maths"), QStringLiteral("75%")};
         // The third fits the first line but is compared with the second, thin one only.
         QTest::newRow("only the latest line is compared")
             << Fragments{{QRectF(0, 95, 50, 10), QStringLiteral("a")},
                          {QRectF(0, 98.5, 50, 1), QStringLiteral("b")},
                          {QRectF(100, 92, 50, 10), QStringLiteral("c")}}
-            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+            << QString() << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         QTest::newRow("equal mid-points and left edges keep input order")
             << Fragments{{QRectF(10, 50, 40, 10), QStringLiteral("first")},
                          {QRectF(10, 50, 40, 10), QStringLiteral("second")},
                          {QRectF(0, 51, 5, 8), QStringLiteral("left")}}
-            << QStringList{QStringLiteral("left  first  second")};
+            << QString() << QStringList{QStringLiteral("left  first  second")};
         QTest::newRow("top of the page first")
             << Fragments{{QRectF(0, 100, 50, 10), QStringLiteral("lower")}, {QRectF(0, 700, 50, 10), QStringLiteral("upper")}}
-            << QStringList{QStringLiteral("upper"), QStringLiteral("lower")};
-        QTest::newRow("no fragments, no rows") << Fragments{} << QStringList{};
+            << QString() << QStringList{QStringLiteral("upper"), QStringLiteral("lower")};
+        QTest::newRow("blank and arealess lines dropped, the rest trimmed")
+            << Fragments{{QRectF(0, 100, 50, 10), QStringLiteral("  Maths \n")},
+                         {QRectF(0, 80, 0, 10), QStringLiteral("no width")},
+                         {QRectF(0, 60, 50, 10), QStringLiteral(" \t ")},
+                         {QRectF(0, 40, qInf(), 10), QStringLiteral("endless")}}
+            << QStringLiteral("ignored") << QStringList{QStringLiteral("Maths")};
+        QTest::newRow("none usable: the whole text line by line, spaces kept")
+            << Fragments{{QRectF(0, 100, 50, 0), QStringLiteral("flat")}}
+            << QStringLiteral("  Maths 75%  \n\n \t \nEnglish\r\nTerm 1\t")
+            << QStringList{QStringLiteral("  Maths 75%  "), QStringLiteral("English"), QStringLiteral("Term 1\t")};
+        QTest::newRow("no lines, no text") << Fragments{} << QString() << QStringList{};
     }
     void textLayerLines()
     {
         QFETCH(Fragments, fragments);
+        QFETCH(QString, wholeText);
         QFETCH(QStringList, rows);
-        const QVariantList built = m_reader->groupTextLayer(fragments, 3);
+        const QVariantList built = m_reader->textLayerRows(fragments, wholeText, 3);
         QCOMPARE(texts(built), rows);
         for (const QVariant &row : built) {
             const QVariantMap map = row.toMap();
