@@ -2,6 +2,7 @@
 
 #include "desktop_updates_handler.h"
 #include "host_main.h"
+#include "report_reader/school_report_handler.h"
 
 #include "core/logging.h"
 #include "platform/method_channel.h"
@@ -25,20 +26,13 @@ void HostChannels::open()
 {
     if (!m_bus)
         return;
-    // Until a native service is wired to a channel, every method answers "not implemented".
-    const auto notServed = [](QString channel) {
-        return [channel](MethodCall call) -> QCoro::Task<QVariant> {
-            MethodChannel::notImplemented(channel, call.method);
-            co_return QVariant();
-        };
-    };
     m_updatesChannel = QString::fromLatin1(kUpdatesChannel);
     m_bus->setHandler(*m_updatesChannel, desktopUpdatesHandler(*m_updatesChannel, [] {
                           KestrovaHost *host = KestrovaHost::running();
                           return host ? host->updater() : nullptr;
                       }));
     m_reportChannel = QString::fromLatin1(kReportChannel);
-    m_bus->setHandler(*m_reportChannel, notServed(*m_reportChannel));
+    m_bus->setHandler(*m_reportChannel, schoolReportHandler(*m_reportChannel, this));
 }
 
 #include "moc_host_channels.cpp"

@@ -19,7 +19,9 @@ public:
     explicit HostChannels(MethodChannelBus *bus, QObject *parent = nullptr);
     ~HostChannels() override;
 
+    // True from the moment a school report is accepted for reading until its answer goes out.
     bool readingReport() const { return m_readingReport; }
+    void setReadingReport(bool reading) { m_readingReport = reading; }
 
 private:
     void open();

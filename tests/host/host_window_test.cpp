@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("method");
         QTest::newRow("updates other") << "kestrova/desktop-updates" << "Check";
-        QTest::newRow("report read") << "kestrova/school-report" << "read";
+        QTest::newRow("report other") << "kestrova/school-report" << "Read";
         QTest::newRow("calendar is not served") << "kestrova/calendar" << "addEvent";
     }
     void unservedMethodsAnswerNotImplemented()
