@@ -98,3 +98,13 @@ QString saveUnderFreeName(const QString &folder, const QString &cleanName, const
     }
     throw AppException(QStringLiteral("%1: no free file name for %2").arg(QDir::toNativeSeparators(folder), cleanName));
 }
+
+std::optional<QString> dispositionFileName(const QString &header)
+{
+    static const QRegularExpression pattern(QStringLiteral("filename\\*?=(?:UTF-8'')?\"?([^\";]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(header);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).replace(QLatin1String("%20"), QLatin1String(" "));
+}

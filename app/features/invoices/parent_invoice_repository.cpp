@@ -3,6 +3,7 @@
 #include "api/node_api_client.h"
 #include "core/app_exception.h"
 #include "utils/json_read.h"
+#include "utils/saved_files.h"
 #include "utils/uri_component.h"
 
 #include <QJsonArray>
@@ -14,6 +15,13 @@ QString invoiceText(const QJsonObject &json, const QString &key)
 {
     const QJsonValue value = json.value(key);
     return value.isUndefined() || value.isNull() ? QString() : textOf(value);
+}
+
+// Both slugs as they came, each one encoded path segment.
+QString invoicePath(const ParentInvoice &invoice, const QString &action)
+{
+    return QStringLiteral("/students/") + encodePathSegment(invoice.studentSlug) + QStringLiteral("/invoices/")
+           + encodePathSegment(invoice.slug) + QLatin1Char('/') + action;
 }
 
 } // namespace
@@ -89,4 +97,32 @@ QCoro::Task<QList<ParentInvoice>> ParentInvoiceRepository::listForStudent(QStrin
             visible.append(std::move(invoice));
     }
     co_return visible;
+}
+
+QCoro::Task<ReportCardBinaryFile> ParentInvoiceRepository::downloadPdf(ParentInvoice invoice) const
+{
+    const std::shared_ptr<NodeApiClient> client = m_client;
+    HttpRequestOptions request;
+    request.method = "GET";
+    request.path = invoicePath(invoice, QStringLiteral("download"));
+    request.headers = HttpHeaders{{QStringLiteral("Accept"), QStringLiteral("application/pdf")}};
+    request.responseType = HttpResponseType::bytes;
+    const HttpResponse response = co_await client->httpClient().fetch(std::move(request));
+    // A transfer cut short starts like a PDF too: only a whole file counts.
+    if (response.body.size() < 4 || !response.body.startsWith("%PDF") || !isWholePdf(response.body))
+        throw FormatException(QStringLiteral("The invoice PDF could not be loaded"));
+    const QString fallback = QStringLiteral("Invoice-") + (invoice.number.isEmpty() ? invoice.slug : invoice.number)
+                             + QStringLiteral(".pdf");
+    co_return ReportCardBinaryFile{
+        dispositionFileName(response.headers.value(QStringLiteral("content-disposition"))).value_or(fallback),
+        response.body};
+}
+
+QCoro::Task<> ParentInvoiceRepository::markViewed(ParentInvoice invoice) const
+{
+    if (!invoice.hasNewNotice())
+        co_return;
+    const std::shared_ptr<NodeApiClient> client = m_client;
+    co_await client->postJson(invoicePath(invoice, QStringLiteral("viewed")),
+                              QJsonObject{{QStringLiteral("shareVersion"), *invoice.shareVersion}});
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "models/report_card_binary_file.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -57,6 +59,12 @@ public:
     // In the service's order, pending invoices left out. Fails with FormatException "Invalid
     // invoice response" for an answer of the wrong shape; transport failures are the client's.
     QCoro::Task<QList<ParentInvoice>> listForStudent(QString studentSlug) const;
+    // The invoice's PDF, named by the answer's "content-disposition", else "Invoice-<number or
+    // slug>.pdf". Anything but a whole PDF fails with FormatException "The invoice PDF could not
+    // be loaded".
+    QCoro::Task<ReportCardBinaryFile> downloadPdf(ParentInvoice invoice) const;
+    // Tells the centre this share version was viewed; sends nothing without a new notice.
+    QCoro::Task<> markViewed(ParentInvoice invoice) const;
 
 private:
     std::shared_ptr<NodeApiClient> m_client;

@@ -60,6 +60,12 @@ public:
             co_await qCoro(document.data(), &QPdfDocument::statusChanged);
     }
 
+    int pageCount(const QPdfDocument *document) override { return document->pageCount(); }
+
+    QSizeF pagePointSize(const QPdfDocument *document, int page) override { return document->pagePointSize(page); }
+
+    QImage renderPage(QPdfDocument *document, int page, QSize size) override { return document->render(page, size); }
+
     QPdfView *newPagesView(QPdfDocument *document, QWidget *parent) override
     {
         auto *view = new QPdfView(parent);

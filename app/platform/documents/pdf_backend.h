@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QImage>
 #include <QPdfDocument>
+#include <QSize>
+#include <QSizeF>
 #include <QPointer>
 #include <QString>
 
@@ -32,6 +35,12 @@ public:
                                                     std::function<void()> changed) = 0;
     // Completes once the document is no longer loading, or has gone.
     virtual QCoro::Task<> loaded(QPointer<QPdfDocument> document) = 0;
+
+    virtual int pageCount(const QPdfDocument *document) = 0;
+    // The page's size in points.
+    virtual QSizeF pagePointSize(const QPdfDocument *document, int page) = 0;
+    // The page drawn at `size` pixels; a null image when it cannot be drawn.
+    virtual QImage renderPage(QPdfDocument *document, int page, QSize size) = 0;
 
     // A view of every page under one another, fitted to its width.
     virtual QPdfView *newPagesView(QPdfDocument *document, QWidget *parent) = 0;

@@ -10,6 +10,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
+#include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"

@@ -257,6 +257,13 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("Older records may not contain this information.")));
         QVERIFY(all.contains(QStringLiteral("All contexts | 30 sessions")));
         QCOMPARE(pdf.pageSize(0).toSize(), QSize(595, 842));
+
+        // A single session is counted in the singular.
+        const pdf_read_back::ReadBack one(buildLessonHistoryPdf(QStringLiteral("Available recorded results"),
+                                                                QStringLiteral("All contexts"), sessions.mid(0, 1),
+                                                                QStringLiteral("kid-a"), QStringLiteral("Ann")));
+        QVERIFY(one.text().contains(QStringLiteral("All contexts | 1 session")));
+        QVERIFY(!one.text().contains(QStringLiteral("1 sessions")));
     }
 };
 

@@ -57,9 +57,10 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, const QDateTime &gener
     text(name, fonts.boldFont(22));
     text(QStringLiteral("Learner: ") + slug, fonts.body(9));
     document.space(8);
-    text(QStringLiteral("%1 | %2 sessions\n%3\nGenerated: %4")
+    text(QStringLiteral("%1 | %2 %3\n%4\nGenerated: %5")
              .arg(filterLabel)
              .arg(sessions.size())
+             .arg(sessions.size() == 1 ? QStringLiteral("session") : QStringLiteral("sessions"))
              .arg(statusLine, lessonTimeLabel(generatedAt.toString(Qt::ISODateWithMs))),
          fonts.body(9));
     document.space(16);

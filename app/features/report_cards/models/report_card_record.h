@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/report_card_binary_file.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -84,11 +86,3 @@ struct ReportCardListResult
     static ReportCardListResult empty() { return {}; }
 };
 
-// A downloaded report card PDF.
-struct ReportCardBinaryFile
-{
-    QString fileName;
-    QByteArray bytes;
-
-    friend bool operator==(const ReportCardBinaryFile &, const ReportCardBinaryFile &) = default;
-};

@@ -76,17 +76,12 @@ std::optional<QString> binaryErrorMessage(const QByteArray &body)
     return std::nullopt;
 }
 
-std::optional<QString> dispositionFileName(const HttpHeaders &headers)
+std::optional<QString> reportFileName(const HttpHeaders &headers)
 {
-    static const QRegularExpression pattern(QStringLiteral("filename\\*?=(?:UTF-8'')?\"?([^\";]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(headers.value(QStringLiteral("content-disposition")));
-    if (!match.hasMatch())
+    const std::optional<QString> name = dispositionFileName(headers.value(QStringLiteral("content-disposition")));
+    if (!name || name->trimmed().isEmpty())
         return std::nullopt;
-    const QString name = match.captured(1).trimmed();
-    if (name.isEmpty())
-        return std::nullopt;
-    return QString(name).replace(QLatin1String("%20"), QLatin1String(" "));
+    return name->trimmed();
 }
 
 bool looksLikePdf(const QByteArray &bytes)
@@ -168,7 +163,7 @@ QCoro::Task<ReportCardBinaryFile> downloadCard(std::shared_ptr<NodeApiClient> cl
         const HttpResponse response = co_await client->httpClient().fetch(std::move(request));
         bytes = response.body;
         if (looksLikePdf(bytes))
-            co_return ReportCardBinaryFile{dispositionFileName(response.headers).value_or(QStringLiteral("ReportCard.pdf")),
+            co_return ReportCardBinaryFile{reportFileName(response.headers).value_or(QStringLiteral("ReportCard.pdf")),
                                            bytes};
     } catch (const HttpException &error) {
         // A review download keeps the transport error: its caller tells a stale revision apart.
