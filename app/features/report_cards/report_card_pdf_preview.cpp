@@ -85,7 +85,7 @@ QCoro::Task<bool> ReportPrinter::printPages(QPointer<QPdfDocument> document, std
 QCoro::Task<bool> ReportPrinter::printBytes(std::shared_ptr<ReportPrinter> printer, QByteArray bytes, QString jobName,
                                         QPointer<QWidget> parent)
 {
-    const std::unique_ptr<QPdfDocument> document =
+    const PdfDocumentPtr document =
         co_await readPdfDocument(std::move(bytes), QStringLiteral("The report PDF could not be read."));
     co_return co_await printer->print(QPointer<QPdfDocument>(document.get()), jobName, parent);
 }
@@ -219,7 +219,7 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     }
     m_document = m_pdf->newDocument(this);
     // The print job and the window name the report by its file.
-    m_document->setObjectName(m_fileName);
+    static_cast<QObject *>(m_document)->setObjectName(m_fileName);
     m_view = m_pdf->newPagesView(m_document, body);
     m_view->setObjectName(QStringLiteral("previewPages"));
     body->addWidget(m_view);
@@ -251,7 +251,7 @@ SharedReportPdfPreviewScreen::~SharedReportPdfPreviewScreen()
     // The document reports its closing while it goes: by then this page is half gone.
     m_pdf->detachView(m_view);
     disconnect(m_document, nullptr, this, nullptr);
-    delete m_document;
+    PdfDocumentDelete{}(m_document);
 }
 
 QString SharedReportPdfPreviewScreen::titleFor(const QString &cardTitle)

@@ -25,10 +25,15 @@ QString PdfBackend::unavailableText()
                           "Please reinstall Kestrova.");
 }
 
-QCoro::Task<std::unique_ptr<QPdfDocument>> readPdfDocument(QByteArray bytes, QString unreadableMessage)
+void PdfDocumentDelete::operator()(QPdfDocument *document) const
+{
+    delete static_cast<QObject *>(document);
+}
+
+QCoro::Task<PdfDocumentPtr> readPdfDocument(QByteArray bytes, QString unreadableMessage)
 {
     PdfBackend &backend = PdfBackend::require();
-    std::unique_ptr<QPdfDocument> document(backend.newDocument(nullptr));
+    PdfDocumentPtr document(backend.newDocument(nullptr));
     // The document reads its pages from the buffer whenever it draws one: the buffer goes with it.
     auto *buffer = new QBuffer(document.get());
     buffer->setData(bytes);

@@ -63,10 +63,18 @@ public:
     static QString unavailableText();
 };
 
+// Deletes a document as the QObject it is: App itself names no class of the documents library's Qt
+// libraries, not even through the type checks of a sanitizer build.
+struct PdfDocumentDelete
+{
+    void operator()(QPdfDocument *document) const;
+};
+using PdfDocumentPtr = std::unique_ptr<QPdfDocument, PdfDocumentDelete>;
+
 // Reads `bytes` as a PDF into a document without a parent, which the caller deletes; throws
 // AppException(`unreadableMessage`) when the bytes are not a readable PDF, and
 // PdfBackend::require()'s when PDFs cannot be read here.
-QCoro::Task<std::unique_ptr<QPdfDocument>> readPdfDocument(QByteArray bytes, QString unreadableMessage);
+QCoro::Task<PdfDocumentPtr> readPdfDocument(QByteArray bytes, QString unreadableMessage);
 
 inline constexpr char kPdfLibraryEntry[] = "kestrovaPdfBackend";
 inline constexpr char kPdfLibraryName[] = "kestrova_documents";

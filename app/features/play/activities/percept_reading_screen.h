@@ -11,7 +11,6 @@
 
 class AppVideoController;
 class PerceptReadingScreenController;
-class QVideoWidget;
 
 // The perceptual reading activity: the whole text in fixed-width cells, read at the set pace or
 // as an untimed test, then the result panel. Closes with whether the reading finished.
@@ -45,7 +44,7 @@ private:
     TimerFactory &m_timers;
     std::unique_ptr<PerceptReadingScreenController> m_controller;
     std::shared_ptr<AppVideoController> m_video;
-    QPointer<QVideoWidget> m_videoView;
+    QPointer<QWidget> m_videoView;
     bool m_videoStarted = false;
     QPointer<QWidget> m_view;
     QMetaObject::Connection m_lifecycleConnection;

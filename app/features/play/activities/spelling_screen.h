@@ -16,7 +16,6 @@
 
 class AppVideoController;
 class SpellingSessionController;
-class QVideoWidget;
 
 // The spelling activity and its practice form: shows the session controller's state, reports the
 // section when the first round is over, plays the result video and hands the completion payload
@@ -72,7 +71,7 @@ private:
     std::optional<SectionRewardFeedback> m_sectionFeedback;
     QString m_sectionStatus;
     std::shared_ptr<AppVideoController> m_video;
-    QPointer<QVideoWidget> m_videoView;
+    QPointer<QWidget> m_videoView;
     bool m_videoPreparing = false;
     QString m_videoAsset;
     QPointer<QWidget> m_view;

@@ -263,7 +263,7 @@ QCoro::Task<> LessonHistoryScreenController::print(QList<LessonHistorySession> s
     }
     if (built && self && self->validScope()) {
         const std::shared_ptr<ReportPrinter> printer = m_printer;
-        std::unique_ptr<QPdfDocument> document;
+        PdfDocumentPtr document;
         try {
             // The document is handed over only while this page is shown for the same account.
             if (!self->current())
