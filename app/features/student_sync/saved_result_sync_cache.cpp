@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace {
@@ -58,15 +59,21 @@ QVariant SavedResultSyncCache::canonical(const QVariant &value)
 
 QString SavedResultSyncCache::fingerprint(const QVariant &value)
 {
-    const QJsonValue json = QJsonValue::fromVariant(canonical(value));
+    // Qt's JSON objects keep their keys in ascending order, so the JSON text of a map is already
+    // that of its canonical form; only a bare value needs the general path.
     QByteArray text;
-    if (json.isObject())
-        text = QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
-    else if (json.isArray())
-        text = QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
-    else
-        // A bare value: wrapped and unwrapped so it is written the way a document writes it.
-        text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+    if (value.typeId() == QMetaType::QVariantMap) {
+        text = QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact);
+    } else {
+        const QJsonValue json = QJsonValue::fromVariant(canonical(value));
+        if (json.isObject())
+            text = QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+        else if (json.isArray())
+            text = QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
+        else
+            // A bare value: written inside a list, then unwrapped.
+            text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+    }
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 

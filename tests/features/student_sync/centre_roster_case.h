@@ -66,6 +66,20 @@ public:
         awaitTask(cloud.session->applyGatewaySession(session, std::nullopt));
     }
 
+    // Each step: exactly this many requests held (and no more arriving), the run not done, then
+    // all released. The run is done after the last step.
+    void releaseInSteps(const QList<int> &steps, const bool &done)
+    {
+        for (const int inFlight : steps) {
+            QTRY_COMPARE(cloud.backend.heldCount(), inFlight);
+            QTest::qWait(50);
+            QCOMPARE(cloud.backend.heldCount(), inFlight);
+            QVERIFY(!done);
+            cloud.backend.releaseHeld();
+        }
+        QTRY_VERIFY(done);
+    }
+
     static QString copyKey() { return QStringLiteral("centre_roster_cache_t1_c1"); }
 
     static QStringList studentDoc(const QString &slug)

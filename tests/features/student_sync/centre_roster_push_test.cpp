@@ -146,14 +146,7 @@ private Q_SLOTS:
             finished = true;
         }(done));
         // The refused learner ends at once; its group still waits for the five held ones.
-        for (const int inFlight : {5, 6, 2}) {
-            QTRY_COMPARE(m_cloud.backend.heldCount(), inFlight);
-            QTest::qWait(50);
-            QCOMPARE(m_cloud.backend.heldCount(), inFlight);
-            QVERIFY(!done);
-            m_cloud.backend.releaseHeld();
-        }
-        QTRY_VERIFY(done);
+        m_case.releaseInSteps({5, 6, 2}, done);
         QCOMPARE(m_cloud.writesTo("tenants/t1/students/"), 14);
         const QJsonObject marker = QJsonDocument::fromJson(m_cloud.lastOtherCommit)["writes"][0]["update"]["fields"].toObject();
         const QVariantMap meta = FirestoreCodec::decodeFields(marker);

@@ -158,14 +158,7 @@ private Q_SLOTS:
         }(slugs, done));
         // The network layer sends six at a time; the last two of the first group follow, and the
         // second group waits for both.
-        for (const int inFlight : {6, 2, 2}) {
-            QTRY_COMPARE(m_cloud.backend.heldCount(), inFlight);
-            QTest::qWait(50);
-            QCOMPARE(m_cloud.backend.heldCount(), inFlight);
-            QVERIFY(!done);
-            m_cloud.backend.releaseHeld();
-        }
-        QTRY_VERIFY(done);
+        m_case.releaseInSteps({6, 2, 2}, done);
     }
 };
 
