@@ -97,7 +97,7 @@ public:
     QCoro::Task<> reconcileReal() { return StudentCloudMigrationService::reconcileSessionStudents(); }
 
 protected:
-    QCoro::Task<> reconcileStudent(QString slug) override
+    QCoro::Task<> reconcileStudent(QString slug, std::optional<QVariantMap>) override
     {
         reconciled << slug;
         co_return;

@@ -69,7 +69,7 @@ class ScreenQuietMigration : public StudentCloudMigrationService
 {
 public:
     QCoro::Task<> reconcileSessionStudents() override { co_return; }
-    QCoro::Task<> reconcileStudent(QString) override { co_return; }
+    QCoro::Task<> reconcileStudent(QString, std::optional<QVariantMap>) override { co_return; }
 };
 
 // A page standing in for the lesson player; it keeps what it was opened with.

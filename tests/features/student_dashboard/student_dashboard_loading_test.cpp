@@ -24,6 +24,8 @@
 #include <QTimeZone>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -57,10 +59,12 @@ class ScriptedMigration : public StudentCloudMigrationService
 public:
     std::optional<SharedResult<>> gate;
     QStringList reconciled;
+    QList<std::optional<QVariantMap>> records;
 
-    QCoro::Task<> reconcileStudent(QString slug) override
+    QCoro::Task<> reconcileStudent(QString slug, std::optional<QVariantMap> record) override
     {
         reconciled << slug;
+        records << record;
         if (gate)
             co_await *gate;
     }
@@ -192,6 +196,7 @@ private Q_SLOTS:
         m_cloud.calls = m_cloud.finished = 0;
         m_migration.gate.reset();
         m_migration.reconciled.clear();
+        m_migration.records.clear();
         m_snapshots.snapshots = 0;
         m_settingsCloud.gateway.reset();
         m_settingsCloud.firestore.reset();
@@ -258,6 +263,10 @@ private Q_SLOTS:
         QVERIFY(!m_migration.reconciled.isEmpty());
         QCOMPARE(QSet<QString>(m_migration.reconciled.cbegin(), m_migration.reconciled.cend()), QSet<QString>{kLoadSlug});
         QCOMPARE(m_snapshots.snapshots, m_migration.reconciled.size());
+        // The learner's record goes along, so the reconciliation need not read it again.
+        QVERIFY(std::any_of(m_migration.records.cbegin(), m_migration.records.cend(), [](const std::optional<QVariantMap> &record) {
+            return record && record->value("slug").toString() == kLoadSlug && record->value("name").toString() == "Ana";
+        }));
         const FakeRequest home = m_backend.requests().constLast();
         QCOMPARE(home.query.queryItemValue("status"), "completed");
     }

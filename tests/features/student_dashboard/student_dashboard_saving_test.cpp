@@ -65,7 +65,7 @@ class QuietMigration : public StudentCloudMigrationService
 {
 public:
     QCoro::Task<> reconcileSessionStudents() override { co_return; }
-    QCoro::Task<> reconcileStudent(QString) override { co_return; }
+    QCoro::Task<> reconcileStudent(QString, std::optional<QVariantMap>) override { co_return; }
 };
 
 } // namespace

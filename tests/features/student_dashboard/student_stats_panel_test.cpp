@@ -37,7 +37,7 @@ class StatsQuietMigration : public StudentCloudMigrationService
 {
 public:
     QCoro::Task<> reconcileSessionStudents() override { co_return; }
-    QCoro::Task<> reconcileStudent(QString) override { co_return; }
+    QCoro::Task<> reconcileStudent(QString, std::optional<QVariantMap>) override { co_return; }
 };
 
 class StatsQuietSettings : public StudentSettingsCloudRepository

@@ -68,6 +68,39 @@ public:
         return fields ? FirestoreCodec::decodeFields(*fields) : QVariantMap();
     }
 
+    // Firestore writes (commits and patches) naming a document whose path contains `pathPart`.
+    int writesTo(const QString &pathPart) const
+    {
+        int count = 0;
+        for (const FakeRequest &request : backend.requests()) {
+            const bool write = request.method == "PATCH" || request.path.endsWith(QLatin1String(":commit"));
+            count += write && (request.path.contains(pathPart) || QString::fromUtf8(request.body).contains(pathPart));
+        }
+        return count;
+    }
+
+    // Commits naming a document below `pathPart` wait for FakeBackend::releaseHeld() (those naming
+    // `refused` are refused at once). Every other commit is answered without being stored; its
+    // body is kept in lastOtherCommit.
+    void holdCommitsTo(const QString &pathPart, const QString &refused = {})
+    {
+        backend.overrideRoute("POST",
+                              QStringLiteral("/v1/projects/%1/databases/(default)/documents:commit").arg(FakeFirestore::kProjectId),
+                              [this, pathPart, refused](const FakeRequest &request) {
+                                  const QString body = QString::fromUtf8(request.body);
+                                  if (!refused.isEmpty() && body.contains(refused))
+                                      return FakeFirestore::error(403, QStringLiteral("PERMISSION_DENIED"));
+                                  FakeReply reply = FakeReply::json(QJsonObject{{"commitTime", "2024-05-02T09:30:00.000000Z"}});
+                                  if (body.contains(pathPart))
+                                      reply.heldUntilReleased();
+                                  else
+                                      lastOtherCommit = request.body;
+                                  return reply;
+                              });
+    }
+
+    QByteArray lastOtherCommit;
+
 private:
     AppConfig::Values m_savedConfig;
 };

@@ -2,6 +2,7 @@
 
 #include "features/family/presentation/kit/family_home_records.h"
 #include "features/family/presentation/kit/family_views.h"
+#include "features/family/zori/zori_shell.h"
 
 #include <QList>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QWidget>
 
 class QVBoxLayout;
-class ZoriShell;
 
 // Everything the dashboard hands to a child's overview. The views become the overview's.
 struct ParentChildOverviewInputs

@@ -206,10 +206,10 @@ QCoro::Task<> StudentDashboardController::runRemoteResultsRefresh(QPointer<Stude
 QCoro::Task<> StudentDashboardController::refreshResultsFromCloud(QPointer<StudentDashboardController> self, Limits limits,
                                                                   QString studentSlug, QVariantMap record)
 {
-    Q_UNUSED(record) // the reconciliation resolves the learner from the slug
     QString error;
     try {
-        co_await withTimeLimit(StudentCloudMigrationService::instance().reconcileStudent(studentSlug), limits.reconcile,
+        co_await withTimeLimit(StudentCloudMigrationService::instance().reconcileStudent(studentSlug, record.isEmpty() ? std::nullopt : std::optional<QVariantMap>(record)),
+                               limits.reconcile,
                                QStringLiteral("student cloud reconciliation"));
         const QList<QVariantMap> cloud = co_await emptyOnTimeout(
             StudentResultsCloudRepository::instance().loadRemoteResults(studentSlug), limits.cloudResults,
