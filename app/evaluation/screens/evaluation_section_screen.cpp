@@ -22,7 +22,7 @@
 
 namespace {
 
-QLabel *plainLabel(const QString &objectName, QWidget *parent)
+QLabel *namedPlainLabel(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -120,18 +120,18 @@ void EvaluationSectionScreen::build()
     column->setSpacing(14);
 
     auto *heading = new QHBoxLayout();
-    m_title = plainLabel(QStringLiteral("sectionTitle"), content);
+    m_title = namedPlainLabel(QStringLiteral("sectionTitle"), content);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setWordWrap(true);
-    m_statusMark = plainLabel(QStringLiteral("statusMark"), content);
+    m_statusMark = namedPlainLabel(QStringLiteral("statusMark"), content);
     heading->addWidget(m_title, 1);
     heading->addWidget(m_statusMark);
     column->addLayout(heading);
 
-    m_subtotal = plainLabel(QStringLiteral("subtotal"), content);
+    m_subtotal = namedPlainLabel(QStringLiteral("subtotal"), content);
     column->addWidget(m_subtotal);
 
     m_warningPanel = new QFrame(content);
@@ -139,10 +139,10 @@ void EvaluationSectionScreen::build()
     m_warningPanel->setStyleSheet(QStringLiteral(
         "QFrame#rangeWarning { background: #FFF4DB; border: 1px solid #F2C46D; border-radius: 10px; }"));
     auto *warningRow = new QHBoxLayout(m_warningPanel);
-    auto *warningSign = plainLabel(QStringLiteral("warningSign"), m_warningPanel);
+    auto *warningSign = namedPlainLabel(QStringLiteral("warningSign"), m_warningPanel);
     warningSign->setText(QStringLiteral("\u26A0"));
     warningSign->setStyleSheet(QStringLiteral("color: #B26A00;"));
-    m_warningLabel = plainLabel(QStringLiteral("warningText"), m_warningPanel);
+    m_warningLabel = namedPlainLabel(QStringLiteral("warningText"), m_warningPanel);
     m_warningLabel->setWordWrap(true);
     m_warningLabel->setStyleSheet(QStringLiteral("color: #7A4B00;"));
     warningRow->addWidget(warningSign);
@@ -154,7 +154,7 @@ void EvaluationSectionScreen::build()
 
     const int fieldCount = std::max(m_definition.inputCount, 0);
     for (int n = 0; n < fieldCount; ++n) {
-        auto *label = plainLabel(QStringLiteral("inputLabel%1").arg(n), content);
+        auto *label = namedPlainLabel(QStringLiteral("inputLabel%1").arg(n), content);
         auto *field = new QLineEdit(content);
         field->setObjectName(QStringLiteral("input%1").arg(n));
         label->setBuddy(field);
@@ -201,16 +201,16 @@ QWidget *EvaluationSectionScreen::buildCountdownCard()
     card->setContentsMargins(16, 14, 16, 14);
 
     auto *headingRow = new QHBoxLayout();
-    m_timerSymbol = plainLabel(QStringLiteral("timerSymbol"), m_countdownCard);
-    m_timerHeading = plainLabel(QStringLiteral("timerHeading"), m_countdownCard);
+    m_timerSymbol = namedPlainLabel(QStringLiteral("timerSymbol"), m_countdownCard);
+    m_timerHeading = namedPlainLabel(QStringLiteral("timerHeading"), m_countdownCard);
     headingRow->addWidget(m_timerSymbol);
     headingRow->addWidget(m_timerHeading, 1);
     card->addLayout(headingRow);
 
-    m_seconds = plainLabel(QStringLiteral("countdownSeconds"), m_countdownCard);
+    m_seconds = namedPlainLabel(QStringLiteral("countdownSeconds"), m_countdownCard);
     m_seconds->setAlignment(Qt::AlignCenter);
     card->addWidget(m_seconds);
-    m_secondsCaption = plainLabel(QStringLiteral("secondsCaption"), m_countdownCard);
+    m_secondsCaption = namedPlainLabel(QStringLiteral("secondsCaption"), m_countdownCard);
     m_secondsCaption->setAlignment(Qt::AlignCenter);
     card->addWidget(m_secondsCaption);
 

@@ -141,6 +141,11 @@ void CentreStudentEvaluationPages::setForTesting(std::optional<CentreStudentEval
     centreEvaluationPagesOverride() = std::move(pages);
 }
 
+EvaluationReportList *CentreStudentEvaluations::savedReports() const
+{
+    return m_savedList;
+}
+
 CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString studentName,
                                                    std::shared_ptr<ZentaroStudentApi> api,
                                                    std::function<void()> onRecord, QWidget *parent)

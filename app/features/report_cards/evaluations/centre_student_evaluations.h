@@ -60,7 +60,7 @@ public:
     QCoro::Task<> enterFirstEvaluation();
 
     // The embedded list of saved assessments, or null.
-    EvaluationReportList *savedReports() const { return m_savedList; }
+    EvaluationReportList *savedReports() const;
 
 private:
     void redraw();

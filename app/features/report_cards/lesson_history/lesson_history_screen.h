@@ -58,7 +58,6 @@ private:
     QString m_slug;
     QString m_givenName;
     LessonHistoryScreenController *m_controller = nullptr;
-    bool m_started = false;
     QLabel *m_title = nullptr;
     QToolButton *m_refresh = nullptr;
     QStackedWidget *m_pages = nullptr;
