@@ -4,6 +4,8 @@
 #include "features/report_cards/lesson_history/lesson_history_document.h"
 #include "models/lesson_history_model.h"
 
+#include "offscreen_bench_main.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -66,12 +68,5 @@ BENCHMARK(BM_LessonHistoryPdf)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main::runOffscreenBenchmarks(argc, argv);
 }

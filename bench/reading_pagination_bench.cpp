@@ -6,6 +6,8 @@
 #include "features/play/reading/story_page_view.h"
 #include "ui/text_scale.h"
 
+#include "offscreen_bench_main.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLoggingCategory>
@@ -94,12 +96,5 @@ BENCHMARK(BM_WordWindowRedraw)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main::runOffscreenBenchmarks(argc, argv);
 }

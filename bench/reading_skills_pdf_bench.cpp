@@ -5,6 +5,8 @@
 #include "evaluation/models/evaluation_session.h"
 #include "features/report_cards/services/kestrova_reading_skills_test_service.h"
 
+#include "offscreen_bench_main.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 
@@ -51,12 +53,5 @@ BENCHMARK(BM_ReadingSkillsTestPdf)->Unit(benchmark::kMillisecond)->Repetitions(9
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main::runOffscreenBenchmarks(argc, argv);
 }

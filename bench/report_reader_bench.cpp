@@ -5,6 +5,8 @@
 
 #include "platform/libraries/app_library.h"
 
+#include "offscreen_bench_main.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -106,12 +108,5 @@ BENCHMARK(BM_TextLayerPdf12Pages)->Unit(benchmark::kMillisecond)->Repetitions(9)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main::runOffscreenBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // Targets: a median of at most 1.5 s and a file under 3 MB.
 #include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
 
+#include "offscreen_bench_main.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 
@@ -64,12 +66,5 @@ BENCHMARK(BM_WeeklyRosterPdf)->Unit(benchmark::kMillisecond)->Repetitions(9)->Re
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.*.debug=false\nkestrova.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main::runOffscreenBenchmarks(argc, argv);
 }
