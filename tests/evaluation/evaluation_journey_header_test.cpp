@@ -50,7 +50,7 @@ private Q_SLOTS:
         banner.setSession(session.copyWith({.path = EvaluationPath::basicSkills}));
         QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Basic Skills pathway activated"));
         QVERIFY(banner.colour() != teal);
-        QVERIFY(banner.styleSheet().contains(banner.colour().name()));
+        QVERIFY(banner.styleSheet().contains(banner.colour().darker(170).name()));
 
         card.setSession(session.copyWith({.path = EvaluationPath::basicSkills}), std::nullopt);
         QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Roete: Basiese Vaardighede"));

@@ -51,18 +51,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("count");
+        // Level 1 also holds the rocket mission's own story in each language.
         for (int level = 1; level <= 6; ++level) {
-            QTest::addRow("English %d", level) << "English" << QString::number(level);
-            QTest::addRow("Afrikaans %d", level) << "Afrikaans" << QString::number(level);
+            const int count = level == 1 ? 3 : 2;
+            QTest::addRow("English %d", level) << "English" << QString::number(level) << count;
+            QTest::addRow("Afrikaans %d", level) << "Afrikaans" << QString::number(level) << count;
         }
     }
     void stories()
     {
         QFETCH(QString, language);
         QFETCH(QString, level);
+        QFETCH(int, count);
         const QString folder = (language == QLatin1String("English") ? QStringLiteral("assets/LEVEL") : QStringLiteral("assets/VLAK")) + level;
         const QList<StoryAssetFiles> stories = awaitTask(StudentAssetUtils::getStoryFiles(language, level));
-        QCOMPARE(stories.size(), 2);
+        QCOMPARE(stories.size(), count);
         for (const StoryAssetFiles &files : stories) {
             const QString &name = files.story;
             QVERIFY2(kStoryName.match(name).hasMatch() && !kPlaceholderName.match(name).hasMatch(), qPrintable(name));

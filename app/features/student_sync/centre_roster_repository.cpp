@@ -83,17 +83,32 @@ void CentreRosterRepository::setInstanceForTesting(CentreRosterRepository *repos
     s_rosterOverride = repository;
 }
 
-QCoro::Task<std::optional<CentreRosterScope>> CentreRosterRepository::resolveScope(QString centreHint) const
+namespace {
+
+// The signed-in staff session the roster is mirrored for; none without a cloud app, when signed out
+// or for any other role.
+std::optional<AppSession> rosterSession()
 {
     if (!FirebaseApp::hasDefaultApp())
-        co_return std::nullopt;
+        return std::nullopt;
     SessionManager *manager = SessionRuntime::manager();
     if (!manager || !manager->session().signedIn)
-        co_return std::nullopt;
-    const AppSession session = manager->session();
+        return std::nullopt;
+    AppSession session = manager->session();
     if (session.role != UserRole::institutionAdmin && session.role != UserRole::institutionStaff
         && session.role != UserRole::superAdmin)
+        return std::nullopt;
+    return session;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CentreRosterScope>> CentreRosterRepository::resolveScope(QString centreHint) const
+{
+    const std::optional<AppSession> staff = rosterSession();
+    if (!staff)
         co_return std::nullopt;
+    const AppSession &session = *staff;
 
     CentreRosterScope scope;
     scope.tenantId = session.activeTenantId.value_or(QString()).trimmed();
@@ -120,7 +135,8 @@ QCoro::Task<std::optional<CentreRosterScope>> CentreRosterRepository::resolveSco
 QCoro::Task<> CentreRosterRepository::syncStudentBySlug(QString studentSlug, QString franchiseId)
 {
     const QString slug = studentSlug.trimmed();
-    if (slug.isEmpty())
+    // Nothing is read from the device when there is no cloud roster to write to.
+    if (slug.isEmpty() || !rosterSession())
         co_return;
     std::optional<QVariantMap> row;
     try {
