@@ -36,7 +36,11 @@ class DashboardContrastTest : public QObject, public CentreLookScreens
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { fixtureInitTestCase(); }
+    void initTestCase()
+    {
+        LookMeasure::setWaitForSettledPicture(true);
+        fixtureInitTestCase();
+    }
 
     void init() { lookInit(); }
     void cleanup() { lookCleanup(); }

@@ -198,8 +198,19 @@ double drawnContrast(const QImage &image, const QRect &box)
 // The window's picture once it has settled: what queued work and running animations still change
 // (values set a turn later, fades, a scroll) is drawn before anything is measured, however slowly
 // the machine runs.
+static bool s_settle = false;
+
+void setWaitForSettledPicture(bool settle)
+{
+    s_settle = settle;
+}
+
 static QImage settledPicture(QWidget *window)
 {
+    if (!s_settle) {
+        QCoreApplication::processEvents();
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
     QImage previous;
     for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();

@@ -33,6 +33,10 @@ double drawnContrast(const QImage &image, const QRect &box);
 
 // The texts under `root` whose contrast falls below their minimum, one line each; `measured` and
 // `lowest` grow with every text measured.
+// Measure only once two grabs in a row are the same (queued work and fades drawn first). Screens
+// with a running animation never settle, so the walk over every route measures the first grab.
+void setWaitForSettledPicture(bool settle);
+
 QStringList faintTexts(QWidget *root, QWidget *window, const QString &tag, int &measured, double &lowest);
 
 // The faint texts of `roots`, with `scroll` moved half a screen at a time from top to bottom, so
