@@ -47,7 +47,8 @@ void ZoraluneJourneyController::start()
     // or a Kid Mode switch) loads once it has settled, instead of staying empty until the next visit.
     m_scopeConnection = connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this](int) {
         scopeChanged();
-        refresh();
+        if (m_awaitingSteady)
+            refresh();
     });
     m_progressConnection = connect(&ProgressChanges::instance(), &ProgressChanges::changed, this, [this](const QString &key) {
         if (key == m_learnerKey)
@@ -220,7 +221,10 @@ void ZoraluneJourneyController::closeSourceReveal()
 
 void ZoraluneJourneyController::refresh()
 {
-    if (!m_shown || !SessionScopeChanges::steady())
+    if (!m_shown)
+        return;
+    m_awaitingSteady = !SessionScopeChanges::steady();
+    if (m_awaitingSteady)
         return;
     if (m_loading) {
         m_refreshQueued = true;

@@ -108,6 +108,8 @@ private:
     std::optional<QString> m_sourceKey;
     bool m_sourceFromCache = true;
     std::optional<QString> m_seenKey;
+    // A load was skipped while the session was settling: the next settled revision loads.
+    bool m_awaitingSteady = false;
     bool m_loading = false;
     bool m_presenting = false;
     bool m_presentedThisVisit = false;
