@@ -1657,9 +1657,14 @@ private Q_SLOTS:
         QCOMPARE(FakeRewardsService::wireInteger(after, QStringLiteral("earnedRevezUnits")),
                  FakeRewardsService::wireInteger(before, QStringLiteral("earnedRevezUnits")));
         QCOMPARE(m_backends.backend.requestCount("POST", completions), sent + 1);
-        // The lesson and the arcade it opened asked the rewards service about her alone.
+        // The lesson and the arcade it opened asked the rewards service about her alone. The
+        // dashboard's own refresh of the players it shows (a plain read of "/players/<id>", run when
+        // the window becomes active or the period passes) may fall inside the run and is not theirs.
         for (const FakeRequest &request : m_backends.backend.requests().mid(requestsBefore)) {
             if (!request.path.startsWith(FakeRewardsService::kArcadePrefix))
+                continue;
+            const QString rest = request.path.mid(FakeRewardsService::kArcadePrefix.size());
+            if (request.method == "GET" && rest.startsWith(QStringLiteral("/players/")) && rest.count(u'/') == 2)
                 continue;
             for (const QString &other : {kLearnerSlugs.at(1), kLearnerSlugs.at(2)})
                 QVERIFY2(!request.path.contains(other), qPrintable(request.path));
