@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "features/family/child_lesson_preparation.h"
 #include "features/play/vadu_zizovu.h"
+#include "session/session_revision_notifier.h"
 #include "session/session_scope_changes.h"
 #include "sync/node_sync_service.h"
 
@@ -60,10 +61,7 @@ ChildLessonLaunch::ChildLessonLaunch(int revision, const QString &learnerId, con
 {
     setObjectName(QStringLiteral("ChildLessonLaunch"));
     // The process-wide session revision, followed for as long as the page lives.
-    auto *session = new IntNotifier;
-    session->setParent(this);
-    session->setValue(SessionScopeChanges::revision());
-    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, session, &IntNotifier::setValue);
+    IntNotifier *session = followSessionRevision(this);
 
     const ChildLessonActivity activity = m_activity;
     m_preparation = new ChildLessonPreparation(activity.studentId, revision, activity.rewardAccount, [this, activity] {

@@ -8,6 +8,7 @@
 #include "arcade/platform/space_theme.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
+#include "session/session_revision_notifier.h"
 #include "session/session_scope_changes.h"
 #include "sync/node_sync_service.h"
 
@@ -115,12 +116,7 @@ ArcadeAssessmentHistory::ArcadeAssessmentHistory(QList<QuickReadingCheckResult> 
 {
     if (!m_revision) {
         // The session's revision, followed for as long as the list lives.
-        auto *session = new IntNotifier;
-        session->setParent(this);
-        session->setValue(SessionScopeChanges::revision());
-        connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, session,
-                &IntNotifier::setValue);
-        m_revision = session;
+        m_revision = followSessionRevision(this);
     }
 
     auto *layout = new QVBoxLayout(this);
