@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace {
 
 // Takes the key out of the in-flight set however the run ends.
@@ -57,23 +59,103 @@ QVariant SavedResultSyncCache::canonical(const QVariant &value)
     }
 }
 
+namespace {
+
+// The text Qt's own JSON writer gives a value written on its own (without the list around it).
+void appendThroughQtJson(QByteArray &out, const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out.append(text.constData() + 1, text.size() - 2);
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    // Text that needs no escape is written as its UTF-8 bytes; anything else goes through Qt's
+    // writer so every fingerprint stays byte for byte that of Qt's JSON text.
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit == u'"' || unit == u'\\' || QChar::isSurrogate(unit)) {
+            appendThroughQtJson(out, QJsonValue(text));
+            return;
+        }
+    }
+    out += '"';
+    out += text.toUtf8();
+    out += '"';
+}
+
+// Compact JSON of the canonical form, written directly: map keys ascending, lists in order. It is
+// the text `QJsonDocument` writes for the same value, without building a JSON tree first.
+void appendCanonicalJson(QByteArray &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        out += "null";
+        return;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        out += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
+        return;
+    }
+    case QMetaType::QString:
+        appendJsonString(out, value.toString());
+        return;
+    case QMetaType::QVariantMap: {
+        // QVariantMap keeps its keys in ascending order.
+        const QVariantMap map = value.toMap();
+        out += '{';
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it != map.cbegin())
+                out += ',';
+            appendJsonString(out, it.key());
+            out += ':';
+            appendCanonicalJson(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    case QMetaType::QVariantHash:
+        appendCanonicalJson(out, SavedResultSyncCache::canonical(value));
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        out += '[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendCanonicalJson(out, list.at(i));
+        }
+        out += ']';
+        return;
+    }
+    default: {
+        // Any other type is converted the way Qt's JSON converts it.
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        if (json.isObject() || json.isArray())
+            appendCanonicalJson(out, json.toVariant());
+        else
+            appendThroughQtJson(out, json);
+        return;
+    }
+    }
+}
+
+} // namespace
+
 QString SavedResultSyncCache::fingerprint(const QVariant &value)
 {
-    // Qt's JSON objects keep their keys in ascending order, so the JSON text of a map is already
-    // that of its canonical form; only a bare value needs the general path.
     QByteArray text;
-    if (value.typeId() == QMetaType::QVariantMap) {
-        text = QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact);
-    } else {
-        const QJsonValue json = QJsonValue::fromVariant(canonical(value));
-        if (json.isObject())
-            text = QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
-        else if (json.isArray())
-            text = QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
-        else
-            // A bare value: written inside a list, then unwrapped.
-            text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
-    }
+    text.reserve(512);
+    appendCanonicalJson(text, value);
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 

@@ -6,6 +6,10 @@
 #include "core/clock.h"
 #include "features/student_sync/saved_result_sync_cache.h"
 
+#include <QCryptographicHash>
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -148,6 +152,27 @@ private Q_SLOTS:
         QCOMPARE(SavedResultSyncCache::fingerprint(value), fingerprint);
         QCOMPARE(SavedResultSyncCache::fingerprint(reordered), fingerprint);
         QVERIFY(SavedResultSyncCache::fingerprint(QVariantMap{{"a", "x"}, {"b", 2}}) != fingerprint);
+    }
+
+    // The fingerprint's JSON text is written directly; it must stay that of Qt's JSON writer.
+    void fingerprintTextIsQtsJson_data()
+    {
+        QTest::addColumn<QVariantMap>("row");
+        QTest::newRow("numbers") << QVariantMap{{"d", 0.1}, {"big", 1e21}, {"tiny", 1e-7}, {"whole", 88.0}, {"neg", -0.0},
+                                                {"i", -7}, {"ll", qint64(9007199254740993)}, {"inf", qInf()}};
+        QTest::newRow("text") << QVariantMap{{"quote \"\\", "tab\t\n\u0001"}, {"accents", QStringLiteral("Afrikaans: \u00eb\u00ea")},
+                                             {"emoji", QStringLiteral("\U0001F680")}, {"lone", QString(QChar(0xD800))},
+                                             {"del", QStringLiteral("\u007f\u2028")}, {"empty", QString()}};
+        QTest::newRow("others") << QVariantMap{{"null", QVariant()}, {"bool", false}, {"uint", 4000000000u}, {"float", 0.1f},
+                                               {"date", QDate(2025, 3, 4)}, {"nested", QVariantList{QVariantMap{{"b", 1}, {"a", QVariantList{}}}}}};
+    }
+
+    void fingerprintTextIsQtsJson()
+    {
+        QFETCH(QVariantMap, row);
+        const QByteArray qtText = QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact);
+        QCOMPARE(SavedResultSyncCache::fingerprint(row),
+                 QString::fromLatin1(QCryptographicHash::hash(qtText, QCryptographicHash::Sha256).toHex()));
     }
 
     void onlyNewRowsAreStored()
