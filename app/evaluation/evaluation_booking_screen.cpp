@@ -1,5 +1,7 @@
 #include "evaluation/evaluation_booking_screen.h"
 
+#include "ui/calendar_date_dialog.h"
+
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
@@ -233,28 +235,7 @@ QCoro::Task<> EvaluationBookingScreen::pickTime(QPointer<EvaluationBookingScreen
 QCoro::Task<std::optional<QDate>> EvaluationBookingScreen::pickDateWithCalendar(QWidget *parent, QDate initial, QDate first,
                                                                                  QDate last)
 {
-    // Deleted only after its answer was read: a dialog that deletes itself on closing may go
-    // before the wait for its answer resumes.
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("bookingDateDialog"));
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const QDate picked = calendar->selectedDate();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return picked;
+    return pickCalendarDate(parent, initial, first, last, QStringLiteral("bookingDateDialog"));
 }
 
 QCoro::Task<std::optional<QTime>> EvaluationBookingScreen::pickTimeWithEditor(QWidget *parent, QTime initial)

@@ -144,6 +144,7 @@ class CentreRoadTest : public QObject
 
     Backends m_backends;
     FakeBackend &m_backend = m_backends.backend;
+    FakeFamilyService m_family;
 
 private Q_SLOTS:
     void initTestCase()
@@ -217,6 +218,9 @@ private Q_SLOTS:
     void refusedSaveIsQueuedThenSent() { Road::refusedSaveIsQueuedThenSent(m_backends); }
 
     void lessonFinishWhileOffline() { Road::lessonFinishWhileOffline(m_backends); }
+
+    // Last: the family service's routes answer on the backends from here on.
+    void assignArcadePractice() { Road::assignArcadePractice(m_backends, m_family); }
 };
 
 int runCentreRoad(int argc, char **argv, const char *testName)

@@ -4,6 +4,7 @@
 // and is found by its phase name; each step's parent side runs the phases it needs against the
 // shared backends and checks what arrived there and what the keychain holds.
 #include "fake_backend.h"
+#include "fake_family_service.h"
 #include "fake_firebase.h"
 #include "fake_firestore.h"
 #include "fake_rewards_service.h"
@@ -65,5 +66,8 @@ void lessonHistoryAfterTheLesson(Backends &backends);
 void seedReport(Backends &backends);
 void assessAndReport(Backends &backends);
 void refusedSaveIsQueuedThenSent(Backends &backends);
+// The family service's routes answer on the backends from then on, through `family`, which must
+// outlive every later run.
+void assignArcadePractice(Backends &backends, FakeFamilyService &family);
 
 } // namespace Road

@@ -56,6 +56,12 @@ void FakeFamilyService::serveOn(FakeBackend &backend)
     m_served = &backend;
 }
 
+void FakeFamilyService::serveRoutesOn(FakeBackend &backend, const QString &prefix)
+{
+    serveOn(backend);
+    backend.route("", prefix, [this](const FakeRequest &request) { return handle(request); });
+}
+
 void FakeFamilyService::reset()
 {
     m_served->reset();
@@ -78,6 +84,9 @@ void FakeFamilyService::reset()
     practiceWorkspaces.clear();
     learningCommands.clear();
     learningCommandReplies.clear();
+    assignmentDocuments.clear();
+    assignmentCommands.clear();
+    assignmentReplies.clear();
     schoolRecords.clear();
     schoolCanManage = true;
     schoolCommands.clear();
@@ -231,6 +240,8 @@ FakeReply FakeFamilyService::handle(const FakeRequest &request)
         return *zori;
     if (std::optional<FakeReply> shop = m_teamShop.route(request, path))
         return *shop;
+    if (std::optional<FakeReply> assignments = assignmentsRoute(request))
+        return *assignments;
     if (std::optional<FakeReply> learning = learningRoute(request))
         return *learning;
     if (std::optional<FakeReply> school = schoolRoute(request))
@@ -542,6 +553,53 @@ std::optional<FakeReply> FakeFamilyService::learningRoute(const FakeRequest &req
                                                 : learningCommandReplies.takeFirst();
     }
     return std::nullopt;
+}
+
+std::optional<FakeReply> FakeFamilyService::assignmentsRoute(const FakeRequest &request)
+{
+    const QStringList segments = decodedSegments(request.rawPath);
+    if (segments.size() < 4 || segments.last() != QLatin1String("assignments-v1") || segments.at(segments.size() - 2) != QLatin1String("learning"))
+        return std::nullopt;
+    const QString key = segments.mid(1, segments.size() - 3).join(QLatin1Char('/'));
+    if (request.method == "GET") {
+        if (!assignmentDocuments.contains(key))
+            return cannotGet(request.path);
+        return FakeReply::json(assignmentDocuments.value(key));
+    }
+    if (request.method != "POST")
+        return std::nullopt;
+    const QJsonObject body = request.json().toObject();
+    assignmentCommands.append(body);
+    if (!assignmentReplies.isEmpty())
+        return assignmentReplies.takeFirst();
+    const QString requestId = body.value(QStringLiteral("requestId")).toString();
+    if (!appliedRequestIds.contains(requestId)) {
+        appliedRequestIds.append(requestId);
+        QJsonObject &document = assignmentDocuments[key];
+        QJsonArray items = document.value(QStringLiteral("items")).toArray();
+        if (body.value(QStringLiteral("kind")) == QLatin1String("create")) {
+            QJsonObject item = body;
+            item.remove(QStringLiteral("kind"));
+            item.remove(QStringLiteral("requestId"));
+            item.remove(QStringLiteral("version"));
+            item.insert(QStringLiteral("id"), QStringLiteral("as-%1").arg(items.size() + 1));
+            item.insert(QStringLiteral("status"), QStringLiteral("assigned"));
+            item.insert(QStringLiteral("completedRounds"), 0);
+            item.insert(QStringLiteral("centreName"), QStringLiteral("Bright Minds"));
+            item.insert(QStringLiteral("assignedBy"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Ms Dlamini")}});
+            items.prepend(item);
+        } else if (body.value(QStringLiteral("kind")) == QLatin1String("cancel")) {
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QJsonObject item = items.at(i).toObject();
+                if (item.value(QStringLiteral("id")) == body.value(QStringLiteral("assignmentId"))) {
+                    item.insert(QStringLiteral("status"), QStringLiteral("cancelled"));
+                    items.replace(i, item);
+                }
+            }
+        }
+        document.insert(QStringLiteral("items"), items);
+    }
+    return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 std::optional<FakeReply> FakeFamilyService::schoolRoute(const FakeRequest &request)

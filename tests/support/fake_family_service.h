@@ -38,6 +38,10 @@ public:
     // Serves the family routes on `backend` behind its other routes (one origin for every fake);
     // backend(), origin(), requests() and reset() then work on that backend.
     void serveOn(FakeBackend &backend);
+    // Also answers every request under `prefix` (a path ending in "*" as FakeBackend::route takes
+    // it) on `backend`, ahead of the routes it had before: for family routes under a base another
+    // fake serves there ("/v1/app/arcade/students/*" beside the rewards service).
+    void serveRoutesOn(FakeBackend &backend, const QString &prefix);
 
     // Forgets the requests, failures, families, players and candidates.
     void reset();
@@ -145,6 +149,17 @@ public:
     QList<FakeReply> learningCommandReplies;
     static FakeReply cannotGet(const QString &path);
 
+    // Learning assignments under any owner path ("/player", "/families/<f>/players/<p>",
+    // "/app/arcade/students/<slug>"), keyed by that path's decoded segments after "v1" joined by "/"
+    // ("player", "families/f1/players/p1", "app/arcade/students/ada"). GET ".../learning/assignments-v1"
+    // answers `assignmentDocuments` for the key, or the HTML "Cannot GET" 404 without one. POST
+    // records its body in `assignmentCommands` and answers the next of `assignmentReplies` (changing
+    // nothing), else applies it once per "requestId": "create" adds an "assigned" item with the
+    // body's fields, "cancel" sets the named item's status "cancelled"; it answers {"ok": true}.
+    QHash<QString, QJsonObject> assignmentDocuments;
+    QList<QJsonObject> assignmentCommands;
+    QList<FakeReply> assignmentReplies;
+
     // School records under any records path (".../school-records-v1"). GET answers `schoolRecords`
     // as one page with `schoolCanManage`; POST records its body in `schoolCommands` and answers a
     // save with an attachment "pending-file", any other save "saved" (adding the record) and an
@@ -188,6 +203,7 @@ private:
     FakeReply commandRoute(const FakeRequest &request, const QString &path);
     std::optional<FakeReply> learningRoute(const FakeRequest &request);
     std::optional<FakeReply> schoolRoute(const FakeRequest &request);
+    std::optional<FakeReply> assignmentsRoute(const FakeRequest &request);
     QHash<QString, QJsonObject> m_schoolAnswers;
 
     FakeBackend m_backend;

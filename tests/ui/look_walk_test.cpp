@@ -8,6 +8,7 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/preferences.h"
@@ -19,6 +20,7 @@
 #include "ui/see_through_page.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -402,6 +404,7 @@ private Q_SLOTS:
         for (const char *language : kLanguages) {
             QTest::addRow("family members %s", language) << "members" << QString() << QString::fromLatin1(language);
             QTest::addRow("family devices %s", language) << "devices" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family centre assignments %s", language) << "centreAssignments" << QString() << QString::fromLatin1(language);
             for (const QString &page : ZoriHub::parentPages())
                 QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
             for (const QString &page : kidPages)
@@ -432,6 +435,23 @@ private Q_SLOTS:
             if (audience == QLatin1String("members") || audience == QLatin1String("devices")) {
                 shown = new FamilyHubScreen(audience == QLatin1String("devices"));
                 ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("centreAssignments")) {
+                const QJsonObject open{{"id", "as-1"}, {"status", "assigned"}, {"title", "Count the comets"},
+                                       {"message", "Two rounds before Friday, please."}, {"centreName", "Bright Minds"},
+                                       {"assignedBy", QJsonObject{{"name", "Ms Dlamini"}}}, {"gameId", "meteor_maths"},
+                                       {"difficulty", 3}, {"language", "af"}, {"targetRounds", 4}, {"completedRounds", 1},
+                                       {"dueAt", "2027-01-15T21:59:00.000Z"}};
+                QJsonObject done = open;
+                done.insert("id", "as-2");
+                done.insert("status", "completed");
+                done.insert("completedRounds", 4);
+                fixture.service().assignmentDocuments["app/arcade/students/ada"] = QJsonObject{
+                    {"version", "learning-assignments-v1"}, {"items", QJsonArray{open, done}}, {"canAssign", true},
+                    {"shared", false}, {"hasMore", true},
+                    {"activities", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"levels", QJsonArray{1, 3}}}}}};
+                shown = new CentreLearningAssignmentsScreen(QStringLiteral("ada"), QStringLiteral("Ada"), {});
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return shown->findChild<QWidget *>("assignment-as-2") != nullptr; }, 10000));
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
                 fixture.state()->_go(page);

@@ -751,8 +751,13 @@ void PlayerModeScreen::openMissionsPage()
     if (learningFromCentre(home)) {
         controller = new LearningAssignmentController(m_state->api(), QStringLiteral("/learning/assignments-v1"));
         const QPointer<PlayerModeScreen> self(this);
-        auto *panel = new LearningAssignmentsPanel(
-            playerIdOf(home), controller, [self, home, controller](const QJsonObject &launch) {
+        LearningAssignmentsPanel::Options options;
+        options.client = m_state->api();
+        options.assignmentsPath = QStringLiteral("/learning/assignments-v1");
+        options.kidMode = true;
+        options.playerId = playerIdOf(home);
+        options.controller = controller;
+        options.onPlayAssignment = [self, home, controller](const QJsonObject &launch) {
                 if (!self)
                     return;
                 ErrorZone::launch([](QPointer<PlayerModeScreen> owner, QJsonObject shown, QJsonObject wanted,
@@ -764,10 +769,10 @@ void PlayerModeScreen::openMissionsPage()
                         && playerIdOf(*owner->m_state->home()) == playerIdOf(shown) && assignments)
                         co_await assignments->load();
                 }(self, home, launch, controller), self);
-            });
+            };
+        auto *panel = new LearningAssignmentsPanel(options);
         controller->setParent(panel);
         children << panel;
-        ErrorZone::launch(controller->load(), controller);
     } else {
         children << new ZoriEmpty(copy.text(QStringLiteral("No centre missions yet")),
                                   copy.text(QStringLiteral("You can explore games while your grown-up connects a Vuvivovo Dered.")),

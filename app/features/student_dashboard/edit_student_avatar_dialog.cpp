@@ -1,5 +1,7 @@
 #include "features/student_dashboard/edit_student_avatar_dialog.h"
 
+#include "ui/calendar_date_dialog.h"
+
 #include "arcade/revez/revez_store.h"
 #include "features/gamification/store/store_asset_image.h"
 #include "core/clock.h"
@@ -123,32 +125,6 @@ QString settleDropdown(QComboBox *box, const QStringList &options, const Dropdow
     return value;
 }
 
-QCoro::Task<std::optional<QDate>> pickDateWithCalendar(QWidget *parent, QDate initial, QDate first, QDate last)
-{
-    // Deleted once its answer is read: a dialog that deletes itself on close is gone before the
-    // queued `finished` this wait resumes on arrives, and the wait never ends.
-    auto *dialog = new QDialog(parent);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    const QPointer<QDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard)
-        co_return std::nullopt;
-    std::optional<QDate> chosen;
-    if (result == QDialog::Accepted)
-        chosen = calendar->selectedDate();
-    dialog->deleteLater();
-    co_return chosen;
-}
-
 } // namespace
 
 EditStudentAvatarDialog::EditStudentAvatarDialog(const QString &slug, const std::optional<QString> &avatar,
@@ -159,7 +135,9 @@ EditStudentAvatarDialog::EditStudentAvatarDialog(const QString &slug, const std:
                                                  const std::optional<QString> &schoolGrade, OnSave onSave,
                                                  QWidget *parent, DatePicker datePicker)
     : QDialog(parent), m_slug(slug), m_avatar(avatar), m_onSave(std::move(onSave)),
-      m_datePicker(datePicker ? std::move(datePicker) : DatePicker(pickDateWithCalendar))
+      m_datePicker(datePicker ? std::move(datePicker) : DatePicker([](QWidget *parent, QDate initial, QDate first, QDate last) {
+                                             return pickCalendarDate(parent, initial, first, last);
+                                         }))
 {
     setWindowTitle(QStringLiteral("My Zoralune character"));
 

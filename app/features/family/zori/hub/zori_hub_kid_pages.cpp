@@ -143,7 +143,7 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     }
     // 2.
     if (in.centreLearning || in.learningWorld) {
-        column->addWidget(new ZoriSection(copy.text(QStringLiteral("Missions from your centre")), QString(), {}, page));
+        // The panel carries the section's heading.
         LearningAssignmentsPanel::Play play;
         if (in.onAssignedPractice)
             play = [state = QPointer<ZoriHubState>(s)](const QJsonObject &item) {
@@ -153,7 +153,14 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
                                                           item.value(QStringLiteral("language")).toString(), true),
                                       state);
             };
-        auto *panel = new LearningAssignmentsPanel(s->c->playerId, s->assignments(), play, page);
+        LearningAssignmentsPanel::Options options;
+        options.client = s->c->repository;
+        options.assignmentsPath = QStringLiteral("/learning/assignments-v1");
+        options.kidMode = true;
+        options.playerId = s->c->playerId;
+        options.onPlayAssignment = play;
+        options.controller = s->assignments();
+        auto *panel = new LearningAssignmentsPanel(options, page);
         column->addWidget(panel);
     } else {
         auto *empty = new ZoriEmpty(copy.text(QStringLiteral("No centre missions yet")),
