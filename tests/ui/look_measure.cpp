@@ -207,15 +207,26 @@ void setWaitForSettledPicture(bool settle)
     s_settle = settle;
 }
 
+// A window lays out what changed before it paints; a grab paints at once. Work that lands while the
+// picture is taken (a page built again once its data arrives) leaves its layouts pending, and the grab
+// would show them squeezed into the old sizes: they are laid out first, level by level.
+void layOutPending()
+{
+    for (int level = 0; level < 10; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 static QImage settledPicture(QWidget *window)
 {
     if (!s_settle) {
         QCoreApplication::processEvents();
+        layOutPending();
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QImage previous;
     for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();
+        layOutPending();
         QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (image == previous)
             return image;

@@ -45,16 +45,11 @@ struct KnownFault
     // False for a fault shown only on some runs.
     bool everyRun = true;
 };
-const KnownFault kKnownFaults[] = {
-    // The kid library in Afrikaans: on some runs its section headings are laid out 6–7 px high for
-    // 25 px texts while the page rebuilds after the language change (a timing fault still to find).
-    {"/arcade af ", "kid-section-", false},
-    {"/arcade af ", "kid-coming-soon", false},
-};
+const QList<KnownFault> kKnownFaults = {};
 
 bool isKnown(const QString &line, QSet<int> &seen)
 {
-    for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+    for (int at = 0; at < int(kKnownFaults.size()); ++at) {
         const KnownFault &known = kKnownFaults[at];
         if (*known.screen && line.startsWith(QLatin1String(known.screen)) && line.contains(QString::fromUtf8(known.fault))) {
             seen.insert(at);
@@ -198,6 +193,7 @@ class LookWalkTest : public QObject
         QStringList faults;
         int measured = 0;
         double lowest = 21;
+        LookMeasure::layOutPending();
         QScrollArea *scroll = mainScroll(root);
         for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
             if (scroll)
@@ -452,7 +448,7 @@ private Q_SLOTS:
     void everyKnownFaultIsStillThere()
     {
         QStringList gone;
-        for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+        for (int at = 0; at < int(kKnownFaults.size()); ++at) {
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
