@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const QString YarlaAssistantWidget::kDefaultDescription =
     QStringLiteral("Find your way around, ask a question, or get a helping hand.");
 
@@ -87,8 +89,10 @@ void YarlaAssistantWidget::placeButton()
     const int y = m_offsets.top ? *m_offsets.top : height() - m_offsets.bottom - m_button->height();
     QRect place(QPoint(x, std::max(0, y)), m_button->size());
     // The button never covers a control of the screen: it moves up above the controls it would
-    // cover, as far as the top.
+    // cover. Where no place up to the top is free it keeps its corner: what lies under it there
+    // scrolls away, a header's buttons at the top do not.
     if (m_screen && isVisible()) {
+        const QRect corner = place;
         constexpr int kClearance = 8;
         QList<QRect> controls;
         for (QWidget *child : m_screen->findChildren<QWidget *>()) {
@@ -109,6 +113,9 @@ void YarlaAssistantWidget::placeButton()
                 break;
             place.moveTop(std::max(0, highest));
         }
+        const QRect around = place.adjusted(-kClearance, -kClearance, kClearance, kClearance);
+        if (std::any_of(controls.cbegin(), controls.cend(), [&](const QRect &covered) { return around.intersects(covered); }))
+            place = corner;
     }
     m_button->move(place.topLeft());
     m_button->raise();

@@ -142,9 +142,11 @@ QString describe(const QWidget *widget)
 QList<ShownText> shownTexts(QWidget *root, QWidget *window)
 {
     QList<ShownText> found;
+    // A dialog opened over the page is a window of its own, drawn in a picture of its own.
+    const auto inWindow = [window](const QWidget *widget) { return widget == window || window->isAncestorOf(widget); };
     const auto add = [&](QWidget *widget, const QString &text, const QRect &area, int flags, bool placeholder) {
         // A control that cannot be used needs no contrast.
-        if (!widget->isVisible() || !widget->isEnabled() || !hasWords(text))
+        if (!widget->isVisible() || !widget->isEnabled() || !hasWords(text) || !inWindow(widget))
             return;
         const QRect box = placedText(widget, window, area, flags, text);
         if (!box.isEmpty())
@@ -164,7 +166,7 @@ QList<ShownText> shownTexts(QWidget *root, QWidget *window)
         } else if (qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)) {
             // Where a button draws its text depends on its style sheet or its own painting: the box
             // is where its picture changes when the text goes.
-            if (!button->isVisible() || !button->isEnabled() || !hasWords(text))
+            if (!button->isVisible() || !button->isEnabled() || !hasWords(text) || !inWindow(button))
                 continue;
             const QRect drawn = drawnTextBox(button);
             if (drawn.isEmpty() || !QRegion(drawn).subtracted(button->visibleRegion()).isEmpty())
@@ -205,15 +207,26 @@ void setWaitForSettledPicture(bool settle)
     s_settle = settle;
 }
 
+// A window lays out what changed before it paints; a grab paints at once. Work that lands while the
+// picture is taken (a page built again once its data arrives) leaves its layouts pending, and the grab
+// would show them squeezed into the old sizes: they are laid out first, level by level.
+void layOutPending()
+{
+    for (int level = 0; level < 10; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 static QImage settledPicture(QWidget *window)
 {
     if (!s_settle) {
         QCoreApplication::processEvents();
+        layOutPending();
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QImage previous;
     for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();
+        layOutPending();
         QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (image == previous)
             return image;
@@ -240,6 +253,11 @@ QStringList faintTexts(QWidget *root, QWidget *window, const QString &tag, int &
                              .arg(shown.text.simplified().left(48), shown.widget)
                              .arg(ratio, 0, 'f', 2)
                              .arg(shown.minimum));
+    }
+    for (QWidget *dialog : root->findChildren<QWidget *>()) {
+        if (dialog != window && dialog->isWindow() && dialog->isVisible() && dialog->parentWidget()
+            && dialog->parentWidget()->window() == window->window())
+            faint += faintTexts(dialog, dialog, tag + QStringLiteral(" dialog"), measured, lowest);
     }
     return faint;
 }

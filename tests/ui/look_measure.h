@@ -31,6 +31,9 @@ QList<ShownText> shownTexts(QWidget *root, QWidget *window);
 // The contrast of a drawn text with what lies behind it (the median colour of a ring around its box).
 double drawnContrast(const QImage &image, const QRect &box);
 
+// Lays out the layouts that changes left pending, as a window does before it paints.
+void layOutPending();
+
 // The texts under `root` whose contrast falls below their minimum, one line each; `measured` and
 // `lowest` grow with every text measured.
 // Measure only once two grabs in a row are the same (queued work and fades drawn first). Screens

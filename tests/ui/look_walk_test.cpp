@@ -44,53 +44,14 @@ struct KnownFault
 {
     const char *screen;
     const char *fault;
-    // False for a fault shown only on some runs (the roster's day badges follow the clock).
+    // False for a fault shown only on some runs.
     bool everyRun = true;
 };
-const KnownFault kKnownFaults[] = {
-    // The language picker's "EN" on the family look and the arcade: 1.15 : 1.
-    {"/arcade ", "kestrova-language-picker"},
-    {"/evaluationBooking ", "kestrova-language-picker"},
-    {"family ", "kestrova-language-picker"},
-    {"kid hub ", "kestrova-language-picker"},
-    // The word mystery's subtitle 3.86 : 1 and its lab panel's eyebrow 3.26 : 1.
-    {"/hangman ", "hangman-subtitle"},
-    {"/hangman ", "SECRET SIGNAL LAB"},
-    // The centre's first-run welcome: paragraphs 3.15 : 1, title 2.85 : 1, its two buttons 1.00 : 1.
-    {"/institutionDashboard ", "onboarding-"},
-    // The roster's "Today" badge 4.37 : 1 and, in the classic look, its "Day" chip 4.14 : 1.
-    {"/institutionDashboard ", "rosterTodayBadge", false},
-    {"/institutionDashboard ", "rosterDayModeChip", false},
-    // The memory levels' cards: badge, pairs and line 3.85–3.97 : 1.
-    {"/memoryLevels ", "memory-level-"},
-    // The report card's text buttons in the classic look: 4.32 : 1.
-    {"/reportCard ", "lessonHistoryAction"},
-    {"/reportCard ", "reportLoadRetry"},
-    // The spelling bee's intro chips, laid out 18–90 px wide for texts of 56–271 px.
-    {"/spelling-bee ", "beeChip"},
-    // The ticket ride's empty message: 1.65 : 1.
-    {"/ticket ", "No tickets to ride here"},
-    // Wrapped notes laid out one line high: 249×15 for 230×30, 351×13 for 336×30, 289×18 for 276×30.
-    {"arcade achievements ", "hub-badge-description"},
-    {"arcade stats ", "hub-practice-note"},
-    {"arcade support ", "stats-empty"},
-    // The skill insights' outlined actions: 1.99 : 1.
-    {"arcade skills ", "insight-"},
-    // "Your profile" 1.31 : 1, the school strand's activities 1.24 : 1, "Ready for School" 1.22 : 1.
-    {"arcade home ", "hub-section-title-action"},
-    {"arcade readyForSchool ", "hub-strand-activity"},
-    {"arcade skillPacks ", "hub-sets-school"},
-    // The kid library in Afrikaans: on some runs its section headings are laid out 6–7 px high for
-    // 25 px texts while the page rebuilds after the language change (a timing fault still to find).
-    {"/arcade af ", "kid-section-", false},
-    {"/arcade af ", "kid-coming-soon", false},
-    // The kid home's "MY SPACE" 3.73 : 1 and its explore line 4.11 : 1.
-    {"kid hub Home ", "kid-space-"},
-};
+const QList<KnownFault> kKnownFaults = {};
 
 bool isKnown(const QString &line, QSet<int> &seen)
 {
-    for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+    for (int at = 0; at < int(kKnownFaults.size()); ++at) {
         const KnownFault &known = kKnownFaults[at];
         if (*known.screen && line.startsWith(QLatin1String(known.screen)) && line.contains(QString::fromUtf8(known.fault))) {
             seen.insert(at);
@@ -234,6 +195,7 @@ class LookWalkTest : public QObject
         QStringList faults;
         int measured = 0;
         double lowest = 21;
+        LookMeasure::layOutPending();
         QScrollArea *scroll = mainScroll(root);
         for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
             if (scroll)
@@ -506,7 +468,7 @@ private Q_SLOTS:
     void everyKnownFaultIsStillThere()
     {
         QStringList gone;
-        for (int at = 0; at < int(std::size(kKnownFaults)); ++at) {
+        for (int at = 0; at < int(kKnownFaults.size()); ++at) {
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }

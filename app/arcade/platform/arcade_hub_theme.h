@@ -16,6 +16,14 @@ inline const char *const kArcadeBarButtonStyle =
     "QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
     "QToolButton:checked { background: rgba(255, 255, 255, 0.16); }";
 
+// The hub's text buttons on the galaxy backdrop ("Your profile", "Ready for School"): light words on a
+// dark ground of their own, which keeps them readable where a planet is drawn behind them. Under the
+// hub's style sheet a tool button's words leave the palette, so each names its colour.
+inline const char *const kArcadeTextButtonStyle =
+    "QToolButton { color: white; background: rgba(16, 20, 37, 0.6); border: none; border-radius: 12px;"
+    " padding: 4px 10px; font-weight: 600; }"
+    "QToolButton:hover { background: rgba(16, 20, 37, 0.85); }";
+
 // A category's colour on pills, icons and cards: the category's position picks one of five.
 QColor arcadeCategoryColour(ArcadeCategory category);
 

@@ -510,7 +510,12 @@ QWidget *ArcadePlatformScreen::pageContent(ArcadePlatformPage page)
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(body, 1, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred between two stretches, not by alignment: an aligned page is laid out at its size hint's
+    // width but given the height its texts need at the full width, which squeezes its wrapped texts
+    // to one line.
+    centre->addStretch(1);
+    centre->addWidget(body, 0, Qt::AlignTop);
+    centre->addStretch(1);
     return holder;
 }
 

@@ -403,7 +403,7 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
     QLabel *content = boardText(contentLine(controller), panel, 13, false, zc::kDarkGreen, QStringLiteral("zaz-content"));
     if (m_wide) {
         layout->addWidget(mascot(240, panel), 0, Qt::AlignHCenter);
-        layout->addWidget(boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, zc::kGreen));
+        layout->addWidget(boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, zc::kDarkGreen));
         layout->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 26, true));
         layout->addWidget(boardText(QStringLiteral("One letter at a time.\nYou’ve got this!"), panel, 15, false));
         layout->addWidget(hearts(wrong, panel));

@@ -15,7 +15,7 @@ class QLabel;
 namespace zaz_colours {
 inline constexpr QRgb kInk = 0xFF17322B;
 inline constexpr QRgb kGreen = 0xFF2F9E6E;
-inline constexpr QRgb kDarkGreen = 0xFF1F6B4B;
+inline constexpr QRgb kDarkGreen = 0xFF185538;
 inline constexpr QRgb kMint = 0xFFD9F5E6;
 inline constexpr QRgb kCream = 0xFFFFF8EA;
 inline constexpr QRgb kPeach = 0xFFFFDCC8;

@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "services/arcade_audio_service.h"
 #include "ui/see_through_page.h"
+#include "ui/text_colour.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -252,11 +253,10 @@ LevelTile::LevelTile(const MemoryLevelConfig &config, bool locked, bool current,
         lineText = QStringLiteral("Find every pair");
     m_line = mlpText(lineText, compact ? 11 : 12, QFont::Normal, this, QStringLiteral("memory-level-line"));
     column->addWidget(m_line);
+    // A locked tile keeps the greyed text of a disabled button.
     for (QLabel *label : findChildren<QLabel *>()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        palette.setColor(QPalette::Disabled, QPalette::WindowText, ink);
-        label->setPalette(palette);
+        if (!m_locked)
+            setTextColour(label, ink);
     }
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!m_locked && m_onTap)

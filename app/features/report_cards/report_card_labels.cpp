@@ -39,6 +39,11 @@ QColor statusBackground(const QString &status)
     return QColor(0x92400E);
 }
 
+QColor reportActionTextColor(const DashboardPalette &palette)
+{
+    return palette.isClassic() ? palette.accentTertiary : palette.accent;
+}
+
 QColor reportSecondaryTextColor(const DashboardPalette &palette)
 {
     if (palette.isClassic())

@@ -14,6 +14,9 @@ QString reportTypeLabel(const QString &type);
 QColor statusBackground(const QString &status);
 
 QColor reportSecondaryTextColor(const DashboardPalette &palette);
+// The words of a text button: the look's accent, in the classic look its deep teal (the plain teal
+// reads at 4.3 : 1 on white).
+QColor reportActionTextColor(const DashboardPalette &palette);
 QColor reportPanelBorderColor(const DashboardPalette &palette);
 QColor reportSoftSurface(const DashboardPalette &palette, const QColor &tone = QColor(Qt::white),
                          qreal classicAlpha = 0.1, qreal colourfulAlpha = 0.08);

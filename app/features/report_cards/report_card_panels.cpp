@@ -283,7 +283,7 @@ void ReportLoadStatus::applyLook(const DashboardPalette &palette)
     m_glyph->setColor(m_problemIcon ? kProblemColor : (palette.isClassic() ? palette.text : QColor(Qt::white)));
     if (m_retry)
         m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 10px; }")
-                                   .arg(rgba(palette.accent)));
+                                   .arg(rgba(reportActionTextColor(palette))));
 }
 
 QString ReportLoadStatus::text() const
@@ -411,7 +411,7 @@ void NavigationCard::applyLook(const DashboardPalette &palette)
     if (m_history)
         m_history->setStyleSheet(QStringLiteral("QPushButton, QToolButton { color: %1; border: 1px solid %1; border-radius: 10px;"
                                                 " padding: 6px 12px; }")
-                                     .arg(rgba(palette.accent)));
+                                     .arg(rgba(reportActionTextColor(palette))));
 }
 
 HeaderActionChip::HeaderActionChip(const QIcon &icon, const QString &label, const QColor &tone,

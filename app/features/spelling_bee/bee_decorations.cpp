@@ -230,9 +230,6 @@ BeeChip::BeeChip(const QString &icon, const QString &label, const QColor &colour
     font.setPixelSize(12);
     font.setBold(true);
     m_label->setFont(font);
-    m_label->setMinimumWidth(0);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_label->setMinimumSize(m_label->sizeHint().width() / 3, 0);
     layout->addWidget(m_label, 1);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }

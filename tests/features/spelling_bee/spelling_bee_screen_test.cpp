@@ -81,7 +81,9 @@ private Q_SLOTS:
         QCOMPARE(screen->view(), QStringLiteral("lobby"));
         QVERIFY(!screen->controller()->round());
         QCOMPARE(screen->launch().playerKey, QStringLiteral("arcade_guest"));
-        QVERIFY(BeeTestRig::shows(screen, QStringLiteral("Let’s spell!")));
+        // A resize that lands after the first build builds the lobby again, and its new buttons show
+        // a turn later.
+        QVERIFY(BeeTestRig::waitFor([screen] { return BeeTestRig::shows(screen, QStringLiteral("Let’s spell!")); }));
     }
 
     void aFreeFlightIsPlayedAndReportedOnce()

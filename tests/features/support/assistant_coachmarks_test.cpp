@@ -205,6 +205,20 @@ private Q_SLOTS:
         screen->updateGeometry();
         QCoreApplication::postEvent(screen, new QEvent(QEvent::LayoutRequest));
         QTRY_COMPARE(assistant->helpButton()->geometry(), corner);
+
+        // Controls down the whole right edge, a header button at the top: no place above is free, so
+        // the button keeps its corner rather than climb over the header.
+        QList<QPushButton *> column;
+        for (int top = 8; top < 800; top += 60) {
+            auto *row = new QPushButton(QStringLiteral("Row"), screen);
+            row->setGeometry(1280 - 200, top, 190, 48);
+            row->show();
+            column.append(row);
+        }
+        QCoreApplication::postEvent(screen, new QEvent(QEvent::LayoutRequest));
+        QTest::qWait(50);
+        QTRY_COMPARE(assistant->helpButton()->geometry(), corner);
+        QVERIFY(!assistant->helpButton()->geometry().intersects(column.first()->geometry()));
     }
 
     void twoStepRun_data()

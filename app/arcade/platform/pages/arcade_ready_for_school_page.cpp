@@ -1,5 +1,6 @@
 #include "arcade/platform/pages/arcade_ready_for_school_page.h"
 
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/data/developmental_catalogue.h"
@@ -60,6 +61,7 @@ void ArcadeReadyForSchoolPage::build(QVBoxLayout *column)
             button->setObjectName(QStringLiteral("hub-strand-activity"));
             button->setText(DevelopmentalCatalogue::byId(id).titleOverride.value_or(game->title));
             button->setAutoRaise(true);
+            button->setStyleSheet(QString::fromLatin1(kArcadeTextButtonStyle));
             const ArcadeGameDefinition opened = *game;
             // Left enabled while busy; the hub's open action ignores it then.
             connect(button, &QToolButton::clicked, this, [this, opened] {

@@ -1,5 +1,6 @@
 #include "arcade/platform/pages/arcade_skill_sets_page.h"
 
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/models/skill_pack_definition.h"
 #include "arcade/platform/pages/arcade_hub_elements.h"
@@ -34,6 +35,7 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
     school->setObjectName(QStringLiteral("hub-sets-school"));
     school->setText(QStringLiteral("Ready for School"));
     school->setAutoRaise(true);
+    school->setStyleSheet(QString::fromLatin1(kArcadeTextButtonStyle));
     connect(school, &QToolButton::clicked, this, [this] { m_state.go(ArcadePlatformPage::readyForSchool); });
     column->addWidget(school, 0, Qt::AlignLeft);
 

@@ -66,7 +66,7 @@ QPushButton *actionButton(const QString &label, const QIcon &icon, bool outlined
     button->setFlat(!outlined);
     button->setCursor(Qt::PointingHandCursor);
     if (outlined)
-        button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #72F2CE; border-radius: 14px; "
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #72F2CE; border-radius: 14px; "
                                              "padding: 6px 12px; color: #F4F1FF; }"));
     QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] {
         if (action)

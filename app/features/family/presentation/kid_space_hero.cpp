@@ -85,10 +85,10 @@ KidSpaceHero::KidSpaceHero(const QString &name, const QString &avatar, const std
     QFont spaced = theme.font(13, QFont::Bold);
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     spaced.setCapitalization(QFont::AllUppercase);
-    m_space = khLabel(QString(), QStringLiteral("kid-space-label"), spaced, QStringLiteral("#D9D2FF"), this);
+    m_space = khLabel(QString(), QStringLiteral("kid-space-label"), spaced, QStringLiteral("#ECE7FF"), this);
     m_nameLabel = khLabel(name, QStringLiteral("kid-space-name"), theme.font(theme.headlineMedium, QFont::Black),
                           QStringLiteral("#FFFFFF"), this);
-    m_explore = khLabel(QString(), QStringLiteral("kid-space-explore"), theme.font(theme.bodyLarge), QStringLiteral("#E6E1FF"), this);
+    m_explore = khLabel(QString(), QStringLiteral("kid-space-explore"), theme.font(theme.bodyLarge), QStringLiteral("#F4F1FF"), this);
     texts->addWidget(m_space);
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_explore);
@@ -186,8 +186,8 @@ void KidSpaceHero::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(box.topLeft(), box.bottomRight());
-    fill.setColorAt(0, QColor(0x6B, 0x4F, 0xD8));
-    fill.setColorAt(1, QColor(0x2F, 0x6B, 0xE0));
+    fill.setColorAt(0, QColor(0x5E, 0x42, 0xCC));
+    fill.setColorAt(1, QColor(0x2A, 0x5F, 0xD0));
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(path, fill);

@@ -83,6 +83,8 @@ ZoriTheme makeTheme()
         // Widgets under a style sheet leave the inherited palette aside, so labels and dialogs
         // opened from a themed page take their colours from here.
         "QLabel { color: %text%; }"
+        // The language picker's own style sheet draws its outline, so its text leaves the palette too.
+        "QToolButton#kestrova-language-picker { color: %text%; }"
         "QDialog { background: %sheet%; }"
         "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; }"
         "QMenu::item:selected { background: %card%; }");

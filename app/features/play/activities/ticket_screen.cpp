@@ -248,7 +248,8 @@ void TicketScreen::render()
         QWidget *inner;
         if (c.rideUnavailable()) {
             m_message = ticketTextLabel(QStringLiteral("No tickets to ride here. Go back to the lesson."), 17, QFont::Bold, this);
-            m_message->setStyleSheet(QStringLiteral("color: white;"));
+            // Dark ink: the message sits on the pale sky of the train picture.
+            m_message->setStyleSheet(QStringLiteral("color: %1;").arg(LessonLook::ink().name()));
             inner = m_message;
         } else {
             auto *indicator = new QProgressBar;
