@@ -347,9 +347,12 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
 
     DatabaseRecovery recovery{aside, reason, 0, {}, true};
     int unsent = 0;
+    QStringList unreached;
     for (const SalvagedTable &table : std::as_const(salvaged)) {
         if (table.found)
             recovery.nothingRead = false;
+        else
+            unreached.append(table.table);
         if (table.skippedRanges > 0)
             qCWarning(lcDatabase).noquote() << QStringLiteral("[db] %1 stretch(es) of %2 could not be read and were skipped")
                                                    .arg(table.skippedRanges)
@@ -405,6 +408,9 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
                                                .arg(kDatabaseFile, aside);
         co_return db;
     }
+    if (!unreached.isEmpty())
+        qCWarning(lcDatabase).noquote() << QStringLiteral("[db] ⚠️ %1 could not be found in the damaged file: any rows they held are lost")
+                                               .arg(unreached.join(QStringLiteral(", ")));
     QStringList others;
     for (auto it = recovery.carriedByTable.cbegin(); it != recovery.carriedByTable.cend(); ++it)
         others.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));

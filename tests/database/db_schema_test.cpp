@@ -431,6 +431,7 @@ private Q_SLOTS:
         QTest::newRow("8 KiB of garbage in the middle") << "garbage";
         QTest::newRow("cut short") << "truncated";
         QTest::newRow("damaged header") << "header";
+        QTest::newRow("damaged first page") << "first page";
         QTest::newRow("garbage everywhere") << "everything";
     }
 
@@ -465,6 +466,11 @@ private Q_SLOTS:
             }
             QVERIFY(side.exec(QStringLiteral("COMMIT")));
         }
+        int pageSize = 0;
+        {
+            SideConnection side(fixture.databasePath());
+            pageSize = side.value(QStringLiteral("PRAGMA page_size")).toInt();
+        }
         awaitTask(DBHelper::resetForTesting());
         const QString undamaged = fixture.databasePath() + QStringLiteral(".before");
         QVERIFY(QFile::copy(fixture.databasePath(), undamaged));
@@ -476,6 +482,8 @@ private Q_SLOTS:
                 QVERIFY(file.resize(size / 2));
             } else if (damage == QLatin1String("header")) {
                 file.write(QByteArray(100, char(0xDE)));
+            } else if (damage == QLatin1String("first page")) {
+                file.write(QByteArray(pageSize, char(0xDE)));
             } else if (damage == QLatin1String("everything")) {
                 file.write(QByteArray(size, char(0xDE)));
             } else {
@@ -484,9 +492,10 @@ private Q_SLOTS:
             }
         }
         const QByteArray damaged = fileBytes(fixture.databasePath());
-        // The oracle reads the damaged copy row by row; only the header case reads the file as it
-        // was, since a file without its header cannot be read row by row at all.
-        const QString oracle = damage == QLatin1String("header") ? undamaged : fixture.databasePath() + QStringLiteral(".oracle");
+        // The oracle reads the damaged copy row by row; only the header and first-page cases read
+        // the file as it was, since a file without them cannot be read row by row at all.
+        const bool schemaDamaged = damage == QLatin1String("header") || damage == QLatin1String("first page");
+        const QString oracle = schemaDamaged ? undamaged : fixture.databasePath() + QStringLiteral(".oracle");
         if (oracle != undamaged)
             QVERIFY(QFile::copy(fixture.databasePath(), oracle));
         const QStringList unsentReadable = damage == QLatin1String("everything")
@@ -516,6 +525,8 @@ private Q_SLOTS:
         QVERIFY(!DBHelper::takeRecoveryNotice());
         QVERIFY(log.contains(QStringLiteral("[db] ⚠️ local data was reset")));
         QCOMPARE(log.contains(QStringLiteral("nothing could be read from the damaged file")), damage == QLatin1String("everything"));
+        QCOMPARE(log.contains(QStringLiteral("the damaged file's first page was rebuilt")), damage == QLatin1String("first page"));
+        QVERIFY(!log.contains(QStringLiteral("could not be found in the damaged file")));
 
         // A sound new file with the readable open rows, which the handle writes to.
         awaitTask(db.execute(QStringLiteral("INSERT INTO student_progress (student_slug) VALUES ('ana')")));

@@ -650,21 +650,6 @@ private Q_SLOTS:
     }
 };
 
-int runCentreReportRoad(int argc, char **argv, const char *testName)
-{
-    if (isProgramRun())
-        return runProgram(argc, argv);
-    KESTROVA_TEST_RUN_BODY(QApplication, CentreReportRoadTest, testName)
-}
-
-#ifdef KESTROVA_TEST_BUNDLE
-#include "test_bundle.h"
-static const TestBundleEntry centreReportRoadEntry(__FILE__, &runCentreReportRoad);
-#else
-int main(int argc, char **argv)
-{
-    return runCentreReportRoad(argc, argv, KESTROVA_TEST_NAME);
-}
-#endif
+KESTROVA_ROAD_TEST_MAIN(CentreReportRoadTest)
 
 #include "centre_report_road_test.moc"

@@ -223,21 +223,6 @@ private Q_SLOTS:
     void assignArcadePractice() { Road::assignArcadePractice(m_backends, m_family); }
 };
 
-int runCentreRoad(int argc, char **argv, const char *testName)
-{
-    if (isProgramRun())
-        return runProgram(argc, argv);
-    KESTROVA_TEST_RUN_BODY(QApplication, CentreRoadTest, testName)
-}
-
-#ifdef KESTROVA_TEST_BUNDLE
-#include "test_bundle.h"
-static const TestBundleEntry centreRoadEntry(__FILE__, &runCentreRoad);
-#else
-int main(int argc, char **argv)
-{
-    return runCentreRoad(argc, argv, KESTROVA_TEST_NAME);
-}
-#endif
+KESTROVA_ROAD_TEST_MAIN(CentreRoadTest)
 
 #include "centre_road_test.moc"

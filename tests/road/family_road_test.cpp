@@ -386,21 +386,6 @@ private Q_SLOTS:
     }
 };
 
-int runFamilyRoad(int argc, char **argv, const char *testName)
-{
-    if (Road::isProgramRun())
-        return Road::runProgram(argc, argv);
-    KESTROVA_TEST_RUN_BODY(QApplication, FamilyRoadTest, testName)
-}
-
-#ifdef KESTROVA_TEST_BUNDLE
-#include "test_bundle.h"
-static const TestBundleEntry familyRoadEntry(__FILE__, &runFamilyRoad);
-#else
-int main(int argc, char **argv)
-{
-    return runFamilyRoad(argc, argv, KESTROVA_TEST_NAME);
-}
-#endif
+KESTROVA_ROAD_TEST_MAIN(FamilyRoadTest)
 
 #include "family_road_test.moc"

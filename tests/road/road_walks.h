@@ -71,3 +71,28 @@ void refusedSaveIsQueuedThenSent(Backends &backends);
 void assignArcadePractice(Backends &backends, FakeFamilyService &family);
 
 } // namespace Road
+
+// A road test's entry: the program's own when this process is one of the road's runs, else the
+// test's.
+#include "test_environment.h"
+
+#include <QApplication>
+
+#ifdef KESTROVA_TEST_BUNDLE
+#include "test_bundle.h"
+#define KESTROVA_ROAD_TEST_MAIN(TestObject)                                                        \
+    static const TestBundleEntry kestrovaRoadEntry##TestObject(                                    \
+        __FILE__, [](int argc, char **argv, const char *testName) -> int {                         \
+            if (Road::isProgramRun())                                                              \
+                return Road::runProgram(argc, argv);                                               \
+            KESTROVA_TEST_RUN_BODY(QApplication, TestObject, testName)                             \
+        });
+#else
+#define KESTROVA_ROAD_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        if (Road::isProgramRun())                                                                  \
+            return Road::runProgram(argc, argv);                                                   \
+        KESTROVA_TEST_RUN_BODY(QApplication, TestObject, KESTROVA_TEST_NAME)                       \
+    }
+#endif

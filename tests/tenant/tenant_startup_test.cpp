@@ -38,17 +38,10 @@
 namespace {
 const QString kTenantCloudOrigin = QStringLiteral("http://127.0.0.1:9");
 
-// Never resumes the coroutine that awaits it.
-struct Forever
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
-};
 
 // The real keychain, except for reads of the tenant access token: the first `failures` of them
-// throw, with `hang` every one of them never answers, and with `held` they answer once it is
-// complete. Every other key read is noted, with whether the start-up gate was open then.
+// throw, with `hang` every one of them gets no answer until the program quits (as the real
+// keychain answers the calls still waiting then), and with `held` they answer once it is complete. Every other key read is noted, with whether the start-up gate was open then.
 class TenantReadSeam final : public SecureStoreBackend
 {
 public:
@@ -56,6 +49,9 @@ public:
     bool hang = false;
     std::optional<SharedResult<>> held;
     int reads = 0;
+    int answeredAtQuit = 0;
+
+    void quit() { m_quit.fail(std::make_exception_ptr(SecureStorageException(QStringLiteral("NoBackendAvailable")))); }
     int expiryAnswers = 0;
     QStringList otherReads;
     QStringList readsBeforeTheGate;
@@ -64,8 +60,14 @@ public:
     {
         if (key == TokenStorage::kAccessTokenKey) {
             ++reads;
-            if (hang)
-                co_await Forever{};
+            if (hang) {
+                try {
+                    co_await m_quit;
+                } catch (...) {
+                    ++answeredAtQuit;
+                    throw;
+                }
+            }
             if (held)
                 co_await *held;
             if (failures > 0) {
@@ -88,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<SecureStoreBackend> m_real = SecureStorage::defaultBackend();
+    SharedResult<> m_quit;
 };
 // Notes, at the first paint of the sign-in screen, whether it showed its waiting page and whether
 // the start-up gate was open.
@@ -293,6 +296,15 @@ private Q_SLOTS:
         QVERIFY(!AuthController::current()->isAuthenticated());
         QTRY_VERIFY(formShown());
         QVERIFY(seam->readsBeforeTheGate.isEmpty());
+
+        // The abandoned reads end when the keychain answers them at the quit, and change nothing.
+        seam->quit();
+        QTRY_COMPARE(seam->answeredAtQuit, 2);
+        QTest::qWait(20);
+        QCOMPARE(seam->reads, 2);
+        QCOMPARE(log.count(QStringLiteral("STARTUP: auth storage restore failed")), 2);
+        QVERIFY(!AuthController::current()->isAuthenticated());
+        QVERIFY(formShown());
     }
 
     // Restores that answer after their limits passed count for nothing: start-up went on signed

@@ -138,11 +138,13 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSessi
     // An older revision than the stored one keeps the stored account; that is not a failure.
     co_await RewardAccountStore::instance().save(learner, scopeKey, snapshot);
     co_await acrRequireSignedIn(self, session);
+    // Held by this call: the service may be gone when the journal's work resumes.
+    const std::shared_ptr<WordRewardJournal> missions = m_missionJournal;
     if (recoverPending) {
         ArcadeRewardService::Options options;
         options.accounts = &RewardAccountStore::instance();
         options.cloud = this;
-        options.journal = m_missionJournal.get();
+        options.journal = missions.get();
         options.scope = acrScopeFunction(self, session, scopeKey, std::nullopt);
         co_await ArcadeRewardService(learner, std::move(options)).recover();
         if (!self)
@@ -150,7 +152,7 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSessi
         co_await recoverPendingGames(learner);
     }
     co_await acrRequireSignedIn(self, session);
-    const QList<QVariantMap> unsettled = co_await m_missionJournal->pending(scopeKey, learner);
+    const QList<QVariantMap> unsettled = co_await missions->pending(scopeKey, learner);
     co_await acrRequireSignedIn(self, session);
     m_failureTexts.remove(learner);
     status(learner, unsettled.isEmpty() ? ArcadeSyncStatus::rewardsReady : ArcadeSyncStatus::pending);
@@ -168,10 +170,13 @@ QCoro::Task<> ArcadeCloudService::recoverPendingGames(QString learner)
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*current);
     const auto scope = acrScopeFunction(self, *current, scopeKey, revision);
 
+    // Held by this call: the service may be gone when a journal's work resumes.
+    const std::shared_ptr<WordRewardJournal> wordJournal = m_wordJournal;
+    const std::shared_ptr<WordRewardJournal> memoryJournal = m_memoryJournal;
     WordRewardCoordinator::Options words;
     words.accounts = &RewardAccountStore::instance();
     words.cloud = this;
-    words.journal = m_wordJournal.get();
+    words.journal = wordJournal.get();
     words.scope = scope;
     co_await WordRewardCoordinator(learner, std::move(words)).recover();
     if (!self)
@@ -182,7 +187,7 @@ QCoro::Task<> ArcadeCloudService::recoverPendingGames(QString learner)
 
     MemoryRewardCoordinator::Options boards;
     boards.cloud = this;
-    boards.journal = m_memoryJournal.get();
+    boards.journal = memoryJournal.get();
     boards.scope = scope;
     co_await MemoryRewardCoordinator(learner, std::move(boards)).recover();
 }

@@ -97,9 +97,9 @@ void ArcadeCloudService::resetForTesting(Timing timing)
 ArcadeCloudService::ArcadeCloudService(Timing timing)
     : m_timing(timing)
     , m_client(std::make_unique<KestrovaAuthenticatedClient>())
-    , m_missionJournal(std::make_unique<WordRewardJournal>(WordRewardJournalKind{.missions = true}))
-    , m_wordJournal(std::make_unique<WordRewardJournal>())
-    , m_memoryJournal(std::make_unique<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
+    , m_missionJournal(std::make_shared<WordRewardJournal>(WordRewardJournalKind{.missions = true}))
+    , m_wordJournal(std::make_shared<WordRewardJournal>())
+    , m_memoryJournal(std::make_shared<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
     , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
 {
     m_localChangeTimer = new QTimer(this);

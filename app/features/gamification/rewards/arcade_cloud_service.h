@@ -311,9 +311,10 @@ private:
     // Round claim (route, player, owner scope, session id) → the answer of its POST on the wire.
     QHash<QString, SharedResult<QVariantMap>> m_claimsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
-    std::unique_ptr<WordRewardJournal> m_missionJournal;
-    std::unique_ptr<WordRewardJournal> m_wordJournal;
-    std::unique_ptr<WordRewardJournal> m_memoryJournal;
+    // Shared with the calls under way, which hold them until they end: a journal must outlive its calls.
+    std::shared_ptr<WordRewardJournal> m_missionJournal;
+    std::shared_ptr<WordRewardJournal> m_wordJournal;
+    std::shared_ptr<WordRewardJournal> m_memoryJournal;
     std::unique_ptr<LocalLessonRewardFactory> m_localLessonRewards;
     std::optional<ArcadeCloudSession> m_cachedSession;
     std::optional<int> m_cachedRevision;

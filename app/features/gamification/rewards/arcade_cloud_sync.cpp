@@ -145,7 +145,9 @@ QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(passSession);
 
     QStringList unsettled;
-    for (WordRewardJournal *journal : {m_missionJournal.get(), m_wordJournal.get(), m_memoryJournal.get()}) {
+    // Held by the pass: the service may be gone when a journal's read resumes.
+    const std::shared_ptr<WordRewardJournal> journals[] = {m_missionJournal, m_wordJournal, m_memoryJournal};
+    for (const std::shared_ptr<WordRewardJournal> &journal : journals) {
         const QStringList players = co_await journal->pendingPlayers(scopeKey);
         if (!self)
             co_return;
