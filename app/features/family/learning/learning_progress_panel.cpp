@@ -125,7 +125,19 @@ void LearningProgressPanel::setInputs(Inputs inputs)
 void LearningProgressPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
+    if (KestrovaLanguageScope::changesLanguageOf(event))
+        followLanguage();
+}
+
+void LearningProgressPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followLanguage();
+}
+
+void LearningProgressPanel::followLanguage()
+{
+    if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
         rebuild();
 }
 
@@ -145,6 +157,7 @@ void LearningProgressPanel::rebuild()
 {
     learning_views::retire(m_body);
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    m_builtAfrikaans = copy.isAfrikaans();
     const LearningProgressSummary summary =
         LearningProgressSummary::fromResponse(m_inputs.response, m_inputs.learnerId, m_days, Clock::now());
     auto *body = new QWidget(this);

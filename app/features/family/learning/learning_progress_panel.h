@@ -52,9 +52,12 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
+    // Rebuilds when the reader's language is no longer the one the texts were made in.
+    void followLanguage();
     void choosePeriod(std::optional<int> days);
     void chooseSection(std::optional<DevelopmentalSection> section);
     QWidget *header(const class LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
@@ -68,6 +71,7 @@ private:
     std::optional<DevelopmentalSection> m_section;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_body;
+    bool m_builtAfrikaans = false;
 };
 
 // Three count tiles, three in a row from 580 wide, else one per row.

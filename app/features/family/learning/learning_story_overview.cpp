@@ -175,11 +175,32 @@ public:
 
     LearningExploreFlag *flag() const { return m_flag; }
 
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (KestrovaLanguageScope::changesLanguageOf(event))
+            followLanguage();
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        followLanguage();
+    }
+
 private:
+    void followLanguage()
+    {
+        if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
+            build();
+    }
+
     void build()
     {
         learning_views::retire(m_shell);
         const FamilyV3Copy copy = FamilyV3Copy::of(this);
+        m_builtAfrikaans = copy.isAfrikaans();
         ZoriShell::Options options;
         options.maxWidth = 960;
         if (!m_flag->valid()) {
@@ -254,6 +275,7 @@ private:
     LearningExploreFlag *m_flag;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_shell;
+    bool m_builtAfrikaans = false;
 };
 
 LearningStoryOverview::LearningStoryOverview(Inputs inputs, QWidget *parent)
@@ -306,7 +328,19 @@ QList<LearningExploreFlag *> LearningStoryOverview::openPages() const
 void LearningStoryOverview::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
+    if (KestrovaLanguageScope::changesLanguageOf(event))
+        followLanguage();
+}
+
+void LearningStoryOverview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followLanguage();
+}
+
+void LearningStoryOverview::followLanguage()
+{
+    if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
         rebuild();
 }
 
@@ -337,6 +371,7 @@ void LearningStoryOverview::rebuild()
 {
     learning_views::retire(m_body);
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    m_builtAfrikaans = copy.isAfrikaans();
     const bool child = m_inputs.childWording;
     const LearningProgressSummary summary =
         LearningProgressSummary::fromResponse(m_inputs.response, m_inputs.learnerId, m_days, Clock::now());

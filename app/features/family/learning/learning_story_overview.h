@@ -71,11 +71,14 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class LearningExplorePage;
 
     void rebuild();
+    // Rebuilds when the reader's language is no longer the one the texts were made in.
+    void followLanguage();
     void invalidatePages();
     QWidget *header(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
     QWidget *mixPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
@@ -89,4 +92,5 @@ private:
     QList<QPointer<LearningExploreFlag>> m_details;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_body;
+    bool m_builtAfrikaans = false;
 };

@@ -8,10 +8,12 @@
 #include "features/family/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 #include "session/session_scope_changes.h"
+#include "ui/kestrova_language_scope.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTest>
 
@@ -379,6 +381,22 @@ private Q_SLOTS:
         delete m_overview;
         QTRY_VERIFY(flag && !flag->valid());
         QVERIFY(shows(explorePage(), QStringLiteral("Choose the current child to explore their progress.")));
+    }
+
+    void explorePagesFollowTheLanguage()
+    {
+        open(inputsFor(rounds("w", 0.5, 0.6)));
+        KestrovaLanguageScope scope(m_navigator.get());
+        const auto release = qScopeGuard([&] { m_navigator->setParent(nullptr); });
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
+        scope.resize(900, 1600);
+        scope.show();
+        QTRY_VERIFY(shows(m_overview, QStringLiteral("Klein treetjies. ’n Groter prentjie.")));
+        m_overview->explore(DevelopmentalSection::language);
+        QTRY_VERIFY(explorePage() && shows(explorePage(), QStringLiteral("Wat hierdie speletjies oefen")));
+        QVERIFY(shows(explorePage(), QStringLiteral("Lees en taal")));
+        // The panel inside takes the language when it is first shown.
+        QTRY_VERIFY(shows(explorePage(), QStringLiteral("’n Nuttige volgende stap")));
     }
 
     void childWording()
