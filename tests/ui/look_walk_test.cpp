@@ -519,6 +519,11 @@ private Q_SLOTS:
                 walkSettle();
             }
             faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
+            // The explore page's push ends while its navigator still stands.
+            if (view == QLatin1String("explore")) {
+                navigator.pop();
+                walkSettle();
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
