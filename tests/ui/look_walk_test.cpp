@@ -1,5 +1,6 @@
 #include "../features/family/zori/zori_hub_fixture.h"
 #include "../features/gamification/journey_test_case.h"
+#include "learning_rows.h"
 #include "look_measure.h"
 #include "route_walk_arguments.h"
 #include "test_environment.h"
@@ -9,7 +10,10 @@
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
+#include "features/family/learning/learning_progress_panel.h"
+#include "features/family/learning/learning_story_overview.h"
 #include "features/family/presentation/family_hub_screen.h"
+#include "features/family/zori/zori_shell.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
@@ -427,6 +431,85 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
+    // The learning views over one answer of every kind: the story overview (both wordings), its
+    // explore page and the detailed progress panel, as their hosts frame them.
+    void learningViewsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *view : {"story", "story child", "explore", "progress"})
+                QTest::addRow("family learning %s %s", view, language) << QString::fromLatin1(view) << QString::fromLatin1(language);
+        }
+    }
+
+    void learningViewsCanBeRead()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, language);
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonArray items;
+        for (int i = 0; i < 6; ++i)
+            items.append(learning_rows::practice(QStringLiteral("w%1").arg(i), now.addSecs(-3600 + 60 * i), i < 3 ? 0.5 : 0.7));
+        items.append(learning_rows::practice(QStringLiteral("r"), now.addSecs(-7200), 0.6, {{"gameId", "space_radar"}}));
+        items.append(learning_rows::practice(QStringLiteral("m"), now.addSecs(-9000), 0.6, {{"gameId", "moon_maze"}}));
+        items.append(learning_rows::check(QStringLiteral("c"), now.addSecs(-600)));
+        items.append(5);
+        const QJsonObject answer = learning_rows::answer(items, true);
+        Navigator navigator{RouteTable()};
+        QStringList faults;
+        {
+            KestrovaLanguageScope scope(&navigator);
+            const auto release = qScopeGuard([&] { navigator.setParent(nullptr); });
+            KestrovaLanguageScope::select(&navigator, language);
+            scope.resize(kWalkWindow);
+            scope.show();
+            QWidget *content = nullptr;
+            if (view == QLatin1String("progress")) {
+                LearningProgressPanel::Inputs inputs;
+                inputs.response = answer;
+                inputs.learnerId = learning_rows::kLearner;
+                inputs.refreshing = true;
+                inputs.onPractice = [](const QJsonObject &) {};
+                content = new LearningProgressPanel(inputs);
+                for (QWidget *evidence : content->findChildren<QWidget *>(QStringLiteral("learning-evidence")))
+                    evidence->show();
+            } else {
+                LearningStoryOverview::Inputs inputs;
+                inputs.response = answer;
+                inputs.learnerId = learning_rows::kLearner;
+                inputs.title = QStringLiteral("Ana");
+                inputs.onPractice = [](const QJsonObject &) {};
+                inputs.onHistory = [] {};
+                inputs.childWording = view == QLatin1String("story child");
+                content = new LearningStoryOverview(inputs);
+            }
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            setSeeThroughPage(scroll, content);
+            QWidget *shown = new ZoriShell(QStringLiteral("Learning progress"), scroll);
+            navigator.replaceAll(shown);
+            walkSettle();
+            if (view == QLatin1String("explore")) {
+                static_cast<LearningStoryOverview *>(content)->explore(DevelopmentalSection::language);
+                walkSettle();
+                shown = navigator.findChild<QWidget *>(QStringLiteral("learning-explore-page"));
+                QVERIFY(shown);
+                for (QWidget *evidence : shown->findChildren<QWidget *>(QStringLiteral("learning-evidence")))
+                    evidence->show();
+                walkSettle();
+            }
+            faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
+            // The explore page's push ends while its navigator still stands.
+            if (view == QLatin1String("explore")) {
+                navigator.pop();
+                walkSettle();
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     void kidModeDialogsCanBeRead_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -472,7 +555,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead"};
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
+                                "learningViewsCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));

@@ -17,6 +17,14 @@ ArcadePlatformSnapshot::ArcadePlatformSnapshot(const StoredArcadeState &state, A
 {
 }
 
+ArcadePlatformSnapshot::ArcadePlatformSnapshot(ArcadeProfile profile, QList<ArcadeGameSession> rounds,
+                                               ArcadeDailyChallengeState dailyChallenge)
+    : m_profile(std::move(profile))
+    , m_sessions(std::move(rounds))
+    , m_dailyChallenge(std::move(dailyChallenge))
+{
+}
+
 QList<ArcadeGameSession> ArcadePlatformSnapshot::performanceSessions() const
 {
     QList<ArcadeGameSession> rounds = m_sessions;

@@ -19,6 +19,10 @@ class ArcadePlatformSnapshot
 public:
     // The view of `state` at `now`: the shown streak and today's challenge follow the clock.
     ArcadePlatformSnapshot(const StoredArcadeState &state, ArcadeTime now);
+    // Rounds with no journal behind them (results synced from elsewhere): nothing earned, no
+    // streak, no achievements and no checks; the rounds keep the order given.
+    ArcadePlatformSnapshot(ArcadeProfile profile, QList<ArcadeGameSession> rounds,
+                           ArcadeDailyChallengeState dailyChallenge);
 
     const ArcadeProfile &profile() const { return m_profile; }
     // Oldest completion first.
