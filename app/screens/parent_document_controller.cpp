@@ -1,0 +1,48 @@
+#include "screens/parent_document_controller.h"
+
+#include "features/notifications/activity_inbox_repository.h"
+#include "session/session_scope_changes.h"
+
+ParentDocumentController::ParentDocumentController(QObject *parent) : QObject(parent) {}
+
+void ParentDocumentController::attach(std::function<bool()> mounted, Message message)
+{
+    m_mounted = std::move(mounted);
+    m_message = std::move(message);
+    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
+            [this](int) { sessionChanged(); });
+}
+
+bool ParentDocumentController::isShown() const
+{
+    return !m_mounted || m_mounted();
+}
+
+bool ParentDocumentController::isCurrent(int generation) const
+{
+    return generation == m_generation && isShown();
+}
+
+void ParentDocumentController::say(const QString &text) const
+{
+    if (m_message)
+        m_message(text);
+}
+
+QCoro::Task<> ParentDocumentController::afterReceipt(QPointer<ParentDocumentController> self, int generation,
+                                                     std::function<QCoro::Task<>()> forget, std::optional<QString> scope)
+{
+    if (!self || !self->isCurrent(generation))
+        co_return;
+    co_await forget();
+    if (!self || !self->isCurrent(generation))
+        co_return;
+    ActivityInboxRepository::notifyDocumentViewed(scope);
+}
+
+QCoro::Task<> ParentDocumentController::nothingToDo()
+{
+    co_return;
+}
+
+#include "moc_parent_document_controller.cpp"
