@@ -2,6 +2,7 @@
 
 #include "features/notifications/activity_inbox_repository.h"
 #include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
 
 ParentDocumentController::ParentDocumentController(QObject *parent) : QObject(parent) {}
 
@@ -38,6 +39,31 @@ QCoro::Task<> ParentDocumentController::afterReceipt(QPointer<ParentDocumentCont
     if (!self || !self->isCurrent(generation))
         co_return;
     ActivityInboxRepository::notifyDocumentViewed(scope);
+}
+
+QCoro::Task<> ParentDocumentController::openDocument(Opening opening)
+{
+    QPointer<ParentDocumentController> self(this);
+    const int generation = m_generation;
+    const std::optional<QString> scope = currentSyncScope();
+    bool failed = false;
+    try {
+        const ReportCardBinaryFile file = co_await opening.download();
+        if (self && isCurrent(generation)) {
+            co_await opening.show(file, opening.viewedStep(generation, scope));
+            // After a session change nothing loads until the parent asks.
+            if (self && isCurrent(generation))
+                co_await load(true);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !isShown())
+        co_return;
+    if (failed)
+        say(opening.failure);
+    opening.done();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ParentDocumentController::nothingToDo()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/report_card_binary_file.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +22,8 @@ public:
     using ViewedStep = std::function<QCoro::Task<>()>;
     using Message = std::function<void(const QString &text)>;
 
+    virtual QCoro::Task<> load(bool forceRefresh = true) = 0;
+
 Q_SIGNALS:
     void changed();
 
@@ -38,6 +42,20 @@ protected:
     static QCoro::Task<> afterReceipt(QPointer<ParentDocumentController> self, int generation,
                                       std::function<QCoro::Task<>()> forget, std::optional<QString> scope);
     static QCoro::Task<> nothingToDo();
+
+    // One document being opened: `download` fetches it; `show` presents it with the viewed step
+    // that `viewedStep` makes for the generation and sync scope remembered at the start, until the
+    // parent closes it; then a forced load, unless the session changed meanwhile. A failure of
+    // these says `failure`. `done` runs at the end while the screen is shown.
+    struct Opening
+    {
+        std::function<QCoro::Task<ReportCardBinaryFile>()> download;
+        std::function<QCoro::Task<>(ReportCardBinaryFile file, ViewedStep viewed)> show;
+        std::function<ViewedStep(int generation, std::optional<QString> scope)> viewedStep;
+        QString failure;
+        std::function<void()> done;
+    };
+    QCoro::Task<> openDocument(Opening opening);
 
     int m_generation = 0;
 

@@ -77,7 +77,7 @@ ParentDocumentPage::ParentDocumentPage(const QString &title, const QString &refr
 bool ParentDocumentPage::isShownPage() const
 {
     if (!m_placed && Navigator::of(this))
-        const_cast<ParentDocumentPage *>(this)->m_placed = true;
+        m_placed = true;
     return m_placed ? Navigator::isMounted(this) : true;
 }
 

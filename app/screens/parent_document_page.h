@@ -57,6 +57,7 @@ private:
     QWidget *m_firstLoad = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_list = nullptr;
-    bool m_placed = false;
+    // Set once a navigator holds the page; from then on the page is shown while it holds it.
+    mutable bool m_placed = false;
     bool m_rebuildQueued = false;
 };

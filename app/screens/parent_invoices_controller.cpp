@@ -2,7 +2,6 @@
 
 #include "core/error_zone.h"
 #include "features/report_cards/services/parent_document_lists.h"
-#include "session/sync_scope.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -153,35 +152,27 @@ QCoro::Task<> ParentInvoicesController::open(ParentInvoice invoice)
 {
     if (m_openingKey)
         co_return;
-    QPointer<ParentInvoicesController> self(this);
-    const int generation = m_generation;
-    const std::optional<QString> scope = currentSyncScope();
     m_openingKey = openingKeyOf(invoice);
     Q_EMIT changed();
-    bool failed = false;
-    try {
-        const ParentInvoiceRepository invoices = repository();
-        const ReportCardBinaryFile file = co_await invoices.downloadPdf(invoice);
-        if (self && isCurrent(generation) && m_present) {
-            const QString title = invoice.number.isEmpty() ? QStringLiteral("Invoice")
-                                                           : QStringLiteral("Invoice ") + invoice.number;
-            ViewedStep viewed = [self, invoice, generation, scope]() -> QCoro::Task<> {
-                return self ? self->markViewed(invoice, generation, scope) : nothingToDo();
-            };
-            co_await m_present(title, file, std::move(viewed));
-            // After a session change nothing loads until the parent asks.
-            if (self && isCurrent(generation))
-                co_await load(true);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !isShown())
-        co_return;
-    if (failed)
-        say(kOpenFailed);
-    m_openingKey.reset();
-    Q_EMIT changed();
+    QPointer<ParentInvoicesController> self(this);
+    const ParentInvoiceRepository invoices = repository();
+    const QString title = invoice.number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice ") + invoice.number;
+    Opening opening;
+    opening.download = [invoices, invoice] { return invoices.downloadPdf(invoice); };
+    opening.show = [self, title](ReportCardBinaryFile file, ViewedStep viewed) {
+        return self && self->m_present ? self->m_present(title, std::move(file), std::move(viewed)) : nothingToDo();
+    };
+    opening.viewedStep = [self, invoice](int generation, std::optional<QString> scope) -> ViewedStep {
+        return [self, invoice, generation, scope] {
+            return self ? self->markViewed(invoice, generation, scope) : nothingToDo();
+        };
+    };
+    opening.failure = kOpenFailed;
+    opening.done = [self] {
+        if (self)
+            self->m_openingKey.reset();
+    };
+    co_await openDocument(std::move(opening));
 }
 
 QCoro::Task<> ParentInvoicesController::markViewed(ParentInvoice invoice, int generation, std::optional<QString> scope)

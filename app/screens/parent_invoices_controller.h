@@ -41,7 +41,7 @@ public:
     // The opening key of an invoice: its student slug, "/", its slug.
     static QString openingKeyOf(const ParentInvoice &invoice);
 
-    QCoro::Task<> load(bool forceRefresh = true);
+    QCoro::Task<> load(bool forceRefresh = true) override;
     QCoro::Task<> open(ParentInvoice invoice);
 
     const QList<ParentInvoiceStudent> &students() const { return m_students; }

@@ -2,7 +2,6 @@
 
 #include "core/error_zone.h"
 #include "features/report_cards/services/parent_document_lists.h"
-#include "session/sync_scope.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -157,34 +156,29 @@ QCoro::Task<> ParentReportsController::open(ReportCardRecord record)
 {
     if (m_openingId)
         co_return;
-    QPointer<ParentReportsController> self(this);
-    const int generation = m_generation;
-    const std::optional<QString> scope = currentSyncScope();
     m_openingId = record.id;
     Q_EMIT changed();
-    bool failed = false;
-    try {
-        const ReportCardRepository reports = repository();
-        const ReportCardBinaryFile file = co_await reports.downloadPdf(record.id, m_studentId);
-        if (self && isCurrent(generation) && m_present) {
-            const QString title = record.title.trimmed().isEmpty() ? QStringLiteral("Your child’s report") : record.title.trimmed();
-            ViewedStep viewed = [self, record, generation, scope]() -> QCoro::Task<> {
-                return self ? self->markViewed(record, generation, scope) : nothingToDo();
-            };
-            co_await m_present(title, file, files(), std::move(viewed));
-            // After a session change nothing loads until the parent asks.
-            if (self && isCurrent(generation))
-                co_await load(true);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !isShown())
-        co_return;
-    if (failed)
-        say(kOpenFailed);
-    m_openingId.reset();
-    Q_EMIT changed();
+    QPointer<ParentReportsController> self(this);
+    const ReportCardRepository reports = repository();
+    const QString studentId = m_studentId;
+    const QString title = record.title.trimmed().isEmpty() ? QStringLiteral("Your child’s report") : record.title.trimmed();
+    Opening opening;
+    opening.download = [reports, id = record.id, studentId] { return reports.downloadPdf(id, studentId); };
+    opening.show = [self, title](ReportCardBinaryFile file, ViewedStep viewed) {
+        return self && self->m_present ? self->m_present(title, std::move(file), self->files(), std::move(viewed))
+                                       : nothingToDo();
+    };
+    opening.viewedStep = [self, record](int generation, std::optional<QString> scope) -> ViewedStep {
+        return [self, record, generation, scope] {
+            return self ? self->markViewed(record, generation, scope) : nothingToDo();
+        };
+    };
+    opening.failure = kOpenFailed;
+    opening.done = [self] {
+        if (self)
+            self->m_openingId.reset();
+    };
+    co_await openDocument(std::move(opening));
 }
 
 QCoro::Task<> ParentReportsController::markViewed(ReportCardRecord record, int generation, std::optional<QString> scope)

@@ -45,7 +45,7 @@ public:
     // The child's name for the title.
     QString name() const;
 
-    QCoro::Task<> load(bool forceRefresh = true);
+    QCoro::Task<> load(bool forceRefresh = true) override;
     QCoro::Task<> open(ReportCardRecord record);
 
     const QString &studentId() const { return m_studentId; }

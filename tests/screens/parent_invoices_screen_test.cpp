@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "family_test_session.h"
+#include "parent_document_probe.h"
 #include "test_environment.h"
 #include "test_pdf.h"
 
@@ -86,48 +87,6 @@ class ParentInvoicesScreenTest : public QObject
             [screen] { return !screen->controller()->anyLoading() && !screen->controller()->firstLoad(); }, 10000);
     }
 
-    // The shown texts of the labels named `name` (every label when empty).
-    static QStringList texts(QWidget *screen, const QString &name = QString())
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList found;
-        for (QLabel *label : screen->findChildren<QLabel *>(name)) {
-            if (label->isVisibleTo(screen))
-                found << label->text();
-        }
-        return found;
-    }
-
-    static QList<QPushButton *> viewButtons(QWidget *screen)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QList<QPushButton *> shown;
-        for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("documentView"))) {
-            if (button->isVisibleTo(screen))
-                shown << button;
-        }
-        return shown;
-    }
-
-    // The text of the first shown card's view button, and whether it is enabled; empty while none shows.
-    static QString firstView(QWidget *screen)
-    {
-        const QList<QPushButton *> shown = viewButtons(screen);
-        if (shown.isEmpty())
-            return QString();
-        return shown.first()->text() + (shown.first()->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
-    }
-
-    static bool failurePanelShown(QWidget *screen)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QWidget *panel : screen->findChildren<QWidget *>(QStringLiteral("documentFailure"))) {
-            if (panel->isVisibleTo(screen))
-                return true;
-        }
-        return false;
-    }
-
     void serveInvoice(const QString &slug, const QString &invoice)
     {
         backend().overrideRoute("GET", invoicePath(slug, invoice, QStringLiteral("download")),
@@ -185,12 +144,12 @@ private Q_SLOTS:
         }
         ParentInvoicesScreen *screen = open(students);
         QVERIFY(settled(screen));
-        QTRY_COMPARE(texts(screen, "documentHeaderTitle"), QStringList{title});
-        QCOMPARE(texts(screen, "documentNewLine"), line);
+        QTRY_COMPARE(document_probe::texts(screen, "documentHeaderTitle"), QStringList{title});
+        QCOMPARE(document_probe::texts(screen, "documentNewLine"), line);
         QStringList headings;
         if (children.size() > 1)
             headings = children;
-        QCOMPARE(texts(screen, "invoiceChildHeading"), headings);
+        QCOMPARE(document_probe::texts(screen, "invoiceChildHeading"), headings);
     }
 
     void aCardShowsTheInvoiceAsTheCentreWroteIt()
@@ -207,16 +166,16 @@ private Q_SLOTS:
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}}, {{"mia", initial}});
         QVERIFY(!screen->controller()->firstLoad());
         // New first, then the newest date; a date that is not ISO-8601 counts as 1970.
-        QTRY_COMPARE(texts(screen, "invoiceTitle"),
+        QTRY_COMPARE(document_probe::texts(screen, "invoiceTitle"),
                      (QStringList{"Invoice 10", "Invoice 13", "Invoice 11", "Invoice from your centre"}));
-        QCOMPARE(texts(screen, "invoiceStatus"), (QStringList{"Issued", "Status unavailable", "Partly paid", "Paid"}));
-        QCOMPARE(texts(screen, "invoiceDate"),
+        QCOMPARE(document_probe::texts(screen, "invoiceStatus"), (QStringList{"Issued", "Status unavailable", "Partly paid", "Paid"}));
+        QCOMPARE(document_probe::texts(screen, "invoiceDate"),
                  (QStringList{"Invoice date · 5 Mar 2025", "Invoice date · 1 Jan 2024", "Invoice date · March 2025"}));
-        QCOMPARE(texts(screen, "invoiceNew"), QStringList{"NEW"});
-        QCOMPARE(texts(screen, "invoiceBalance").first(), QStringLiteral("R 40.00"));
-        QCOMPARE(texts(screen, "invoiceTotal").first(), QStringLiteral("Invoice total · R 100.00"));
+        QCOMPARE(document_probe::texts(screen, "invoiceNew"), QStringList{"NEW"});
+        QCOMPARE(document_probe::texts(screen, "invoiceBalance").first(), QStringLiteral("R 40.00"));
+        QCOMPARE(document_probe::texts(screen, "invoiceTotal").first(), QStringLiteral("Invoice total · R 100.00"));
         // Loading: the thin bar over its line, the cards still shown.
-        QVERIFY(texts(screen).contains(QStringLiteral("Updating invoice details…")));
+        QVERIFY(document_probe::texts(screen).contains(QStringLiteral("Updating invoice details…")));
         QVERIFY(!screen->refreshButton()->isEnabled());
         // What it covers opens on a click.
         auto *covers = screen->findChildren<QPushButton *>("invoiceCovers").first();
@@ -224,9 +183,9 @@ private Q_SLOTS:
         QVERIFY(!items->isVisibleTo(screen));
         QTest::mouseClick(covers, Qt::LeftButton);
         QVERIFY(items->isVisibleTo(screen));
-        QVERIFY(texts(items).contains(QStringLiteral("Lessons")));
-        QVERIFY(texts(items).contains(QStringLiteral("Tax")));
-        QVERIFY(!texts(items).contains(QStringLiteral("Subtotal")));
+        QVERIFY(document_probe::texts(items).contains(QStringLiteral("Lessons")));
+        QVERIFY(document_probe::texts(items).contains(QStringLiteral("Tax")));
+        QVERIFY(!document_probe::texts(items).contains(QStringLiteral("Subtotal")));
     }
 
     void aFocusInvoiceNoLoadFindsIsReportedOnceUnlessAChildFailed_data()
@@ -244,7 +203,7 @@ private Q_SLOTS:
                                 oneFails ? FakeReply::json(QJsonObject{{"error", "down"}}, 500) : listOf({}));
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}, {"sam", "Sam"}}, {}, QStringLiteral("gone"));
         QVERIFY(settled(screen));
-        QTRY_COMPARE(failurePanelShown(screen), oneFails);
+        QTRY_COMPARE(document_probe::failurePanelShown(screen), oneFails);
         QCOMPARE(m_navigator->snackBarMessage(), oneFails ? QString() : ParentInvoicesController::kNoLongerAvailable);
         m_navigator->clearSnackBars();
         QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
@@ -259,9 +218,9 @@ private Q_SLOTS:
         QSignalSpy viewed(&ActivityInboxRepository::documentViewed(), &InboxNotice::changed);
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}});
         QVERIFY(settled(screen));
-        QTRY_COMPARE(viewButtons(screen).size(), 1);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
         const int lists = backend().requestCount("GET", listPath("mia"));
-        QPushButton *view = viewButtons(screen).first();
+        QPushButton *view = document_probe::viewButtons(screen).first();
         QCOMPARE(view->text(), QStringLiteral("View invoice"));
         QTest::mouseClick(view, Qt::LeftButton);
         QTest::mouseClick(view, Qt::LeftButton);
@@ -270,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(preview->titleLabel()->text(), QStringLiteral("Invoice 12"));
         QCOMPARE(backend().requestCount("GET", invoicePath("mia", "inv-12", "download")), 1);
         // Meanwhile the card reads "Opening…" and no card can be opened.
-        QTRY_COMPARE(firstView(screen), QStringLiteral("Opening… (disabled)"));
+        QTRY_COMPARE(document_probe::firstView(screen), QStringLiteral("Opening… (disabled)"));
 
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("POST", invoicePath("mia", "inv-12", "viewed")), 1, 10000);
         const QList<FakeRequest> requests = backend().requests();
@@ -286,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(m_navigator->pop());
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("GET", listPath("mia")), lists + 1, 10000);
         QVERIFY(settled(screen));
-        QTRY_COMPARE(firstView(screen), QStringLiteral("View invoice"));
+        QTRY_COMPARE(document_probe::firstView(screen), QStringLiteral("View invoice"));
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", listPath("mia")) > lists + 1; }, 300));
     }
 
@@ -296,11 +255,11 @@ private Q_SLOTS:
         backend().overrideRoute("GET", invoicePath("mia", "inv-12", "download"), FakeReply::raw("<html>", "text/html"));
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}});
         QVERIFY(settled(screen));
-        QTRY_COMPARE(viewButtons(screen).size(), 1);
-        QTest::mouseClick(viewButtons(screen).first(), Qt::LeftButton);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
+        QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_navigator->snackBarMessage(), ParentInvoicesController::kOpenFailed, 10000);
         QCOMPARE(m_navigator->topPage(), screen);
-        QTRY_COMPARE(firstView(screen), QStringLiteral("View invoice"));
+        QTRY_COMPARE(document_probe::firstView(screen), QStringLiteral("View invoice"));
     }
 
     void aSessionChangeWhileThePreviewIsOpenSendsNoReceipt()
@@ -309,7 +268,7 @@ private Q_SLOTS:
         serveInvoice("mia", "inv-12");
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}});
         QVERIFY(settled(screen));
-        QTRY_COMPARE(viewButtons(screen).size(), 1);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
         // The account changes the moment the preview is on top, before its pages first show.
         QMetaObject::Connection stepped = connect(m_navigator.get(), &Navigator::stackChanged, this, [this] {
             if (qobject_cast<ParentDocumentPreview *>(m_navigator->topPage())) {
@@ -318,7 +277,7 @@ private Q_SLOTS:
             }
         });
         const int lists = backend().requestCount("GET", listPath("mia"));
-        QTest::mouseClick(viewButtons(screen).first(), Qt::LeftButton);
+        QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentDocumentPreview *>(m_navigator->topPage()), 10000);
         disconnect(stepped);
         auto *preview = qobject_cast<ParentDocumentPreview *>(m_navigator->topPage());
@@ -326,8 +285,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!preview->pageLabels().isEmpty(), 10000);
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("POST", invoicePath("mia", "inv-12", "viewed")) > 0; }, 500));
         QVERIFY(m_navigator->pop());
-        QTRY_VERIFY(failurePanelShown(screen));
-        QVERIFY(viewButtons(screen).isEmpty());
+        QTRY_VERIFY(document_probe::failurePanelShown(screen));
+        QVERIFY(document_probe::viewButtons(screen).isEmpty());
         // Nothing loads until the parent asks.
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", listPath("mia")) > lists; }, 300));
     }

@@ -1,5 +1,6 @@
 #include "family_test_session.h"
 #include "fake_report_cards.h"
+#include "parent_document_probe.h"
 #include "test_environment.h"
 
 #include "api/node_api_client.h"
@@ -97,44 +98,6 @@ class ParentReportsScreenTest : public QObject
             [screen] { return !screen->controller()->refreshing() && !screen->controller()->firstLoad(); }, 10000);
     }
 
-    static QStringList texts(QWidget *screen, const QString &name = QString())
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList found;
-        for (QLabel *label : screen->findChildren<QLabel *>(name)) {
-            if (label->isVisibleTo(screen))
-                found << label->text();
-        }
-        return found;
-    }
-
-    static QList<QPushButton *> viewButtons(QWidget *screen)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QList<QPushButton *> shown;
-        for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("documentView"))) {
-            if (button->isVisibleTo(screen))
-                shown << button;
-        }
-        return shown;
-    }
-
-    // The text of the first shown card's view button, and whether it is enabled; empty while none shows.
-    static QString firstView(QWidget *screen)
-    {
-        const QList<QPushButton *> shown = viewButtons(screen);
-        if (shown.isEmpty())
-            return QString();
-        return shown.first()->text() + (shown.first()->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
-    }
-
-    static bool failurePanelShown(QWidget *screen)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QList<QWidget *> panels = screen->findChildren<QWidget *>(QStringLiteral("documentFailure"));
-        return std::any_of(panels.cbegin(), panels.cend(), [screen](QWidget *panel) { return panel->isVisibleTo(screen); });
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -165,12 +128,12 @@ private Q_SLOTS:
         m_cards->add(shared("bare", {{"createdAt", QJsonValue()}, {"title", "  "}}));
         ParentReportsScreen *screen = open();
         QVERIFY(settled(screen));
-        QTRY_COMPARE(texts(screen, "reportTitle"),
+        QTRY_COMPARE(document_probe::texts(screen, "reportTitle"),
                      (QStringList{"Report t2", "Report q2", "Report dated", "Your child’s progress report"}));
-        QCOMPARE(texts(screen, "reportDetails"),
+        QCOMPARE(document_probe::texts(screen, "reportDetails"),
                  (QStringList{"Term 2 · 2025 · Shared 3 Jun 2025", "Q2 · Report date 5 May 2025", "Report date 4 May 2025"}));
-        QCOMPARE(texts(screen, "documentHeaderTitle"), QStringList{"Ana’s reports"});
-        QCOMPARE(texts(screen, "documentNewLine"), QStringList{"1 new report to read"});
+        QCOMPARE(document_probe::texts(screen, "documentHeaderTitle"), QStringList{"Ana’s reports"});
+        QCOMPARE(document_probe::texts(screen, "documentNewLine"), QStringList{"1 new report to read"});
         // The one new card carries the label, which only shows.
         const QList<NewReportLabel *> labels = screen->findChildren<NewReportLabel *>();
         QCOMPARE(labels.size(), 1);
@@ -178,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(labels.first()->font().bold());
         QVERIFY(labels.first()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(labels.first()->parentWidget()->parentWidget()->property("reportId").toString(), QStringLiteral("t2"));
-        QVERIFY(texts(screen).contains(QStringLiteral("Questions about a report? Your centre can explain the feedback and "
+        QVERIFY(document_probe::texts(screen).contains(QStringLiteral("Questions about a report? Your centre can explain the feedback and "
                                                       "suggest what to practise at home.")));
     }
 
@@ -209,8 +172,8 @@ private Q_SLOTS:
         }
         ParentReportsScreen *screen = open(name);
         QVERIFY(settled(screen));
-        QTRY_COMPARE(texts(screen, "documentHeaderTitle"), QStringList{title});
-        QCOMPARE(texts(screen, "documentNewLine"), line);
+        QTRY_COMPARE(document_probe::texts(screen, "documentHeaderTitle"), QStringList{title});
+        QCOMPARE(document_probe::texts(screen, "documentNewLine"), line);
     }
 
     void aFocusReportIsOpenedOrReportedMissingOnce()
@@ -236,14 +199,14 @@ private Q_SLOTS:
         QSignalSpy viewed(&ActivityInboxRepository::documentViewed(), &InboxNotice::changed);
         ParentReportsScreen *screen = open();
         QVERIFY(settled(screen));
-        QTRY_COMPARE(viewButtons(screen).size(), 1);
-        QPushButton *view = viewButtons(screen).first();
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
+        QPushButton *view = document_probe::viewButtons(screen).first();
         QCOMPARE(view->text(), QStringLiteral("View report"));
         QTest::mouseClick(view, Qt::LeftButton);
         QTest::mouseClick(view, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentDocumentPreview *>(m_navigator->topPage()), 10000);
         QCOMPARE(m_cards->downloads("r1"), 1);
-        QTRY_COMPARE(firstView(screen), QStringLiteral("Opening… (disabled)"));
+        QTRY_COMPARE(document_probe::firstView(screen), QStringLiteral("Opening… (disabled)"));
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("POST", cardPath("r1", "viewed")), 1, 10000);
         QTRY_VERIFY(!viewed.isEmpty());
         QCOMPARE(viewed.last().first().toString(), currentSyncScope().value_or(QString()));
@@ -251,7 +214,7 @@ private Q_SLOTS:
             QVERIFY2(!key.endsWith(QLatin1String(":ana")), qPrintable(key));
         QVERIFY(m_navigator->pop());
         // The reload finds the report read: the line and the label go.
-        QTRY_VERIFY_WITH_TIMEOUT(texts(screen, "documentNewLine").isEmpty() && settled(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(document_probe::texts(screen, "documentNewLine").isEmpty() && settled(screen), 10000);
         const QList<NewReportLabel *> labels = screen->findChildren<NewReportLabel *>();
         QVERIFY(std::none_of(labels.cbegin(), labels.cend(), [screen](NewReportLabel *label) { return label->isVisibleTo(screen); }));
     }
@@ -261,14 +224,14 @@ private Q_SLOTS:
         m_cards->add(fresh("r1"));
         ParentReportsScreen *screen = open();
         QVERIFY(settled(screen));
-        QTRY_COMPARE(viewButtons(screen).size(), 1);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
         QMetaObject::Connection stepped = connect(m_navigator.get(), &Navigator::stackChanged, this, [this] {
             if (qobject_cast<ParentDocumentPreview *>(m_navigator->topPage())) {
                 SessionScopeChanges::beginCredentialChange();
                 SessionScopeChanges::endCredentialChange();
             }
         });
-        QTest::mouseClick(viewButtons(screen).first(), Qt::LeftButton);
+        QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentDocumentPreview *>(m_navigator->topPage()), 10000);
         disconnect(stepped);
         auto *preview = qobject_cast<ParentDocumentPreview *>(m_navigator->topPage());
@@ -276,9 +239,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!preview->pageLabels().isEmpty(), 10000);
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("POST", cardPath("r1", "viewed")) > 0; }, 500));
         QVERIFY(m_navigator->pop());
-        QTRY_VERIFY(failurePanelShown(screen));
+        QTRY_VERIFY(document_probe::failurePanelShown(screen));
         QVERIFY(screen->controller()->records().isEmpty());
-        QVERIFY(viewButtons(screen).isEmpty());
+        QVERIFY(document_probe::viewButtons(screen).isEmpty());
     }
 
     void anUnauthorisedListEmptiesItAndATimeOutKeepsIt_data()
@@ -311,7 +274,7 @@ private Q_SLOTS:
         showNavigator();
         ErrorZone::launch(m_navigator->pushNamed(QStringLiteral("/reportCard"), QVariantMap{{"sharedOnly", true}}));
         QTRY_VERIFY(qobject_cast<RouteMessagePage *>(m_navigator->topPage()));
-        QVERIFY(texts(m_navigator->topPage()).contains(QStringLiteral("Missing student ID")));
+        QVERIFY(document_probe::texts(m_navigator->topPage()).contains(QStringLiteral("Missing student ID")));
         ErrorZone::launch(m_navigator->pushNamed(
             QStringLiteral("/reportCard"),
             QVariantMap{{"sharedOnly", true}, {"studentId", "ana"}, {"studentName", "Ana"}, {"refId", "r-7"}}));
