@@ -19,7 +19,6 @@
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "features/public/registration/zentaro_registration_flow_screen.h"
 #include "features/report_cards/report_card_screen.h"
-#include "features/schedule/parent_reports_screen.h"
 #include "features/spelling_bee/spelling_bee_screen.h"
 #include "features/student_dashboard/student_dashboard.h"
 #include "rocket_mission/rocket_mission_overview_screen.h"
@@ -29,6 +28,7 @@
 #include "rocket_run/rr_main_menu_screen.h"
 #include "rocket_run/rr_results_screen.h"
 #include "screens/auth_screen.h"
+#include "screens/parent_reports_screen.h"
 #include "utils/json_read.h"
 
 #include <QJsonObject>
@@ -121,6 +121,23 @@ QWidget *studentDashboard(const RouteSettings &settings)
     return new StudentDashboard(data.toObject());
 }
 
+// The arcade on the arguments' tab for the arguments' player; the screen reads the rest of them
+// (the parent's view, its actions) from the route.
+QWidget *arcade(const RouteSettings &settings)
+{
+    if (settings.arguments.typeId() != QMetaType::QVariantMap)
+        return new ArcadeScreen(ArcadeTab::games);
+    const QVariantMap args = ArcadeScreen::normalizePlayerArgs(settings.arguments.toMap());
+    ArcadeTab tab = ArcadeTab::games;
+    for (ArcadeTab candidate : {ArcadeTab::games, ArcadeTab::stats, ArcadeTab::store}) {
+        if (arcadeTabName(candidate) == args.value(QStringLiteral("arcadeTab")).toString())
+            tab = candidate;
+    }
+    return new ArcadeScreen(ArcadeScreen::firstValue({args.value(QStringLiteral("slug"))}),
+                            ArcadeScreen::firstValue({args.value(QStringLiteral("name")), args.value(QStringLiteral("screen_name"))}),
+                            ArcadeScreen::firstValue({args.value(QStringLiteral("avatar"))}), tab);
+}
+
 QWidget *reportCard(const RouteSettings &settings)
 {
     const QJsonObject args = argumentMap(settings.arguments);
@@ -128,7 +145,11 @@ QWidget *reportCard(const RouteSettings &settings)
     if (learner.isEmpty())
         return new RouteMessagePage(QString(), QStringLiteral("Missing student ID"));
     if (isTrue(args, "sharedOnly"))
-        return new ParentReportsScreen(learner, textArg(args, "studentName", QString()));
+    {
+        const QString focus = textArg(args, "refId", QString());
+        return new ParentReportsScreen(learner, textArg(args, "studentName", QString()),
+                                       focus.isEmpty() ? std::nullopt : std::optional<QString>(focus));
+    }
     return new ReportCardScreen(learner);
 }
 
@@ -177,8 +198,7 @@ RouteTable appRoutes()
         return new EvaluationBookingScreen(integerArg(args, "parentId"), textArg(args, "franchiseId", QString()),
                                            textArg(args, "franchiseName", QStringLiteral("Centre")));
     });
-    routes.insert(QStringLiteral("/arcade"),
-                  [](const RouteSettings &) -> QWidget * { return new ArcadeScreen(ArcadeTab::games); });
+    routes.insert(QStringLiteral("/arcade"), arcade);
     routes.insert(QStringLiteral("/memoryLevels"), [](const RouteSettings &settings) -> QWidget * {
         const QJsonObject args = argumentMap(settings.arguments);
         auto *page = new MemoryLevelsPage(textArg(args, "studentSlug"), textArg(args, "playerName"));

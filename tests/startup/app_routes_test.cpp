@@ -127,6 +127,8 @@ private Q_SLOTS:
                                                   << "EvaluationBookingScreen"
                                                   << QVariantMap{{"parentId", qint64(8)}, {"franchiseId", "9"}, {"franchiseName", "North"}};
         QTest::newRow("/arcade") << "/arcade" << none << "ArcadeScreen" << QVariantMap{{"initialTab", "ArcadeTab.games"}};
+        QTest::newRow("/arcade a learner's store") << "/arcade" << QVariant(map(R"({"slug":"ana","name":"Ana","arcadeTab":"store"})"))
+                                                   << "ArcadeScreen" << QVariantMap{{"initialTab", "ArcadeTab.store"}};
         QTest::newRow("/memoryLevels") << "/memoryLevels" << QVariant(map(R"({"studentSlug":"kid-1"})")) << "MemoryLevelsPage"
                                        << QVariantMap{{"studentSlug", "kid-1"}, {"playerName", absent}};
         QTest::newRow("/institutionDashboard defaults") << "/institutionDashboard" << none << "InstitutionDashboard"

@@ -138,5 +138,12 @@ FakeReply FakeReportCards::answer(Store &store, const FakeRequest &request)
         cards[index] = card;
         return FakeReply::json(QJsonObject{{"item", card}});
     }
+    // A parent's read receipt: the share is no longer new.
+    if (verb == QLatin1String("viewed") && request.method == "POST") {
+        QJsonObject card = cards.at(index);
+        card.insert("isUnread", false);
+        cards[index] = card;
+        return FakeReply::json(QJsonObject{{"ok", true}});
+    }
     return FakeReply::empty(405);
 }

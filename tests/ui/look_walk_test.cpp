@@ -17,6 +17,8 @@
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
+#include "screens/parent_invoices_screen.h"
+#include "screens/parent_reports_screen.h"
 #include "session/session_runtime.h"
 #include "startup/app_routes.h"
 #include "ui/kestrova_language_scope.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -506,6 +509,50 @@ private Q_SLOTS:
                 navigator.pop();
                 walkSettle();
             }
+    void parentDocumentPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"invoices", "reports"})
+                QTest::addRow("parent %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    // The parent's invoices (two children, a new and an opened invoice) and reports pages.
+    void parentDocumentPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            QWidget *shown = nullptr;
+            if (page == QLatin1String("invoices")) {
+                const auto invoice = [](const QString &slug, bool isNew) {
+                    QJsonObject json{{"slug", slug}, {"number", "INV-" + slug}, {"status", isNew ? "approved" : "paid"},
+                                     {"total", "R 1 250.00"}, {"balance", isNew ? "R 1 250.00" : "R 0.00"},
+                                     {"invoice_date", "2025-03-05"}, {"isUnread", isNew},
+                                     {"line_items", QJsonArray{QJsonObject{{"description", "Reading lessons"}, {"amount", "R 1 100.00"}}}}};
+                    if (isNew)
+                        json.insert("shareVersion", 1);
+                    return ParentInvoice::fromJson(json, QStringLiteral("kid-1"));
+                };
+                shown = new ParentInvoicesScreen({{"kid-1", "Ana Dlamini"}, {"kid-2", "Ben"}},
+                                                 {{"kid-1", {invoice("1", true), invoice("2", false)}}, {"kid-2", {}}});
+            } else {
+                shown = new ParentReportsScreen(QStringLiteral("kid-1"), QStringLiteral("Ana Dlamini"));
+            }
+            ErrorZone::launch(walk.navigator->push(shown));
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
@@ -556,7 +603,8 @@ private Q_SLOTS:
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
         const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
-                                "learningViewsCanBeRead"};
+                                "learningViewsCanBeRead",
+                                "parentDocumentPagesCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));

@@ -49,6 +49,13 @@ struct ParentInvoice
     bool hasNewNotice() const;
 };
 
+// A child whose invoices a screen shows: the slug of the node API paths and the display name.
+struct ParentInvoiceStudent
+{
+    QString slug;
+    QString name;
+};
+
 // The node API's invoices of one child, as parents may see them. Keeps nothing but its client.
 class ParentInvoiceRepository
 {

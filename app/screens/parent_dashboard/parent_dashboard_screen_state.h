@@ -3,7 +3,7 @@
 #include "features/family/family_records.h"
 #include "core/timer_factory.h"
 #include "features/family/presentation/parent_family_home.h"
-#include "features/invoices/parent_invoices_screen.h"
+#include "features/invoices/parent_invoice_repository.h"
 #include "features/notifications/push_inbox_binding.h"
 #include "features/public/parent_dashboard/parent_tenant_context.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
@@ -109,7 +109,8 @@ public:
     void openSettingsSheet();
     QCoro::Task<> logoutParent();
     QCoro::Task<> showPlayerModeSelection();
-    QCoro::Task<> openArcadePlayerCreate();
+    // With `player`, the editor of that player of this account.
+    QCoro::Task<> openArcadePlayerCreate(std::optional<QVariantMap> player = std::nullopt);
     QCoro::Task<> saveGuardianAvatar(QString assetPath);
     QCoro::Task<> openParentProfile();
     QCoro::Task<> showRewardsGuide();
@@ -214,6 +215,9 @@ private:
 
     QCoro::Task<> launchStudentLesson(QVariantMap learner);
     QCoro::Task<> openStudentArcadeStore(QVariantMap arguments);
+    // A learner's arcade asks for a professional assessment: booking at the learner's centre, else
+    // the providers' directory.
+    void requestProfessionalAssessment(const QVariantMap &learner, int revision);
     QCoro::Task<> editStudent(QVariantMap learner);
     QWidget *childWallet(const QVariantMap &child, bool linkedLearner, QWidget *parent);
 

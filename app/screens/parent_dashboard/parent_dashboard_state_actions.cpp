@@ -147,7 +147,7 @@ QCoro::Task<> ParentDashboardScreenState::showPlayerModeSelection()
     co_await dismissalOf(sheet);
 }
 
-QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate()
+QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate(std::optional<QVariantMap> player)
 {
     QPointer<ParentDashboardScreenState> self(this);
     const QVariant id = m_parent ? m_parent->value(QStringLiteral("id")) : QVariant();
@@ -163,7 +163,7 @@ QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate()
         co_return;
     QVariant created;
     try {
-        created = co_await navigator->push(new ArcadePlayerCreateScreen(parentId));
+        created = co_await navigator->push(new ArcadePlayerCreateScreen(parentId, std::move(player)));
     } catch (...) {
         if (self && mounted())
             showSnack(dashboardText(m_host, QStringLiteral("Create failed: ")) + describeError(std::current_exception()));

@@ -5,15 +5,15 @@
 #include "features/family/zori/zori_icons.h"
 #include "features/family/presentation/learning_world_screen.h"
 #include "features/family/presentation/parent_lesson_launcher.h"
-#include "features/invoices/parent_invoices_screen.h"
 #include "features/notifications/activity_inbox_controller.h"
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/activity_inbox_screen.h"
 #include "features/notifications/parent_notification_rules.h"
 #include "features/report_cards/services/parent_document_lists.h"
-#include "features/schedule/parent_reports_screen.h"
 #include "features/support/parent_bug_report_screen.h"
 #include "platform/routing/navigator.h"
+#include "screens/parent_invoices_screen.h"
+#include "screens/parent_reports_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 #include "session/sync_scope.h"
@@ -189,8 +189,7 @@ QCoro::Task<> ParentDashboardScreenState::openInvoicesFor(QList<ParentInvoiceStu
 
 QWidget *ParentDashboardScreenState::invoicesPage(QList<ParentInvoiceStudent> students, std::optional<QString> invoiceToShow)
 {
-    return new ParentInvoicesScreen(std::move(students), initialInvoices(), std::move(invoiceToShow),
-                                    [](QString slug) { return ParentDocumentLists::invoices(ParentInvoiceRepository(), slug); });
+    return new ParentInvoicesScreen(std::move(students), initialInvoices(), std::move(invoiceToShow));
 }
 
 QCoro::Task<> ParentDashboardScreenState::openNotifications()

@@ -1,7 +1,9 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "arcade/platform/arcade_screen.h"
 #include "arcade/revez/revez_wallet.h"
 #include "core/error_zone.h"
+#include "evaluation/evaluation_booking_screen.h"
 #include "features/affiliated/institution_dashboard/student_profile_edit_screen.h"
 #include "features/family/presentation/family_stars_controller.h"
 #include "features/family/presentation/family_workspace.h"
@@ -194,9 +196,59 @@ QWidget *ParentDashboardScreenState::childWallet(const QVariantMap &child, bool 
 
 QCoro::Task<> ParentDashboardScreenState::openStudentArcadeStore(QVariantMap arguments)
 {
-    // The professional assessment request joins the store's arguments once the arcade route reads them.
+    QPointer<ParentDashboardScreenState> self(this);
+    const int revision = SessionScopeChanges::revision();
+    const QVariantMap learner = arguments;
+    arguments.insert(QStringLiteral("onRequestProfessionalAssessment"),
+                     QVariant::fromValue(ArcadeRequestAssessment([self, learner, revision] {
+                         if (self)
+                             self->requestProfessionalAssessment(learner, revision);
+                     })));
     if (Navigator *navigator = mounted() ? Navigator::of(m_host) : nullptr)
         co_await navigator->pushNamed(QStringLiteral("/arcade"), arguments);
+}
+
+void ParentDashboardScreenState::requestProfessionalAssessment(const QVariantMap &learner, int revision)
+{
+    const bool current = mounted() && m_adultReady && SessionScopeChanges::revision() == revision
+                         && SessionScopeChanges::steady();
+    const SessionManager *manager = SessionRuntime::manager();
+    const AppSession session = manager ? manager->session() : AppSession::guest();
+    QVariantList centres;
+    if (session.bootstrap) {
+        for (const QJsonObject &centre : session.bootstrap->centres)
+            centres << centre.toVariantMap();
+    }
+    const AssessmentRequestRoute route = assessmentRequestRoute(
+        current, m_tenantContext ? m_tenantContext->centreId() : QString(), session.centreId.value_or(QString()), centres,
+        learner, m_parent ? m_parent->value(QStringLiteral("id")) : QVariant());
+    switch (route.kind) {
+    case AssessmentRequestRoute::nothing:
+        return;
+    case AssessmentRequestRoute::chooseProvider:
+        showSnack(KestrovaCopy::of(m_host).text(QStringLiteral("assessment.chooseProvider")));
+        openTenantDirectory();
+        return;
+    case AssessmentRequestRoute::directory:
+        openTenantDirectory();
+        return;
+    case AssessmentRequestRoute::booking:
+        break;
+    }
+    Navigator *navigator = Navigator::of(m_host);
+    if (!navigator)
+        return;
+    QString centreName = m_franchise ? m_franchise->value(QStringLiteral("name")).toString().trimmed() : QString();
+    if (centreName.isEmpty() && m_tenantContext)
+        centreName = m_tenantContext->centreName().trimmed();
+    if (centreName.isEmpty())
+        centreName = QStringLiteral("Your centre");
+    const QString slug = learner.value(QStringLiteral("slug")).toString();
+    const QString name = learner.value(QStringLiteral("name")).toString();
+    ErrorZone::launch(navigator->push(new EvaluationBookingScreen(int(route.parentId), route.centreId, centreName,
+                                                                  slug.isEmpty() ? std::nullopt : std::optional<QString>(slug),
+                                                                  name.isEmpty() ? std::nullopt : std::optional<QString>(name))),
+                      navigator);
 }
 
 QCoro::Task<> ParentDashboardScreenState::editStudent(QVariantMap learner)
@@ -311,10 +363,17 @@ QCoro::Task<> ParentDashboardScreenState::openChild(QVariantMap child, bool link
                 self->openTenantDirectory();
         };
     } else {
-        // Editing a player and applying it to a Vuvivovo Dered join with the player editor's edit mode.
         actions.shop = [self, child] {
             if (self)
                 ErrorZone::launch(playArcadeAs(self->m_host, child, ArcadeTab::store, *self->m_lessonLauncher), self.data());
+        };
+        actions.edit = [self, child] {
+            if (self)
+                ErrorZone::launch(self->openArcadePlayerCreate(child), self.data());
+        };
+        actions.connect = [self] {
+            if (self)
+                self->openTenantDirectory();
         };
     }
     addParentChildCards(inputs, actions, context);

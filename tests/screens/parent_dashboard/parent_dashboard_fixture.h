@@ -17,6 +17,7 @@
 #include "screens/parent_dashboard/accepted_parent_dashboard_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 #include "services/centres_repository.h"
+#include "startup/app_routes.h"
 #include "session/kestrova_session_auth.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
@@ -113,6 +114,8 @@ public:
                 signIn->setObjectName(QStringLiteral("sign-in"));
                 return signIn;
             });
+            // The arcade the dashboard opens by name is the app's.
+            routes.insert(QStringLiteral("/arcade"), appRoutes().value(QStringLiteral("/arcade")));
             navigator = std::make_unique<Navigator>(routes);
             navigator->replaceAll(new QWidget);
             navigator->resize(1000, 900);

@@ -1,14 +1,16 @@
 #include "parent_dashboard_fixture.h"
+#include "test_pdf.h"
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
 #include "features/family/home_lesson_match.h"
 #include "features/family/presentation/parent_family_home.h"
-#include "features/invoices/parent_invoices_screen.h"
+#include "features/report_cards/parent_document_preview.h"
+#include "screens/parent_invoices_screen.h"
 #include "features/notifications/activity_inbox_controller.h"
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/activity_inbox_screen.h"
-#include "features/schedule/parent_reports_screen.h"
+#include "screens/parent_reports_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "sync/node_sync_service.h"
 
@@ -174,6 +176,8 @@ private Q_SLOTS:
                                                                            {"status", "approved"}, {"total", "R 100.00"},
                                                                            {"balance", "R 40.00"},
                                                                            {"invoice_date", "2026-03-01"}}}}}));
+        f.service.backend().route("GET", "/v1/app/students/ana/invoices/inv-1/download",
+                                  FakeReply::raw(onePagePdf(), "application/pdf"));
         answerInbox({notice("n2", destination, {{"refId", "inv-1"}, {"title", "<b>Bold</b>"}})});
         QVariant viewed;
         connect(&ActivityInboxRepository::documentViewed(), &InboxNotice::changed, this, [&](const QVariant &value) { viewed = value; });
@@ -186,11 +190,13 @@ private Q_SLOTS:
             QTRY_VERIFY(qobject_cast<ParentReportsScreen *>(f.navigator->topPage()));
             QCOMPARE(qobject_cast<ParentReportsScreen *>(f.navigator->topPage())->studentName(), QStringLiteral("Ana"));
         } else {
+            // The invoices page opens for the child and at once shows the noticed invoice.
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ParentDocumentPreview *>(f.navigator->topPage()), 10000);
+            auto *preview = qobject_cast<ParentDocumentPreview *>(f.navigator->topPage());
+            QCOMPARE(preview->titleLabel()->text(), QStringLiteral("Invoice INV-001"));
+            f.navigator->pop();
             QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
-            auto *invoices = qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage());
-            QTRY_VERIFY_WITH_TIMEOUT(invoices->openInvoice().has_value(), 10000);
-            QCOMPARE(invoices->openInvoice()->number, QStringLiteral("INV-001"));
-            QCOMPARE(invoices->students().size(), 1);
+            QCOMPARE(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage())->students().size(), 1);
         }
         QVERIFY(viewed.isValid());
         // Reports and invoices are read when their document is seen, not when the notice is tapped.

@@ -12,10 +12,16 @@
 #include "features/family/presentation/parent_lesson_launcher.h"
 #include "features/family/presentation/player_start_sheet.h"
 #include "features/family/zori/zori_shell.h"
-#include "features/invoices/parent_invoices_screen.h"
-#include "features/schedule/parent_reports_screen.h"
+#include "screens/parent_invoices_controller.h"
+#include "screens/parent_invoices_screen.h"
+#include "screens/parent_reports_screen.h"
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 #include "ui/overlay_sheet.h"
+#include "arcade/platform/arcade_screen.h"
+#include "database/db_helper.h"
+#include "evaluation/evaluation_booking_screen.h"
+#include "screens/arcade_player_create_controller.h"
+#include "screens/arcade_player_create_screen.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -198,6 +204,87 @@ private Q_SLOTS:
         QVERIFY(invoices);
         QTest::mouseClick(invoices, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
+    }
+
+    void aChildsInvoicesOpenForThatChildAndRecountOnClose()
+    {
+        answerConnectedProvider();
+        f.answerLearners(oneLearner());
+        const QString list = QStringLiteral("/v1/app/students/ana/invoices");
+        f.service.backend().route("GET", list, FakeReply::json(QJsonObject{{"invoices", QJsonArray{}}}));
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QVERIFY(click(home, 0, QStringLiteral("family-child-student:ana")));
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        const std::optional<LearningWorld> world = home->inputs().children.first().world;
+        QVERIFY(world);
+        auto *portal = f.navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("world-") + world->key);
+        QVERIFY(portal);
+        QTest::mouseClick(portal, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        auto *invoices = f.navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("world-action-invoices"));
+        QVERIFY(invoices);
+        QTest::mouseClick(invoices, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage()));
+        auto *screen = qobject_cast<ParentInvoicesScreen *>(f.navigator->topPage());
+        QCOMPARE(screen->students().size(), 1);
+        QCOMPARE(screen->students().first().slug, QStringLiteral("ana"));
+        QCOMPARE(screen->students().first().name, QStringLiteral("Ana"));
+        QVERIFY(detail::spinUntil([&] { return !screen->controller()->anyLoading(); }, 10000));
+        QVERIFY(detail::spinUntil([&] { return !f.state().refresh().loading(); }, 10000));
+        TestEnvironment::settle();
+        const int reads = f.service.backend().requestCount("GET", list);
+        QVERIFY(f.navigator->pop());
+        // The counts are loaded again with a forced list request, once.
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.backend().requestCount("GET", list), reads + 1, 10000);
+        QVERIFY(!detail::spinUntil([&] { return f.service.backend().requestCount("GET", list) > reads + 1; }, 300));
+    }
+
+    void anOwnPlayersOverviewEditsThePlayerAndConnectsAProvider()
+    {
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QVERIFY(f.state().parentRow());
+        const qint64 parentId = f.state().parentRow()->value("id").toLongLong();
+        const qint64 playerId = awaitTask(DBHelper::instance().insertArcadePlayer({{"parent_id", parentId}, {"screen_name", "Zed"}}));
+        awaitTask(f.state().load());
+        const QList<FamilyChildSummary> children = f.state().childSummaries();
+        const auto zed = std::find_if(children.cbegin(), children.cend(), [&](const FamilyChildSummary &child) {
+            return child.key == FamilyChildSummary::playerKey(QString::number(playerId));
+        });
+        QVERIFY(zed != children.cend());
+        zed->open();
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        QWidget *overview = f.navigator->topPage();
+        QTest::mouseClick(overview->findChild<FamilyActionCard *>(QStringLiteral("overview-edit")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ArcadePlayerCreateScreen *>(f.navigator->topPage()));
+        QVERIFY(qobject_cast<ArcadePlayerCreateScreen *>(f.navigator->topPage())->controller()->isEditing());
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), overview);
+        QTest::mouseClick(overview->findChild<FamilyActionCard *>(QStringLiteral("overview-connect")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
+    }
+
+    void theStoresAssessmentRequestReachesTheArcade()
+    {
+        answerConnectedProvider();
+        f.answerLearners(oneLearner());
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QVERIFY(click(home, 0, QStringLiteral("family-child-student:ana")));
+        QTRY_VERIFY(qobject_cast<ParentChildOverview *>(f.navigator->topPage()));
+        QTest::mouseClick(f.navigator->topPage()->findChild<FamilyActionCard *>(QStringLiteral("overview-shop")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ArcadeScreen *>(f.navigator->topPage()), 10000);
+        auto *arcade = qobject_cast<ArcadeScreen *>(f.navigator->topPage());
+        QCOMPARE(arcade->studentSlug(), std::optional<QString>(QStringLiteral("ana")));
+        QCOMPARE(arcade->initialTab(), ArcadeTab::store);
+        const QVariant request = f.navigator->settingsOf(arcade).arguments.toMap().value("onRequestProfessionalAssessment");
+        QVERIFY(request.metaType() == QMetaType::fromType<ArcadeRequestAssessment>());
+        // Asking leads on from the arcade: to the booking at the learner's centre or the providers.
+        request.value<ArcadeRequestAssessment>()();
+        QTRY_VERIFY(f.navigator->topPage() != arcade);
+        QVERIFY(qobject_cast<EvaluationBookingScreen *>(f.navigator->topPage())
+                || qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
     }
 
     void aReportNoticeOpensAboveTheLearnersWorldAndOverview()

@@ -54,6 +54,10 @@ public:
     QStringList savedKeys() const;
     void resetForTesting();
 
+    // Whether a failure makes a child's list unusable, saved or shown: a changed identity, or HTTP
+    // 401, 403, 404.
+    static bool dropsSavedList(const std::exception_ptr &error);
+
 private:
     struct Identity
     {
@@ -80,9 +84,6 @@ private:
     void dropSaved(const QString &fullKey);
     bool isCurrentLoad(const QString &fullKey, quint64 id) const;
     void endLoad(const QString &fullKey, quint64 id);
-    // Whether a failure makes the saved list unusable: a changed identity, or 401, 403, 404.
-    static bool dropsSavedList(const std::exception_ptr &error);
-
     QList<Saved> m_saved;
     QHash<QString, InFlight> m_loads;
     int m_revision = -1;

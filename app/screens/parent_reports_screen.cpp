@@ -1,0 +1,147 @@
+#include "screens/parent_reports_screen.h"
+
+#include "core/error_zone.h"
+#include "features/notifications/new_report_label.h"
+#include "features/report_cards/parent_document_preview.h"
+#include "platform/routing/navigator.h"
+#include "screens/parent_reports_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> showReport(QPointer<QWidget> screen, QString title, ReportCardBinaryFile file, ReportCardFileService files,
+                         ParentReportsController::ViewedStep viewed)
+{
+    Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
+    if (!navigator)
+        throw std::runtime_error("The reports page is no longer shown.");
+    auto *preview = new ParentDocumentPreview(std::move(title), QStringLiteral("report"), std::move(file),
+                                              std::move(files), std::move(viewed));
+    co_await navigator->push(preview);
+}
+
+} // namespace
+
+ParentReportsScreen::ParentReportsScreen(QString studentId, QString studentName, std::optional<QString> focusReportId,
+                                         QWidget *parent)
+    : ParentDocumentPage(QStringLiteral("Reports"), QStringLiteral("Refresh reports"), parent)
+{
+    setObjectName(QStringLiteral("ParentReportsScreen"));
+    m_controller = new ParentReportsController(std::move(studentId), std::move(studentName), std::move(focusReportId), this);
+    connect(refreshButton(), &QPushButton::clicked, this, &ParentReportsScreen::reload);
+    connect(m_controller, &ParentReportsController::changed, this, &ParentReportsScreen::scheduleRebuild);
+    QPointer<ParentReportsScreen> self(this);
+    m_controller->start([self] { return self && self->isShownPage(); },
+                        [self](QString title, ReportCardBinaryFile file, ReportCardFileService files,
+                               ParentReportsController::ViewedStep viewed) {
+                            return showReport(self.data(), std::move(title), std::move(file), std::move(files),
+                                              std::move(viewed));
+                        },
+                        [self](const QString &message) {
+                            if (self)
+                                self->say(message);
+                        });
+    rebuild();
+}
+
+const QString &ParentReportsScreen::studentId() const
+{
+    return m_controller->studentId();
+}
+
+const QString &ParentReportsScreen::studentName() const
+{
+    return m_controller->studentName();
+}
+
+const std::optional<QString> &ParentReportsScreen::refId() const
+{
+    return m_controller->focusReportId();
+}
+
+void ParentReportsScreen::reload()
+{
+    ErrorZone::launch(m_controller->load(true), m_controller);
+}
+
+void ParentReportsScreen::rebuild()
+{
+    const ParentReportsController &state = *m_controller;
+    refreshButton()->setEnabled(!state.refreshing());
+    showFirstLoad(state.firstLoad());
+    clearList();
+    if (state.firstLoad())
+        return;
+    QVBoxLayout *list = this->list();
+    const int fresh = state.newCount();
+    const QString freshLine =
+        fresh > 0 ? QStringLiteral("%1 new %2 to read").arg(fresh).arg(fresh == 1 ? QStringLiteral("report") : QStringLiteral("reports"))
+                  : QString();
+    list->addWidget(header(QStringLiteral("📘"), state.name() + QStringLiteral("’s reports"),
+                           QStringLiteral("Updates from your centre, all in one place."), freshLine));
+    if (state.refreshing())
+        list->addWidget(refreshing(QStringLiteral("Checking for report updates…")));
+    if (state.failed()) {
+        QPointer<ParentReportsScreen> self(this);
+        list->addWidget(failure(QStringLiteral("Reports couldn’t be refreshed"),
+                                QStringLiteral("Check your connection and try again."), [self] {
+                                    if (self)
+                                        self->reload();
+                                }));
+    }
+    if (!state.refreshing() && !state.failed() && state.records().isEmpty()) {
+        list->addWidget(emptyPanel(QStringLiteral("Your next update will appear here"),
+                                   QStringLiteral("When your centre shares a report, the Reports bubble will show NEW "
+                                                  "until you open it.")));
+    }
+    for (const ReportCardRecord &record : state.records())
+        list->addWidget(card(record));
+    if (!state.records().isEmpty()) {
+        list->addWidget(text(QStringLiteral("Questions about a report? Your centre can explain the feedback and suggest "
+                                            "what to practise at home."),
+                             0, false, true));
+    }
+    list->addStretch();
+}
+
+QWidget *ParentReportsScreen::card(const ReportCardRecord &record)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    QLabel *from = text(QStringLiteral("FROM YOUR CENTRE"), 0, true, true);
+    from->setWordWrap(false);
+    top->addWidget(from);
+    if (record.hasNewShare())
+        top->addWidget(new NewReportLabel);
+    top->addStretch();
+    column->addLayout(top);
+    QLabel *title = text(record.title.trimmed().isEmpty() ? QStringLiteral("Your child’s progress report") : record.title, 15, true);
+    title->setObjectName(QStringLiteral("reportTitle"));
+    column->addWidget(title);
+    if (const QString details = ParentReportsController::details(record); !details.isEmpty()) {
+        QLabel *line = text(details, 0, false, true);
+        line->setObjectName(QStringLiteral("reportDetails"));
+        column->addWidget(line);
+    }
+    const std::optional<QString> &opening = m_controller->openingId();
+    QPointer<ParentReportsController> controller(m_controller);
+    column->addWidget(viewButton(QStringLiteral("View report"), opening == record.id, !opening.has_value(),
+                                 [controller, record] {
+                                     if (controller)
+                                         ErrorZone::launch(controller->open(record), controller.data());
+                                 }),
+                      0, Qt::AlignLeft);
+    QWidget *box = panel(content, record.hasNewShare() ? kLime : QColor());
+    box->setObjectName(QStringLiteral("reportCard"));
+    box->setProperty("reportId", record.id);
+    return box;
+}
+
+#include "moc_parent_reports_screen.cpp"
