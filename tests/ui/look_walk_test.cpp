@@ -16,9 +16,9 @@
 #include "features/family/zori/zori_shell.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/preferences.h"
-#include "platform/routing/navigator.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "platform/routing/navigator.h"
 #include "session/session_runtime.h"
 #include "startup/app_routes.h"
 #include "ui/kestrova_language_scope.h"
@@ -509,6 +509,47 @@ private Q_SLOTS:
                 navigator.pop();
                 walkSettle();
             }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void kidModeDialogsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *dialog : {"kid mode choice", "parent PIN", "parent PIN setup"})
+                QTest::addRow("%s %s", dialog, language) << QString::fromLatin1(dialog) << QString::fromLatin1(language);
+        }
+    }
+
+    void kidModeDialogsCanBeRead()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, language);
+        WalkWindow walk(language);
+        QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+        QWidget *context = walk.navigator->topPage();
+        if (dialog == QLatin1String("kid mode choice"))
+            ErrorZone::launch([](QWidget *at) -> QCoro::Task<> { co_await kidModeProtectionDialog(at); }(context));
+        else
+            ErrorZone::launch([](QWidget *at, bool setup) -> QCoro::Task<> { co_await parentPinDialog(at, setup); }(
+                context, dialog.endsWith(QLatin1String("setup"))));
+        QDialog *open = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QDialog *>(top); candidate && candidate->isVisible())
+                    open = candidate;
+            }
+            return open != nullptr;
+        }, 5000));
+        walkSettle();
+        const QStringList faults = lookFaults(open, open, QString::fromLatin1(QTest::currentDataTag()));
+        open->reject();
+        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     void parentDocumentPagesCanBeRead_data()
     {
         QTest::addColumn<QString>("page");
@@ -557,43 +598,6 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
-    void kidModeDialogsCanBeRead_data()
-    {
-        QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QString>("language");
-        for (const char *language : kLanguages) {
-            for (const char *dialog : {"kid mode choice", "parent PIN", "parent PIN setup"})
-                QTest::addRow("%s %s", dialog, language) << QString::fromLatin1(dialog) << QString::fromLatin1(language);
-        }
-    }
-
-    void kidModeDialogsCanBeRead()
-    {
-        QFETCH(QString, dialog);
-        QFETCH(QString, language);
-        WalkWindow walk(language);
-        QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
-        QWidget *context = walk.navigator->topPage();
-        if (dialog == QLatin1String("kid mode choice"))
-            ErrorZone::launch([](QWidget *at) -> QCoro::Task<> { co_await kidModeProtectionDialog(at); }(context));
-        else
-            ErrorZone::launch([](QWidget *at, bool setup) -> QCoro::Task<> { co_await parentPinDialog(at, setup); }(
-                context, dialog.endsWith(QLatin1String("setup"))));
-        QDialog *open = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *candidate = qobject_cast<QDialog *>(top); candidate && candidate->isVisible())
-                    open = candidate;
-            }
-            return open != nullptr;
-        }, 5000));
-        walkSettle();
-        const QStringList faults = lookFaults(open, open, QString::fromLatin1(QTest::currentDataTag()));
-        open->reject();
-        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
-        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
-    }
-
     // Runs last: every fault the list still names was found on its screen.
     void everyKnownFaultIsStillThere()
     {
@@ -603,8 +607,7 @@ private Q_SLOTS:
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
         const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
-                                "learningViewsCanBeRead",
-                                "parentDocumentPagesCanBeRead"};
+                                "learningViewsCanBeRead", "parentDocumentPagesCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
