@@ -229,7 +229,7 @@ private Q_SLOTS:
         auto *avatar = brand->findChild<ZidaAvatar *>();
         QCOMPARE(avatar->isVisibleTo(h.screen), wide);
         QCOMPARE(avatar->avatarSize(), 190);
-        QVERIFY(!avatar->options().glow && !avatar->options().shadow && !avatar->options().sparkles);
+        QVERIFY(!avatar->greeting() && !avatar->speaking() && !avatar->animated());
         QCOMPARE(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen), wide);
         // The card's own help buttons stay in every layout.
         QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));

@@ -9,6 +9,7 @@
 #include "features/support/support_chat_button.h"
 #include "features/support/support_chat_screen.h"
 #include "features/support/zida_avatar.h"
+#include "ui/reduced_motion.h"
 #include "platform/preferences.h"
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_picker.h"
@@ -488,15 +489,24 @@ private Q_SLOTS:
 
     void avatarAnimatesOnlyWhileShown()
     {
-        ZidaAvatar avatar(190, ZidaAvatar::Options{false, false, false});
-        QCOMPARE(avatar.size(), QSize(190, 190));
-        QVERIFY(!avatar.options().glow && !avatar.options().shadow && !avatar.options().sparkles);
-        QVERIFY(!avatar.isAnimating());
-        avatar.show();
-        QVERIFY(avatar.isAnimating());
-        QVERIFY(!avatar.grab().isNull());
-        avatar.hide();
-        QVERIFY(!avatar.isAnimating());
+        ReducedMotion::setForTesting(false);
+        // The welcome page's avatar, its three options off, never moves.
+        ZidaAvatar welcome(190, false, false, false);
+        QCOMPARE(welcome.size(), QSize(190, 190));
+        welcome.didChangeAppLifecycleState(Qt::ApplicationActive);
+        welcome.show();
+        QVERIFY(!welcome.isMoving());
+        QVERIFY(!welcome.grab().isNull());
+        // A greeting avatar plays its pass only while shown.
+        ZidaAvatar greeting(76, true, false, true);
+        greeting.didChangeAppLifecycleState(Qt::ApplicationActive);
+        QVERIFY(!greeting.isMoving());
+        greeting.show();
+        QVERIFY(greeting.isMoving());
+        greeting.hide();
+        QVERIFY(!greeting.isMoving());
+        QCOMPARE(greeting.motionValue(), 0.0);
+        ReducedMotion::setForTesting(std::nullopt);
     }
 
     void zoriLookAndBackdrop()

@@ -142,7 +142,7 @@ QCoro::Task<QVariant> showYarlaPopupDialog(QWidget *screen, std::function<QWidge
     co_return value;
 }
 
-YarlaAvatar::YarlaAvatar(int size, QWidget *parent) : ZidaAvatar(size, parent)
+YarlaAvatar::YarlaAvatar(int size, QWidget *parent) : ZidaAvatar(size, true, false, true, parent)
 {
     setObjectName(QStringLiteral("yarla-avatar"));
 }
@@ -451,11 +451,14 @@ void YarlaHelpPopup::ask(std::optional<QString> question)
 
 QCoro::Task<std::optional<YarlaScreenHelpAction>> showYarlaHelpPopup(QWidget *screen, QString areaTitle,
                                                                       QString areaDescription,
-                                                                      QList<YarlaScreenHelpAction> actions)
+                                                                      QList<YarlaScreenHelpAction> actions,
+                                                                      std::function<void(YarlaHelpPopup *)> shown)
 {
     co_return co_await showYarlaPopup<YarlaScreenHelpAction>(
-        screen, [areaTitle, areaDescription, actions](YarlaPopupDialog *dialog) -> QWidget * {
+        screen, [areaTitle, areaDescription, actions, shown](YarlaPopupDialog *dialog) -> QWidget * {
             auto *popup = new YarlaHelpPopup(areaTitle, areaDescription, actions);
+            if (shown)
+                shown(popup);
             QObject::connect(popup, &YarlaHelpPopup::chosen, dialog, [dialog](const YarlaScreenHelpAction &action) {
                 dialog->closeWith(QVariant::fromValue(action));
             });
