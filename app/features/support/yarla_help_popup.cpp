@@ -419,19 +419,21 @@ void YarlaHelpPopup::rebuildGuides()
         m_results->itemAt(i)->widget()->show();
 }
 
-void YarlaHelpPopup::updateTabs()
-{
-    m_guidesTab->setSelected(!m_chatTab);
-    m_chatTabButton->setSelected(m_chatTab);
-    m_pages->setCurrentWidget(m_chatTab ? m_chatPage : static_cast<QWidget *>(m_guidesPage));
-}
-
 void YarlaHelpPopup::showGuides()
 {
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     m_chatTab = false;
     updateTabs();
+}
+
+void YarlaHelpPopup::updateTabs()
+{
+    m_guidesTab->setSelected(!m_chatTab);
+    m_chatTabButton->setSelected(m_chatTab);
+    m_pages->setCurrentWidget(m_chatTab ? m_chatPage : static_cast<QWidget *>(m_guidesPage));
+    if (m_chat)
+        m_chat->setActive(m_chatTab);
 }
 
 void YarlaHelpPopup::ask(std::optional<QString> question)
@@ -443,8 +445,11 @@ void YarlaHelpPopup::ask(std::optional<QString> question)
     if (question)
         m_question = question;
     if (!m_chat) {
-        m_chat = new SupportChatScreen(m_chatPage);
+        m_chat = new SupportChatScreen(true, true, m_question, m_actions,
+                                       [this](const YarlaScreenHelpAction &action) { Q_EMIT chosen(action); }, m_chatPage);
         m_chatPage->layout()->addWidget(m_chat);
+    } else {
+        m_chat->setInitialText(m_question);
     }
     updateTabs();
 }
