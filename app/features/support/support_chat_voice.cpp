@@ -1,24 +1,33 @@
 #include "features/support/support_chat_voice.h"
 
+#include "features/support/yarla_answer_voice.h"
+
 namespace {
 
-// Until the chat is given a speaking voice, a reading ends at once with the general sentence.
-class UnavailableVoice final : public SupportChatVoice
+class AnswerVoice final : public SupportChatVoice
 {
 public:
-    std::optional<QString> speakingKey() const override { return std::nullopt; }
-    std::optional<QString> statusText() const override { return m_status; }
-    QCoro::Task<> toggle(QString, QString, bool, QString, std::optional<QString>) override
+    explicit AnswerVoice(std::unique_ptr<YarlaAnswerVoice> voice) : m_voice(std::move(voice))
     {
-        m_status = QStringLiteral("Voice is unavailable. You can still read the answer.");
-        Q_EMIT changed();
-        co_return;
+        connect(m_voice.get(), &YarlaAnswerVoice::changed, this, &SupportChatVoice::changed);
     }
-    void stop() override {}
-    void dispose() override {}
+
+    std::optional<QString> speakingKey() const override { return m_voice->speakingKey(); }
+    std::optional<QString> statusText() const override { return m_voice->statusText(); }
+    QCoro::Task<> toggle(QString key, QString text, bool useServiceVoice, QString language,
+                         std::optional<QString> messageId) override
+    {
+        return m_voice->toggle(std::move(key), std::move(text), useServiceVoice, std::move(language), std::move(messageId));
+    }
+    void stop() override { m_voice->stop(); }
+    void dispose() override
+    {
+        disconnect(m_voice.get(), nullptr, this, nullptr);
+        m_voice->dispose();
+    }
 
 private:
-    std::optional<QString> m_status;
+    std::unique_ptr<YarlaAnswerVoice> m_voice;
 };
 
 SupportChatVoiceFactory &defaultVoiceFactory()
@@ -29,12 +38,17 @@ SupportChatVoiceFactory &defaultVoiceFactory()
 
 } // namespace
 
+std::unique_ptr<SupportChatVoice> supportChatAnswerVoice(std::unique_ptr<YarlaAnswerVoice> voice)
+{
+    return std::make_unique<AnswerVoice>(std::move(voice));
+}
+
 SupportChatVoiceFactory defaultSupportChatVoice()
 {
     if (defaultVoiceFactory())
         return defaultVoiceFactory();
-    return [](std::shared_ptr<SupportChatApi>) -> std::unique_ptr<SupportChatVoice> {
-        return std::make_unique<UnavailableVoice>();
+    return [](std::shared_ptr<SupportChatApi> api) {
+        return supportChatAnswerVoice(std::make_unique<YarlaAnswerVoice>(std::make_unique<YarlaCloudSpeech>(std::move(api))));
     };
 }
 

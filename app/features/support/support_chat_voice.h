@@ -10,6 +10,7 @@
 #include <optional>
 
 class SupportChatApi;
+class YarlaAnswerVoice;
 
 // What the support chat reads answers aloud with: one answer at a time, by the device's voice or
 // the service's. Only the newest request acts on its result.
@@ -38,6 +39,10 @@ Q_SIGNALS:
 // Makes the chat's voice over the chat's own client.
 using SupportChatVoiceFactory = std::function<std::unique_ptr<SupportChatVoice>(std::shared_ptr<SupportChatApi>)>;
 
-// The voice every chat gets unless told otherwise.
+// The chat's voice reading through `voice`.
+std::unique_ptr<SupportChatVoice> supportChatAnswerVoice(std::unique_ptr<YarlaAnswerVoice> voice);
+
+// The voice every chat gets unless told otherwise: the device's voices and the service's clips
+// fetched through the chat's client.
 SupportChatVoiceFactory defaultSupportChatVoice();
 void setDefaultSupportChatVoice(SupportChatVoiceFactory factory);

@@ -1,11 +1,13 @@
 #include "app_config_override.h"
 #include "await_task.h"
+#include "fake_media.h"
 #include "fake_support_service.h"
 #include "manual_clock.h"
 #include "secure_storage_wipe.h"
 #include "test_environment.h"
 
 #include "features/support/support_chat_screen.h"
+#include "features/support/yarla_answer_voice.h"
 #include "features/support/zida_avatar.h"
 #include "platform/secure_storage.h"
 #include "ui/reduced_motion.h"
@@ -554,6 +556,52 @@ private Q_SLOTS:
         QTest::mouseClick(named<QPushButton>(screen, QStringLiteral("yarla-read-1")), Qt::LeftButton);
         QVERIFY(!m_voice->calls.last().studio);
         QCOMPARE(m_voice->calls.last().language, QStringLiteral("af"));
+    }
+
+    // The chat's own voice: the device speaks the answer, and a failure shows on the status line.
+    void readAloudWithTheDeviceVoice_data()
+    {
+        QTest::addColumn<QStringList>("voices");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("spoken") << QStringList{QStringLiteral("en-GB")} << QString();
+        QTest::newRow("no English voice") << QStringList()
+                                          << QStringLiteral("This device has no English voice installed. Choose the studio "
+                                                            "voice or read the answer.");
+    }
+
+    void readAloudWithTheDeviceVoice()
+    {
+        QFETCH(QStringList, voices);
+        QFETCH(QString, status);
+        auto desk = std::make_shared<FakeSpeechDesk>();
+        desk->voices = voices;
+        desk->hangs = true;
+        SupportChatScreen::Seams seams;
+        seams.timers = m_clock.get();
+        seams.voice = [desk](std::shared_ptr<SupportChatApi> api) {
+            return supportChatAnswerVoice(std::make_unique<YarlaAnswerVoice>(
+                std::make_unique<YarlaCloudSpeech>(std::move(api)),
+                std::make_unique<DeviceYarlaSpeech>(fakeSpeechEngine(desk))));
+        };
+        m_screen = std::make_unique<SupportChatScreen>(false, true, std::nullopt, QList<YarlaScreenHelpAction>{},
+                                                       SupportChatScreen::ShowGuide{}, nullptr, seams);
+        m_screen->resize(600, 700);
+        m_screen->show();
+        SupportChatScreen *screen = m_screen.get();
+        QTRY_VERIFY(loaded());
+        QTest::mouseClick(named<QPushButton>(screen, QStringLiteral("yarla-read-1")), Qt::LeftButton);
+        if (status.isEmpty()) {
+            QTRY_COMPARE(desk->spoken, QStringList{FakeSupportService::greeting});
+            QCOMPARE(named<QPushButton>(screen, QStringLiteral("yarla-read-1"))->text(), QStringLiteral("Stop reading"));
+            QVERIFY(screen->header()->avatar()->speaking());
+            // Sending the app to the background stops the reading.
+            screen->didChangeAppLifecycleState(Qt::ApplicationHidden);
+            QTRY_VERIFY(!screen->header()->avatar()->speaking());
+            QVERIFY(desk->stops > 0);
+        } else {
+            QTRY_COMPARE(shownTexts(screen, QStringLiteral("support-voice-status")), QStringList{status});
+            QVERIFY(!screen->header()->avatar()->speaking());
+        }
     }
 
     void studioVoiceNeedsTheService()
