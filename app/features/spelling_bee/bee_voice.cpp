@@ -53,123 +53,7 @@ bool isRecordingAddress(const QString &text)
            && url.host() == host;
 }
 
-QCoro::Task<bool> awaitOutcome(SharedResult<bool> outcome)
-{
-    co_return co_await outcome;
-}
 } // namespace
-
-// --- BeeClipPlayer ---
-
-struct BeeClipPlayer::State
-{
-    PlaybackFactory factory;
-    std::chrono::milliseconds limit;
-    bool disposed = false;
-    quint64 request = 0;
-    std::shared_ptr<MediaClipPlayback> playback;
-    std::optional<SharedResult<bool>> pending;
-    // The request whose listeners the playback holds.
-    quint64 listening = 0;
-
-    void endPending()
-    {
-        if (pending) {
-            SharedResult<bool> result = *pending;
-            pending.reset();
-            result.complete(false);
-        }
-    }
-};
-
-BeeClipPlayer::BeeClipPlayer(PlaybackFactory playback, std::chrono::milliseconds limit) : m_state(std::make_shared<State>())
-{
-    m_state->factory = playback ? std::move(playback) : PlaybackFactory([]() -> std::unique_ptr<MediaClipPlayback> {
-        MediaBackend *backend = MediaBackend::instance();
-        return backend ? backend->makeAudioPlayer() : nullptr;
-    });
-    m_state->limit = limit;
-}
-
-BeeClipPlayer::~BeeClipPlayer()
-{
-    dispose();
-}
-
-QCoro::Task<bool> BeeClipPlayer::play(QString url, double rate)
-{
-    return playOn(m_state, std::move(url), rate);
-}
-
-QCoro::Task<bool> BeeClipPlayer::playOn(std::shared_ptr<State> state, QString url, double rate)
-{
-    if (state->disposed)
-        co_return false;
-    const quint64 request = ++state->request;
-    if (!state->playback)
-        state->playback = state->factory();
-    const std::shared_ptr<MediaClipPlayback> playback = state->playback;
-    if (!playback)
-        co_return false;
-    state->endPending();
-    SharedResult<bool> outcome;
-    state->pending = outcome;
-    state->listening = request;
-    playback->setClipListeners([outcome]() mutable { outcome.complete(true); },
-                               [outcome](QString) mutable { outcome.complete(false); });
-    const auto current = [&] { return !state->disposed && state->request == request; };
-
-    bool played = false;
-    std::exception_ptr failure;
-    try {
-        co_await withTimeLimit(playback->openClip(QUrl(url)), state->limit, QStringLiteral("Bee clip"));
-        if (current())
-            playback->setPlaybackRate(rate);
-        if (current()) {
-            playback->startClip();
-            try {
-                played = co_await withTimeLimit(awaitOutcome(outcome), state->limit, QStringLiteral("Bee clip"));
-            } catch (const TimeoutException &) {
-                played = false;
-            }
-            if (!played && current())
-                playback->stop();
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (state->listening == request) {
-        playback->setClipListeners({}, {});
-        state->listening = 0;
-    }
-    if (state->pending && *state->pending == outcome)
-        state->pending.reset();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return played && current();
-}
-
-void BeeClipPlayer::stop()
-{
-    ++m_state->request;
-    m_state->endPending();
-    if (m_state->playback)
-        m_state->playback->stop();
-}
-
-void BeeClipPlayer::dispose()
-{
-    if (m_state->disposed)
-        return;
-    m_state->disposed = true;
-    ++m_state->request;
-    m_state->endPending();
-    if (m_state->playback) {
-        m_state->playback->setClipListeners({}, {});
-        m_state->playback->dispose();
-        m_state->playback.reset();
-    }
-}
 
 // --- BeeVoice ---
 
@@ -208,7 +92,7 @@ struct BeeSpeechVoice::State
     std::function<QCoro::Task<std::optional<QString>>()> readToken;
     std::function<std::unique_ptr<DeviceSpeechEngine>()> engineFactory;
     std::shared_ptr<DeviceSpeechEngine> engine;
-    std::unique_ptr<BeeClipPlayer> clipPlayer;
+    std::unique_ptr<ClipPlayer> clipPlayer;
 
     bool isCurrent(quint64 number) const { return !disposed && request == number; }
 
@@ -291,7 +175,7 @@ BeeSpeechVoice::BeeSpeechVoice(BeeVoiceParts parts, BeeVoiceDurations durations,
                                                           MediaBackend *backend = MediaBackend::instance();
                                                           return backend ? backend->makeSpeechEngine() : nullptr;
                                                       });
-    m_state->clipPlayer = std::make_unique<BeeClipPlayer>(std::move(parts.clipPlayback), durations.playback);
+    m_state->clipPlayer = std::make_unique<ClipPlayer>(std::move(parts.clipPlayback), durations.playback);
 }
 
 BeeSpeechVoice::~BeeSpeechVoice()

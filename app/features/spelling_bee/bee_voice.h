@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/spelling_bee/bee_words.h"
+#include "platform/assets/clip_player.h"
 
 #include <QObject>
 #include <QString>
@@ -15,32 +16,6 @@
 class DeviceSpeechEngine;
 class MediaClipPlayback;
 class PlainHttpClient;
-
-// Plays one clip at a time from its address and tells whether it played to the end. A new play,
-// stop() and dispose() end the play under way with false.
-class BeeClipPlayer
-{
-public:
-    using PlaybackFactory = std::function<std::unique_ptr<MediaClipPlayback>()>;
-
-    // `playback` makes the player on first use (default: the media library's audio player).
-    explicit BeeClipPlayer(PlaybackFactory playback = {}, std::chrono::milliseconds limit = std::chrono::seconds(45));
-    ~BeeClipPlayer();
-    BeeClipPlayer(const BeeClipPlayer &) = delete;
-    BeeClipPlayer &operator=(const BeeClipPlayer &) = delete;
-
-    // True when the clip played to its end within the limit. A clip that cannot be opened or
-    // started fails the call.
-    QCoro::Task<bool> play(QString url, double rate);
-    void stop();
-    void dispose();
-
-private:
-    struct State;
-    static QCoro::Task<bool> playOn(std::shared_ptr<State> state, QString url, double rate);
-
-    std::shared_ptr<State> m_state;
-};
 
 // What speaks a bee word: its approved recordings when it has them (and then nothing else),
 // else the text with the bee's voice.
@@ -75,7 +50,7 @@ struct BeeVoiceParts
     std::function<QCoro::Task<std::optional<QString>>()> readToken;
     // Default: the media library's engine, made on first use.
     std::function<std::unique_ptr<DeviceSpeechEngine>()> speechEngine;
-    BeeClipPlayer::PlaybackFactory clipPlayback;
+    ClipPlayer::PlaybackFactory clipPlayback;
 };
 
 // The bee's voice: a narration clip from the narration service, else the device's voice with a
