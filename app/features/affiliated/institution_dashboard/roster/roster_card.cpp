@@ -264,7 +264,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     if (m_inputs.viewingToday) {
         auto *badge = rosterLabel(QStringLiteral("Today"), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
-        badge->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
+        badge->setStyleSheet(QStringLiteral("QLabel { background: #00695C; color: white; border-radius: 8px;"
                                             " padding: 2px 8px; font-weight: 700; }"));
         pickerRow->addWidget(badge);
     }
