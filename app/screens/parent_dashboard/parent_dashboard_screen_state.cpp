@@ -1,5 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "features/schedule/parent_home_schedule.h"
+
 #include "core/error_zone.h"
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
@@ -202,6 +204,7 @@ void ParentDashboardScreenState::dispose()
         m_pushInbox->deleteLater();
         m_pushInbox = nullptr;
     }
+    forgetHomeSchedule();
     m_refresh->disconnect(this);
     m_refresh->dispose();
     m_progressDebounce->stop();
@@ -351,6 +354,7 @@ void ParentDashboardScreenState::adultContextChanged()
     m_loadingInvoices = false;
     m_refreshingLive = false;
     replaceHomeInbox();
+    forgetHomeSchedule();
     if (m_pushInbox) {
         m_pushInbox->dispose();
         m_pushInbox->deleteLater();

@@ -1,5 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "core/clock.h"
 #include "core/error_zone.h"
 #include "utils/json_read.h"
 #include "features/family/zori/zori_icons.h"
@@ -11,6 +12,7 @@
 #include "features/notifications/activity_inbox_screen.h"
 #include "features/notifications/parent_notification_rules.h"
 #include "features/report_cards/services/parent_document_lists.h"
+#include "features/schedule/parent_home_schedule.h"
 #include "features/schedule/parent_reports_screen.h"
 #include "features/support/parent_bug_report_screen.h"
 #include "platform/routing/navigator.h"
@@ -90,6 +92,37 @@ QList<FamilyAttention> ParentDashboardScreenState::attentionItems()
         attention.action = [self, item] {
             if (self)
                 ErrorZone::launch(self->openAttention(item), self.data());
+        };
+        items << attention;
+    }
+    const QList<QJsonObject> rows = m_homeSchedule ? m_homeSchedule->rows() : QList<QJsonObject>();
+    for (const ParentHomeOccurrence &occurrence : ParentHomeOccurrence::upcoming(rows, Clock::now())) {
+        const QJsonObject &entry = occurrence.entry;
+        FamilyAttention attention;
+        attention.key = QStringLiteral("schedule:") + entry.value(QStringLiteral("key")).toVariant().toString();
+        const QString title = entry.value(QStringLiteral("title")).toString();
+        attention.title = title.isEmpty() ? QStringLiteral("Upcoming activity") : title;
+        QStringList parts;
+        for (const QString &part : {entry.value(QStringLiteral("linkedStudentName")).toString(),
+                                    entry.value(QStringLiteral("description")).toString()}) {
+            if (!part.isEmpty())
+                parts << part;
+        }
+        attention.subtitle = parts.join(QStringLiteral(" · "));
+        attention.icon = zoriIcon(entry.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("lesson"))
+                                      ? QStringLiteral("book")
+                                      : QStringLiteral("calendar"));
+        attention.startsAt = occurrence.start;
+        attention.endsAt = occurrence.end;
+        attention.timeLabel = occurrence.timeLabel();
+        attention.unread = false;
+        attention.category = FamilyAttentionCategory::schedule;
+        attention.sourceName = source;
+        const QDate day = QDate::fromString(entry.value(QStringLiteral("day")).toString(), QStringLiteral("yyyy-MM-dd"));
+        const QString learner = entry.value(QStringLiteral("linkedStudentId")).toString();
+        attention.action = [self, day, learner] {
+            if (self)
+                ErrorZone::launch(self->openAffiliatedInstitutionCalendar(false, day, learner), self.data());
         };
         items << attention;
     }
@@ -234,4 +267,14 @@ QCoro::Task<> ParentDashboardScreenState::openCentreInvoicesSheet()
     co_await openInvoicesFor(students, std::nullopt);
     if (self && mounted())
         co_await refreshVisibleInvoiceCounts(true);
+}
+
+QCoro::Task<> ParentDashboardScreenState::openAffiliatedInstitutionCalendar(bool fridgeRoster,
+                                                                          std::optional<QDate> initialDay,
+                                                                          QString studentSlug)
+{
+    Q_UNUSED(fridgeRoster);
+    Q_UNUSED(initialDay);
+    Q_UNUSED(studentSlug);
+    co_return;
 }
