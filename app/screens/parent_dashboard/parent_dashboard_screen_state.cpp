@@ -80,6 +80,10 @@ ParentDashboardScreenState::ParentDashboardScreenState(QWidget *host, std::optio
         if (self)
             self->openTenantDirectory();
     };
+    hooks.openSchedule = [self](const QString &studentSlug) {
+        if (self && self->mounted())
+            ErrorZone::launch(self->openAffiliatedInstitutionCalendar(false, std::nullopt, studentSlug), self.data());
+    };
     m_worlds.setHooks(std::move(hooks));
     m_worlds.setActiveLessonCount([self](const QString &slug) {
         return self ? int(self->activeLessonsForStudent(slug).size()) : 0;

@@ -169,6 +169,9 @@ public:
     // The centre schedule of the linked learners (only `studentSlug` when given), until it closes.
     QCoro::Task<> openAffiliatedInstitutionCalendar(bool fridgeRoster = false, std::optional<QDate> initialDay = {},
                                                     QString studentSlug = {});
+    // The centre's details and name the schedule shows: the first non-blank text of their sources.
+    ParentScheduleBranding scheduleBranding() const;
+    QString scheduleCentreName() const;
 
     // The provider's worlds as the home and the child's pages show them, fed with the dashboard's data.
     DashboardWorlds &worlds();

@@ -16,13 +16,29 @@
 #include "features/schedule/parent_reports_screen.h"
 #include "features/support/parent_bug_report_screen.h"
 #include "platform/routing/navigator.h"
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "session/sync_scope.h"
 #include "sync/node_sync_service.h"
 
 // The parent's notices on the home: which count as new, the attention items they make, and opening
 // them, the notifications page, the invoices and the problem report.
+
+namespace {
+// An update's "day" as a date; none when it does not read as one.
+std::optional<QDate> activityDay(const QVariantMap &item)
+{
+    const QString text = textOf(item.value(QStringLiteral("day"))).trimmed();
+    QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid())
+        day = QDateTime::fromString(text, Qt::ISODateWithMs).date();
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+} // namespace
 
 std::optional<QVariantMap> ParentDashboardScreenState::activityStudent(const QVariantMap &item) const
 {
@@ -173,6 +189,10 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
 {
     QPointer<ParentDashboardScreenState> self(this);
     const QString destination = textOf(item.value(QStringLiteral("destination")));
+    if (destination == QLatin1String("calendar") && item.value(QStringLiteral("familyId")).typeId() == QMetaType::QString) {
+        co_await openAffiliatedInstitutionCalendar(false, activityDay(item));
+        co_return;
+    }
     if (destination == QLatin1String("game")) {
         showSnack(QStringLiteral("Arcade invitations are taking a short break."));
         co_return;
@@ -190,7 +210,9 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
     const std::optional<QString> refId = rawRef.isValid() && !rawRef.isNull() ? std::optional<QString>(rawRef.toString())
                                                                               : std::nullopt;
     try {
-        if (navigator && destination == QLatin1String("report")) {
+        if (navigator && destination == QLatin1String("schedule")) {
+            co_await openAffiliatedInstitutionCalendar(false, activityDay(item), slug);
+        } else if (navigator && destination == QLatin1String("report")) {
             ActivityInboxRepository::notifyDocumentViewed(currentSyncScope());
             co_await navigator->push(new ParentReportsScreen(slug, name, refId));
         } else if (navigator && destination == QLatin1String("invoice")) {
@@ -273,8 +295,58 @@ QCoro::Task<> ParentDashboardScreenState::openAffiliatedInstitutionCalendar(bool
                                                                           std::optional<QDate> initialDay,
                                                                           QString studentSlug)
 {
-    Q_UNUSED(fridgeRoster);
-    Q_UNUSED(initialDay);
-    Q_UNUSED(studentSlug);
-    co_return;
+    Navigator *navigator = mounted() ? Navigator::of(m_host) : nullptr;
+    if (!navigator)
+        co_return;
+    QPointer<ParentDashboardScreenState> self(this);
+    const int revision = SessionScopeChanges::revision();
+    QList<ParentScheduleStudent> learners = linkedScheduleStudents();
+    if (!studentSlug.isEmpty())
+        learners.removeIf([&studentSlug](const ParentScheduleStudent &learner) { return learner.linkedStudentId != studentSlug; });
+    std::shared_ptr<ParentCentreScheduleRepository> repository =
+        m_homeSchedule ? m_homeSchedule->repository() : nullptr;
+    co_await navigator->push(new ParentCentreScheduleScreen(learners, initialDay, fridgeRoster, false,
+                                                            scheduleCentreName(), scheduleBranding(),
+                                                            std::move(repository)),
+                             RouteSettings{QStringLiteral("/parent/centre-schedule"), QVariant()});
+    if (self && self->mounted() && SessionScopeChanges::revision() == revision && SessionScopeChanges::steady())
+        ErrorZone::launch(self->refreshHomeSchedule(true), self.data());
+}
+
+ParentScheduleBranding ParentDashboardScreenState::scheduleBranding() const
+{
+    // The first value of the sources that is text and not blank.
+    const auto first = [](std::initializer_list<QVariant> sources) {
+        for (const QVariant &source : sources) {
+            if (source.typeId() == QMetaType::QString && !source.toString().trimmed().isEmpty())
+                return source.toString().trimmed();
+        }
+        return QString();
+    };
+    const QVariantMap franchise = m_franchise.value_or(QVariantMap());
+    const QVariantMap parent = m_parent.value_or(QVariantMap());
+    const SessionManager *manager = SessionRuntime::manager();
+    const std::optional<TenantConfig> tenant = manager ? manager->tenantConfig() : std::nullopt;
+    ParentScheduleBranding branding;
+    branding.name = first({m_tenantContext ? QVariant(m_tenantContext->tenantName()) : QVariant(),
+                           tenant ? QVariant(tenant->name) : QVariant()});
+    branding.logoUrl = first({tenant ? QVariant(tenant->branding.logoUrl) : QVariant()});
+    branding.phone = first({franchise.value(QStringLiteral("contact_number")), franchise.value(QStringLiteral("phone")),
+                            franchise.value(QStringLiteral("telephone")), parent.value(QStringLiteral("centre_phone"))});
+    branding.email = first({franchise.value(QStringLiteral("contact_email")), franchise.value(QStringLiteral("email")),
+                            parent.value(QStringLiteral("centre_email"))});
+    branding.address = first({franchise.value(QStringLiteral("physical_address")), franchise.value(QStringLiteral("address")),
+                              parent.value(QStringLiteral("centre_address"))});
+    branding.website = first({franchise.value(QStringLiteral("website")), franchise.value(QStringLiteral("website_url"))});
+    return branding;
+}
+
+QString ParentDashboardScreenState::scheduleCentreName() const
+{
+    const QString franchiseName =
+        m_franchise ? textOf(m_franchise->value(QStringLiteral("name"))).trimmed() : QString();
+    if (!franchiseName.isEmpty())
+        return franchiseName;
+    const QString contextName = m_tenantContext ? m_tenantContext->centreName().trimmed() : QString();
+    return contextName.isEmpty() ? QStringLiteral("Your centre") : contextName;
 }

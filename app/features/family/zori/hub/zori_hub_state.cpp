@@ -527,7 +527,7 @@ KidCentreScheduleRepository &ZoriHubState::kidSchedule()
 {
     if (!_kidSchedule) {
         const FamilyRepository client = c->repository;
-        _kidSchedule = std::make_unique<KidCentreScheduleRepository>(
+        _kidSchedule = std::make_shared<KidCentreScheduleRepository>(
             [client](QString path, std::chrono::milliseconds limit) {
                 return withTimeLimit(client.request(std::move(path)), limit, QStringLiteral("centre schedule read"));
             },
@@ -538,6 +538,12 @@ KidCentreScheduleRepository &ZoriHubState::kidSchedule()
             });
     }
     return *_kidSchedule;
+}
+
+std::shared_ptr<KidCentreScheduleRepository> ZoriHubState::kidScheduleRepository()
+{
+    kidSchedule();
+    return _kidSchedule;
 }
 
 void ZoriHubState::teardown()
