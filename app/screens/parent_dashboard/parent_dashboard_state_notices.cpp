@@ -138,7 +138,9 @@ QList<FamilyAttention> ParentDashboardScreenState::attentionItems()
         const QString learner = entry.value(QStringLiteral("linkedStudentId")).toString();
         attention.action = [self, day, learner] {
             if (self)
-                ErrorZone::launch(self->openAffiliatedInstitutionCalendar(false, day, learner), self.data());
+                ErrorZone::launch(self->openAffiliatedInstitutionCalendar(
+                                      false, day.isValid() ? std::optional<QDate>(day) : std::nullopt, learner),
+                                  self.data());
         };
         items << attention;
     }

@@ -440,7 +440,8 @@ private Q_SLOTS:
     void theTimerWaitsUnderAnotherPage()
     {
         m_cloud.route("GET", schedulePath("ava"), screenReply({screenLesson("ava", "2026-01-08", "15:00")}));
-        open({screenChild("ava", "Ava")}, std::nullopt, false, false, QString(), std::chrono::milliseconds(100));
+        // Longer than a read takes, so each tick's forced load ends before the next one starts.
+        open({screenChild("ava", "Ava")}, std::nullopt, false, false, QString(), std::chrono::milliseconds(400));
         QVERIFY(settled());
         QTRY_VERIFY(reads("ava") >= 2);
         ErrorZone::launch(state().openFridgeRoster());
@@ -448,7 +449,8 @@ private Q_SLOTS:
         // A read that began before the page went up ends first; none starts under it.
         QTRY_VERIFY(!state().loading());
         const int before = reads("ava");
-        QTest::qWait(400);
+        // Three ticks pass under the roster page.
+        QTest::qWait(1300);
         QCOMPARE(reads("ava"), before);
         m_navigator->pop();
         QTRY_VERIFY(reads("ava") > before);
