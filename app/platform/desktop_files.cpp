@@ -70,6 +70,13 @@ DesktopFiles::Launcher DesktopFiles::systemLauncher()
     return Launcher{[](const QUrl &url) { return QDesktopServices::openUrl(url); }, &showItemOnDesktop};
 }
 
+bool DesktopFiles::openLink(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return false;
+    return currentLauncher().openUrl(url);
+}
+
 void DesktopFiles::setLauncherForTesting(Launcher launcher)
 {
     launcherOverride() = std::move(launcher);

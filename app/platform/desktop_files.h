@@ -23,6 +23,9 @@ public:
 
     // Both throw AppException when the desktop could not do it.
     static QCoro::Task<> openFile(QString path);
+    // Hands a secure web link to the desktop's browser; false for any other scheme or when
+    // nothing took it.
+    static bool openLink(const QUrl &url);
     // Falls back to opening the containing folder when no file manager shows the file.
     static QCoro::Task<> revealFile(QString path);
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum ShareChoice { kShareClosed = 0, kShareEmail, kShareReveal, kShareCopyPath };
+enum ShareChoice { kShareClosed = 0, kShareEmail, kShareReveal, kShareCopyPath, kShareOpen };
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -56,6 +56,7 @@ QDialog *buildShareDialog(const QString &fileName, const std::optional<QString> 
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, choice] { dialog->done(choice); });
         buttons->addWidget(button);
     };
+    addButton(QStringLiteral("Open"), "shareOpen", kShareOpen);
     addButton(QStringLiteral("Email"), "shareEmail", kShareEmail);
     addButton(QStringLiteral("Show in folder"), "shareReveal", kShareReveal);
     addButton(QStringLiteral("Copy file path"), "shareCopyPath", kShareCopyPath);
@@ -90,6 +91,9 @@ QCoro::Task<> ShareSheet::shareFile(QString path, std::optional<QString> text, Q
         co_await DesktopFiles::revealFile(path);
         break;
     }
+    case kShareOpen:
+        co_await DesktopFiles::openFile(path);
+        break;
     case kShareReveal:
         co_await DesktopFiles::revealFile(path);
         break;

@@ -9,8 +9,8 @@
 class QWidget;
 
 // The app's share layer. This desktop has no share sheet of its own, so a small dialog offers
-// what can be done with a file here: hand it to the mail client, show it in its folder, or copy
-// its path.
+// what can be done with a file here: open it in its application, hand it to the mail client,
+// show it in its folder, or copy its path.
 class ShareSheet
 {
 public:

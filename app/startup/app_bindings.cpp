@@ -1,5 +1,6 @@
 #include "startup/app_bindings.h"
 
+#include "startup/app_routes.h"
 #include "startup/arcade_game_screen_makers.h"
 #include "features/gamification/rewards/arcade_cloud_database.h"
 #include "session/sync_scope.h"
@@ -342,6 +343,8 @@ void bindFamilyHub()
             return new SharedCalendarScreen(
                 FamilyRepository(QStringLiteral("/player"), FamilyRepository::scopedByTheChildCredential({})), std::move(inputs));
         }
+        if (route == QLatin1String("/family/centre-schedule"))
+            return centreSchedulePage(arguments);
         if (route == QLatin1String("/family/team-shop"))
             return teamShopPage(arguments);
         if (route == QLatin1String("/family/members")) {

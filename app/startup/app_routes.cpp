@@ -19,6 +19,8 @@
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 #include "features/public/registration/zentaro_registration_flow_screen.h"
 #include "features/report_cards/report_card_screen.h"
+#include "features/family/zori/hub/zori_hub_state.h"
+#include "features/schedule/kid_centre_schedule_repository.h"
 #include "features/spelling_bee/spelling_bee_screen.h"
 #include "features/student_dashboard/student_dashboard.h"
 #include "rocket_mission/rocket_mission_overview_screen.h"
@@ -29,9 +31,11 @@
 #include "rocket_run/rr_results_screen.h"
 #include "screens/auth_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
 #include "utils/json_read.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QJsonValue>
 
 #include <cmath>
@@ -180,6 +184,25 @@ QWidget *play(const RouteSettings &settings)
 }
 } // namespace
 
+QWidget *centreSchedulePage(const QVariantMap &arguments)
+{
+    const auto text = [&arguments](const char *key) { return arguments.value(QLatin1String(key)).toString(); };
+    const QPointer<ZoriHubState> hub(qobject_cast<ZoriHubState *>(arguments.value(QStringLiteral("hub")).value<QObject *>()));
+    QDate day = arguments.value(QStringLiteral("initialDay")).toDate();
+    if (!day.isValid())
+        day = arguments.value(QStringLiteral("day")).toDate();
+    ParentScheduleBranding branding;
+    branding.name = text("brandName").trimmed();
+    branding.logoUrl = text("brandLogo").trimmed();
+    const QList<ParentScheduleStudent> students{
+        ParentScheduleStudent{text("learnerId"), text("learnerName"), QString(), {}, QString()}};
+    std::shared_ptr<ParentCentreScheduleRepository> repository;
+    if (hub)
+        repository = hub->kidScheduleRepository();
+    return new ParentCentreScheduleScreen(students, day.isValid() ? std::optional<QDate>(day) : std::nullopt, false, true,
+                                          text("title"), branding, std::move(repository));
+}
+
 RouteTable appRoutes()
 {
     RouteTable routes;
@@ -189,6 +212,9 @@ RouteTable appRoutes()
     routes.insert(QStringLiteral("/register"), authScreen(AuthTab::register_, std::nullopt));
     routes.insert(QStringLiteral("/chatBotRegister"), plain<ZentaroRegistrationFlowScreen>());
     routes.insert(QStringLiteral("/parentDashboard"), parentDashboard);
+    routes.insert(QStringLiteral("/family/centre-schedule"), [](const RouteSettings &settings) -> QWidget * {
+        return centreSchedulePage(settings.arguments.toMap());
+    });
     routes.insert(QStringLiteral("/homeDashboard"), parentDashboard);
     routes.insert(QStringLiteral("/leadParentHome"), [](const RouteSettings &) -> QWidget * {
         return new ParentDashboardScreen(std::nullopt, std::nullopt, false);

@@ -1,5 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "features/schedule/parent_home_schedule.h"
+
 #include "core/error_zone.h"
 #include "api/node_api_client.h"
 #include "api/node_backend_api.h"
@@ -77,6 +79,10 @@ ParentDashboardScreenState::ParentDashboardScreenState(QWidget *host, std::optio
     hooks.showCentreOptions = [self] {
         if (self)
             self->openTenantDirectory();
+    };
+    hooks.openSchedule = [self](const QString &studentSlug) {
+        if (self && self->mounted())
+            ErrorZone::launch(self->openAffiliatedInstitutionCalendar(false, std::nullopt, studentSlug), self.data());
     };
     m_worlds.setHooks(std::move(hooks));
     m_worlds.setActiveLessonCount([self](const QString &slug) {
@@ -202,6 +208,7 @@ void ParentDashboardScreenState::dispose()
         m_pushInbox->deleteLater();
         m_pushInbox = nullptr;
     }
+    forgetHomeSchedule();
     m_refresh->disconnect(this);
     m_refresh->dispose();
     m_progressDebounce->stop();
@@ -351,6 +358,7 @@ void ParentDashboardScreenState::adultContextChanged()
     m_loadingInvoices = false;
     m_refreshingLive = false;
     replaceHomeInbox();
+    forgetHomeSchedule();
     if (m_pushInbox) {
         m_pushInbox->dispose();
         m_pushInbox->deleteLater();

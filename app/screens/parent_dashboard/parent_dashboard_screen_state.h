@@ -6,6 +6,7 @@
 #include "features/invoices/parent_invoice_repository.h"
 #include "features/notifications/push_inbox_binding.h"
 #include "features/public/parent_dashboard/parent_tenant_context.h"
+#include "features/schedule/parent_home_schedule.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
 #include "screens/parent_dashboard/parent_dashboard_worlds.h"
 
@@ -139,7 +140,14 @@ public:
     // finished.
     bool isNewParentNotice(const QVariantMap &item) const;
     int unreadNotifications();
+    // The inbox notices, then the coming week's centre lessons.
     QList<FamilyAttention> attentionItems();
+    // The linked learners whose centre lessons the schedules show, in list order.
+    QList<ParentScheduleStudent> linkedScheduleStudents() const;
+    // Reloads the home's two weeks of centre lessons (at most once a minute unless forced).
+    QCoro::Task<> refreshHomeSchedule(bool force);
+    // None until the first schedule refresh of the signed-in adult.
+    ParentHomeSchedule *homeSchedule() const { return m_homeSchedule; }
     std::optional<QVariantMap> activityStudent(const QVariantMap &item) const;
 
     QCoro::Task<> refreshLiveLessonState(bool force = false);
@@ -159,6 +167,12 @@ public:
     QCoro::Task<> openNotifications();
     void openBugReport(const QString &section);
     QCoro::Task<> openCentreInvoicesSheet();
+    // The centre schedule of the linked learners (only `studentSlug` when given), until it closes.
+    QCoro::Task<> openAffiliatedInstitutionCalendar(bool fridgeRoster = false, std::optional<QDate> initialDay = {},
+                                                    QString studentSlug = {});
+    // The centre's details and name the schedule shows: the first non-blank text of their sources.
+    ParentScheduleBranding scheduleBranding() const;
+    QString scheduleCentreName() const;
 
     // The provider's worlds as the home and the child's pages show them, fed with the dashboard's data.
     DashboardWorlds &worlds();
@@ -197,8 +211,8 @@ private:
     QCoro::Task<> upsertLearners(QList<QVariantMap> learners, QString centreId, int revision,
                                  std::optional<QString> scope);
 
-    QCoro::Task<> refreshHomeSchedule(bool force);
     void replaceHomeInbox();
+    void forgetHomeSchedule();
     void makePushInbox();
     std::chrono::microseconds now() const;
     TimerFactory &timers() const;
@@ -247,6 +261,7 @@ private:
     DashboardWorlds m_worlds;
     QList<QVariantMap> m_worldInboxItems;
     ParentLessonLauncher *m_lessonLauncher;
+    QPointer<ParentHomeSchedule> m_homeSchedule;
 
     std::optional<ParentTenantContext> m_tenantContext;
     bool m_restoringTenant = false;

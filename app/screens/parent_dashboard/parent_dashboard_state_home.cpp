@@ -212,6 +212,14 @@ ParentFamilyHomeInputs ParentDashboardScreenState::homeInputs()
     inputs.failedWithoutData = failedWithoutData();
     inputs.refresh = reload;
     inputs.retry = reload;
+    if (m_tenantContext && m_tenantContext->connected()) {
+        inputs.openSchedule = [self] {
+            if (self && self->mounted())
+                ErrorZone::launch(self->openAffiliatedInstitutionCalendar(), self.data());
+        };
+    }
+    inputs.scheduleLoaded = m_homeSchedule && m_homeSchedule->loaded();
+    inputs.scheduleFailed = m_homeSchedule && m_homeSchedule->failed();
     inputs.unreadCount = unreadNotifications();
     inputs.bugReport = [self](const QString &tab) {
         if (self)

@@ -11,6 +11,7 @@
 #include "features/public/parent_dashboard/parent_dashboard_facade.h"
 #include "features/public/parent_dashboard/parent_dashboard_refresh.h"
 #include "features/report_cards/services/parent_document_lists.h"
+#include "features/schedule/parent_home_schedule.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "session/session_scope_changes.h"
 #include "session/sync_scope.h"
@@ -380,12 +381,50 @@ QCoro::Task<> ParentDashboardScreenState::refreshInbox(bool force)
     co_await inbox->refresh(force);
 }
 
+QList<ParentScheduleStudent> ParentDashboardScreenState::linkedScheduleStudents() const
+{
+    QList<ParentScheduleStudent> learners;
+    for (const QVariantMap &row : m_students) {
+        const QString slug = dashboardStudentSlug(row);
+        if (slug.isEmpty())
+            continue;
+        ParentScheduleStudent learner;
+        learner.linkedStudentId = slug;
+        learner.name = row.contains(QStringLiteral("name")) ? textOf(row.value(QStringLiteral("name")))
+                                                            : QStringLiteral("Student");
+        learner.avatar = textOf(row.value(QStringLiteral("avatar")));
+        if (const std::optional<FamilyPlayer> player = familyDisplayPlayer(row, true)) {
+            if (player->studentSlug())
+                learner.aliases << *player->studentSlug();
+            learner.aliases << player->studentAliases();
+        }
+        learner.centreId = m_franchiseId.value_or(QString());
+        learners << learner;
+    }
+    return learners;
+}
+
+void ParentDashboardScreenState::forgetHomeSchedule()
+{
+    if (!m_homeSchedule)
+        return;
+    m_homeSchedule->disconnect(this);
+    m_homeSchedule->dispose();
+    m_homeSchedule->deleteLater();
+    m_homeSchedule = nullptr;
+}
+
 QCoro::Task<> ParentDashboardScreenState::refreshHomeSchedule(bool force)
 {
-    // The parent's centre schedule on the home comes with the family schedule; until then the home
-    // has none.
-    Q_UNUSED(force);
-    co_return;
+    if (!m_adultReady || !mounted() || !SessionScopeChanges::steady()
+        || !(m_refresh->ready() || m_refresh->lastError()))
+        co_return;
+    if (!m_homeSchedule) {
+        m_homeSchedule = new ParentHomeSchedule(this);
+        connect(m_homeSchedule, &ParentHomeSchedule::changed, this, &ParentDashboardScreenState::notifyChanged);
+    }
+    const QPointer<ParentHomeSchedule> schedule = m_homeSchedule;
+    co_await schedule->refresh(force, linkedScheduleStudents());
 }
 
 QCoro::Task<> ParentDashboardScreenState::refreshHomeAfterPush()

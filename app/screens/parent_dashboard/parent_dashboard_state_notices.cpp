@@ -1,5 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "core/clock.h"
 #include "core/error_zone.h"
 #include "utils/json_read.h"
 #include "features/family/zori/zori_icons.h"
@@ -14,13 +15,30 @@
 #include "platform/routing/navigator.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "features/schedule/parent_home_schedule.h"
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
+#include "session/session_manager.h"
+#include "session/session_runtime.h"
+#include "session/session_scope_changes.h"
 #include "session/sync_scope.h"
 #include "sync/node_sync_service.h"
 
 // The parent's notices on the home: which count as new, the attention items they make, and opening
 // them, the notifications page, the invoices and the problem report.
+
+namespace {
+// An update's "day" as a date; none when it does not read as one.
+std::optional<QDate> activityDay(const QVariantMap &item)
+{
+    const QString text = textOf(item.value(QStringLiteral("day"))).trimmed();
+    QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid())
+        day = QDateTime::fromString(text, Qt::ISODateWithMs).date();
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+} // namespace
 
 std::optional<QVariantMap> ParentDashboardScreenState::activityStudent(const QVariantMap &item) const
 {
@@ -93,6 +111,39 @@ QList<FamilyAttention> ParentDashboardScreenState::attentionItems()
         };
         items << attention;
     }
+    const QList<QJsonObject> rows = m_homeSchedule ? m_homeSchedule->rows() : QList<QJsonObject>();
+    for (const ParentHomeOccurrence &occurrence : ParentHomeOccurrence::upcoming(rows, Clock::now())) {
+        const QJsonObject &entry = occurrence.entry;
+        FamilyAttention attention;
+        attention.key = QStringLiteral("schedule:") + entry.value(QStringLiteral("key")).toVariant().toString();
+        const QString title = entry.value(QStringLiteral("title")).toString();
+        attention.title = title.isEmpty() ? QStringLiteral("Upcoming activity") : title;
+        QStringList parts;
+        for (const QString &part : {entry.value(QStringLiteral("linkedStudentName")).toString(),
+                                    entry.value(QStringLiteral("description")).toString()}) {
+            if (!part.isEmpty())
+                parts << part;
+        }
+        attention.subtitle = parts.join(QStringLiteral(" · "));
+        attention.icon = zoriIcon(entry.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("lesson"))
+                                      ? QStringLiteral("book")
+                                      : QStringLiteral("calendar"));
+        attention.startsAt = occurrence.start;
+        attention.endsAt = occurrence.end;
+        attention.timeLabel = occurrence.timeLabel();
+        attention.unread = false;
+        attention.category = FamilyAttentionCategory::schedule;
+        attention.sourceName = source;
+        const QDate day = QDate::fromString(entry.value(QStringLiteral("day")).toString(), QStringLiteral("yyyy-MM-dd"));
+        const QString learner = entry.value(QStringLiteral("linkedStudentId")).toString();
+        attention.action = [self, day, learner] {
+            if (self)
+                ErrorZone::launch(self->openAffiliatedInstitutionCalendar(
+                                      false, day.isValid() ? std::optional<QDate>(day) : std::nullopt, learner),
+                                  self.data());
+        };
+        items << attention;
+    }
     return items;
 }
 
@@ -140,6 +191,10 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
 {
     QPointer<ParentDashboardScreenState> self(this);
     const QString destination = textOf(item.value(QStringLiteral("destination")));
+    if (destination == QLatin1String("calendar") && item.value(QStringLiteral("familyId")).typeId() == QMetaType::QString) {
+        co_await openAffiliatedInstitutionCalendar(false, activityDay(item));
+        co_return;
+    }
     if (destination == QLatin1String("game")) {
         showSnack(QStringLiteral("Arcade invitations are taking a short break."));
         co_return;
@@ -157,7 +212,9 @@ QCoro::Task<> ParentDashboardScreenState::openActivity(QVariantMap item)
     const std::optional<QString> refId = rawRef.isValid() && !rawRef.isNull() ? std::optional<QString>(rawRef.toString())
                                                                               : std::nullopt;
     try {
-        if (navigator && destination == QLatin1String("report")) {
+        if (navigator && destination == QLatin1String("schedule")) {
+            co_await openAffiliatedInstitutionCalendar(false, activityDay(item), slug);
+        } else if (navigator && destination == QLatin1String("report")) {
             ActivityInboxRepository::notifyDocumentViewed(currentSyncScope());
             co_await navigator->push(new ParentReportsScreen(slug, name, refId));
         } else if (navigator && destination == QLatin1String("invoice")) {
@@ -233,4 +290,64 @@ QCoro::Task<> ParentDashboardScreenState::openCentreInvoicesSheet()
     co_await openInvoicesFor(students, std::nullopt);
     if (self && mounted())
         co_await refreshVisibleInvoiceCounts(true);
+}
+
+QCoro::Task<> ParentDashboardScreenState::openAffiliatedInstitutionCalendar(bool fridgeRoster,
+                                                                          std::optional<QDate> initialDay,
+                                                                          QString studentSlug)
+{
+    Navigator *navigator = mounted() ? Navigator::of(m_host) : nullptr;
+    if (!navigator)
+        co_return;
+    QPointer<ParentDashboardScreenState> self(this);
+    const int revision = SessionScopeChanges::revision();
+    QList<ParentScheduleStudent> learners = linkedScheduleStudents();
+    if (!studentSlug.isEmpty())
+        learners.removeIf([&studentSlug](const ParentScheduleStudent &learner) { return learner.linkedStudentId != studentSlug; });
+    std::shared_ptr<ParentCentreScheduleRepository> repository =
+        m_homeSchedule ? m_homeSchedule->repository() : nullptr;
+    co_await navigator->push(new ParentCentreScheduleScreen(learners, initialDay, fridgeRoster, false,
+                                                            scheduleCentreName(), scheduleBranding(),
+                                                            std::move(repository)),
+                             RouteSettings{QStringLiteral("/parent/centre-schedule"), QVariant()});
+    if (self && self->mounted() && SessionScopeChanges::revision() == revision && SessionScopeChanges::steady())
+        ErrorZone::launch(self->refreshHomeSchedule(true), self.data());
+}
+
+ParentScheduleBranding ParentDashboardScreenState::scheduleBranding() const
+{
+    // The first value of the sources that is text and not blank.
+    const auto first = [](std::initializer_list<QVariant> sources) {
+        for (const QVariant &source : sources) {
+            if (source.typeId() == QMetaType::QString && !source.toString().trimmed().isEmpty())
+                return source.toString().trimmed();
+        }
+        return QString();
+    };
+    const QVariantMap franchise = m_franchise.value_or(QVariantMap());
+    const QVariantMap parent = m_parent.value_or(QVariantMap());
+    const SessionManager *manager = SessionRuntime::manager();
+    const std::optional<TenantConfig> tenant = manager ? manager->tenantConfig() : std::nullopt;
+    ParentScheduleBranding branding;
+    branding.name = first({m_tenantContext ? QVariant(m_tenantContext->tenantName()) : QVariant(),
+                           tenant ? QVariant(tenant->name) : QVariant()});
+    branding.logoUrl = first({tenant ? QVariant(tenant->branding.logoUrl) : QVariant()});
+    branding.phone = first({franchise.value(QStringLiteral("contact_number")), franchise.value(QStringLiteral("phone")),
+                            franchise.value(QStringLiteral("telephone")), parent.value(QStringLiteral("centre_phone"))});
+    branding.email = first({franchise.value(QStringLiteral("contact_email")), franchise.value(QStringLiteral("email")),
+                            parent.value(QStringLiteral("centre_email"))});
+    branding.address = first({franchise.value(QStringLiteral("physical_address")), franchise.value(QStringLiteral("address")),
+                              parent.value(QStringLiteral("centre_address"))});
+    branding.website = first({franchise.value(QStringLiteral("website")), franchise.value(QStringLiteral("website_url"))});
+    return branding;
+}
+
+QString ParentDashboardScreenState::scheduleCentreName() const
+{
+    const QString franchiseName =
+        m_franchise ? textOf(m_franchise->value(QStringLiteral("name"))).trimmed() : QString();
+    if (!franchiseName.isEmpty())
+        return franchiseName;
+    const QString contextName = m_tenantContext ? m_tenantContext->centreName().trimmed() : QString();
+    return contextName.isEmpty() ? QStringLiteral("Your centre") : contextName;
 }

@@ -168,7 +168,18 @@ LearningWorld DashboardWorlds::childWorld(const QVariantMap &learner, const Kest
             },
             {}});
     }
-    // The learner's lesson times join once the family schedule opens from here.
+    if (worldSchedule()) {
+        const std::function<void(const QString &)> openSchedule = m_hooks.openSchedule;
+        world.actions.append(LearningWorldAction{
+            QStringLiteral("schedule"), copy.text(QStringLiteral("schedule")),
+            copy.text(QStringLiteral("provider.times"), {{QStringLiteral("player"), name}}),
+            zoriIcon(QStringLiteral("calendar")),
+            [openSchedule, slug] {
+                if (openSchedule && !slug.isEmpty())
+                    openSchedule(slug);
+            },
+            {}});
+    }
     world.actions.append(LearningWorldAction{
         QStringLiteral("invoices"), copy.text(QStringLiteral("invoices")),
         copy.text(QStringLiteral("provider.from"), {{QStringLiteral("provider"), worldName}}),
@@ -220,7 +231,16 @@ std::optional<LearningWorld> DashboardWorlds::providerWorld(const KestrovaCopy &
             },
             [learner](QWidget *parent) { return learnerAvatar(learner, parent); }});
     }
-    // "Family schedule" joins once the parent's family schedule exists.
+    if (worldSchedule()) {
+        const std::function<void(const QString &)> openSchedule = m_hooks.openSchedule;
+        world.actions.append(LearningWorldAction{QStringLiteral("schedule"), QStringLiteral("Family schedule"),
+                                                 QStringLiteral("Shared lesson times"), zoriIcon(QStringLiteral("calendar")),
+                                                 [openSchedule] {
+                                                     if (openSchedule)
+                                                         openSchedule(QString());
+                                                 },
+                                                 {}});
+    }
     const FamilyAction centreInvoices = m_hooks.openCentreInvoices;
     world.actions.append(LearningWorldAction{QStringLiteral("invoices"), QStringLiteral("Provider invoices"),
                                              QStringLiteral("From ") + world.name, zoriIcon(QStringLiteral("wallet")),

@@ -41,6 +41,8 @@ public:
         // The provider's invoices page, and "Provider details & connections".
         FamilyAction openCentreInvoices;
         FamilyAction showCentreOptions;
+        // The centre schedule of every linked learner, or of the one whose slug is given.
+        std::function<void(const QString &studentSlug)> openSchedule;
     };
 
     DashboardWorlds() = default;

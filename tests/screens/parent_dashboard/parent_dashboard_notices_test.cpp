@@ -11,11 +11,14 @@
 #include "features/notifications/activity_inbox_repository.h"
 #include "features/notifications/activity_inbox_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "features/schedule/parent_centre_lesson.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "sync/node_sync_service.h"
 
 #include <QAbstractButton>
+#include <QLocale>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -66,6 +69,10 @@ private Q_SLOTS:
     void init()
     {
         f.setUp();
+        for (const QString &key : Preferences::instance().keys()) {
+            if (key.startsWith(QLatin1String("parent_centre_schedule_v1_")))
+                Preferences::instance().remove(key);
+        }
         f.answerLearners(QJsonArray{QJsonObject{{"slug", "ana"}, {"name", "Ana"}}, QJsonObject{{"slug", "ben"}, {"name", "Ben"}}});
         f.service.backend().route("GET", ParentDashboardFixture::kAssignments, FakeReply::json(QJsonArray{}));
         f.service.backend().route("POST", kInbox + "/*", FakeReply::json(QJsonObject{{"ok", true}}));
@@ -142,6 +149,36 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->home()->inputs().unreadCount, 2);
         QCOMPARE(f.state().attentionItems().first().title, QStringLiteral("New report for Ana"));
         QCOMPARE(f.state().attentionItems().last().title, QStringLiteral("A home lesson for Ana"));
+    }
+
+    void comingCentreLessonsFollowTheNotices()
+    {
+        const QString tomorrow = ParentCentreLesson::dayIso(centreScheduleNow().date().addDays(1));
+        const QJsonObject lesson{{"studentSlug", "ana"}, {"centreId", "c1"}, {"day", tomorrow}, {"slot", "15:00"},
+                                 {"endTime", "16:00"}, {"classSessionName", "Phonics"}, {"teachingSpaceName", "Room 1"}};
+        f.service.backend().overrideRoute("GET", "/v1/app/students/ana/centre-schedule",
+                                  FakeReply::json(QJsonObject{{"source", "centre_roster"}, {"items", QJsonArray{lesson}}}));
+        f.service.backend().overrideRoute("GET", "/v1/app/students/ben/centre-schedule",
+                                  FakeReply::json(QJsonObject{{"source", "centre_roster"}, {"items", QJsonArray{}}}));
+        answerInbox({notice("n2", "report")});
+        QVERIFY(openHome());
+        const QString key = "schedule:c1|ana|" + tomorrow + "|15:00||";
+        QTRY_COMPARE(f.state().attentionItems().size(), 2);
+        const QList<FamilyAttention> items = f.state().attentionItems();
+        QCOMPARE(items.first().key, QStringLiteral("inbox:n2"));
+        const FamilyAttention &item = items.last();
+        QCOMPARE(item.key, key);
+        QCOMPARE(item.title, QStringLiteral("Phonics"));
+        QCOMPARE(item.subtitle, QStringLiteral("Ana · Room 1"));
+        const QDate day = QDate::fromString(tomorrow, Qt::ISODate);
+        QCOMPARE(item.timeLabel, QLocale(QLocale::English).toString(day, QStringLiteral("ddd, d MMM"))
+                                     + QStringLiteral(" · 15:00 · South Africa"));
+        QVERIFY(item.category == FamilyAttentionCategory::schedule);
+        QVERIFY(!item.unread);
+        QVERIFY(item.startsAt && item.endsAt);
+        QCOMPARE(item.endsAt->toUTC(), QDateTime(day, QTime(14, 0), QTimeZone::utc()));
+        QCOMPARE(f.state().linkedScheduleStudents().size(), 2);
+        QCOMPARE(f.state().linkedScheduleStudents().first().name, QStringLiteral("Ana"));
     }
 
     void theNotificationsPageHandsBackTheChosenItem()

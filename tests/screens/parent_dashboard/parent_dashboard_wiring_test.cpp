@@ -15,6 +15,10 @@
 #include "screens/parent_invoices_controller.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "features/schedule/parent_centre_lesson.h"
+#include "features/family/zori/zori_views.h"
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
+#include "ui/kestrova_copy.h"
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 #include "ui/overlay_sheet.h"
 #include "arcade/platform/arcade_screen.h"
@@ -79,8 +83,146 @@ class ParentDashboardWiringTest : public QObject
         return true;
     }
 
+    static QJsonArray twoLearners()
+    {
+        return QJsonArray{QJsonObject{{"slug", "ana"}, {"name", "Ana"}}, QJsonObject{{"slug", "ben"}, {"name", "Ben"}}};
+    }
+
+    // Both learners' centre schedules, Ana's with one lesson tomorrow at the centre.
+    void answerSchedules()
+    {
+        const QString tomorrow = ParentCentreLesson::dayIso(centreScheduleNow().date().addDays(1));
+        const QJsonObject lesson{{"studentSlug", "ana"}, {"centreId", "c1"}, {"day", tomorrow}, {"slot", "15:00"},
+                                 {"classSessionName", "Phonics"}};
+        f.service.backend().route("GET", QStringLiteral("/v1/app/students/ana/centre-schedule"),
+                                          FakeReply::json(QJsonObject{{"source", "centre_roster"},
+                                                                      {"items", QJsonArray{lesson}},
+                                                                      {"requestsAvailable", true}}));
+        f.service.backend().route("GET", QStringLiteral("/v1/app/students/ben/centre-schedule"),
+                                          FakeReply::json(QJsonObject{{"source", "centre_roster"}, {"items", QJsonArray{}}}));
+    }
+
+    int scheduleReads() const
+    {
+        return f.service.backend().requestCount("GET", QStringLiteral("/v1/app/students/ana/centre-schedule"));
+    }
+
+    // The schedule page on top, with the learners it shows.
+    ParentCentreScheduleScreen *schedulePage(const QStringList &learners)
+    {
+        if (!detail::spinUntil([this] { return qobject_cast<ParentCentreScheduleScreen *>(f.navigator->topPage()); }, 10000))
+            return nullptr;
+        auto *page = qobject_cast<ParentCentreScheduleScreen *>(f.navigator->topPage());
+        QStringList shown;
+        for (const ParentScheduleStudent &student : page->controller()->students())
+            shown << student.linkedStudentId;
+        return shown == learners && !page->controller()->readOnly() ? page : nullptr;
+    }
+
 private Q_SLOTS:
-    void init() { f.setUp(); }
+    void init()
+    {
+        f.setUp();
+        // The schedules a test answered end with it.
+        for (const QString &learner : {QStringLiteral("ana"), QStringLiteral("ben")})
+            f.service.backend().route("GET", QStringLiteral("/v1/app/students/%1/centre-schedule").arg(learner),
+                                      FakeReply::json(QJsonObject{{"message", "Not found."}}, 404));
+        for (const QString &key : Preferences::instance().keys()) {
+            if (key.startsWith(QLatin1String("parent_centre_schedule_v1_")))
+                Preferences::instance().remove(key);
+        }
+    }
+
+    void theFamilyScheduleOpensForEveryLearnerAndRefreshesTheHomeOnClose()
+    {
+        answerConnectedProvider();
+        answerSchedules();
+        f.answerLearners(twoLearners());
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->inputs().learningWorlds.size() == 1 && f.state().homeSchedule()
+                                     && f.state().homeSchedule()->loaded(),
+                                 10000);
+        QVERIFY(home->tabs().contains(QStringLiteral("Calendar")));
+        QVERIFY(click(home, 0, QStringLiteral("world-north-side:c1")));
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        auto *family = f.navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("world-action-schedule"));
+        QVERIFY(family);
+        QTest::mouseClick(family, Qt::LeftButton);
+        ParentCentreScheduleScreen *page = schedulePage({"ana", "ben"});
+        QVERIFY(page);
+        QTRY_VERIFY(!page->controller()->loading() && page->controller()->loaded().size() == 2);
+        const int before = scheduleReads();
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(scheduleReads(), before + 1);
+        QTest::qWait(100);
+        QCOMPARE(scheduleReads(), before + 1);
+    }
+
+    void theHomeAndTheLearnersWorldOpenTheSchedule()
+    {
+        answerConnectedProvider();
+        answerSchedules();
+        f.answerLearners(twoLearners());
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->inputs().attention.size() == 1, 10000);
+
+        // The coming lesson opens the schedule at its day for its learner.
+        const FamilyAttention lesson = home->inputs().attention.first();
+        QVERIFY(lesson.key.startsWith(QStringLiteral("schedule:c1|ana|")));
+        lesson.action();
+        ParentCentreScheduleScreen *page = schedulePage({"ana"});
+        QVERIFY(page);
+        QCOMPARE(page->controller()->selectedDay(), std::optional<QDate>(centreScheduleNow().date().addDays(1)));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), f.page.data());
+
+        // The "Calendar" tab and "Full schedule" open it for every learner.
+        home->chooseTab(QStringLiteral("Calendar"));
+        QVERIFY(schedulePage({"ana", "ben"}));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), f.page.data());
+        ZoriSection *soon = nullptr;
+        for (ZoriSection *section : home->findChildren<ZoriSection *>()) {
+            if (section->actionButton() && section->actionButton()->text() == QStringLiteral("Full schedule"))
+                soon = section;
+        }
+        QVERIFY(soon);
+        QTest::mouseClick(soon->actionButton(), Qt::LeftButton);
+        QVERIFY(schedulePage({"ana", "ben"}));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), f.page.data());
+
+        // The learner's world: "Schedule" for that learner.
+        ErrorZone::launch(f.navigator->push(new LearningWorldScreen(
+            f.state().worlds().childWorld(f.state().students().last(), KestrovaCopy::of(f.screen())))));
+        QTRY_VERIFY(qobject_cast<LearningWorldScreen *>(f.navigator->topPage()));
+        auto *schedule = f.navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("world-action-schedule"));
+        QVERIFY(schedule);
+        QTest::mouseClick(schedule, Qt::LeftButton);
+        QVERIFY(schedulePage({"ben"}));
+    }
+
+    void aScheduleNoticeOpensTheScheduleAtItsDay()
+    {
+        answerSchedules();
+        f.answerLearners(twoLearners());
+        f.service.backend().route("POST", QStringLiteral("/v1/app/notifications/*"), FakeReply::json(QJsonObject{{"ok", true}}));
+        f.service.backend().route(
+            "GET", QStringLiteral("/v1/app/notifications"),
+            FakeReply::json(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "s1"}, {"destination", "schedule"},
+                                                                         {"studentSlug", "ben"}, {"day", "2026-03-04"},
+                                                                         {"title", "Moved"}, {"isNew", true},
+                                                                         {"createdAt", "2026-03-01T10:00:00Z"}}}}}));
+        ParentFamilyHome *home = readyHome();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->inputs().attention.isEmpty(), 10000);
+        QVERIFY(click(home, 0, QStringLiteral("for-you-inbox:s1")));
+        ParentCentreScheduleScreen *page = schedulePage({"ben"});
+        QVERIFY(page);
+        QCOMPARE(page->controller()->selectedDay(), std::optional<QDate>(QDate(2026, 3, 4)));
+    }
     void cleanup() { f.tearDown(); }
 
     void aChildsControlsOpenItsOverviewOrCardActions_data()

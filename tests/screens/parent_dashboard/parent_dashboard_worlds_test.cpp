@@ -135,17 +135,26 @@ private Q_SLOTS:
         QStringList keys;
         for (int index = 0; index < learners; ++index)
             keys << QStringLiteral("child:s%1").arg(index);
-        keys << QStringLiteral("invoices") << QStringLiteral("details");
+        keys << QStringLiteral("schedule") << QStringLiteral("invoices") << QStringLiteral("details");
         QCOMPARE(worldsActionKeys(*world), keys);
-        QCOMPARE(world->actions.at(learners).subtitle, QStringLiteral("From Hill Centre"));
+        QCOMPARE(world->actions.at(learners).title, QStringLiteral("Family schedule"));
+        QCOMPARE(world->actions.at(learners).subtitle, QStringLiteral("Shared lesson times"));
+        QCOMPARE(world->actions.at(learners + 1).subtitle, QStringLiteral("From Hill Centre"));
+
+        // A tenant without the roster module has no family schedule.
+        TenantConfig config;
+        config.modules.roster = false;
+        worlds.setTenantConfig(config);
+        keys.removeAll(QStringLiteral("schedule"));
+        QCOMPARE(worldsActionKeys(*worlds.providerWorld(m_copy)), keys);
     }
 
     void childWorldFollowsTheModules_data()
     {
         QTest::addColumn<bool>("evaluations");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("evaluations on") << true << QStringList{"reports", "invoices"};
-        QTest::newRow("evaluations off") << false << QStringList{"invoices"};
+        QTest::newRow("evaluations and roster on") << true << QStringList{"reports", "schedule", "invoices"};
+        QTest::newRow("both off") << false << QStringList{"invoices"};
     }
 
     void childWorldFollowsTheModules()
@@ -154,6 +163,7 @@ private Q_SLOTS:
         DashboardWorlds worlds;
         TenantConfig config;
         config.modules.evaluations = evaluations;
+        config.modules.roster = evaluations;
         config.branding.primaryColor = 0xFF000000;
         worlds.setTenantConfig(config);
         worlds.setTenantContext(worldsContext());
@@ -164,8 +174,11 @@ private Q_SLOTS:
         QCOMPARE(world.learnerName, QStringLiteral("Ama"));
         QCOMPARE(world.status, QStringLiteral("Connected learning"));
         QCOMPARE(world.actions.last().subtitle, QStringLiteral("From Hill Centre"));
-        if (evaluations)
+        if (evaluations) {
             QCOMPARE(world.actions.first().subtitle, QStringLiteral("Shared progress for Ama"));
+            QCOMPARE(world.actions.at(1).title, QStringLiteral("Schedule"));
+            QCOMPARE(world.actions.at(1).subtitle, QStringLiteral("Lesson times for Ama"));
+        }
         // Black at 35 % over the light blue.
         QVERIFY(qAbs(world.accent.red() - 101) <= 1 && qAbs(world.accent.green() - 143) <= 1
                 && qAbs(world.accent.blue() - 166) <= 1);

@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/family_records.h"
+#include "features/schedule/parent_home_schedule.h"
 #include "session/device_token_service.h"
 #include "utils/json_read.h"
 
@@ -37,6 +38,7 @@ SharedCalendarScreenState::SharedCalendarScreenState(FamilyRepository repository
         return QGuiApplication::applicationState();
     };
     c = new SharedCalendarStore(std::move(repository), m_inputs.storeOptions, this);
+    roster = new ParentLinkedRoster(nullptr, this);
     day = m_inputs.initialDay ? QDateTime(*m_inputs.initialDay, QTime(0, 0)) : now();
     seenChanges = c->changeCount();
     connect(c, &SharedCalendarStore::changed, this, &SharedCalendarScreenState::storeChanged);
@@ -69,6 +71,7 @@ void SharedCalendarScreenState::close()
     disconnect(m_lifecycle);
     disconnect(c, nullptr, this, nullptr);
     c->dispose();
+    roster->dispose();
 }
 
 std::pair<QDateTime, QDateTime> SharedCalendarScreenState::loadRange() const
@@ -192,6 +195,10 @@ bool SharedCalendarScreenState::loadingShown() const
 
 void SharedCalendarScreenState::storeChanged()
 {
+    if (!c->available() && !m_rosterCleared) {
+        m_rosterCleared = true;
+        roster->clear();
+    }
     if (m_inputs.initialItemId && !focused) {
         for (const QJsonObject &entry : c->entries()) {
             if (isInitialItem(entry)) {

@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+class ParentLinkedRoster;
+
 // What the family hub hands the child's calendar screen.
 struct SharedCalendarInputs
 {
@@ -58,6 +60,8 @@ public:
     ~SharedCalendarScreenState() override;
 
     SharedCalendarStore *c = nullptr;
+    // The linked children's centre lessons; this screen draws no rows from it.
+    ParentLinkedRoster *roster = nullptr;
     QDateTime day;
     int range = Range::dayRange;
     bool learning = false;
@@ -121,4 +125,5 @@ private:
     TimerHandle m_timer;
     QMetaObject::Connection m_lifecycle;
     bool m_closed = false;
+    bool m_rosterCleared = false;
 };

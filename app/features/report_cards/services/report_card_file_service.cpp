@@ -116,9 +116,13 @@ QCoro::Task<std::optional<QByteArray>> ReportCardFileService::loadCachedBytes(QS
     co_return bytes;
 }
 
-QCoro::Task<SavedReportCardFile> ReportCardFileService::saveDownloadedFile(ReportCardBinaryFile file) const
+QCoro::Task<SavedReportCardFile> ReportCardFileService::saveDownloadedFile(ReportCardBinaryFile file,
+                                                                          QString extension) const
 {
-    const QString cleanName = sanitizeFileName(file.fileName);
+    const QString cleanName = extension == QLatin1String("pdf")
+                                  ? sanitizeFileName(file.fileName)
+                                  : safeDownloadFileName(file.fileName.trimmed(), extension,
+                                                         QStringLiteral("Download.") + extension);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         throw AppException(QStringLiteral("Unable to save report card PDF: this computer has no Documents folder"));

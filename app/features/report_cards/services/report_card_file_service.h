@@ -36,8 +36,9 @@ public:
     // The newest cached file of the card.
     QCoro::Task<std::optional<SavedReportCardFile>> loadCachedFile(QString cardId, QString learnerKey) const;
     QCoro::Task<std::optional<QByteArray>> loadCachedBytes(QString cardId, QString learnerKey) const;
-    // Into Downloads, else Documents, under the first free name.
-    QCoro::Task<SavedReportCardFile> saveDownloadedFile(ReportCardBinaryFile file) const;
+    // Into Downloads, else Documents, under the first free name ending in ".<extension>".
+    QCoro::Task<SavedReportCardFile> saveDownloadedFile(ReportCardBinaryFile file,
+                                                        QString extension = QStringLiteral("pdf")) const;
     QCoro::Task<> openFile(QString path) const;
     QCoro::Task<> revealFile(QString path) const;
     QCoro::Task<> shareFile(QString path, std::optional<QString> text = std::nullopt,

@@ -7,6 +7,8 @@
 
 #include "core/kestrova_application.h"
 #include "features/family/calendar/shared_calendar_screen.h"
+#include "features/family/calendar/shared_calendar_screen_state.h"
+#include "features/schedule/parent_home_schedule.h"
 #include "features/family/zori/zori_sheet.h"
 #include "session/device_token_service.h"
 #include "startup/app_bindings.h"
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -343,6 +346,21 @@ private slots:
         timers.advance(SharedCalendarScreenState::kTick);
         QTRY_VERIFY(service().requestCount(QStringLiteral("/player/calendar"), "GET") > reads);
         settled();
+    }
+
+    void aSessionChangeClearsTheRosterOnce()
+    {
+        serve({calendarEntry(QStringLiteral("t1"), kDay)});
+        openScreen();
+        QSignalSpy cleared(screen->state()->roster, &ParentLinkedRoster::changed);
+        SessionScopeChanges::setProtectedReturnPending(true);
+        SessionScopeChanges::setProtectedReturnPending(false);
+        QTRY_VERIFY(!screen->state()->c->available());
+        SessionScopeChanges::setProtectedReturnPending(true);
+        SessionScopeChanges::setProtectedReturnPending(false);
+        QTest::qWait(20);
+        QCOMPARE(cleared.size(), 1);
+        QVERIFY(screen->state()->roster->rows().isEmpty());
     }
 
     void aParentCredentialShowsNothing()

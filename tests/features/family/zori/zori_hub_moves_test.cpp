@@ -1,5 +1,8 @@
 #include "zori_hub_fixture.h"
 
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
+#include "startup/app_routes.h"
+
 #include <QJsonDocument>
 
 #include "features/family/zori/hub/zori_controller.h"
@@ -23,6 +26,31 @@ private Q_SLOTS:
         m_fx.recordPages();
     }
     void cleanup() { m_fx.stop(); }
+
+    void inKidModeTheScheduleOpensReadOnlyAndBackReturnsToTheHub()
+    {
+        ZoriHubState::pageMaker() = [](const QString &route, const QVariantMap &arguments) -> QWidget * {
+            return route == QLatin1String("/family/centre-schedule") ? centreSchedulePage(arguments) : nullptr;
+        };
+        ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
+        inputs.arcadeId = QStringLiteral("learner-1");
+        inputs.playerName = QStringLiteral("Ava");
+        ZoriHubState *state = m_fx.openReady(inputs);
+        QWidget *hubPage = m_fx.navigator->topPage();
+        auto schedule = state->openCalendar(QDate(2026, 5, 4), std::nullopt);
+        auto *page = qobject_cast<ParentCentreScheduleScreen *>(m_fx.navigator->topPage());
+        QVERIFY(page);
+        QVERIFY(page->controller()->readOnly());
+        QCOMPARE(page->controller()->students().size(), 1);
+        QCOMPARE(page->controller()->students().first().linkedStudentId, QStringLiteral("learner-1"));
+        QCOMPARE(page->controller()->students().first().name, QStringLiteral("Ava"));
+        QCOMPARE(page->controller()->selectedDay(), std::optional<QDate>(QDate(2026, 5, 4)));
+        QCOMPARE(page->controller()->repository().get(), state->kidScheduleRepository().get());
+        QCOMPARE(page->controller()->centreName(), QStringLiteral("Vuvivovo Dered"));
+        QVERIFY(m_fx.navigator->pop());
+        awaitTask(std::move(schedule));
+        QCOMPARE(m_fx.navigator->topPage(), hubPage);
+    }
 
     void theKidCalendarOpensTheCentreScheduleOrTheSharedCalendar()
     {

@@ -1,8 +1,10 @@
 #include "features/family/zori/hub/zori_hub_state.h"
 
+#include "core/async.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "features/family/calendar/calendar_notification_repository.h"
+#include "features/family/calendar/shared_calendar_store.h"
 #include "features/family/learning/learning_assignment_controller.h"
 #include "features/family/player_repository.h"
 #include "features/family/zori/hub/zori_attempt_records.h"
@@ -13,7 +15,9 @@
 #include "features/notifications/push_inbox_binding.h"
 #include "features/schedule/kid_centre_schedule_repository.h"
 #include "platform/routing/navigator.h"
+#include "session/kestrova_session_auth.h"
 #include "session/session_scope_changes.h"
+#include "session/sync_scope.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -523,10 +527,23 @@ KidCentreScheduleRepository &ZoriHubState::kidSchedule()
 {
     if (!_kidSchedule) {
         const FamilyRepository client = c->repository;
-        _kidSchedule = std::make_unique<KidCentreScheduleRepository>(
-            [client](QString path) { return client.request(std::move(path)); }, c->playerId);
+        _kidSchedule = std::make_shared<KidCentreScheduleRepository>(
+            [client](QString path, std::chrono::milliseconds limit) {
+                return withTimeLimit(client.request(std::move(path)), limit, QStringLiteral("centre schedule read"));
+            },
+            c->playerId,
+            []() -> QCoro::Task<std::optional<QString>> {
+                const std::optional<QString> token = co_await KestrovaSessionAuth::currentToken();
+                co_return calendarOwnerKey(currentSyncScope(), token);
+            });
     }
     return *_kidSchedule;
+}
+
+std::shared_ptr<KidCentreScheduleRepository> ZoriHubState::kidScheduleRepository()
+{
+    kidSchedule();
+    return _kidSchedule;
 }
 
 void ZoriHubState::teardown()

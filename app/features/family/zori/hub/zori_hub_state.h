@@ -289,6 +289,8 @@ public:
 
     // The child's centre lesson schedule reader, made on first use.
     KidCentreScheduleRepository &kidSchedule();
+    // The same repository, for the schedule page that reads through it.
+    std::shared_ptr<KidCentreScheduleRepository> kidScheduleRepository();
     PushInboxBinding *pushBinding() const { return _push; }
     // The push-tap binding's rules: the taps it accepts, when it is ready, and what an open does.
     static bool acceptsTap(const QVariantMap &tap);
@@ -361,7 +363,7 @@ private:
     QPointer<QObject> _openDialog;
     QPointer<QObject> _openSheet;
     PushInboxBinding *_push = nullptr;
-    std::unique_ptr<KidCentreScheduleRepository> _kidSchedule;
+    std::shared_ptr<KidCentreScheduleRepository> _kidSchedule;
     TimerHandle m_settlementTimer;
     int m_settlementRuns = 0;
     QMetaObject::Connection m_progress;
