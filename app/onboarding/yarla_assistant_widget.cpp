@@ -2,19 +2,22 @@
 
 #include "core/error_zone.h"
 #include "features/support/coachmark_runner.h"
+#include "features/support/zida_help_launcher.h"
 #include "onboarding/dashboard_tour_controller.h"
 #include "onboarding/tour_registry.h"
-#include "ui/overlay_sheet.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
 
 const QString YarlaAssistantWidget::kDefaultDescription =
     QStringLiteral("Find your way around, ask a question, or get a helping hand.");
@@ -33,22 +36,20 @@ YarlaAssistantWidget::YarlaAssistantWidget(QWidget *screen, YarlaAreaSummary sum
         screen->installEventFilter(this);
     }
 
-    m_button = new QToolButton(this);
-    m_button->setObjectName(QStringLiteral("yarla-help-button"));
-    m_button->setText(QStringLiteral("Help"));
-    m_button->setToolTip(QStringLiteral("Help"));
-    m_button->setAccessibleName(QStringLiteral("Help"));
-    m_button->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    m_button->setIconSize(QSize(28, 28));
-    m_button->setFixedSize(56, 56);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: #6541C6; border-radius: 28px; }"));
-    connect(m_button, &QToolButton::clicked, this, &YarlaAssistantWidget::openHelp);
+    m_launcher = new ZidaHelpLauncher([this] { return showHelp(); }, nullptr, m_offsets.top.has_value(),
+                                      ZidaHelpLauncher::kMaxColumnWidth, this);
+    m_launcher->installEventFilter(this);
     placeButton();
 }
 
-OverlaySheet *YarlaAssistantWidget::popup() const
+QAbstractButton *YarlaAssistantWidget::helpButton() const
 {
-    return m_popup;
+    return m_launcher->button();
+}
+
+bool YarlaAssistantWidget::guideRunning() const
+{
+    return m_launcher->busy();
 }
 
 void YarlaAssistantWidget::resizeEvent(QResizeEvent *event)
@@ -65,7 +66,8 @@ void YarlaAssistantWidget::showEvent(QShowEvent *event)
 
 bool YarlaAssistantWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_screen && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+    if ((watched == m_screen || watched == m_launcher)
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
         placeButtonLater();
     return QWidget::eventFilter(watched, event);
 }
@@ -83,9 +85,21 @@ void YarlaAssistantWidget::placeButtonLater()
 
 void YarlaAssistantWidget::placeButton()
 {
-    const int x = std::max(0, width() - m_offsets.right - m_button->width());
-    const int y = m_offsets.top ? *m_offsets.top : height() - m_offsets.bottom - m_button->height();
-    QRect place(QPoint(x, std::max(0, y)), m_button->size());
+    m_launcher->setMaxWidth(width() - m_offsets.right - 12);
+    const int launcherWidth = m_launcher->width();
+    const int launcherHeight = m_launcher->hasHeightForWidth() ? m_launcher->heightForWidth(launcherWidth)
+                                                               : m_launcher->sizeHint().height();
+    if (m_launcher->height() != launcherHeight) {
+        m_launcher->resize(launcherWidth, launcherHeight);
+        m_launcher->layout()->activate();
+    }
+    const int x = std::max(0, width() - m_offsets.right - launcherWidth);
+    const int y = m_offsets.top ? *m_offsets.top : height() - m_offsets.bottom - launcherHeight;
+    QRect place(QPoint(x, std::max(0, y)), m_launcher->size());
+    // The part of the column that is drawn: the pill, and the bubble while it shows.
+    QRect drawn = m_launcher->button()->geometry();
+    if (m_launcher->bubble()->isVisibleTo(m_launcher))
+        drawn |= m_launcher->bubble()->geometry();
     // The button never covers a control of the screen: it moves up above the controls it would
     // cover, as far as the top.
     if (m_screen && isVisible()) {
@@ -99,19 +113,20 @@ void YarlaAssistantWidget::placeButton()
                 controls.append(QRect(child->mapTo(this, QPoint(0, 0)), child->size()));
         }
         for (int moves = 0; moves < controls.size() && place.top() > 0; ++moves) {
-            const QRect around = place.adjusted(-kClearance, -kClearance, kClearance, kClearance);
+            const QRect shown = drawn.translated(place.topLeft());
+            const QRect around = shown.adjusted(-kClearance, -kClearance, kClearance, kClearance);
             int highest = place.top();
             for (const QRect &covered : std::as_const(controls)) {
                 if (around.intersects(covered))
-                    highest = std::min(highest, covered.top() - kClearance - place.height());
+                    highest = std::min(highest, covered.top() - kClearance - (shown.bottom() + 1 - place.top()));
             }
             if (highest == place.top())
                 break;
             place.moveTop(std::max(0, highest));
         }
     }
-    m_button->move(place.topLeft());
-    m_button->raise();
+    m_launcher->move(place.topLeft());
+    m_launcher->raise();
 }
 
 void YarlaAssistantWidget::setTourController(DashboardTourController *controller, int tabIndex)
@@ -123,7 +138,7 @@ void YarlaAssistantWidget::setTourController(DashboardTourController *controller
 void YarlaAssistantWidget::setLauncherKey(const CoachmarkTarget &key)
 {
     if (key)
-        key->attach(m_button);
+        key->attach(m_launcher->button());
 }
 
 QList<YarlaScreenHelpAction> YarlaAssistantWidget::popupActions() const
@@ -131,15 +146,11 @@ QList<YarlaScreenHelpAction> YarlaAssistantWidget::popupActions() const
     QList<YarlaScreenHelpAction> listed;
     if (m_tours) {
         const QList<YarlaMenuAction> recommended = TourRegistry::recommendedActionsForTab(m_tabIndex);
-        QList<YarlaGuideEntry> entries;
-        for (const YarlaMenuAction action : recommended) {
-            if (const std::optional<YarlaGuideEntry> entry = TourRegistry::entryFor(action))
-                entries.append(*entry);
-        }
-        for (const YarlaGuideEntry &entry : TourRegistry::allEntries()) {
-            if (!recommended.contains(entry.action))
-                entries.append(entry);
-        }
+        // Recommended tours first, each group in catalogue order.
+        QList<YarlaGuideEntry> entries = TourRegistry::allEntries();
+        std::stable_sort(entries.begin(), entries.end(), [&recommended](const YarlaGuideEntry &a, const YarlaGuideEntry &b) {
+            return recommended.contains(a.action) && !recommended.contains(b.action);
+        });
         DashboardTourController *tours = m_tours;
         for (const YarlaGuideEntry &entry : std::as_const(entries)) {
             listed.append(YarlaScreenHelpAction{entry.title, entry.description, entry.icon,
@@ -155,74 +166,36 @@ QList<YarlaScreenHelpAction> YarlaAssistantWidget::popupActions() const
 
 void YarlaAssistantWidget::openHelp()
 {
-    if (m_popup || m_guideRunning)
-        return;
-    YarlaAreaSummary summary = m_tours ? TourRegistry::currentAreaForTab(m_tabIndex) : m_summary;
-    if (summary.title.isEmpty())
-        summary.title = QStringLiteral("Kestrova");
-    QString description = summary.description;
+    ErrorZone::launch(m_launcher->open(), m_launcher);
+}
+
+bool YarlaAssistantWidget::screenShown() const
+{
+    return CoachmarkRunner::isScreenMounted(m_screen) && m_screen->isVisible();
+}
+
+QCoro::Task<> YarlaAssistantWidget::showHelp()
+{
+    QPointer<YarlaAssistantWidget> self(this);
+    const YarlaAreaSummary area = m_tours ? TourRegistry::currentAreaForTab(m_tabIndex) : m_summary;
+    const QString title = area.title.isEmpty() ? QStringLiteral("Kestrova") : area.title;
+    QString description = area.description;
     if (description.isEmpty())
         description = m_introduction;
     if (description.isEmpty())
         description = kDefaultDescription;
-    m_shown = popupActions();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("yarla-help-popup"));
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(10);
-    auto *subtitle = new QLabel(description, content);
-    subtitle->setObjectName(QStringLiteral("yarla-help-subtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setWordWrap(true);
-    column->addWidget(subtitle);
-    for (int i = 0; i < m_shown.size(); ++i) {
-        const YarlaScreenHelpAction &action = m_shown.at(i);
-        auto *button = new QPushButton(action.icon, action.title, content);
-        button->setObjectName(QStringLiteral("yarla-help-action"));
-        button->setToolTip(action.description);
-        connect(button, &QPushButton::clicked, this, [this, i] { choose(i); });
-        column->addWidget(button);
-        auto *text = new QLabel(action.description, content);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        column->addWidget(text);
-    }
-    m_popup = OverlaySheet::showPopup(this, content, summary.title);
-}
-
-namespace {
-
-QCoro::Task<> runChosenAction(QPointer<YarlaAssistantWidget> assistant, YarlaScreenHelpAction action, QWidget *screen,
-                              std::function<void()> done)
-{
-    try {
-        co_await action.onSelected(screen);
-    } catch (...) {
-        if (assistant)
-            done();
-        throw;
-    }
-    if (assistant)
-        done();
-}
-
-} // namespace
-
-void YarlaAssistantWidget::choose(int index)
-{
-    if (m_popup)
-        m_popup->dismiss();
-    if (index < 0 || index >= m_shown.size())
-        return;
-    const YarlaScreenHelpAction action = m_shown.at(index);
-    m_guideRunning = true;
-    QTimer::singleShot(m_actionDelay, this, [this, action] {
-        if (!CoachmarkRunner::isScreenMounted(m_screen) || !m_screen->isVisible() || !action.onSelected) {
-            m_guideRunning = false;
-            return;
-        }
-        ErrorZone::launch(runChosenAction(this, action, m_screen, [this] { m_guideRunning = false; }), m_screen);
-    });
+    const std::optional<YarlaScreenHelpAction> chosen =
+        co_await showYarlaHelpPopup(this, title, description, popupActions(), [self](YarlaHelpPopup *popup) {
+            if (self)
+                self->m_popup = popup;
+        });
+    if (!self || !chosen || !self->screenShown())
+        co_return;
+    // Let the popup's closing settle before the guide starts.
+    co_await QCoro::sleepFor(m_actionDelay);
+    if (!self || !self->screenShown() || !chosen->onSelected)
+        co_return;
+    co_await chosen->onSelected(m_screen);
 }
 
 #include "moc_yarla_assistant_widget.cpp"

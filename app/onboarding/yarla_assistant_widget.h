@@ -2,17 +2,20 @@
 
 #include "features/support/coachmark_runner.h"
 #include "features/support/yarla_help_actions.h"
+#include "features/support/yarla_help_popup.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <optional>
 
 class DashboardTourController;
-class OverlaySheet;
-class QToolButton;
+class QAbstractButton;
+class ZidaHelpLauncher;
 
 // Where the floating help button sits: from the top when `top` is given, else from the bottom.
 struct YarlaButtonOffsets
@@ -22,7 +25,7 @@ struct YarlaButtonOffsets
     int bottom = 20;
 };
 
-// Wraps a staff screen and lays the assistant's floating help button over it. The button opens a
+// Wraps a staff screen and lays the assistant's "Ask Zode" button over it. The button opens the
 // help popup with the area summary and the screen's help actions; a chosen action runs a moment
 // after the popup closed, and only while the screen is still shown. On the centre dashboard it
 // also lists the dashboard's tours, those recommended for the current tab first.
@@ -45,17 +48,22 @@ public:
     void setLauncherKey(const CoachmarkTarget &key);
     // What the popup lists: the tours (with a controller), then the screen's own actions.
     QList<YarlaScreenHelpAction> popupActions() const;
-    // A chosen action is waiting for its delay or running.
-    bool guideRunning() const { return m_guideRunning; }
+    // The popup is open, or a chosen action is waiting for its delay or running.
+    bool guideRunning() const;
 
     QWidget *screen() const { return m_screen; }
-    QToolButton *helpButton() const { return m_button; }
+    ZidaHelpLauncher *launcher() const { return m_launcher; }
+    // The launcher's pill.
+    QAbstractButton *helpButton() const;
     const YarlaAreaSummary &summary() const { return m_summary; }
     const QList<YarlaScreenHelpAction> &actions() const { return m_actions; }
     // The open help popup, if any.
-    OverlaySheet *popup() const;
+    YarlaHelpPopup *popup() const { return m_popup; }
 
+    // Presses the launcher.
     void openHelp();
+    // Opens the popup; ends when it has closed and the chosen guide, if any, has finished.
+    QCoro::Task<> showHelp();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -66,7 +74,7 @@ private:
     void placeButton();
     // Places the button once the screen's layout has settled.
     void placeButtonLater();
-    void choose(int index);
+    bool screenShown() const;
 
     QPointer<QWidget> m_screen;
     YarlaAreaSummary m_summary;
@@ -74,13 +82,11 @@ private:
     QList<YarlaScreenHelpAction> m_actions;
     YarlaButtonOffsets m_offsets;
     std::chrono::milliseconds m_actionDelay;
-    QToolButton *m_button = nullptr;
-    QPointer<OverlaySheet> m_popup;
+    ZidaHelpLauncher *m_launcher = nullptr;
+    QPointer<YarlaHelpPopup> m_popup;
     bool m_placementQueued = false;
     DashboardTourController *m_tours = nullptr;
     int m_tabIndex = 0;
-    bool m_guideRunning = false;
-    QList<YarlaScreenHelpAction> m_shown;
 };
 
 // The name the staff screens have used for it.

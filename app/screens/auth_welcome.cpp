@@ -114,7 +114,7 @@ QWidget *AuthWelcome::buildBrandColumn()
     m_tagline->setFont(scaledFont(m_tagline->font(), 1.15, false));
     m_brandLayout->addWidget(m_tagline);
 
-    m_avatar = new ZidaAvatar(kAvatarSize, ZidaAvatar::Options{false, false, false});
+    m_avatar = new ZidaAvatar(kAvatarSize, false, false, false);
     m_brandLayout->addWidget(m_avatar, 0, Qt::AlignLeft);
     m_guide = new LearningWorldGuideButton(false);
     m_brandLayout->addWidget(m_guide, 0, Qt::AlignLeft);

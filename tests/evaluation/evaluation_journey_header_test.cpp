@@ -3,6 +3,7 @@
 
 #include "evaluation/screens/evaluation_journey_parts.h"
 #include "arcade/players/player_portrait.h"
+#include "features/support/zida_help_launcher.h"
 #include "onboarding/yarla_assistant_widget.h"
 #include "ui/text_scale.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
             overlay->resize(800, 600);
             root.resize(800, 600);
             root.show();
-            QToolButton *button = overlay->helpButton();
+            const QWidget *button = overlay->launcher();
             QCOMPARE(overlay->width() - button->geometry().right() - 1, 20);
             QCOMPARE(overlay->height() - button->geometry().bottom() - 1, scale == 1.0 ? 136 : 176);
             QCOMPARE(overlay->summary().title, QStringLiteral("Evaluation Journey"));

@@ -5,14 +5,18 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
+#include "features/support/coachmark_overlay.h"
+#include "features/support/yarla_help_popup.h"
+#include "features/support/zida_avatar.h"
+#include "features/support/zida_help_launcher.h"
 #include "onboarding/yarla_assistant_widget.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/overlay_sheet.h"
 #include "ui/reduced_motion.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
@@ -20,19 +24,44 @@
 
 namespace {
 
-QStringList actionTitles(const OverlaySheet *popup)
+QStringList actionTitles(const YarlaHelpPopup *popup)
 {
     QStringList titles;
-    for (const QPushButton *button : popup->content()->findChildren<QPushButton *>(QStringLiteral("yarla-help-action")))
-        titles.append(button->text());
+    for (const YarlaGuideCard *card : popup->findChildren<YarlaGuideCard *>(QStringLiteral("yarla-guide-card"))) {
+        if (card->isVisibleTo(popup))
+            titles.append(card->accessibleName());
+    }
     return titles;
 }
 
-QPushButton *actionButton(const OverlaySheet *popup, const QString &title)
+QPushButton *actionButton(const YarlaHelpPopup *popup, const QString &title)
 {
-    for (QPushButton *button : popup->content()->findChildren<QPushButton *>(QStringLiteral("yarla-help-action"))) {
-        if (button->text() == title)
-            return button;
+    for (YarlaGuideCard *card : popup->findChildren<YarlaGuideCard *>(QStringLiteral("yarla-guide-card"))) {
+        if (card->isVisibleTo(popup) && card->accessibleName() == title)
+            return card;
+    }
+    return nullptr;
+}
+
+QString popupText(const YarlaHelpPopup *popup, const char *name)
+{
+    for (const QLabel *label : popup->findChildren<QLabel *>(QString::fromLatin1(name))) {
+        if (label->isVisibleTo(popup))
+            return label->text();
+    }
+    return QString();
+}
+
+void closePopup(YarlaHelpPopup *popup)
+{
+    QTest::mouseClick(popup->findChild<QToolButton *>(QStringLiteral("yarla-popup-close")), Qt::LeftButton);
+}
+
+CoachmarkOverlay *coachmark(const QWidget *root)
+{
+    for (CoachmarkOverlay *overlay : root->window()->findChildren<CoachmarkOverlay *>()) {
+        if (overlay->isVisible())
+            return overlay;
     }
     return nullptr;
 }
@@ -64,9 +93,10 @@ class DashboardAssistantTest : public QObject
         return dashboard;
     }
 
-    OverlaySheet *openPopup(AcceptedInstitutionDashboard *dashboard)
+    YarlaHelpPopup *openPopup(AcceptedInstitutionDashboard *dashboard)
     {
         QTest::mouseClick(dashboard->assistant()->helpButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([dashboard] { return dashboard->assistant()->popup() != nullptr; }, 5000);
         return dashboard->assistant()->popup();
     }
 
@@ -91,16 +121,21 @@ private Q_SLOTS:
     {
         AcceptedInstitutionDashboard *dashboard = openDashboard();
         QVERIFY(dashboard);
-        QToolButton *button = dashboard->assistant()->helpButton();
+        QAbstractButton *button = dashboard->assistant()->helpButton();
+        ZidaHelpLauncher *launcher = dashboard->assistant()->launcher();
         QVERIFY(button->isVisible());
-        QCOMPARE(button->y(), 0);
-        QCOMPARE(button->geometry().right() + 1, dashboard->assistant()->width() - 132);
+        QVERIFY(launcher->compact());
+        QCOMPARE(launcher->y(), 0);
+        QCOMPARE(launcher->geometry().right() + 1, dashboard->assistant()->width() - 132);
+        QCOMPARE(launcher->maxWidth(), dashboard->assistant()->width() - 132 - 12);
         dashboard->state()->selectTab(InstitutionDashboardState::reportCardTab);
-        OverlaySheet *popup = openPopup(dashboard);
+        YarlaHelpPopup *popup = openPopup(dashboard);
         QVERIFY(popup);
-        QCOMPARE(popup->title(), QStringLiteral("Reports & Report Card"));
+        QCOMPARE(popupText(popup, "yarla-guide-section"), QStringLiteral("EXPLORE REPORTS & REPORT CARD"));
+        // The recommended tours first in catalogue order, then the rest of the catalogue, then the
+        // dashboard's own guide.
         QCOMPARE(actionTitles(popup), (QStringList{
-                                          "Reading Reports", "Report Card Records", "Student Dashboard",
+                                          "Student Dashboard", "Reading Reports", "Report Card Records",
                                           "Full Centre Tour", "Zentaro & Kestrova", "Roster",
                                           "Roster sync & weekly schedule", "Send the saved lesson home", "Students",
                                           "Catch Up & Home Lessons", "Story Builder", "XP, Revez & unlockables",
@@ -108,42 +143,83 @@ private Q_SLOTS:
         // A second press while the popup is open does nothing.
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(dashboard->assistant()->popup(), popup);
-        QCOMPARE(OverlaySheet::openOver(dashboard).size(), 1);
-        popup->dismiss();
+        QCOMPARE(dashboard->window()->findChildren<YarlaPopupDialog *>().size(), 1);
+        QPointer<YarlaHelpPopup> open = popup;
+        closePopup(popup);
+        QTRY_VERIFY(!open);
+        // "Close help" leaves the dashboard as it was.
+        QTRY_VERIFY(!dashboard->assistant()->guideRunning());
+        QCOMPARE(dashboard->state()->selectedTab(), InstitutionDashboardState::reportCardTab);
     }
 
-    void rewardsGuideOpensAfterTheDelay_data()
+    void chosenGuideRunsAfterTheDelay_data()
     {
+        QTest::addColumn<QString>("card");
         QTest::addColumn<bool>("closeFirst");
-        QTest::newRow("dashboard open") << false;
-        QTest::newRow("dashboard closed meanwhile") << true;
+        QTest::newRow("dashboard guide") << QStringLiteral("XP, Revez & unlockables") << false;
+        QTest::newRow("dashboard guide, dashboard closed meanwhile") << QStringLiteral("XP, Revez & unlockables") << true;
+        QTest::newRow("tour") << QStringLiteral("Roster") << false;
+        QTest::newRow("tour, dashboard closed within the delay") << QStringLiteral("Roster") << true;
     }
 
-    void rewardsGuideOpensAfterTheDelay()
+    void chosenGuideRunsAfterTheDelay()
     {
+        QFETCH(QString, card);
         QFETCH(bool, closeFirst);
+        const bool tour = card == QLatin1String("Roster");
         AcceptedInstitutionDashboard *dashboard = openDashboard();
         QVERIFY(dashboard);
         QPointer<QWidget> window = dashboard->window();
         QPointer<YarlaAssistantWidget> assistant = dashboard->assistant();
-        OverlaySheet *popup = openPopup(dashboard);
+        // The rewards guide is a dialog; a tour starts with its first coach mark.
+        const auto guideShown = [window, tour]() -> QWidget * {
+            if (!window)
+                return nullptr;
+            return tour ? static_cast<QWidget *>(coachmark(window)) : rewardsGuide(window);
+        };
+        YarlaHelpPopup *popup = openPopup(dashboard);
         QVERIFY(popup);
-        QTest::mouseClick(actionButton(popup, QStringLiteral("XP, Revez & unlockables")), Qt::LeftButton);
-        QVERIFY(!rewardsGuide(window));
+        QTest::mouseClick(actionButton(popup, card), Qt::LeftButton);
+        QVERIFY(!guideShown());
         if (closeFirst) {
             m_fixture->navigator().replaceAll(new QWidget);
-            // The delay ran out (or the page went with its timer) without opening anything.
+            // The delay ran out (or the page went with it) without opening anything.
             QTRY_VERIFY(!assistant || !assistant->guideRunning());
-            QVERIFY(!rewardsGuide(window));
+            QTest::qWait(300);
+            QVERIFY(!guideShown());
             return;
         }
-        QTRY_VERIFY(rewardsGuide(window));
-        QVERIFY(dashboard->assistant()->guideRunning());
+        QTRY_VERIFY(guideShown());
+        QVERIFY(assistant->guideRunning());
         // Nothing opens over a running guide.
-        QTest::mouseClick(dashboard->assistant()->helpButton(), Qt::LeftButton);
-        QVERIFY(!dashboard->assistant()->popup());
-        rewardsGuide(window)->reject();
-        QTRY_VERIFY(!dashboard->assistant()->guideRunning());
+        QTest::mouseClick(assistant->helpButton(), Qt::LeftButton);
+        QVERIFY(!assistant->popup());
+        QCOMPARE(window->findChildren<YarlaPopupDialog *>().size(), 0);
+        if (tour) {
+            for (QPushButton *exit : coachmark(window)->findChildren<QPushButton *>()) {
+                if (exit->text() == QLatin1String("Exit")) {
+                    QTest::mouseClick(exit, Qt::LeftButton);
+                    break;
+                }
+            }
+        } else {
+            rewardsGuide(window)->reject();
+        }
+        QTRY_VERIFY(!assistant->guideRunning());
+    }
+
+    void shortWindowShowsTheShortHeader()
+    {
+        AcceptedInstitutionDashboard *dashboard = openDashboard();
+        QVERIFY(dashboard);
+        dashboard->window()->resize(900, 470);
+        YarlaHelpPopup *popup = openPopup(dashboard);
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isShort());
+        QCOMPARE(popupText(popup, "yarla-popup-title"), QStringLiteral("Ask Zode"));
+        QCOMPARE(popup->findChild<YarlaAvatar *>()->avatarSize(), 44);
+        QVERIFY(popupText(popup, "yarla-popup-area").isEmpty());
+        closePopup(popup);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "features/support/learning_world_guide_button.h"
 #include "features/support/support_chat_button.h"
 #include "features/support/support_chat_screen.h"
+#include "features/support/yarla_help_popup.h"
 #include "features/support/zida_avatar.h"
 #include "screens/auth_account_choice.h"
 #include "screens/auth_screen_kit.h"
@@ -229,7 +230,7 @@ private Q_SLOTS:
         auto *avatar = brand->findChild<ZidaAvatar *>();
         QCOMPARE(avatar->isVisibleTo(h.screen), wide);
         QCOMPARE(avatar->avatarSize(), 190);
-        QVERIFY(!avatar->options().glow && !avatar->options().shadow && !avatar->options().sparkles);
+        QVERIFY(!avatar->greeting() && !avatar->speaking() && !avatar->animated());
         QCOMPARE(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen), wide);
         // The card's own help buttons stay in every layout.
         QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
@@ -526,12 +527,16 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LearningWorldGuide *>(sheets.first()->content()));
         sheets.first()->dismiss();
 
+        // "Help & support" opens the standalone chat; "Close help" returns to the sign-in screen.
         QTest::mouseClick(control<QFrame>("auth-card")->findChild<SupportChatButton *>(), Qt::LeftButton);
-        sheets = OverlaySheet::openOver(h.screen);
-        QCOMPARE(sheets.size(), 1);
-        QCOMPARE(sheets.first()->kind(), OverlaySheet::Kind::popup);
-        QVERIFY(qobject_cast<SupportChatScreen *>(sheets.first()->content()));
-        sheets.first()->dismiss();
+        QVERIFY(OverlaySheet::openOver(h.screen).isEmpty());
+        QPointer<YarlaPopupDialog> chatPopup = h.screen->window()->findChild<YarlaPopupDialog *>();
+        QVERIFY(chatPopup);
+        auto *chat = chatPopup->findChild<SupportChatScreen *>();
+        QVERIFY(chat && !chat->embedded());
+        QTest::mouseClick(chat->findChild<QToolButton *>(QStringLiteral("support-close")), Qt::LeftButton);
+        QTRY_VERIFY(!chatPopup);
+        QCOMPARE(h.navigator->depth(), 1);
 
         click("login-as-student");
         QTRY_COMPARE(h.navigator->depth(), 2);

@@ -1,6 +1,9 @@
 #include "../features/family/zori/zori_hub_fixture.h"
 #include "../features/gamification/journey_test_case.h"
+#include "app_config_override.h"
+#include "fake_support_service.h"
 #include "look_measure.h"
+#include "secure_storage_wipe.h"
 #include "route_walk_arguments.h"
 #include "test_environment.h"
 
@@ -10,6 +13,9 @@
 #include "features/family/kid_mode_actions.h"
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
+#include "features/support/support_chat_button.h"
+#include "features/support/support_chat_screen.h"
+#include "features/support/yarla_help_popup.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "session/session_runtime.h"
@@ -492,6 +498,51 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
+    void supportChatCanBeRead_data()
+    {
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            QTest::addRow("support chat %s", language) << false << QString::fromLatin1(language);
+            QTest::addRow("help popup chat %s", language) << true << QString::fromLatin1(language);
+        }
+    }
+
+    // The chat with support, standalone and in the help popup's "Ask Zode" tab, over the fake service.
+    void supportChatCanBeRead()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(QString, language);
+        trustFakeBackendCertificate();
+        FakeSupportService service;
+        wipeSecureStorageService(AppConfig::secureStorageService());
+        const AppConfigOverride config(
+            [origin = service.origin()](AppConfig::Values &values) { values.supportServiceOrigin = origin; });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            QWidget *context = walk.navigator->topPage();
+            if (embedded) {
+                ErrorZone::launch(showYarlaHelpPopup(context, QStringLiteral("Roster"), QStringLiteral("Who comes this week."), {}));
+                auto *popup = walk.window.findChild<YarlaHelpPopup *>();
+                QVERIFY(popup);
+                popup->ask(QStringLiteral("Where is the roster?"));
+            } else {
+                ErrorZone::launch(SupportChatButton::openChat(context));
+            }
+            SupportChatScreen *chat = walk.window.findChild<SupportChatScreen *>();
+            QVERIFY(chat);
+            QVERIFY(QTest::qWaitFor([chat] { return chat->conversation().has_value() && !chat->busy(); }, 10000));
+            walkSettle();
+            auto *dialog = walk.window.findChild<YarlaPopupDialog *>();
+            faults = lookFaults(dialog, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            dialog->closeWith(QVariant());
+            QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     // Runs last: every fault the list still names was found on its screen.
     void everyKnownFaultIsStillThere()
     {
@@ -500,7 +551,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead"};
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
+                                "supportChatCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));

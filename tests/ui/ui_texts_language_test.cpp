@@ -8,7 +8,9 @@
 #include "features/support/learning_world_guide_button.h"
 #include "features/support/support_chat_button.h"
 #include "features/support/support_chat_screen.h"
+#include "features/support/yarla_help_popup.h"
 #include "features/support/zida_avatar.h"
+#include "ui/reduced_motion.h"
 #include "platform/preferences.h"
 #include "ui/kestrova_copy.h"
 #include "ui/kestrova_language_picker.h"
@@ -472,33 +474,44 @@ private Q_SLOTS:
         QVERIFY(compact->text().isEmpty());
         QCOMPARE(compact->toolTip(), compact->label());
 
+        QCOMPARE(support->objectName(), QStringLiteral("open-support-chat"));
         QTest::mouseClick(support, Qt::LeftButton);
-        QList<OverlaySheet *> open = OverlaySheet::openOver(support);
-        QCOMPARE(open.size(), 1);
-        OverlaySheet *popup = open.first();
-        QCOMPARE(popup->kind(), OverlaySheet::Kind::popup);
-        QVERIFY(qobject_cast<SupportChatScreen *>(popup->content()));
-        QCOMPARE(popup->title(), QStringLiteral("Help & support"));
-        QVERIFY(scoped.scope->rect().contains(popup->panel()->geometry()));
+        QWidget *window = support->window();
+        QPointer<YarlaPopupDialog> popup = window->findChild<YarlaPopupDialog *>();
+        QVERIFY(popup);
+        auto *chat = popup->findChild<SupportChatScreen *>();
+        QVERIFY(chat);
+        QVERIFY(!chat->embedded() && chat->active());
+        QCOMPARE(chat->findChild<QLabel *>(QStringLiteral("support-app-title"))->text(), QStringLiteral("Chat with Zode"));
+        QVERIFY(window->rect().contains(popup->panel()->geometry()));
 
-        // A click beside the panel closes it; one inside does not.
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->panel()->geometry().center());
-        QCOMPARE(OverlaySheet::openOver(support).size(), 1);
+        // A click beside the panel does nothing; "Close help" closes it.
         QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(OverlaySheet::openOver(support).isEmpty());
+        QVERIFY(popup);
+        QTest::mouseClick(chat->findChild<QToolButton *>(QStringLiteral("support-close")), Qt::LeftButton);
+        QTRY_VERIFY(!popup);
     }
 
     void avatarAnimatesOnlyWhileShown()
     {
-        ZidaAvatar avatar(190, ZidaAvatar::Options{false, false, false});
-        QCOMPARE(avatar.size(), QSize(190, 190));
-        QVERIFY(!avatar.options().glow && !avatar.options().shadow && !avatar.options().sparkles);
-        QVERIFY(!avatar.isAnimating());
-        avatar.show();
-        QVERIFY(avatar.isAnimating());
-        QVERIFY(!avatar.grab().isNull());
-        avatar.hide();
-        QVERIFY(!avatar.isAnimating());
+        ReducedMotion::setForTesting(false);
+        // The welcome page's avatar, its three options off, never moves.
+        ZidaAvatar welcome(190, false, false, false);
+        QCOMPARE(welcome.size(), QSize(190, 190));
+        welcome.didChangeAppLifecycleState(Qt::ApplicationActive);
+        welcome.show();
+        QVERIFY(!welcome.isMoving());
+        QVERIFY(!welcome.grab().isNull());
+        // A greeting avatar plays its pass only while shown.
+        ZidaAvatar greeting(76, true, false, true);
+        greeting.didChangeAppLifecycleState(Qt::ApplicationActive);
+        QVERIFY(!greeting.isMoving());
+        greeting.show();
+        QVERIFY(greeting.isMoving());
+        greeting.hide();
+        QVERIFY(!greeting.isMoving());
+        QCOMPARE(greeting.motionValue(), 0.0);
+        ReducedMotion::setForTesting(std::nullopt);
     }
 
     void zoriLookAndBackdrop()

@@ -91,7 +91,7 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new ZidaAvatar(44, this));
+    header->addWidget(new ZidaAvatar(44, false, false, true, this));
     QLabel *caption = coachmarkText(QStringLiteral("ZODE’S FIELD GUIDE"), "zida-guide-label", this);
     caption->setWordWrap(false);
     header->addWidget(caption, 1);

@@ -142,7 +142,7 @@ QCoro::Task<QVariant> showYarlaPopupDialog(QWidget *screen, std::function<QWidge
     co_return value;
 }
 
-YarlaAvatar::YarlaAvatar(int size, QWidget *parent) : ZidaAvatar(size, parent)
+YarlaAvatar::YarlaAvatar(int size, QWidget *parent) : ZidaAvatar(size, true, false, true, parent)
 {
     setObjectName(QStringLiteral("yarla-avatar"));
 }
@@ -419,19 +419,21 @@ void YarlaHelpPopup::rebuildGuides()
         m_results->itemAt(i)->widget()->show();
 }
 
-void YarlaHelpPopup::updateTabs()
-{
-    m_guidesTab->setSelected(!m_chatTab);
-    m_chatTabButton->setSelected(m_chatTab);
-    m_pages->setCurrentWidget(m_chatTab ? m_chatPage : static_cast<QWidget *>(m_guidesPage));
-}
-
 void YarlaHelpPopup::showGuides()
 {
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     m_chatTab = false;
     updateTabs();
+}
+
+void YarlaHelpPopup::updateTabs()
+{
+    m_guidesTab->setSelected(!m_chatTab);
+    m_chatTabButton->setSelected(m_chatTab);
+    m_pages->setCurrentWidget(m_chatTab ? m_chatPage : static_cast<QWidget *>(m_guidesPage));
+    if (m_chat)
+        m_chat->setActive(m_chatTab);
 }
 
 void YarlaHelpPopup::ask(std::optional<QString> question)
@@ -443,19 +445,25 @@ void YarlaHelpPopup::ask(std::optional<QString> question)
     if (question)
         m_question = question;
     if (!m_chat) {
-        m_chat = new SupportChatScreen(m_chatPage);
+        m_chat = new SupportChatScreen(true, true, m_question, m_actions,
+                                       [this](const YarlaScreenHelpAction &action) { Q_EMIT chosen(action); }, m_chatPage);
         m_chatPage->layout()->addWidget(m_chat);
+    } else {
+        m_chat->setInitialText(m_question);
     }
     updateTabs();
 }
 
 QCoro::Task<std::optional<YarlaScreenHelpAction>> showYarlaHelpPopup(QWidget *screen, QString areaTitle,
                                                                       QString areaDescription,
-                                                                      QList<YarlaScreenHelpAction> actions)
+                                                                      QList<YarlaScreenHelpAction> actions,
+                                                                      std::function<void(YarlaHelpPopup *)> shown)
 {
     co_return co_await showYarlaPopup<YarlaScreenHelpAction>(
-        screen, [areaTitle, areaDescription, actions](YarlaPopupDialog *dialog) -> QWidget * {
+        screen, [areaTitle, areaDescription, actions, shown](YarlaPopupDialog *dialog) -> QWidget * {
             auto *popup = new YarlaHelpPopup(areaTitle, areaDescription, actions);
+            if (shown)
+                shown(popup);
             QObject::connect(popup, &YarlaHelpPopup::chosen, dialog, [dialog](const YarlaScreenHelpAction &action) {
                 dialog->closeWith(QVariant::fromValue(action));
             });

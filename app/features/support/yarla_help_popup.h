@@ -164,7 +164,8 @@ private:
     QVBoxLayout *m_results = nullptr;
 };
 
-// The help popup over `screen`; completes with the guide the user chose, or none.
-QCoro::Task<std::optional<YarlaScreenHelpAction>> showYarlaHelpPopup(QWidget *screen, QString areaTitle,
-                                                                      QString areaDescription,
-                                                                      QList<YarlaScreenHelpAction> actions);
+// The help popup over `screen`; completes with the guide the user chose, or none. `shown` hears
+// of the popup once it is on screen.
+QCoro::Task<std::optional<YarlaScreenHelpAction>> showYarlaHelpPopup(
+    QWidget *screen, QString areaTitle, QString areaDescription, QList<YarlaScreenHelpAction> actions,
+    std::function<void(YarlaHelpPopup *)> shown = {});

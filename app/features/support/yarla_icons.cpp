@@ -70,6 +70,48 @@ QIcon yarlaIcon(YarlaIcon icon, const QColor &color)
         painter.drawEllipse(QPointF(32, 24), 3.5, 3.5);
         painter.drawEllipse(QPointF(22, 36), 3.5, 3.5);
         break;
+    case YarlaIcon::refresh: {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(8, 8, 32, 32), 60);
+        arc.arcTo(QRectF(8, 8, 32, 32), 60, 300);
+        painter.drawPath(arc);
+        painter.drawLine(QPointF(32, 10), QPointF(33, 19));
+        painter.drawLine(QPointF(32, 10), QPointF(24, 12));
+        break;
+    }
+    case YarlaIcon::arrowUp:
+        painter.drawLine(QPointF(24, 40), QPointF(24, 9));
+        painter.drawLine(QPointF(12, 20), QPointF(24, 8));
+        painter.drawLine(QPointF(36, 20), QPointF(24, 8));
+        break;
+    case YarlaIcon::bug:
+        painter.drawRoundedRect(QRectF(15, 14, 18, 26), 9, 9);
+        painter.drawLine(QPointF(24, 20), QPointF(24, 38));
+        for (const qreal y : {20.0, 27.0, 34.0}) {
+            painter.drawLine(QPointF(15, y), QPointF(7, y - 3));
+            painter.drawLine(QPointF(33, y), QPointF(41, y - 3));
+        }
+        painter.drawLine(QPointF(19, 14), QPointF(16, 7));
+        painter.drawLine(QPointF(29, 14), QPointF(32, 7));
+        break;
+    case YarlaIcon::stop:
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(13, 13, 22, 22), 4, 4);
+        break;
+    case YarlaIcon::speaker: {
+        QPainterPath cone;
+        cone.moveTo(8, 19);
+        cone.lineTo(16, 19);
+        cone.lineTo(26, 10);
+        cone.lineTo(26, 38);
+        cone.lineTo(16, 29);
+        cone.lineTo(8, 29);
+        cone.closeSubpath();
+        painter.drawPath(cone);
+        painter.drawArc(QRectF(24, 16, 12, 16), -60 * 16, 120 * 16);
+        painter.drawArc(QRectF(24, 10, 20, 28), -60 * 16, 120 * 16);
+        break;
+    }
     case YarlaIcon::sparkle:
         break;
     }

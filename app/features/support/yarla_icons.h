@@ -14,6 +14,11 @@ enum class YarlaIcon
     sparkle,
     rocket,
     tune,
+    refresh,
+    arrowUp,
+    bug,
+    stop,
+    speaker,
 };
 
 QIcon yarlaIcon(YarlaIcon icon, const QColor &color = QColor(0x65, 0x41, 0xC6));

@@ -1,8 +1,13 @@
 #include "features/support/zida_avatar.h"
 
+#include "ui/gaussian_blur.h"
+#include "ui/reduced_motion.h"
+#include "ui/screen_reader_hidden.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -10,30 +15,112 @@
 #include <numbers>
 
 namespace {
-constexpr int kLoopMs = 3200;
+
+constexpr int kPictureWidth = 384;
+const QColor kLineColour(0x8D, 0xFF, 0xF4);
+const QColor kGlowColour(0x42, 0xE8, 0xFF);
+const QColor kCheekColour(0xC8, 0xAD, 0xFF);
+
+// Decoded once per process; a missing picture leaves the face alone.
+const QImage &robotPicture()
+{
+    static const QImage picture = [] {
+        QImageReader reader(QStringLiteral(":/assets/images/zida_robot.png"));
+        const QSize full = reader.size();
+        if (full.isValid() && full.width() > 0)
+            reader.setScaledSize(QSize(kPictureWidth, std::max(1, full.height() * kPictureWidth / full.width())));
+        reader.setQuality(100);
+        return reader.read();
+    }();
+    return picture;
+}
+
+QRectF centredRect(qreal x, qreal y, qreal width, qreal height)
+{
+    return {x - width / 2, y - height / 2, width, height};
+}
+
 } // namespace
 
-ZidaAvatar::ZidaAvatar(int size, QWidget *parent) : ZidaAvatar(size, Options{}, parent) {}
+ZidaFace zidaFaceAt(qreal t)
+{
+    ZidaFace face;
+    const qreal a = t * std::numbers::pi;
+    face.talking = t > 0 && t < 1;
+    face.pulse = face.talking ? (std::sin(4 * a) + 1) / 2 : 0.5;
+    face.blinking = face.talking && t > 0.44 && t < 0.49;
+    face.glowOpacity = 0.2 * face.pulse + 0.18;
+    face.antennaCentre = QPointF(0.492, 0.055);
+    face.antennaRadius = 0.012 * face.pulse + 0.033;
+    const qreal eyeHeight = face.blinking ? 0.013 : 0.078;
+    face.eyes = {centredRect(0.40, 0.345, 0.055, eyeHeight), centredRect(0.58, 0.345, 0.055, eyeHeight)};
+    face.eyeRadius = 0.028;
+    if (face.talking) {
+        for (int i = 0; i < 5; ++i) {
+            const qreal height = ((std::sin(0.85 * i + 12 * a) + 1) / 2) * 0.034 + 0.012;
+            face.mouthBars.append(centredRect(0.432 + 0.03 * i, 0.437, 0.018, height));
+        }
+    }
+    face.mouthBarRadius = 0.009;
+    face.restFrom = QPointF(0.426, 0.425);
+    face.restControl = QPointF(0.492, 0.488);
+    face.restTo = QPointF(0.558, 0.425);
+    face.restWidth = 0.014;
+    face.cheeks = {QPointF(0.352, 0.412), QPointF(0.632, 0.412)};
+    face.cheekRadius = 0.018;
+    return face;
+}
 
-ZidaAvatar::ZidaAvatar(int size, Options options, QWidget *parent)
-    : QWidget(parent), m_size(std::max(size, 1)), m_options(options), m_loop(new QVariantAnimation(this))
+ZidaAvatar::ZidaAvatar(int size, bool greeting, bool speaking, bool animated, QWidget *parent)
+    : QWidget(parent), m_size(std::max(size, 1)), m_greeting(greeting), m_speaking(speaking), m_animated(animated)
 {
     setObjectName(QStringLiteral("zida-avatar"));
     setFixedSize(m_size, m_size);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_loop->setStartValue(0.0);
-    m_loop->setEndValue(1.0);
-    m_loop->setDuration(kLoopMs);
-    m_loop->setLoopCount(-1);
-    connect(m_loop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_phase = value.toReal();
-        update();
-    });
+    hideFromScreenReaders(this);
+    const Qt::ApplicationState state = QGuiApplication::applicationState();
+    m_foreground = state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ZidaAvatar::didChangeAppLifecycleState);
 }
 
-bool ZidaAvatar::isAnimating() const
+void ZidaAvatar::setGreeting(bool greeting)
 {
-    return m_loop->state() == QAbstractAnimation::Running;
+    if (greeting == m_greeting)
+        return;
+    m_greeting = greeting;
+    syncMotion();
+}
+
+void ZidaAvatar::setSpeaking(bool speaking)
+{
+    if (speaking == m_speaking)
+        return;
+    m_speaking = speaking;
+    syncMotion();
+}
+
+void ZidaAvatar::setAnimated(bool animated)
+{
+    if (animated == m_animated)
+        return;
+    m_animated = animated;
+    syncMotion();
+}
+
+void ZidaAvatar::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    m_foreground = state == Qt::ApplicationActive;
+    syncMotion();
+}
+
+bool ZidaAvatar::isMoving() const
+{
+    return m_motion && m_motion->state() == QAbstractAnimation::Running;
+}
+
+qreal ZidaAvatar::motionValue() const
+{
+    return m_motion ? m_motion->currentValue().toReal() : 0.0;
 }
 
 QSize ZidaAvatar::sizeHint() const
@@ -44,80 +131,121 @@ QSize ZidaAvatar::sizeHint() const
 void ZidaAvatar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!isAnimating())
-        m_loop->start();
+    m_built = true;
+    syncMotion();
 }
 
 void ZidaAvatar::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_loop->stop();
+    syncMotion();
+}
+
+QVariantAnimation *ZidaAvatar::motion()
+{
+    if (!m_motion) {
+        m_motion = new QVariantAnimation(this);
+        m_motion->setStartValue(0.0);
+        m_motion->setEndValue(1.0);
+        m_motion->setDuration(kMotionMs);
+        connect(m_motion, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    return m_motion;
+}
+
+void ZidaAvatar::rest()
+{
+    QVariantAnimation *controller = motion();
+    controller->stop();
+    controller->setCurrentTime(0);
+    m_looping = false;
+}
+
+void ZidaAvatar::syncMotion()
+{
+    // Before it is first shown the avatar has no motion to keep in step, and a greeting is not due.
+    if (!m_built)
+        return;
+    const bool allowed = m_animated && m_foreground && isVisible() && !ReducedMotion::enabled();
+    if (allowed && (m_greeting || m_speaking)) {
+        if (!m_speaking) {
+            if (!m_played) {
+                m_played = true;
+                m_looping = false;
+                QVariantAnimation *controller = motion();
+                controller->stop();
+                controller->setLoopCount(1);
+                controller->start();
+            } else if (m_looping) {
+                rest();
+            }
+        } else if (!m_looping) {
+            m_looping = true;
+            QVariantAnimation *controller = motion();
+            controller->stop();
+            controller->setLoopCount(-1);
+            controller->start();
+        }
+        return;
+    }
+    rest();
+    if (m_greeting)
+        m_played = true;
 }
 
 void ZidaAvatar::paintEvent(QPaintEvent *)
 {
+    ++m_paintCount;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = m_size;
-    const qreal wave = std::sin(m_phase * 2 * std::numbers::pi);
-    const QPointF centre(s / 2, s * 0.46 + wave * s * 0.03);
-    const qreal radius = s * 0.3;
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const qreal side = m_size;
+    const QImage &picture = robotPicture();
+    if (!picture.isNull())
+        painter.drawImage(QRectF(0, 0, side, side), picture);
 
-    if (m_options.glow) {
-        QRadialGradient halo(centre, radius * 1.6);
-        halo.setColorAt(0.0, QColor(185, 166, 255, 120));
-        halo.setColorAt(1.0, QColor(185, 166, 255, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(halo);
-        painter.drawEllipse(centre, radius * 1.6, radius * 1.6);
-    }
-    if (m_options.shadow) {
-        const qreal spread = radius * (0.85 - wave * 0.08);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 70));
-        painter.drawEllipse(QPointF(s / 2, s * 0.9), spread, s * 0.035);
-    }
+    const ZidaFace face = zidaFaceAt(motionValue());
 
-    QRadialGradient body(centre - QPointF(radius * 0.35, radius * 0.4), radius * 1.5);
-    body.setColorAt(0.0, QColor(0xD9, 0xCF, 0xFF));
-    body.setColorAt(0.6, QColor(0x9C, 0x86, 0xF2));
-    body.setColorAt(1.0, QColor(0x5B, 0x4B, 0xC4));
+    // The glow is drawn apart and softened, so that only the lights bleed, not the picture.
+    const qreal ratio = devicePixelRatioF();
+    QImage glow(QSize(qCeil(side * ratio), qCeil(side * ratio)), QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter glowPainter(&glow);
+        glowPainter.setRenderHint(QPainter::Antialiasing);
+        glowPainter.scale(side * ratio, side * ratio);
+        glowPainter.setPen(Qt::NoPen);
+        QColor colour = kGlowColour;
+        colour.setAlphaF(float(face.glowOpacity));
+        glowPainter.setBrush(colour);
+        glowPainter.drawEllipse(face.antennaCentre, face.antennaRadius, face.antennaRadius);
+        for (const QRectF &eye : face.eyes)
+            glowPainter.drawRoundedRect(eye, face.eyeRadius, face.eyeRadius);
+    }
+    glow = gaussianBlurred(glow, 0.012 * side * ratio);
+    glow.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(0, 0), glow);
+
+    painter.scale(side, side);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(body);
-    painter.drawEllipse(centre, radius, radius);
-
-    // Antenna with a teal tip.
-    painter.setPen(QPen(QColor(0x5B, 0x4B, 0xC4), std::max(1.0, s * 0.015), Qt::SolidLine, Qt::RoundCap));
-    const QPointF top = centre - QPointF(0, radius);
-    const QPointF tip = top + QPointF(radius * 0.25, -radius * 0.35);
-    painter.drawLine(top, tip);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2E, 0xC4, 0xB6));
-    painter.drawEllipse(tip, s * 0.03, s * 0.03);
-
-    // Eyes that blink briefly once per loop.
-    const bool blinking = m_phase > 0.9 && m_phase < 0.94;
-    const qreal eyeHeight = blinking ? radius * 0.03 : radius * 0.16;
-    painter.setBrush(QColor(0x1B, 0x14, 0x3A));
-    for (const qreal side : {-1.0, 1.0})
-        painter.drawEllipse(centre + QPointF(side * radius * 0.35, -radius * 0.05), radius * 0.1, eyeHeight);
-
-    QPainterPath smile;
-    smile.moveTo(centre + QPointF(-radius * 0.25, radius * 0.3));
-    smile.quadTo(centre + QPointF(0, radius * 0.48), centre + QPointF(radius * 0.25, radius * 0.3));
-    painter.setPen(QPen(QColor(0x1B, 0x14, 0x3A), std::max(1.0, s * 0.014), Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(smile);
-
-    if (m_options.sparkles) {
+    painter.setBrush(kLineColour);
+    for (const QRectF &eye : face.eyes)
+        painter.drawRoundedRect(eye, face.eyeRadius, face.eyeRadius);
+    if (face.talking) {
+        for (const QRectF &bar : face.mouthBars)
+            painter.drawRoundedRect(bar, face.mouthBarRadius, face.mouthBarRadius);
+    } else {
+        QPainterPath smile(face.restFrom);
+        smile.quadTo(face.restControl, face.restTo);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(kLineColour, face.restWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(smile);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 200));
-        const QPointF spots[] = {{0.18, 0.2}, {0.84, 0.3}, {0.78, 0.74}};
-        for (std::size_t i = 0; i < std::size(spots); ++i) {
-            const qreal pulse = 0.5 + 0.5 * std::sin((m_phase + i / 3.0) * 2 * std::numbers::pi);
-            painter.drawEllipse(QPointF(spots[i].x() * s, spots[i].y() * s), s * 0.012 * (1 + pulse), s * 0.012 * (1 + pulse));
-        }
     }
+    QColor cheek = kCheekColour;
+    cheek.setAlphaF(0.6f);
+    painter.setBrush(cheek);
+    for (const QPointF &centre : face.cheeks)
+        painter.drawEllipse(centre, face.cheekRadius, face.cheekRadius);
 }
 
 #include "moc_zida_avatar.cpp"

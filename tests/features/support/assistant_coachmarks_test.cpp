@@ -5,8 +5,9 @@
 #include "platform/routing/navigator.h"
 #include "features/support/coachmark_overlay.h"
 #include "features/support/coachmark_runner.h"
+#include "features/support/yarla_help_popup.h"
+#include "features/support/zida_help_launcher.h"
 #include "onboarding/yarla_assistant_widget.h"
-#include "ui/overlay_sheet.h"
 #include "ui/reduced_motion.h"
 
 #include <QApplication>
@@ -156,20 +157,26 @@ private Q_SLOTS:
         navigator.show();
         QVERIFY(QTest::qWaitForWindowExposed(&navigator));
         QVERIFY(assistant->helpButton()->isVisible());
-        QCOMPARE(assistant->helpButton()->geometry().bottomRight() + QPoint(1, 1),
+        QCOMPARE(assistant->launcher()->geometry().bottomRight() + QPoint(1, 1),
                  QPoint(assistant->width() - 20, assistant->height() - 20));
+        QVERIFY(!assistant->launcher()->compact());
 
         QTest::mouseClick(assistant->helpButton(), Qt::LeftButton);
-        QPointer<OverlaySheet> popup = assistant->popup();
-        QVERIFY(popup);
-        QCOMPARE(popup->kind(), OverlaySheet::Kind::popup);
-        QCOMPARE(popup->title(), QStringLiteral("Area"));
-        QCOMPARE(coachTexts(popup->content(), "yarla-help-subtitle"), QStringList{subtitle});
-        QCOMPARE(coachButtons(popup->content()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        QTRY_VERIFY(assistant->popup());
+        QPointer<YarlaHelpPopup> popup = assistant->popup();
+        QCOMPARE(coachTexts(popup, "yarla-guide-section"), QStringList{QStringLiteral("EXPLORE AREA")});
+        QCOMPARE(coachTexts(popup, "yarla-guides-description"), QStringList{subtitle});
+        QStringList cards;
+        for (const YarlaGuideCard *card : popup->findChildren<YarlaGuideCard *>(QStringLiteral("yarla-guide-card")))
+            cards.append(card->accessibleName());
+        QCOMPARE(cards, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(coachButton(popup->content(), QStringLiteral("Beta")), Qt::LeftButton);
+        for (YarlaGuideCard *card : popup->findChildren<YarlaGuideCard *>(QStringLiteral("yarla-guide-card"))) {
+            if (card->accessibleName() == QLatin1String("Beta"))
+                QTest::mouseClick(card, Qt::LeftButton);
+        }
         QTRY_VERIFY(!popup);
         if (closeScreenFirst) {
             navigator.pop();
@@ -196,15 +203,18 @@ private Q_SLOTS:
         finish->setGeometry(1280 - 180, 800 - 70, 160, 48);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
-        const QRect corner(QPoint(1280 - 20 - 56, 800 - 20 - 56), QSize(56, 56));
-        QTRY_VERIFY(!assistant->helpButton()->geometry().intersects(finish->geometry()));
-        QVERIFY(assistant->helpButton()->geometry().bottom() < finish->geometry().top());
-        QCOMPARE(assistant->helpButton()->x(), corner.x());
+        ZidaHelpLauncher *launcher = assistant->launcher();
+        const auto drawn = [assistant] {
+            return QRect(assistant->helpButton()->mapTo(assistant, QPoint()), assistant->helpButton()->size());
+        };
+        QTRY_VERIFY(!drawn().intersects(finish->geometry()));
+        QVERIFY(launcher->geometry().bottom() < finish->geometry().top());
+        QCOMPARE(launcher->geometry().right(), 1280 - 20 - 1);
 
         finish->hide();
         screen->updateGeometry();
         QCoreApplication::postEvent(screen, new QEvent(QEvent::LayoutRequest));
-        QTRY_COMPARE(assistant->helpButton()->geometry(), corner);
+        QTRY_COMPARE(launcher->geometry().bottomRight(), QPoint(1280 - 20 - 1, 800 - 20 - 1));
     }
 
     void twoStepRun_data()

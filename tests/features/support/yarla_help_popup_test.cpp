@@ -1,12 +1,17 @@
+#include "app_config_override.h"
 #include "await_task.h"
+#include "fake_support_service.h"
+#include "secure_storage_wipe.h"
 #include "test_environment.h"
 
+#include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "features/support/support_chat_screen.h"
 #include "features/support/yarla_help_popup.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -61,10 +66,31 @@ class YarlaHelpPopupTest : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<FakeSupportService> m_service;
+    std::unique_ptr<AppConfigOverride> m_config;
+
+    int supportRequests() const { return int(m_service->backend().requests().size()); }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        trustFakeBackendCertificate();
+        m_service = std::make_unique<FakeSupportService>();
+    }
+
+    void init()
+    {
+        wipeSecureStorageService(AppConfig::secureStorageService());
+        m_service->backend().reset();
+        m_config = std::make_unique<AppConfigOverride>(
+            [origin = m_service->origin()](AppConfig::Values &values) { values.supportServiceOrigin = origin; });
+    }
+
     void cleanup()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        m_config.reset();
     }
 
     void headerFollowsHeight_data()
@@ -188,11 +214,17 @@ private Q_SLOTS:
         auto *chat = popup.findChild<QPushButton *>(QStringLiteral("yarla-chat-tab"));
         QVERIFY(guides->isChecked() && !chat->isChecked());
 
+        // Guides alone never reach the support service.
+        QCOMPARE(supportRequests(), 0);
         QTest::mouseClick(popup.findChild<QPushButton *>(opener), Qt::LeftButton);
         QVERIFY(popup.findChild<SupportChatScreen *>());
         QVERIFY(popup.chatOpened() && popup.chatTabSelected());
         QCOMPARE(popup.chatQuestion(), question);
         QVERIFY(popup.chatScreen()->isVisibleTo(&popup));
+        QVERIFY(popup.chatScreen()->embedded() && popup.chatScreen()->active());
+        QCOMPARE(popup.chatScreen()->messageField()->toPlainText(), question.value_or(QString()));
+        QTRY_VERIFY(popup.chatScreen()->conversation().has_value());
+        QVERIFY(supportRequests() > 0);
         QVERIFY(!popup.findChild<QScrollArea *>(QStringLiteral("yarla-guides"))->isVisibleTo(&popup));
         QVERIFY(chat->isChecked() && !guides->isChecked());
 
@@ -200,6 +232,7 @@ private Q_SLOTS:
         SupportChatScreen *page = popup.chatScreen();
         QTest::mouseClick(guides, Qt::LeftButton);
         QVERIFY(!popup.chatTabSelected());
+        QVERIFY(!page->active());
         QCOMPARE(popup.searchField()->text(), typed);
         QCOMPARE(popup.chatScreen(), page);
         QVERIFY(popup.findChild<QScrollArea *>(QStringLiteral("yarla-guides"))->isVisibleTo(&popup));
@@ -212,6 +245,7 @@ private Q_SLOTS:
         QTest::newRow("guide card") << QStringLiteral("card") << QStringLiteral("Spelling");
         QTest::newRow("close help") << QStringLiteral("close") << QString();
         QTest::newRow("window closed") << QStringLiteral("window") << QString();
+        QTest::newRow("guide shown in the chat") << QStringLiteral("chat") << QStringLiteral("Spelling");
     }
 
     void popupOverTheWindow()
@@ -253,10 +287,23 @@ private Q_SLOTS:
             QTest::mouseClick(card, Qt::LeftButton);
         } else if (how == QLatin1String("close")) {
             QTest::mouseClick(popup->findChild<QToolButton *>(QStringLiteral("yarla-popup-close")), Qt::LeftButton);
+        } else if (how == QLatin1String("chat")) {
+            QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("yarla-chat-tab")), Qt::LeftButton);
+            SupportChatScreen *chat = popup->chatScreen();
+            QTRY_VERIFY(chat->conversation().has_value() && !chat->busy());
+            chat->messageField()->setPlainText(QStringLiteral("How does spelling work?"));
+            QTest::mouseClick(chat->findChild<QToolButton *>(QStringLiteral("support-send")), Qt::LeftButton);
+            QPushButton *show = nullptr;
+            QTRY_VERIFY((show = chat->findChild<QPushButton *>(QStringLiteral("support-show-guide"))) != nullptr
+                        && show->isVisibleTo(chat));
+            QCOMPARE(show->text(), QStringLiteral("Show me · Spelling"));
+            QTest::mouseClick(show, Qt::LeftButton);
         } else {
             window.reset();
         }
         QTRY_VERIFY(result.isDone());
+        if (how != QLatin1String("chat"))
+            QCOMPARE(supportRequests(), 0);
         const std::optional<YarlaScreenHelpAction> action = result.get();
         QCOMPARE(action.has_value(), !chosen.isEmpty());
         if (action)

@@ -464,11 +464,11 @@ private Q_SLOTS:
 
         // Chosen from the assistant's popup, the guide points at the Create Story tile.
         QTest::mouseClick(page->assistant()->helpButton(), Qt::LeftButton);
-        QVERIFY(page->assistant()->popup());
+        QTRY_VERIFY(page->assistant()->popup());
         QPushButton *choice = nullptr;
-        for (QPushButton *button : page->assistant()->popup()->content()->findChildren<QPushButton *>()) {
-            if (button->text() == QLatin1String("Questions and Save"))
-                choice = button;
+        for (YarlaGuideCard *card : page->assistant()->popup()->findChildren<YarlaGuideCard *>()) {
+            if (card->accessibleName() == QLatin1String("Questions and Save"))
+                choice = card;
         }
         QVERIFY(choice);
         QTest::mouseClick(choice, Qt::LeftButton);

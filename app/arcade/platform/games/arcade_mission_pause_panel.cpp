@@ -4,6 +4,7 @@
 #include "arcade/platform/games/mission_board_parts.h"
 #include "arcade/platform/space_theme.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 QWidget *buildMissionPausePanel(const ArcadeMissionScreenState &state, std::function<void()> onResume)

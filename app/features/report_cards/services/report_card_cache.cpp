@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 ReportCardCache::ReportCardCache(std::optional<QString> scope, QString student)
     : m_scope(std::move(scope)), m_student(std::move(student))

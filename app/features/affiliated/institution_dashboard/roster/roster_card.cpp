@@ -66,7 +66,7 @@ const DashboardPalette &rosterLook()
     return DashboardPalette::forMode(dashboardViewModeProvider().state());
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *rosterLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -262,7 +262,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     pickerRow->addWidget(previous);
     pickerRow->addWidget(dayChip, 1);
     if (m_inputs.viewingToday) {
-        auto *badge = plainLabel(QStringLiteral("Today"), dayPicker);
+        auto *badge = rosterLabel(QStringLiteral("Today"), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
         badge->setStyleSheet(QStringLiteral("QLabel { background: #00796B; color: white; border-radius: 8px;"
                                             " padding: 2px 8px; font-weight: 700; }"));
@@ -348,7 +348,7 @@ QWidget *RosterCard::buildSessionNavigator()
     QString text = QStringLiteral("Session %1/%2 • %3").arg(at + 1).arg(indexes.size()).arg(slotRangeLabel(focus));
     if (m_inputs.viewingToday && focus == m_inputs.currentSlotIndex)
         text += QStringLiteral(" • Now");
-    auto *label = plainLabel(text, navigator);
+    auto *label = rosterLabel(text, navigator);
     label->setObjectName(QStringLiteral("rosterSessionLabel"));
     auto *previous = rosterButton(QStringLiteral("‹"), QStringLiteral("rosterPreviousSession"), navigator);
     previous->setToolTip(QStringLiteral("Previous session"));
