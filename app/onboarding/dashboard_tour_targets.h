@@ -31,7 +31,6 @@ struct DashboardTourTargets
     CoachmarkTarget catchupHomeTodo;
     CoachmarkTarget catchupHomeDone;
     CoachmarkTarget catchupViewReportButton;
-    // The Report Card tab's controls carry none of these yet: their tours find no target.
     CoachmarkTarget reportSharing;
     CoachmarkTarget reportSearch;
     CoachmarkTarget reportFilters;

@@ -223,6 +223,10 @@ void OverlaySheet::dragToHeightFraction(double fraction)
 {
     if (m_heightFraction <= 0)
         return;
+    if (m_dragAwayDismisses && fraction < m_minimumFraction) {
+        dismiss();
+        return;
+    }
     m_heightFraction = std::clamp(fraction, m_minimumFraction, m_maximumFraction);
     place();
 }

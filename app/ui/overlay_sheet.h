@@ -37,6 +37,8 @@ public:
     double heightFraction() const { return m_heightFraction; }
     // Resizes a sheet with a height fraction, kept within its limits.
     void dragToHeightFraction(double fraction);
+    // Dragging the handle below the minimum height dismisses the sheet.
+    void setDragAwayDismisses(bool dismisses) { m_dragAwayDismisses = dismisses; }
     // The drag handle, or null while the sheet has no height fraction.
     QWidget *dragHandle() const { return m_dragHandle; }
 
@@ -69,6 +71,7 @@ private:
     double m_heightFraction = 0;
     double m_minimumFraction = 0;
     double m_maximumFraction = 0;
+    bool m_dragAwayDismisses = false;
     QWidget *m_dragHandle = nullptr;
     PanelRule m_panelRule;
 };

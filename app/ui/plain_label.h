@@ -13,3 +13,14 @@ inline QLabel *plainLabel(const QString &text, QWidget *parent, const QString &o
         label->setObjectName(objectName);
     return label;
 }
+
+// As above, in a font of `pixelSize` pixels.
+inline QLabel *plainLabel(const QString &text, QWidget *parent, const QString &objectName, int pixelSize, bool bold = false)
+{
+    QLabel *label = plainLabel(text, parent, objectName);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}

@@ -1,11 +1,17 @@
 #include "await_task.h"
 #include "fake_institution_dashboard_dialogs.h"
+#include "fake_report_cards.h"
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
 
 #include "core/error_zone.h"
+#include "database/db_helper.h"
+#include "evaluation/services/evaluation_local_db.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
+#include "features/report_cards/management/institution_report_cards_panel.h"
+#include "features/report_cards/management/report_management_workspace.h"
 #include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
 #include "features/student_sync/centre_roster_repository.h"
 #include "features/support/coachmark_overlay.h"
@@ -22,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -232,30 +239,125 @@ private Q_SLOTS:
         QCOMPARE(outcome(), std::optional<bool>(false));
     }
 
-    void reportCardToursFindNoControls_data()
+    void reportCardToursPointAtTheirControls_data()
     {
         QTest::addColumn<YarlaMenuAction>("action");
-        QTest::newRow("reading reports") << YarlaMenuAction::readingReports;
-        QTest::newRow("report card records") << YarlaMenuAction::evaluate;
+        QTest::addColumn<bool>("withAssessment");
+        QTest::newRow("reading reports") << YarlaMenuAction::readingReports << true;
+        QTest::newRow("report card records") << YarlaMenuAction::evaluate << true;
+        QTest::newRow("records without an assessment") << YarlaMenuAction::evaluate << false;
     }
 
-    void reportCardToursFindNoControls()
+    void reportCardToursPointAtTheirControls()
     {
         QFETCH(YarlaMenuAction, action);
+        QFETCH(bool, withAssessment);
+        const bool reading = action == YarlaMenuAction::readingReports;
+        FakeReportCards cards(m_fixture->backend());
+        cards.add(QJsonObject{{"id", "r1"}, {"studentSlug", "kid-000"}, {"studentName", "Learner 000"},
+                              {"title", "Term 1"}, {"status", "draft"}});
+        // The centre's saved assessments are only those of this case.
+        EvaluationLocalDb store(DBHelper::instance());
+        for (const EvaluationSession &session : awaitTask(store.listAll()))
+            awaitTask(store.deleteSession(session.id));
+        EvaluationReportListCache::resetForTesting();
+        if (withAssessment) {
+            QVERIFY(m_fixture->side().exec(
+                QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) "
+                               "VALUES ('Learner 000', '3', 'kid-000', 'en', 'C1')")));
+            awaitTask(store.saveSession(
+                EvaluationSession::initial(QStringLiteral("s1"), QStringLiteral("kid-000"), 3,
+                                           QStringLiteral("Learner 000"), AppLanguage::en)));
+        }
         AcceptedInstitutionDashboard *dashboard = openDashboard(2);
         QVERIFY(dashboard);
-        const int scrolled = dashboard->scrollArea()->verticalScrollBar()->value();
+        InstitutionDashboardState *state = dashboard->state();
+        const DashboardTourTargets &targets = state->tourTargets();
+        const QList<CoachmarkTarget> keys =
+            reading ? QList<CoachmarkTarget>{targets.reportSearch, targets.reportFilters, targets.reportSelectMode,
+                                             targets.reportSharing}
+                    : QList<CoachmarkTarget>{targets.evaluationSearch, targets.evaluationFilters,
+                                             targets.evaluationSelectMode, targets.evaluationActions};
+
         runTour(dashboard, action);
         for (int step = 1; step <= 4; ++step) {
             CoachmarkOverlay *card = cardAt(QStringLiteral("%1 / 4").arg(step));
             QVERIFY(card);
-            QVERIFY(!card->target());
-            QCOMPARE(cardText(card, "zida-guide-missing"), TourRegistry::kMissingControl);
-            QCOMPARE(dashboard->scrollArea()->verticalScrollBar()->value(), scrolled);
+            const CoachmarkTarget &key = keys.at(step - 1);
+            if (step == 4 && !withAssessment) {
+                QVERIFY(!card->target());
+                QCOMPARE(cardText(card, "zida-guide-missing"), TourRegistry::kMissingControl);
+            } else {
+                QVERIFY2(card->target(), qPrintable(key->label()));
+                QVERIFY(key->widget()->isVisible());
+                // The spotlight follows a control that late content moves.
+                QTRY_COMPARE(*card->target(), windowRect(key->widget()));
+                auto *highlight = card->findChild<QWidget *>(QStringLiteral("zida-guide-highlight"));
+                QVERIFY(highlight && highlight->isVisible());
+                QTRY_COMPARE(QRectF(highlight->geometry()), windowRect(key->widget()).toAlignedRect().toRectF());
+                QVERIFY(cardText(card, "zida-guide-missing").isEmpty());
+            }
             press(card, "zida-guide-next");
         }
         QCOMPARE(outcome(), std::optional<bool>(true));
-        QCOMPARE(dashboard->state()->selectedTab(), 3);
+        QCOMPARE(state->selectedTab(), 3);
+
+        // The section the tour opened stays open; nothing in it was chosen or filtered.
+        ReportManagementWorkspace *workspace = state->reportWorkspace();
+        QVERIFY(workspace);
+        if (reading) {
+            auto *library = qobject_cast<InstitutionReportCardsPanel *>(workspace->library());
+            QVERIFY(library && library->isVisible());
+            QVERIFY(!workspace->assessmentList());
+            const InstitutionReportCardsPanel::Filters untouched;
+            QCOMPARE(library->filters().status, untouched.status);
+            QCOMPARE(library->filters().type, untouched.type);
+            QCOMPARE(library->filters().sort, untouched.sort);
+            QVERIFY(library->filters().query.isEmpty());
+            QVERIFY(library->searchField()->text().isEmpty());
+            QVERIFY(!library->isSelecting());
+            QVERIFY(library->selection().isEmpty());
+            QCOMPARE(library->rows().size(), 1);
+        } else {
+            auto *list = qobject_cast<EvaluationReportList *>(workspace->assessmentList());
+            QVERIFY(list && list->isVisible());
+            QVERIFY(!workspace->library());
+            QVERIFY(list->controller()->query().isEmpty());
+            QCOMPARE(list->controller()->pathFilter(), QStringLiteral("All"));
+            QCOMPARE(list->controller()->whereSavedFilter(), QStringLiteral("All"));
+            QCOMPARE(list->controller()->dateOrder(), QStringLiteral("Newest"));
+            QVERIFY(list->controller()->selectedIds().isEmpty());
+            QCOMPARE(list->rows().size(), withAssessment ? 1 : 0);
+        }
+    }
+
+    void theFullTourRunsToTheLastCard()
+    {
+        FakeReportCards cards(m_fixture->backend());
+        cards.add(QJsonObject{{"id", "r1"}, {"studentSlug", "kid-000"}, {"title", "Term 1"}, {"status", "draft"}});
+        AcceptedInstitutionDashboard *dashboard = openDashboard(2);
+        QVERIFY(dashboard);
+        runTour(dashboard, YarlaMenuAction::fullTour);
+        QStringList titles;
+        for (int pressed = 0; pressed < 60 && !m_run->isDone(); ++pressed) {
+            CoachmarkOverlay *card = nullptr;
+            detail::spinUntil([&] {
+                for (CoachmarkOverlay *shown : m_fixture->navigator().window()->findChildren<CoachmarkOverlay *>()) {
+                    if (shown->isVisible() && !titles.contains(cardText(shown, "zida-guide-title") + cardText(shown, "zida-guide-counter")))
+                        card = shown;
+                }
+                return card != nullptr || m_run->isDone();
+            }, 5000);
+            if (!card)
+                break;
+            titles.append(cardText(card, "zida-guide-title") + cardText(card, "zida-guide-counter"));
+            press(card, "zida-guide-next");
+        }
+        QCOMPARE(outcome(), std::optional<bool>(true));
+        QCOMPARE(titles.constFirst(), QStringLiteral("Find the right learner first1 / 2"));
+        QCOMPARE(dashboard->state()->selectedTab(), 4);
+        QVERIFY(titles.contains(QStringLiteral("Find the learning story1 / 4")));
+        QVERIFY(titles.contains(QStringLiteral("Find a saved assessment1 / 4")));
     }
 
     void exitInsideTheFullTourEndsIt()

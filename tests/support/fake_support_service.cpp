@@ -49,6 +49,14 @@ void FakeSupportService::dropRoute(const QByteArray &method, const QString &path
     m_backend.overrideRoute(method, path, FakeReply::dropped());
 }
 
+void FakeSupportService::dropAfterRecordRoute(const QByteArray &method, const QString &path)
+{
+    m_backend.overrideRoute(method, path, [this](const FakeRequest &request) {
+        route(request);
+        return FakeReply::dropped();
+    });
+}
+
 void FakeSupportService::holdRoute(const QByteArray &method, const QString &path)
 {
     m_backend.overrideRoute(method, path, [this](const FakeRequest &request) {

@@ -47,6 +47,9 @@ public:
     // request, or computes its answer at once and writes it on backend().releaseHeld().
     void failRoute(const QByteArray &method, const QString &path, int status);
     void dropRoute(const QByteArray &method, const QString &path);
+    // The route does its work (a message is stored and answered) and then closes the connection
+    // without writing the answer.
+    void dropAfterRecordRoute(const QByteArray &method, const QString &path);
     void holdRoute(const QByteArray &method, const QString &path);
 
     // The bearers that opened a conversation, and what each holds.

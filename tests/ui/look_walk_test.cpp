@@ -27,6 +27,8 @@
 #include "platform/routing/navigator.h"
 #include "session/session_runtime.h"
 #include "startup/app_routes.h"
+#include "features/support/learning_world_guide.h"
+#include "features/support/parent_bug_report_screen.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/literal_ampersands.h"
 #include "ui/see_through_page.h"
@@ -380,6 +382,8 @@ private Q_SLOTS:
             QTest::addRow("family members %s", language) << "members" << QString() << QString::fromLatin1(language);
             QTest::addRow("family devices %s", language) << "devices" << QString() << QString::fromLatin1(language);
             QTest::addRow("family centre assignments %s", language) << "centreAssignments" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family bug report %s", language) << "bug report" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family learning-world guide %s", language) << "guide" << QString() << QString::fromLatin1(language);
             for (const QString &page : ZoriHub::parentPages())
                 QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
             for (const QString &page : kidPages)
@@ -427,6 +431,12 @@ private Q_SLOTS:
                 shown = new CentreLearningAssignmentsScreen(QStringLiteral("ada"), QStringLiteral("Ada"), {});
                 ErrorZone::launch(fixture.navigator->push(shown));
                 QVERIFY(detail::spinUntil([&] { return shown->findChild<QWidget *>("assignment-as-2") != nullptr; }, 10000));
+            } else if (audience == QLatin1String("bug report")) {
+                shown = new ParentBugReportScreen(QStringLiteral("Home"));
+                ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("guide")) {
+                shown = new LearningWorldGuide(language == QLatin1String("af"));
+                ErrorZone::launch(fixture.navigator->push(shown));
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
                 fixture.state()->_go(page);

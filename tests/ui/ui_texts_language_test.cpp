@@ -449,7 +449,9 @@ private Q_SLOTS:
         QCOMPARE(sheet->kind(), OverlaySheet::Kind::bottomSheet);
         QCOMPARE(sheet->parentWidget(), scoped.scope.get());
         QVERIFY(qobject_cast<LearningWorldGuide *>(sheet->content()));
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("overlay-sheet-title"))->text(), QString::fromUtf8("Leerwêrelde"));
+        QVERIFY(!sheet->findChild<QLabel *>(QStringLiteral("overlay-sheet-title")));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("learning-world-guide-title"))->text(),
+                 QString::fromUtf8("Jou Leerwêrelde,\nsaam met Zode"));
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->panel()->geometry().bottom(), scoped.scope->rect().bottom());
         scoped.scope->grab().save(QDir::current().filePath(QStringLiteral("ui_texts_language-guide-sheet.png")));

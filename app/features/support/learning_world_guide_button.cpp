@@ -13,7 +13,10 @@ LearningWorldGuideButton::LearningWorldGuideButton(bool compact, QWidget *parent
     setObjectName(QStringLiteral("learning-world-guide-button"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setIcon(QIcon(QStringLiteral(":/assets/images/icons/sparkle.svg")));
+    setIcon(QIcon(m_compact ? QStringLiteral(":/assets/images/icons/help.svg")
+                            : QStringLiteral(":/assets/images/icons/sparkle.svg")));
+    if (!m_compact)
+        setIconSize(QSize(18, 18));
     connect(this, &QPushButton::clicked, this, [this] { LearningWorldGuide::open(this); });
     refresh();
 }
@@ -36,6 +39,7 @@ void LearningWorldGuideButton::refresh()
     const QString words = label();
     setText(m_compact ? QString() : words);
     setToolTip(m_compact ? words : QString());
+    setProperty("iconName", m_compact ? QStringLiteral("help") : QStringLiteral("sparkle"));
     setAccessibleName(words);
 }
 

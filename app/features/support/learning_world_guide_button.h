@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 // "Zode: how Vuvivovo Dereds work" in the language around it; opens the learning-world guide.
-// The compact form shows the sparkle alone, with the text as its tooltip.
+// The compact (icon-only) form shows a help icon alone, with the label as its tooltip.
 class LearningWorldGuideButton : public QPushButton
 {
     Q_OBJECT

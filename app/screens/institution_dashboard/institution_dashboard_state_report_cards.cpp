@@ -87,9 +87,18 @@ void InstitutionDashboardState::refreshEvaluateTab()
             if (const std::optional<QVariantMap> row = idrcRowWithSlug(self->m_students, student.key))
                 ErrorZone::launch(self->startEvaluationForStudent(*row), self);
         },
-        nullptr, [franchiseId = m_franchiseId]() -> QWidget * { return new InstitutionReportCardsPanel(franchiseId); },
-        [franchiseId = m_franchiseId]() -> QWidget * {
-            return new EvaluationReportList(std::nullopt, franchiseId, true, false, true);
+        nullptr,
+        [franchiseId = m_franchiseId, targets = m_tourTargets]() -> QWidget * {
+            auto *library = new InstitutionReportCardsPanel(franchiseId);
+            library->setTourAnchors(
+                {targets.reportSharing, targets.reportSearch, targets.reportFilters, targets.reportSelectMode});
+            return library;
+        },
+        [franchiseId = m_franchiseId, targets = m_tourTargets]() -> QWidget * {
+            auto *list = new EvaluationReportList(std::nullopt, franchiseId, true, false, true);
+            list->setTourAnchors({targets.evaluationActions, targets.evaluationSearch, targets.evaluationFilters,
+                                  targets.evaluationSelectMode});
+            return list;
         });
     // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
     m_reportWorkspace->setAutoFillBackground(true);

@@ -4,8 +4,14 @@
 #include "onboarding/onboarding_launcher.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/centre_catchup_section.h"
+#include "core/async.h"
+#include "features/report_cards/evaluations/evaluation_report_list.h"
+#include "features/report_cards/management/institution_report_cards_panel.h"
+#include "features/report_cards/management/report_management_workspace.h"
 
+#include <QDeadlineTimer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -32,6 +38,55 @@ QCoro::Task<> switchTourTab(QPointer<InstitutionDashboardState> state, int tab)
     co_await QCoro::sleepFor(state->options().tourTabWait);
 }
 
+// A section built just now shows its list only once it has read it: the card waits for that, at
+// most this long, rather than call its controls missing.
+constexpr std::chrono::milliseconds kReportSectionLoadLimit{3000};
+
+template<typename View, typename Signal>
+QCoro::Task<> awaitSectionLoaded(QPointer<View> view, Signal changed, std::function<bool(const View &)> loading)
+{
+    const QDeadlineTimer deadline(kReportSectionLoadLimit);
+    while (view && loading(*view) && !deadline.hasExpired()) {
+        SharedResult<> next;
+        // The connections end with each round, and with the frame when the tour is dropped.
+        const auto round = std::make_unique<QObject>();
+        QObject::connect(view.data(), changed, round.get(), [next]() mutable { next.complete(); });
+        QObject::connect(view.data(), &QObject::destroyed, round.get(), [next]() mutable { next.complete(); });
+        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), round.get(), [next]() mutable { next.complete(); });
+        co_await next;
+    }
+}
+
+// The Report Card tab builds its library and its saved assessments only while their sections are
+// open: the section holding the key's control is opened (and left open), and the control is given
+// a frame to be laid out. The runner then scrolls it into view itself.
+QCoro::Task<> openReportCardSection(QPointer<InstitutionDashboardState> state, CoachmarkTarget key)
+{
+    ReportManagementWorkspace *workspace = state->reportWorkspace();
+    if (!workspace)
+        co_return;
+    const DashboardTourTargets &targets = state->tourTargets();
+    const bool inLibrary = key == targets.reportSharing || key == targets.reportSearch || key == targets.reportFilters
+                           || key == targets.reportSelectMode;
+    const bool inAssessments = key == targets.evaluationActions || key == targets.evaluationSearch
+                               || key == targets.evaluationFilters || key == targets.evaluationSelectMode;
+    if (inLibrary && !workspace->library()) {
+        workspace->setLibraryOpen(true);
+        co_await awaitSectionLoaded<InstitutionReportCardsPanel>(
+            qobject_cast<InstitutionReportCardsPanel *>(workspace->library()), &InstitutionReportCardsPanel::reportsChanged,
+            [](const InstitutionReportCardsPanel &library) { return library.isBusy(); });
+    } else if (inAssessments && !workspace->assessmentList()) {
+        workspace->setAssessmentsOpen(true);
+        auto *list = qobject_cast<EvaluationReportList *>(workspace->assessmentList());
+        co_await awaitSectionLoaded<EvaluationReportListController>(
+            list ? list->controller() : nullptr, &EvaluationReportListController::changed,
+            [](const EvaluationReportListController &controller) { return controller.isFirstLoad(); });
+    } else {
+        co_return;
+    }
+    co_await yieldToEventLoop();
+}
+
 // Scrolls the shown tab's list until the key's control exists: the roster area (the one holding
 // the first slot once it is built), the student list or the catch-up board; other tabs have
 // nothing to scroll.
@@ -53,6 +108,9 @@ QCoro::Task<> revealTourTarget(QPointer<InstitutionDashboardState> state, QPoint
     case InstitutionDashboardState::catchupTab:
         area = dashboard->catchupSection() ? dashboard->catchupSection()->catchupScroll() : nullptr;
         break;
+    case InstitutionDashboardState::reportCardTab:
+        co_await openReportCardSection(state, key);
+        co_return;
     default:
         co_return;
     }

@@ -12,11 +12,16 @@
 #include "features/notifications/activity_inbox_screen.h"
 #include "screens/parent_reports_screen.h"
 #include "features/schedule/parent_centre_lesson.h"
+#include "features/family/zori/zori_shell.h"
+#include "features/support/parent_bug_report_controller.h"
+#include "features/support/parent_bug_report_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "sync/node_sync_service.h"
 
 #include <QAbstractButton>
 #include <QLocale>
+#include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTimeZone>
 
@@ -253,6 +258,34 @@ private Q_SLOTS:
         f.navigator->clearSnackBars();
         awaitTask(f.state().openAttention(map(notice("x1", "report", {{"studentSlug", "nobody"}}))));
         QCOMPARE(f.navigator->snackBarMessage(), QStringLiteral("Refresh your players to open this update."));
+    }
+
+    // More options → Report a problem opens the bug desk for the tab shown; its back returns home.
+    void reportingAProblemOpensTheBugDeskOfTheTab()
+    {
+        AcceptedParentDashboardScreen *screen = openHome();
+        QVERIFY(screen);
+        QWidget *home = f.navigator->topPage();
+        auto *family = screen->findChild<ParentFamilyHome *>();
+        QVERIFY(family);
+        QAction *report = nullptr;
+        for (QAction *action : family->moreMenu()->actions()) {
+            if (action->text() == QLatin1String("Report a problem"))
+                report = action;
+        }
+        QVERIFY(report);
+        report->trigger();
+        QTRY_VERIFY(qobject_cast<ParentBugReportScreen *>(f.navigator->topPage()));
+        auto *desk = qobject_cast<ParentBugReportScreen *>(f.navigator->topPage());
+        QCOMPARE(desk->section(), family->selectedTab());
+        QTRY_VERIFY(desk->controller()->loaded());
+        QCOMPARE(desk->findChild<QLabel *>(QStringLiteral("parent-bug-report-area"))->text(),
+                 QStringLiteral("Parent mode · ") + family->selectedTab());
+        auto *shell = desk->findChild<ZoriShell *>();
+        QVERIFY(shell && shell->backButton());
+        QCOMPARE(shell->title(), QStringLiteral("Report a bug"));
+        QTest::mouseClick(shell->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator->topPage(), home);
     }
 };
 

@@ -190,7 +190,10 @@ void EvaluationReportList::buildSection()
     searchRow->addWidget(m_clearSearch);
     content->addLayout(searchRow);
 
-    auto *chips = new QHBoxLayout;
+    m_filterBox = new QWidget(m_content);
+    m_filterBox->setObjectName(QStringLiteral("reportListFilters"));
+    auto *chips = new QHBoxLayout(m_filterBox);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(6);
     m_pathChip = makeMenuChip(QStringLiteral("reportListPathChip"), QStringLiteral("Path"), pathFilters(),
                               &EvaluationReportListController::setPathFilter);
@@ -203,9 +206,12 @@ void EvaluationReportList::buildSection()
     for (QPushButton *chip : {m_pathChip, m_whereChip, m_dateChip, m_refreshChip})
         chips->addWidget(chip);
     chips->addStretch(1);
-    content->addLayout(chips);
+    content->addWidget(m_filterBox);
 
-    auto *selection = new QHBoxLayout;
+    m_selectionBox = new QWidget(m_content);
+    m_selectionBox->setObjectName(QStringLiteral("reportListSelection"));
+    auto *selection = new QHBoxLayout(m_selectionBox);
+    selection->setContentsMargins(0, 0, 0, 0);
     selection->setSpacing(6);
     m_selectAllChip = makeChip(QStringLiteral("reportListSelectAll"), QStringLiteral("Select all"));
     connect(m_selectAllChip, &QPushButton::clicked, m_controller, &EvaluationReportListController::selectAllShown);
@@ -223,7 +229,7 @@ void EvaluationReportList::buildSection()
     for (QPushButton *chip : {m_selectAllChip, m_clearChip, m_deleteChip})
         selection->addWidget(chip);
     selection->addStretch(1);
-    content->addLayout(selection);
+    content->addWidget(m_selectionBox);
 
     m_empty = reportListLabel(QStringLiteral("reportListEmpty"), QString(), m_content);
     content->addWidget(m_empty);
@@ -365,6 +371,7 @@ void EvaluationReportList::rebuild()
     if (failed || first) {
         clearRows();
         m_shown.clear();
+        attachTourAnchors();
         return;
     }
     QList<EvaluationSession> shown = m_controller->filtered();
@@ -377,6 +384,7 @@ void EvaluationReportList::rebuild()
             row->setSelected(m_controller->isSelected(row->property("sessionId").toString()));
     }
     updateHeader();
+    attachTourAnchors();
 }
 
 void EvaluationReportList::clearRows()
@@ -496,8 +504,27 @@ void EvaluationReportList::replaceRow(const QString &sessionId)
         old->hide();
         old->deleteLater();
         m_rows[i] = row;
+        attachTourAnchors();
         return;
     }
+}
+
+void EvaluationReportList::setTourAnchors(TourAnchors anchors)
+{
+    m_tourAnchors = std::move(anchors);
+    attachTourAnchors();
+}
+
+void EvaluationReportList::attachTourAnchors()
+{
+    const auto attach = [](const CoachmarkTarget &key, QWidget *widget) {
+        if (key)
+            key->attach(widget);
+    };
+    attach(m_tourAnchors.search, m_search);
+    attach(m_tourAnchors.filters, m_filterBox);
+    attach(m_tourAnchors.selectMode, m_selectionBox);
+    attach(m_tourAnchors.actions, m_rows.isEmpty() ? nullptr : m_rows.constFirst()->actionsGroup());
 }
 
 void EvaluationReportList::showSnack(const QString &message)

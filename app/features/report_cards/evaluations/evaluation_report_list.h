@@ -3,6 +3,7 @@
 #include "evaluation/models/evaluation_session.h"
 #include "features/report_cards/evaluations/evaluation_report_list_controller.h"
 #include "evaluation/models/reading_report_info.h"
+#include "features/support/coachmark_runner.h"
 
 #include <QList>
 #include <QPointer>
@@ -67,6 +68,20 @@ public:
     QCoro::Task<ReadingReportProgress> loadPlayProgressSummary(EvaluationSession session);
     static QString syncFeedbackMessage(const EvaluationSession &session);
 
+    // The controls the centre dashboard's tours point at; each anchor follows its control as the
+    // list is rebuilt.
+    struct TourAnchors
+    {
+        // The first row's actions.
+        CoachmarkTarget actions;
+        CoachmarkTarget search;
+        // The box of the path, where-saved and date chips.
+        CoachmarkTarget filters;
+        // The box of the selection chips.
+        CoachmarkTarget selectMode;
+    };
+    void setTourAnchors(TourAnchors anchors);
+
     // Whether `list` still stands where it was opened (the section's "mounted" check).
     static bool isShown(const QPointer<EvaluationReportList> &list);
 
@@ -86,6 +101,7 @@ private:
     void replaceRow(const QString &sessionId);
     void followScrollArea();
     void showSnack(const QString &message);
+    void attachTourAnchors();
     QCoro::Task<bool> confirmDownloadComplete(QString label);
     QCoro::Task<bool> confirmDelete(QString title, QString text);
     QPushButton *makeChip(const QString &objectName, const QString &text);
@@ -104,6 +120,8 @@ private:
     QWidget *m_countSlot = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clearSearch = nullptr;
+    QWidget *m_filterBox = nullptr;
+    QWidget *m_selectionBox = nullptr;
     QPushButton *m_pathChip = nullptr;
     QPushButton *m_whereChip = nullptr;
     QPushButton *m_dateChip = nullptr;
@@ -117,4 +135,5 @@ private:
     QPointer<QScrollArea> m_scrollArea;
     QList<EvaluationSession> m_shown;
     QList<InstitutionStudentActionPill *> m_rows;
+    TourAnchors m_tourAnchors;
 };

@@ -397,8 +397,11 @@ InstitutionReportCardsPanel::InstitutionReportCardsPanel(QString franchiseId, st
     });
     body->addWidget(m_search);
 
-    auto *chips = new QHBoxLayout;
-    const auto dropdown = [card, chips](const QString &name, const QStringList &options,
+    m_filterBox = new QWidget(card);
+    m_filterBox->setObjectName(QStringLiteral("report-library-filters"));
+    auto *chips = new QHBoxLayout(m_filterBox);
+    chips->setContentsMargins(0, 0, 0, 0);
+    const auto dropdown = [card = m_filterBox, chips](const QString &name, const QStringList &options,
                                               std::function<void(const QString &)> choose) {
         auto *chip = new QPushButton(card);
         chip->setToolTip(name);
@@ -412,9 +415,9 @@ InstitutionReportCardsPanel::InstitutionReportCardsPanel(QString franchiseId, st
     m_statusChip = dropdown(QStringLiteral("Status"), statusOptions(), [this](const QString &v) { setStatusFilter(v); });
     m_typeChip = dropdown(QStringLiteral("Type"), typeOptions(), [this](const QString &v) { setTypeFilter(v); });
     m_sortChip = dropdown(QStringLiteral("Sort"), sortOptions(), [this](const QString &v) { setSort(v); });
-    chips->addWidget(irpChip(QStringLiteral("Refresh"), card, [this] { refresh(); }));
+    chips->addWidget(irpChip(QStringLiteral("Refresh"), m_filterBox, [this] { refresh(); }));
     chips->addStretch(1);
-    body->addLayout(chips);
+    body->addWidget(m_filterBox);
 
     m_selectionBar = new QWidget(card);
     new QHBoxLayout(m_selectionBar);
@@ -701,6 +704,7 @@ void InstitutionReportCardsPanel::rebuild()
 
     rebuildSelectionBar(shown);
     rebuildRows(shown);
+    attachTourAnchors();
     Q_EMIT reportsChanged();
 }
 
@@ -712,8 +716,9 @@ void InstitutionReportCardsPanel::rebuildSelectionBar(const QList<ReportCardReco
     if (!canManage())
         return;
     const bool any = !shown.isEmpty();
-    bar->addWidget(irpChip(m_selecting ? QStringLiteral("Selecting") : QStringLiteral("Select"), m_selectionBar,
-                           any ? std::function<void()>([this] { setSelecting(!m_selecting); }) : nullptr));
+    m_selectChip = irpChip(m_selecting ? QStringLiteral("Selecting") : QStringLiteral("Select"), m_selectionBar,
+                           any ? std::function<void()>([this] { setSelecting(!m_selecting); }) : nullptr);
+    bar->addWidget(m_selectChip);
     if (!m_selecting)
         return;
     bar->addWidget(irpChip(QStringLiteral("Select all"), m_selectionBar,
@@ -864,6 +869,31 @@ QWidget *InstitutionReportCardsPanel::reportRow(const ReportCardRecord &report, 
     auto *pill = new InstitutionStudentActionPill(std::move(options), parent);
     pill->setProperty("reportId", report.id);
     return pill;
+}
+
+void InstitutionReportCardsPanel::setTourAnchors(TourAnchors anchors)
+{
+    m_tourAnchors = std::move(anchors);
+    attachTourAnchors();
+}
+
+void InstitutionReportCardsPanel::attachTourAnchors()
+{
+    const auto attach = [](const CoachmarkTarget &key, QWidget *widget) {
+        if (key)
+            key->attach(widget);
+    };
+    attach(m_tourAnchors.search, m_search);
+    attach(m_tourAnchors.filters, m_filterBox);
+    attach(m_tourAnchors.selectMode, canManage() ? m_selectChip.data() : nullptr);
+    QWidget *sharing = nullptr;
+    if (canManage() && m_selecting) {
+        sharing = m_selectionBar;
+    } else if (const QList<InstitutionStudentActionPill *> shown = rows(); !shown.isEmpty()) {
+        InstitutionStudentActionPill *first = shown.constFirst();
+        sharing = first->workspaceRow() ? first->workspaceRow()->actionsGroup() : first->actionsGroup();
+    }
+    attach(m_tourAnchors.sharing, sharing);
 }
 
 void InstitutionReportCardsPanel::launch(QCoro::Task<> task)

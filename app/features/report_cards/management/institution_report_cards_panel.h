@@ -3,11 +3,13 @@
 #include "features/report_cards/models/report_card_record.h"
 #include "features/report_cards/report_card_pdf_preview.h"
 #include "features/report_cards/services/report_card_cache.h"
+#include "features/support/coachmark_runner.h"
 
 #include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QToolButton>
 #include <QVariantMap>
@@ -155,6 +157,19 @@ public:
 
     void refresh();
 
+    // The controls the centre dashboard's tours point at; each anchor follows its control as the
+    // library is rebuilt.
+    struct TourAnchors
+    {
+        // The selection bar while selecting, else the first row's share and publish actions.
+        CoachmarkTarget sharing;
+        CoachmarkTarget search;
+        // The box of the status, type and sort chips.
+        CoachmarkTarget filters;
+        CoachmarkTarget selectMode;
+    };
+    void setTourAnchors(TourAnchors anchors);
+
     QCoro::Task<ReportCardBinaryFile> downloadBinary(ReportCardRecord report);
     QCoro::Task<> openPreview(ReportCardRecord report);
     QCoro::Task<> shareReport(ReportCardRecord report);
@@ -192,6 +207,7 @@ private:
     void say(const QString &message);
     void hush();
     void launch(QCoro::Task<> task);
+    void attachTourAnchors();
 
     QString m_franchiseId;
     std::shared_ptr<NodeApiClient> m_client;
@@ -219,9 +235,12 @@ private:
     QPushButton *m_statusChip = nullptr;
     QPushButton *m_typeChip = nullptr;
     QPushButton *m_sortChip = nullptr;
+    QWidget *m_filterBox = nullptr;
     QWidget *m_selectionBar = nullptr;
+    QPointer<QWidget> m_selectChip;
     QWidget *m_rowsBox = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_pager = nullptr;
+    TourAnchors m_tourAnchors;
 };
