@@ -117,12 +117,16 @@ struct ReportHeading
 };
 } // namespace
 
-SchoolReportDraft::SchoolReportDraft(QList<ReportTextRow> rows) : m_rows(std::move(rows)), m_marks(parseRows(m_rows)) {}
+SchoolReportDraft::SchoolReportDraft(QList<ReportTextRow> rows)
+{
+    QList<SuggestedSchoolMark> marks = parseRows(rows);
+    m_data = std::make_shared<const Data>(Data{std::move(rows), std::move(marks)});
+}
 
 QStringList SchoolReportDraft::periods() const
 {
     QStringList periods;
-    for (const SuggestedSchoolMark &mark : m_marks) {
+    for (const SuggestedSchoolMark &mark : marks()) {
         const QString period = mark.period.value_or(QString());
         if (!periods.contains(period))
             periods.append(period);

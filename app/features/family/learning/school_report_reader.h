@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class MethodChannelBus;
@@ -37,18 +38,24 @@ class SchoolReportDraft
 public:
     explicit SchoolReportDraft(QList<ReportTextRow> rows = {});
 
-    const QList<ReportTextRow> &rows() const { return m_rows; }
-    const QList<SuggestedSchoolMark> &marks() const { return m_marks; }
+    const QList<ReportTextRow> &rows() const { return m_data->rows; }
+    const QList<SuggestedSchoolMark> &marks() const { return m_data->marks; }
     // The distinct periods of the marks in first-seen order; a mark without one counts as "".
     QStringList periods() const;
+    // Copies of one draft are the same draft; a draft read again is another.
+    bool sameAs(const SchoolReportDraft &other) const { return m_data == other.m_data; }
 
 private:
     static QList<SuggestedSchoolMark> parseRows(const QList<ReportTextRow> &rows);
     static std::optional<SuggestedSchoolMark> parse(const ReportTextRow &row, const QString &text);
     static bool validSubject(const QString &subject);
 
-    QList<ReportTextRow> m_rows;
-    QList<SuggestedSchoolMark> m_marks;
+    struct Data
+    {
+        QList<ReportTextRow> rows;
+        QList<SuggestedSchoolMark> marks;
+    };
+    std::shared_ptr<const Data> m_data;
 };
 
 // Hands a report file to the host's reader over the "kestrova/school-report" channel and checks

@@ -7,15 +7,6 @@
 #include <QTest>
 
 namespace {
-// A saved record on `date` with the given entries, in the fixture's school context.
-QJsonObject datedRecord(const QString &id, const QString &date, const QJsonArray &entries)
-{
-    QJsonObject record = schoolRecord(id);
-    record.insert("date", date);
-    record.insert("entries", entries);
-    return record;
-}
-
 QList<SchoolRecord> toRecords(const QList<QJsonObject> &objects)
 {
     QList<SchoolRecord> records;
@@ -62,17 +53,17 @@ class SchoolProgressTimelineTest : public QObject
 private Q_SLOTS:
     void onlyCurrentRecordsAndCompleteContextsGroup()
     {
-        QJsonObject archived = datedRecord("archived", "2026-01-10", {schoolEntry("Maths", percentage(40))});
+        QJsonObject archived = datedSchoolRecord("archived", "2026-01-10", {schoolEntry("Maths", percentage(40))});
         archived.insert("status", "archived");
-        QJsonObject replaced = datedRecord("replaced", "2026-01-11", {schoolEntry("Maths", percentage(45))});
+        QJsonObject replaced = datedSchoolRecord("replaced", "2026-01-11", {schoolEntry("Maths", percentage(45))});
         replaced.insert("supersededBy", "r2");
-        QJsonObject noCurriculum = datedRecord("loose", "2026-09-01", {schoolEntry("Maths", percentage(90))});
+        QJsonObject noCurriculum = datedSchoolRecord("loose", "2026-09-01", {schoolEntry("Maths", percentage(90))});
         noCurriculum.insert("curriculum", "");
-        QJsonObject other = datedRecord("other", "2025-06-01", {schoolEntry("Maths", percentage(50))});
+        QJsonObject other = datedSchoolRecord("other", "2025-06-01", {schoolEntry("Maths", percentage(50))});
         other.insert("school", "Other School");
         const QList<SchoolProgressTimeline> timelines = SchoolProgressTimeline::fromRecords(toRecords(
-            {other, archived, datedRecord("r1", "2026-03-01", {schoolEntry("Maths", percentage(60))}), replaced,
-             datedRecord("r2", "2026-06-01", {schoolEntry("Maths", percentage(70))}), noCurriculum}));
+            {other, archived, datedSchoolRecord("r1", "2026-03-01", {schoolEntry("Maths", percentage(60))}), replaced,
+             datedSchoolRecord("r2", "2026-06-01", {schoolEntry("Maths", percentage(70))}), noCurriculum}));
 
         QCOMPARE(timelines.size(), 3);
         // Newest last date first.
@@ -94,9 +85,9 @@ private Q_SLOTS:
     void sharedDateMakesAmbiguousSlots()
     {
         const QList<SchoolProgressTimeline> timelines = SchoolProgressTimeline::fromRecords(toRecords(
-            {datedRecord("a", "2026-03-01", {schoolEntry("Maths", percentage(60))}),
-             datedRecord("b", "2026-03-01", {schoolEntry("Maths", percentage(65))}),
-             datedRecord("c", "2026-06-01", {schoolEntry("Maths", percentage(70))})}));
+            {datedSchoolRecord("a", "2026-03-01", {schoolEntry("Maths", percentage(60))}),
+             datedSchoolRecord("b", "2026-03-01", {schoolEntry("Maths", percentage(65))}),
+             datedSchoolRecord("c", "2026-06-01", {schoolEntry("Maths", percentage(70))})}));
         QCOMPARE(timelines.size(), 1);
         const SchoolProgressSubject &maths = timelines.first().subjects().first();
         QCOMPARE(timelines.first().dates().size(), 2);
@@ -110,8 +101,8 @@ private Q_SLOTS:
     void changesComeOnlyFromTheSlotBefore()
     {
         const QList<SchoolProgressTimeline> scores = SchoolProgressTimeline::fromRecords(toRecords(
-            {datedRecord("a", "2026-03-01", {schoolEntry("English", score(13, 20))}),
-             datedRecord("b", "2026-06-01", {schoolEntry("English", score(15, 20.0))})}));
+            {datedSchoolRecord("a", "2026-03-01", {schoolEntry("English", score(13, 20))}),
+             datedSchoolRecord("b", "2026-06-01", {schoolEntry("English", score(15, 20.0))})}));
         const SchoolProgressSubject &english = scores.first().subjects().first();
         QCOMPARE(scores.first().subjects().size(), 1);
         QCOMPARE(english.at(0)->percent(), std::optional<double>(65));
@@ -119,9 +110,9 @@ private Q_SLOTS:
         QVERIFY(!english.changeAt(2));
 
         const QList<SchoolProgressTimeline> gap = SchoolProgressTimeline::fromRecords(toRecords(
-            {datedRecord("a", "2026-01-01", {schoolEntry("Maths", percentage(60))}),
-             datedRecord("b", "2026-02-01", {schoolEntry("Art", percentage(50))}),
-             datedRecord("c", "2026-03-01", {schoolEntry("Maths", percentage(70))})}));
+            {datedSchoolRecord("a", "2026-01-01", {schoolEntry("Maths", percentage(60))}),
+             datedSchoolRecord("b", "2026-02-01", {schoolEntry("Art", percentage(50))}),
+             datedSchoolRecord("c", "2026-03-01", {schoolEntry("Maths", percentage(70))})}));
         const SchoolProgressSubject *maths = subjectNamed(gap.first(), "Maths");
         QVERIFY(!maths->at(1));
         QVERIFY(maths->at(2));
@@ -131,12 +122,12 @@ private Q_SLOTS:
     void measuresSplitSubjects()
     {
         const QList<SchoolProgressTimeline> timelines = SchoolProgressTimeline::fromRecords(toRecords(
-            {datedRecord("a", "2026-03-01",
+            {datedSchoolRecord("a", "2026-03-01",
                          {schoolEntry("Maths", percentage(60)), schoolEntry("Maths", score(30, 50)),
                           schoolEntry("Maths", score(12, 20)), schoolEntry("Zulu", percentage(50)),
                           schoolEntry("maths", percentage(55)), schoolEntry("Art", symbolMeasure("B", "A-E")),
                           schoolEntry("Art", symbolMeasure("B", "1-7"))}),
-             datedRecord("b", "2026-06-01", {schoolEntry("Art", symbolMeasure("A", "A-E"))})}));
+             datedSchoolRecord("b", "2026-06-01", {schoolEntry("Art", symbolMeasure("A", "A-E"))})}));
         const SchoolProgressTimeline &timeline = timelines.first();
         QCOMPARE(subjectNames(timeline), (QStringList{"Art", "Art", "Maths", "Maths", "Maths", "Zulu", "maths"}));
         const SchoolProgressSubject &art = timeline.subjects().first();

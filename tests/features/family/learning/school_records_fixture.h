@@ -38,6 +38,15 @@ inline QJsonObject schoolRecord(const QString &id)
                        {QStringLiteral("entries"), QJsonArray{schoolEntry(QStringLiteral("Maths"), percentage(72))}}};
 }
 
+// The fixture's record on `date` with the given entries.
+inline QJsonObject datedSchoolRecord(const QString &id, const QString &date, const QJsonArray &entries)
+{
+    QJsonObject record = schoolRecord(id);
+    record.insert(QStringLiteral("date"), date);
+    record.insert(QStringLiteral("entries"), entries);
+    return record;
+}
+
 inline QByteArray pngBytes()
 {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("image-data");
