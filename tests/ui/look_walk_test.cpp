@@ -8,6 +8,10 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/school_record_editor.h"
+#include "features/family/learning/school_records_controller.h"
+#include "features/family/learning/school_report_reader.h"
+#include "features/family/learning/school_report_review.h"
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "platform/preferences.h"
@@ -19,6 +23,7 @@
 #include "ui/see_through_page.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -50,6 +55,7 @@ const KnownFault kKnownFaults[] = {
     {"/arcade ", "kestrova-language-picker"},
     {"/evaluationBooking ", "kestrova-language-picker"},
     {"family ", "kestrova-language-picker"},
+    {"school ", "kestrova-language-picker"},
     {"kid hub ", "kestrova-language-picker"},
     // The word mystery's subtitle 3.86 : 1 and its lab panel's eyebrow 3.26 : 1.
     {"/hangman ", "hangman-subtitle"},
@@ -153,6 +159,11 @@ struct WalkWindow
         window.show();
     }
 };
+
+QCoro::Task<std::optional<PickedSchoolFile>> noSchoolFile()
+{
+    co_return std::nullopt;
+}
 
 // The fixture pages: one per fault class, drawn with Qt's plain call or with the kit's helper.
 QWidget *faultPage(const QString &fault, bool kit)
@@ -445,6 +456,53 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
+    void schoolPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"school report review", "school record editor"})
+                QTest::addRow("%s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    void schoolPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QImage photo(300, 420, QImage::Format_RGB32);
+            photo.fill(Qt::white);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            photo.save(&png, "PNG");
+            const SchoolFile file(QStringLiteral("report.png"), QStringLiteral("image/png"), png.data());
+            SchoolReportReader reader;
+            SchoolRecordsController controller(FamilyRepository(QStringLiteral("/families")), true,
+                                               QStringLiteral("/f1/players/p1/school-records-v1"));
+            QWidget *shown = nullptr;
+            if (page == QLatin1String("school report review")) {
+                QList<ReportTextRow> rows;
+                for (const char *line : {"Subject Term 1 Term 2", "Mathematics 60% 70%", "English 13 / 20 B", "Days absent 2"})
+                    rows << ReportTextRow{QString::fromLatin1(line), 1, 0.6};
+                shown = new SchoolReportReview(file, SchoolReportDraft(rows), 30, {QStringLiteral("English")}, std::nullopt,
+                                               language == QLatin1String("af"));
+                static_cast<SchoolReportReview *>(shown)->choosePeriod(QStringLiteral("Term 1"));
+                static_cast<SchoolReportReview *>(shown)->setTicked(0, true);
+            } else {
+                shown = new SchoolRecordEditor(&reader, &controller, language, std::nullopt, std::nullopt,
+                                               [] { return noSchoolFile(); });
+            }
+            ErrorZone::launch(walk.navigator->push(shown));
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        walkSettle();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     void kidModeDialogsCanBeRead_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -490,7 +548,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead"};
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
+                                "schoolPagesCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));

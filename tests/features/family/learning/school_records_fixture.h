@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -50,4 +52,13 @@ inline QJsonObject datedSchoolRecord(const QString &id, const QString &date, con
 inline QByteArray pngBytes()
 {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("image-data");
+}
+
+// A preferences file that can never be written: its folder is a plain file.
+inline QString unwritablePreferencesPath(const QString &folder)
+{
+    QFile blocker(QDir(folder).filePath(QStringLiteral("blocker")));
+    if (blocker.open(QIODevice::WriteOnly))
+        blocker.close();
+    return QDir(folder).filePath(QStringLiteral("blocker/preferences.ini"));
 }

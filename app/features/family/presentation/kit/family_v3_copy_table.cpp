@@ -186,7 +186,7 @@ const Row kRows[] = {
     {"Curriculum / assessment context (optional)", "Kurrikulum- / assesseringskonteks (opsioneel)"},
     {"2 · Attach the original report", "2 · Heg die oorspronklike verslag aan"},
     {"PDF or photo · up to 10 MB. Enter marks below as shown on the report; file text is not extracted automatically.", "PDF of foto · tot 10 MB. Vul punte hieronder in soos op die verslag gewys; lêerteks word nie outomaties uitgehaal nie."},
-    {"PDF or photo · up to 10 MB. On iPhone and Mac, marks are read automatically on this device. Review them, then save to update progress graphs.", "PDF of foto · tot 10 MB. Op iPhone en Mac word punte outomaties op hierdie toestel gelees. Hersien hulle en stoor dan om vorderingsgrafieke by te werk."},
+    {"PDF or photo · up to 10 MB. On this computer, marks are read automatically. Review them, then save to update progress graphs.", "PDF of foto · tot 10 MB. Op hierdie rekenaar word punte outomaties gelees. Hersien hulle en stoor dan om vorderingsgrafieke by te werk."},
     {"Reviewed marks added. Check the report date, reporting period and any symbol scales before saving.", "Hersiene punte bygevoeg. Gaan die verslagdatum, verslagtydperk en enige simboolskale na voordat jy stoor."},
     {"Choosing file…", "Kies tans lêer…"},
     {"Choose report or photo", "Kies verslag of foto"},
