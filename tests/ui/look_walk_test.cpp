@@ -8,9 +8,11 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/school_progress_screen.h"
 #include "features/family/learning/school_record_editor.h"
 #include "features/family/learning/school_records_controller.h"
 #include "features/family/learning/school_report_reader.h"
+#include "features/family/learning/school_report_file_view.h"
 #include "features/family/learning/school_report_review.h"
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -461,7 +464,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"school report review", "school record editor"})
+            for (const char *page : {"school report review", "school record editor", "school report file", "school progress"})
                 QTest::addRow("%s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
@@ -491,6 +494,17 @@ private Q_SLOTS:
                                                language == QLatin1String("af"));
                 static_cast<SchoolReportReview *>(shown)->choosePeriod(QStringLiteral("Term 1"));
                 static_cast<SchoolReportReview *>(shown)->setTicked(0, true);
+            } else if (page == QLatin1String("school report file")) {
+                QJsonObject record{{"version", "school-records-v1"}, {"id", "r1"},         {"status", "saved"},
+                                   {"stage", "school"},             {"language", "en"},    {"title", "Term 1 report"},
+                                   {"date", "2026-03-27"},          {"period", "Term 1"},  {"school", "Hillside"},
+                                   {"grade", "3"},                  {"curriculum", "CAPS"}, {"notes", ""},
+                                   {"entries", QJsonArray()}};
+                shown = new SchoolReportFileView(SchoolRecord(record), file, &reader, language == QLatin1String("af"), true,
+                                                 FamilyV3Copy(language == QLatin1String("af")));
+            } else if (page == QLatin1String("school progress")) {
+                shown = new SchoolProgressScreen(QStringLiteral("Ava"), QStringLiteral("/f1/players/p1/school-records-v1"), language,
+                                                 true);
             } else {
                 shown = new SchoolRecordEditor(&reader, &controller, language, std::nullopt, std::nullopt,
                                                [] { return noSchoolFile(); });

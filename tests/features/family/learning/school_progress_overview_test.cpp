@@ -1,4 +1,5 @@
 #include "school_records_fixture.h"
+#include "school_widget_helpers.h"
 #include "test_environment.h"
 
 #include "features/family/learning/school_progress_overview.h"
@@ -18,22 +19,6 @@ QList<SchoolProgressTimeline> overviewTimelines(const QList<QJsonObject> &object
     for (const QJsonObject &object : objects)
         records << SchoolRecord(object);
     return SchoolProgressTimeline::fromRecords(records);
-}
-
-QStringList shownTexts(const QWidget *root)
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>())
-        texts << label->text();
-    return texts;
-}
-
-QStringList namedTexts(const QWidget *root, const QString &name)
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>(name))
-        texts << label->text();
-    return texts;
 }
 
 bool near(const QColor &a, const QColor &b)
@@ -56,13 +41,6 @@ QColor pixelOfPlot(SchoolProgressOverview &overview, QPointF at)
     if (!plot)
         return QColor();
     return plot->grab().toImage().pixelColor(at.toPoint());
-}
-
-// Lets rebuilt parts replace the old ones.
-void settleOverview()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QJsonObject overviewSymbol(const QString &value)
@@ -137,7 +115,7 @@ private Q_SLOTS:
             timelines = overviewTimelines({datedSchoolRecord("r1", "2026-03-27", {})});
         }
         SchoolProgressOverview overview(timelines, afrikaans, partial);
-        const QStringList texts = shownTexts(&overview);
+        const QStringList texts = labelTexts(&overview);
         for (const QString &text : present)
             QVERIFY2(texts.contains(text), qPrintable(text));
         for (const QString &text : absent)
@@ -161,10 +139,10 @@ private Q_SLOTS:
             // Each choice draws a new chart.
             QTest::mouseClick(overview.findChild<SchoolProgressPlot *>("school-progress-plot"), Qt::LeftButton, {},
                               QPoint(int(x), 100));
-            settleOverview();
+            settleWidgets();
             QCOMPARE(overview.state().selectedDate, std::optional<QString>("2026-03-01"));
         }
-        QCOMPARE(namedTexts(&overview, "result-status"),
+        QCOMPARE(labelTexts(&overview, "result-status"),
                  (QStringList{"No comparable previous mark", "No comparable previous mark"}));
     }
 
@@ -176,11 +154,11 @@ private Q_SLOTS:
                                         false, false);
         QVERIFY(!overview.findChild<SchoolProgressPlot *>());
         QVERIFY(overview.findChildren<QPushButton *>("subject-chip").isEmpty());
-        QCOMPARE(namedTexts(&overview, "tile-higher"), QStringList{"\u2197 0 Higher"});
-        QCOMPARE(namedTexts(&overview, "tile-steady"), QStringList{"\u2192 0 Steady"});
-        QCOMPARE(namedTexts(&overview, "tile-lower"), QStringList{"\u2198 0 Lower"});
-        QCOMPARE(namedTexts(&overview, "result-mark"), (QStringList{"B", "A"}));
-        QCOMPARE(namedTexts(&overview, "result-scale"), (QStringList{"A-E", "A-E"}));
+        QCOMPARE(labelTexts(&overview, "tile-higher"), QStringList{"\u2197 0 Higher"});
+        QCOMPARE(labelTexts(&overview, "tile-steady"), QStringList{"\u2192 0 Steady"});
+        QCOMPARE(labelTexts(&overview, "tile-lower"), QStringList{"\u2198 0 Lower"});
+        QCOMPARE(labelTexts(&overview, "result-mark"), (QStringList{"B", "A"}));
+        QCOMPARE(labelTexts(&overview, "result-scale"), (QStringList{"A-E", "A-E"}));
     }
 
     void tenDatesScroll()
@@ -197,7 +175,7 @@ private Q_SLOTS:
         auto *area = overview.findChild<QScrollArea *>("school-progress-plot-area");
         QVERIFY(area->horizontalScrollBar()->maximum() > 0);
         // The last date is chosen; the tiles count its rise.
-        QCOMPARE(namedTexts(&overview, "tile-higher"), QStringList{"\u2197 1 Higher"});
+        QCOMPARE(labelTexts(&overview, "tile-higher"), QStringList{"\u2197 1 Higher"});
     }
 
     void onlyFiveSubjectsAreDrawnAtFirst()
@@ -221,7 +199,7 @@ private Q_SLOTS:
         const QColor colour = SchoolProgressOverview::subjectPalette().at(5);
         QVERIFY(!near(pixelOfPlot(overview, sixth), colour));
         chips.at(5)->click();
-        settleOverview();
+        settleWidgets();
         QCOMPARE(overview.state().shown->size(), 6);
         QVERIFY(overview.state().shown->contains(timeline.subjects().at(5).key));
         QVERIFY(near(pixelOfPlot(overview, sixth), colour));
@@ -238,17 +216,17 @@ private Q_SLOTS:
                                                            other, otherLater}),
                                         false, false);
         overview.findChildren<QPushButton *>("date-chip").first()->click();
-        settleOverview();
+        settleWidgets();
         QCOMPARE(overview.state().selectedDate, std::optional<QString>("2026-03-01"));
-        QVERIFY(shownTexts(&overview).contains("Results · 2026-03-01"));
+        QVERIFY(labelTexts(&overview).contains("Results · 2026-03-01"));
         auto *contexts = overview.findChild<QComboBox *>("overview-context");
         QCOMPARE(contexts->count(), 2);
         QCOMPARE(contexts->itemText(1), QStringLiteral("Other School · Grade 3 · English · CAPS"));
         Q_EMIT contexts->activated(1);
-        settleOverview();
+        settleWidgets();
         QVERIFY(!overview.state().selectedDate);
-        QVERIFY(shownTexts(&overview).contains("Results · 2025-06-01"));
-        QCOMPARE(namedTexts(&overview, "result-mark"), QStringList{"45%"});
+        QVERIFY(labelTexts(&overview).contains("Results · 2025-06-01"));
+        QCOMPARE(labelTexts(&overview, "result-mark"), QStringList{"45%"});
     }
 
     void statusLines_data()
@@ -289,7 +267,7 @@ private Q_SLOTS:
         QString opened;
         SchoolProgressOverview overview(overviewTimelines({withFile}), false, false,
                                         [&opened](const SchoolRecord &record) { opened = record.id(); });
-        QVERIFY(shownTexts(&overview).contains("Term 1 · Term 1"));
+        QVERIFY(labelTexts(&overview).contains("Term 1 · Term 1"));
         auto *view = overview.findChild<QPushButton *>("view-source-report");
         QVERIFY(view);
         QCOMPARE(view->text(), QStringLiteral("View source report"));
@@ -310,10 +288,10 @@ private Q_SLOTS:
                                datedSchoolRecord("b", "2026-06-01", {schoolEntry("Maths", percentage(70))})});
         SchoolProgressOverview overview(timelines, false, false);
         overview.findChildren<QPushButton *>("date-chip").first()->click();
-        settleOverview();
+        settleWidgets();
         overview.setInputs(timelines, true, false);
         QCOMPARE(overview.state().selectedDate, std::optional<QString>("2026-03-01"));
-        QVERIFY(shownTexts(&overview).contains("Resultate · 2026-03-01"));
+        QVERIFY(labelTexts(&overview).contains("Resultate · 2026-03-01"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "family_test_session.h"
 #include "school_records_fixture.h"
+#include "school_widget_helpers.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"
@@ -47,11 +48,6 @@ QByteArray editorPdf()
     return QByteArray("%PDF-1.4\n% report\n%%EOF\n");
 }
 
-void settleEditor()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 } // namespace
 
 class SchoolRecordEditorTest : public QObject
@@ -129,7 +125,7 @@ class SchoolRecordEditorTest : public QObject
         const QPointer<SchoolRecordEditor> page(editor);
         page->findChild<QPushButton *>("save-record")->click();
         QTRY_VERIFY(!page || (!m_controller->busy() && !page->findChild<QPushButton *>("save-record")->text().contains("…")));
-        settleEditor();
+        settleWidgets();
     }
 
     QJsonObject lastSavedRecord() const
@@ -165,7 +161,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_navigator.reset();
-        settleEditor();
+        settleWidgets();
         m_controller.reset();
         m_drafts.reset();
         m_preferences.reset();
@@ -181,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(editor->language(), QStringLiteral("af"));
         QCOMPARE(editor->findChild<QComboBox *>("choice-language")->currentData().toString(), QStringLiteral("af"));
         editor->findChild<QPushButton *>("save-record")->click();
-        settleEditor();
+        settleWidgets();
         QVERIFY(editor->findChild<QLabel *>("field-required")->isVisibleTo(editor));
         fillContext(editor);
         saveAndSettle(editor);
@@ -266,7 +262,7 @@ private Q_SLOTS:
     {
         SchoolRecordEditor *editor = openEditor();
         choose(editor->findChild<QComboBox *>("choice-stage"), "preschool");
-        settleEditor();
+        settleWidgets();
         QCOMPARE(shown(editor, "entry-scale").first()->text(), QStringLiteral("Parent observations"));
         QVERIFY(editor->findChild<QComboBox *>("entry-observation")->isVisibleTo(editor));
         QCOMPARE(editor->findChild<QComboBox *>("entry-observation")->currentData().toString(), QStringLiteral("practising"));
@@ -339,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(review->period(), std::optional<QString>("Term 1"));
         review->setTicked(1, true);
         review->setTicked(0, true);
-        settleEditor();
+        settleWidgets();
         review->findChild<QPushButton *>("review-add")->click();
         QTRY_VERIFY(!editor->reading());
         QCOMPARE(editor->entryCount(), 2);
@@ -388,7 +384,7 @@ private Q_SLOTS:
                  std::optional<QString>("Could not preserve this draft. Check available device storage and try again."));
         QCOMPARE(m_navigator->depth(), 2);
         m_navigator.reset();
-        settleEditor();
+        settleWidgets();
         m_controller.reset();
     }
 

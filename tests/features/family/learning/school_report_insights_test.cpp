@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "school_widget_helpers.h"
 #include "test_environment.h"
 
 #include "features/family/learning/school_pdf_insights.h"
@@ -24,20 +25,6 @@ SchoolReportDraft insightsDraft(const QStringList &lines)
 SchoolFile insightsPdf(const QByteArray &tail = QByteArray("1"))
 {
     return SchoolFile(QStringLiteral("report.pdf"), QStringLiteral("application/pdf"), QByteArray("%PDF-1.4\n") + tail);
-}
-
-QStringList insightsTexts(const QWidget *root, const QString &name = QString())
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>(name))
-        texts << label->text();
-    return texts;
-}
-
-void settleInsights()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 const QString kReadFailed = QStringLiteral(
@@ -71,7 +58,7 @@ class SchoolReportInsightsTest : public QObject
     void waitForReading(const SchoolPdfInsights &view)
     {
         QTRY_VERIFY(!view.reading());
-        settleInsights();
+        settleWidgets();
     }
 
 private Q_SLOTS:
@@ -96,21 +83,21 @@ private Q_SLOTS:
         QFETCH(QStringList, changes);
         SchoolPdfInsights view(insightsPdf(), insightsDraft(lines), nullptr, false);
         QVERIFY(!view.reading());
-        QCOMPARE(insightsTexts(&view, "series-change"), changes);
+        QCOMPARE(labelTexts(&view, "series-change"), changes);
     }
 
     void marksAndBars()
     {
         SchoolPdfInsights view(insightsPdf(), insightsDraft({"English 12/20", "History B", "Maths 60%", "Maths 30/50"}), nullptr,
                                false);
-        QCOMPARE(insightsTexts(&view, "series-subject"), (QStringList{"English", "History", "Maths", "Maths"}));
-        QCOMPARE(insightsTexts(&view, "series-mark"),
+        QCOMPARE(labelTexts(&view, "series-subject"), (QStringList{"English", "History", "Maths", "Maths"}));
+        QCOMPARE(labelTexts(&view, "series-mark"),
                  (QStringList{"Reported result · 12 / 20", "Reported result · B", "Reported result · 60%",
                               "Reported result · 30 / 50"}));
         const QList<QProgressBar *> bars = view.findChildren<QProgressBar *>("series-bar");
         QCOMPARE(bars.size(), 3);
         QCOMPARE(double(bars.first()->value()) / bars.first()->maximum(), 0.6);
-        const QStringList texts = insightsTexts(&view);
+        const QStringList texts = labelTexts(&view);
         QVERIFY(texts.contains("Progress from this report"));
         QVERIFY(texts.contains("All detected marks"));
         QVERIFY(!texts.contains("No clear subject results were detected. Enter and save the marks to build the graph."));
@@ -132,7 +119,7 @@ private Q_SLOTS:
     void nothingDetected()
     {
         SchoolPdfInsights view(insightsPdf(), insightsDraft({"School Report"}), nullptr, true);
-        const QStringList texts = insightsTexts(&view);
+        const QStringList texts = labelTexts(&view);
         QVERIFY(texts.contains("Vordering uit hierdie verslag"));
         QVERIFY(texts.contains("Geen duidelike vakresultate is gevind nie. Vul die punte in en stoor dit om die grafiek te bou."));
         QVERIFY(texts.contains("’n Prentjie van hul vordering"));
@@ -142,9 +129,9 @@ private Q_SLOTS:
     void afrikaansChangeLine()
     {
         SchoolPdfInsights view(insightsPdf(), insightsDraft({"Vak Kwartaal 1 Kwartaal 3", "Wiskunde 60% 70%"}), nullptr, true);
-        QCOMPARE(insightsTexts(&view, "series-change"),
+        QCOMPARE(labelTexts(&view, "series-change"),
                  QStringList{"+10.0 persentasiepunte van eerste tot laaste gemerkte kwartaal"});
-        QCOMPARE(insightsTexts(&view, "series-mark"), (QStringList{"Kwartaal 1 · 60%", "Kwartaal 3 · 70%"}));
+        QCOMPARE(labelTexts(&view, "series-mark"), (QStringList{"Kwartaal 1 · 60%", "Kwartaal 3 · 70%"}));
     }
 
     void readsOncePerFileAndDraft()
@@ -154,10 +141,10 @@ private Q_SLOTS:
         SchoolPdfInsights view(insightsPdf("a"), std::nullopt, &reader, false);
         QVERIFY(view.reading());
         QCOMPARE(view.findChildren<QProgressBar *>("insights-reading").size(), 1);
-        QVERIFY(insightsTexts(&view).isEmpty());
+        QVERIFY(labelTexts(&view).isEmpty());
         waitForReading(view);
         QCOMPARE(m_calls, 1);
-        QCOMPARE(insightsTexts(&view, "series-subject"), QStringList{"Science"});
+        QCOMPARE(labelTexts(&view, "series-subject"), QStringList{"Science"});
 
         view.setInputs(insightsPdf("a"), std::nullopt);
         QVERIFY(!view.reading());
@@ -169,9 +156,9 @@ private Q_SLOTS:
         const SchoolReportDraft draft = insightsDraft({"Art 80%"});
         view.setInputs(insightsPdf("b"), draft);
         view.setInputs(insightsPdf("b"), draft);
-        settleInsights();
+        settleWidgets();
         QCOMPARE(m_calls, 2);
-        QCOMPARE(insightsTexts(&view, "series-subject"), QStringList{"Art"});
+        QCOMPARE(labelTexts(&view, "series-subject"), QStringList{"Art"});
     }
 
     void failureShowsOnlyItsLine()
@@ -181,7 +168,7 @@ private Q_SLOTS:
         SchoolReportReader reader(90s, &m_bus);
         SchoolPdfInsights view(insightsPdf(), std::nullopt, &reader, false);
         waitForReading(view);
-        QCOMPARE(insightsTexts(&view), QStringList{kReadFailed});
+        QCOMPARE(labelTexts(&view), QStringList{kReadFailed});
         QVERIFY(view.findChildren<QProgressBar *>().isEmpty());
     }
 
@@ -192,9 +179,9 @@ private Q_SLOTS:
         SchoolPdfInsights view(insightsPdf("old"), std::nullopt, &reader, false);
         view.setInputs(insightsPdf("old"), insightsDraft({"Art 80%"}));
         QTest::qWait(50);
-        settleInsights();
+        settleWidgets();
         QCOMPARE(m_calls, 1);
-        QCOMPARE(insightsTexts(&view, "series-subject"), QStringList{"Art"});
+        QCOMPARE(labelTexts(&view, "series-subject"), QStringList{"Art"});
 
         auto *closing = new SchoolPdfInsights(insightsPdf("gone"), std::nullopt, &reader, false);
         delete closing;

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "school_widget_helpers.h"
 #include "test_environment.h"
 
 #include "features/family/learning/school_report_review.h"
@@ -38,26 +39,12 @@ SchoolFile reviewPng()
     return SchoolFile(QStringLiteral("report.png"), QStringLiteral("image/png"), buffer.data());
 }
 
-QStringList reviewTexts(const QWidget *root, const QString &name = QString())
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>(name))
-        texts << label->text();
-    return texts;
-}
-
 QList<QCheckBox *> reviewTicks(const QWidget *root)
 {
     QList<QCheckBox *> ticks;
     for (QCheckBox *tick : root->findChildren<QCheckBox *>("review-mark"))
         ticks << tick;
     return ticks;
-}
-
-void settleReview()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 const QStringList kTwoTerms{"Subject Term 1 Term 2", "Mathematics 60% 70%", "English 50% 55%"};
@@ -77,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(reviewTicks(&review).size(), 2);
         QCOMPARE(reviewTicks(&review).first()->text(), QStringLiteral("Mathematics · 75%"));
         review.findChild<QPushButton *>("review-select-all")->click();
-        settleReview();
+        settleWidgets();
         QVERIFY(review.canAdd());
         QCOMPARE(review.findChild<QPushButton *>("review-add")->text(), QStringLiteral("Add 2 reviewed marks"));
         const SchoolReportImport import = review.import();
@@ -95,14 +82,14 @@ private Q_SLOTS:
         QVERIFY(reviewTicks(&review).isEmpty());
         QVERIFY(!review.findChild<QPushButton *>("review-select-all"));
         review.choosePeriod("Term 1");
-        settleReview();
+        settleWidgets();
         QCOMPARE(review.visible(), (QList<int>{0, 2}));
         reviewTicks(&review).first()->click();
-        settleReview();
+        settleWidgets();
         QCOMPARE(review.selected().size(), 1);
         Q_EMIT review.findChild<QComboBox *>("review-period")->activated(1);
         QTRY_COMPARE(review.period(), std::optional<QString>("Term 2"));
-        settleReview();
+        settleWidgets();
         QVERIFY(review.selected().isEmpty());
         QCOMPARE(review.visible(), (QList<int>{1, 3}));
     }
@@ -117,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(other.selected().isEmpty());
         auto *model = qobject_cast<QStandardItemModel *>(other.findChild<QComboBox *>("review-period")->model());
         QVERIFY(!model->item(0)->isEnabled());
-        QVERIFY(reviewTexts(&other).contains(
+        QVERIFY(labelTexts(&other).contains(
             "This record already has marks. Import only its reporting period; start a separate record for another term."));
 
         SchoolReportReview same(reviewPng(), reviewDraft({"Subject Term 1 Term 2", "Mathematics 60% 70%"}), 30, {}, QString(" term 2 "),
@@ -137,7 +124,7 @@ private Q_SLOTS:
     void existingSubjectsCannotBeTicked()
     {
         SchoolReportReview review(reviewPng(), reviewDraft({"Maths 60%", "English 70%"}), 30, {" maths "}, std::nullopt, false);
-        QVERIFY(reviewTexts(&review, "review-mark-detail").first().contains(
+        QVERIFY(labelTexts(&review, "review-mark-detail").first().contains(
             "Already in your record. Edit the existing mark below the report instead."));
         QVERIFY(!reviewTicks(&review).first()->isEnabled());
         review.selectAll();
@@ -151,10 +138,10 @@ private Q_SLOTS:
         QVERIFY(!review.findChild<QPushButton *>("review-select-all")->isEnabled());
         review.setTicked(0, true);
         review.setTicked(1, true);
-        settleReview();
+        settleWidgets();
         QVERIFY(!review.canAdd());
         QVERIFY(!review.findChild<QPushButton *>("review-add")->isEnabled());
-        QCOMPARE(reviewTexts(&review, "review-one-per-subject"),
+        QCOMPARE(labelTexts(&review, "review-one-per-subject"),
                  QStringList{"Choose only one mark per subject for this period."});
     }
 
@@ -164,9 +151,9 @@ private Q_SLOTS:
         QVERIFY(!review.canSelectAll());
         for (int i = 0; i < 3; ++i)
             review.setTicked(i, true);
-        settleReview();
+        settleWidgets();
         QVERIFY(!review.canAdd());
-        QCOMPARE(reviewTexts(&review, "review-at-most"), QStringList{"Choose at most 2 marks for this record."});
+        QCOMPARE(labelTexts(&review, "review-at-most"), QStringList{"Choose at most 2 marks for this record."});
 
         SchoolReportReview none(reviewPng(), reviewDraft({"Maths 60%"}), 0, {}, std::nullopt, false);
         none.setTicked(0, true);
@@ -188,7 +175,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(bool, uncertain);
         SchoolReportReview review(reviewPng(), reviewDraft({row}), 30, {}, std::nullopt, false);
-        QCOMPARE(reviewTexts(&review, "review-mark-detail").first().contains(
+        QCOMPARE(labelTexts(&review, "review-mark-detail").first().contains(
                      "Uncertain text — check carefully against the original."),
                  uncertain);
     }
@@ -228,8 +215,8 @@ private Q_SLOTS:
     void noSuggestions()
     {
         SchoolReportReview review(reviewPng(), reviewDraft({"School Report", "Learner: Sam"}), 30, {}, std::nullopt, false);
-        QCOMPARE(reviewTexts(&review, "review-no-marks").size(), 1);
-        QCOMPARE(reviewTexts(&review, "review-row-text"), (QStringList{"School Report", "Learner: Sam"}));
+        QCOMPARE(labelTexts(&review, "review-no-marks").size(), 1);
+        QCOMPARE(labelTexts(&review, "review-row-text"), (QStringList{"School Report", "Learner: Sam"}));
         QVERIFY(!review.findChild<QPushButton *>("review-add")->isEnabled());
     }
 
@@ -245,7 +232,7 @@ private Q_SLOTS:
         auto *review = navigator.topPage()->findChild<SchoolReportReview *>();
         review->setTicked(2, true);
         review->setTicked(0, true);
-        settleReview();
+        settleWidgets();
         review->findChild<QPushButton *>("review-add")->click();
         QTRY_VERIFY(result.isDone());
         const std::optional<SchoolReportImport> import = result.get();
@@ -275,7 +262,7 @@ private Q_SLOTS:
     void afrikaansTexts()
     {
         SchoolReportReview review(reviewPng(), reviewDraft(kTwoTerms), 2, {}, std::nullopt, true);
-        const QStringList texts = reviewTexts(&review);
+        const QStringList texts = labelTexts(&review);
         QVERIFY(texts.contains("Privaat op hierdie toestel gelees"));
         QVERIFY(texts.contains("Verslagtydperk om in te voer"));
         QCOMPARE(review.findChild<QComboBox *>("review-period")->placeholderText(), QStringLiteral("Kies ’n kwartaal"));
