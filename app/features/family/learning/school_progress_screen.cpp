@@ -209,7 +209,8 @@ QWidget *SchoolProgressScreen::buildBody()
         add->setObjectName(QStringLiteral("add-school-record"));
         add->setProperty("zoriFilled", true);
         add->setEnabled(records->canDraft());
-        connect(add, &QPushButton::clicked, this, [this] { later([this] { return edit(); }); });
+        // At once, while the state that enabled the button holds: a refresh may start on the next turn.
+        connect(add, &QPushButton::clicked, this, [this] { ErrorZone::launch(edit(), this); });
         introRow->addWidget(add);
     }
     auto *chip = new QLabel(t(QStringLiteral("Parent-entered evidence")), intro);
@@ -398,7 +399,7 @@ QWidget *SchoolProgressScreen::recordCard(const SchoolRecord &record, QWidget *p
             auto *correct = new QPushButton(t(QStringLiteral("Correct record")), inner);
             correct->setObjectName(QStringLiteral("record-correct"));
             correct->setEnabled(records->canDraft());
-            connect(correct, &QPushButton::clicked, this, [this, record] { later([this, record] { return edit(record); }); });
+            connect(correct, &QPushButton::clicked, this, [this, record] { ErrorZone::launch(edit(record), this); });
             actions->addWidget(correct);
         }
         if (status != QLatin1String("archived")) {

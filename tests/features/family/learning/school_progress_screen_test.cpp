@@ -122,6 +122,8 @@ private Q_SLOTS:
         QCOMPARE(screen->findChild<QLabel *>("overview-heading")->text(), QStringLiteral("A picture of their progress"));
         QVERIFY(screen->findChildren<QWidget *>("school-record-card").isEmpty());
         QVERIFY(button(screen, "add-school-record")->isEnabled());
+        button(screen, "add-school-record")->click();
+        QTRY_VERIFY(m_navigator->topPage()->findChild<SchoolRecordEditor *>());
     }
 
     void staffModeOnlyReads()
