@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -280,6 +281,20 @@ private Q_SLOTS:
         QCOMPARE(shop.ledger().at(1).kind, QStringLiteral("approve"));
         QCOMPARE(shop.allowance, 70);
         QCOMPARE(shop.orders.first().value("status").toString(), QStringLiteral("APPROVED"));
+    }
+
+    // A school record typed by hand is saved (one save command, no file) and then archived.
+    void schoolRecordSavedThenArchived()
+    {
+        run("schoolRecordSavedThenArchived");
+        const QList<QJsonObject> &commands = m_backends.family.schoolCommands;
+        QCOMPARE(commands.size(), 2);
+        QCOMPARE(commands.at(0).value("kind").toString(), QStringLiteral("save"));
+        const QJsonObject record = commands.at(0).value("record").toObject();
+        QCOMPARE(record.value("title").toString(), QStringLiteral("Term 1 report"));
+        QCOMPARE(record.value("entries").toArray().first().toObject().value("subject").toString(), QStringLiteral("Mathematics"));
+        QCOMPARE(record.value("attachment"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(commands.at(1).value("kind").toString(), QStringLiteral("archive"));
     }
 
     // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the

@@ -633,6 +633,10 @@ std::optional<FakeReply> FakeFamilyService::schoolRoute(const FakeRequest &reque
         QJsonObject answer;
         if (body.value(QStringLiteral("kind")) == QLatin1String("archive")) {
             answer = QJsonObject{{QStringLiteral("id"), body.value(QStringLiteral("recordId"))}, {QStringLiteral("status"), QStringLiteral("archived")}};
+            for (QJsonObject &record : schoolRecords) {
+                if (record.value(QStringLiteral("id")) == body.value(QStringLiteral("recordId")))
+                    record.insert(QStringLiteral("status"), QStringLiteral("archived"));
+            }
         } else {
             const QJsonObject record = body.value(QStringLiteral("record")).toObject();
             const bool withFile = record.value(QStringLiteral("attachment")).isObject();

@@ -163,7 +163,7 @@ public:
     // School records under any records path (".../school-records-v1"). GET answers `schoolRecords`
     // as one page with `schoolCanManage`; POST records its body in `schoolCommands` and answers a
     // save with an attachment "pending-file", any other save "saved" (adding the record) and an
-    // archive "archived", the same answer again for a repeated "requestId"; PUT ".../<id>/file"
+    // archive "archived" (marking the record so), the same answer again for a repeated "requestId"; PUT ".../<id>/file"
     // keeps the bytes in `schoolFiles` and answers {"id", "status": "saved"}, GET answers them.
     // A request on these routes first takes the next of `schoolReplies` under its method ("GET",
     // "POST", "PUT") when there is one.

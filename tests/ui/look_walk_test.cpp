@@ -15,6 +15,12 @@
 #include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/learning/learning_progress_panel.h"
 #include "features/family/learning/learning_story_overview.h"
+#include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_record_editor.h"
+#include "features/family/learning/school_records_controller.h"
+#include "features/family/learning/school_report_reader.h"
+#include "features/family/learning/school_report_file_view.h"
+#include "features/family/learning/school_report_review.h"
 #include "features/family/presentation/family_hub_screen.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
@@ -34,6 +40,7 @@
 #include "ui/see_through_page.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -131,6 +138,11 @@ struct WalkWindow
         window.show();
     }
 };
+
+QCoro::Task<std::optional<PickedSchoolFile>> noSchoolFile()
+{
+    co_return std::nullopt;
+}
 
 // The fixture pages: one per fault class, drawn with Qt's plain call or with the kit's helper.
 QWidget *faultPage(const QString &fault, bool kit)
@@ -659,6 +671,64 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
+    void schoolPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"school report review", "school record editor", "school report file", "school progress"})
+                QTest::addRow("%s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    void schoolPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QImage photo(300, 420, QImage::Format_RGB32);
+            photo.fill(Qt::white);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            photo.save(&png, "PNG");
+            const SchoolFile file(QStringLiteral("report.png"), QStringLiteral("image/png"), png.data());
+            SchoolReportReader reader;
+            SchoolRecordsController controller(FamilyRepository(QStringLiteral("/families")), true,
+                                               QStringLiteral("/f1/players/p1/school-records-v1"));
+            QWidget *shown = nullptr;
+            if (page == QLatin1String("school report review")) {
+                QList<ReportTextRow> rows;
+                for (const char *line : {"Subject Term 1 Term 2", "Mathematics 60% 70%", "English 13 / 20 B", "Days absent 2"})
+                    rows << ReportTextRow{QString::fromLatin1(line), 1, 0.6};
+                shown = new SchoolReportReview(file, SchoolReportDraft(rows), 30, {QStringLiteral("English")}, std::nullopt,
+                                               language == QLatin1String("af"));
+                static_cast<SchoolReportReview *>(shown)->choosePeriod(QStringLiteral("Term 1"));
+                static_cast<SchoolReportReview *>(shown)->setTicked(0, true);
+            } else if (page == QLatin1String("school report file")) {
+                QJsonObject record{{"version", "school-records-v1"}, {"id", "r1"},         {"status", "saved"},
+                                   {"stage", "school"},             {"language", "en"},    {"title", "Term 1 report"},
+                                   {"date", "2026-03-27"},          {"period", "Term 1"},  {"school", "Hillside"},
+                                   {"grade", "3"},                  {"curriculum", "CAPS"}, {"notes", ""},
+                                   {"entries", QJsonArray()}};
+                shown = new SchoolReportFileView(SchoolRecord(record), file, &reader, language == QLatin1String("af"), true,
+                                                 FamilyV3Copy(language == QLatin1String("af")));
+            } else if (page == QLatin1String("school progress")) {
+                shown = new SchoolProgressScreen(QStringLiteral("Ava"), QStringLiteral("/f1/players/p1/school-records-v1"), language,
+                                                 true);
+            } else {
+                shown = new SchoolRecordEditor(&reader, &controller, language, std::nullopt, std::nullopt,
+                                               [] { return noSchoolFile(); });
+            }
+            ErrorZone::launch(walk.navigator->push(shown));
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        walkSettle();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     // Runs last: every fault the list still names was found on its screen.
     void everyKnownFaultIsStillThere()
     {
@@ -669,7 +739,7 @@ private Q_SLOTS:
         }
         const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
-                                "supportChatCanBeRead"};
+                                "supportChatCanBeRead", "schoolPagesCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
             QSKIP("a part of the walk ran; the list is checked against the whole walk");
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));

@@ -283,10 +283,7 @@ private Q_SLOTS:
 
     void anUnwritableStoreSendsNothing()
     {
-        QFile blocker(m_dir->filePath("blocker"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        Preferences unwritable(m_dir->filePath("blocker/preferences.ini"));
+        Preferences unwritable(unwritablePreferencesPath(m_dir->path()));
         SchoolDraftStore drafts(unwritable, supportRoot());
         SchoolRecordsController controller(FamilyRepository(), true, kPath, &drafts);
         QVERIFY(!awaitTask(controller.save(recordBody())));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -38,7 +40,25 @@ inline QJsonObject schoolRecord(const QString &id)
                        {QStringLiteral("entries"), QJsonArray{schoolEntry(QStringLiteral("Maths"), percentage(72))}}};
 }
 
+// The fixture's record on `date` with the given entries.
+inline QJsonObject datedSchoolRecord(const QString &id, const QString &date, const QJsonArray &entries)
+{
+    QJsonObject record = schoolRecord(id);
+    record.insert(QStringLiteral("date"), date);
+    record.insert(QStringLiteral("entries"), entries);
+    return record;
+}
+
 inline QByteArray pngBytes()
 {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("image-data");
+}
+
+// A preferences file that can never be written: its folder is a plain file.
+inline QString unwritablePreferencesPath(const QString &folder)
+{
+    QFile blocker(QDir(folder).filePath(QStringLiteral("blocker")));
+    if (blocker.open(QIODevice::WriteOnly))
+        blocker.close();
+    return QDir(folder).filePath(QStringLiteral("blocker/preferences.ini"));
 }
