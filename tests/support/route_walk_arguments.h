@@ -59,6 +59,6 @@ inline QList<HubPageWalk> hubPageWalks()
         {"/family/encouragement", "Family encouragement",
          {{"familyId", "f1"}, {"playerId", "p1"}, {"childName", "Ava"}, {"kidMode", false}, {"section", "messages"}}},
         {"/family/members", "Team members", {{"familyId", "f1"}, {"membersMode", true}}},
-        {"/family/learning", "Learning", {{"learnerPath", "/families/f1/players/p1/learning"}, {"section", "progress"}}},
+        {"/family/learning", "Learning", {{"learnerPath", "/families/f1/players/p1/learning"}, {"section", "packs"}}},
     };
 }
