@@ -1,33 +1,294 @@
 #include "route_walk_arguments.h"
 #include "test_environment.h"
 
+#include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
+#include "features/family/learning/school_progress_screen.h"
+#include "features/family/learning/school_records.h"
+#include "features/family/player_pairing_screen.h"
+#include "features/support/parent_bug_report_screen.h"
+#include "features/family/zori/hub/zori_hub_state.h"
 #include "platform/routing/navigator.h"
 #include "session/session_runtime.h"
-#include "features/family/player_pairing_screen.h"
+#include "session/session_scope_changes.h"
+#include "startup/app_bindings.h"
 #include "startup/app_routes.h"
 #include "ui/kestrova_language_scope.h"
 #include "ui/placeholder_page.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
-#include <QSignalSpy>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 enum class Leave { backControl, escape, systemBack };
+
+// Pages that are still a stand-in, each with the screen that replaces it. A screen that lands is
+// taken off this list (the walk fails on a listed page that is no longer a stand-in); a page not
+// listed must show its screen. Family hub pages are keyed "hub <route>", pages other screens push
+// by the name in directPages().
+const QHash<QString, QString> &knownStandIns()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("hub /family/centre-schedule"), QStringLiteral("the child's centre schedule")},
+        {QStringLiteral("hub /family/practice-workspace"), QStringLiteral("the parent's practice workspace")},
+        {QStringLiteral("hub /family/learning"), QStringLiteral("the learning hub")},
+        {QStringLiteral("Report a problem"), QStringLiteral("the parent's bug report")},
+        {QStringLiteral("School progress"), QStringLiteral("the school / preschool progress page")},
+    };
+    return table;
+}
+
+QString hubKey(const QString &route)
+{
+    return QStringLiteral("hub ") + route;
+}
+
+// Pages other screens push directly rather than by a route.
+QList<std::pair<QString, std::function<QWidget *()>>> directPages()
+{
+    return {
+        // The sign-in screen's "Login as student".
+        {QStringLiteral("Login as student"), [] { return new PlayerPairingScreen(); }},
+        // The parent dashboard's "Report a problem" on one of its tabs.
+        {QStringLiteral("Report a problem"), [] { return new ParentBugReportScreen(QStringLiteral("Home")); }},
+        // The student dashboard's and the report workspace's school records of a learner.
+        {QStringLiteral("School progress"),
+         [] { return new SchoolProgressScreen(QStringLiteral("Ava"), schoolStaffPath(QStringLiteral("kid-1")), QStringLiteral("en"), false); }},
+    };
+}
+
+bool isStandIn(const QWidget *page)
+{
+    if (PlaceholderPage::isPlaceholder(page))
+        return true;
+    const QList<QWidget *> inside = page->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget *widget) { return PlaceholderPage::isPlaceholder(widget); });
+}
+
+bool isBackControl(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    if (!button)
+        return false;
+    static const QStringList words{QStringLiteral("Back"), QStringLiteral("Terug")};
+    const QString name = button->objectName();
+    return (name.contains(QLatin1String("back"), Qt::CaseInsensitive) && !name.contains(QLatin1String("background"), Qt::CaseInsensitive))
+        || words.contains(button->text().trimmed()) || words.contains(button->accessibleName())
+        || words.contains(button->toolTip());
+}
+
+// The texts a person sees on `page`, its title and its back control left out.
+QStringList visibleTexts(QWidget *page, const QString &title)
+{
+    QStringList texts;
+    const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->size().isEmpty() || widget->objectName() == QLatin1String("pageTitle")
+            || isBackControl(widget))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            text = button->text().isEmpty() ? button->accessibleName() : button->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            text = line->text().isEmpty() ? line->placeholderText() : line->text();
+        else if (auto *edit = qobject_cast<QTextEdit *>(widget))
+            text = edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            text = plain->toPlainText().isEmpty() ? plain->placeholderText() : plain->toPlainText();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            text = combo->currentText();
+        else if (auto *tabs = qobject_cast<QTabBar *>(widget))
+            text = tabs->count() > 0 ? tabs->tabText(0) : QString();
+        else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+            text = view->model() && view->model()->rowCount() > 0 ? QStringLiteral("(rows)") : QString();
+        else
+            text = widget->accessibleName();
+        text = text.trimmed();
+        if (!text.isEmpty() && text != title && !texts.contains(text))
+            texts << text;
+    }
+    return texts;
+}
 } // namespace
 
-// Every page that is still its bare frame can be left: a title, a back control, Escape and the
-// system back each return to the page below.
+// Every route of the route table and every page the family hub opens shows something besides its
+// title, can be left, and opens without an error; the pages still standing in for a screen are
+// the known ones, and each of them can be left by its back control, Escape and the system back.
 class RouteBackWalkTest : public QObject
 {
     Q_OBJECT
 private:
-    // Pushes `page` (or the route `name`) over a base page and leaves it the way `leave` says.
-    void walk(Navigator &navigator, const QString &name, QWidget *direct, Leave leave, bool &placeholder)
+    QStringList m_errors;
+    std::unique_ptr<ZoriHubState> m_hub;
+
+    struct Window
+    {
+        QWidget window;
+        Navigator *navigator = nullptr;
+    };
+
+    std::unique_ptr<Window> openWindow()
+    {
+        RouteTable routes = appRoutes();
+        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
+        auto window = std::make_unique<Window>();
+        window->navigator = new Navigator(routes, QStringLiteral("/base"));
+        (new QVBoxLayout(&window->window))->addWidget(window->navigator);
+        window->window.resize(800, 600);
+        window->window.show();
+        if (!QTest::qWaitForWindowExposed(&window->window))
+            return nullptr;
+        window->window.activateWindow();
+        return window;
+    }
+
+    QStringList appRouteNames() const
+    {
+        QStringList names = appRoutes().keys();
+        names.sort();
+        return names;
+    }
+
+    // The page of a family hub route, as the hub makes it.
+    QWidget *hubPage(const HubPageWalk &walk)
+    {
+        QVariantMap arguments = walk.arguments;
+        if (arguments.contains(QStringLiteral("revision")))
+            arguments.insert(QStringLiteral("revision"), SessionScopeChanges::revision());
+        arguments.insert(QStringLiteral("hub"), QVariant::fromValue<QObject *>(m_hub.get()));
+        return m_hub->makePage(walk.route, arguments, walk.title);
+    }
+
+    // Opens `key` (a route, or a page `make` builds), checks it and leaves it; returns what is
+    // wrong with it, empty when nothing is.
+    QStringList visit(Navigator &navigator, const QString &key, const std::function<QWidget *()> &make,
+                      const QString &title)
+    {
+        QStringList faults;
+        m_errors.clear();
+        const int depth = navigator.depth();
+        if (make) {
+            QWidget *page = nullptr;
+            try {
+                page = make();
+            } catch (...) {
+                faults << QStringLiteral("throws: ") + describeError(std::current_exception());
+                return faults;
+            }
+            ErrorZone::launch(navigator.push(page, RouteSettings{key, QVariant()}));
+        } else {
+            ErrorZone::launch(navigator.pushNamed(key, routeWalkArguments(key)));
+        }
+        if (navigator.depth() != depth + 1) {
+            faults << QStringLiteral("opens no page: ") + m_errors.join(QStringLiteral("; "));
+            return faults;
+        }
+        const QPointer<QWidget> page = navigator.topPage();
+        (void)QTest::qWaitFor([&page] { return !page || page->isVisible(); }, 2000);
+        if (!page) {
+            faults << QStringLiteral("closes at once");
+            return faults;
+        }
+
+        const bool standIn = isStandIn(page);
+        const bool listed = knownStandIns().contains(key);
+        if (standIn && !listed)
+            faults << QStringLiteral("is a stand-in page");
+        if (!standIn && listed)
+            faults << QStringLiteral("is no longer a stand-in: take it off the list");
+        // Without a known title, the page's one text is taken for its title.
+        const auto shows = [&] {
+            if (!page)
+                return true;
+            const bool titleKnown = !title.isEmpty() || page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            return visibleTexts(page, title).size() >= (titleKnown ? 1 : 2);
+        };
+        if (!standIn && !QTest::qWaitFor(shows, 3000))
+            faults << QStringLiteral("shows nothing but its title: ") + (page ? visibleTexts(page, title).join(QLatin1Char('|')) : QString());
+        if (!m_errors.isEmpty())
+            faults << QStringLiteral("throws: ") + m_errors.join(QStringLiteral("; "));
+
+        if (!leave(navigator, page, depth))
+            faults << QStringLiteral("has no way back");
+        while (navigator.depth() > depth)
+            navigator.pop();
+        return faults;
+    }
+
+    // Leaves the top page by the system back (Alt+Left through the navigator), Escape or a back
+    // control, whichever works first. A back move that asks first ("leave without saving?") counts
+    // as a way back; the question is dismissed and the page closed for the next one.
+    static bool leave(Navigator &navigator, const QPointer<QWidget> &page, int depth)
+    {
+        // A dialog the page opened by itself (its settings on a first start) is dismissed first.
+        QTest::qWait(50);
+        dismissDialogs(navigator);
+        const auto left = [&navigator, depth] {
+            return QTest::qWaitFor([&] { return navigator.depth() <= depth || !openDialogs().isEmpty(); }, 1500);
+        };
+        const auto tried = [&](const std::function<void()> &move) {
+            if (!page)
+                return navigator.depth() <= depth;
+            move();
+            const bool answered = left();
+            dismissDialogs(navigator);
+            return answered;
+        };
+        if (tried([&] { QTest::keySequence(page, QKeySequence::Back); }))
+            return true;
+        if (tried([&] { QTest::keyClick(page, Qt::Key_Escape); }))
+            return true;
+        if (!page)
+            return navigator.depth() <= depth;
+        const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
+        for (const QPointer<QAbstractButton> button : buttons) {
+            if (button && button->isVisible() && button->isEnabled() && isBackControl(button)
+                && tried([&] { QTest::mouseClick(button, Qt::LeftButton); }))
+                return true;
+        }
+        return false;
+    }
+
+    static QList<QDialog *> openDialogs()
+    {
+        QList<QDialog *> dialogs;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                dialogs << dialog;
+        return dialogs;
+    }
+
+    // Closes the open dialogs and gives the window back its focus (the system back is a shortcut of
+    // the active window).
+    static void dismissDialogs(Navigator &navigator)
+    {
+        for (QDialog *dialog : openDialogs())
+            dialog->reject();
+        QTest::qWait(10);
+        if (!navigator.window()->isActiveWindow()) {
+            navigator.window()->activateWindow();
+            (void)QTest::qWaitForWindowActive(navigator.window(), 1000);
+        }
+    }
+
+    // Pushes a stand-in (the route `name`, or `direct`) and leaves it the way `leave` says.
+    void leaveStandIn(Navigator &navigator, const QString &name, QWidget *direct, Leave leave)
     {
         const int depth = navigator.depth();
         if (direct)
@@ -36,17 +297,13 @@ private:
             ErrorZone::launch(navigator.pushNamed(name, routeWalkArguments()));
         QCOMPARE(navigator.depth(), depth + 1);
         QWidget *page = navigator.topPage();
-        placeholder = PlaceholderPage::isPlaceholder(page);
-        if (!placeholder) {
-            navigator.pop();
-            return;
-        }
+        QVERIFY2(PlaceholderPage::isPlaceholder(page), qPrintable(name));
         QTRY_VERIFY(page->isVisible());
         auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
         QVERIFY2(title && !title->text().trimmed().isEmpty(), qPrintable(name));
         auto *back = page->findChild<QToolButton *>(QStringLiteral("pageBack"));
         QVERIFY2(back && back->isVisible(), qPrintable(name));
-        QTRY_VERIFY2(!back->size().isEmpty(), qPrintable(name + QStringLiteral(" %1x%2 in %3x%4").arg(back->width()).arg(back->height()).arg(page->width()).arg(page->height())));
+        QTRY_VERIFY2(!back->size().isEmpty(), qPrintable(name));
         switch (leave) {
         case Leave::backControl:
             QTest::mouseClick(back, Qt::LeftButton);
@@ -63,13 +320,51 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        installAppBindings();
+    }
+
+    void init()
+    {
+        ErrorZone::setHandler([this](std::exception_ptr error) { m_errors << describeError(error); });
+        ZoriHubInputs inputs;
+        inputs.familyId = QStringLiteral("f1");
+        inputs.playerId = QStringLiteral("p1");
+        inputs.playerName = QStringLiteral("Ava");
+        m_hub = std::make_unique<ZoriHubState>(std::move(inputs));
+    }
+
     void cleanup()
     {
+        m_hub.reset();
+        ErrorZone::resetHandler();
         SessionRuntime::resetForTesting();
         QTest::qWait(1);
     }
 
-    void everyBareRouteLeadsBack_data()
+    void everyPageShowsItselfAndLeadsBack()
+    {
+        const std::unique_ptr<Window> window = openWindow();
+        QVERIFY(window);
+        Navigator &navigator = *window->navigator;
+        QStringList failures;
+        const auto note = [&failures](const QString &key, const QStringList &faults) {
+            for (const QString &fault : faults)
+                failures << key + QStringLiteral(": ") + fault;
+        };
+        for (const QString &name : appRouteNames())
+            note(name, visit(navigator, name, {}, QString()));
+        for (const HubPageWalk &walk : hubPageWalks())
+            note(hubKey(walk.route), visit(navigator, hubKey(walk.route), [this, walk] { return hubPage(walk); }, walk.title));
+        for (const auto &[name, make] : directPages())
+            note(name, visit(navigator, name, make, QString()));
+        QVERIFY2(failures.isEmpty(), qPrintable(QLatin1Char('\n') + failures.join(QLatin1Char('\n'))));
+        QCOMPARE(navigator.depth(), 1);
+    }
+
+    // The stand-ins still listed keep their frame: a title, and three ways out.
+    void everyStandInLeadsBack_data()
     {
         QTest::addColumn<int>("leave");
         QTest::newRow("back control") << int(Leave::backControl);
@@ -77,53 +372,47 @@ private Q_SLOTS:
         QTest::newRow("system back") << int(Leave::systemBack);
     }
 
-    void everyBareRouteLeadsBack()
+    void everyStandInLeadsBack()
     {
         QFETCH(int, leave);
-        RouteTable routes = appRoutes();
-        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
-        QWidget window;
-        auto *navigator = new Navigator(routes, QStringLiteral("/base"));
-        (new QVBoxLayout(&window))->addWidget(navigator);
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-
-        QStringList names = routes.keys();
-        names.sort();
-        QStringList bare;
-        for (const QString &name : std::as_const(names)) {
-            if (name == QLatin1String("/base"))
-                continue;
-            bool placeholder = false;
-            walk(*navigator, name, nullptr, Leave(leave), placeholder);
-            if (QTest::currentTestFailed())
-                return;
-            if (placeholder)
-                bare << name;
+        const std::unique_ptr<Window> window = openWindow();
+        QVERIFY(window);
+        const QStringList routes = appRouteNames();
+        for (const HubPageWalk &walk : hubPageWalks()) {
+            if (knownStandIns().contains(hubKey(walk.route))) {
+                leaveStandIn(*window->navigator, hubKey(walk.route), hubPage(walk), Leave(leave));
+                if (QTest::currentTestFailed())
+                    return;
+            }
         }
-        // The sign-in screen's "Login as student" page is pushed directly.
-        bool placeholder = false;
-        walk(*navigator, QStringLiteral("Login as student"), new PlayerPairingScreen(), Leave(leave), placeholder);
-        qInfo().noquote() << "bare pages:" << bare.join(QStringLiteral(", "));
+        for (const QString &name : routes) {
+            if (knownStandIns().contains(name)) {
+                leaveStandIn(*window->navigator, name, nullptr, Leave(leave));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        for (const auto &[name, make] : directPages()) {
+            if (knownStandIns().contains(name)) {
+                leaveStandIn(*window->navigator, name, make(), Leave(leave));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
     }
 
     // A bare page whose title exists in Afrikaans follows the language scope, also when the
     // language changes while it is open; the others keep their English title.
     void bareTitlesFollowTheLanguageScope_data()
     {
-        QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("afrikaans");
-        // Bare pages pushed directly: the named routes stop being bare as their screens are built.
-        QTest::newRow("both languages") << QString() << "Star charts" << "Sterrekaarte";
-        QTest::newRow("English only") << QString() << "Star charts" << "Star charts";
+        QTest::newRow("both languages") << "Star charts" << "Sterrekaarte";
+        QTest::newRow("English only") << "Star charts" << "Star charts";
     }
 
     void bareTitlesFollowTheLanguageScope()
     {
-        QFETCH(QString, route);
         QFETCH(QString, english);
         QFETCH(QString, afrikaans);
         RouteTable routes = appRoutes();
@@ -134,16 +423,12 @@ private Q_SLOTS:
         scope.resize(800, 600);
         scope.show();
 
-        if (route.isEmpty()) {
-            auto *bare = new QWidget();
-            if (afrikaans == english)
-                PlaceholderPage::frame(bare, english);
-            else
-                PlaceholderPage::frame(bare, english, afrikaans);
-            ErrorZone::launch(navigator->push(bare));
-        } else {
-            ErrorZone::launch(navigator->pushNamed(route, routeWalkArguments()));
-        }
+        auto *bare = new QWidget();
+        if (afrikaans == english)
+            PlaceholderPage::frame(bare, english);
+        else
+            PlaceholderPage::frame(bare, english, afrikaans);
+        ErrorZone::launch(navigator->push(bare));
         QWidget *page = navigator->topPage();
         QVERIFY(PlaceholderPage::isPlaceholder(page));
         auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));

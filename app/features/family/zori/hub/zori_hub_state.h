@@ -161,6 +161,8 @@ public:
     // "/family/learning" are the hub's own.
     using PageMaker = std::function<QWidget *(const QString &route, const QVariantMap &arguments)>;
     static PageMaker &pageMaker();
+    // The page the hub opens for `route`: the maker's, else the hub's own, else the stand-in.
+    QWidget *makePage(const QString &route, const QVariantMap &arguments, const QString &title);
     // Hands this phone to the child in Kid Mode (startSharedPhone).
     using SharedPhoneStarter = std::function<QCoro::Task<>(QWidget *context, QString familyId, QString playerId,
                                                            ChildLearningIntent intent, QString childName)>;
@@ -343,7 +345,6 @@ Q_SIGNALS:
 private:
     // Opens a page (made by the page maker, else a placeholder titled `title`) and waits for it to close.
     QCoro::Task<QVariant> openPage(QString route, QVariantMap arguments, QString title);
-    QWidget *makePage(const QString &route, const QVariantMap &arguments, const QString &title);
     void resetChild();
     void closeHandle(QPointer<QObject> &handle);
     void runInitialAction();
