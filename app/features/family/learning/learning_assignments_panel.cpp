@@ -42,7 +42,7 @@ double roundsDone(const QJsonObject &assignment)
     return std::clamp(done.toDouble() / target.toDouble(), 0.0, 1.0);
 }
 
-QString numberText(const QJsonValue &value)
+QString assignmentNumberText(const QJsonValue &value)
 {
     return value.isDouble() ? QString::number(value.toDouble()) : value.toVariant().toString();
 }
@@ -257,7 +257,7 @@ QWidget *LearningAssignmentsPanel::card(const QJsonObject &assignment, QWidget *
                                  content, QStringLiteral("assignmentSender")));
     const QString gameId = assignment.value(QStringLiteral("gameId")).toString();
     column->addWidget(plainLabel(assignmentGameTitle(gameId) + QStringLiteral(" · ") + tr("Level") + QLatin1Char(' ')
-                                     + numberText(assignment.value(QStringLiteral("difficulty"))) + QStringLiteral(" · ")
+                                     + assignmentNumberText(assignment.value(QStringLiteral("difficulty"))) + QStringLiteral(" · ")
                                      + (assignment.value(QStringLiteral("language")).toString() == QLatin1String("af")
                                             ? QStringLiteral("Afrikaans")
                                             : QStringLiteral("English")),
@@ -265,8 +265,8 @@ QWidget *LearningAssignmentsPanel::card(const QJsonObject &assignment, QWidget *
     const QString message = assignment.value(QStringLiteral("message")).toString();
     if (!message.isEmpty())
         column->addWidget(plainLabel(message, content, QStringLiteral("assignmentMessage")));
-    column->addWidget(plainLabel(numberText(assignment.value(QStringLiteral("completedRounds"))) + QLatin1Char('/')
-                                     + numberText(assignment.value(QStringLiteral("targetRounds"))) + QLatin1Char(' ') + tr("rounds")
+    column->addWidget(plainLabel(assignmentNumberText(assignment.value(QStringLiteral("completedRounds"))) + QLatin1Char('/')
+                                     + assignmentNumberText(assignment.value(QStringLiteral("targetRounds"))) + QLatin1Char(' ') + tr("rounds")
                                      + QStringLiteral(" · ") + copy.text(status),
                                  content, QStringLiteral("assignmentRounds")));
     if (m_options.kidMode) {
