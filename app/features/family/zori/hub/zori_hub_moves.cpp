@@ -92,6 +92,8 @@ QWidget *ZoriHubState::makePage(const QString &route, const QVariantMap &argumen
         options.client = c->repository;
         options.learningPath = arguments.value(QStringLiteral("learnerPath")).toString();
         options.view = arguments.value(QStringLiteral("section")).toString();
+        // Opened for a parent looking after one child (the adult learning moves).
+        options.manageMode = true;
         auto *learning = new LearningHubScreen(std::move(options));
         connect(learning, &LearningHubScreen::gameChosen, this, &ZoriHubState::learningGameChosen);
         return learning;
