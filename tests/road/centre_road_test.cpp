@@ -221,6 +221,7 @@ private Q_SLOTS:
 
     // Last: the family service's routes answer on the backends from here on.
     void assignArcadePractice() { Road::assignArcadePractice(m_backends, m_family); }
+    void readLearningGuidance() { Road::readLearningGuidance(m_backends, m_family); }
 };
 
 KESTROVA_ROAD_TEST_MAIN(CentreRoadTest)

@@ -69,6 +69,8 @@ void refusedSaveIsQueuedThenSent(Backends &backends);
 // The family service's routes answer on the backends from then on, through `family`, which must
 // outlive every later run.
 void assignArcadePractice(Backends &backends, FakeFamilyService &family);
+// As assignArcadePractice: the learner's guidance page for a learner nobody shared.
+void readLearningGuidance(Backends &backends, FakeFamilyService &family);
 
 } // namespace Road
 

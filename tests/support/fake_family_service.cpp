@@ -82,6 +82,7 @@ void FakeFamilyService::reset()
     olderMessages.clear();
     m_zori.reset();
     practiceWorkspaces.clear();
+    learningDocuments.clear();
     learningCommands.clear();
     learningCommandReplies.clear();
     assignmentDocuments.clear();
@@ -537,6 +538,11 @@ FakeReply FakeFamilyService::cannotGet(const QString &path)
 std::optional<FakeReply> FakeFamilyService::learningRoute(const FakeRequest &request)
 {
     const QStringList segments = decodedSegments(request.rawPath);
+    if (request.method == "GET" && !segments.isEmpty()) {
+        const QString documentPath = QLatin1Char('/') + segments.mid(1).join(QLatin1Char('/'));
+        if (learningDocuments.contains(documentPath))
+            return FakeReply::json(learningDocuments.value(documentPath));
+    }
     // v1 families <f> players <p> learning <route>
     if (segments.size() != 7 || segments[1] != QLatin1String("families") || segments[3] != QLatin1String("players")
         || segments[5] != QLatin1String("learning"))

@@ -145,6 +145,10 @@ public:
     // the HTML "Cannot GET" 404 of a service without the route; POST ".../learning/commands" records
     // its body and answers the next of `learningCommandReplies`, else 200 {"ok": true}.
     QHash<QString, QJsonObject> practiceWorkspaces;
+    // Learning documents by their decoded path without "/v1" ("/families/f1/players/p1/learning",
+    // "/player/learning/results", "/app/arcade/students/ada/learning/leaderboard"): a GET of that
+    // path answers the document.
+    QHash<QString, QJsonObject> learningDocuments;
     QList<QJsonObject> learningCommands;
     QList<FakeReply> learningCommandReplies;
     static FakeReply cannotGet(const QString &path);

@@ -13,6 +13,7 @@
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
+#include "features/family/learning/learning_hub_screen.h"
 #include "features/family/learning/learning_progress_panel.h"
 #include "features/family/learning/learning_story_overview.h"
 #include "features/family/learning/school_progress_screen.h"
@@ -396,6 +397,9 @@ private Q_SLOTS:
             QTest::addRow("family centre assignments %s", language) << "centreAssignments" << QString() << QString::fromLatin1(language);
             QTest::addRow("family bug report %s", language) << "bug report" << QString() << QString::fromLatin1(language);
             QTest::addRow("family learning-world guide %s", language) << "guide" << QString() << QString::fromLatin1(language);
+            for (const char *view : {"packs", "checks", "leaderboard", "insights", "guidance"})
+                QTest::addRow("family learning hub %s %s", view, language) << "learningHub" << QString::fromLatin1(view)
+                                                                          << QString::fromLatin1(language);
             for (const QString &page : ZoriHub::parentPages())
                 QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
             for (const QString &page : kidPages)
@@ -449,6 +453,27 @@ private Q_SLOTS:
             } else if (audience == QLatin1String("guide")) {
                 shown = new LearningWorldGuide(language == QLatin1String("af"));
                 ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("learningHub")) {
+                const QJsonObject catalogue{{"activated", QJsonArray{"reading_booster", "memory_check"}}, {"canManage", true}};
+                fixture.service().learningDocuments["/families/f1/players/p1/learning"] = catalogue;
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/leaderboard"] =
+                    QJsonObject{{"entries", QJsonArray{QJsonObject{{"rank", 1}, {"alias", "Nova"}, {"lessonXp", 120}},
+                                                       QJsonObject{{"rank", 2}, {"lessonXp", 80}}}}};
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/results"] =
+                    QJsonObject{{"items", QJsonArray{}}, {"centreId", "c1"}, {"centreSharing", true}};
+                fixture.service().learningDocuments["/app/arcade/students/ada/learning/results"] =
+                    QJsonObject{{"items", QJsonArray{}}, {"shared", false}};
+                LearningHubScreen::Options options;
+                options.client = FamilyRepository(page == QLatin1String("guidance") ? QStringLiteral("/app/arcade") : QStringLiteral("/families"));
+                options.learningPath = page == QLatin1String("guidance") ? QStringLiteral("/students/ada/learning") : QStringLiteral("/f1/players/p1/learning");
+                options.view = page == QLatin1String("guidance") ? QStringLiteral("insights") : page;
+                options.manageMode = page != QLatin1String("guidance") && page != QLatin1String("leaderboard");
+                options.centreMode = page == QLatin1String("guidance");
+                options.closeClientOnDispose = page == QLatin1String("guidance");
+                auto *hub = new LearningHubScreen(options);
+                shown = hub;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !hub->loading() && hub->document(); }, 10000));
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
                 fixture.state()->_go(page);

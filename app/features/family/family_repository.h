@@ -106,6 +106,8 @@ public:
     // command already sent stays done.
     void close() const;
     bool isClosed() const;
+    // The same client: a copy of this instance (one binding, closed flag and transport).
+    bool sharesStateWith(const FamilyRepository &other) const { return m_state == other.m_state; }
 
     // The wait for one answer of `path` under this base path.
     std::chrono::milliseconds timeLimitFor(const QString &path) const;

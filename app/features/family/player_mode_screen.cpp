@@ -713,21 +713,21 @@ void PlayerModeScreen::openProgressPage(const QJsonObject &home)
     if (!navigator)
         return;
     const std::optional<FamilyPlayer> child = childOf(home);
-    LearningHubScreen::Child galaxy;
-    galaxy.playerId = playerIdOf(home);
-    galaxy.name = child ? child->displayName() : QString();
-    galaxy.galaxy = true;
+    LearningHubScreen::Options galaxy;
+    galaxy.client = m_state->api();
+    galaxy.learningPath = QStringLiteral("/learning");
+    galaxy.view = QStringLiteral("insights");
+    galaxy.kidMode = true;
+    galaxy.kidPlayerId = playerIdOf(home);
+    galaxy.kidName = child ? child->displayName() : QString();
     const QPointer<PlayerModeScreen> self(this);
-    galaxy.onPlay = [self, home](const QJsonObject &launch) {
-        if (self)
-            ErrorZone::launch(self->playAtLevel(home, launch.value(QStringLiteral("gameId")).toString(),
-                                                launch.value(QStringLiteral("difficulty")).toInt(),
-                                                launch.value(QStringLiteral("language")).toString()),
-                              self);
+    galaxy.onReplayRound = [self, home](QJsonObject launch) -> QCoro::Task<> {
+        if (!self)
+            return []() -> QCoro::Task<> { co_return; }();
+        return self->playAtLevel(home, launch.value(QStringLiteral("gameId")).toString(), launch.value(QStringLiteral("difficulty")).toInt(),
+                                 launch.value(QStringLiteral("language")).toString());
     };
-    ErrorZone::launch(navigator->push(new LearningHubScreen(m_state->api(), QStringLiteral("/learning"),
-                                                            QStringLiteral("insights"), std::move(galaxy))),
-                      this);
+    ErrorZone::launch(navigator->push(new LearningHubScreen(std::move(galaxy))), this);
 }
 
 void PlayerModeScreen::openMissionsPage()

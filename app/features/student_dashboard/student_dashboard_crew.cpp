@@ -346,7 +346,11 @@ QCoro::Task<> StudentDashboard::openLearningGuidance()
     Navigator *navigator = Navigator::of(this);
     if (!segment || !navigator)
         co_return;
-    co_await navigator->push(new LearningHubScreen(FamilyRepository(QStringLiteral("/app/arcade")),
-                                                   QStringLiteral("/students/") + *segment + QStringLiteral("/learning"),
-                                                   QStringLiteral("insights"), true));
+    LearningHubScreen::Options options;
+    options.client = FamilyRepository(QStringLiteral("/app/arcade"));
+    options.learningPath = QStringLiteral("/students/") + *segment + QStringLiteral("/learning");
+    options.view = QStringLiteral("insights");
+    options.centreMode = true;
+    options.closeClientOnDispose = true;
+    co_await navigator->push(new LearningHubScreen(std::move(options)));
 }

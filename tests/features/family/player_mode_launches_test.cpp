@@ -1,3 +1,4 @@
+#include "core/error_zone.h"
 #include "kid_mode_vault.h"
 #include "player_home_fixture.h"
 #include "test_environment.h"
@@ -292,8 +293,8 @@ private Q_SLOTS:
         QCOMPARE(hub->title(), QStringLiteral("My learning galaxy"));
         QCOMPARE(hub->view(), QStringLiteral("insights"));
         QCOMPARE(hub->learnerPath(), QStringLiteral("/learning"));
-        QVERIFY(hub->child() && hub->child()->playerId == QStringLiteral("p1") && hub->child()->name == QStringLiteral("Ama"));
-        hub->child()->onPlay(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}});
+        QVERIFY(hub->options().kidMode && hub->options().kidPlayerId == QStringLiteral("p1") && hub->options().kidName == QStringLiteral("Ama"));
+        ErrorZone::launch(hub->options().onReplayRound(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}}));
         QTRY_VERIFY(openedArcade());
         QCOMPARE(openedArcade()->state().inputs().initialPractice->caption(),
                  QStringLiteral("Your practice choice · play at your own pace"));

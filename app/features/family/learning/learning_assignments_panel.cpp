@@ -336,16 +336,16 @@ void LearningAssignmentsPanel::openResults(const QJsonObject &assignment)
     } catch (...) {
         return;
     }
-    QWidget *hub = nullptr;
+    LearningHubScreen::Options options;
+    options.client = m_options.client;
+    options.learningPath = learningPath;
+    options.view = QStringLiteral("insights");
+    options.kidMode = m_options.kidMode;
     if (m_options.kidMode) {
-        LearningHubScreen::Child child;
-        child.playerId = m_options.playerId.isEmpty() ? m_options.assignmentsPath : m_options.playerId;
-        child.name = assignment.value(QStringLiteral("title")).toString();
-        hub = new LearningHubScreen(m_options.client, learningPath, QStringLiteral("insights"), child);
-    } else {
-        hub = new LearningHubScreen(m_options.client, learningPath, QStringLiteral("insights"), false);
+        options.kidPlayerId = m_options.playerId.isEmpty() ? m_options.assignmentsPath : m_options.playerId;
+        options.kidName = assignment.value(QStringLiteral("title")).toString();
     }
-    ErrorZone::launch(navigator->push(hub), this);
+    ErrorZone::launch(navigator->push(new LearningHubScreen(std::move(options))), this);
 }
 
 QCoro::Task<> LearningAssignmentsPanel::create()

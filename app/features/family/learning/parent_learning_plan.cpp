@@ -59,7 +59,12 @@ void ParentLearningPlan::openInsights()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    ErrorZone::launch(navigator->push(new LearningHubScreen(m_client, learnerPath(), QStringLiteral("insights"), false)), this);
+    LearningHubScreen::Options options;
+    options.client = m_client;
+    options.learningPath = learnerPath();
+    options.view = QStringLiteral("insights");
+    options.manageMode = true;
+    ErrorZone::launch(navigator->push(new LearningHubScreen(std::move(options))), this);
 }
 
 void ParentLearningPlan::play(const ChildLearningIntent &intent) const

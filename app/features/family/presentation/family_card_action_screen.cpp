@@ -139,10 +139,14 @@ void FamilyCardActionScreen::opened(const FamilySummary &family, const QString &
         return;
     }
     QWidget *page = nullptr;
-    if (destination == QLatin1String("packs"))
-        page = new LearningHubScreen(client, FamilyRepository::path({family.id, QStringLiteral("players"), playerId, QStringLiteral("learning")}),
-                                     QStringLiteral("packs"), false);
-    else if (const auto &build = FamilyCardActionHooks::instance().replacementPage)
+    if (destination == QLatin1String("packs")) {
+        LearningHubScreen::Options options;
+        options.client = client;
+        options.learningPath = FamilyRepository::path({family.id, QStringLiteral("players"), playerId, QStringLiteral("learning")});
+        options.view = QStringLiteral("packs");
+        options.manageMode = true;
+        page = new LearningHubScreen(std::move(options));
+    } else if (const auto &build = FamilyCardActionHooks::instance().replacementPage)
         page = build(FamilyCardPageRequest{destination, family, playerId, m_flow->name(), client,
                                            m_flow->source().value_or(QJsonObject()), m_flow->inputs().studentSlug,
                                            m_flow->inputs().cloudId, m_flow->inputs().missionGame});

@@ -1,3 +1,4 @@
+#include "core/error_zone.h"
 #include "zori_hub_fixture.h"
 
 #include "core/async.h"
@@ -375,9 +376,9 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&] { return (galaxy = qobject_cast<LearningHubScreen *>(m_fx.navigator->topPage())); }, 5000));
         QCOMPARE(galaxy->view(), QStringLiteral("insights"));
         QCOMPARE(galaxy->learnerPath(), QStringLiteral("/learning"));
-        QVERIFY(galaxy->child() && galaxy->child()->galaxy);
-        QCOMPARE(galaxy->child()->playerId, QStringLiteral("p1"));
-        galaxy->child()->onPlay(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}});
+        QVERIFY(galaxy->options().kidMode);
+        QCOMPARE(galaxy->options().kidPlayerId, QStringLiteral("p1"));
+        ErrorZone::launch(galaxy->options().onReplayRound(QJsonObject{{"gameId", "meteor_maths"}, {"difficulty", 2}, {"language", "en"}}));
         QVERIFY(detail::spinUntil([&] { return !played.isEmpty() && !m_fx.state()->launching; }, 5000));
         QCOMPARE(played, (QList<QStringList>{{"meteor_maths", "2", "en"}}));
         QVERIFY(m_fx.navigator->pop());

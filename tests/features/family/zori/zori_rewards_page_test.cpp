@@ -156,8 +156,8 @@ private Q_SLOTS:
         auto *learning = qobject_cast<LearningHubScreen *>(state->lastOpenedPage());
         QCOMPARE(learning->learnerPath(), QStringLiteral("/learning"));
         QCOMPARE(learning->view(), QStringLiteral("insights"));
-        QCOMPARE(learning->child()->playerId, QStringLiteral("p1"));
-        QVERIFY(!learning->child()->onPlay);
+        QCOMPARE(learning->options().kidPlayerId, QStringLiteral("p1"));
+        QVERIFY(!learning->options().onReplayRound);
     }
 
     // No rewards: the unconfirmed line until the first confirmed read, then the empty panel.

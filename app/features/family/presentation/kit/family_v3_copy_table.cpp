@@ -551,6 +551,7 @@ const Row kRows[] = {
     {"Parent Mode", "Ouermodus"},
     {"My Kestrova", "My Kestrova"},
     {"Kestrova · My Team", "Kestrova · My Span"},
+    {"Kestrova · Centre", "Kestrova · Sentrum"},
     {"Kestrova · Player", "Kestrova · Speler"},
     {"From your parent", "Van jou ouer"},
     {"Parent missions", "Ouer se missies"},

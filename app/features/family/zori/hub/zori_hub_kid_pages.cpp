@@ -264,20 +264,21 @@ QCoro::Task<> ZoriHubState::_kidProgress()
     if (!navigator || m_closed || c->locked || c->playerId != m_inputs.playerId)
         co_return;
     const QString player = c->playerId;
-    LearningHubScreen::Child child;
-    child.playerId = player;
-    child.name = _childName();
-    child.galaxy = true;
+    LearningHubScreen::Options options;
+    options.client = c->repository;
+    options.learningPath = QStringLiteral("/learning");
+    options.view = QStringLiteral("insights");
+    options.kidMode = true;
+    options.kidPlayerId = player;
+    options.kidName = _childName();
     if (m_inputs.onSavedPractice)
-        child.onPlay = [self = QPointer<ZoriHubState>(this), player](const QJsonObject &pick) {
+        options.onReplayRound = [self = QPointer<ZoriHubState>(this), player](QJsonObject pick) -> QCoro::Task<> {
             if (!self || self->m_closed || self->c->locked || self->c->playerId != player || self->m_inputs.playerId != player)
-                return;
-            ErrorZone::launch(self->_playKidGame(pick.value(QStringLiteral("gameId")).toString(),
-                                                 pick.value(QStringLiteral("difficulty")).toInt(),
-                                                 pick.value(QStringLiteral("language")).toString(), false),
-                              self);
+                return []() -> QCoro::Task<> { co_return; }();
+            return self->_playKidGame(pick.value(QStringLiteral("gameId")).toString(), pick.value(QStringLiteral("difficulty")).toInt(),
+                                      pick.value(QStringLiteral("language")).toString(), false);
         };
-    auto *page = new LearningHubScreen(c->repository, QStringLiteral("/learning"), QStringLiteral("insights"), child);
+    auto *page = new LearningHubScreen(std::move(options));
     m_lastPage = page;
     co_await navigator->push(page, RouteSettings{QStringLiteral("/family/learning"), QVariant()});
 }

@@ -88,8 +88,13 @@ QWidget *ZoriHubState::makePage(const QString &route, const QVariantMap &argumen
                                           arguments.value(QStringLiteral("childName")).toString(),
                                           arguments.value(QStringLiteral("kidMode")).toBool());
     if (route == QLatin1String("/family/learning")) {
-        auto *learning = new LearningHubScreen(c->repository, arguments.value(QStringLiteral("learnerPath")).toString(),
-                                               arguments.value(QStringLiteral("section")).toString(), false);
+        LearningHubScreen::Options options;
+        options.client = c->repository;
+        options.learningPath = arguments.value(QStringLiteral("learnerPath")).toString();
+        options.view = arguments.value(QStringLiteral("section")).toString();
+        // Opened for a parent looking after one child (the adult learning moves).
+        options.manageMode = true;
+        auto *learning = new LearningHubScreen(std::move(options));
         connect(learning, &LearningHubScreen::gameChosen, this, &ZoriHubState::learningGameChosen);
         return learning;
     }
