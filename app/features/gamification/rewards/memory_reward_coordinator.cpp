@@ -1,6 +1,8 @@
 #include "features/gamification/rewards/memory_reward_coordinator.h"
 
 #include "core/app_exception.h"
+#include "core/async.h"
+#include "core/logging.h"
 #include "session/session_scope_changes.h"
 #include "features/gamification/rewards/arcade_cloud_rules.h"
 #include "features/gamification/rewards/arcade_cloud_service.h"
@@ -10,6 +12,10 @@
 #include "features/gamification/rewards/word_reward_journal.h"
 #include "games/rules/memory_move_history.h"
 #include "utils/exact_json.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
 
 const QString MemoryRewardCoordinator::kAccountChanged = QStringLiteral("Your account changed.");
 const QString MemoryRewardCoordinator::kUnfinishedBoard = QStringLiteral("Finish every pair.");
@@ -32,6 +38,29 @@ bool mrcGivesUp(const ArcadeCloudException &error)
 QVariant mrcDecode(const QVariant &text)
 {
     return ExactJson::parse(text.toString().toUtf8()).value_or(QVariant());
+}
+
+const QString kMrcFinishesName = QStringLiteral("memoryBoardFinishes");
+
+using MrcFlight = SingleFlight<std::optional<MemoryRewardResult>>;
+
+// A child of the service: the boards' finishes end with the service, and hold no reference that
+// keeps it.
+class MrcFinishes : public QObject
+{
+public:
+    explicit MrcFinishes(QObject *parent) : QObject(parent) { setObjectName(kMrcFinishesName); }
+
+    QHash<QString, MrcFlight> running;
+};
+
+MrcFinishes &mrcFinishesOf(ArcadeCloudService &service)
+{
+    // Only this file makes a child of that name.
+    auto *finishes = static_cast<MrcFinishes *>(service.findChild<QObject *>(kMrcFinishesName, Qt::FindDirectChildrenOnly));
+    if (!finishes)
+        finishes = new MrcFinishes(&service);
+    return *finishes;
 }
 
 } // namespace
@@ -78,26 +107,74 @@ QCoro::Task<> MemoryRewardCoordinator::record(MemoryRewardSession session, QVari
 
 QCoro::Task<MemoryRewardResult> MemoryRewardCoordinator::finish(MemoryRewardSession session, QVariantList turns)
 {
-    const std::shared_ptr<State> state = m_state;
-    const int revision = SessionScopeChanges::revision();
     const MemoryMoveHistory history(session.board(), turns);
     if (history.matchedCards().size() < history.board().size())
         throw StateError(kUnfinishedBoard);
     const QVariantList played = mrcTurnsOf(history);
-    co_await record(session, played);
-    co_await check(session.ownerScope(), revision);
+    while (true) {
+        // None only after waiting for a pass that found the board already settled: the service
+        // answers this finish again from its record.
+        if (const std::optional<MemoryRewardResult> result = co_await finishOnce(session, played, false))
+            co_return *result;
+    }
+}
+
+QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::finishOnce(MemoryRewardSession session,
+                                                                                   QVariantList played, bool onlyOpen) const
+{
+    const MemoryRewardCoordinator self = *this;
+    const QString key = QString::fromUtf8(ExactJson::write(QVariantList{m_state->player, session.ownerScope(), session.id()}));
+    QPointer<QObject> guard(&mrcFinishesOf(*m_state->cloud));
+    auto *finishes = static_cast<MrcFinishes *>(guard.data());
+    auto entry = finishes->running.find(key);
+    if (entry == finishes->running.end())
+        entry = finishes->running.insert(key, MrcFlight());
+    else if (entry->inFlight())
+        qCInfo(lcRewards).noquote() << "[rewards] Memory board" << session.id() << "is already being finished; waiting for it";
+    MrcFlight flight = *entry;
+    std::exception_ptr failure;
+    std::optional<MemoryRewardResult> result;
+    try {
+        result = co_await flight.run([&] { return send(self, session, played, onlyOpen); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (guard) {
+        const auto ended = finishes->running.find(key);
+        if (ended != finishes->running.end() && !ended->inFlight())
+            finishes->running.erase(ended);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::send(MemoryRewardCoordinator self,
+                                                                             MemoryRewardSession session,
+                                                                             QVariantList played, bool onlyOpen)
+{
+    const std::shared_ptr<State> state = self.m_state;
+    const int revision = SessionScopeChanges::revision();
+    if (onlyOpen) {
+        // The pass read its rows before this board's own finish may have settled it.
+        const std::optional<QVariantMap> row = co_await state->journal->row(session.ownerScope(), state->player, session.id());
+        if (!row || row->value(QStringLiteral("complete")).toInt() != 1 || row->value(QStringLiteral("settled")).toInt() != 0)
+            co_return std::nullopt;
+    }
+    co_await self.record(session, played);
+    co_await self.check(session.ownerScope(), revision);
 
     std::optional<ArcadeCloudException> refused;
     try {
         MemoryRewardResult result = co_await state->cloud->finishMemoryRewards(state->player, session, played);
-        co_await check(session.ownerScope(), revision);
+        co_await self.check(session.ownerScope(), revision);
         co_await state->journal->mark(state->player, session, QStringLiteral("settled"), 1);
         co_return result;
     } catch (const ArcadeCloudException &error) {
         refused = error;
     }
     // The account is checked before the refusal's code is trusted.
-    co_await check(session.ownerScope(), revision);
+    co_await self.check(session.ownerScope(), revision);
     if (mrcGivesUp(*refused))
         co_await state->journal->mark(state->player, session, QStringLiteral("settled"), -1);
     throw *refused;
@@ -148,7 +225,7 @@ QCoro::Task<issued_rounds::RowOutcome> MemoryRewardCoordinator::sendAgain(Memory
     if (history.matchedCards().size() < history.board().size())
         throw StateError(kUnfinishedBoard);
     try {
-        co_await self.finish(session, mrcTurnsOf(history));
+        co_await self.finishOnce(session, mrcTurnsOf(history), true);
     } catch (const ArcadeCloudException &error) {
         if (!mrcGivesUp(error))
             co_return issued_rounds::RowOutcome::pending;

@@ -17,8 +17,10 @@ class WordRewardJournal;
 
 // Turns a memory board into XP and Revez once: journals the board's turns as they are played,
 // sends the solved board with exactly those turns, and later sends again a completed board whose
-// confirmation was lost. Every step belongs to one reward scope and stops with "Your account
-// changed." when the account changes under it. Copies share their collaborators.
+// confirmation was lost. A board is finished once at a time per service, from its claim until its
+// journal row is settled: a recovery pass meeting a board's finish, or a retry meeting a pass,
+// waits for that finish and takes its outcome. Every step belongs to one reward scope and stops
+// with "Your account changed." when the account changes under it. Copies share their collaborators.
 class MemoryRewardCoordinator
 {
 public:
@@ -65,6 +67,13 @@ private:
     // StateError kAccountChanged unless the sign-in is steady, the revision is `revision` and the
     // scope function yields `ownerScope`.
     QCoro::Task<> check(QString ownerScope, int revision) const;
+    // Runs the board's finish unless one is under way, then takes that one's outcome. With
+    // `onlyOpen` (a recovery pass) a board whose row is no longer complete and unsettled is not
+    // sent and yields none.
+    QCoro::Task<std::optional<MemoryRewardResult>> finishOnce(MemoryRewardSession session, QVariantList played,
+                                                              bool onlyOpen) const;
+    static QCoro::Task<std::optional<MemoryRewardResult>> send(MemoryRewardCoordinator self, MemoryRewardSession session,
+                                                               QVariantList played, bool onlyOpen);
     // Sends a journalled board again: a board this device can no longer verify or replay fails
     // before its claim; a claim that stays unconfirmed is pending.
     static QCoro::Task<issued_rounds::RowOutcome> sendAgain(MemoryRewardCoordinator self, QVariantMap row, QVariantMap saved,

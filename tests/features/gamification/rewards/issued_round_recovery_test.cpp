@@ -239,7 +239,12 @@ private Q_SLOTS:
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
         feedSharedResult(played.recover(), recovered);
         QVERIFY(detail::spinUntil(
-            [&] { return log.contains(QStringLiteral("already in flight")) || m_fake.requestCount(played.finishRoute) > 1; }, 5000));
+            [&] {
+                // The pass takes the claim in flight, or waits for the board's whole finish.
+                return log.contains(QStringLiteral("already in flight")) || log.contains(QStringLiteral("already being finished"))
+                    || m_fake.requestCount(played.finishRoute) > 1;
+            },
+            5000));
         QCOMPARE(m_fake.requestCount(played.finishRoute), 1);
 
         QCOMPARE(m_fake.backend().releaseHeld(), 1);

@@ -27,6 +27,7 @@
 #include "sync/node_sync_service.h"
 #include "utils/exact_json.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -63,6 +64,14 @@ QVariantList mrcTurns(const QList<QList<int>> &turns)
 }
 
 const QList<QList<int>> kMrcSolved{{0, 1}, {0, 2}, {1, 3}};
+
+// The current scope, once `gate` is done when `held`.
+QCoro::Task<std::optional<QString>> mrcScopeBehind(bool held, SharedResult<> gate)
+{
+    if (held)
+        co_await gate;
+    co_return co_await RewardAccountStore::currentScopeKey();
+}
 
 } // namespace
 
@@ -521,7 +530,8 @@ private Q_SLOTS:
         feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
         QVERIFY(detail::spinUntil([&] { return finishRequests() == 2; }, 5000));
         feedSharedResult(coordinator.finish(session, mrcTurns(kMrcSolved)), finished);
-        QVERIFY(detail::spinUntil([&] { return log.contains(QStringLiteral("already in flight")) || finishRequests() > 2; }, 5000));
+        // The retry waits for the pass's finish of the board.
+        QVERIFY(detail::spinUntil([&] { return log.contains(QStringLiteral("already being finished")) || finishRequests() > 2; }, 5000));
         QCOMPARE(finishRequests(), 2);
 
         QCOMPARE(m_fake.backend().releaseHeld(), 1);
@@ -531,6 +541,58 @@ private Q_SLOTS:
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
         QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
         QCOMPARE(storedRevision(), 6);
+    }
+
+    // A board's claim answered but not yet settled in the journal (its finish waits on the account
+    // check in between) is still being finished: a recovery pass, or a retry meeting a pass, waits
+    // for that finish instead of claiming the board again.
+    void oneFinishOfABoardUntilSettled_data()
+    {
+        QTest::addColumn<bool>("passFirst");
+        QTest::newRow("pass meets the board's finish") << false;
+        QTest::newRow("retried finish meets the pass") << true;
+    }
+
+    void oneFinishOfABoardUntilSettled()
+    {
+        QFETCH(bool, passFirst);
+        LogCapture log;
+        const MemoryRewardSession session = issue();
+        if (passFirst) {
+            m_fake.setMode(FakeRewardsService::Mode::drop);
+            QVERIFY(!failureOf(MemoryRewardCoordinator(kMrcLearner).finish(session, mrcTurns(kMrcSolved))).isEmpty());
+            m_fake.setMode(FakeRewardsService::Mode::normal);
+        }
+        const int before = finishRequests();
+        // The first finisher's scope checks wait at the gate once its claim has been answered.
+        SharedResult<> gate;
+        const auto release = qScopeGuard([gate]() mutable { gate.complete(); });
+        MemoryRewardCoordinator::Options held;
+        held.scope = [this, before, gate] { return mrcScopeBehind(finishRequests() > before, gate); };
+        MemoryRewardCoordinator first(kMrcLearner, held);
+        SharedResult<MemoryRewardResult> finished;
+        SharedResult<> recovered;
+        if (passFirst)
+            feedSharedResult(first.recover(), recovered);
+        else
+            feedSharedResult(first.finish(session, mrcTurns(kMrcSolved)), finished);
+        QVERIFY(detail::spinUntil([&] { return finishRequests() == before + 1; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 0);
+        if (passFirst)
+            feedSharedResult(MemoryRewardCoordinator(kMrcLearner).finish(session, mrcTurns(kMrcSolved)), finished);
+        else
+            feedSharedResult(MemoryRewardCoordinator(kMrcLearner).recover(), recovered);
+        QVERIFY(detail::spinUntil(
+            [&] { return log.contains(QStringLiteral("already being finished")) || finishRequests() > before + 1; }, 5000));
+        QCOMPARE(finishRequests(), before + 1);
+
+        gate.complete();
+        QVERIFY(detail::spinUntil([&] { return finished.isDone() && recovered.isDone(); }, 5000));
+        QCOMPARE(finished.get().xp(), 10);
+        QCOMPARE(finishRequests(), before + 1);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
+        QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
     }
 
     void recoverNeedsASteadyScope()
