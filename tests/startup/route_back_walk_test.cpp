@@ -43,11 +43,7 @@ enum class Leave { backControl, escape, systemBack };
 const QHash<QString, QString> &knownStandIns()
 {
     static const QHash<QString, QString> table{
-        {QStringLiteral("hub /family/centre-schedule"), QStringLiteral("the child's centre schedule")},
         {QStringLiteral("hub /family/practice-workspace"), QStringLiteral("the parent's practice workspace")},
-        {QStringLiteral("hub /family/learning"), QStringLiteral("the learning hub")},
-        {QStringLiteral("Report a problem"), QStringLiteral("the parent's bug report")},
-        {QStringLiteral("School progress"), QStringLiteral("the school / preschool progress page")},
     };
     return table;
 }
