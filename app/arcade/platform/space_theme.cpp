@@ -341,3 +341,13 @@ void SpaceIconButton::paintEvent(QPaintEvent *)
 }
 
 #include "moc_space_theme.cpp"
+
+SpaceBackdrop *centredSpacePage(QWidget *content, QWidget *parent)
+{
+    auto *centred = new QWidget;
+    auto *row = new QHBoxLayout(centred);
+    row->addStretch();
+    row->addWidget(content, 1);
+    row->addStretch();
+    return new SpaceBackdrop(centred, RevezWallet{}, nullptr, parent);
+}

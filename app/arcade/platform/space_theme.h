@@ -49,6 +49,10 @@ private:
     QPointer<QWidget> m_customBackdrop;
 };
 
+// `content` centred across a page over the backdrop of the default theme: as wide as its own
+// maximum width allows, the rest of the width left empty on both sides.
+SpaceBackdrop *centredSpacePage(QWidget *content, QWidget *parent = nullptr);
+
 // A rounded, bordered panel (radius 28) with a soft shadow.
 class SpacePanel : public QFrame
 {

@@ -369,14 +369,9 @@ ActivityInboxScreen::ActivityInboxScreen(bool institution, std::shared_ptr<Activ
     setSeeThroughPage(scroll, listHost);
     column->addWidget(scroll, 1);
 
-    auto *centred = new QWidget;
-    auto *centredRow = new QHBoxLayout(centred);
-    centredRow->addStretch();
-    centredRow->addWidget(content, 100);
-    centredRow->addStretch();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new SpaceBackdrop(centred, RevezWallet{}));
+    root->addWidget(centredSpacePage(content));
 
     connect(m_controller, &ActivityInboxScreenController::changed, this, [this] { rebuild(); });
     connect(m_controller, &ActivityInboxScreenController::closeWith, this, [this](const QVariantMap &item) {

@@ -562,14 +562,9 @@ ParentCentreScheduleScreen::ParentCentreScheduleScreen(QList<ParentScheduleStude
     m_body = scroll;
     column->addWidget(scroll, 1);
 
-    auto *centred = new QWidget;
-    auto *centredRow = new QHBoxLayout(centred);
-    centredRow->addStretch();
-    centredRow->addWidget(content, 100);
-    centredRow->addStretch();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new SpaceBackdrop(centred, RevezWallet{}));
+    root->addWidget(centredSpacePage(content));
 
     // Redrawn after the signal that asked, never inside a button's own click.
     connect(m_controller, &ParentCentreScheduleController::changed, this, [this] {

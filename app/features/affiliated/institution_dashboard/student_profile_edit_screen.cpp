@@ -121,15 +121,9 @@ StudentProfileEditScreen::StudentProfileEditScreen(const QVariantMap &student, Q
     column->addStretch();
     content->setMaximumWidth(kMaxWidth);
 
-    auto *centred = new QWidget();
-    auto *centring = new QHBoxLayout(centred);
-    centring->addStretch();
-    centring->addWidget(content, 1);
-    centring->addStretch();
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SpaceBackdrop(centred, RevezWallet{}, nullptr, this));
+    layout->addWidget(centredSpacePage(content, this));
 
     connect(m_state, &StudentProfileEditScreenState::savingChanged, this, &StudentProfileEditScreen::showSaving);
     showChoices();
