@@ -134,6 +134,19 @@ void ensureFamilySignedIn()
         signInTheFamily();
 }
 
+void showTheFamilysPlayers()
+{
+    QVERIFY2(QTest::qWaitFor([] { return shown<QAbstractButton>(QStringLiteral("Players")) || shown<QAbstractButton>(QStringLiteral("Calendar")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    if (shown<QAbstractButton>(QStringLiteral("Players"))) {
+        ROAD_CLICK(QStringLiteral("Players"));
+        return;
+    }
+    ROAD_CLICK(QStringLiteral("Home"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your players"));
+}
+
 // ---- the hub's cards ----
 bool cardShowsLine(const QString &header, const QString &line)
 {

@@ -49,6 +49,9 @@ void seedFamily(FamilyBackends &backends);
 void signInTheFamily();
 // Whatever shows on a start: the family home, signed in through the form when the form shows.
 void ensureFamilySignedIn();
+// The family's players on the home: its "Players" tab, or, where a learner with a centre puts the
+// "Calendar" tab in that place, the "Home" tab's "Your players".
+void showTheFamilysPlayers();
 
 // ---- the hub and its cards, for the failure walks and the sign-out ----
 // The family home (signed in through the form when it shows) → "My Team" → "Player connections &

@@ -62,7 +62,9 @@ void walkFamilyHome()
                               qPrintable(screenText()), kScreenLimitMs);
     QVERIFY2(!textShown(QStringLiteral("Failed to save")), qPrintable(screenText()));
     // "Players": the new player's card beside the linked learner's.
-    ROAD_CLICK(QStringLiteral("Players"));
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_SHOWN(QAbstractButton, kPlayer, playerCard);
     ROAD_SHOWN(QAbstractButton, kLinkedLearner, learnerCard);
     ROAD_TEXT_SHOWN(QStringLiteral("Kestrova player"));

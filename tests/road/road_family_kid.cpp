@@ -17,7 +17,9 @@ void walkKidModeStartsAndReturns()
     ensureFamilySignedIn();
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Players"));
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(kPlayer);
     // Thandi's overview: Kid Mode, her wallet, her Kestrova and her team's tools.
     ROAD_TEXT_SHOWN(QStringLiteral("Your Kestrova player"));

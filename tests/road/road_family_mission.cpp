@@ -45,7 +45,9 @@ void enterKidMode()
     ensureFamilySignedIn();
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Players"));
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(kPlayer);
     ROAD_CLICK(QStringLiteral("Play as kid"));
     ROAD_CLICK(QStringLiteral("Enter without a PIN"));

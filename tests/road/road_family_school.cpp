@@ -47,7 +47,9 @@ void walkSchoolRecordSavedThenArchived()
     ensureFamilySignedIn();
     if (QTest::currentTestFailed())
         return;
-    ROAD_CLICK(QStringLiteral("Players"));
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
     ROAD_CLICK(kPlayer);
     ROAD_CLICK(QStringLiteral("School / preschool progress"));
     QVERIFY(clickWhenEnabled(QStringLiteral("Add marks, symbols or report")));
