@@ -157,19 +157,26 @@ void previewPageShown(const QString &kind)
     QCoreApplication::processEvents();
 }
 
+// The family home (signed in when the form shows) → the inbox's invoice item → the preview of the
+// new invoice with its page; false when a step failed.
+bool openTheNewInvoiceFromTheInbox()
+{
+    ensureFamilySignedIn();
+    if (!QTest::currentTestFailed())
+        openInboxItem(kInvoiceItem);
+    if (!QTest::currentTestFailed())
+        previewPageShown(QStringLiteral("invoice"));
+    return !QTest::currentTestFailed();
+}
+
 // The inbox's invoice item: the invoices screen for Sipho with the focus invoice's preview at once;
 // its page, "Save PDF" into Downloads; back on the list without NEW. Back again on Sipho's world:
 // "Reports" with one new report, viewed; its line gone on the way back; the world, the overview and
 // the home, where the inbox no longer counts either item.
 void walkCentreDocuments()
 {
-    ensureFamilySignedIn();
-    if (QTest::currentTestFailed())
+    if (!openTheNewInvoiceFromTheInbox())
         return;
-    openInboxItem(kInvoiceItem);
-    if (QTest::currentTestFailed())
-        return;
-    previewPageShown(QStringLiteral("invoice"));
     ROAD_TEXT_SHOWN(QStringLiteral("Invoice INV-7"));
     ROAD_CLICK(QStringLiteral("Save PDF"));
     ROAD_TEXT_SHOWN(QStringLiteral("Invoice saved to your device."));
@@ -211,13 +218,8 @@ void walkCentreDocuments()
 // clears the banner, and the list shows no NEW on the way back.
 void walkInvoiceReceiptRetried()
 {
-    ensureFamilySignedIn();
-    if (QTest::currentTestFailed())
+    if (!openTheNewInvoiceFromTheInbox())
         return;
-    openInboxItem(kInvoiceItem);
-    if (QTest::currentTestFailed())
-        return;
-    previewPageShown(QStringLiteral("invoice"));
     ROAD_TEXT_SHOWN(QStringLiteral("Your invoice is open, but its read status couldn’t be saved. NEW will stay until it syncs."));
     ROAD_CLICK(QStringLiteral("Retry"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("NEW will stay until it syncs")), qPrintable(screenText()),
