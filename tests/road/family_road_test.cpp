@@ -18,6 +18,7 @@
 #include "core/app_config.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -398,6 +399,50 @@ private Q_SLOTS:
         QCOMPARE(ledger.first().amount, 5);
         QCOMPARE(zori.applications(ledger.first().requestId), 1);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
+    }
+    // ---- the centre's documents, on a family of their own ----
+    // The inbox's invoice item opens the invoices screen for Sipho and the focus invoice's preview:
+    // one download, one viewed receipt with the share version, the PDF saved into the HOME's
+    // Downloads. Then the learner world's "Reports": the new report opened, one receipt for it, none
+    // for the documents already read; no request names another learner.
+    void invoiceAndReportFromTheInboxAndTheWorld()
+    {
+        using Documents = FamilyRoad::CentreDocuments;
+        OwnFamily family;
+        Documents documents(family.backends);
+        family.run("familyCentreDocuments");
+        const FakeBackend &backend = family.backends.backend;
+        const QString receipt = Documents::invoicePath(Documents::kNewInvoice, "viewed");
+        QList<FakeRequest> viewed;
+        for (const FakeRequest &request : backend.requests())
+            if (request.method == "POST" && request.path == receipt)
+                viewed.append(request);
+        QCOMPARE(viewed.size(), 1);
+        QCOMPARE(viewed.first().json().toObject().value(QStringLiteral("shareVersion")).toVariant().toString(),
+                 Documents::kShareVersion);
+        QCOMPARE(backend.requestCount("GET", Documents::invoicePath(Documents::kNewInvoice, "download")), 1);
+        QCOMPARE(backend.requestCount("POST", Documents::invoicePath(Documents::kPaidInvoice, "viewed")), 0);
+        QCOMPARE(backend.requestCount("POST", Documents::reportPath(Documents::kNewReport, "viewed")), 1);
+        QCOMPARE(backend.requestCount("POST", Documents::reportPath(Documents::kOldReport, "viewed")), 0);
+        QVERIFY(!documents.invoiceUnread);
+        QVERIFY(!documents.reportUnread());
+        const QStringList saved = QDir(family.home.path() + QStringLiteral("/Downloads")).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().endsWith(QStringLiteral(".pdf")), qPrintable(saved.first()));
+        QVERIFY(documents.onlySiphosScope());
+    }
+
+    // The invoice's viewed receipt fails: the preview keeps its banner until "Retry" once the
+    // centre answers again; two receipts, the second accepted, and NEW gone on the way back.
+    void invoiceReceiptFailsThenRetried()
+    {
+        using Documents = FamilyRoad::CentreDocuments;
+        OwnFamily family;
+        Documents documents(family.backends);
+        documents.failReceipts = 1;
+        family.run("familyInvoiceReceiptRetried");
+        QCOMPARE(family.backends.backend.requestCount("POST", Documents::invoicePath(Documents::kNewInvoice, "viewed")), 2);
+        QVERIFY(!documents.invoiceUnread);
     }
 };
 

@@ -6,11 +6,13 @@
 #include "road_walks.h"
 
 #include "fake_family_service.h"
+#include "fake_report_cards.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace FamilyRoad {
 
@@ -43,6 +45,35 @@ struct FamilyBackends : Road::Backends
 // centre "c1", the linked learner, and the family service with the family hub on.
 void seedFamily(FamilyBackends &backends);
 
+// The linked learner's centre documents on the node API: two invoices (one approved with a new
+// notice, one paid), two shared report cards (one new) and the inbox's "invoice" and "report" items
+// naming the new ones. A viewed receipt clears the document's NEW and its inbox item.
+struct CentreDocuments
+{
+    static inline const QString kNewInvoice = QStringLiteral("inv-7");
+    static inline const QString kPaidInvoice = QStringLiteral("inv-6");
+    static inline const QString kShareVersion = QStringLiteral("4");
+    static inline const QString kNewReport = QStringLiteral("term-2");
+    static inline const QString kOldReport = QStringLiteral("term-1");
+    static QString invoicePath(const QString &invoice, const char *verb);
+    static QString reportPath(const QString &report, const char *verb);
+
+    explicit CentreDocuments(FamilyBackends &backends);
+    ~CentreDocuments();
+    // Whether every request for a learner's documents named Sipho.
+    bool onlySiphosScope() const;
+
+    bool invoiceUnread = true;
+    // Whether the new report is still unread on the fake.
+    bool reportUnread() const;
+    // How many of the next invoice receipts fail (500).
+    int failReceipts = 0;
+
+private:
+    FamilyBackends &m_backends;
+    std::unique_ptr<FakeReportCards> m_reports;
+};
+
 // ---- in the program's process ----
 // The sign-in form of a fresh start: the family account chosen, e-mail and password typed, "Log in"
 // pressed, and the family home with the linked learner's card shown.
@@ -62,6 +93,8 @@ bool openFamilyHub();
 void fundFamilyHub(const std::function<void()> &afterReceive);
 // Whether a shown card whose header is named `header` reads `line` (in its status under its name).
 bool cardShowsLine(const QString &header, const QString &line);
+// The family home's inbox button ("All updates") → the inbox → its item titled `title`.
+void openInboxItem(const QString &title);
 // The keys of a JSON object's top level, in the order the bytes hold them.
 QStringList keysInOrder(const QByteArray &json);
 

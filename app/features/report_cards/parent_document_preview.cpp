@@ -79,7 +79,20 @@ ParentDocumentPreview::ParentDocumentPreview(QString title, QString kind, Report
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_titleLabel->setFont(titleFont);
     m_titleLabel->setContentsMargins(12, 12, 12, 0);
-    layout->addWidget(m_titleLabel);
+    // The preview is pushed above its list: back returns there.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(12, 0, 0, 0);
+    auto *back = new QPushButton(QStringLiteral("←"), this);
+    back->setObjectName(QStringLiteral("previewBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    titleRow->addWidget(back, 0, Qt::AlignBottom);
+    titleRow->addWidget(m_titleLabel, 1);
+    layout->addLayout(titleRow);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(12, 0, 12, 0);

@@ -176,6 +176,19 @@ private Q_SLOTS:
         QCOMPARE(m_viewedCalls, 1);
     }
 
+    // The preview is pushed above its list; its back control returns there.
+    void backReturnsToThePageBelow()
+    {
+        QWidget *below = m_navigator->topPage();
+        auto *page = open(previewPagesPdf(1));
+        QTRY_COMPARE(m_navigator->topPage(), page);
+        auto *back = page->findChild<QPushButton *>(QStringLiteral("previewBack"));
+        QVERIFY(back);
+        QCOMPARE(back->accessibleName(), QStringLiteral("Back"));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(m_navigator->topPage(), below);
+    }
+
     void aLongTitleIsCutOnOneLine()
     {
         const QString title = QStringLiteral("Invoice ") + QString(300, QLatin1Char('9'));
