@@ -125,6 +125,9 @@ private Q_SLOTS:
 
         m_fake.reset();
         m_fake.setAccount(kPlayer, RewardDocs::centreLearner().map());
+        // The retry's own refresh is not the one past the limit: on a loaded machine its read and
+        // store write together may take longer than the short limit above.
+        ChildArcadePreparation::setRefreshLimitForTesting(10s);
         QTest::mouseClick(retry(page.get()), Qt::LeftButton);
         QTRY_VERIFY(page->arcade());
         QVERIFY(!page->error());
