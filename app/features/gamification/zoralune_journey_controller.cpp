@@ -340,9 +340,10 @@ QCoro::Task<bool> ZoraluneJourneyController::load(int generation)
     } catch (const std::exception &error) {
         qCInfo(lcStudentDashboard) << "[journey] rules exchange failed:" << error.what();
     }
+    // The exchange waited, whether it answered or failed: the controller may be gone.
+    if (!current())
+        co_return false;
     if (rulesExchanged) {
-        if (!current())
-            co_return false;
         const std::optional<QString> scopeAfterRules = co_await RewardAccountStore::currentScopeKey();
         if (!current() || scopeAfterRules != scope)
             co_return false;
