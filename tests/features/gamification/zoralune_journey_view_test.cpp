@@ -308,6 +308,21 @@ private Q_SLOTS:
         QVERIFY(!view->controller()->source());
     }
 
+    // A view closed while the rules exchange waits: when the exchange then fails, nothing more is
+    // read or sent for the closed view.
+    void closedDuringAFailingRulesExchange()
+    {
+        holdAccount(RewardDocs::centreLearner().withPolicy());
+        m_fake.failRoute(QStringLiteral("/zoralune"),
+                         FakeRewardsService::refusal(503, QStringLiteral("UNAVAILABLE")).heldUntilReleased());
+        show();
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake.backend().heldCount(), 1, 15000);
+        m_view.reset();
+        m_fake.backend().releaseHeld();
+        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 15000));
+        QCOMPARE(m_fake.requestCount(QStringLiteral("/zoralune-v2")), 0);
+    }
+
     void failedAccountReadLoadsAgainLater()
     {
         holdAccount(RewardDocs::centreLearner().withPolicy());
