@@ -222,6 +222,9 @@ private Q_SLOTS:
     // Last: the family service's routes answer on the backends from here on.
     void assignArcadePractice() { Road::assignArcadePractice(m_backends, m_family); }
     void readLearningGuidance() { Road::readLearningGuidance(m_backends, m_family); }
+
+    // Help and the support chat on the dashboard; the walk signs out at its end.
+    void askZodeOnTheDashboard() { Road::askZodeOnTheDashboard(m_backends); }
 };
 
 KESTROVA_ROAD_TEST_MAIN(CentreRoadTest)

@@ -23,6 +23,7 @@ namespace {
 constexpr const char *kPhaseVariable = "KESTROVA_ROAD_PHASE";
 constexpr const char *kOriginVariable = "KESTROVA_ROAD_ORIGIN";
 constexpr const char *kServiceVariable = "KESTROVA_ROAD_SERVICE";
+constexpr const char *kSupportOriginVariable = "KESTROVA_ROAD_SUPPORT_ORIGIN";
 
 using namespace Road;
 
@@ -69,6 +70,12 @@ void pointProgramAtTheFake()
     values.firebaseTokenBase = origin + QStringLiteral("/securetoken");
     values.firebaseWebApiKey = FakeFirebase::kApiKey;
     values.firebaseConfigPath = QDir::home().filePath(QStringLiteral("firebase-config.json"));
+    // The support service's fake speaks TLS with the test certificate, trusted before anything
+    // connects.
+    if (qEnvironmentVariableIsSet(kSupportOriginVariable)) {
+        trustFakeBackendCertificate();
+        values.supportServiceOrigin = qEnvironmentVariable(kSupportOriginVariable);
+    }
     AppConfig::setForTesting(values);
     startWalk();
 }
@@ -103,18 +110,19 @@ int runProgram(int argc, char **argv)
     return runKestrovaHost(argc, argv);
 }
 
-void runProgramPhase(Backends &backends, const char *phase)
-{
-    runProgramPhase(backends.backend.baseUrl(), phase);
-}
+namespace {
 
-void runProgramPhase(const QUrl &origin, const char *phase, const QString &home, const QString &keychain)
+void runPhase(const QUrl &origin, const QString &supportOrigin, const char *phase, const QString &home,
+              const QString &keychain)
 {
     const QString programHome = home.isEmpty() ? TestEnvironment::homePath() : home;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
     environment.insert(QString::fromLatin1(kOriginVariable), origin.toString());
+    environment.remove(QString::fromLatin1(kSupportOriginVariable));
+    if (!supportOrigin.isEmpty())
+        environment.insert(QString::fromLatin1(kSupportOriginVariable), supportOrigin);
     environment.insert(QString::fromLatin1(kServiceVariable),
                        keychain.isEmpty() ? AppConfig::secureStorageService() : keychain);
     environment.insert(QStringLiteral("HOME"), programHome);
@@ -133,6 +141,18 @@ void runProgramPhase(const QUrl &origin, const char *phase, const QString &home,
         std::fprintf(stderr, "--- the program's run \"%s\" ---\n%s--- end of the run ---\n", phase, output.constData());
     }
     QVERIFY2(passed, "the walk failed: its output is above");
+}
+
+} // namespace
+
+void runProgramPhase(Backends &backends, const char *phase)
+{
+    runPhase(backends.backend.baseUrl(), backends.support.origin(), phase, {}, {});
+}
+
+void runProgramPhase(const QUrl &origin, const char *phase, const QString &home, const QString &keychain)
+{
+    runPhase(origin, {}, phase, home, keychain);
 }
 
 } // namespace Road

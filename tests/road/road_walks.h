@@ -8,6 +8,7 @@
 #include "fake_firebase.h"
 #include "fake_firestore.h"
 #include "fake_rewards_service.h"
+#include "fake_support_service.h"
 
 #include "platform/secure_storage.h"
 
@@ -28,13 +29,15 @@ struct WalkRegistration
 ChildWalk walkFor(const QByteArray &phase);
 
 // The backends every run of the program talks to: one loopback origin serving the tenant API, the
-// node API, the gateway, the rewards service, Firebase's sign-in and Firestore.
+// node API, the gateway, the rewards service, Firebase's sign-in and Firestore; and the support
+// service on an https origin of its own.
 struct Backends
 {
     FakeRewardsService rewards;
     FakeBackend &backend = rewards.backend();
     FakeFirebase firebase{backend};
     FakeFirestore firestore{backend};
+    FakeSupportService support;
     SecureStorage secure;
 
     std::optional<QString> token(const QString &key);
@@ -43,8 +46,8 @@ struct Backends
 // One run of the program in the shared HOME, walking `phase`; fails the test when the walk failed
 // (its output is printed then).
 void runProgramPhase(Backends &backends, const char *phase);
-// The same against the fake at `origin`; another device runs in its own `home` with its own
-// `keychain` service (empty: the shared HOME and the test's keychain).
+// The same against the fake at `origin` (and no support service); another device runs in its own
+// `home` with its own `keychain` service (empty: the shared HOME and the test's keychain).
 void runProgramPhase(const QUrl &origin, const char *phase, const QString &home = {}, const QString &keychain = {});
 
 // This process is one of the program's runs (started by runProgramPhase), not the test: the road
@@ -71,6 +74,9 @@ void refusedSaveIsQueuedThenSent(Backends &backends);
 void assignArcadePractice(Backends &backends, FakeFamilyService &family);
 // As assignArcadePractice: the learner's guidance page for a learner nobody shared.
 void readLearningGuidance(Backends &backends, FakeFamilyService &family);
+// Help on the signed-in centre dashboard, then the sign-out, and a start on the sign-in screen that
+// reopens the device's support chat.
+void askZodeOnTheDashboard(Backends &backends);
 
 } // namespace Road
 

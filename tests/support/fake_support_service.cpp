@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <memory>
+
 namespace {
 QString bearerOf(const FakeRequest &request)
 {
@@ -65,6 +67,22 @@ void FakeSupportService::holdRoute(const QByteArray &method, const QString &path
     });
 }
 
+void FakeSupportService::failRouteTimes(const QByteArray &method, const QString &path, int status, int times)
+{
+    auto left = std::make_shared<int>(times);
+    m_backend.overrideRoute(method, path, [this, left, status](const FakeRequest &request) {
+        if (*left <= 0)
+            return route(request);
+        --*left;
+        return FakeReply::empty(status);
+    });
+}
+
+void FakeSupportService::answerRoute(const QByteArray &method, const QString &path)
+{
+    m_backend.overrideRoute(method, path, [this](const FakeRequest &request) { return route(request); });
+}
+
 QList<FakeSupportService::Message> FakeSupportService::messages(const QString &bearer) const
 {
     return m_conversations.value(bearer).messages;
@@ -116,7 +134,7 @@ FakeReply FakeSupportService::postMessage(const QString &bearer, const QJsonObje
     append(conversation, QStringLiteral("user"), text);
     if (action == QLatin1String("report")) {
         conversation.caseId = QStringLiteral("KV-") + QString::number(m_nextCase++);
-        conversation.caseStatus = QStringLiteral("open");
+        conversation.caseStatus = m_reportStatus;
         append(conversation, QStringLiteral("assistant"), QStringLiteral("Thanks, your report is case %1.").arg(*conversation.caseId));
     } else if (action == QLatin1String("human")) {
         append(conversation, QStringLiteral("assistant"), QStringLiteral("A person from support will answer here."));

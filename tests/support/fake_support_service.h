@@ -40,6 +40,8 @@ public:
     void setVoiceAvailable(bool available) { m_voiceAvailable = available; }
     // A case for every conversation without one of its own (a "report" makes one).
     void setCase(std::optional<QString> caseId, std::optional<QString> status);
+    // The status of the case a "report" makes ("open" unless set; none: the service names none).
+    void setReportStatus(std::optional<QString> status) { m_reportStatus = std::move(status); }
     // The clip of the speech route: `size` bytes under `contentType`.
     void setClip(qint64 size, QByteArray contentType = "audio/mpeg");
 
@@ -51,6 +53,11 @@ public:
     // without writing the answer.
     void dropAfterRecordRoute(const QByteArray &method, const QString &path);
     void holdRoute(const QByteArray &method, const QString &path);
+    // The first `times` requests of the route answer `status` (an empty body); later ones are
+    // answered as usual.
+    void failRouteTimes(const QByteArray &method, const QString &path, int status, int times);
+    // The route answers as usual again, over whatever was set on it before.
+    void answerRoute(const QByteArray &method, const QString &path);
 
     // The bearers that opened a conversation, and what each holds.
     QStringList bearers() const { return m_conversations.keys(); }
@@ -81,6 +88,7 @@ private:
     bool m_voiceAvailable = false;
     std::optional<QString> m_caseId;
     std::optional<QString> m_caseStatus;
+    std::optional<QString> m_reportStatus = QStringLiteral("open");
     qint64 m_clipSize = 1024;
     QByteArray m_clipType = "audio/mpeg";
     int m_nextCase = 100001;
