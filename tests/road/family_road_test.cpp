@@ -86,6 +86,9 @@ class FamilyRoadTest : public QObject
 private Q_SLOTS:
     void initTestCase() { FamilyRoad::seedFamily(m_backends); }
 
+    // Before anyone signs in, the sign-in screen's support chat; its credential is the device's.
+    void chatOnTheSignInScreen() { FamilyRoad::chatBeforeSignIn(m_backends); }
+
     // Sign-in through the family form, the home with the linked learner, a new player; a second
     // start opens the home without typing.
     void signInAndAddAPlayer()
@@ -298,13 +301,20 @@ private Q_SLOTS:
         QCOMPARE(commands.at(1).value("kind").toString(), QStringLiteral("archive"));
     }
 
+    // The guide to Vuvivovo Dereds and a bug report retried across a dropped answer and a restart.
+    void guideAndBugReportAcrossARestart() { FamilyRoad::guideAndBugReportAcrossARestart(m_backends); }
+
     // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the
-    // next start opens the sign-in screen. (Last: the family's later legs need the session.)
+    // next start opens the sign-in screen. (Last: the family's later legs need the session.) The
+    // device's support chat credential stays.
     void signOutEndsTheSession()
     {
+        const std::optional<QString> guest = m_backends.token(FamilyRoad::supportGuestKey(m_backends));
+        QVERIFY(guest.has_value());
         run("familySignsOutFromTheHub");
         QCOMPARE(familySecretsLeft([this](const QString &key) { return awaitTask(m_backends.secure.read(key)); }),
                  QStringList());
+        QVERIFY2(m_backends.token(FamilyRoad::supportGuestKey(m_backends)) == guest, "the sign-out took the device's chat");
         const int sessions = m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session"));
         run("familyStartsSignedOut");
         QCOMPARE(m_backends.backend.requestCount("POST", QStringLiteral("/v1/app/session")), sessions);

@@ -74,6 +74,15 @@ private:
     std::unique_ptr<FakeReportCards> m_reports;
 };
 
+// ---- help and support (road_family_help.cpp) ----
+// The key of the device's support chat credential in the keychain.
+QString supportGuestKey(FamilyBackends &backends);
+// Signed out: the sign-in screen's support chat, opened and closed.
+void chatBeforeSignIn(FamilyBackends &backends);
+// On the family home: the Vuvivovo Dereds guide, and a bug report lost with the connection, the
+// program killed and the report retried after the restart.
+void guideAndBugReportAcrossARestart(FamilyBackends &backends);
+
 // ---- in the program's process ----
 // The sign-in form of a fresh start: the family account chosen, e-mail and password typed, "Log in"
 // pressed, and the family home with the linked learner's card shown.

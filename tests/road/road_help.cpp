@@ -55,18 +55,19 @@ bool missing(const QString &what)
 }
 
 // Waits for `ready`; fails the walk with `what` and the screen, its chat left out.
-#define HELP_WAIT(ready, what)                                                                      \
-    if (!QTest::qWaitFor([&] { return (ready); }, Road::kScreenLimitMs))                             \
-    QVERIFY2(missing(what), what)
+#define CENTRE_HELP_WAIT(ready, what)                                                               \
+    if (!QTest::qWaitFor([&] { return (ready); }, Road::kScreenLimitMs))                            \
+    QVERIFY2(missing(what), qPrintable(QString(what)))
 
 // As ROAD_TEXT_SHOWN and ROAD_CLICK, with the chat left out of a failure's report.
-#define HELP_TEXT(text) HELP_WAIT(Road::textShown(text), qPrintable(QStringLiteral("'%1' is not on the screen").arg(text)))
-#define HELP_CLICK(name)                                                                            \
+#define CENTRE_HELP_TEXT(text)                                                                      \
+    CENTRE_HELP_WAIT(Road::textShown(text), QStringLiteral("'%1' is not on the screen").arg(text))
+#define CENTRE_HELP_CLICK(name)                                                                     \
     do {                                                                                            \
-        QAbstractButton *helpButton_ = nullptr;                                                     \
-        HELP_WAIT((helpButton_ = Road::shown<QAbstractButton>(name)) != nullptr,                    \
-                  qPrintable(QStringLiteral("no '%1' on the screen").arg(name)));                   \
-        QTest::mouseClick(helpButton_, Qt::LeftButton);                                             \
+        QAbstractButton *centre_help_button_ = nullptr;                                             \
+        CENTRE_HELP_WAIT((centre_help_button_ = Road::shown<QAbstractButton>(name)) != nullptr,     \
+                         QStringLiteral("no '%1' on the screen").arg(name));                        \
+        QTest::mouseClick(centre_help_button_, Qt::LeftButton);                                     \
     } while (false)
 
 // The shown multi-line field whose hint or accessible name is `name`.
@@ -133,22 +134,22 @@ QStringList checkedButtons()
 // The popup over the dashboard, opened by `launcher`.
 void openThePopup(QAbstractButton *&launcher)
 {
-    HELP_WAIT((launcher = shown<QAbstractButton>(QStringLiteral("Ask Zode"))) && launcher->isEnabled(), "no idle 'Ask Zode'");
+    CENTRE_HELP_WAIT((launcher = shown<QAbstractButton>(QStringLiteral("Ask Zode"))) && launcher->isEnabled(), "no idle 'Ask Zode'");
     QTest::mouseClick(launcher, Qt::LeftButton);
-    HELP_WAIT(textShown(kPopupTitle), "the help popup did not open");
+    CENTRE_HELP_WAIT(textShown(kPopupTitle), "the help popup did not open");
 }
 
 // The popup → its "Ask Zode" tab → the chat with Zode's greeting.
 void openTheChatTab(const QAbstractButton *launcher)
 {
     QAbstractButton *tab = nullptr;
-    HELP_WAIT((tab = shownOtherThan(QStringLiteral("Ask Zode"), launcher)) != nullptr, "no 'Ask Zode' tab");
+    CENTRE_HELP_WAIT((tab = shownOtherThan(QStringLiteral("Ask Zode"), launcher)) != nullptr, "no 'Ask Zode' tab");
     QTest::mouseClick(tab, Qt::LeftButton);
 }
 
 void popupClosed()
 {
-    HELP_WAIT(!textShown(kPopupTitle) && !textShown(QStringLiteral("Zode · AI guide")), "the help popup stayed open");
+    CENTRE_HELP_WAIT(!textShown(kPopupTitle) && !textShown(QStringLiteral("Zode · AI guide")), "the help popup stayed open");
 }
 
 // Step 1 and 2: the greeting once, then a search of the guides and the guide it finds, left at its
@@ -159,37 +160,41 @@ void greetingAndGuideSearch()
     ensureSignedIn();
     if (QTest::currentTestFailed())
         return;
-    // The centre's first-use welcome on this device.
-    HELP_CLICK(QStringLiteral("Skip"));
-    HELP_WAIT(!textShown(QStringLiteral("Welcome to Kestrova")), "the welcome stayed");
-
-    HELP_WAIT(textShown(kGreeting), "no greeting");
+    // Zode greets once (for 8 s), beside the centre's first-use welcome on this device.
+    CENTRE_HELP_WAIT(textShown(kGreeting), "no greeting");
     QCOMPARE(allShown<QLabel>(kGreeting).size(), 1);
-    HELP_CLICK(QStringLiteral("Dismiss Zode’s greeting"));
-    HELP_WAIT(!textShown(kGreeting), "the greeting stayed");
+    CENTRE_HELP_CLICK(QStringLiteral("Skip"));
+    CENTRE_HELP_WAIT(!textShown(QStringLiteral("Welcome to Kestrova")), "the welcome stayed");
+    CENTRE_HELP_CLICK(QStringLiteral("Dismiss Zode’s greeting"));
+    CENTRE_HELP_WAIT(!textShown(kGreeting), "the greeting stayed");
+    // The Roster tab, drawn: its view-mode chips show.
+    CENTRE_HELP_WAIT(shown<QAbstractButton>(QStringLiteral("Day")) && shown<QAbstractButton>(QStringLiteral("Session")),
+                     "the roster is not drawn");
     const QStringList dashboard = checkedButtons();
 
     QAbstractButton *launcher = nullptr;
     openThePopup(launcher);
     if (QTest::currentTestFailed())
         return;
-    HELP_TEXT(QStringLiteral("Zode · Roster"));
+    CENTRE_HELP_TEXT(QStringLiteral("Zode · Roster"));
     ROAD_SHOWN(QLineEdit, QStringLiteral("Where is…? What does…?"), search);
     QTest::keyClicks(search, QStringLiteral("rooster"));
     static const QRegularExpression s_section(QStringLiteral("^(\\d+) MATCHING GUIDES?$"));
     QString section;
-    HELP_WAIT(!(section = shownLabelMatching(s_section)).isEmpty(), "no section line of matches");
+    CENTRE_HELP_WAIT(!(section = shownLabelMatching(s_section)).isEmpty(), "no section line of matches");
     const int matches = s_section.match(section).captured(1).toInt();
     QVERIFY2(matches > 0, qPrintable(section));
     QCOMPARE(shownGuideCards(), matches);
-    HELP_CLICK(QStringLiteral("Roster sync & weekly schedule"));
+    CENTRE_HELP_CLICK(QStringLiteral("Roster sync & weekly schedule"));
     popupClosed();
-    HELP_TEXT(QStringLiteral("One shared Centre roster"));
-    HELP_TEXT(QStringLiteral("1 / 2"));
-    HELP_CLICK(QStringLiteral("Exit"));
-    HELP_WAIT(!textShown(QStringLiteral("ZODE’S FIELD GUIDE")), "the guide's card stayed");
-    HELP_TEXT(kDashboardWelcome);
-    QCOMPARE(checkedButtons(), dashboard);
+    CENTRE_HELP_TEXT(QStringLiteral("One shared Centre roster"));
+    CENTRE_HELP_TEXT(QStringLiteral("1 / 2"));
+    CENTRE_HELP_CLICK(QStringLiteral("Exit"));
+    CENTRE_HELP_WAIT(!textShown(QStringLiteral("ZODE’S FIELD GUIDE")), "the guide's card stayed");
+    CENTRE_HELP_TEXT(kDashboardWelcome);
+    // The roster redraws itself as its data arrives: its view-mode chips are compared once drawn.
+    CENTRE_HELP_WAIT(checkedButtons() == dashboard,
+                     QStringLiteral("the dashboard's choices changed from ") + dashboard.join(u';'));
 }
 
 // Step 3: the chat tab, whose first open the service refuses, "Retry", a chip, and the guide its
@@ -201,27 +206,27 @@ void chatSuggestsAGuide()
     if (QTest::currentTestFailed())
         return;
     openTheChatTab(launcher);
-    HELP_WAIT(textShown(kNotConfirmed), "no refusal of the first open");
+    CENTRE_HELP_WAIT(textShown(kNotConfirmed), "no refusal of the first open");
     QCOMPARE(allShown<QAbstractButton>(QStringLiteral("Retry")).size(), 1);
-    HELP_CLICK(QStringLiteral("Retry"));
-    HELP_WAIT(textShown(QStringLiteral("Zode · AI guide")) && textShown(FakeSupportService::greeting), "no conversation");
+    CENTRE_HELP_CLICK(QStringLiteral("Retry"));
+    CENTRE_HELP_WAIT(textShown(QStringLiteral("Zode · AI guide")) && textShown(FakeSupportService::greeting), "no conversation");
     QVERIFY2(!textShown(kNotConfirmed), qPrintable(screenWithoutTheChat()));
     for (const QString &chip : {QStringLiteral("Start a lesson"), QStringLiteral("Help with login"),
                                 QStringLiteral("Help in Afrikaans"), QStringLiteral("Find a report")}) {
         QAbstractButton *button = nullptr;
-        HELP_WAIT((button = shown<QAbstractButton>(chip)) && button->isEnabled(), qPrintable(chip));
+        CENTRE_HELP_WAIT((button = shown<QAbstractButton>(chip)) && button->isEnabled(), chip);
     }
-    HELP_CLICK(QStringLiteral("Start a lesson"));
-    HELP_WAIT(textShown(kChipReply), "no answer to the chip");
-    HELP_TEXT(QStringLiteral("MATCHING APP GUIDES"));
+    CENTRE_HELP_CLICK(QStringLiteral("Start a lesson"));
+    CENTRE_HELP_WAIT(textShown(kChipReply), "no answer to the chip");
+    CENTRE_HELP_TEXT(QStringLiteral("MATCHING APP GUIDES"));
     // The first guide for "start", "reading" and "lesson": the home-lesson tour, whose first card
     // points at the roster's Edit.
-    HELP_CLICK(QStringLiteral("Show me · Send the saved lesson home"));
+    CENTRE_HELP_CLICK(QStringLiteral("Show me · Send the saved lesson home"));
     popupClosed();
-    HELP_TEXT(QStringLiteral("Prepare the exact lesson"));
-    HELP_TEXT(QStringLiteral("1 / 2"));
-    HELP_CLICK(QStringLiteral("Exit"));
-    HELP_WAIT(!textShown(QStringLiteral("ZODE’S FIELD GUIDE")), "the guide's card stayed");
+    CENTRE_HELP_TEXT(QStringLiteral("Prepare the exact lesson"));
+    CENTRE_HELP_TEXT(QStringLiteral("1 / 2"));
+    CENTRE_HELP_CLICK(QStringLiteral("Exit"));
+    CENTRE_HELP_WAIT(!textShown(QStringLiteral("ZODE’S FIELD GUIDE")), "the guide's card stayed");
 }
 
 // Step 4: the chat again, a problem reported in it, its case shown; then the popup closed and the
@@ -233,21 +238,21 @@ void problemReportedInTheChat()
     if (QTest::currentTestFailed())
         return;
     openTheChatTab(launcher);
-    HELP_WAIT(textShown(kChipReply), "the conversation did not come back");
-    HELP_CLICK(QStringLiteral("Report a problem"));
-    HELP_TEXT(QStringLiteral("Describe the problem"));
+    CENTRE_HELP_WAIT(textShown(kChipReply), "the conversation did not come back");
+    CENTRE_HELP_CLICK(QStringLiteral("Report a problem"));
+    CENTRE_HELP_TEXT(QStringLiteral("Describe the problem"));
     QPlainTextEdit *field = nullptr;
-    HELP_WAIT((field = shownTextArea(QStringLiteral("Ask me how, what or where…"))) && field->isEnabled(), "no message field");
+    CENTRE_HELP_WAIT((field = shownTextArea(QStringLiteral("Ask me how, what or where…"))) && field->isEnabled(), "no message field");
     QTest::keyClicks(field, kProblem);
-    HELP_CLICK(QStringLiteral("Send message"));
+    CENTRE_HELP_CLICK(QStringLiteral("Send message"));
     static const QRegularExpression s_case(QStringLiteral("^KV-\\d{6,} · NEW$"));
-    HELP_WAIT(!shownLabelMatching(s_case).isEmpty(), "no new case");
-    HELP_WAIT(textShown(kProblem), "the report is not in the conversation");
-    HELP_CLICK(QStringLiteral("Close help"));
+    CENTRE_HELP_WAIT(!shownLabelMatching(s_case).isEmpty(), "no new case");
+    CENTRE_HELP_WAIT(textShown(kProblem), "the report is not in the conversation");
+    CENTRE_HELP_CLICK(QStringLiteral("Close help"));
     popupClosed();
 
-    HELP_CLICK(QStringLiteral("Settings"));
-    HELP_CLICK(QStringLiteral("Log out"));
+    CENTRE_HELP_CLICK(QStringLiteral("Settings"));
+    CENTRE_HELP_CLICK(QStringLiteral("Log out"));
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
     closeTheWindow();
 }
@@ -265,22 +270,26 @@ void walkAsksZode()
 void walkChatsAfterSignOut()
 {
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
-    HELP_CLICK(QStringLiteral("Help & support"));
-    HELP_TEXT(QStringLiteral("Chat with Zode"));
-    HELP_WAIT(textShown(kChipReply) && textShown(kProblem), "not the same conversation");
-    HELP_CLICK(QStringLiteral("New chat"));
-    HELP_CLICK(QStringLiteral("Start new chat"));
-    HELP_WAIT(textShown(FakeSupportService::greeting) && shown<QAbstractButton>(QStringLiteral("Start a lesson"))
+    CENTRE_HELP_CLICK(QStringLiteral("Help & support"));
+    CENTRE_HELP_TEXT(QStringLiteral("Chat with Zode"));
+    CENTRE_HELP_WAIT(textShown(kChipReply) && textShown(kProblem), "not the same conversation");
+    CENTRE_HELP_CLICK(QStringLiteral("New chat"));
+    CENTRE_HELP_CLICK(QStringLiteral("Start new chat"));
+    CENTRE_HELP_WAIT(textShown(FakeSupportService::greeting) && shown<QAbstractButton>(QStringLiteral("Start a lesson"))
                   && !textShown(kChipReply) && !textShown(kProblem),
               "no new conversation");
-    HELP_CLICK(QStringLiteral("Close help"));
-    HELP_WAIT(!textShown(QStringLiteral("Chat with Zode")), "the chat stayed open");
+    CENTRE_HELP_CLICK(QStringLiteral("Close help"));
+    CENTRE_HELP_WAIT(!textShown(QStringLiteral("Chat with Zode")), "the chat stayed open");
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), stillThere);
     closeTheWindow();
 }
 
 const WalkRegistration askWalk(kAskPhase, &walkAsksZode);
 const WalkRegistration chatAgainWalk(kChatAgainPhase, &walkChatsAfterSignOut);
+
+#undef CENTRE_HELP_WAIT
+#undef CENTRE_HELP_TEXT
+#undef CENTRE_HELP_CLICK
 
 // ---- the parent: the support fake's records and the keychain ----------------------------------
 
