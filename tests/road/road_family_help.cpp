@@ -31,6 +31,8 @@ constexpr const char *kGuideAndReportPhase = "familyGuideAndBugReport";
 constexpr const char *kRetryPhase = "familyBugReportRetried";
 
 const QString kProblem = QStringLiteral("The invoice page stays blank after I tap it twice.");
+const QString kExpected = QStringLiteral("The invoice opens.");
+const QString kExpectedField = QStringLiteral("What should have happened? (optional)");
 const QString kNotConfirmed = QStringLiteral("Report not confirmed yet. Retry safely when connected.");
 const QString kReportArea = QStringLiteral("Parent mode · Home");
 const QString kReportHint = QStringLiteral("What did you tap, and what went wrong?");
@@ -42,7 +44,7 @@ bool missing(const QString &what)
 {
     QStringList lines = screenText().split(u'\n');
     for (QString &line : lines) {
-        if (line.contains(kProblem.left(24)) || line.contains(FakeSupportService::greeting))
+        if (line.contains(kProblem.left(24)) || line.contains(kExpected) || line.contains(FakeSupportService::greeting))
             line = QStringLiteral("  <a message to support>");
     }
     std::fprintf(stderr, "%s; the screen shows:\n  %s\n", qPrintable(what), qPrintable(lines.join(u'\n')));
@@ -62,21 +64,12 @@ bool missing(const QString &what)
         QTest::mouseClick(family_help_button_, Qt::LeftButton);                                     \
     } while (false)
 
-// The shown multi-line fields.
-QList<QPlainTextEdit *> shownTextAreas()
+// The shown multi-line field whose hint or accessible name is `name`.
+QPlainTextEdit *shownTextArea(const QString &name)
 {
-    QList<QPlainTextEdit *> areas;
     for (QWidget *widget : shownWidgets()) {
-        if (auto *area = qobject_cast<QPlainTextEdit *>(widget))
-            areas.append(area);
-    }
-    return areas;
-}
-
-QPlainTextEdit *shownTextArea(const QString &hint)
-{
-    for (QPlainTextEdit *area : shownTextAreas()) {
-        if (area->placeholderText() == hint || accessibleName(area) == hint)
+        auto *area = qobject_cast<QPlainTextEdit *>(widget);
+        if (area && (area->placeholderText() == name || accessibleName(area) == name))
             return area;
     }
     return nullptr;
@@ -182,6 +175,9 @@ void walkGuideAndBugReport()
     QPlainTextEdit *problem = nullptr;
     FAMILY_HELP_WAIT((problem = shownTextArea(kReportHint)) && problem->isEnabled(), QStringLiteral("no problem field"));
     QTest::keyClicks(problem, kProblem);
+    QPlainTextEdit *expected = nullptr;
+    FAMILY_HELP_WAIT((expected = shownTextArea(kExpectedField)) != nullptr, QStringLiteral("no expected field"));
+    QTest::keyClicks(expected, kExpected);
     FAMILY_HELP_CLICK(QStringLiteral("Send bug report"));
     FAMILY_HELP_TEXT(kNotConfirmed);
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Retry report"), retry);
@@ -202,13 +198,13 @@ void walkBugReportRetried()
     QAbstractButton *retry = nullptr;
     FAMILY_HELP_WAIT((retry = shown<QAbstractButton>(QStringLiteral("Retry report"))) && retry->isEnabled(),
               QStringLiteral("no 'Retry report'"));
-    QPlainTextEdit *problem = shownTextArea(kReportHint);
-    QVERIFY2((problem && problem->toPlainText() == kProblem) || missing(QStringLiteral("not the saved problem")),
-             "saved problem");
-    const QList<QPlainTextEdit *> fields = shownTextAreas();
-    QCOMPARE(fields.size(), 2);
-    for (const QPlainTextEdit *field : fields)
-        QVERIFY(!field->isEnabled());
+    // The first run's texts, in fields that no longer take typing.
+    const QPlainTextEdit *problem = shownTextArea(kReportHint);
+    const QPlainTextEdit *expected = shownTextArea(kExpectedField);
+    QVERIFY2((problem && expected && problem->toPlainText() == kProblem && expected->toPlainText() == kExpected)
+                 || missing(QStringLiteral("not the saved texts")),
+             "the saved texts");
+    QVERIFY(!problem->isEnabled() && !expected->isEnabled());
     QTest::mouseClick(retry, Qt::LeftButton);
     FAMILY_HELP_TEXT(QStringLiteral("Bug report received"));
     FAMILY_HELP_WAIT(caseReferenceShown(), QStringLiteral("no case reference"));
@@ -290,7 +286,8 @@ void guideAndBugReportAcrossARestart(FamilyBackends &backends)
     for (const FakeSupportService::Message &message : support.messages(token)) {
         if (message.role == QLatin1String("user")) {
             ++reports;
-            QVERIFY2(message.text.contains(kProblem) && message.text.contains(QStringLiteral("Area: Home")),
+            QVERIFY2(message.text.contains(kProblem) && message.text.contains(QStringLiteral("Area: Home"))
+                         && message.text.endsWith(QStringLiteral("Expected: ") + kExpected),
                      "the report did not carry the parent's texts");
         }
     }

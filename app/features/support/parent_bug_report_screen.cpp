@@ -84,9 +84,13 @@ ParentBugReportScreen::ParentBugReportScreen(QString section, QWidget *parent)
     m_areaText = pbLabel(QString(), QStringLiteral("parent-bug-report-area"), m_form, 14, true);
     form->addWidget(m_areaText);
 
-    form->addWidget(pbLabel(QStringLiteral("What happened?"), QStringLiteral("parent-bug-report-problem-label"), m_form));
+    const QString problemLabel = QStringLiteral("What happened?");
+    form->addWidget(pbLabel(problemLabel, QStringLiteral("parent-bug-report-problem-label"), m_form));
     m_problem = pbField(QStringLiteral("parent-bug-report-problem"), QStringLiteral("What did you tap, and what went wrong?"),
                         4, 7, m_form);
+    // Each field is named by its label: a screen reader (or anyone finding it by name) meets the
+    // label's words, the expected field has no hint besides.
+    m_problem->setAccessibleName(problemLabel);
     form->addWidget(m_problem);
     auto *problemFoot = new QHBoxLayout;
     m_problemError = pbLabel(QStringLiteral("Please describe the problem in a little more detail."),
@@ -98,9 +102,10 @@ ParentBugReportScreen::ParentBugReportScreen(QString section, QWidget *parent)
     problemFoot->addWidget(m_problemCounter, 0, Qt::AlignRight | Qt::AlignTop);
     form->addLayout(problemFoot);
 
-    form->addWidget(pbLabel(QStringLiteral("What should have happened? (optional)"),
-                            QStringLiteral("parent-bug-report-expected-label"), m_form));
+    const QString expectedLabel = QStringLiteral("What should have happened? (optional)");
+    form->addWidget(pbLabel(expectedLabel, QStringLiteral("parent-bug-report-expected-label"), m_form));
     m_expected = pbField(QStringLiteral("parent-bug-report-expected"), QString(), 2, 4, m_form);
+    m_expected->setAccessibleName(expectedLabel);
     form->addWidget(m_expected);
 
     form->addWidget(pbLabel(QStringLiteral("App version and device platform are included. Please leave out passwords "

@@ -455,6 +455,10 @@ private Q_SLOTS:
         QCOMPARE(pbLabelText(screen, "parent-bug-report-area"), QStringLiteral("Parent mode · Home"));
         auto *problem = pbChild<QPlainTextEdit>(screen, "parent-bug-report-problem");
         QCOMPARE(problem->placeholderText(), QStringLiteral("What did you tap, and what went wrong?"));
+        // The fields are named by their labels (the expected field has nothing else to be found by).
+        QCOMPARE(problem->accessibleName(), QStringLiteral("What happened?"));
+        QCOMPARE(pbChild<QPlainTextEdit>(screen, "parent-bug-report-expected")->accessibleName(),
+                 QStringLiteral("What should have happened? (optional)"));
         problem->setPlainText(QStringLiteral("  too short  "));
         QCOMPARE(pbLabelText(screen, "parent-bug-report-problem-counter"), QStringLiteral("13/2000"));
         QTest::mouseClick(actionOf(screen), Qt::LeftButton);
