@@ -152,9 +152,9 @@ void popupClosed()
     CENTRE_HELP_WAIT(!textShown(kPopupTitle) && !textShown(QStringLiteral("Zode · AI guide")), "the help popup stayed open");
 }
 
-// Step 1 and 2: the greeting once, then a search of the guides and the guide it finds, left at its
-// first card. The support service hears nothing of it (the chat's first open, later, meets the
-// service's one refusal).
+// The greeting once, then a search of the guides and the guide it finds, left at its first card.
+// The support service hears nothing of it: the chat's first open, later, still meets the service's
+// one refusal.
 void greetingAndGuideSearch()
 {
     ensureSignedIn();
@@ -197,8 +197,8 @@ void greetingAndGuideSearch()
                      QStringLiteral("the dashboard's choices changed from ") + dashboard.join(u';'));
 }
 
-// Step 3: the chat tab, whose first open the service refuses, "Retry", a chip, and the guide its
-// answer matches, shown from the chat.
+// The chat tab, whose first open the service refuses, "Retry", a chip, and the guide its answer
+// matches, shown from the chat.
 void chatSuggestsAGuide()
 {
     QAbstractButton *launcher = nullptr;
@@ -229,8 +229,8 @@ void chatSuggestsAGuide()
     CENTRE_HELP_WAIT(!textShown(QStringLiteral("ZODE’S FIELD GUIDE")), "the guide's card stayed");
 }
 
-// Step 4: the chat again, a problem reported in it, its case shown; then the popup closed and the
-// staff member signed out from the header.
+// The chat again, a problem reported in it, its case shown; then the popup closed and the staff
+// member signed out from the header.
 void problemReportedInTheChat()
 {
     QAbstractButton *launcher = nullptr;
@@ -266,7 +266,7 @@ void walkAsksZode()
         problemReportedInTheChat();
 }
 
-// Step 5: signed out, "Help & support" opens the device's conversation; "New chat" starts another.
+// Signed out, "Help & support" opens the device's conversation; "New chat" starts another.
 void walkChatsAfterSignOut()
 {
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
@@ -276,8 +276,8 @@ void walkChatsAfterSignOut()
     CENTRE_HELP_CLICK(QStringLiteral("New chat"));
     CENTRE_HELP_CLICK(QStringLiteral("Start new chat"));
     CENTRE_HELP_WAIT(textShown(FakeSupportService::greeting) && shown<QAbstractButton>(QStringLiteral("Start a lesson"))
-                  && !textShown(kChipReply) && !textShown(kProblem),
-              "no new conversation");
+                         && !textShown(kChipReply) && !textShown(kProblem),
+                     "no new conversation");
     CENTRE_HELP_CLICK(QStringLiteral("Close help"));
     CENTRE_HELP_WAIT(!textShown(QStringLiteral("Chat with Zode")), "the chat stayed open");
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), stillThere);
