@@ -88,8 +88,8 @@ ParentBugReportScreen::ParentBugReportScreen(QString section, QWidget *parent)
     form->addWidget(pbLabel(problemLabel, QStringLiteral("parent-bug-report-problem-label"), m_form));
     m_problem = pbField(QStringLiteral("parent-bug-report-problem"), QStringLiteral("What did you tap, and what went wrong?"),
                         4, 7, m_form);
-    // Each field is named by its label: a screen reader (or anyone finding it by name) meets the
-    // label's words, the expected field has no hint besides.
+    // Each field is named by the label above it: the expected field has no hint, and without a name
+    // nothing would tell a screen reader what it is for.
     m_problem->setAccessibleName(problemLabel);
     form->addWidget(m_problem);
     auto *problemFoot = new QHBoxLayout;
