@@ -248,6 +248,10 @@ void problemReportedInTheChat()
     static const QRegularExpression s_case(QStringLiteral("^KV-\\d{6,} · NEW$"));
     CENTRE_HELP_WAIT(!shownLabelMatching(s_case).isEmpty(), "no new case");
     CENTRE_HELP_WAIT(textShown(kProblem), "the report is not in the conversation");
+    // The report sent, the field is for messages again, and empty.
+    CENTRE_HELP_WAIT(textShown(QStringLiteral("Message Zode")) && !textShown(QStringLiteral("Describe the problem"))
+                         && field->toPlainText().isEmpty(),
+                     "the chat stayed in report mode");
     CENTRE_HELP_CLICK(QStringLiteral("Close help"));
     popupClosed();
 
