@@ -94,7 +94,7 @@ void chooseFromMenu(const QString &opener, const QString &text)
     FAMILY_HELP_WAIT((button = shown<QToolButton>(opener)) && button->menu(), QStringLiteral("no '%1' menu").arg(opener));
     QMenu *menu = button->menu();
     bool chosen = false;
-    QObject::connect(
+    const QMetaObject::Connection pick = QObject::connect(
         menu, &QMenu::aboutToShow, menu,
         [menu, text, &chosen] {
             // The menu runs its own loop from here: the pick waits for it to be on screen.
@@ -111,7 +111,9 @@ void chooseFromMenu(const QString &opener, const QString &text)
             });
         },
         Qt::SingleShotConnection);
+    // The press returns once the menu has closed again.
     QTest::mouseClick(button, Qt::LeftButton);
+    QObject::disconnect(pick);
     QVERIFY2(chosen || missing(QStringLiteral("no '%1' in the menu").arg(text)), qPrintable(text));
 }
 
@@ -180,8 +182,7 @@ void walkGuideAndBugReport()
     QTest::keyClicks(expected, kExpected);
     FAMILY_HELP_CLICK(QStringLiteral("Send bug report"));
     FAMILY_HELP_TEXT(kNotConfirmed);
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Retry report"), retry);
-    Q_UNUSED(retry);
+    FAMILY_HELP_WAIT(shown<QAbstractButton>(QStringLiteral("Retry report")), QStringLiteral("no 'Retry report'"));
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -197,7 +198,7 @@ void walkBugReportRetried()
         return;
     QAbstractButton *retry = nullptr;
     FAMILY_HELP_WAIT((retry = shown<QAbstractButton>(QStringLiteral("Retry report"))) && retry->isEnabled(),
-              QStringLiteral("no 'Retry report'"));
+                     QStringLiteral("no 'Retry report'"));
     // The first run's texts, in fields that no longer take typing.
     const QPlainTextEdit *problem = shownTextArea(kReportHint);
     const QPlainTextEdit *expected = shownTextArea(kExpectedField);
