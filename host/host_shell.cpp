@@ -77,8 +77,11 @@ void HostShell::show()
 bool HostShell::eventFilter(QObject *watched, QEvent *event)
 {
     // The load begins on the next turn of the event loop, once the painted frame has been shown.
-    if (watched == m_page && event->type() == QEvent::Paint && !m_loadQueued) {
+    // The event's type is read first: the filter also sees what the page sends its children while
+    // it is being destroyed, when it is no longer a waiting page to compare with.
+    if (event->type() == QEvent::Paint && !m_loadQueued && watched == m_page) {
         m_loadQueued = true;
+        watched->removeEventFilter(this);
         QMetaObject::invokeMethod(this, &HostShell::loadApplication, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);

@@ -79,7 +79,7 @@ QString ParentReportsController::name() const
         return given;
     for (const ReportCardRecord &record : m_records) {
         const QString named = record.studentName.trimmed();
-        if (!named.isEmpty() && record.studentName != m_studentId)
+        if (!named.isEmpty() && named != m_studentId)
             return named;
     }
     return QStringLiteral("Your child");

@@ -5,6 +5,8 @@
 #include "host_main.h"
 
 #include "core/kestrova_application.h"
+#include "features/family/learning/school_records.h"
+#include "features/family/learning/school_report_reader.h"
 #include "platform/libraries/app_library.h"
 #include "platform/method_channel.h"
 
@@ -316,6 +318,23 @@ private slots:
             // The flag is back: the next good read is accepted.
             QVERIFY(!read(pdf({textPage}), QStringLiteral("application/pdf")).isEmpty());
         }
+    }
+
+    // The program's own reader over the served channel: the host's rows of a generated report
+    // become the marks the record editor's review offers.
+    void theProgramsReaderSuggestsMarksFromTheHostsRows()
+    {
+        const SchoolReportReader reader(std::chrono::milliseconds(kReadTimeoutMs), m_host->channels());
+        const SchoolReportDraft draft = awaitTask(
+            reader.read(SchoolFile(QStringLiteral("report.pdf"), QStringLiteral("application/pdf"), pdf({textPage}))),
+            kReadTimeoutMs);
+        QVERIFY(!draft.rows().isEmpty());
+        QStringList marks;
+        for (const SuggestedSchoolMark &mark : draft.marks())
+            marks << mark.subject + QStringLiteral(" ") + schoolMeasureText(mark.measure) + QStringLiteral(" ")
+                         + mark.period.value_or(QStringLiteral("-"));
+        QVERIFY2(marks.contains(QStringLiteral("Mathematics 75% -")), qPrintable(marks.join(QLatin1Char('|'))));
+        QVERIFY2(draft.periods().contains(QStringLiteral("Term 2")), qPrintable(draft.periods().join(QLatin1Char('|'))));
     }
 
     void twelvePagesInOrder()

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -440,6 +441,66 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), 1);
         QVERIFY2(saved.first().endsWith(QStringLiteral(".pdf")), qPrintable(saved.first()));
         QVERIFY(documents.onlySiphosScope());
+    }
+
+    // Sipho's centre schedule from his world: one "attending" answer for the week's lesson, however
+    // often it is pressed; the week's lessons exported into the HOME's Downloads as a weekly
+    // calendar; no request names another learner.
+    void centreScheduleAnsweredAndExported()
+    {
+        OwnFamily family;
+        FamilyRoad::CentreSchedule schedule(family.backends);
+        family.run("familyCentreSchedule");
+        const QList<QJsonObject> answers = schedule.answers();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().value(QStringLiteral("requestType")).toString(), QStringLiteral("attending"));
+        QCOMPARE(answers.first().value(QStringLiteral("studentSlug")).toString(), FamilyRoad::kLinkedSlug);
+        QCOMPARE(answers.first().value(QStringLiteral("slot")).toString(), QStringLiteral("09:00"));
+        QFile exported(family.home.path() + QStringLiteral("/Downloads/kestrova-lessons.ics"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString calendar = QString::fromUtf8(exported.readAll());
+        QCOMPARE(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1);
+        QVERIFY2(calendar.contains(QStringLiteral("BYDAY=")), qPrintable(calendar));
+        for (const FakeRequest &request : family.backends.backend.requests())
+            if (request.path.startsWith(QStringLiteral("/v1/app/students/")))
+                QVERIFY2(request.path.startsWith(QStringLiteral("/v1/app/students/") + FamilyRoad::kLinkedSlug + QLatin1Char('/')),
+                         qPrintable(request.path));
+    }
+
+    // The centre refuses the answer (409): one request, its words on the page, no answer kept.
+    void centreScheduleAnswerRefused()
+    {
+        OwnFamily family;
+        FamilyRoad::CentreSchedule schedule(family.backends);
+        schedule.refusal = QStringLiteral("This lesson is full");
+        family.run("familyScheduleAnswerRefused");
+        QCOMPARE(schedule.answers().size(), 1);
+    }
+
+    // Kid Mode's hub opens Thandi's centre lessons from the family calendar, read-only: no answer
+    // leaves the computer.
+    void kidModeShowsTheCentreScheduleReadOnly()
+    {
+        OwnFamily family;
+        FamilyRoad::CentreSchedule schedule(family.backends);
+        // Thandi is made on this computer first.
+        family.run("familyHome");
+        family.run("familyKidCentreSchedule");
+        QVERIFY(schedule.answers().isEmpty());
+        QVERIFY(!family.backends.family.requests(QStringLiteral("/player/calendar"), "GET").isEmpty());
+    }
+
+    // The roster reads fail (the home's and the page's): the page offers "Try again", which reads
+    // once more once the centre answers.
+    void centreScheduleReadFailsThenRetried()
+    {
+        OwnFamily family;
+        FamilyRoad::CentreSchedule schedule(family.backends);
+        schedule.failReads = 2;
+        family.run("familyScheduleReadFails");
+        QCOMPARE(schedule.failReads, 0);
+        QVERIFY(schedule.reads() >= 3);
+        QVERIFY(schedule.answers().isEmpty());
     }
 
     // The invoice's viewed receipt fails: the preview keeps its banner until "Retry" once the

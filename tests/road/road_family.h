@@ -8,6 +8,9 @@
 #include "fake_family_service.h"
 #include "fake_report_cards.h"
 
+#include <QDate>
+#include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +75,34 @@ struct CentreDocuments
 private:
     FamilyBackends &m_backends;
     std::unique_ptr<FakeReportCards> m_reports;
+};
+
+// The linked learner's booked centre lessons on the node API, answered for the window each read
+// asks for: one later in the program's week (its Thursday, or today once Thursday has gone by) at
+// "09:00 – 10:00" in "Blue room", one on the next week's Tuesday; answers from the service
+// ("requestsAvailable"). An answer is kept and read back on the lesson. Thandi has her own lesson
+// that week in the family calendar's learning section, which Kid Mode reads.
+struct CentreSchedule
+{
+    static QString schedulePath();
+    static QString requestsPath();
+    // The day of the week starting `monday` whose lesson a parent can still answer, given the
+    // centre's today.
+    static QDate answerableDay(const QDate &monday, const QDate &today);
+
+    explicit CentreSchedule(FamilyBackends &backends);
+    // The attendance answers received, in order.
+    QList<QJsonObject> answers() const;
+    int reads() const;
+
+    // When set, every attendance answer is refused with 409 and this error.
+    QString refusal;
+    // How many of the next reads answer 500.
+    int failReads = 0;
+
+private:
+    FamilyBackends &m_backends;
+    QHash<QString, QString> m_answered;
 };
 
 // ---- help and support (road_family_help.cpp) ----

@@ -7,7 +7,13 @@
 
 #include "test_pdf.h"
 
+#include "features/schedule/parent_centre_lesson.h"
+#include "screens/parent_schedule/parent_centre_schedule_screen.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -127,6 +133,99 @@ bool CentreDocuments::onlySiphosScope() const
     return true;
 }
 
+QString CentreSchedule::schedulePath()
+{
+    return kStudentPath + QStringLiteral("/centre-schedule");
+}
+
+QString CentreSchedule::requestsPath()
+{
+    return QStringLiteral("/v1/app/schedule-requests");
+}
+
+QDate CentreSchedule::answerableDay(const QDate &monday, const QDate &today)
+{
+    const QDate thursday = monday.addDays(3);
+    return today > thursday ? today : thursday;
+}
+
+CentreSchedule::CentreSchedule(FamilyBackends &backends) : m_backends(backends)
+{
+    FakeBackend &backend = backends.backend;
+    backend.overrideRoute("GET", schedulePath(), [this](const FakeRequest &request) {
+        const QDate from = QDate::fromString(request.queryValue(QStringLiteral("fromDay")), Qt::ISODate);
+        const QDate to = QDate::fromString(request.queryValue(QStringLiteral("toDay")), Qt::ISODate);
+        if (failReads > 0) {
+            --failReads;
+            return FakeReply::json(QJsonObject{{"error", "The roster is being rebuilt"}}, 500);
+        }
+        if (!from.isValid() || !to.isValid())
+            return FakeReply::json(QJsonObject{{"error", "fromDay and toDay are required"}}, 400);
+        const QDate today = centreScheduleNow(QDateTime::currentDateTimeUtc()).date();
+        const QDate monday = from.addDays(1 - from.dayOfWeek());
+        QJsonArray items;
+        const auto lesson = [this](const QDate &day, const QString &slot, const QString &end, const QString &room) {
+            const QString dayText = ParentCentreLesson::dayIso(day);
+            QJsonObject item{{"studentSlug", kLinkedSlug},   {"centreId", "c1"},
+                             {"day", dayText},               {"slot", slot},
+                             {"endTime", end},               {"classSessionName", "Phonics"},
+                             {"classSessionSlug", "phonics"}, {"teachingSpaceName", room},
+                             {"teachingSpaceSlug", "blue-room"}};
+            if (const auto answer = m_answered.constFind(dayText); answer != m_answered.constEnd()) {
+                item.insert("requestType", *answer);
+                item.insert("requestStatus", "requested");
+            }
+            return item;
+        };
+        for (QDate week = monday; week <= to; week = week.addDays(7)) {
+            const QDate thisWeek = today.addDays(1 - today.dayOfWeek());
+            if (week == thisWeek)
+                items.append(lesson(answerableDay(week, today), QStringLiteral("09:00"), QStringLiteral("10:00"),
+                                    QStringLiteral("Blue room")));
+            else if (week == thisWeek.addDays(7))
+                items.append(lesson(week.addDays(1), QStringLiteral("15:00"), QStringLiteral("16:00"),
+                                    QStringLiteral("Blue room")));
+        }
+        return FakeReply::json(QJsonObject{{"source", "centre_roster"}, {"requestsAvailable", true}, {"items", items}});
+    });
+    // Thandi's own lesson this week in the family calendar's learning section, which Kid Mode reads.
+    const QDate today = centreScheduleNow(QDateTime::currentDateTimeUtc()).date();
+    const QDate day = answerableDay(today.addDays(1 - today.dayOfWeek()), today);
+    const QJsonObject kidLesson{{"studentSlug", kArcadeLearner}, {"centreId", "c1"},
+                                {"day", ParentCentreLesson::dayIso(day)}, {"slot", "09:00"},
+                                {"endTime", "10:00"}, {"classSessionName", "Phonics"},
+                                {"teachingSpaceName", "Blue room"}};
+    backends.family.calendarPages[QStringLiteral("learning")] = {QJsonObject{
+        {"entries", QJsonArray{QJsonObject{{"id", "kid-lesson"},
+                                           {"key", "kid-lesson"},
+                                           {"kind", "lesson"},
+                                           {"source", "learning"},
+                                           {"day", ParentCentreLesson::dayIso(day)},
+                                           {"playerIds", QJsonArray{kPlayerId}},
+                                           {"lesson", kidLesson}}}}}};
+    backend.overrideRoute("POST", requestsPath(), [this](const FakeRequest &request) {
+        if (!refusal.isEmpty())
+            return FakeReply::json(QJsonObject{{"error", refusal}}, 409);
+        const QJsonObject body = request.json().toObject();
+        m_answered.insert(body.value(QStringLiteral("day")).toString(), body.value(QStringLiteral("requestType")).toString());
+        return FakeReply::json(QJsonObject{{"ok", true}});
+    });
+}
+
+QList<QJsonObject> CentreSchedule::answers() const
+{
+    QList<QJsonObject> found;
+    for (const FakeRequest &request : m_backends.backend.requests())
+        if (request.method == "POST" && request.path == requestsPath())
+            found.append(request.json().toObject());
+    return found;
+}
+
+int CentreSchedule::reads() const
+{
+    return m_backends.backend.requestCount("GET", schedulePath());
+}
+
 void openInboxItem(const QString &title)
 {
     ROAD_CLICK(QStringLiteral("All updates"));
@@ -230,6 +329,195 @@ void walkInvoiceReceiptRetried()
     closeTheWindow();
 }
 
+// A person acts on what the page shows once it is drawn: no schedule page has a redraw waiting or
+// an export, answer or roster still running (the road would otherwise press a button in the same
+// turn of the event loop as the one that made it stale).
+bool schedulePagesSettled()
+{
+    for (QWidget *widget : shownWidgets())
+        if (auto *page = qobject_cast<ParentCentreScheduleScreen *>(widget);
+            page && (page->redrawPending() || page->controller()->busy()))
+            return false;
+    return true;
+}
+
+// A person waits until the button named `name` can be pressed (the page is drawn again after each
+// read), then presses it.
+void pressWhenEnabled(const QString &name)
+{
+    QCoreApplication::processEvents();
+    if (!QTest::qWaitFor(schedulePagesSettled, kScreenLimitMs))
+        QVERIFY2(reportMissing(QStringLiteral("a schedule page that does not settle")), qPrintable(name));
+    const auto enabled = [&name] {
+        QAbstractButton *button = shown<QAbstractButton>(name);
+        return button && button->isEnabled() ? button : nullptr;
+    };
+    if (!QTest::qWaitFor([&] { return enabled() != nullptr; }, kScreenLimitMs))
+        QVERIFY2(reportMissing(QStringLiteral("no enabled '%1' on the screen").arg(name)), qPrintable(name));
+    QTest::mouseClick(enabled(), Qt::LeftButton);
+}
+
+// The family home → Sipho's overview → his centre's world → "Schedule": the schedule page for him
+// with the week's answerable lesson.
+void openSiphosSchedule(const QDate &answerable)
+{
+    ensureFamilySignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kLinkedLearner);
+    ROAD_CLICK(QStringLiteral("Your learning provider"));
+    ROAD_CLICK(QStringLiteral("Schedule"));
+    ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s lessons"));
+    if (answerable.isValid())
+        ROAD_TEXT_SHOWN(QLocale(QLocale::English).toString(answerable, QStringLiteral("dddd, d MMMM")));
+}
+
+// The week's lesson answered "Attending" (a second press sends nothing); next week's lesson from
+// the same read; a day of that week filters and a second press clears; this week exported as
+// "kestrova-lessons.ics" into Downloads (the share dialog closed); the fridge roster's page, and
+// back through the schedule, the world and the overview to the home.
+void walkCentreSchedule()
+{
+    const QDate today = centreScheduleNow().date();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    // The home's attention list names the next of Sipho's lessons in the centre's time.
+    ensureFamilySignedIn();
+    ROAD_TEXT_SHOWN(QStringLiteral(" · South Africa"));
+    openSiphosSchedule(CentreSchedule::answerableDay(monday, today));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("09:00 – 10:00"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Room · Blue room"));
+    pressWhenEnabled(QStringLiteral("Attending"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your centre has been told you’re attending."));
+    ROAD_TEXT_SHOWN(QStringLiteral("You marked attending"));
+    // The page is drawn again after its reload: the button is looked up afresh each time.
+    const auto attendingEnabled = [] {
+        QAbstractButton *button = shown<QAbstractButton>(QStringLiteral("Attending"));
+        return button && button->isEnabled();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(QStringLiteral("Attending")) && !attendingEnabled(),
+                              qPrintable(screenText()), kScreenLimitMs);
+    QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("Attending")), Qt::LeftButton);
+
+    const QLocale english(QLocale::English);
+    const QDate nextTuesday = monday.addDays(8);
+    pressWhenEnabled(QStringLiteral("Next week"));
+    ROAD_TEXT_SHOWN(english.toString(nextTuesday, QStringLiteral("dddd, d MMMM")));
+    // Next Monday has no lesson: pressed, it filters the list to nothing; pressed again, the week.
+    const QString nextMonday = english.toString(monday.addDays(7), QStringLiteral("dddd d MMMM"));
+    pressWhenEnabled(nextMonday + QStringLiteral(", 0 lessons"));
+    ROAD_TEXT_SHOWN(QStringLiteral("No lessons on this day"));
+    pressWhenEnabled(nextMonday + QStringLiteral(", 0 lessons"));
+    ROAD_TEXT_SHOWN(english.toString(nextTuesday, QStringLiteral("dddd, d MMMM")));
+    QVERIFY2(!textShown(QStringLiteral("No lessons on this day")), qPrintable(screenText()));
+
+    pressWhenEnabled(QStringLiteral("This week"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Room · Blue room"));
+    pressWhenEnabled(QStringLiteral("Export weekly schedule (.ics)"));
+    const QString exported = QDir::home().filePath(QStringLiteral("Downloads/kestrova-lessons.ics"));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(exported), qPrintable(exported), kScreenLimitMs);
+    ROAD_CLICK(QStringLiteral("Close"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QAbstractButton>(QStringLiteral("Copy file path")), qPrintable(screenText()),
+                              kScreenLimitMs);
+
+    pressWhenEnabled(QStringLiteral("Generate fridge roster"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Your fridge roster"));
+    // The roster's pages are shown, not the notice of an unreadable document.
+    const auto pagesShown = [] {
+        for (QWidget *widget : shownWidgets())
+            if (widget->objectName() == QLatin1String("previewPages"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(pagesShown(), qPrintable(screenText()), kScreenLimitMs);
+    pressBack();
+    ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s lessons"));
+    pressBack();
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Reports"), worldReports);
+    pressBack();
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Play as kid"), overview);
+    pressBack();
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("All updates"), inbox);
+    closeTheWindow();
+}
+
+// The centre refuses the answer (409 "This lesson is full"): its words show and the card keeps
+// its answer buttons without a marked answer.
+void walkScheduleAnswerRefused()
+{
+    const QDate today = centreScheduleNow().date();
+    openSiphosSchedule(CentreSchedule::answerableDay(today.addDays(1 - today.dayOfWeek()), today));
+    if (QTest::currentTestFailed())
+        return;
+    pressWhenEnabled(QStringLiteral("Attending"));
+    ROAD_TEXT_SHOWN(QStringLiteral("This lesson is full"));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [] {
+            QAbstractButton *button = shown<QAbstractButton>(QStringLiteral("Attending"));
+            return button && button->isEnabled();
+        }(),
+        qPrintable(screenText()), kScreenLimitMs);
+    QVERIFY2(!textShown(QStringLiteral("You marked attending")), qPrintable(screenText()));
+    closeTheWindow();
+}
+
+// The centre's roster cannot be read (500): the failure panel with "Try again" and both exports
+// disabled; once the centre answers, "Try again" shows the lessons and enables them.
+void walkScheduleReadFails()
+{
+    openSiphosSchedule(QDate());
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("We couldn’t load the centre roster"));
+    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitFor(schedulePagesSettled, kScreenLimitMs));
+    for (const QString &action : {QStringLiteral("Export weekly schedule (.ics)"), QStringLiteral("Generate fridge roster")}) {
+        ROAD_SHOWN(QAbstractButton, action, button);
+        QVERIFY2(!button->isEnabled(), qPrintable(action));
+    }
+    pressWhenEnabled(QStringLiteral("Try again"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Room · Blue room"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("We couldn’t load the centre roster")), qPrintable(screenText()),
+                              kScreenLimitMs);
+    for (const QString &action : {QStringLiteral("Export weekly schedule (.ics)"), QStringLiteral("Generate fridge roster")})
+        QTRY_VERIFY2_WITH_TIMEOUT(shown<QAbstractButton>(action) && shown<QAbstractButton>(action)->isEnabled(),
+                                  qPrintable(action), kScreenLimitMs);
+    closeTheWindow();
+}
+
+// Kid Mode on this computer: Thandi's hub → "Schedule" → her centre lessons read-only (no answer
+// buttons, no note on saved answers); back on the hub.
+void walkKidCentreSchedule()
+{
+    ensureFamilySignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kPlayer);
+    ROAD_CLICK(QStringLiteral("Play as kid"));
+    ROAD_CLICK(QStringLiteral("Enter without a PIN"));
+    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
+    ROAD_CLICK(QStringLiteral("Schedule"));
+    ROAD_TEXT_SHOWN(kPlayer + QStringLiteral("’s lessons"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Room · Blue room"));
+    QVERIFY(QTest::qWaitFor(schedulePagesSettled, kScreenLimitMs));
+    QVERIFY2(!shown<QAbstractButton>(QStringLiteral("Attending")), qPrintable(screenText()));
+    QVERIFY2(!shown<QAbstractButton>(QStringLiteral("Request home lesson")), qPrintable(screenText()));
+    QVERIFY2(!textShown(QStringLiteral("Your saved attendance responses aren’t available right now.")),
+             qPrintable(screenText()));
+    pressBack();
+    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!textShown(kPlayer + QStringLiteral("’s lessons")), qPrintable(screenText()), kScreenLimitMs);
+    closeTheWindow();
+}
+
+const WalkRegistration kidCentreScheduleWalk("familyKidCentreSchedule", &walkKidCentreSchedule);
+const WalkRegistration scheduleReadFailsWalk("familyScheduleReadFails", &walkScheduleReadFails);
+const WalkRegistration centreScheduleWalk("familyCentreSchedule", &walkCentreSchedule);
+const WalkRegistration scheduleAnswerRefusedWalk("familyScheduleAnswerRefused", &walkScheduleAnswerRefused);
 const WalkRegistration centreDocumentsWalk("familyCentreDocuments", &walkCentreDocuments);
 const WalkRegistration invoiceReceiptRetriedWalk("familyInvoiceReceiptRetried", &walkInvoiceReceiptRetried);
 

@@ -154,6 +154,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("line");
         QTest::newRow("empty name, records named as the id") << "" << "ana" << 2 << "Your child’s reports"
                                                              << QStringList{"2 new reports to read"};
+        QTest::newRow("empty name, records named as the id with spaces")
+            << "" << " ana " << 0 << "Your child’s reports" << QStringList{};
         QTest::newRow("empty name, named records") << " " << " Ana B " << 1 << "Ana B’s reports"
                                                    << QStringList{"1 new report to read"};
         QTest::newRow("given name") << " Ana " << "Other" << 0 << "Ana’s reports" << QStringList{};

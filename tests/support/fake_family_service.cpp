@@ -125,9 +125,10 @@ QJsonObject FakeFamilyService::learnerAnswer(const QStringList &aliases, const Q
 }
 
 QString FakeFamilyService::childToken(const QString &playerId, const QString &issuerUid, const QString &tenantId,
-                                      const QString &sessionId)
+                                      const QString &sessionId, const QString &familyId)
 {
     return mintJwt(QJsonObject{{QStringLiteral("role"), QStringLiteral("player")},
+                               {QStringLiteral("familyId"), familyId},
                                {QStringLiteral("loginMode"), QStringLiteral("player-pairing")},
                                {QStringLiteral("uid"), QStringLiteral("player:") + playerId},
                                {QStringLiteral("playerId"), playerId},
@@ -306,7 +307,7 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
         return devicesRoute(request, familyId, parts[2], parts.mid(3));
     if (parts.size() == 4 && parts[1] == QLatin1String("players") && parts[3] == QLatin1String("shared-device")
         && request.method == "POST")
-        return sharedDevice(request, parts[2]);
+        return sharedDevice(request, familyId, parts[2]);
     if (parts.size() == 4 && parts[1] == QLatin1String("players")) {
         QList<QJsonObject> &players = m_players[familyId];
         for (QJsonObject &player : players) {
@@ -407,7 +408,7 @@ FakeReply FakeFamilyService::playerRoute(const FakeRequest &request, const QStri
     return FakeReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found.")}}, 404);
 }
 
-FakeReply FakeFamilyService::sharedDevice(const FakeRequest &request, const QString &playerId)
+FakeReply FakeFamilyService::sharedDevice(const FakeRequest &request, const QString &familyId, const QString &playerId)
 {
     const QJsonObject parent = bearerClaims(request);
     const QJsonObject body = request.json().toObject();
@@ -417,7 +418,8 @@ FakeReply FakeFamilyService::sharedDevice(const FakeRequest &request, const QStr
     if (body.contains(QStringLiteral("pin")))
         parentPin = body.value(QStringLiteral("pin")).toString();
     QJsonObject answer{{QStringLiteral("token"), childToken(playerId, parent.value(QStringLiteral("uid")).toString(),
-                                                            parent.value(QStringLiteral("tenantId")).toString())},
+                                                            parent.value(QStringLiteral("tenantId")).toString(),
+                                                            QStringLiteral("child-s1"), familyId)},
                        {QStringLiteral("parentSessionId"), parent.value(QStringLiteral("sessionId")).toString()},
                        {QStringLiteral("returnProtection"), returnProtection}};
     if (body.value(QStringLiteral("firebaseReturnVersion")) == QJsonValue(1))

@@ -119,9 +119,11 @@ public:
     std::function<void(QJsonObject &)> editComplete;
     // The custom token the prepare stage hands out.
     QString customToken = QStringLiteral("custom-token-1");
-    // The child credential of a shared device for `playerId`, issued by the parent `issuerUid`.
+    // The child credential of a shared device for `playerId` of `familyId`, issued by the parent
+    // `issuerUid`.
     static QString childToken(const QString &playerId, const QString &issuerUid = QStringLiteral("u1"),
-                              const QString &tenantId = QStringLiteral("t1"), const QString &sessionId = QStringLiteral("child-s1"));
+                              const QString &tenantId = QStringLiteral("t1"), const QString &sessionId = QStringLiteral("child-s1"),
+                              const QString &familyId = QStringLiteral("f1"));
 
     // The child's calendar (GET "/player/calendar"): the pages of each section ("team",
     // "learning"; "" for a read without section). A read without "after" answers the first page;
@@ -201,7 +203,7 @@ private:
                            const QStringList &rest);
     FakeReply playerRoute(const FakeRequest &request, const QString &path);
     FakeReply engagementRoute(const FakeRequest &request, const QString &rest);
-    FakeReply sharedDevice(const FakeRequest &request, const QString &playerId);
+    FakeReply sharedDevice(const FakeRequest &request, const QString &familyId, const QString &playerId);
     FakeReply sharedDeviceReturn(const FakeRequest &request);
     FakeReply calendarRoute(const FakeRequest &request);
     FakeReply commandRoute(const FakeRequest &request, const QString &path);

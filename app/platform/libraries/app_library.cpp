@@ -51,15 +51,15 @@ Load load(const QString &name, const char *entry, const QStringList &folders, in
             tried << path + QStringLiteral(": no such file");
             continue;
         }
-        // Never unloaded: what it makes lives as long as the screens that use it.
-        auto *library = new QLibrary(path);
-        if (!library->load()) {
-            tried << library->errorString();
-            delete library;
+        // Never unloaded: what it makes lives as long as the screens that use it. The handle
+        // itself can go, since a QLibrary that is destroyed leaves its library loaded.
+        QLibrary library(path);
+        if (!library.load()) {
+            tried << library.errorString();
             continue;
         }
         using Entry = void *(*)(int);
-        const auto function = reinterpret_cast<Entry>(library->resolve(entry));
+        const auto function = reinterpret_cast<Entry>(library.resolve(entry));
         if (!function) {
             tried << path + QStringLiteral(": no entry ") + QLatin1StringView(entry);
             continue;

@@ -312,7 +312,9 @@ private Q_SLOTS:
         SessionScopeChanges::sessionChanged(true);
         m_service.backend().releaseHeld();
         QTRY_VERIFY(texts() == QStringList{QStringLiteral("Your account changed. Reopen this page.")});
-        QTest::qWait(50);
+        // The late answer has arrived and been dropped.
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        QCoreApplication::processEvents();
         QVERIFY(!m_hub->document());
         QVERIFY(!ZoriPresentationCache::read(m_hub->cacheKey()));
         QVERIFY(switches().isEmpty());

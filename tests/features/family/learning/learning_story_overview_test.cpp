@@ -343,7 +343,8 @@ private Q_SLOTS:
         m_overview->setInputs(inputs);
         QVERIFY(shows(explorePage(), QStringLiteral("Choose the current child to explore their progress.")));
         QVERIFY(!explorePractise());
-        QTest::qWait(20);
+        // The press was queued behind its click.
+        QCoreApplication::processEvents();
         QVERIFY(m_practised.isEmpty());
         QVERIFY(explorePage());
     }

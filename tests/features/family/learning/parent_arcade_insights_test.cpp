@@ -259,7 +259,9 @@ private Q_SLOTS:
         SessionScopeChanges::sessionChanged(true);
         m_service.backend().releaseHeld();
         QTRY_COMPARE(texts(), QStringList{"Your account changed. Reopen this player."});
-        QTest::qWait(50);
+        // The late answer has arrived and been dropped.
+        QTRY_COMPARE(ErrorZone::running(), 0);
+        QCoreApplication::processEvents();
         QVERIFY(!m_view->snapshot());
         QCOMPARE(texts(), QStringList{"Your account changed. Reopen this player."});
     }
@@ -293,7 +295,8 @@ private Q_SLOTS:
         m_navigator.reset();
         m_service.reset();
         open({}, {}, QStringLiteral(".."));
-        QTest::qWait(50);
+        // Whatever was started has ended, so a request would have reached the service.
+        QTRY_COMPARE(ErrorZone::running(), 0);
         QVERIFY(!m_view->syncedHub());
         QCOMPARE(m_service.backend().requests().size(), 0);
     }

@@ -193,6 +193,56 @@ private Q_SLOTS:
         QVERIFY(button(screen, "school-retry-refresh"));
     }
 
+    void theErrorPanelNamesTheFailure_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("blocked");
+        const QString access = QStringLiteral("Your access changed. Reopen this child’s profile.");
+        QTest::newRow("403") << FakeFamilyService::refusal(403, "FORBIDDEN") << access << true;
+        QTest::newRow("401") << FakeFamilyService::refusal(401, "UNAUTHENTICATED") << access << true;
+        QTest::newRow("route missing")
+            << FakeFamilyService::refusal(404, "API_ROUTE_UNAVAILABLE")
+            << "School uploads need the service update. You can prepare a private draft on this device; it is not shared yet."
+            << false;
+        QTest::newRow("409") << FakeFamilyService::refusal(409, "CONFLICT")
+                             << "This record changed. Refresh to review it; the original pending request is retained." << false;
+        QTest::newRow("another version")
+            << FakeReply::json(QJsonObject{{"version", "school-records-v2"}, {"items", QJsonArray{}}})
+            << "The saved file or response could not be verified. Keep your original report and try again." << false;
+        QTest::newRow("500") << FakeFamilyService::refusal(500, "BROKEN")
+                             << "Could not save or refresh right now. Any confirmed records shown are from the last refresh. "
+                                "Check your connection and available storage."
+                             << false;
+    }
+
+    // Each failure reads as its own message in the error panel; a refused account also loses the
+    // overview, the list and the retry, while the intro and the note stay.
+    void theErrorPanelNamesTheFailure()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, message);
+        QFETCH(bool, blocked);
+        m_service.schoolRecords = {schoolRecord("r1")};
+        m_service.schoolReplies["GET"] = {reply};
+        auto *screen = new SchoolProgressScreen("Ava", kScreenPath, "en", true);
+        ErrorZone::launch(m_navigator->push(screen));
+        QTRY_VERIFY(screen->controller()->error() && !screen->controller()->busy());
+        settleWidgets();
+        QCOMPARE(labelTexts(screen, "school-error"), QStringList{message});
+        QCOMPARE(screen->controller()->blocked(), blocked);
+        QCOMPARE(screen->findChild<QLabel *>("overview-heading") != nullptr, !blocked);
+        QCOMPARE(button(screen, "school-retry-refresh") != nullptr, !blocked);
+        QVERIFY(screen->findChildren<QWidget *>("school-record-card").isEmpty());
+        QCOMPARE(labelTexts(screen, "school-child-name"), QStringList{"Ava"});
+        QVERIFY(screen->findChild<QLabel *>("school-evidence-text"));
+
+        // A later load that succeeds lifts the block and lists the record again.
+        ErrorZone::launch(screen->load());
+        QTRY_COMPARE(screen->findChildren<QWidget *>("school-record-card").size(), 1);
+        QVERIFY(!screen->findChild<QLabel *>("school-error"));
+    }
+
     void withoutManageNothingChanges()
     {
         m_service.schoolCanManage = false;

@@ -14,6 +14,7 @@
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
+#include "session/session_scope_changes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,8 @@ const QString kEditorPath = QStringLiteral("/f1/players/p1/school-records-v1");
 const QString kCheckMessage =
     QStringLiteral("Check the date, subject names, marks, symbols and scales. Add at least one entry or a report.");
 const QString kFileMessage = QStringLiteral("Choose a PDF, PNG or JPEG up to 10 MB.");
+const QString kReadFailedMessage = QStringLiteral(
+    "Could not read this report. Try an unlocked PDF of up to 12 pages or a clearer photo. You can still enter marks yourself.");
 
 std::optional<PickedSchoolFile> s_nextPick;
 
@@ -66,6 +69,7 @@ class SchoolRecordEditorTest : public QObject
     std::unique_ptr<Navigator> m_navigator;
     QVariantList m_replyRows;
     int m_reads = 0;
+    bool m_changeSessionOnRead = false;
 
     SchoolRecordEditor *openEditor(std::optional<SchoolRecord> record = std::nullopt,
                                    std::optional<SchoolFile> file = std::nullopt, const QString &language = "en")
@@ -271,6 +275,12 @@ private Q_SLOTS:
         shown(typed, "entry-subject").first()->setText("Maths");
         choose(typed->findChild<QComboBox *>("choice-stage"), "preschool");
         QCOMPARE(typed->findChild<QComboBox *>("entry-kind")->currentData().toString(), QStringLiteral("percentage"));
+
+        SchoolRecordEditor *two = openEditor();
+        two->findChild<QPushButton *>("add-entry")->click();
+        choose(two->findChild<QComboBox *>("choice-stage"), "preschool");
+        for (QComboBox *kind : two->findChildren<QComboBox *>("entry-kind"))
+            QCOMPARE(kind->currentData().toString(), QStringLiteral("percentage"));
     }
 
     void thirtyEntriesHideTheAddButton()
@@ -346,6 +356,36 @@ private Q_SLOTS:
         QCOMPARE(editor->message(),
                  std::optional<QString>(
                      "Reviewed marks added. Check the report date, reporting period and any symbol scales before saving."));
+    }
+
+    // A report the host cannot read says so and keeps the file and what was typed; once the
+    // account has changed, the same failure says nothing.
+    void aReportThatCannotBeReadSaysSoOnlyWhileCurrent()
+    {
+        m_changeSessionOnRead = false;
+        m_bus.setHandler(QStringLiteral("kestrova/school-report"), [this](MethodCall) -> QCoro::Task<QVariant> {
+            ++m_reads;
+            if (m_changeSessionOnRead)
+                SessionScopeChanges::sessionChanged(true);
+            throw PlatformException(QStringLiteral("read_failed"), QStringLiteral("Could not read this report."));
+            co_return QVariant();
+        });
+        SchoolRecordEditor *editor = openEditor();
+        shown(editor, "entry-subject").first()->setText("Maths");
+        s_nextPick = PickedSchoolFile{"report.pdf", editorPdf().size(), QString(), editorPdf()};
+        editor->findChild<QPushButton *>("pick-report")->click();
+        QTRY_VERIFY(m_reads == 1 && !editor->picking() && !editor->reading());
+        QCOMPARE(editor->message(), std::optional<QString>(kReadFailedMessage));
+        QCOMPARE(editor->findChild<QLabel *>("editor-message")->text(), kReadFailedMessage);
+        QCOMPARE(m_navigator->depth(), 2);
+        QCOMPARE(editor->attachedFile()->fileName(), QStringLiteral("report.pdf"));
+        QCOMPARE(shown(editor, "entry-subject").first()->text(), QStringLiteral("Maths"));
+
+        m_changeSessionOnRead = true;
+        editor->findChild<QPushButton *>("read-report")->click();
+        QTRY_VERIFY(m_reads == 2 && !editor->reading());
+        QVERIFY(!m_controller->current());
+        QVERIFY(!editor->message());
     }
 
     void theReviewOffersWhatTheRecordCanTake()

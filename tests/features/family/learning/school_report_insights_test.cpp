@@ -2,6 +2,7 @@
 #include "school_widget_helpers.h"
 #include "test_environment.h"
 
+#include "core/error_zone.h"
 #include "features/family/learning/school_pdf_insights.h"
 #include "platform/method_channel.h"
 
@@ -178,14 +179,15 @@ private Q_SLOTS:
         SchoolReportReader reader(90s, &m_bus);
         SchoolPdfInsights view(insightsPdf("old"), std::nullopt, &reader, false);
         view.setInputs(insightsPdf("old"), insightsDraft({"Art 80%"}));
-        QTest::qWait(50);
+        // The first reading ends after the draft arrived: its answer is dropped.
+        QTRY_COMPARE(ErrorZone::running(), 0);
         settleWidgets();
         QCOMPARE(m_calls, 1);
         QCOMPARE(labelTexts(&view, "series-subject"), QStringList{"Art"});
 
         auto *closing = new SchoolPdfInsights(insightsPdf("gone"), std::nullopt, &reader, false);
         delete closing;
-        QTest::qWait(50);
+        QTRY_COMPARE(ErrorZone::running(), 0);
         QCOMPARE(m_calls, 2);
     }
 };

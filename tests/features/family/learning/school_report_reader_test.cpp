@@ -14,7 +14,7 @@
 #include <QPdfWriter>
 #include <QTest>
 
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 #include <limits>
 
@@ -97,7 +97,13 @@ class SchoolReportReaderTest : public QObject
     QVariant m_reply;
     int m_calls = 0;
     QVariantMap m_arguments;
+    bool m_lateAnswer = false;
 
+Q_SIGNALS:
+    // Lets a host that has not answered yet answer now.
+    void hostReleased();
+
+private:
     void answerWith(QVariant reply)
     {
         m_reply = std::move(reply);
@@ -216,13 +222,16 @@ private Q_SLOTS:
 
     void silentHostTimesOut()
     {
-        m_bus.setHandler(QString::fromLatin1(kReaderChannel), [](MethodCall) -> QCoro::Task<QVariant> {
-            co_await QCoro::sleepFor(300ms);
+        m_bus.setHandler(QString::fromLatin1(kReaderChannel), [this](MethodCall) -> QCoro::Task<QVariant> {
+            co_await qCoro(this, &SchoolReportReaderTest::hostReleased);
+            m_lateAnswer = true;
             co_return QVariant(readerReply({}));
         });
         QVERIFY_THROWS_EXCEPTION(TimeoutException, awaitTask(SchoolReportReader(20ms, &m_bus).read(reportPdfFile(minimalPdf()))));
         // The late answer lands on nobody.
-        QTest::qWait(400);
+        Q_EMIT hostReleased();
+        QTRY_VERIFY(m_lateAnswer);
+        QCoreApplication::processEvents();
     }
 
     void invalidFileSendsNothing()
@@ -234,7 +243,7 @@ private Q_SLOTS:
         } catch (const FormatException &e) {
             QCOMPARE(e.message(), QStringLiteral("Choose a PDF, PNG or JPEG up to 10 MB."));
         }
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QCOMPARE(m_calls, 0);
     }
 

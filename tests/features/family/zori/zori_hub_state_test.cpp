@@ -5,8 +5,11 @@
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/zori_cards.h"
 #include "features/gamification/progress_changes.h"
+#include "features/schedule/kid_centre_schedule_repository.h"
 #include "session/session_scope_changes.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 class ZoriHubStateTest : public QObject
@@ -73,6 +76,29 @@ private Q_SLOTS:
         const QList<FakeRequest> reads = m_fx.service().requests(QStringLiteral("/player/zori"), "GET");
         QVERIFY(!reads.isEmpty());
         QCOMPARE(reads.first().header("Authorization"), QByteArray("Bearer ") + child.toUtf8());
+    }
+
+    // The same hub keys the child's own centre lessons with the child's credential: without a
+    // signed-in session the owner key still comes from the credential's scope.
+    void aKidHubWithoutASessionKeysTheCentreScheduleWithTheChildsCredential()
+    {
+        SessionRuntime::resetForTesting();
+        m_fx.session.manager.reset();
+        awaitTask(TokenStore().saveToken(FakeFamilyService::childToken(QStringLiteral("p1"))));
+        m_fx.open(ZoriHubFixture::kidInputs());
+        QVERIFY(m_fx.confirmed());
+        const QString key = awaitTask(
+            m_fx.state()->kidSchedule().cacheKey(QStringLiteral("learner-1"), QDate(2026, 5, 4), QDate(2026, 5, 17)));
+        QVERIFY2(key.startsWith(KidCentreScheduleRepository::kCachePrefix), qPrintable(key));
+        const QJsonArray parts =
+            QJsonDocument::fromJson(key.mid(KidCentreScheduleRepository::kCachePrefix.size()).toUtf8()).array();
+        QCOMPARE(parts.size(), 5);
+        // The owner key: the credential's scope, its family, player and issuer.
+        const QJsonArray owner = QJsonDocument::fromJson(parts.at(0).toString().toUtf8()).array();
+        QCOMPARE(owner.size(), 4);
+        QCOMPARE(owner.at(1).toString(), QStringLiteral("f1"));
+        QCOMPARE(owner.at(2).toString(), QStringLiteral("p1"));
+        QCOMPARE(parts.at(2).toString(), QStringLiteral("learner-1"));
     }
 
     void pagesOfEachMode_data()

@@ -193,6 +193,7 @@ const Row kRows[] = {
     {"PDF or photo · up to 10 MB. Enter marks below as shown on the report; file text is not extracted automatically.", "PDF of foto · tot 10 MB. Vul punte hieronder in soos op die verslag gewys; lêerteks word nie outomaties uitgehaal nie."},
     {"PDF or photo · up to 10 MB. On this computer, marks are read automatically. Review them, then save to update progress graphs.", "PDF of foto · tot 10 MB. Op hierdie rekenaar word punte outomaties gelees. Hersien hulle en stoor dan om vorderingsgrafieke by te werk."},
     {"Reviewed marks added. Check the report date, reporting period and any symbol scales before saving.", "Hersiene punte bygevoeg. Gaan die verslagdatum, verslagtydperk en enige simboolskale na voordat jy stoor."},
+    {"Could not read this report. Try an unlocked PDF of up to 12 pages or a clearer photo. You can still enter marks yourself.", "Kon nie hierdie verslag lees nie. Probeer ’n ontsluite PDF van tot 12 bladsye of ’n duideliker foto. Jy kan steeds self punte invul."},
     {"Choosing file…", "Kies tans lêer…"},
     {"Choose report or photo", "Kies verslag of foto"},
     {"Remove file", "Verwyder lêer"},

@@ -533,8 +533,11 @@ KidCentreScheduleRepository &ZoriHubState::kidSchedule()
             },
             c->playerId,
             []() -> QCoro::Task<std::optional<QString>> {
+                // The scope settled with the stored credential, as the shared calendar reads it: in
+                // Kid Mode the session holds no signed-in user of its own.
+                const std::optional<QString> scope = co_await resolveCurrentSyncScope();
                 const std::optional<QString> token = co_await KestrovaSessionAuth::currentToken();
-                co_return calendarOwnerKey(currentSyncScope(), token);
+                co_return calendarOwnerKey(scope, token);
             });
     }
     return *_kidSchedule;
