@@ -573,6 +573,8 @@ public:
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
+    // A refresh of the notifications and presence is under way (at most one at a time).
+    bool centreActivityRefreshing() const { return m_centreActivityRefreshing; }
 
     // ---- The Report Card tab and the learner shortcuts ----
     // The Report Card tab's body: one report workspace for every learner of the centre, made

@@ -231,8 +231,10 @@ private Q_SLOTS:
         QTRY_COMPARE(state->newCentreNotificationCount(), 1);
         ErrorZone::launch(m_fixture->navigator().push(new QWidget));
         QSignalSpy ticks(state->activityTimer(), &QTimer::timeout);
-        // A refresh that began before the cover may still reach the server during the first tick.
+        // A refresh that began before the cover may still reach the server after it: its requests
+        // are counted once it has ended.
         QTRY_VERIFY(ticks.size() >= 2);
+        QTRY_VERIFY(!state->centreActivityRefreshing());
         const int presence = requests("GET", kPresenceRoute);
         const int inbox = requests("GET", kInboxRoute);
         QTRY_VERIFY(ticks.size() >= 6);
