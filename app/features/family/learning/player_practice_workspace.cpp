@@ -90,8 +90,9 @@ QString ppwGameTitle(const ArcadeGameDefinition &game)
 }
 
 // The game's tile picture at 64 × 64, cropped to fill, with rounded corners; decoded once per game.
-QPixmap ppwPicture(const QString &game)
+QPixmap ppwPicture(const ArcadeGameDefinition &definition)
 {
+    const QString &game = definition.id;
     static QHash<QString, QPixmap> pictures;
     const auto found = pictures.constFind(game);
     if (found != pictures.constEnd())
@@ -106,7 +107,7 @@ QPixmap ppwPicture(const QString &game)
     clip.addRoundedRect(QRectF(0, 0, 2 * side, 2 * side), 28, 28);
     painter.setClipPath(clip);
     if (image.isNull())
-        painter.fillRect(rounded.rect(), QColor::fromRgba(KidGameTile::kFallbackBase));
+        painter.fillRect(rounded.rect(), KidGameTile::categoryAccent(definition.category).darker(160));
     else
         painter.drawImage(rounded.rect(), image.scaled(2 * side, 2 * side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     painter.end();
@@ -367,7 +368,8 @@ void PlayerPracticeWorkspace::rebuildSelector()
     row->setSpacing(8);
     auto *group = new QButtonGroup(chips);
     for (int tab = 0; tab < 5; ++tab) {
-        auto *chip = new QPushButton(ppwTabIcon(tab), kTabLabels.at(tab), chips);
+        auto *chip = new QPushButton(QIcon(zoriTintedPixmap(ppwTabIcon(tab), 18, ZoriLook::theme().text, devicePixelRatioF())),
+                                     kTabLabels.at(tab), chips);
         chip->setObjectName(QStringLiteral("workspace-chip-") + QString::number(tab));
         chip->setProperty("zoriChip", true);
         chip->setCheckable(true);
@@ -644,7 +646,8 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
     auto *picture = new QLabel(content);
     picture->setObjectName(QStringLiteral("workspace-picture-") + game);
     picture->setFixedSize(64, 64);
-    picture->setPixmap(ppwPicture(game));
+    if (definition)
+        picture->setPixmap(ppwPicture(*definition));
     row->addWidget(picture, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -757,6 +760,7 @@ QWidget *PlayerPracticeWorkspace::comingSoon(QWidget *parent)
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header->setAutoRaise(true);
     header->setCheckable(true);
+    setTextColour(header, ZoriLook::theme().text);
     column->addWidget(header);
     column->addWidget(ppwLine(QString::number(planned.size()) + QStringLiteral(" catalogue previews; these are not playable yet."), content,
                               QStringLiteral("workspace-coming-soon-line"), true, 12));

@@ -293,6 +293,7 @@ private Q_SLOTS:
         QVERIFY(send->property("sentMark").toBool());
         QVERIFY(!send->isEnabled());
         QCOMPARE(find<QLabel>(page, "workspace-notice")->text(), QStringLiteral("Plan sent. 0 Zori missions confirmed."));
+
         find<QComboBox>(page, "workspace-language-meteor_maths")->activated(1);
         QVERIFY(settled(page));
         send = find<QPushButton>(page, "workspace-send");
