@@ -662,7 +662,8 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
     check->setFont(bold);
     setTextColour(check, theme.text);
     connect(check, &QCheckBox::clicked, this, act([game](PlayerPracticeWorkspaceState &state) { state.toggleGame(game); }));
-    texts->addWidget(check);
+    // A check box answers clicks on its box and text only: it keeps its own width.
+    texts->addWidget(check, 0, Qt::AlignLeft);
     const QList<int> levels = PlayerPracticeWorkspaceState::levels(game);
     const PracticePick first{.game = game, .band = levels.value(0, 1), .language = m_state->defaultLanguage()};
     texts->addWidget(ppwLine(m_state->zoriOptions(first).isEmpty() ? QStringLiteral("Practice game · Zori eligibility checked by level")
@@ -704,7 +705,7 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
             if (self)
                 self->m_state->setZori(game, on);
         });
-        column->addWidget(zori);
+        column->addWidget(zori, 0, Qt::AlignLeft);
         column->addWidget(ppwLine(m_state->zoriAvailabilityText(*pick), content, QStringLiteral("workspace-availability-") + game, true, 12));
 
         if (pick->stars > 0) {
