@@ -1,8 +1,5 @@
 #include "features/family/learning/player_practice_workspace.h"
 
-#include "arcade/platform/data/arcade_game_repository.h"
-#include "arcade/platform/presentation/arcade_v3_copy.h"
-#include "arcade/platform/presentation/kid_game_tile.h"
 #include "arcade/revez/revez_wallet.h"
 #include "core/async.h"
 #include "core/error_zone.h"
@@ -14,7 +11,6 @@
 #include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
-#include "features/gamification/store/store_asset_image.h"
 #include "features/platform_v3/desktop_destination_rail.h"
 #include "ui/desktop_workspace.h"
 #include "ui/literal_ampersands.h"
@@ -24,15 +20,11 @@
 #include "ui/text_scale.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,14 +48,6 @@ QIcon ppwTabIcon(int tab)
     return zoriIcon(QLatin1String(names[qBound(0, tab, 4)]));
 }
 
-QLabel *ppwLine(const QString &text, QWidget *parent, const QString &name, bool muted = false, int pixelSize = 0,
-                bool bold = false)
-{
-    QLabel *label = pixelSize > 0 ? plainLabel(text, parent, name, pixelSize, bold) : plainLabel(text, parent, name);
-    setTextColour(label, muted ? ZoriLook::theme().mutedText : ZoriLook::theme().text);
-    return label;
-}
-
 QPushButton *ppwButton(const QString &text, const QString &name, bool filled, QWidget *parent)
 {
     auto *button = new QPushButton(literalAmpersands(text), parent);
@@ -83,52 +67,6 @@ std::optional<qint64> ppwInteger(const QJsonValue &value)
     return qint64(number);
 }
 
-QString ppwGameTitle(const ArcadeGameDefinition &game)
-{
-    const QString key = QStringLiteral("game.") + game.id;
-    return ArcadeV3Copy::contains(key) ? ArcadeV3Copy::forLanguage(QStringLiteral("en")).text(key) : game.title;
-}
-
-// The game's tile picture at 64 × 64, cropped to fill, with rounded corners; decoded once per game.
-QPixmap ppwPicture(const ArcadeGameDefinition &definition)
-{
-    const QString &game = definition.id;
-    static QHash<QString, QPixmap> pictures;
-    const auto found = pictures.constFind(game);
-    if (found != pictures.constEnd())
-        return *found;
-    constexpr int side = 64;
-    const QImage image = StoreAssetImage::decodeAsset(KidGameTile::art(game), 2 * side);
-    QPixmap rounded(2 * side, 2 * side);
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, 2 * side, 2 * side), 28, 28);
-    painter.setClipPath(clip);
-    if (image.isNull())
-        painter.fillRect(rounded.rect(), KidGameTile::categoryAccent(definition.category).darker(160));
-    else
-        painter.drawImage(rounded.rect(), image.scaled(2 * side, 2 * side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-    painter.end();
-    rounded.setDevicePixelRatio(2);
-    pictures.insert(game, rounded);
-    return rounded;
-}
-
-// A drop-down of `choices` (shown as `label` of each), on `current`; `chosen` hears a new choice.
-QComboBox *ppwChoice(const QList<int> &choices, int current, const std::function<QString(int)> &label, const QString &name,
-                     QWidget *parent, std::function<void(int)> chosen)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    for (const int choice : choices)
-        combo->addItem(label(choice), choice);
-    combo->setCurrentIndex(qMax(0, int(choices.indexOf(current))));
-    QObject::connect(combo, &QComboBox::activated, combo, [combo, chosen](int index) { chosen(combo->itemData(index).toInt()); });
-    return combo;
-}
-
 void ppwClear(QWidget *holder)
 {
     QLayout *layout = holder->layout();
@@ -143,6 +81,26 @@ void ppwClear(QWidget *holder)
 }
 
 } // namespace
+
+QLabel *PlayerPracticeWorkspace::line(const QString &text, QWidget *parent, const QString &name, bool muted, int pixelSize, bool bold)
+{
+    QLabel *label = pixelSize > 0 ? plainLabel(text, parent, name, pixelSize, bold) : plainLabel(text, parent, name);
+    setTextColour(label, muted ? ZoriLook::theme().mutedText : ZoriLook::theme().text);
+    return label;
+}
+
+// A drop-down of `choices` (shown as `label` of each), on `current`; `chosen` hears a new choice.
+QComboBox *PlayerPracticeWorkspace::choice(const QList<int> &choices, int current, const std::function<QString(int)> &label,
+                                           const QString &name, QWidget *parent, std::function<void(int)> chosen)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    for (const int choice : choices)
+        combo->addItem(label(choice), choice);
+    combo->setCurrentIndex(qMax(0, int(choices.indexOf(current))));
+    QObject::connect(combo, &QComboBox::activated, combo, [combo, chosen](int index) { chosen(combo->itemData(index).toInt()); });
+    return combo;
+}
 
 PlayerPracticeWorkspace::PlayerPracticeWorkspace(PracticeWorkspaceInputs inputs, QWidget *parent)
     : QWidget(parent), m_client(inputs.client), m_state(new PlayerPracticeWorkspaceState(std::move(inputs), this))
@@ -302,7 +260,7 @@ void PlayerPracticeWorkspace::showAccountChanged()
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->addStretch(1);
-    QLabel *text = ppwLine(PlayerPracticeWorkspaceState::kAccountChanged, body, QStringLiteral("workspace-account-changed"));
+    QLabel *text = line(PlayerPracticeWorkspaceState::kAccountChanged, body, QStringLiteral("workspace-account-changed"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -347,9 +305,9 @@ void PlayerPracticeWorkspace::rebuildSelector()
         return;
     const int selected = m_state->tab();
     if (m_selector == Selector::dropDown) {
-        m_selectorHolder->layout()->addWidget(ppwLine(QStringLiteral("Explore Kestrova"), m_selectorHolder,
+        m_selectorHolder->layout()->addWidget(line(QStringLiteral("Explore Kestrova"), m_selectorHolder,
                                                       QStringLiteral("workspace-explore"), true, 13));
-        QComboBox *combo = ppwChoice({0, 1, 2, 3, 4}, selected, [](int tab) { return kTabLabels.at(tab); },
+        QComboBox *combo = choice({0, 1, 2, 3, 4}, selected, [](int tab) { return kTabLabels.at(tab); },
                                      QStringLiteral("workspace-tab-") + QString::number(selected), m_selectorHolder,
                                      [self = QPointer(this)](int tab) {
                                          if (self)
@@ -404,11 +362,11 @@ void PlayerPracticeWorkspace::rebuildStatus()
         bar->setTextVisible(false);
         column->addWidget(bar);
         if (m_state->workspace())
-            column->addWidget(ppwLine(QStringLiteral("Showing saved details while updating…"), m_statusHolder,
+            column->addWidget(line(QStringLiteral("Showing saved details while updating…"), m_statusHolder,
                                       QStringLiteral("workspace-updating"), true, 12));
     }
     if (m_state->error()) {
-        QLabel *error = ppwLine(*m_state->error(), m_statusHolder, QStringLiteral("workspace-error"));
+        QLabel *error = line(*m_state->error(), m_statusHolder, QStringLiteral("workspace-error"));
         setTextColour(error, theme.error);
         column->addWidget(error);
         QPushButton *retry = ppwButton(QStringLiteral("Refresh / retry safely"), QStringLiteral("workspace-retry"), false, m_statusHolder);
@@ -418,7 +376,7 @@ void PlayerPracticeWorkspace::rebuildStatus()
         column->addWidget(retry);
     }
     if (m_state->notice()) {
-        QLabel *notice = ppwLine(*m_state->notice(), m_statusHolder, QStringLiteral("workspace-notice"));
+        QLabel *notice = line(*m_state->notice(), m_statusHolder, QStringLiteral("workspace-notice"));
         setTextColour(notice, QColor(0x9B, 0xE8, 0xA8));
         column->addWidget(notice);
     }
@@ -520,9 +478,9 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(14);
     const ZoriTheme &theme = ZoriLook::theme();
-    column->addWidget(ppwLine(QStringLiteral("What’s next for ") + m_state->childName() + QStringLiteral("?"), page,
+    column->addWidget(line(QStringLiteral("What’s next for ") + m_state->childName() + QStringLiteral("?"), page,
                               QStringLiteral("overview-heading"), false, 22, true));
-    column->addWidget(ppwLine(QStringLiteral("Pick practice, explore skills or catch up on progress."), page,
+    column->addWidget(line(QStringLiteral("Pick practice, explore skills or catch up on progress."), page,
                               QStringLiteral("overview-line"), true));
 
     struct Tile
@@ -554,238 +512,36 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     auto *progress = new QWidget;
     auto *progressColumn = new QVBoxLayout(progress);
     progressColumn->setContentsMargins(0, 0, 0, 0);
-    progressColumn->addWidget(ppwLine(QStringLiteral("Kestrova progress"), progress, QStringLiteral("overview-progress-title"), false, 17, true));
+    progressColumn->addWidget(line(QStringLiteral("Kestrova progress"), progress, QStringLiteral("overview-progress-title"), false, 17, true));
     const QJsonObject figures = m_state->workspace() ? m_state->workspace()->value(QStringLiteral("progress")).toObject() : QJsonObject();
     const std::optional<qint64> units = ppwInteger(figures.value(QStringLiteral("balanceRevezUnits")));
-    progressColumn->addWidget(ppwLine(figures.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("rewards_account")) && units
+    progressColumn->addWidget(line(figures.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("rewards_account")) && units
                                           ? RevezWallet::formatUnits(*units) + QStringLiteral(" Revez · confirmed balance")
                                           : QStringLiteral("Confirmed learning totals appear when available."),
                                       progress, QStringLiteral("overview-revez")));
     const QJsonValue xp = figures.value(QStringLiteral("xp"));
     if (const std::optional<qint64> total = ppwInteger(xp.isObject() ? xp.toObject().value(QStringLiteral("total")) : xp))
-        progressColumn->addWidget(ppwLine(QString::number(*total) + QStringLiteral(" confirmed learning XP"), progress,
+        progressColumn->addWidget(line(QString::number(*total) + QStringLiteral(" confirmed learning XP"), progress,
                                           QStringLiteral("overview-xp")));
-    progressColumn->addWidget(ppwLine(QStringLiteral("Find assigned missions and their history in My Team."), progress,
+    progressColumn->addWidget(line(QStringLiteral("Find assigned missions and their history in My Team."), progress,
                                       QStringLiteral("overview-missions"), true));
     column->addWidget(new ZoriPanel(progress, theme.learning, 18, page));
 
     auto *reduz = new QWidget;
     auto *reduzColumn = new QVBoxLayout(reduz);
     reduzColumn->setContentsMargins(0, 0, 0, 0);
-    reduzColumn->addWidget(ppwLine(reduzLine(), reduz, QStringLiteral("overview-reduz"), false, 17, true));
-    reduzColumn->addWidget(ppwLine(QStringLiteral("Add a Zori bonus when you set a mission. Eligible learning also earns its usual Revez."),
+    reduzColumn->addWidget(line(reduzLine(), reduz, QStringLiteral("overview-reduz"), false, 17, true));
+    reduzColumn->addWidget(line(QStringLiteral("Add a Zori bonus when you set a mission. Eligible learning also earns its usual Revez."),
                                    reduz, QStringLiteral("overview-reduz-line"), true));
     QPushButton *insights = ppwButton(QStringLiteral("See learning insights"), QStringLiteral("overview-see-insights"), false, reduz);
     connect(insights, &QPushButton::clicked, this, [this] { choose(2); });
     reduzColumn->addWidget(insights, 0, Qt::AlignLeft);
     column->addWidget(new ZoriPanel(reduz, theme.rewards, 18, page));
 
-    column->addWidget(ppwLine(QStringLiteral("Find centre lessons and formal reports in your Vuvivovo Dered. These insights describe game practice."),
+    column->addWidget(line(QStringLiteral("Find centre lessons and formal reports in your Vuvivovo Dered. These insights describe game practice."),
                               page, QStringLiteral("overview-footnote"), true, 12));
     column->addStretch(1);
     return page;
-}
-
-QWidget *PlayerPracticeWorkspace::practicePage(QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("workspace-plan"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(14);
-    const ZoriTheme &theme = ZoriLook::theme();
-
-    auto *heading = new QWidget;
-    auto *headingColumn = new QVBoxLayout(heading);
-    headingColumn->setContentsMargins(0, 0, 0, 0);
-    headingColumn->addWidget(ppwLine(m_state->missionMode() ? QStringLiteral("Choose a game mission") : QStringLiteral("Attach Reduz to a game"),
-                                     heading, QStringLiteral("plan-heading"), false, 20, true));
-    headingColumn->addWidget(ppwLine(reduzLine(), heading, QStringLiteral("plan-reduz")));
-    headingColumn->addWidget(ppwLine(QStringLiteral("Choose a game, level and language. Add Reduz for completing it. Revez belongs to "
-                                                    "Zoralune; Reduz belong to your Team planet."),
-                                     heading, QStringLiteral("plan-line"), true));
-    if (m_state->olderService()) {
-        QLabel *warning = ppwLine(m_state->practiceActivitiesKnown()
-                                      ? QStringLiteral("Practice-only plans need the service update. Eligible Zori missions use the existing service.")
-                                      : QStringLiteral("Game plans and Zori game rewards need the Kestrova service update."),
-                                  heading, QStringLiteral("plan-older-service"));
-        setTextColour(warning, theme.error);
-        headingColumn->addWidget(warning);
-    }
-    column->addWidget(new ZoriPanel(heading, theme.accent, 18, page));
-
-    for (const QString &game : PlayerPracticeWorkspaceState::pickableGames())
-        column->addWidget(gamePanel(game, page));
-    column->addWidget(comingSoon(page));
-    column->addStretch(1);
-    return page;
-}
-
-QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent)
-{
-    const std::optional<ArcadeGameDefinition> definition = ArcadeGameRepository::byId(game);
-    const PracticePick *pick = m_state->pick(game);
-    const bool choosable = m_state->current() && !m_state->sending() && !m_state->accessLost();
-    const bool editable = m_state->editable();
-    const ZoriTheme &theme = ZoriLook::theme();
-    const QPointer<PlayerPracticeWorkspace> self(this);
-    const auto act = [self](std::function<void(PlayerPracticeWorkspaceState &)> change) {
-        return [self, change] {
-            if (self)
-                change(*self->m_state);
-        };
-    };
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *picture = new QLabel(content);
-    picture->setObjectName(QStringLiteral("workspace-picture-") + game);
-    picture->setFixedSize(64, 64);
-    if (definition)
-        picture->setPixmap(ppwPicture(*definition));
-    row->addWidget(picture, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    const QString title = definition ? ppwGameTitle(*definition) : game;
-    auto *check = new QCheckBox(literalAmpersands(title), content);
-    check->setObjectName(QStringLiteral("workspace-pick-") + game);
-    check->setAccessibleName(title);
-    check->setChecked(pick != nullptr);
-    check->setEnabled(choosable);
-    QFont bold = check->font();
-    bold.setBold(true);
-    check->setFont(bold);
-    setTextColour(check, theme.text);
-    connect(check, &QCheckBox::clicked, this, act([game](PlayerPracticeWorkspaceState &state) { state.toggleGame(game); }));
-    // A check box answers clicks on its box and text only: it keeps its own width.
-    texts->addWidget(check, 0, Qt::AlignLeft);
-    const QList<int> levels = PlayerPracticeWorkspaceState::levels(game);
-    const PracticePick first{.game = game, .band = levels.value(0, 1), .language = m_state->defaultLanguage()};
-    texts->addWidget(ppwLine(m_state->zoriOptions(first).isEmpty() ? QStringLiteral("Practice game · Zori eligibility checked by level")
-                                                                   : QStringLiteral("Optional Zori reward available"),
-                             content, QStringLiteral("workspace-eligibility-") + game, true, 12));
-    row->addLayout(texts, 1);
-    column->addLayout(row);
-
-    if (pick) {
-        auto *choices = new QHBoxLayout;
-        QComboBox *level = ppwChoice(levels, pick->band, [](int band) { return QStringLiteral("Level ") + QString::number(band); },
-                                     QStringLiteral("workspace-level-") + game, content, [self, game](int band) {
-                                         if (self)
-                                             self->m_state->setLevel(game, band);
-                                     });
-        level->setEnabled(choosable);
-        choices->addWidget(level);
-        auto *language = new QComboBox(content);
-        language->setObjectName(QStringLiteral("workspace-language-") + game);
-        language->addItem(QStringLiteral("English"), QStringLiteral("en"));
-        language->addItem(QStringLiteral("Afrikaans"), QStringLiteral("af"));
-        language->setCurrentIndex(pick->language == QLatin1String("af") ? 1 : 0);
-        language->setEnabled(choosable);
-        connect(language, &QComboBox::activated, this, [self, game, language](int index) {
-            if (self)
-                self->m_state->setLanguage(game, language->itemData(index).toString());
-        });
-        choices->addWidget(language);
-        choices->addStretch(1);
-        column->addLayout(choices);
-
-        const bool hasOptions = !m_state->zoriOptions(*pick).isEmpty();
-        auto *zori = new QCheckBox(QStringLiteral("Add a Zori reward"), content);
-        zori->setObjectName(QStringLiteral("workspace-zori-") + game);
-        zori->setChecked(pick->stars > 0);
-        zori->setEnabled(editable && hasOptions);
-        setTextColour(zori, theme.text);
-        connect(zori, &QCheckBox::clicked, this, [self, game](bool on) {
-            if (self)
-                self->m_state->setZori(game, on);
-        });
-        column->addWidget(zori, 0, Qt::AlignLeft);
-        column->addWidget(ppwLine(m_state->zoriAvailabilityText(*pick), content, QStringLiteral("workspace-availability-") + game, true, 12));
-
-        if (pick->stars > 0) {
-            auto *paid = new QHBoxLayout;
-            QComboBox *stars = ppwChoice(PlayerPracticeWorkspaceState::kStarChoices, pick->stars,
-                                         [](int n) { return QString::number(n) + QStringLiteral(" Reduz"); },
-                                         QStringLiteral("workspace-stars-") + game, content, [self, game](int n) {
-                                             if (self)
-                                                 self->m_state->setStars(game, n);
-                                         });
-            stars->setEnabled(editable);
-            paid->addWidget(stars);
-            if (!m_state->missionMode()) {
-                QComboBox *target = ppwChoice(PlayerPracticeWorkspaceState::kTargetChoices, pick->minimumAccuracy,
-                                              [](int percent) {
-                                                  return percent == 0 ? QStringLiteral("Complete activity")
-                                                                      : QStringLiteral("At least ") + QString::number(percent) + QStringLiteral("%");
-                                              },
-                                              QStringLiteral("workspace-target-") + game, content, [self, game](int percent) {
-                                                  if (self)
-                                                      self->m_state->setTarget(game, percent);
-                                              });
-                target->setEnabled(editable);
-                paid->addWidget(target);
-            }
-            paid->addStretch(1);
-            column->addLayout(paid);
-        }
-        if (pick->confirmed) {
-            QLabel *confirmed = ppwLine(QStringLiteral("✓ Zori mission confirmed"), content, QStringLiteral("workspace-confirmed-") + game);
-            setTextColour(confirmed, QColor(0x9B, 0xE8, 0xA8));
-            column->addWidget(confirmed);
-        }
-    }
-    auto *panel = new ZoriPanel(content, pick ? theme.accent : theme.cardBorder, 14, parent);
-    panel->setObjectName(QStringLiteral("workspace-game-") + game);
-    return panel;
-}
-
-QWidget *PlayerPracticeWorkspace::comingSoon(QWidget *parent)
-{
-    QList<ArcadeGameDefinition> planned;
-    for (const ArcadeGameDefinition &game : ArcadeGameRepository::all())
-        if (game.planned && !game.isCheck)
-            planned.append(game);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *header = new QToolButton(content);
-    header->setObjectName(QStringLiteral("workspace-coming-soon"));
-    header->setText(QStringLiteral("More games · coming soon"));
-    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setAutoRaise(true);
-    header->setCheckable(true);
-    setTextColour(header, ZoriLook::theme().text);
-    column->addWidget(header);
-    column->addWidget(ppwLine(QString::number(planned.size()) + QStringLiteral(" catalogue previews; these are not playable yet."), content,
-                              QStringLiteral("workspace-coming-soon-line"), true, 12));
-    auto *list = new QWidget(content);
-    list->setObjectName(QStringLiteral("workspace-coming-soon-list"));
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 4, 0, 0);
-    for (const ArcadeGameDefinition &game : std::as_const(planned)) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(ppwLine(ppwGameTitle(game), list, QStringLiteral("workspace-planned-") + game.id), 1);
-        row->addWidget(ppwLine(QStringLiteral("Coming soon"), list, QString(), true, 12));
-        rows->addLayout(row);
-    }
-    const bool open = property("comingSoonOpen").toBool();
-    header->setChecked(open);
-    header->setIcon(zoriIcon(open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down")));
-    list->setVisible(open);
-    connect(header, &QToolButton::toggled, this, [this, header, list](bool on) {
-        setProperty("comingSoonOpen", on);
-        header->setIcon(zoriIcon(on ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down")));
-        list->setVisible(on);
-    });
-    column->addWidget(list);
-    return new ZoriPanel(content, ZoriLook::theme().cardBorder, 14, parent);
 }
 
 QWidget *PlayerPracticeWorkspace::accessLostPage(QWidget *parent)
@@ -794,7 +550,7 @@ QWidget *PlayerPracticeWorkspace::accessLostPage(QWidget *parent)
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 24, 16, 24);
     column->addStretch(1);
-    QLabel *text = ppwLine(m_state->error().value_or(QStringLiteral("This player is no longer available to your account.")), page,
+    QLabel *text = line(m_state->error().value_or(QStringLiteral("This player is no longer available to your account.")), page,
                            QStringLiteral("workspace-lost-text"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -816,7 +572,7 @@ void PlayerPracticeWorkspace::rebuildSendBar()
     for (const PracticePick &pick : m_state->picks())
         stars += pick.stars;
     const qsizetype count = m_state->picks().size();
-    m_sendBar->layout()->addWidget(ppwLine(QString::number(count) + QStringLiteral(" games selected · ") + QString::number(stars)
+    m_sendBar->layout()->addWidget(line(QString::number(count) + QStringLiteral(" games selected · ") + QString::number(stars)
                                                + QStringLiteral(" possible Reduz"),
                                            m_sendBar, QStringLiteral("workspace-send-summary")));
     const bool mission = m_state->missionMode();
@@ -850,8 +606,8 @@ QCoro::Task<bool> PlayerPracticeWorkspace::confirmSend()
     column->setSpacing(12);
     const QString title = QStringLiteral("Send to ") + m_state->childName() + QStringLiteral("?");
     dialog->setWindowTitle(title);
-    column->addWidget(ppwLine(title, content, QStringLiteral("workspace-confirm-title"), false, 18, true));
-    column->addWidget(ppwLine(QString::number(m_state->picks().size()) + QStringLiteral(" practice picks · ") + QString::number(missionStars)
+    column->addWidget(line(title, content, QStringLiteral("workspace-confirm-title"), false, 18, true));
+    column->addWidget(line(QString::number(m_state->picks().size()) + QStringLiteral(" practice picks · ") + QString::number(missionStars)
                                   + QStringLiteral(" possible Reduz.\nZori missions are funded and verified separately. Existing "
                                                    "missions stay in their history."),
                               content, QStringLiteral("workspace-confirm-text")));

@@ -2,6 +2,7 @@
 
 #include "features/family/learning/player_practice_workspace_state.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -11,15 +12,12 @@
 #include <array>
 #include <functional>
 
-class QAbstractButton;
 class QComboBox;
-class QDialog;
-class QPushButton;
+class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 class ZoriShell;
 
 // The parent's practice workspace for one child: five tabs (overview, practice plan, insights,
@@ -68,6 +66,11 @@ private:
     QString reduzLine() const;
     void choose(int tab);
     QCoro::Task<bool> confirmSend();
+    static QLabel *line(const QString &text, QWidget *parent, const QString &name, bool muted = false, int pixelSize = 0,
+                        bool bold = false);
+    // A drop-down of `choices` (shown as `label` of each), on `current`; `chosen` hears a new choice.
+    static QComboBox *choice(const QList<int> &choices, int current, const std::function<QString(int)> &label,
+                             const QString &name, QWidget *parent, std::function<void(int)> chosen);
     // Runs a state action after the control that asked has returned.
     void later(std::function<QCoro::Task<>()> action);
 
