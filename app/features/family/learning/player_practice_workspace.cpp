@@ -306,13 +306,13 @@ void PlayerPracticeWorkspace::rebuildSelector()
     const int selected = m_state->tab();
     if (m_selector == Selector::dropDown) {
         m_selectorHolder->layout()->addWidget(line(QStringLiteral("Explore Kestrova"), m_selectorHolder,
-                                                      QStringLiteral("workspace-explore"), true, 13));
+                                                   QStringLiteral("workspace-explore"), true, 13));
         QComboBox *combo = choice({0, 1, 2, 3, 4}, selected, [](int tab) { return kTabLabels.at(tab); },
-                                     QStringLiteral("workspace-tab-") + QString::number(selected), m_selectorHolder,
-                                     [self = QPointer(this)](int tab) {
-                                         if (self)
-                                             self->choose(tab);
-                                     });
+                                  QStringLiteral("workspace-tab-") + QString::number(selected), m_selectorHolder,
+                                  [self = QPointer(this)](int tab) {
+                                      if (self)
+                                          self->choose(tab);
+                                  });
         combo->setAccessibleName(QStringLiteral("Explore Kestrova"));
         for (int tab = 0; tab < 5; ++tab)
             combo->setItemIcon(tab, ppwTabIcon(tab));
@@ -363,7 +363,7 @@ void PlayerPracticeWorkspace::rebuildStatus()
         column->addWidget(bar);
         if (m_state->workspace())
             column->addWidget(line(QStringLiteral("Showing saved details while updating…"), m_statusHolder,
-                                      QStringLiteral("workspace-updating"), true, 12));
+                                   QStringLiteral("workspace-updating"), true, 12));
     }
     if (m_state->error()) {
         QLabel *error = line(*m_state->error(), m_statusHolder, QStringLiteral("workspace-error"));
@@ -479,9 +479,9 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     column->setSpacing(14);
     const ZoriTheme &theme = ZoriLook::theme();
     column->addWidget(line(QStringLiteral("What’s next for ") + m_state->childName() + QStringLiteral("?"), page,
-                              QStringLiteral("overview-heading"), false, 22, true));
+                           QStringLiteral("overview-heading"), false, 22, true));
     column->addWidget(line(QStringLiteral("Pick practice, explore skills or catch up on progress."), page,
-                              QStringLiteral("overview-line"), true));
+                           QStringLiteral("overview-line"), true));
 
     struct Tile
     {
@@ -516,15 +516,15 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     const QJsonObject figures = m_state->workspace() ? m_state->workspace()->value(QStringLiteral("progress")).toObject() : QJsonObject();
     const std::optional<qint64> units = ppwInteger(figures.value(QStringLiteral("balanceRevezUnits")));
     progressColumn->addWidget(line(figures.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("rewards_account")) && units
-                                          ? RevezWallet::formatUnits(*units) + QStringLiteral(" Revez · confirmed balance")
-                                          : QStringLiteral("Confirmed learning totals appear when available."),
-                                      progress, QStringLiteral("overview-revez")));
+                                       ? RevezWallet::formatUnits(*units) + QStringLiteral(" Revez · confirmed balance")
+                                       : QStringLiteral("Confirmed learning totals appear when available."),
+                                   progress, QStringLiteral("overview-revez")));
     const QJsonValue xp = figures.value(QStringLiteral("xp"));
     if (const std::optional<qint64> total = ppwInteger(xp.isObject() ? xp.toObject().value(QStringLiteral("total")) : xp))
         progressColumn->addWidget(line(QString::number(*total) + QStringLiteral(" confirmed learning XP"), progress,
-                                          QStringLiteral("overview-xp")));
+                                       QStringLiteral("overview-xp")));
     progressColumn->addWidget(line(QStringLiteral("Find assigned missions and their history in My Team."), progress,
-                                      QStringLiteral("overview-missions"), true));
+                                   QStringLiteral("overview-missions"), true));
     column->addWidget(new ZoriPanel(progress, theme.learning, 18, page));
 
     auto *reduz = new QWidget;
@@ -532,14 +532,14 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     reduzColumn->setContentsMargins(0, 0, 0, 0);
     reduzColumn->addWidget(line(reduzLine(), reduz, QStringLiteral("overview-reduz"), false, 17, true));
     reduzColumn->addWidget(line(QStringLiteral("Add a Zori bonus when you set a mission. Eligible learning also earns its usual Revez."),
-                                   reduz, QStringLiteral("overview-reduz-line"), true));
+                                reduz, QStringLiteral("overview-reduz-line"), true));
     QPushButton *insights = ppwButton(QStringLiteral("See learning insights"), QStringLiteral("overview-see-insights"), false, reduz);
     connect(insights, &QPushButton::clicked, this, [this] { choose(2); });
     reduzColumn->addWidget(insights, 0, Qt::AlignLeft);
     column->addWidget(new ZoriPanel(reduz, theme.rewards, 18, page));
 
     column->addWidget(line(QStringLiteral("Find centre lessons and formal reports in your Vuvivovo Dered. These insights describe game practice."),
-                              page, QStringLiteral("overview-footnote"), true, 12));
+                           page, QStringLiteral("overview-footnote"), true, 12));
     column->addStretch(1);
     return page;
 }
@@ -551,7 +551,7 @@ QWidget *PlayerPracticeWorkspace::accessLostPage(QWidget *parent)
     column->setContentsMargins(16, 24, 16, 24);
     column->addStretch(1);
     QLabel *text = line(m_state->error().value_or(QStringLiteral("This player is no longer available to your account.")), page,
-                           QStringLiteral("workspace-lost-text"));
+                        QStringLiteral("workspace-lost-text"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     QPushButton *retry = ppwButton(QStringLiteral("Retry access"), QStringLiteral("workspace-retry-access"), true, page);
@@ -573,8 +573,8 @@ void PlayerPracticeWorkspace::rebuildSendBar()
         stars += pick.stars;
     const qsizetype count = m_state->picks().size();
     m_sendBar->layout()->addWidget(line(QString::number(count) + QStringLiteral(" games selected · ") + QString::number(stars)
-                                               + QStringLiteral(" possible Reduz"),
-                                           m_sendBar, QStringLiteral("workspace-send-summary")));
+                                            + QStringLiteral(" possible Reduz"),
+                                        m_sendBar, QStringLiteral("workspace-send-summary")));
     const bool mission = m_state->missionMode();
     const QString label = m_state->sending() ? QStringLiteral("Sending…")
         : m_state->sent()                    ? (mission ? QStringLiteral("Mission sent") : QStringLiteral("Plan sent"))
@@ -608,9 +608,9 @@ QCoro::Task<bool> PlayerPracticeWorkspace::confirmSend()
     dialog->setWindowTitle(title);
     column->addWidget(line(title, content, QStringLiteral("workspace-confirm-title"), false, 18, true));
     column->addWidget(line(QString::number(m_state->picks().size()) + QStringLiteral(" practice picks · ") + QString::number(missionStars)
-                                  + QStringLiteral(" possible Reduz.\nZori missions are funded and verified separately. Existing "
-                                                   "missions stay in their history."),
-                              content, QStringLiteral("workspace-confirm-text")));
+                               + QStringLiteral(" possible Reduz.\nZori missions are funded and verified separately. Existing "
+                                                "missions stay in their history."),
+                           content, QStringLiteral("workspace-confirm-text")));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton *review = ppwButton(QStringLiteral("Review"), QStringLiteral("workspace-confirm-review"), false, content);

@@ -72,16 +72,16 @@ QWidget *PlayerPracticeWorkspace::practicePage(QWidget *parent)
     auto *headingColumn = new QVBoxLayout(heading);
     headingColumn->setContentsMargins(0, 0, 0, 0);
     headingColumn->addWidget(line(m_state->missionMode() ? QStringLiteral("Choose a game mission") : QStringLiteral("Attach Reduz to a game"),
-                                     heading, QStringLiteral("plan-heading"), false, 20, true));
+                                  heading, QStringLiteral("plan-heading"), false, 20, true));
     headingColumn->addWidget(line(reduzLine(), heading, QStringLiteral("plan-reduz")));
     headingColumn->addWidget(line(QStringLiteral("Choose a game, level and language. Add Reduz for completing it. Revez belongs to "
-                                                    "Zoralune; Reduz belong to your Team planet."),
-                                     heading, QStringLiteral("plan-line"), true));
+                                                 "Zoralune; Reduz belong to your Team planet."),
+                                  heading, QStringLiteral("plan-line"), true));
     if (m_state->olderService()) {
         QLabel *warning = line(m_state->practiceActivitiesKnown()
-                                      ? QStringLiteral("Practice-only plans need the service update. Eligible Zori missions use the existing service.")
-                                      : QStringLiteral("Game plans and Zori game rewards need the Kestrova service update."),
-                                  heading, QStringLiteral("plan-older-service"));
+                                   ? QStringLiteral("Practice-only plans need the service update. Eligible Zori missions use the existing service.")
+                                   : QStringLiteral("Game plans and Zori game rewards need the Kestrova service update."),
+                               heading, QStringLiteral("plan-older-service"));
         setTextColour(warning, theme.error);
         headingColumn->addWidget(warning);
     }
@@ -140,18 +140,18 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
     const QList<int> levels = PlayerPracticeWorkspaceState::levels(game);
     const PracticePick first{.game = game, .band = levels.value(0, 1), .language = m_state->defaultLanguage()};
     texts->addWidget(line(m_state->zoriOptions(first).isEmpty() ? QStringLiteral("Practice game · Zori eligibility checked by level")
-                                                                   : QStringLiteral("Optional Zori reward available"),
-                             content, QStringLiteral("workspace-eligibility-") + game, true, 12));
+                                                                : QStringLiteral("Optional Zori reward available"),
+                          content, QStringLiteral("workspace-eligibility-") + game, true, 12));
     row->addLayout(texts, 1);
     column->addLayout(row);
 
     if (pick) {
         auto *choices = new QHBoxLayout;
         QComboBox *level = choice(levels, pick->band, [](int band) { return QStringLiteral("Level ") + QString::number(band); },
-                                     QStringLiteral("workspace-level-") + game, content, [self, game](int band) {
-                                         if (self)
-                                             self->m_state->setLevel(game, band);
-                                     });
+                                  QStringLiteral("workspace-level-") + game, content, [self, game](int band) {
+                                      if (self)
+                                          self->m_state->setLevel(game, band);
+                                  });
         level->setEnabled(choosable);
         choices->addWidget(level);
         auto *language = new QComboBox(content);
@@ -184,23 +184,23 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
         if (pick->stars > 0) {
             auto *paid = new QHBoxLayout;
             QComboBox *stars = choice(PlayerPracticeWorkspaceState::kStarChoices, pick->stars,
-                                         [](int n) { return QString::number(n) + QStringLiteral(" Reduz"); },
-                                         QStringLiteral("workspace-stars-") + game, content, [self, game](int n) {
-                                             if (self)
-                                                 self->m_state->setStars(game, n);
-                                         });
+                                      [](int n) { return QString::number(n) + QStringLiteral(" Reduz"); },
+                                      QStringLiteral("workspace-stars-") + game, content, [self, game](int n) {
+                                          if (self)
+                                              self->m_state->setStars(game, n);
+                                      });
             stars->setEnabled(editable);
             paid->addWidget(stars);
             if (!m_state->missionMode()) {
                 QComboBox *target = choice(PlayerPracticeWorkspaceState::kTargetChoices, pick->minimumAccuracy,
-                                              [](int percent) {
-                                                  return percent == 0 ? QStringLiteral("Complete activity")
-                                                                      : QStringLiteral("At least ") + QString::number(percent) + QStringLiteral("%");
-                                              },
-                                              QStringLiteral("workspace-target-") + game, content, [self, game](int percent) {
-                                                  if (self)
-                                                      self->m_state->setTarget(game, percent);
-                                              });
+                                           [](int percent) {
+                                               return percent == 0 ? QStringLiteral("Complete activity")
+                                                                   : QStringLiteral("At least ") + QString::number(percent) + QStringLiteral("%");
+                                           },
+                                           QStringLiteral("workspace-target-") + game, content, [self, game](int percent) {
+                                               if (self)
+                                                   self->m_state->setTarget(game, percent);
+                                           });
                 target->setEnabled(editable);
                 paid->addWidget(target);
             }
@@ -237,7 +237,7 @@ QWidget *PlayerPracticeWorkspace::comingSoon(QWidget *parent)
     setTextColour(header, ZoriLook::theme().text);
     column->addWidget(header);
     column->addWidget(line(QString::number(planned.size()) + QStringLiteral(" catalogue previews; these are not playable yet."), content,
-                              QStringLiteral("workspace-coming-soon-line"), true, 12));
+                           QStringLiteral("workspace-coming-soon-line"), true, 12));
     auto *list = new QWidget(content);
     list->setObjectName(QStringLiteral("workspace-coming-soon-list"));
     auto *rows = new QVBoxLayout(list);

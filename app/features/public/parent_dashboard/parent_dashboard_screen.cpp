@@ -1,8 +1,8 @@
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 
+#include "platform/routing/route_message_page.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
-#include "platform/routing/route_message_page.h"
 
 #include <QVBoxLayout>
 
@@ -30,7 +30,8 @@ ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std
     if (m_body)
         layout->addWidget(m_body);
     else
-        layout->addWidget(new RouteMessagePage(QStringLiteral("Parent dashboard"), QStringLiteral("The parent dashboard could not be opened."), this));
+        layout->addWidget(new RouteMessagePage(QStringLiteral("Parent dashboard"),
+                                               QStringLiteral("The parent dashboard could not be opened."), this));
 }
 
 void ParentDashboardScreen::setBodyBuilder(BodyBuilder builder)
