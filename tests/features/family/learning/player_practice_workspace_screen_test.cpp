@@ -12,6 +12,7 @@
 #include "features/family/presentation/kit/player_sections.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/platform_v3/desktop_destination_rail.h"
+#include "session/session_scope_changes.h"
 #include "startup/app_bindings.h"
 #include "ui/text_scale.h"
 
@@ -146,6 +147,35 @@ private Q_SLOTS:
         QVERIFY(find<QComboBox>(page, "workspace-stars-meteor_maths"));
         QVERIFY(!find<QComboBox>(page, "workspace-target-meteor_maths"));
         QCOMPARE(find<QPushButton>(page, "workspace-send")->text(), QStringLiteral("Send mission"));
+    }
+
+    // A refused player leaves only its title, the refusal and "Retry access"; a session change
+    // only the "Kestrova" page saying so.
+    void lostAccessAndAChangedAccountShowOnlyTheirPages()
+    {
+        m_fx.service().failRoute("/learning/workspace", FakeFamilyService::refusal(403, "FORBIDDEN"));
+        PlayerPracticeWorkspace *page = open();
+        QVERIFY(page->state()->accessLost());
+        QCOMPARE(page->shell()->title(), QStringLiteral("Ava’s Kestrova"));
+        QCOMPARE(find<QLabel>(page, "workspace-lost-text")->text(),
+                 QStringLiteral("This Family or Player is no longer available to your account."));
+        QVERIFY(!find(page, "workspace-overview"));
+        auto *retry = find<QPushButton>(page, "workspace-retry-access");
+        QVERIFY(retry && retry->isEnabled());
+        const auto reads = [this] { return m_fx.service().requestCount("/families/f1/players/p1/learning/workspace", "GET"); };
+        const int before = reads();
+        retry->click();
+        QTRY_COMPARE(reads(), before + 1);
+        QVERIFY(settled(page));
+        QVERIFY(find<QPushButton>(page, "workspace-retry-access"));
+
+        SessionScopeChanges::sessionChanged(true);
+        QVERIFY(settled(page));
+        QCOMPARE(page->shell()->title(), QStringLiteral("Kestrova"));
+        QVERIFY(page->shell()->isVisibleTo(page));
+        QCOMPARE(labels(page->shell()).filter(QStringLiteral("Your account changed")),
+                 QStringList{PlayerPracticeWorkspaceState::kAccountChanged});
+        QVERIFY(!find(page->shell(), "workspace-overview"));
     }
 
     void theNavigationFollowsTheWindow_data()
