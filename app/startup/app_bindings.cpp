@@ -15,6 +15,7 @@
 #include "features/family/calendar/shared_calendar_screen.h"
 #include "features/family/calendar/shared_calendar_store.h"
 #include "features/family/kid_mode_actions.h"
+#include "features/family/learning/player_practice_workspace.h"
 #include "features/family/player_devices_screen.h"
 #include "features/family/player_mode_screen.h"
 #include "features/family/player_mode_screen_state.h"
@@ -117,9 +118,9 @@ ZoriHubInputs parentHubInputs(const FamilySummary &family, const QString &player
     return inputs;
 }
 
-// A family card action's page: the devices page ("login" opens it on a new code), else the family
-// hub opened on the action (rewards on the hub's rewards page, the team shop over that page, a
-// challenge as a new mission for its game).
+// A family card action's page: the devices page ("login" opens it on a new code), the Team shop,
+// the practice workspace sending a mission for the card's game ("challenge"), else the family hub
+// opened on the action.
 QWidget *familyCardPage(const FamilyCardPageRequest &request)
 {
     if (request.action == QLatin1String("login") || request.action == QLatin1String("devices"))
@@ -133,12 +134,21 @@ QWidget *familyCardPage(const FamilyCardPageRequest &request)
         shop.closesClient = true;
         return new TeamShopScreen(std::move(shop));
     }
+    if (request.action == QLatin1String("challenge"))
+        return new PlayerPracticeWorkspace(PracticeWorkspaceInputs{.client = request.client,
+                                                                   .familyId = request.family.id,
+                                                                   .playerId = request.playerId,
+                                                                   .childName = request.name,
+                                                                   .ownsClient = true,
+                                                                   .missionMode = true,
+                                                                   .initialTab = 1,
+                                                                   .initialGame = request.missionGame,
+                                                                   .learnerSlug = request.studentSlug,
+                                                                   .cloudId = request.cloudId});
     ZoriHubInputs inputs = parentHubInputs(request.family, request.playerId, request.name);
     inputs.repository = request.client;
     inputs.centreLearning = request.source.value(QStringLiteral("kind")) == QLatin1String("student");
     inputs.initialAction = request.action;
-    if (request.action == QLatin1String("challenge"))
-        inputs.suggestedGame = request.missionGame;
     return new ZoriHub(std::move(inputs));
 }
 
@@ -347,6 +357,21 @@ void bindFamilyHub()
             return centreSchedulePage(arguments);
         if (route == QLatin1String("/family/team-shop"))
             return teamShopPage(arguments);
+        if (route == QLatin1String("/family/practice-workspace")) {
+            const auto *hub = qobject_cast<ZoriHubState *>(arguments.value(QStringLiteral("hub")).value<QObject *>());
+            if (!hub)
+                return nullptr;
+            std::optional<QString> game;
+            if (!text("game").isEmpty())
+                game = text("game");
+            return new PlayerPracticeWorkspace(PracticeWorkspaceInputs{.client = hub->c->repository,
+                                                                       .familyId = text("familyId"),
+                                                                       .playerId = text("playerId"),
+                                                                       .childName = text("childName"),
+                                                                       .missionMode = arguments.value(QStringLiteral("missionMode")).toBool(),
+                                                                       .initialTab = arguments.value(QStringLiteral("tab")).toInt(),
+                                                                       .initialGame = game});
+        }
         if (route == QLatin1String("/family/members")) {
             std::optional<FamilySummary> family;
             if (!text("familyId").isEmpty())

@@ -16,6 +16,7 @@
 #include "session/shared_phone_vault.h"
 
 #include "core/app_config.h"
+#include "features/family/learning/player_practice_workspace_state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -304,6 +305,36 @@ private Q_SLOTS:
 
     // The guide to Vuvivovo Dereds and a bug report retried across a dropped answer and a restart.
     void guideAndBugReportAcrossARestart() { FamilyRoad::guideAndBugReportAcrossARestart(m_backends); }
+    // A mission from the practice workspace: one "mission_create" of 2 Reduz for Meteor Maths at
+    // its first level in English; no practice plan is posted in mission mode.
+    void missionSentFromThePracticeWorkspace()
+    {
+        const QString level = QString::number(PlayerPracticeWorkspaceState::levels(QStringLiteral("meteor_maths")).value(0, 1));
+        m_backends.family.practiceWorkspaces.insert(
+            FamilyRoad::kPlayerId,
+            QJsonObject{{"canManage", true},
+                        {"player", QJsonObject{{"language", "en"}}},
+                        {"focusPlan", QJsonArray()},
+                        {"practiceActivities", QJsonArray{QJsonObject{{"game", "meteor_maths"}, {"band", level.toInt()}, {"language", "en"}}}},
+                        {"allowance", QJsonObject{{"balance", 45}}}});
+        const QString commands = QStringLiteral("/families/f1/players/%1/zori/commands").arg(FamilyRoad::kPlayerId);
+        const auto created = [&] {
+            QList<QJsonObject> bodies;
+            for (const FakeRequest &request : m_backends.family.requests(commands, "POST"))
+                if (request.json().toObject().value(QStringLiteral("kind")) == QStringLiteral("mission_create"))
+                    bodies.append(request.json().toObject());
+            return bodies;
+        };
+        const qsizetype before = created().size();
+        run("missionFromTheWorkspace");
+        const QList<QJsonObject> after = created();
+        QCOMPARE(after.size(), before + 1);
+        QCOMPARE(after.last().value(QStringLiteral("stars")).toInteger(), 2);
+        const QJsonObject activity = after.last().value(QStringLiteral("activity")).toObject();
+        QCOMPARE(activity.value(QStringLiteral("game")).toString(), QStringLiteral("meteor_maths"));
+        QCOMPARE(activity.value(QStringLiteral("minimumAccuracyPercent")).toInteger(), 0);
+        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/%1/learning/commands").arg(FamilyRoad::kPlayerId), "POST"), 0);
+    }
 
     // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.) The

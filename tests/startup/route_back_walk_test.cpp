@@ -10,12 +10,11 @@
 #include "features/support/parent_bug_report_screen.h"
 #include "features/family/zori/hub/zori_hub_state.h"
 #include "platform/routing/navigator.h"
+#include "platform/routing/route_message_page.h"
 #include "session/session_runtime.h"
 #include "session/session_scope_changes.h"
 #include "startup/app_bindings.h"
 #include "startup/app_routes.h"
-#include "ui/kestrova_language_scope.h"
-#include "ui/placeholder_page.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -28,23 +27,18 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
 
 namespace {
-enum class Leave { backControl, escape, systemBack };
-
-// Pages that are still a stand-in, each with the screen that replaces it. A screen that lands is
-// taken off this list (the walk fails on a listed page that is no longer a stand-in); a page not
-// listed must show its screen. Family hub pages are keyed "hub <route>", pages other screens push
-// by the name in directPages().
-const QHash<QString, QString> &knownStandIns()
+// Routes whose screen cannot be built on this computer, each with the reason: they open the
+// program's message page saying so. Family hub pages are keyed "hub <route>", pages other screens
+// push by the name in directPages(). Any other page that shows a message page in place of its
+// screen is a fault of the walk.
+const QHash<QString, QString> &messagePages()
 {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("hub /family/practice-workspace"), QStringLiteral("the parent's practice workspace")},
-    };
+    static const QHash<QString, QString> table{};
     return table;
 }
 
@@ -67,12 +61,15 @@ QList<std::pair<QString, std::function<QWidget *()>>> directPages()
     };
 }
 
-bool isStandIn(const QWidget *page)
+// The message a page shows in place of its screen, if it does.
+std::optional<QString> messageOf(const QWidget *page)
 {
-    if (PlaceholderPage::isPlaceholder(page))
-        return true;
-    const QList<QWidget *> inside = page->findChildren<QWidget *>();
-    return std::any_of(inside.begin(), inside.end(), [](const QWidget *widget) { return PlaceholderPage::isPlaceholder(widget); });
+    if (const auto *message = qobject_cast<const RouteMessagePage *>(page))
+        return message->message();
+    for (const RouteMessagePage *message : page->findChildren<RouteMessagePage *>())
+        if (message->isVisibleTo(page))
+            return message->message();
+    return std::nullopt;
 }
 
 bool isBackControl(const QWidget *widget)
@@ -123,9 +120,9 @@ QStringList visibleTexts(QWidget *page, const QString &title)
 }
 } // namespace
 
-// Every route of the route table and every page the family hub opens shows something besides its
-// title, can be left, and opens without an error; the pages still standing in for a screen are
-// the known ones, and each of them can be left by its back control, Escape and the system back.
+// Every route of the route table and every page the family hub opens shows its screen (a message
+// page only where the table above says the screen cannot be built here), something besides its
+// title, can be left, and opens without an error.
 class RouteBackWalkTest : public QObject
 {
     Q_OBJECT
@@ -202,12 +199,12 @@ private:
             return faults;
         }
 
-        const bool standIn = isStandIn(page);
-        const bool listed = knownStandIns().contains(key);
-        if (standIn && !listed)
-            faults << QStringLiteral("is a stand-in page");
-        if (!standIn && listed)
-            faults << QStringLiteral("is no longer a stand-in: take it off the list");
+        const std::optional<QString> message = messageOf(page);
+        const bool listed = messagePages().contains(key);
+        if (message && !listed)
+            faults << QStringLiteral("shows a message in place of its screen: ") + *message;
+        if (!message && listed)
+            faults << QStringLiteral("shows its screen: take it off the message pages");
         // Without a known title, the page's one text is taken for its title.
         const auto shows = [&] {
             if (!page)
@@ -215,7 +212,7 @@ private:
             const bool titleKnown = !title.isEmpty() || page->findChild<QLabel *>(QStringLiteral("pageTitle"));
             return visibleTexts(page, title).size() >= (titleKnown ? 1 : 2);
         };
-        if (!standIn && !QTest::qWaitFor(shows, 3000))
+        if (!QTest::qWaitFor(shows, 3000))
             faults << QStringLiteral("shows nothing but its title: ") + (page ? visibleTexts(page, title).join(QLatin1Char('|')) : QString());
         if (!m_errors.isEmpty())
             faults << QStringLiteral("throws: ") + m_errors.join(QStringLiteral("; "));
@@ -283,38 +280,6 @@ private:
         }
     }
 
-    // Pushes a stand-in (the route `name`, or `direct`) and leaves it the way `leave` says.
-    void leaveStandIn(Navigator &navigator, const QString &name, QWidget *direct, Leave leave)
-    {
-        const int depth = navigator.depth();
-        if (direct)
-            ErrorZone::launch(navigator.push(direct));
-        else
-            ErrorZone::launch(navigator.pushNamed(name, routeWalkArguments()));
-        QCOMPARE(navigator.depth(), depth + 1);
-        QWidget *page = navigator.topPage();
-        QVERIFY2(PlaceholderPage::isPlaceholder(page), qPrintable(name));
-        QTRY_VERIFY(page->isVisible());
-        auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
-        QVERIFY2(title && !title->text().trimmed().isEmpty(), qPrintable(name));
-        auto *back = page->findChild<QToolButton *>(QStringLiteral("pageBack"));
-        QVERIFY2(back && back->isVisible(), qPrintable(name));
-        QTRY_VERIFY2(!back->size().isEmpty(), qPrintable(name));
-        switch (leave) {
-        case Leave::backControl:
-            QTest::mouseClick(back, Qt::LeftButton);
-            break;
-        case Leave::escape:
-            QTest::keyClick(page, Qt::Key_Escape);
-            break;
-        case Leave::systemBack:
-            QTest::keySequence(page, QKeySequence::Back);
-            break;
-        }
-        QTRY_COMPARE(navigator.depth(), depth);
-        QCOMPARE(navigator.topSettings().name, QStringLiteral("/base"));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -359,82 +324,44 @@ private Q_SLOTS:
         QCOMPARE(navigator.depth(), 1);
     }
 
-    // The stand-ins still listed keep their frame: a title, and three ways out.
-    void everyStandInLeadsBack_data()
+    // The walk itself fails on each kind of fault: a page that shows nothing, one that cannot be
+    // left, one that cannot be made, and a message in place of a screen.
+    void theWalkFindsEachFault_data()
     {
-        QTest::addColumn<int>("leave");
-        QTest::newRow("back control") << int(Leave::backControl);
-        QTest::newRow("Escape") << int(Leave::escape);
-        QTest::newRow("system back") << int(Leave::systemBack);
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("empty") << "empty" << "shows nothing but its title";
+        QTest::newRow("no way back") << "blocks back" << "has no way back";
+        QTest::newRow("throws") << "throws" << "throws: ";
+        QTest::newRow("message") << "message" << "shows a message in place of its screen: Not here.";
+        QTest::newRow("a screen") << "screen" << "";
     }
 
-    void everyStandInLeadsBack()
+    void theWalkFindsEachFault()
     {
-        QFETCH(int, leave);
+        QFETCH(QString, page);
+        QFETCH(QString, fault);
         const std::unique_ptr<Window> window = openWindow();
         QVERIFY(window);
-        const QStringList routes = appRouteNames();
-        for (const HubPageWalk &walk : hubPageWalks()) {
-            if (knownStandIns().contains(hubKey(walk.route))) {
-                leaveStandIn(*window->navigator, hubKey(walk.route), hubPage(walk), Leave(leave));
-                if (QTest::currentTestFailed())
-                    return;
-            }
-        }
-        for (const QString &name : routes) {
-            if (knownStandIns().contains(name)) {
-                leaveStandIn(*window->navigator, name, nullptr, Leave(leave));
-                if (QTest::currentTestFailed())
-                    return;
-            }
-        }
-        for (const auto &[name, make] : directPages()) {
-            if (knownStandIns().contains(name)) {
-                leaveStandIn(*window->navigator, name, make(), Leave(leave));
-                if (QTest::currentTestFailed())
-                    return;
-            }
-        }
-    }
-
-    // A bare page whose title exists in Afrikaans follows the language scope, also when the
-    // language changes while it is open; the others keep their English title.
-    void bareTitlesFollowTheLanguageScope_data()
-    {
-        QTest::addColumn<QString>("english");
-        QTest::addColumn<QString>("afrikaans");
-        QTest::newRow("both languages") << "Star charts" << "Sterrekaarte";
-        QTest::newRow("English only") << "Star charts" << "Star charts";
-    }
-
-    void bareTitlesFollowTheLanguageScope()
-    {
-        QFETCH(QString, english);
-        QFETCH(QString, afrikaans);
-        RouteTable routes = appRoutes();
-        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
-        auto *navigator = new Navigator(routes, QStringLiteral("/base"));
-        KestrovaLanguageScope scope(navigator);
-        KestrovaLanguageScope::select(navigator, QStringLiteral("af"));
-        scope.resize(800, 600);
-        scope.show();
-
-        auto *bare = new QWidget();
-        if (afrikaans == english)
-            PlaceholderPage::frame(bare, english);
+        const std::function<QWidget *()> make = [page]() -> QWidget * {
+            if (page == QLatin1String("throws"))
+                throw AppException(QStringLiteral("no such learner"));
+            if (page == QLatin1String("message"))
+                return new RouteMessagePage(QStringLiteral("Fixture"), QStringLiteral("Not here."));
+            auto *made = new QWidget;
+            if (page != QLatin1String("empty"))
+                (new QVBoxLayout(made))->addWidget(new QLabel(QStringLiteral("Something to read"), made));
+            if (page == QLatin1String("blocks back"))
+                Navigator::setBlocksBack(made, true);
+            return made;
+        };
+        const QStringList faults = visit(*window->navigator, QStringLiteral("fixture"), make, QStringLiteral("Fixture"));
+        if (fault.isEmpty())
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         else
-            PlaceholderPage::frame(bare, english, afrikaans);
-        ErrorZone::launch(navigator->push(bare));
-        QWidget *page = navigator->topPage();
-        QVERIFY(PlaceholderPage::isPlaceholder(page));
-        auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
-        QTRY_COMPARE(title->text(), afrikaans);
-        KestrovaLanguageScope::select(navigator, QStringLiteral("en"));
-        QTRY_COMPARE(title->text(), english);
-        KestrovaLanguageScope::select(navigator, QStringLiteral("af"));
-        QTRY_COMPARE(title->text(), afrikaans);
-        navigator->pop();
-        QTRY_COMPARE(navigator->depth(), 1);
+            QVERIFY2(std::any_of(faults.begin(), faults.end(), [&fault](const QString &found) { return found.startsWith(fault); }),
+                     qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(window->navigator->depth(), 1);
     }
 };
 

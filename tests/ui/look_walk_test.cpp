@@ -14,6 +14,7 @@
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
 #include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/player_practice_workspace.h"
 #include "features/family/learning/learning_progress_panel.h"
 #include "features/family/learning/learning_story_overview.h"
 #include "features/family/learning/school_progress_screen.h"
@@ -402,6 +403,9 @@ private Q_SLOTS:
                                                                           << QString::fromLatin1(language);
             for (const QString &page : ZoriHub::parentPages())
                 QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
+            for (int tab = 0; tab < 5; ++tab)
+                QTest::addRow("family practice workspace %d %s", tab, language) << "workspace" << QString::number(tab)
+                                                                                << QString::fromLatin1(language);
             for (const QString &page : kidPages)
                 QTest::addRow("kid hub %s %s", qPrintable(page), language) << "kid" << page << QString::fromLatin1(language);
         }
@@ -474,6 +478,30 @@ private Q_SLOTS:
                 shown = hub;
                 ErrorZone::launch(fixture.navigator->push(shown));
                 QVERIFY(detail::spinUntil([&] { return !hub->loading() && hub->document(); }, 10000));
+            } else if (audience == QLatin1String("workspace")) {
+                QJsonArray activities;
+                for (const QString &game : PlayerPracticeWorkspaceState::pickableGames())
+                    activities.append(QJsonObject{{"game", PlayerPracticeWorkspaceState::serviceGame(game)},
+                                                  {"band", PlayerPracticeWorkspaceState::levels(game).constFirst()},
+                                                  {"language", "en"}});
+                fixture.service().practiceWorkspaces.insert(
+                    "p1", QJsonObject{{"canManage", true}, {"player", QJsonObject{{"language", "en"}}},
+                                      {"focusPlan", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"band", 1}, {"language", "en"}}}},
+                                      {"practiceActivities", activities}, {"allowance", QJsonObject{{"balance", 40}}},
+                                      {"progress", QJsonObject{{"source", "rewards_account"}, {"balanceRevezUnits", 12500},
+                                                               {"xp", QJsonObject{{"total", 340}}}}}});
+                fixture.service().learningDocuments["/families/f1/players/p1/learning"] =
+                    QJsonObject{{"activated", QJsonArray{"reading_booster", "memory_check"}}, {"canManage", true}};
+                auto *workspace = new PlayerPracticeWorkspace(PracticeWorkspaceInputs{
+                    .client = FamilyRepository(QStringLiteral("/families")), .familyId = "f1", .playerId = "p1",
+                    .childName = "Ava", .ownsClient = true, .initialTab = page.toInt()});
+                shown = workspace;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !workspace->state()->loading(); }, 10000));
+                if (PlayerPracticeWorkspaceState::pickable("meteor_maths")) {
+                    workspace->state()->setZori("meteor_maths", true);
+                    workspace->state()->setStars("meteor_maths", 5);
+                }
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
                 fixture.state()->_go(page);

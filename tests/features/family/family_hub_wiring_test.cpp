@@ -7,6 +7,7 @@
 #include "features/gamification/progress_changes.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/player_practice_workspace.h"
 #include "features/family/player_devices_screen.h"
 #include "features/family/presentation/family_card_action_screen.h"
 #include "features/family/presentation/family_card_targets.h"
@@ -118,39 +119,29 @@ private Q_SLOTS:
     }
 
     // Device actions open the child's devices (a new code at once for "login"), the shop actions the
-    // family's Team shop to manage, the others the family hub on the action; each replaces the card
-    // action under "/family/home".
+    // family's Team shop to manage, "challenge" the practice workspace sending a mission for the
+    // card's game, the others the family hub on the action; each replaces the card action under
+    // "/family/home".
     void cardActionsOpenTheirPages_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("initialAction");
-        QTest::addColumn<QString>("over");
         QTest::addColumn<int>("codes");
-        QTest::newRow("devices") << "devices" << "" << "" << 0;
-        QTest::newRow("login") << "login" << "" << "" << 1;
-        QTest::newRow("team shop") << "team-shop" << "shop" << "" << 0;
-        QTest::newRow("rewards") << "rewards" << "shop" << "" << 0;
-        QTest::newRow("challenge") << "challenge" << "challenge" << "/family/practice-workspace" << 0;
+        QTest::newRow("devices") << "devices" << "" << 0;
+        QTest::newRow("login") << "login" << "" << 1;
+        QTest::newRow("team shop") << "team-shop" << "shop" << 0;
+        QTest::newRow("rewards") << "rewards" << "shop" << 0;
+        QTest::newRow("challenge") << "challenge" << "workspace" << 0;
+        QTest::newRow("catalogue rewards") << "catalogue-rewards" << "catalogue-rewards" << 0;
     }
     void cardActionsOpenTheirPages()
     {
         QFETCH(QString, action);
         QFETCH(QString, initialAction);
-        QFETCH(QString, over);
         QFETCH(int, codes);
         m_service.setCapabilities(QJsonObject{{"familyHub", true}, {"playerPairing", true}});
         QPointer<FamilyCardActionScreen> screen = openCardAction(action, QStringLiteral("meteor_maths"));
         QTRY_VERIFY_WITH_TIMEOUT(!screen, 10000);
-        if (!over.isEmpty()) {
-            // The hub opens the shop, or mission creation for the card's game, at once; back leads to the hub.
-            QTRY_COMPARE_WITH_TIMEOUT(m_navigator->topSettings().name, over, 10000);
-            const QVariantMap arguments = m_navigator->topSettings().arguments.toMap();
-            if (action == QLatin1String("challenge")) {
-                QCOMPARE(arguments.value("game").toString(), QStringLiteral("meteor_maths"));
-                QVERIFY(arguments.value("missionMode").toBool());
-            }
-            QVERIFY(m_navigator->maybePop());
-        }
         QCOMPARE(m_navigator->topSettings().name, FamilyCardActionScreen::kReplacementRoute);
         QCOMPARE(m_navigator->depth(), 2);
         QWidget *page = m_navigator->topPage();
@@ -161,6 +152,14 @@ private Q_SLOTS:
             QVERIFY(inputs.manageMode && inputs.closesClient && !inputs.kidMode && !inputs.create);
             QCOMPARE(inputs.shopPath, QStringLiteral("/f1/team-shop"));
             QTRY_VERIFY_WITH_TIMEOUT(m_service.requestCount("/families/f1/team-shop", "GET") >= 1, 10000);
+            return;
+        }
+        if (initialAction == QLatin1String("workspace")) {
+            auto *workspace = qobject_cast<PlayerPracticeWorkspace *>(page);
+            QVERIFY(workspace);
+            QVERIFY(workspace->state()->missionMode());
+            QCOMPARE(workspace->state()->familyId(), QStringLiteral("f1"));
+            QCOMPARE(workspace->state()->playerId(), QStringLiteral("p1"));
             return;
         }
         if (initialAction.isEmpty()) {
@@ -180,7 +179,6 @@ private Q_SLOTS:
         QCOMPARE(inputs.playerName, QStringLiteral("Ava"));
         QCOMPARE(inputs.initialAction, std::optional<QString>(initialAction));
         QVERIFY(inputs.canLinkPlayers && inputs.offerKidMode && inputs.centreLearning);
-        QCOMPARE(inputs.suggestedGame, action == QLatin1String("challenge") ? std::optional<QString>("meteor_maths") : std::nullopt);
         if (initialAction == QLatin1String("catalogue-rewards"))
             QTRY_COMPARE_WITH_TIMEOUT(hub->state()->_tab, QStringLiteral("Rewards"), 10000);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/family/calendar/shared_calendar_screen_state.h"
+#include "features/family/zori/zori_sheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class ZoriShell;
-class ZoriSheet;
 
 // "My Schedule": the child's family plans and learning items for a day, a week or the coming 30
 // days, in the family hub's dark look. The child marks tasks and missions done, sets reminders,

@@ -1,8 +1,8 @@
 #include "features/public/parent_dashboard/parent_dashboard_screen.h"
 
+#include "platform/routing/route_message_page.h"
 #include "session/session_manager.h"
 #include "session/session_runtime.h"
-#include "ui/placeholder_page.h"
 
 #include <QVBoxLayout>
 
@@ -22,15 +22,16 @@ ParentDashboardScreen::ParentDashboardScreen(std::optional<qint64> parentId, std
     setObjectName(QStringLiteral("ParentDashboardScreen"));
     if (SessionManager *manager = SessionRuntime::manager())
         m_tenantConfig = manager->tenantConfig();
-    if (const BodyBuilder &builder = parentDashboardBodyBuilder()) {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (const BodyBuilder &builder = parentDashboardBodyBuilder())
         m_body = builder(m_parentId, m_franchiseId);
-        if (m_body)
-            layout->addWidget(m_body);
-    } else {
-        PlaceholderPage::frame(this, QStringLiteral("Parent dashboard"));
-    }
+    // The app's start-up registers the dashboard; a build without it says so rather than stand empty.
+    if (m_body)
+        layout->addWidget(m_body);
+    else
+        layout->addWidget(new RouteMessagePage(QStringLiteral("Parent dashboard"),
+                                               QStringLiteral("The parent dashboard could not be opened."), this));
 }
 
 void ParentDashboardScreen::setBodyBuilder(BodyBuilder builder)

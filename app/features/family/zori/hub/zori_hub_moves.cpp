@@ -13,10 +13,10 @@
 #include "features/family/zori/hub/zori_controller.h"
 #include "features/family/zori/zori_look.h"
 #include "platform/routing/navigator.h"
+#include "platform/routing/route_message_page.h"
 #include "session/local_session_cleanup.h"
 #include "session/session_scope_changes.h"
 #include "ui/app_nav.h"
-#include "ui/placeholder_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -98,10 +98,9 @@ QWidget *ZoriHubState::makePage(const QString &route, const QVariantMap &argumen
         connect(learning, &LearningHubScreen::gameChosen, this, &ZoriHubState::learningGameChosen);
         return learning;
     }
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("zori-hub-page-") + route.section(QLatin1Char('/'), -1));
-    PlaceholderPage::frame(page, title);
-    return page;
+    // Every route the hub opens has its screen once the app's bindings are installed; without them
+    // the move still leads somewhere a person can leave.
+    return new RouteMessagePage(title, QStringLiteral("This page could not be opened."));
 }
 
 QCoro::Task<QVariant> ZoriHubState::openPage(QString route, QVariantMap arguments, QString title)

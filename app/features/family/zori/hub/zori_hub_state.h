@@ -161,7 +161,8 @@ public:
     // "/family/learning" are the hub's own.
     using PageMaker = std::function<QWidget *(const QString &route, const QVariantMap &arguments)>;
     static PageMaker &pageMaker();
-    // The page the hub opens for `route`: the maker's, else the hub's own, else the stand-in.
+    // The page the hub opens for `route`: the maker's, else the hub's own, else a message that it
+    // could not be opened.
     QWidget *makePage(const QString &route, const QVariantMap &arguments, const QString &title);
     // Hands this phone to the child in Kid Mode (startSharedPhone).
     using SharedPhoneStarter = std::function<QCoro::Task<>(QWidget *context, QString familyId, QString playerId,
