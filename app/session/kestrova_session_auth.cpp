@@ -10,6 +10,7 @@
 #include "platform/http_types.h"
 #include "platform/plain_http_client.h"
 
+#include <algorithm>
 #include <exception>
 
 KestrovaSessionAuth::KestrovaSessionAuth(std::chrono::milliseconds validationLimit, QObject *parent)
@@ -36,6 +37,7 @@ void KestrovaSessionAuth::resetForTesting(std::chrono::milliseconds validationLi
     authority.m_rejectedCredential.reset();
     authority.m_lastStoredCredential.reset();
     authority.m_credentialGeneration = 0;
+    authority.m_rejectionsUnderConfirmation = 0;
     authority.m_rejection.reset();
     authority.m_validation.reset();
 }
@@ -122,7 +124,7 @@ QCoro::Task<CachedSessionValidation> KestrovaSessionAuth::validate()
             cancel.cancel(QStringLiteral("session validation ended"));
             throw;
         }
-        co_await observe(answer.statusCode, *token);
+        co_await observeAnswer(answer.statusCode, *token, true);
         const std::optional<QString> now = co_await currentToken();
         if (!m_sessionEnded && now == token) {
             co_return m_validatedCredential == token ? CachedSessionValidation::valid : CachedSessionValidation::offline;
@@ -135,6 +137,11 @@ QCoro::Task<CachedSessionValidation> KestrovaSessionAuth::validate()
 }
 
 QCoro::Task<> KestrovaSessionAuth::observe(int status, QString credential)
+{
+    return observeAnswer(status, std::move(credential), false);
+}
+
+QCoro::Task<> KestrovaSessionAuth::observeAnswer(int status, QString credential, bool ownCheck)
 {
     if (SessionScopeChanges::credentialChangeInProgress() || SessionScopeChanges::protectedReturnPending())
         co_return;
@@ -161,6 +168,11 @@ QCoro::Task<> KestrovaSessionAuth::observe(int status, QString credential)
         co_return;
     }
     if (m_sessionEnded)
+        co_return;
+    // Another request's success does not answer a refusal under confirmation (it may have been
+    // sent before the refusal, or served by another service): recorded, it would let the
+    // confirmation pass without asking the gateway.
+    if (m_rejectionsUnderConfirmation > 0 && !ownCheck)
         co_return;
     if (SessionScopeChanges::steady())
         m_validatedCredential = credential;
@@ -213,7 +225,16 @@ QCoro::Task<> KestrovaSessionAuth::confirmRejection(QString credential)
         co_return;
     m_startupValidationRequired = true;
     m_validatedCredential.reset();
-    co_await validateCachedSession();
+    ++m_rejectionsUnderConfirmation;
+    std::exception_ptr failure;
+    try {
+        co_await validateCachedSession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_rejectionsUnderConfirmation = std::max(0, m_rejectionsUnderConfirmation - 1);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> KestrovaSessionAuth::allowAuthoritativeWork(QString credential)

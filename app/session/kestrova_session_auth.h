@@ -44,8 +44,10 @@ public:
     QCoro::Task<CachedSessionValidation> validateCachedSession();
     // A backend answer `status` to a request that carried `credential` as bearer. A clean-up
     // failure of a session end reaches the caller, after the end was recorded and announced.
+    // While a 401 is being confirmed, a success of another request confirms nothing.
     QCoro::Task<> observe(int status, QString credential);
-    // A 401 seen elsewhere: confirms the credential with the backend before ending anything.
+    // A 401 seen elsewhere: confirms the credential with the backend before ending anything. Only
+    // the confirmation's own answer settles it.
     QCoro::Task<> confirmRejection(QString credential);
     QCoro::Task<bool> allowAuthoritativeWork(QString credential);
     // Asked when a secondary credential (the tenant token pair) was lost.
@@ -71,6 +73,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<CachedSessionValidation> validateShared();
     QCoro::Task<CachedSessionValidation> validate();
+    // `ownCheck`: the answer to the confirmation request this authority sent itself.
+    QCoro::Task<> observeAnswer(int status, QString credential, bool ownCheck);
     QCoro::Task<> endSession(QString credential);
 
     std::chrono::milliseconds m_validationLimit;
@@ -83,6 +87,8 @@ private:
     std::optional<QString> m_rejectedCredential;
     std::optional<QString> m_lastStoredCredential;
     quint64 m_credentialGeneration = 0;
+    // Rejections reported through confirmRejection whose confirmation has not answered yet.
+    int m_rejectionsUnderConfirmation = 0;
     std::optional<SharedResult<>> m_rejection;
     SingleFlight<CachedSessionValidation> m_validation;
 };

@@ -120,6 +120,15 @@ QCoro::Task<> twoRejections(QString road, QString token, QString url)
         co_await std::move(second);
     }
 }
+// A 401 reported for confirmation while another request's success is reported.
+QCoro::Task<> rejectionBesideASuccess(QString token)
+{
+    KestrovaSessionAuth &authority = KestrovaSessionAuth::instance();
+    QCoro::Task<> rejection = authority.confirmRejection(token);
+    QCoro::Task<> success = authority.observe(200, token);
+    co_await std::move(rejection);
+    co_await std::move(success);
+}
 } // namespace
 
 class SessionAuthorityTest : public QObject
@@ -380,6 +389,24 @@ private Q_SLOTS:
         QVERIFY(SessionScopeChanges::revision() > revision);
         if (road != QLatin1String("observe"))
             QCOMPARE(validations(), 1);
+    }
+
+    // Another request's success, reported while a 401 is confirmed, does not stand in for the
+    // confirmation: the gateway is asked, and its refusal ends the session.
+    void rejectionConfirmedBesideAnotherSuccess()
+    {
+        const QString token = identityJwt(QStringLiteral("u1"), QStringLiteral("t1"));
+        put(TokenStore::kMainTokenKey, token);
+        authority().requireStartupValidation();
+        QCOMPARE(awaitTask(authority().validateCachedSession()), CachedSessionValidation::valid);
+        m_status = 401;
+
+        awaitTask(rejectionBesideASuccess(token));
+
+        QCOMPARE(validations(), 2);
+        QVERIFY(authority().sessionEnded());
+        QVERIFY(authority().rejectsCredential(token));
+        QCOMPARE(m_cleanup->runs, 1);
     }
 
     void rejectionsThatDoNotCount_data()
