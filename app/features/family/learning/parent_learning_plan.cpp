@@ -30,6 +30,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -619,8 +620,13 @@ void ParentLearningPlan::rebuildProgress()
         delete m_story;
     }
 
-    if (m_progressActions)
-        delete m_progressActions;
+    // The actions are made again only when their wording or the child's kind changes, so a row
+    // being pressed is never replaced under the pointer.
+    const QString builtFor = QString::number(copy.isAfrikaans()) + m_player.sourceKind();
+    if (m_progressActions && m_progressBuiltFor == builtFor)
+        return;
+    m_progressBuiltFor = builtFor;
+    delete m_progressActions;
     m_progressActions = new QWidget(body);
     auto *column = new QVBoxLayout(m_progressActions);
     column->setContentsMargins(0, 0, 0, 0);
@@ -658,6 +664,15 @@ void ParentLearningPlan::rebuildProgress()
 void ParentLearningPlan::rebuildPractice()
 {
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    QStringList builtFor{QString::number(copy.isAfrikaans()), language(), m_suggestionsNote.value_or(QString())};
+    for (const ArcadeRecommendation &suggestion : m_suggestions)
+        builtFor << suggestion.game.id + QLatin1Char(':') + QString::number(suggestion.step);
+    if (m_results)
+        builtFor << QString::fromUtf8(QJsonDocument(m_results->value(QStringLiteral("focusPlan")).toArray()).toJson(QJsonDocument::Compact));
+    const QString signature = builtFor.join(QLatin1Char('\n'));
+    if (m_practiceRows && m_practiceBuiltFor == signature)
+        return;
+    m_practiceBuiltFor = signature;
     delete m_practiceRows;
     auto *rows = new QWidget(m_sectionBodies.at(1));
     m_practiceRows = rows;
@@ -726,15 +741,9 @@ void ParentLearningPlan::rebuildPractice()
     m_practiceColumn->addWidget(rows);
 }
 
-void ParentLearningPlan::rebuildCentre()
+QWidget *ParentLearningPlan::centreRows(const FamilyV3Copy &copy, QWidget *body)
 {
-    if (!m_centreOpened || m_player.sourceKind() != QLatin1String("student"))
-        return;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    QWidget *body = m_sectionBodies.at(2);
-    delete m_centreRows;
     auto *rows = new QWidget(body);
-    m_centreRows = rows;
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -750,8 +759,22 @@ void ParentLearningPlan::rebuildCentre()
     } else {
         column->addWidget(plLine(copy.text(kNoCentreWork), rows, QStringLiteral("learning-plan-no-centre-work")));
     }
-    m_centreColumn->insertWidget(0, rows);
+    return rows;
+}
 
+void ParentLearningPlan::rebuildCentre()
+{
+    if (!m_centreOpened || m_player.sourceKind() != QLatin1String("student"))
+        return;
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    QWidget *body = m_sectionBodies.at(2);
+    const QString builtFor = QString::number(copy.isAfrikaans());
+    if (!m_centreRows || m_centreBuiltFor != builtFor) {
+        m_centreBuiltFor = builtFor;
+        delete m_centreRows;
+        m_centreRows = centreRows(copy, body);
+        m_centreColumn->insertWidget(0, m_centreRows);
+    }
     if (!m_loadedPlayer) {
         delete m_assignments;
         return;

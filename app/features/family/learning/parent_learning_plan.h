@@ -4,6 +4,8 @@
 #include "features/family/child_learning_intent.h"
 #include "features/family/family_records.h"
 #include "features/family/family_repository.h"
+#include "features/family/learning/learning_assignments_panel.h"
+#include "features/family/learning/learning_story_overview.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -17,8 +19,7 @@
 #include <optional>
 
 class FamilyPullRefresh;
-class LearningAssignmentsPanel;
-class LearningStoryOverview;
+class FamilyV3Copy;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -105,6 +106,7 @@ private:
     void rebuildProgress();
     void rebuildPractice();
     void rebuildCentre();
+    QWidget *centreRows(const FamilyV3Copy &copy, QWidget *body);
     void playRow(const QJsonObject &row) const;
     int stepFor(const QString &gameId) const;
     QWidget *action(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> onTap,
@@ -156,6 +158,10 @@ private:
     QPointer<QWidget> m_practiceRows;
     QVBoxLayout *m_centreColumn = nullptr;
     QPointer<QWidget> m_centreRows;
+    // What each body's rows were made from: they are made again only when it changes.
+    QString m_progressBuiltFor;
+    QString m_practiceBuiltFor;
+    QString m_centreBuiltFor;
     QPointer<LearningStoryOverview> m_story;
     QString m_storyKey;
     QPointer<LearningAssignmentsPanel> m_assignments;
