@@ -72,7 +72,7 @@ QLabel *lhTile(const QString &itemId, QWidget *parent)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, 56, 56), 14, 14);
     painter.setClipPath(clip);
-    painter.drawImage(QRect(0, 0, 56, 56), image.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    StoreAssetImage::drawFitted(painter, QRectF(0, 0, 56, 56), image, ArtworkFit::cover);
     painter.end();
     label->setPixmap(rounded);
     return label;

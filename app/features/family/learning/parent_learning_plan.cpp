@@ -253,6 +253,13 @@ void ParentLearningPlan::setInputs(FamilySummary family, FamilyPlayer player, Fa
     if (!sameClient)
         m_api = std::move(client);
     m_family = std::move(family);
+    if (player.displayName() != m_player.displayName()) {
+        auto *column = static_cast<QVBoxLayout *>(m_page->layout());
+        const int at = column->indexOf(m_showcase);
+        delete m_showcase;
+        m_showcase = new UpcomingLearningShowcase(player.displayName(), m_page);
+        column->insertWidget(at, m_showcase);
+    }
     m_player = std::move(player);
     m_loadedPlayer.reset();
     m_results.reset();
