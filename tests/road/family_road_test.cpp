@@ -336,6 +336,18 @@ private Q_SLOTS:
         QCOMPARE(m_backends.family.requestCount(QStringLiteral("/families/f1/players/%1/learning/commands").arg(FamilyRoad::kPlayerId), "POST"), 0);
     }
 
+    // The learning plan of the card action reads the child's results and starts Kid Mode once for
+    // the game the parent chose.
+    void learningPlanStartsKidMode()
+    {
+        const QString results = QStringLiteral("/families/f1/players/%1/learning/results").arg(FamilyRoad::kPlayerId);
+        const int resultsBefore = m_backends.family.requestCount(results, "GET");
+        const int entriesBefore = m_backends.family.requestCount(QStringLiteral("/shared-device"), "POST");
+        run("learningPlanStartsKidMode");
+        QVERIFY(m_backends.family.requestCount(results, "GET") > resultsBefore);
+        QCOMPARE(m_backends.family.requestCount(QStringLiteral("/shared-device"), "POST"), entriesBefore + 1);
+    }
+
     // "Sign out" from the hub's "More": the sign-in screen, no sign-in left in the keychain, and the
     // next start opens the sign-in screen. (Last: the family's later legs need the session.) The
     // device's support chat credential stays.

@@ -17,6 +17,7 @@
 #include "features/family/learning/player_practice_workspace.h"
 #include "features/family/learning/learning_progress_panel.h"
 #include "features/family/learning/learning_story_overview.h"
+#include "features/family/learning/parent_learning_plan.h"
 #include "features/family/learning/school_progress_screen.h"
 #include "features/family/learning/school_record_editor.h"
 #include "features/family/learning/school_records_controller.h"
@@ -401,6 +402,9 @@ private Q_SLOTS:
             for (const char *view : {"packs", "checks", "leaderboard", "insights", "guidance"})
                 QTest::addRow("family learning hub %s %s", view, language) << "learningHub" << QString::fromLatin1(view)
                                                                           << QString::fromLatin1(language);
+            for (const char *section : {"0", "1", "2", "results"})
+                QTest::addRow("family learning plan %s %s", section, language) << "learningPlan" << QString::fromLatin1(section)
+                                                                               << QString::fromLatin1(language);
             for (const QString &page : ZoriHub::parentPages())
                 QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
             for (int tab = 0; tab < 5; ++tab)
@@ -501,6 +505,32 @@ private Q_SLOTS:
                 if (PlayerPracticeWorkspaceState::pickable("meteor_maths")) {
                     workspace->state()->setZori("meteor_maths", true);
                     workspace->state()->setStars("meteor_maths", 5);
+                }
+            } else if (audience == QLatin1String("learningPlan")) {
+                QJsonObject child = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+                child.insert("sourceKind", "student");
+                child.insert("studentSlug", "ava-k");
+                child.insert("progress", QJsonObject{{"source", "rewards_account"}, {"xp", QJsonObject{{"total", 120}}},
+                                                     {"balanceRevezUnits", 1500}});
+                fixture.service().setPlayers("f1", {child});
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/results"] = QJsonObject{
+                    {"items", QJsonArray{}},
+                    {"focusPlan", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"band", 2}, {"language", "af"}}}}};
+                fixture.service().assignmentDocuments["families/f1/players/p1"] =
+                    QJsonObject{{"version", "learning-assignments-v1"}, {"items", QJsonArray{}}, {"canAssign", false}, {"shared", true}};
+                FamilySummary family;
+                family.id = QStringLiteral("f1");
+                auto *plan = new ParentLearningPlan(family, FamilyPlayer::fromJson(child), [](const ChildLearningIntent &) {},
+                                                    [] {}, FamilyRepository(QStringLiteral("/families")), page == QLatin1String("results"));
+                shown = plan;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !plan->loading() && plan->loadedPlayer(); }, 10000));
+                if (page == QLatin1String("results")) {
+                    QVERIFY(detail::spinUntil([&] { return fixture.navigator->topPage()->objectName() == QStringLiteral("learning-plan-results"); },
+                                              10000));
+                    shown = fixture.navigator->topPage();
+                } else {
+                    plan->showSection(page.toInt());
                 }
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());

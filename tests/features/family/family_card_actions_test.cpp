@@ -5,6 +5,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/learning/learning_hub_screen.h"
+#include "features/family/learning/parent_arcade_insights.h"
 #include "features/family/learning/parent_learning_plan.h"
 #include "features/family/presentation/family_card_action_flow.h"
 #include "features/family/presentation/family_card_action_screen.h"
@@ -353,7 +354,11 @@ private Q_SLOTS:
         QWidget *home = showHome();
         QPointer<FamilyCardActionScreen> screen = pushScreen(destination, childSource(6));
         QVERIFY(detail::spinUntil([screen] { return screen && screen->inlinePage(); }, 10000));
-        QCOMPARE(m_service.requestCount("/f1/players/linked/progress", "GET"), 1);
+        // The card action reads the child's progress once; the plan reads it again as it refreshes.
+        if (destination == QLatin1String("school"))
+            QCOMPARE(m_service.requestCount("/f1/players/linked/progress", "GET"), 1);
+        else
+            QTRY_COMPARE(m_service.requestCount("/f1/players/linked/progress", "GET"), 2);
         if (destination == QLatin1String("school"))
         {
             auto *records = qobject_cast<SchoolProgressScreen *>(screen->inlinePage());
@@ -367,17 +372,20 @@ private Q_SLOTS:
             auto *plan = qobject_cast<ParentLearningPlan *>(screen->inlinePage());
             QVERIFY(plan);
             QVERIFY(plan->isVisibleTo(screen));
-            // Without the centre's work the plan says where to find it.
-            QVERIFY(showsText(plan, ParentLearningPlan::kNoCentreWork));
             if (destination == QLatin1String("insights"))
             {
-                QVERIFY(detail::spinUntil([this] { return topName() == QStringLiteral("LearningHubScreen"); }, 10000));
-                auto *hub = static_cast<LearningHubScreen *>(m_navigator->topPage());
-                QCOMPARE(hub->view(), QStringLiteral("insights"));
-                QCOMPARE(hub->learnerPath(), QStringLiteral("/f1/players/linked/learning"));
+                // "Recent results" opens over the plan once it is drawn.
+                QVERIFY(detail::spinUntil([this] { return topName() == QStringLiteral("learning-plan-results"); }, 10000));
+                auto *results = m_navigator->topPage()->findChild<ParentArcadeInsights *>();
+                QVERIFY(results);
+                QCOMPARE(results->options().familyId, QStringLiteral("f1"));
+                QCOMPARE(results->options().playerId, QStringLiteral("linked"));
                 QVERIFY(m_navigator->maybePop());
             }
             QCOMPARE(m_navigator->topPage(), screen.data());
+            // Without the centre's work the plan's centre section says where to find it.
+            plan->showSection(2);
+            QVERIFY(detail::spinUntil([plan] { return showsText(plan, ParentLearningPlan::kNoCentreWork); }, 10000));
         }
         // Back from the page in place leaves the card action.
         QVERIFY(m_navigator->maybePop());

@@ -164,8 +164,15 @@ private Q_SLOTS:
             screen = qobject_cast<FamilyCardActionScreen *>(m_navigator->topPage());
             return screen && screen->inlinePage();
         }, 10000));
-        auto *button = screen->inlinePage()->findChild<QAbstractButton *>(QStringLiteral("learning-plan-centre-work"));
-        QVERIFY(button);
+        // The centre's work is in the plan's "From your centre" section.
+        auto *plan = qobject_cast<ParentLearningPlan *>(screen->inlinePage());
+        QVERIFY(plan);
+        QVERIFY(detail::spinUntil([plan] { return !plan->loading(); }, 10000));
+        plan->showSection(2);
+        QPointer<QAbstractButton> button;
+        QVERIFY(detail::spinUntil([&] {
+            return (button = plan->findChild<QAbstractButton *>(QStringLiteral("learning-plan-centre-work"))) != nullptr;
+        }, 10000));
         QVERIFY(!screen->inlinePage()->findChildren<QLabel *>().isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(centreWork, 1);

@@ -14,6 +14,9 @@ class KidLearningShelf : public QWidget
     Q_OBJECT
 public:
     static constexpr int kItemsPerBlock = 3;
+    // Pixel widths the tile pictures are decoded at: picks (64 x 64) and items (72 x 64).
+    static constexpr int kPickDecodeWidth = 160;
+    static constexpr int kItemDecodeWidth = 192;
 
     struct Actions
     {

@@ -101,6 +101,9 @@ QCoro::Task<> LearningAssignmentController::load()
             m_pending = command.object();
         }
         const QJsonObject answer = co_await m_client.request(m_path);
+        // A panel that went while the answer travelled takes its controller with it.
+        if (!self)
+            co_return;
         co_await check();
         if (answer.value(QStringLiteral("version")) != QJsonValue(kVersion) || !answer.value(QStringLiteral("items")).isArray())
             throw FormatException(QStringLiteral("Unexpected learning assignments."));
@@ -148,6 +151,9 @@ QCoro::Task<bool> LearningAssignmentController::send(QJsonObject command)
         co_await check();
         m_pending = body;
         co_await m_client.request(m_path, std::nullopt, body);
+        // Gone meanwhile: the stored command stays, to be sent again unchanged.
+        if (!self)
+            co_return false;
         co_await check();
         m_preferences.remove(*m_pendingKey);
         m_pending.reset();

@@ -10,6 +10,7 @@
 #include "features/family/presentation/kit/family_v3_copy.h"
 #include "features/family/zori/zori_icons.h"
 #include "features/family/zori/zori_look.h"
+#include "features/gamification/store/store_asset_image.h"
 #include "features/family/zori/zori_presentation_cache.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/family/zori/zori_views.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
@@ -61,11 +61,8 @@ QLabel *lhTile(const QString &itemId, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("learning-item-tile"));
     label->setFixedSize(56, 56);
-    QImageReader reader(LearningHubScreen::tilePicture(itemId));
-    const QSize full = reader.size();
-    if (full.isValid() && full.width() > 0)
-        reader.setScaledSize(QSize(160, qMax(1, full.height() * 160 / full.width())));
-    const QImage image = reader.read();
+    // A built-in picture: read from the bundle, never from a file beside the program.
+    const QImage image = StoreAssetImage::decodeAsset(LearningHubScreen::tilePicture(itemId), 160);
     if (image.isNull())
         return label;
     QPixmap rounded(56, 56);
@@ -75,7 +72,7 @@ QLabel *lhTile(const QString &itemId, QWidget *parent)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, 56, 56), 14, 14);
     painter.setClipPath(clip);
-    painter.drawImage(QRect(0, 0, 56, 56), image.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    StoreAssetImage::drawFitted(painter, QRectF(0, 0, 56, 56), image, ArtworkFit::cover);
     painter.end();
     label->setPixmap(rounded);
     return label;

@@ -168,8 +168,8 @@ private Q_SLOTS:
         QCOMPARE(face->role(), QAccessible::Button);
         QVERIFY(!face->state().disabled);
         QCOMPARE(face->childCount(), 0);
-        // No tile pictures ship: the category fallback is drawn.
-        QVERIFY(tile->showsFallbackArt());
+        // The levelled games ship their "_v2" picture.
+        QVERIFY(!tile->showsFallbackArt());
         QCOMPARE(KidGameTile::art("hangman"), QStringLiteral("assets/images/arcade/game_tiles/hangman_v2.jpg"));
         QCOMPARE(KidGameTile::art("echo_mission"), QStringLiteral("assets/images/arcade/game_tiles/echo_mission.jpg"));
         QTest::mouseClick(tile, Qt::LeftButton);
