@@ -107,7 +107,9 @@ private Q_SLOTS:
         awaitTask(DBHelper::instance().database());
         m_side = std::make_unique<SideConnection>(m_database->databasePath());
         m_session = signInCentreTestSession(m_secure);
-        family().setOptionsForTesting({std::chrono::milliseconds(300), std::chrono::milliseconds(400)});
+        // A short linger; the sources' limit is never meant to expire here (no case waits for it),
+        // so it leaves room for a slow machine.
+        family().setOptionsForTesting({std::chrono::milliseconds(300), std::chrono::milliseconds(10000)});
         serve({});
         m_values.clear();
     }
