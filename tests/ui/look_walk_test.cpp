@@ -12,9 +12,11 @@
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/data/arcade_game_repository.h"
 #include "arcade/platform/launch/arcade_launch_levels.h"
+#include "arcade/platform/launch/arcade_stage_frame.h"
 #include "features/memory/memory_card.h"
 #include "features/memory/memory_game.h"
 #include "features/memory/memory_game_screen.h"
+#include "features/memory/memory_phase_progress.h"
 #include "games/engine/game_loop_widget.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
@@ -513,11 +515,26 @@ private Q_SLOTS:
                             }, 10000));
                         }
                     }
-                    QVERIFY(QTest::qWaitFor([memory] { return memory->resultsOverlay() != nullptr; }, 15000));
+                    // The stage's result lies over the board and its own results.
+                    ArcadeStageFrame *frame = nullptr;
+                    QVERIFY(QTest::qWaitFor([&] {
+                        frame = walk.navigator->topPage()->findChild<ArcadeStageFrame *>();
+                        return memory->resultsOverlay() != nullptr && frame && frame->result() && frame->result()->isVisible();
+                    }, 15000));
+                    shown = frame->result();
                 }
             }
             walkSettle();
             faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            // The phase chips paint their words: each needs its room and all of it on screen.
+            for (MemoryPhaseChip *chip : shown->findChildren<MemoryPhaseChip *>()) {
+                const QRect shownPart = chip->visibleRegion().boundingRect();
+                if (chip->isVisible() && (shownPart.width() < chip->sizeHint().width() || shownPart.height() < chip->sizeHint().height()))
+                    faults.append(QStringLiteral("%1: cut: \"%2\" (%3): needs %4×%5 px, has %6×%7")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()), chip->accessibleName(), LookMeasure::describe(chip))
+                                      .arg(chip->sizeHint().width()).arg(chip->sizeHint().height())
+                                      .arg(shownPart.width()).arg(shownPart.height()));
+            }
             while (walk.navigator->topPage() != hub && walk.navigator->pop())
                 walkSettle();
         }

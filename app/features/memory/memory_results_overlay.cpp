@@ -7,6 +7,7 @@
 #include "ui/screen_reader_hidden.h"
 #include "ui/see_through_page.h"
 #include "ui/star_path.h"
+#include "ui/text_colour.h"
 #include "ui/wrap_layout.h"
 
 #include <QEasingCurve>
@@ -171,11 +172,8 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         });
         column->addWidget(back);
     }
-    for (QLabel *label : content->findChildren<QLabel *>()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        label->setPalette(palette);
-    }
+    for (QLabel *label : content->findChildren<QLabel *>())
+        keepTextColour(label, ink);
 
     auto *panel = new MemoryPanel(content, 24);
     auto *holder = new QWidget;
