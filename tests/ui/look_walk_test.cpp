@@ -655,13 +655,13 @@ private Q_SLOTS:
                 }(fixture.hub));
                 ZoriCatalogueSheet *ideas = nullptr;
                 QVERIFY(detail::spinUntil([&] {
-                    ideas = fixture.navigator->findChild<ZoriCatalogueSheet *>();
+                    ideas = scope.window()->findChild<ZoriCatalogueSheet *>();
                     return ideas && !ideas->_loading;
                 }, 10000));
                 QVERIFY(!ideas->_items.isEmpty());
                 ideas->_pick(ideas->_items.first());
                 QVERIFY(detail::spinUntil([&] { return ideas->findChild<QPushButton *>("catalogue-another") != nullptr; }, 5000));
-                auto *sheet = fixture.navigator->findChild<ZoriSheet *>();
+                auto *sheet = scope.window()->findChild<ZoriSheet *>();
                 QVERIFY(sheet);
                 walkSettle();
                 faults = lookFaults(sheet, &scope, QString::fromLatin1(QTest::currentDataTag()));
