@@ -17,6 +17,8 @@
 #include "features/memory/memory_game.h"
 #include "features/memory/memory_game_screen.h"
 #include "features/memory/memory_phase_progress.h"
+#include "features/spelling_bee/bee_controller.h"
+#include "features/spelling_bee/spelling_bee_screen.h"
 #include "games/engine/game_loop_widget.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
@@ -440,13 +442,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results"})
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee ready",
+                                     "spelling bee flight"})
                 QTest::addRow("arcade %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
 
     // The pages a game launch opens from the arcade hub: the memory game's level ladder, its timed
-    // challenge's intro, the board under its HUD and the results, framed as the launch frames them.
+    // challenge's intro, the board under its HUD and the stage's result, and the spelling bee's
+    // stage before and during its flight, framed as the launch frames them.
     void gameLaunchPagesCanBeRead()
     {
         QFETCH(QString, page);
@@ -468,7 +472,9 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([hub] { return !hub->state().loading(); }, 15000));
             hub->state().selectArcadeLanguage(language);
             walkSettle();
-            const std::optional<ArcadeGameDefinition> game = ArcadeGameRepository::byId(QStringLiteral("memory_match"));
+            const bool bee = page.startsWith(QLatin1String("spelling bee"));
+            const std::optional<ArcadeGameDefinition> game =
+                ArcadeGameRepository::byId(bee ? QStringLiteral("spelling_bee") : QStringLiteral("memory_match"));
             QVERIFY(game);
             Q_EMIT hub->levelsRequested(*game);
             ArcadeLaunchLevels *levels = nullptr;
@@ -477,7 +483,25 @@ private Q_SLOTS:
                 return levels && levels->progress() && !levels->busy();
             }, 15000));
             QWidget *shown = walk.navigator->topPage();
-            if (page != QLatin1String("level ladder")) {
+            if (bee) {
+                auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
+                QVERIFY(stage);
+                QTest::mouseClick(stage, Qt::LeftButton);
+                SpellingBeeScreen *screen = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    screen = walk.navigator->topPage()->findChild<SpellingBeeScreen *>();
+                    return screen && screen->isVisible() && screen->view() == QLatin1String("stageReady")
+                           && !screen->controller()->busy();
+                }, 15000));
+                shown = walk.navigator->topPage();
+                if (page == QLatin1String("spelling bee flight")) {
+                    auto *start = screen->findChild<QAbstractButton *>(QStringLiteral("bee-start"));
+                    QVERIFY(start);
+                    QTest::mouseClick(start, Qt::LeftButton);
+                    QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("stageFlight") && screen->controller()->canAnswer(); },
+                                            15000));
+                }
+            } else if (page != QLatin1String("level ladder")) {
                 auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
                 QVERIFY(stage);
                 QTest::mouseClick(stage, Qt::LeftButton);
