@@ -442,15 +442,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee ready",
-                                     "spelling bee flight"})
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee flight"})
                 QTest::addRow("arcade %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
 
     // The pages a game launch opens from the arcade hub: the memory game's level ladder, its timed
     // challenge's intro, the board under its HUD and the stage's result, and the spelling bee's
-    // stage before and during its flight, framed as the launch frames them.
+    // flight of a stage, framed as the launch frames them.
     void gameLaunchPagesCanBeRead()
     {
         QFETCH(QString, page);
@@ -490,17 +489,10 @@ private Q_SLOTS:
                 SpellingBeeScreen *screen = nullptr;
                 QVERIFY(QTest::qWaitFor([&] {
                     screen = walk.navigator->topPage()->findChild<SpellingBeeScreen *>();
-                    return screen && screen->isVisible() && screen->view() == QLatin1String("stageReady")
+                    return screen && screen->isVisible() && screen->view() == QLatin1String("stageFlight")
                            && !screen->controller()->busy();
                 }, 15000));
                 shown = walk.navigator->topPage();
-                if (page == QLatin1String("spelling bee flight")) {
-                    auto *start = screen->findChild<QAbstractButton *>(QStringLiteral("bee-start"));
-                    QVERIFY(start);
-                    QTest::mouseClick(start, Qt::LeftButton);
-                    QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("stageFlight") && screen->controller()->canAnswer(); },
-                                            15000));
-                }
             } else if (page != QLatin1String("level ladder")) {
                 auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
                 QVERIFY(stage);
