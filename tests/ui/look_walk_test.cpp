@@ -442,14 +442,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee flight"})
-                QTest::addRow("arcade %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee flight",
+                                     "spelling bee free flight"})
+                QTest::addRow("%s%s %s", page == QLatin1String("spelling bee free flight") ? "" : "arcade ", page, language)
+                    << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
 
     // The pages a game launch opens from the arcade hub: the memory game's level ladder, its timed
     // challenge's intro, the board under its HUD and the stage's result, and the spelling bee's
-    // flight of a stage, framed as the launch frames them.
+    // flight of a stage, framed as the launch frames them; and a free flight on the bee's own page.
     void gameLaunchPagesCanBeRead()
     {
         QFETCH(QString, page);
@@ -462,7 +464,24 @@ private Q_SLOTS:
             journey.afterAll();
         });
         QStringList faults;
-        {
+        if (page == QLatin1String("spelling bee free flight")) {
+            // The bee's own page, as its route opens it, with a flight started from its lobby.
+            WalkWindow walk(language, appRoutes());
+            ErrorZone::launch(walk.navigator->pushNamed(QStringLiteral("/spelling-bee"), routeWalkArguments()));
+            SpellingBeeScreen *screen = nullptr;
+            QAbstractButton *start = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                screen = qobject_cast<SpellingBeeScreen *>(walk.navigator->topPage());
+                start = screen ? screen->findChild<QAbstractButton *>(QStringLiteral("bee-start")) : nullptr;
+                return start && start->isVisible() && start->isEnabled() && !screen->controller()->busy();
+            }, 15000));
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("flight") && !screen->controller()->busy(); }, 15000));
+            walkSettle();
+            faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            walk.navigator->pop();
+            walkSettle();
+        } else {
             WalkWindow walk(language);
             ArcadePlatformInputs inputs;
             inputs.playerName = QStringLiteral("Amy");
