@@ -8,6 +8,7 @@
 #include "route_walk_arguments.h"
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
 #include "arcade/platform/data/arcade_game_repository.h"
@@ -16,7 +17,9 @@
 #include "features/memory/memory_card.h"
 #include "features/memory/memory_game.h"
 #include "features/memory/memory_game_screen.h"
+#include "features/memory/memory_levels_page.h"
 #include "features/memory/memory_phase_progress.h"
+#include "features/memory/memory_results_overlay.h"
 #include "features/spelling_bee/bee_controller.h"
 #include "features/spelling_bee/spelling_bee_screen.h"
 #include "games/engine/game_loop_widget.h"
@@ -442,9 +445,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "spelling bee flight",
-                                     "spelling bee free flight"})
-                QTest::addRow("%s%s %s", page == QLatin1String("spelling bee free flight") ? "" : "arcade ", page, language)
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "memory practice results",
+                                     "spelling bee flight", "spelling bee free flight"})
+                QTest::addRow("%s%s %s", page == QLatin1String("spelling bee free flight") || page == QLatin1String("memory practice results") ? "" : "arcade ", page, language)
                     << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
@@ -481,6 +484,52 @@ private Q_SLOTS:
             faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
             walk.navigator->pop();
             walkSettle();
+        } else if (page == QLatin1String("memory practice results")) {
+            // A practice launch opens the memory game's own levels and board, each under the arcade's
+            // look, and the board ends on the game's own results.
+            WalkWindow walk(language);
+            const auto themed = [](QWidget *inner) {
+                auto *frame = new QWidget;
+                auto *column = new QVBoxLayout(frame);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(inner);
+                applyArcadeTheme(frame);
+                return frame;
+            };
+            auto *levels = new MemoryLevelsPage(QStringLiteral("amy"), QStringLiteral("Amy"), true,
+                                                [themed](MemoryGameScreen *screen) -> QWidget * { return themed(screen); });
+            levels->setRouteArguments(
+                QVariantMap{{"language", language == QLatin1String("af") ? QStringLiteral("Afrikaans") : QStringLiteral("English")}});
+            ErrorZone::launch(walk.navigator->push(themed(levels)));
+            QAbstractButton *play = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                play = levels->content() ? levels->content()->findChild<QAbstractButton *>(QStringLiteral("memory-levels-play")) : nullptr;
+                return !levels->controller()->loading() && play && play->isVisible();
+            }, 15000));
+            QTest::mouseClick(play, Qt::LeftButton);
+            MemoryGameScreen *memory = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                memory = walk.navigator->topPage()->findChild<MemoryGameScreen *>();
+                return memory && memory->isVisible() && memory->controller()->ready() && memory->boardSurface()
+                       && memory->boardSurface()->isLoaded() && memory->controller()->game()->phase() == GamePhase::ready;
+            }, 15000));
+            MemoryGame *board = memory->controller()->game();
+            const QList<MemoryCard *> &cards = board->cards();
+            for (int i = 0; i < cards.size(); ++i) {
+                for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
+                    if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                        continue;
+                    for (int at : {i, j})
+                        QTest::mouseClick(memory->boardSurface(), Qt::LeftButton, {}, cards.at(at)->position().toPoint());
+                    QVERIFY(QTest::qWaitFor([&] { return cards.at(i)->isMatched() && board->phase() != GamePhase::resolvingMatch; },
+                                            10000));
+                }
+            }
+            QVERIFY(QTest::qWaitFor([memory] { return memory->resultsOverlay() && memory->resultsOverlay()->isVisible(); }, 15000));
+            walkSettle();
+            faults = lookFaults(memory->resultsOverlay(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            while (walk.navigator->depth() > 1 && walk.navigator->pop())
+                walkSettle();
         } else {
             WalkWindow walk(language);
             ArcadePlatformInputs inputs;

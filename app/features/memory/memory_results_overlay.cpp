@@ -11,6 +11,7 @@
 #include "ui/wrap_layout.h"
 
 #include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,7 +130,14 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         auto *pill = mroText(rewardLine ? *rewardLine : QStringLiteral("+") + QString::number(result.xpGained()) + QStringLiteral(" REVEZ"),
                              memory_look::font(16, QFont::Bold, this), QStringLiteral("memory-results-reward"), content);
         pill->setStyleSheet(QStringLiteral("QLabel { background: #FFD780; border-radius: 16px; padding: 8px 18px; color: #39245F; }"));
-        column->addWidget(pill, 0, Qt::AlignHCenter);
+        // On one line where it fits; centred by stretches, so a line that must wrap is given the
+        // height it takes at the pill's own width.
+        pill->setMinimumWidth(std::min(QFontMetrics(pill->font()).horizontalAdvance(pill->text()) + 2 * 18 + 4, 420));
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(pill);
+        centred->addStretch(1);
+        column->addLayout(centred);
     }
 
     auto *stats = new QWidget(content);
