@@ -205,6 +205,15 @@ QWidget *faultPage(const QString &fault, bool kit)
     } else if (fault == QLatin1String("ampersand")) {
         const QString text = QStringLiteral("School & preschool");
         column->addWidget(new QPushButton(kit ? literalAmpersands(text) : text, backdrop));
+    } else if (fault == QLatin1String("squeezed text")) {
+        // Two lines in a box held to a button's height, as a card made of a button once was.
+        auto *card = new QWidget(backdrop);
+        card->setFixedHeight(kit ? 72 : 44);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(16, 12, 16, 12);
+        lines->addWidget(whiteLabel(QStringLiteral("Ava"), card));
+        lines->addWidget(whiteLabel(QStringLiteral("Home Player"), card));
+        column->addWidget(card);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -301,7 +310,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
-        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text"}) {
+        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
