@@ -296,7 +296,7 @@ QStringList cutTexts(QWidget *root)
         const bool wrap = flags & Qt::TextWordWrap;
         const QRect needed = metrics.boundingRect(QRect(0, 0, wrap ? area.width() : 100000, 100000), flags & ~Qt::AlignVertical_Mask, text);
         // A line's leading may be given up; a line that does not fit is cut.
-        const int leading = std::max(slack, metrics.lineSpacing() / 2);
+        const int leading = std::max(slack, metrics.leading());
         if (needed.width() <= area.width() + slack && needed.height() <= area.height() + leading)
             return false;
         // A button that paints a picture of its own and keeps its text for screen readers only

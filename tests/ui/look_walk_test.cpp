@@ -8,8 +8,21 @@
 #include "route_walk_arguments.h"
 #include "test_environment.h"
 
+#include "arcade/platform/arcade_hub_theme.h"
 #include "arcade/platform/arcade_platform_screen.h"
 #include "arcade/platform/arcade_platform_screen_state.h"
+#include "arcade/platform/data/arcade_game_repository.h"
+#include "arcade/platform/launch/arcade_launch_levels.h"
+#include "arcade/platform/launch/arcade_stage_frame.h"
+#include "features/memory/memory_card.h"
+#include "features/memory/memory_game.h"
+#include "features/memory/memory_game_screen.h"
+#include "features/memory/memory_levels_page.h"
+#include "features/memory/memory_phase_progress.h"
+#include "features/memory/memory_results_overlay.h"
+#include "features/spelling_bee/bee_controller.h"
+#include "features/spelling_bee/spelling_bee_screen.h"
+#include "games/engine/game_loop_widget.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode_actions.h"
 #include "features/family/learning/centre_learning_assignments_screen.h"
@@ -25,6 +38,8 @@
 #include "features/family/learning/school_report_file_view.h"
 #include "features/family/learning/school_report_review.h"
 #include "features/family/presentation/family_hub_screen.h"
+#include "features/family/zori/hub/zori_catalogue_sheet.h"
+#include "features/family/zori/zori_sheet.h"
 #include "features/family/zori/zori_shell.h"
 #include "features/shared/dashboard/dashboard_view_mode_controller.h"
 #include "features/support/support_chat_button.h"
@@ -33,6 +48,7 @@
 #include "platform/preferences.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
+#include "screens/auth_screen.h"
 #include "platform/routing/navigator.h"
 #include "session/session_runtime.h"
 #include "startup/app_routes.h"
@@ -47,6 +63,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -190,6 +207,15 @@ QWidget *faultPage(const QString &fault, bool kit)
     } else if (fault == QLatin1String("ampersand")) {
         const QString text = QStringLiteral("School & preschool");
         column->addWidget(new QPushButton(kit ? literalAmpersands(text) : text, backdrop));
+    } else if (fault == QLatin1String("squeezed text")) {
+        // Two lines in a box held to a button's height, as a card made of a button once was.
+        auto *card = new QWidget(backdrop);
+        card->setFixedHeight(kit ? 72 : 44);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(16, 12, 16, 12);
+        lines->addWidget(whiteLabel(QStringLiteral("Ava"), card));
+        lines->addWidget(whiteLabel(QStringLiteral("Home Player"), card));
+        column->addWidget(card);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -286,7 +312,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
-        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text"}) {
+        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -387,6 +413,229 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
+    void signInErrorCanBeRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages)
+            QTest::addRow("sign-in error %s", language) << QString::fromLatin1(language);
+    }
+
+    // The sign-in form showing the error of a log in without an e-mail or password.
+    void signInErrorCanBeRead()
+    {
+        QFETCH(QString, language);
+        DatabaseFixture database;
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            auto *screen = new AuthScreen(false, AuthTab::login, std::nullopt);
+            ErrorZone::launch(walk.navigator->push(screen));
+            QPushButton *login = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                login = screen->findChild<QPushButton *>(QStringLiteral("login-submit"));
+                return login && login->isVisible() && login->isEnabled();
+            }, 10000));
+            QTest::mouseClick(login, Qt::LeftButton);
+            auto *banner = screen->findChild<QLabel *>(QStringLiteral("auth-error-banner"));
+            QVERIFY(banner);
+            QVERIFY(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+            walkSettle();
+            // The error reads at the size of the form it speaks of.
+            auto *field = screen->findChild<QLineEdit *>();
+            QVERIFY(field);
+            QCOMPARE(QFontInfo(banner->font()).pixelSize(), QFontInfo(field->font()).pixelSize());
+            faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        walkSettle();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void gameLaunchPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "memory practice results",
+                                     "spelling bee flight", "spelling bee free flight"})
+                QTest::addRow("%s%s %s", page == QLatin1String("spelling bee free flight") || page == QLatin1String("memory practice results") ? "" : "arcade ", page, language)
+                    << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    // The pages a game launch opens from the arcade hub: the memory game's level ladder, its timed
+    // challenge's intro, the board under its HUD and the stage's result, and the spelling bee's
+    // flight of a stage, framed as the launch frames them; and a free flight on the bee's own page.
+    void gameLaunchPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        JourneyTestCase journey;
+        journey.beforeAll();
+        journey.beforeEach();
+        const auto stop = qScopeGuard([&] {
+            journey.afterEach();
+            journey.afterAll();
+        });
+        QStringList faults;
+        if (page == QLatin1String("spelling bee free flight")) {
+            // The bee's own page, as its route opens it, with a flight started from its lobby.
+            WalkWindow walk(language, appRoutes());
+            ErrorZone::launch(walk.navigator->pushNamed(QStringLiteral("/spelling-bee"), routeWalkArguments()));
+            SpellingBeeScreen *screen = nullptr;
+            QAbstractButton *start = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                screen = qobject_cast<SpellingBeeScreen *>(walk.navigator->topPage());
+                start = screen ? screen->findChild<QAbstractButton *>(QStringLiteral("bee-start")) : nullptr;
+                return start && start->isVisible() && start->isEnabled() && !screen->controller()->busy();
+            }, 15000));
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("flight") && !screen->controller()->busy(); }, 15000));
+            walkSettle();
+            faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            walk.navigator->pop();
+            walkSettle();
+        } else if (page == QLatin1String("memory practice results")) {
+            // A practice launch opens the memory game's own levels and board, each under the arcade's
+            // look, and the board ends on the game's own results.
+            WalkWindow walk(language);
+            const auto themed = [](QWidget *inner) {
+                auto *frame = new QWidget;
+                auto *column = new QVBoxLayout(frame);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(inner);
+                applyArcadeTheme(frame);
+                return frame;
+            };
+            auto *levels = new MemoryLevelsPage(QStringLiteral("amy"), QStringLiteral("Amy"), true,
+                                                [themed](MemoryGameScreen *screen) -> QWidget * { return themed(screen); });
+            levels->setRouteArguments(
+                QVariantMap{{"language", language == QLatin1String("af") ? QStringLiteral("Afrikaans") : QStringLiteral("English")}});
+            ErrorZone::launch(walk.navigator->push(themed(levels)));
+            QAbstractButton *play = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                play = levels->content() ? levels->content()->findChild<QAbstractButton *>(QStringLiteral("memory-levels-play")) : nullptr;
+                return !levels->controller()->loading() && play && play->isVisible();
+            }, 15000));
+            QTest::mouseClick(play, Qt::LeftButton);
+            MemoryGameScreen *memory = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                memory = walk.navigator->topPage()->findChild<MemoryGameScreen *>();
+                return memory && memory->isVisible() && memory->controller()->ready() && memory->boardSurface()
+                       && memory->boardSurface()->isLoaded() && memory->controller()->game()->phase() == GamePhase::ready;
+            }, 15000));
+            MemoryGame *board = memory->controller()->game();
+            const QList<MemoryCard *> &cards = board->cards();
+            for (int i = 0; i < cards.size(); ++i) {
+                for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
+                    if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                        continue;
+                    for (int at : {i, j})
+                        QTest::mouseClick(memory->boardSurface(), Qt::LeftButton, {}, cards.at(at)->position().toPoint());
+                    QVERIFY(QTest::qWaitFor([&] { return cards.at(i)->isMatched() && board->phase() != GamePhase::resolvingMatch; },
+                                            10000));
+                }
+            }
+            QVERIFY(QTest::qWaitFor([memory] { return memory->resultsOverlay() && memory->resultsOverlay()->isVisible(); }, 15000));
+            walkSettle();
+            faults = lookFaults(memory->resultsOverlay(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            while (walk.navigator->depth() > 1 && walk.navigator->pop())
+                walkSettle();
+        } else {
+            WalkWindow walk(language);
+            ArcadePlatformInputs inputs;
+            inputs.playerName = QStringLiteral("Amy");
+            auto *hub = new ArcadePlatformScreen(inputs);
+            ErrorZone::launch(walk.navigator->push(hub));
+            QVERIFY(QTest::qWaitFor([hub] { return !hub->state().loading(); }, 15000));
+            hub->state().selectArcadeLanguage(language);
+            walkSettle();
+            const bool bee = page.startsWith(QLatin1String("spelling bee"));
+            const std::optional<ArcadeGameDefinition> game =
+                ArcadeGameRepository::byId(bee ? QStringLiteral("spelling_bee") : QStringLiteral("memory_match"));
+            QVERIFY(game);
+            Q_EMIT hub->levelsRequested(*game);
+            ArcadeLaunchLevels *levels = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                levels = walk.navigator->topPage()->findChild<ArcadeLaunchLevels *>();
+                return levels && levels->progress() && !levels->busy();
+            }, 15000));
+            QWidget *shown = walk.navigator->topPage();
+            if (bee) {
+                auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
+                QVERIFY(stage);
+                QTest::mouseClick(stage, Qt::LeftButton);
+                SpellingBeeScreen *screen = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    screen = walk.navigator->topPage()->findChild<SpellingBeeScreen *>();
+                    return screen && screen->isVisible() && screen->view() == QLatin1String("stageFlight")
+                           && !screen->controller()->busy();
+                }, 15000));
+                shown = walk.navigator->topPage();
+            } else if (page != QLatin1String("level ladder")) {
+                auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
+                QVERIFY(stage);
+                QTest::mouseClick(stage, Qt::LeftButton);
+                MemoryGameScreen *memory = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    memory = walk.navigator->topPage()->findChild<MemoryGameScreen *>();
+                    return memory && memory->isVisible();
+                }, 15000));
+                shown = walk.navigator->topPage();
+                if (page != QLatin1String("memory intro")) {
+                    QPushButton *start = nullptr;
+                    QVERIFY(QTest::qWaitFor([&] {
+                        start = memory->findChild<QPushButton *>(QStringLiteral("memory-intro-start"));
+                        return start && start->isVisible();
+                    }, 10000));
+                    QTest::mouseClick(start, Qt::LeftButton);
+                    MemoryGameScreenController *c = memory->controller();
+                    QVERIFY(QTest::qWaitFor([&] {
+                        return c->ready() && memory->boardSurface() && memory->boardSurface()->isLoaded()
+                               && c->game()->phase() == GamePhase::ready;
+                    }, 15000));
+                }
+                if (page == QLatin1String("memory results")) {
+                    // Every pair found in turn, as a child plays the board.
+                    MemoryGame *board = memory->controller()->game();
+                    const QList<MemoryCard *> &cards = board->cards();
+                    for (int i = 0; i < cards.size(); ++i) {
+                        for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
+                            if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                                continue;
+                            for (int at : {i, j})
+                                QTest::mouseClick(memory->boardSurface(), Qt::LeftButton, {}, cards.at(at)->position().toPoint());
+                            QVERIFY(QTest::qWaitFor([&] {
+                                return cards.at(i)->isMatched() && board->phase() != GamePhase::resolvingMatch;
+                            }, 10000));
+                        }
+                    }
+                    // The stage's result lies over the board and its own results.
+                    ArcadeStageFrame *frame = nullptr;
+                    QVERIFY(QTest::qWaitFor([&] {
+                        frame = walk.navigator->topPage()->findChild<ArcadeStageFrame *>();
+                        return memory->resultsOverlay() != nullptr && frame && frame->result() && frame->result()->isVisible();
+                    }, 15000));
+                    shown = frame->result();
+                }
+            }
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            // The phase chips paint their words: each needs its room and all of it on screen.
+            for (MemoryPhaseChip *chip : shown->findChildren<MemoryPhaseChip *>()) {
+                const QRect shownPart = chip->visibleRegion().boundingRect();
+                if (chip->isVisible() && (shownPart.width() < chip->sizeHint().width() || shownPart.height() < chip->sizeHint().height()))
+                    faults.append(QStringLiteral("%1: cut: \"%2\" (%3): needs %4×%5 px, has %6×%7")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()), chip->accessibleName(), LookMeasure::describe(chip))
+                                      .arg(chip->sizeHint().width()).arg(chip->sizeHint().height())
+                                      .arg(shownPart.width()).arg(shownPart.height()));
+            }
+            while (walk.navigator->topPage() != hub && walk.navigator->pop())
+                walkSettle();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
     void familyPagesCanBeRead_data()
     {
         QTest::addColumn<QString>("audience");
@@ -405,11 +654,12 @@ private Q_SLOTS:
             for (const char *section : {"0", "1", "2", "results"})
                 QTest::addRow("family learning plan %s %s", section, language) << "learningPlan" << QString::fromLatin1(section)
                                                                                << QString::fromLatin1(language);
-            for (const QString &page : ZoriHub::parentPages())
-                QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
             for (int tab = 0; tab < 5; ++tab)
                 QTest::addRow("family practice workspace %d %s", tab, language) << "workspace" << QString::number(tab)
                                                                                 << QString::fromLatin1(language);
+            for (const QString &page : ZoriHub::parentPages() + QStringList{QStringLiteral("Zori")})
+                QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
+            QTest::addRow("family reward idea %s", language) << "catalogue" << QString() << QString::fromLatin1(language);
             for (const QString &page : kidPages)
                 QTest::addRow("kid hub %s %s", qPrintable(page), language) << "kid" << page << QString::fromLatin1(language);
         }
@@ -436,6 +686,16 @@ private Q_SLOTS:
             scope.show();
             QWidget *shown = nullptr;
             if (audience == QLatin1String("members") || audience == QLatin1String("devices")) {
+                // A family with a home player and a learner linked from a centre, each on its card.
+                QJsonObject home = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+                home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+                QJsonObject linked = FakeFamilyService::player(QStringLiteral("p2"), QStringLiteral("Sipho"));
+                linked.insert("progress", QJsonObject{{"source", "rewards_account"}});
+                linked.insert("sourceKind", "student");
+                fixture.service().setCapabilities(QJsonObject{{"familyHub", true}});
+                fixture.service().setFamilies(
+                    {QJsonObject{{"id", "f1"}, {"name", "Dube"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+                fixture.service().setPlayers(QStringLiteral("f1"), {home, linked});
                 shown = new FamilyHubScreen(audience == QLatin1String("devices"));
                 ErrorZone::launch(fixture.navigator->push(shown));
             } else if (audience == QLatin1String("centreAssignments")) {
@@ -532,6 +792,34 @@ private Q_SLOTS:
                 } else {
                     plan->showSection(page.toInt());
                 }
+            } else if (audience == QLatin1String("catalogue")) {
+                // The reward ideas sheet over the hub, one idea chosen.
+                fixture.zori().child(QStringLiteral("p1")).catalogue = {QJsonObject{
+                    {"id", "idea-1"}, {"version", 3}, {"kind", "reward"}, {"name", "Ice cream outing"},
+                    {"description", "A scoop of their choice."}, {"suggestedStars", 5}, {"minimumStars", 2}, {"maximumStars", 20},
+                    {"activities", QJsonArray{QJsonObject{{"kind", "lesson"}, {"title", "Reading"}}}}}};
+                fixture.openReady(ZoriHubFixture::parentInputs());
+                ErrorZone::launch([](QWidget *context) -> QCoro::Task<> {
+                    co_await ZoriCatalogueSheet::open(context, FamilyRepository(QStringLiteral("/families")), QStringLiteral("f1"),
+                                                      QStringLiteral("p1"), QStringLiteral("Africa/Johannesburg"),
+                                                      *ZoriHubFixture::family(1));
+                }(fixture.hub));
+                ZoriCatalogueSheet *ideas = nullptr;
+                QVERIFY(detail::spinUntil([&] {
+                    ideas = scope.window()->findChild<ZoriCatalogueSheet *>();
+                    return ideas && !ideas->_loading;
+                }, 10000));
+                QVERIFY(!ideas->_items.isEmpty());
+                ideas->_pick(ideas->_items.first());
+                QVERIFY(detail::spinUntil([&] { return ideas->findChild<QPushButton *>("catalogue-another") != nullptr; }, 5000));
+                auto *sheet = scope.window()->findChild<ZoriSheet *>();
+                QVERIFY(sheet);
+                walkSettle();
+                faults = lookFaults(sheet, &scope, QString::fromLatin1(QTest::currentDataTag()));
+                sheet->close();
+                walkSettle();
+                QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+                return;
             } else {
                 fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
                 fixture.state()->_go(page);
@@ -820,7 +1108,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
+                                "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
                                 "supportChatCanBeRead", "schoolPagesCanBeRead"};
         if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))

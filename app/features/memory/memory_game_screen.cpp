@@ -16,6 +16,7 @@
 #include "games/engine/game_loop_widget.h"
 #include "platform/routing/navigator.h"
 #include "sync/serial_work.h"
+#include "ui/text_colour.h"
 #include "ui/warm_up.h"
 
 #include <QGuiApplication>
@@ -778,6 +779,9 @@ QLabel *mgsLabel(const QString &text, double size, QFont::Weight weight, QWidget
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(memory_look::font(size, weight, parent));
+    // The page's words are dark purple on its light ground, also under a look whose style sheet
+    // names a light colour for every label.
+    keepTextColour(label, QColor::fromRgba(memory_look::kDarkPurple));
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -927,7 +931,13 @@ void MemoryGameScreen::buildIntro()
     column->addWidget(start);
     auto *panel = new MemoryPanel(content, 24);
     panel->setMaximumWidth(560);
-    outer->addWidget(panel, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned panel would be given the height its
+    // wrapped texts need at the page's full width, and cut them at its own narrower one.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(panel, 6);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch();
     m_intro = page;
     m_stack->addWidget(page);

@@ -42,6 +42,10 @@ void MemoryHudProgressBar::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+constexpr QRgb kCaptionPurple = 0xFF6B45CC;
+} // namespace
+
 MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()> onBack, int level,
                                    GameAudioController *audio, MemoryCardMode cardMode, bool rewardAtFinish,
                                    bool practice, bool compact, QWidget *parent)
@@ -137,7 +141,8 @@ QWidget *MemoryHudOverlay::pill(const QString &objectName, int iconKind, const Q
     column->addLayout(line);
     QFont small = mlook::font(10, QFont::Bold, this);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    auto *label = new FlagshipText(caption, {small, QColor::fromRgba(mlook::kPurple)});
+    // The small caption needs a deeper purple than the icons to be read on the lilac pill.
+    auto *label = new FlagshipText(caption, {small, QColor::fromRgba(kCaptionPurple)});
     label->setAlignment(Qt::AlignHCenter);
     column->addWidget(label);
     return frame;

@@ -7,9 +7,11 @@
 #include "ui/screen_reader_hidden.h"
 #include "ui/see_through_page.h"
 #include "ui/star_path.h"
+#include "ui/text_colour.h"
 #include "ui/wrap_layout.h"
 
 #include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,7 +130,14 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         auto *pill = mroText(rewardLine ? *rewardLine : QStringLiteral("+") + QString::number(result.xpGained()) + QStringLiteral(" REVEZ"),
                              memory_look::font(16, QFont::Bold, this), QStringLiteral("memory-results-reward"), content);
         pill->setStyleSheet(QStringLiteral("QLabel { background: #FFD780; border-radius: 16px; padding: 8px 18px; color: #39245F; }"));
-        column->addWidget(pill, 0, Qt::AlignHCenter);
+        // On one line where it fits; centred by stretches, so a line that must wrap is given the
+        // height it takes at the pill's own width.
+        pill->setMinimumWidth(std::min(QFontMetrics(pill->font()).horizontalAdvance(pill->text()) + 2 * 18 + 4, 420));
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(pill);
+        centred->addStretch(1);
+        column->addLayout(centred);
     }
 
     auto *stats = new QWidget(content);
@@ -171,11 +181,8 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         });
         column->addWidget(back);
     }
-    for (QLabel *label : content->findChildren<QLabel *>()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        label->setPalette(palette);
-    }
+    for (QLabel *label : content->findChildren<QLabel *>())
+        keepTextColour(label, ink);
 
     auto *panel = new MemoryPanel(content, 24);
     auto *holder = new QWidget;

@@ -8,6 +8,7 @@
 #include "features/spelling_bee/bee_voice.h"
 #include "ui/literal_ampersands.h"
 #include "ui/plain_label.h"
+#include "ui/reduced_motion.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -265,6 +266,8 @@ QLabel *bvStatusLine(const BeeViewContext &context, const QString &text, int siz
     label->setObjectName(QStringLiteral("bee-status"));
     if (context.lastStatus && *context.lastStatus != text) {
         *context.lastStatus = text;
+        if (ReducedMotion::enabled())
+            return label;
         auto *effect = new QGraphicsOpacityEffect(label);
         effect->setOpacity(0);
         label->setGraphicsEffect(effect);

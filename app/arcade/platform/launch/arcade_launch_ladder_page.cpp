@@ -412,9 +412,10 @@ QWidget *ArcadeLaunchLevels::buildLevelRow(int level)
     badge->setProperty("locked", !unlocked);
     heading->addWidget(badge);
     auto *names = new QVBoxLayout;
-    const QRgb nameColour = unlocked ? 0xFFFFFFFF : 0xFF6C7694;
+    // A locked level is dimmed, yet still read.
+    const QRgb nameColour = unlocked ? 0xFFFFFFFF : 0xFF959FBE;
     names->addWidget(ladderText(tr(QStringLiteral("LEVEL %1"), QStringLiteral("VLAK %1")).arg(level), 11, QFont::ExtraBold,
-                                unlocked ? kLadderMuted : 0xFF5A6482));
+                                unlocked ? kLadderMuted : 0xFF8E98B8));
     names->addWidget(ladderText(af() ? QString::fromLatin1(namesAf[level - 1]) : QString::fromLatin1(namesEn[level - 1]), 16,
                                 QFont::ExtraBold, nameColour, QStringLiteral("arcade-level-%1-name").arg(level)));
     heading->addLayout(names, 1);

@@ -40,7 +40,13 @@ QWidget *memberCard(const FamilyPlayer &player, const QString &kind, bool leadsO
     QWidget *card = leadsOn ? static_cast<QWidget *>(new QPushButton(parent)) : new QFrame(parent);
     card->setObjectName(QStringLiteral("member-") + player.playerId());
     card->setAccessibleName(player.displayName());
-    card->setMinimumHeight(72);
+    // A card, not a filled button: the family look's button rule would fill it with the accent under
+    // its light words and hold it to a button's height, cutting the second line.
+    const ZoriTheme &theme = ZoriLook::theme();
+    card->setStyleSheet(QStringLiteral("#%1 { min-height: 72px; padding: 0; background: %2; border: 1px solid %3;"
+                                       " border-radius: 16px; }"
+                                       "#%1:hover, #%1:focus { border-color: %4; }")
+                            .arg(card->objectName(), theme.card.name(), theme.cardBorder.name(), theme.accent.name()));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     auto *texts = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include "features/family/zori/hub/zori_hub_views.h"
 #include "features/family/zori/hub/zori_mission_copy.h"
 #include "features/family/zori/zori_icons.h"
+#include "features/family/zori/zori_look.h"
 #include "features/family/zori/zori_sheet.h"
 #include "session/session_scope_changes.h"
 #include "ui/clamped_label.h"
@@ -50,7 +51,8 @@ FamilyVisualPromise::FamilyVisualPromise(const QString &name, const QString &act
 {
     setObjectName(QStringLiteral("family-visual-promise"));
     QVBoxLayout *column = this->column();
-    const QString muted = QStringLiteral("color: #8B8FA8;");
+    // The family look's muted text: light enough to read on the promise's dark card.
+    const QString muted = QStringLiteral("color: %1;").arg(ZoriLook::theme().mutedText.name());
     if (childName)
         column->addWidget(zoriHubLabel(QStringLiteral("For ") + *childName, QStringLiteral("promise-for"), this, muted));
     column->addWidget(new FamilyPicture(visualId.value_or(QString()), activity.value_or(QVariantMap()), false, 92, this), 0,
