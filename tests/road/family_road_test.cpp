@@ -7,6 +7,7 @@
 #include "road_walks.h"
 
 #include "await_task.h"
+#include "test_jwt.h"
 #include "test_environment.h"
 
 #include "app_config_override.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <utility>
 
 namespace {
 
@@ -486,9 +489,9 @@ private Q_SLOTS:
         QVERIFY(documents.onlySiphosScope());
     }
 
-    // Sipho's centre schedule from his world: one "attending" answer for the week's lesson, however
-    // often it is pressed; the week's lessons exported into the HOME's Downloads as a weekly
-    // calendar; no request names another learner.
+    // The family schedule from the provider world: one "attending" answer for Sipho's lesson of the
+    // week, however often it is pressed; the week's lessons exported into the HOME's Downloads as a
+    // weekly calendar; no request names another learner.
     void centreScheduleAnsweredAndExported()
     {
         OwnFamily family;
@@ -557,6 +560,64 @@ private Q_SLOTS:
         family.run("familyInvoiceReceiptRetried");
         QCOMPARE(family.backends.backend.requestCount("POST", Documents::invoicePath(Documents::kNewInvoice, "viewed")), 2);
         QVERIFY(!documents.invoiceUnread);
+    }
+
+    // The invoice's viewed receipt, sent once the preview's pages show, is refused (401) and the
+    // gateway confirms the credential is no longer good: the session ends with the preview open. No
+    // other viewed request is sent, the invoice stays unread, and once the parent signs in again no
+    // request carries the ended credential.
+    void invoiceReceiptRefusedEndsTheSession()
+    {
+        using Documents = FamilyRoad::CentreDocuments;
+        OwnFamily family;
+        Documents documents(family.backends);
+        documents.refuseReceipts = 1;
+        FakeBackend &backend = family.backends.backend;
+        const QString uid = family.backends.firebase.account(FamilyRoad::kParentEmail).uid;
+        // Each sign-in gets a session of its own; the gateway refuses the credential once, when the
+        // program checks it after the refused receipt.
+        int sessions = 0;
+        backend.overrideRoute("POST", QStringLiteral("/v1/app/session"), [&sessions, uid](const FakeRequest &) {
+            ++sessions;
+            return FakeReply::json(QJsonObject{
+                {"kestrovaJwt", mintJwt(QJsonObject{{"uid", uid},
+                                                    {"tenantId", "t1"},
+                                                    {"centreId", "c1"},
+                                                    {"role", "guardian"},
+                                                    {"sessionId", QStringLiteral("parent-s%1").arg(sessions)},
+                                                    {"displayName", "Nandi Dube"},
+                                                    {"loginMode", "firebase"}})}});
+        });
+        int confirmations = 0;
+        backend.overrideRoute("GET", QStringLiteral("/v1/app/bootstrap"), [&documents, &confirmations, uid](const FakeRequest &) {
+            if (std::exchange(documents.credentialRefused, false)) {
+                ++confirmations;
+                return FakeReply::json(QJsonObject{{"error", "Session expired"}}, 401);
+            }
+            return FakeReply::json(QJsonObject{
+                {"tenantId", "t1"}, {"uid", uid}, {"role", "guardian"}, {"centreId", "c1"}, {"displayName", "Nandi Dube"}});
+        });
+        family.run("familyInvoiceReceiptRefused");
+        QCOMPARE(confirmations, 1);
+        QCOMPARE(sessions, 2);
+        QVERIFY(documents.invoiceUnread);
+        const QString receipt = Documents::invoicePath(Documents::kNewInvoice, "viewed");
+        QByteArray ended;
+        int viewed = 0;
+        int signIns = 0;
+        for (const FakeRequest &request : backend.requests()) {
+            if (request.method == "POST" && request.path == receipt) {
+                ++viewed;
+                ended = request.header("Authorization");
+            }
+            if (request.method == "POST" && request.path == QLatin1String("/v1/app/session"))
+                ++signIns;
+            if (signIns == 2 && !ended.isEmpty())
+                QVERIFY2(request.header("Authorization") != ended, qPrintable(request.path));
+        }
+        QCOMPARE(viewed, 1);
+        QVERIFY(!ended.isEmpty());
+        QVERIFY(documents.onlySiphosScope());
     }
 };
 

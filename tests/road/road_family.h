@@ -71,6 +71,10 @@ struct CentreDocuments
     bool reportUnread() const;
     // How many of the next invoice receipts fail (500).
     int failReceipts = 0;
+    // How many of the next invoice receipts refuse the credential (401), as for a session the
+    // gateway has ended; each sets credentialRefused.
+    int refuseReceipts = 0;
+    bool credentialRefused = false;
 
 private:
     FamilyBackends &m_backends;

@@ -28,6 +28,9 @@ const QString kStudentPath = QStringLiteral("/v1/app/students/") + kLinkedSlug;
 const QString kInbox = QStringLiteral("/v1/app/notifications");
 const QString kInvoiceItem = QStringLiteral("Invoice INV-7 is ready");
 const QString kReportItem = QStringLiteral("Term 2 report shared");
+// The name of the centre's worlds (the provider's and a learner's) where the bootstrap names neither
+// the centre nor the provider.
+const QString kLearningWorld = QStringLiteral("Your learning provider");
 
 QJsonObject invoiceJson(const QString &slug, const QString &number, const QString &status, const QString &date, bool fresh)
 {
@@ -99,6 +102,11 @@ CentreDocuments::CentreDocuments(FamilyBackends &backends) : m_backends(backends
     for (const QString &invoice : {kNewInvoice, kPaidInvoice})
         backend.overrideRoute("GET", invoicePath(invoice, "download"), FakeReply::raw(onePagePdf(), "application/pdf"));
     backend.overrideRoute("POST", invoicePath(kNewInvoice, "viewed"), [this](const FakeRequest &) {
+        if (refuseReceipts > 0) {
+            --refuseReceipts;
+            credentialRefused = true;
+            return FakeReply::json(QJsonObject{{"error", "Session expired"}}, 401);
+        }
         if (failReceipts > 0) {
             --failReceipts;
             return FakeReply::json(QJsonObject{{"error", "Try again later"}}, 500);
@@ -238,13 +246,14 @@ void openInboxItem(const QString &title)
 
 namespace {
 
-// Whether the home's inbox button shows an unread count.
-bool unreadCountShown()
+// The unread count the home's inbox button shows; empty without one.
+QString unreadCountShown()
 {
     for (QWidget *widget : shownWidgets())
         if (widget->objectName() == QLatin1String("parent-family-unread"))
-            return true;
-    return false;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                return label->text().isEmpty() ? QStringLiteral("?") : label->text();
+    return {};
 }
 
 // The preview of `kind` ("invoice", "report") shows its first page.
@@ -288,7 +297,7 @@ void walkCentreDocuments()
 
     // Home: Sipho's card → his overview → his centre's world → "Reports".
     ROAD_CLICK(kLinkedLearner);
-    ROAD_CLICK(QStringLiteral("Your learning provider"));
+    ROAD_CLICK(kLearningWorld);
     ROAD_CLICK(QStringLiteral("Reports"));
     ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s reports"));
     ROAD_TEXT_SHOWN(QStringLiteral("1 new report to read"));
@@ -309,7 +318,7 @@ void walkCentreDocuments()
     ROAD_SHOWN(QAbstractButton, QStringLiteral("All updates"), inbox);
     ROAD_TEXT_SHOWN(kLinkedLearner);
     // The inbox's count no longer holds either document (the home is rebuilt as it reloads).
-    QTRY_VERIFY2_WITH_TIMEOUT(!unreadCountShown(), qPrintable(screenText()), kScreenLimitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(unreadCountShown().isEmpty(), qPrintable(screenText()), kScreenLimitMs);
     closeTheWindow();
 }
 
@@ -326,6 +335,27 @@ void walkInvoiceReceiptRetried()
     pressBack();
     ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s invoices"));
     QTRY_VERIFY2_WITH_TIMEOUT(!textShown(QStringLiteral("NEW")), qPrintable(screenText()), kScreenLimitMs);
+    closeTheWindow();
+}
+
+// The inbox's invoice item opens the preview; the centre refuses the credential of its viewed
+// receipt (sent only once the pages show) and the gateway confirms the session has ended: the
+// preview gives way to the sign-in form. (That can come before the road has looked at the pages:
+// the fake's record of the receipt tells they were shown.) Signed in again, the home's inbox still
+// counts the invoice, which nothing marked viewed.
+void walkInvoiceReceiptRefused()
+{
+    ensureFamilySignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    openInboxItem(kInvoiceItem);
+    ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown<QLabel>(QStringLiteral("invoice page 1")) && !textShown(kLinkedLearner),
+                              qPrintable(screenText()), kScreenLimitMs);
+    signInTheFamily();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(unreadCountShown() == QLatin1String("2"), qPrintable(screenText()), kScreenLimitMs);
     closeTheWindow();
 }
 
@@ -365,17 +395,29 @@ void openSiphosSchedule(const QDate &answerable)
     if (QTest::currentTestFailed())
         return;
     ROAD_CLICK(kLinkedLearner);
-    ROAD_CLICK(QStringLiteral("Your learning provider"));
+    ROAD_CLICK(kLearningWorld);
     ROAD_CLICK(QStringLiteral("Schedule"));
     ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s lessons"));
     if (answerable.isValid())
         ROAD_TEXT_SHOWN(QLocale(QLocale::English).toString(answerable, QStringLiteral("dddd, d MMMM")));
 }
 
+// The family home's provider world (its bubble under the connected providers) → "Family
+// schedule": the schedule page of the family's linked learners, here Sipho alone, with the week's
+// answerable lesson.
+void openTheFamilySchedule(const QDate &answerable)
+{
+    ROAD_CLICK(kLearningWorld);
+    ROAD_TEXT_SHOWN(QStringLiteral("1 child connected"));
+    ROAD_CLICK(QStringLiteral("Family schedule"));
+    ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s lessons"));
+    ROAD_TEXT_SHOWN(QLocale(QLocale::English).toString(answerable, QStringLiteral("dddd, d MMMM")));
+}
+
 // The week's lesson answered "Attending" (a second press sends nothing); next week's lesson from
 // the same read; a day of that week filters and a second press clears; this week exported as
 // "kestrova-lessons.ics" into Downloads (the share dialog closed); the fridge roster's page, and
-// back through the schedule, the world and the overview to the home.
+// back through the schedule and the provider world to the home.
 void walkCentreSchedule()
 {
     const QDate today = centreScheduleNow().date();
@@ -383,7 +425,7 @@ void walkCentreSchedule()
     // The home's attention list names the next of Sipho's lessons in the centre's time.
     ensureFamilySignedIn();
     ROAD_TEXT_SHOWN(QStringLiteral(" · South Africa"));
-    openSiphosSchedule(CentreSchedule::answerableDay(monday, today));
+    openTheFamilySchedule(CentreSchedule::answerableDay(monday, today));
     if (QTest::currentTestFailed())
         return;
     ROAD_TEXT_SHOWN(QStringLiteral("09:00 – 10:00"));
@@ -434,9 +476,7 @@ void walkCentreSchedule()
     pressBack();
     ROAD_TEXT_SHOWN(kLinkedLearner + QStringLiteral("’s lessons"));
     pressBack();
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Reports"), worldReports);
-    pressBack();
-    ROAD_SHOWN(QAbstractButton, QStringLiteral("Play as kid"), overview);
+    ROAD_SHOWN(QAbstractButton, QStringLiteral("Family schedule"), worldSchedule);
     pressBack();
     ROAD_SHOWN(QAbstractButton, QStringLiteral("All updates"), inbox);
     closeTheWindow();
@@ -520,6 +560,7 @@ const WalkRegistration centreScheduleWalk("familyCentreSchedule", &walkCentreSch
 const WalkRegistration scheduleAnswerRefusedWalk("familyScheduleAnswerRefused", &walkScheduleAnswerRefused);
 const WalkRegistration centreDocumentsWalk("familyCentreDocuments", &walkCentreDocuments);
 const WalkRegistration invoiceReceiptRetriedWalk("familyInvoiceReceiptRetried", &walkInvoiceReceiptRetried);
+const WalkRegistration invoiceReceiptRefusedWalk("familyInvoiceReceiptRefused", &walkInvoiceReceiptRefused);
 
 } // namespace
 } // namespace FamilyRoad
