@@ -66,6 +66,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -252,7 +253,9 @@ class LookWalkTest : public QObject
         int measured = 0;
         double lowest = 21;
         LookMeasure::layOutPending();
-        QScrollArea *scroll = mainScroll(root);
+        // The measure lets the page settle, and a page may build its scroll area anew meanwhile:
+        // the walk then ends with what it measured.
+        QPointer<QScrollArea> scroll = mainScroll(root);
         for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
             if (scroll)
                 scroll->verticalScrollBar()->setValue(at);
