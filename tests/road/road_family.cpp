@@ -147,6 +147,27 @@ void showTheFamilysPlayers()
     ROAD_TEXT_SHOWN(QStringLiteral("Your players"));
 }
 
+void openThePlayersOverview()
+{
+    ensureFamilySignedIn();
+    if (QTest::currentTestFailed())
+        return;
+    showTheFamilysPlayers();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(kPlayer);
+}
+
+void enterKidMode()
+{
+    openThePlayersOverview();
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_CLICK(QStringLiteral("Play as kid"));
+    ROAD_CLICK(QStringLiteral("Enter without a PIN"));
+    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
+}
+
 // ---- the hub's cards ----
 bool cardShowsLine(const QString &header, const QString &line)
 {

@@ -127,6 +127,12 @@ void ensureFamilySignedIn();
 // The family's players on the home: its "Players" tab, or, where a learner with a centre puts the
 // "Calendar" tab in that place, the "Home" tab's "Your players".
 void showTheFamilysPlayers();
+// Signed in (through the form when it shows), the family's players shown, and Thandi's overview
+// opened.
+void openThePlayersOverview();
+// From the family home: Thandi's overview → "Play as kid" → into Kid Mode without a PIN → her kid
+// hub.
+void enterKidMode();
 
 // ---- the hub and its cards, for the failure walks and the sign-out ----
 // The family home (signed in through the form when it shows) → "My Team" → "Player connections &

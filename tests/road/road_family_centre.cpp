@@ -530,16 +530,9 @@ void walkScheduleReadFails()
 // buttons, no note on saved answers); back on the hub.
 void walkKidCentreSchedule()
 {
-    ensureFamilySignedIn();
+    enterKidMode();
     if (QTest::currentTestFailed())
         return;
-    showTheFamilysPlayers();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kPlayer);
-    ROAD_CLICK(QStringLiteral("Play as kid"));
-    ROAD_CLICK(QStringLiteral("Enter without a PIN"));
-    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
     ROAD_CLICK(QStringLiteral("Schedule"));
     ROAD_TEXT_SHOWN(kPlayer + QStringLiteral("’s lessons"));
     ROAD_TEXT_SHOWN(QStringLiteral("Room · Blue room"));

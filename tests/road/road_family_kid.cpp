@@ -14,13 +14,9 @@ using namespace Road;
 
 void walkKidModeStartsAndReturns()
 {
-    ensureFamilySignedIn();
+    openThePlayersOverview();
     if (QTest::currentTestFailed())
         return;
-    showTheFamilysPlayers();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kPlayer);
     // Thandi's overview: Kid Mode, her wallet, her Kestrova and her team's tools.
     ROAD_TEXT_SHOWN(QStringLiteral("Your Kestrova player"));
     ROAD_TEXT_SHOWN(QStringLiteral("Revez"));

@@ -38,20 +38,12 @@ void answerTheRounds()
     }
 }
 
-// From the family home: Thandi's overview → "Play as kid" → into Kid Mode without a PIN → her kid
-// hub, once the family service confirmed it.
-void enterKidMode()
+// Kid Mode's hub, once the family service confirmed it.
+void enterKidModeConfirmed()
 {
-    ensureFamilySignedIn();
+    enterKidMode();
     if (QTest::currentTestFailed())
         return;
-    showTheFamilysPlayers();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kPlayer);
-    ROAD_CLICK(QStringLiteral("Play as kid"));
-    ROAD_CLICK(QStringLiteral("Enter without a PIN"));
-    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Parent Mode"), parentMode);
     Q_UNUSED(parentMode);
     ROAD_TEXT_SHOWN(QStringLiteral("Ready for your next adventure"));
@@ -82,7 +74,7 @@ void playTheMissionGame()
 // Kid Mode on Thandi and her mission game played through; false when a step failed.
 bool playTheMissionInKidMode()
 {
-    enterKidMode();
+    enterKidModeConfirmed();
     if (!QTest::currentTestFailed())
         playTheMissionGame();
     return !QTest::currentTestFailed();

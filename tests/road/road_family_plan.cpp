@@ -15,13 +15,9 @@ using namespace Road;
 
 void walkLearningPlanStartsKidMode()
 {
-    ensureFamilySignedIn();
+    openThePlayersOverview();
     if (QTest::currentTestFailed())
         return;
-    showTheFamilysPlayers();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kPlayer);
     ROAD_CLICK(QStringLiteral("Explore progress"));
     // The plan opens on "Progress".
     ROAD_SHOWN(QAbstractButton, QStringLiteral("Practice next"), practiceNext);

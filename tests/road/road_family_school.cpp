@@ -44,13 +44,9 @@ bool clickWhenEnabled(const QString &name)
 
 void walkSchoolRecordSavedThenArchived()
 {
-    ensureFamilySignedIn();
+    openThePlayersOverview();
     if (QTest::currentTestFailed())
         return;
-    showTheFamilysPlayers();
-    if (QTest::currentTestFailed())
-        return;
-    ROAD_CLICK(kPlayer);
     ROAD_CLICK(QStringLiteral("School / preschool progress"));
     QVERIFY(clickWhenEnabled(QStringLiteral("Add marks, symbols or report")));
     for (const auto &[label, text] : {std::pair{QStringLiteral("Record title"), QStringLiteral("Term 1 report")},

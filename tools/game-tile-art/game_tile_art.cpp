@@ -3,6 +3,8 @@
 // Each picture shows what its game asks of a child with a few bold shapes on a space card: a rocket
 // carrying a word to its picture, letter blanks being filled, a bee with letters, pairs of cards,
 // and so on. The tile beside it names the game in the child's language.
+#include "../picture-art/picture_set.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -576,29 +578,11 @@ void storyDetective(QPainter &p)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning("usage: game_tile_art <output folder>");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QList<std::pair<QString, std::function<void(QPainter &)>>> pictures{
+    return writePictureSet(argc, argv, {"game_tile_art", QSize(kWidth, kHeight), QStringLiteral("_v2.jpg"), 82, {
         {QStringLiteral("word_rocket"), wordRocket},         {QStringLiteral("hangman"), decodeBoard},
         {QStringLiteral("spelling_bee"), spellingBee},       {QStringLiteral("memory_match"), memoryGrid},
         {QStringLiteral("cargo_recall"), cargoRecall},       {QStringLiteral("space_radar"), spaceRadar},
         {QStringLiteral("meteor_maths"), meteorMaths},       {QStringLiteral("alien_riddles"), alienPatterns},
         {QStringLiteral("colour_clash"), colourClash},       {QStringLiteral("mission_supplies"), missionSupplies},
-        {QStringLiteral("space_scan"), spaceScan},           {QStringLiteral("story_detective"), storyDetective}};
-    for (const auto &[name, draw] : pictures) {
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        if (!image.save(folder.filePath(name + QStringLiteral("_v2.jpg")), "JPG", 82)) {
-            qWarning("could not write %s", qPrintable(name));
-            return 1;
-        }
-    }
-    return 0;
+        {QStringLiteral("space_scan"), spaceScan},           {QStringLiteral("story_detective"), storyDetective}}});
 }

@@ -2,6 +2,8 @@
 //   team_reward_art <output folder>
 // Each picture shows its idea with simple shapes a child reads at a glance, on a night-sky card,
 // without words: the card beside it names the reward in the child's language.
+#include "../picture-art/picture_set.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -336,28 +338,10 @@ void extraStory(QPainter &p)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning("usage: team_reward_art <output folder>");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QList<std::pair<QString, std::function<void(QPainter &)>>> pictures{
+    return writePictureSet(argc, argv, {"team_reward_art", QSize(kWidth, kHeight), QStringLiteral(".jpg"), 86, {
         {QStringLiteral("skip_chore"), skipChore},       {QStringLiteral("iou"), iou},
         {QStringLiteral("movie_night"), movieNight},     {QStringLiteral("choose_dinner"), chooseDinner},
         {QStringLiteral("extra_play"), extraPlay},       {QStringLiteral("breakfast_bed"), breakfastBed},
         {QStringLiteral("parent_duel"), parentDuel},     {QStringLiteral("mystery_outing"), mysteryOuting},
-        {QStringLiteral("creative_hour"), creativeHour}, {QStringLiteral("extra_story"), extraStory}};
-    for (const auto &[name, draw] : pictures) {
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        if (!image.save(folder.filePath(name + QStringLiteral(".jpg")), "JPG", 86)) {
-            qWarning("could not write %s", qPrintable(name));
-            return 1;
-        }
-    }
-    return 0;
+        {QStringLiteral("creative_hour"), creativeHour}, {QStringLiteral("extra_story"), extraStory}}});
 }
