@@ -42,12 +42,8 @@ const QString kReportHint = QStringLiteral("What did you tap, and what went wron
 // What the screen shows, the report's text left out: a failure report never prints it.
 bool missing(const QString &what)
 {
-    QStringList lines = screenText().split(u'\n');
-    for (QString &line : lines) {
-        if (line.contains(kProblem.left(24)) || line.contains(kExpected) || line.contains(FakeSupportService::greeting))
-            line = QStringLiteral("  <a message to support>");
-    }
-    std::fprintf(stderr, "%s; the screen shows:\n  %s\n", qPrintable(what), qPrintable(lines.join(u'\n')));
+    const QString shown = screenTextWithout({kProblem, kExpected, FakeSupportService::greeting}, QStringLiteral("  <a message to support>"));
+    std::fprintf(stderr, "%s; the screen shows:\n  %s\n", qPrintable(what), qPrintable(shown));
     return false;
 }
 
@@ -63,17 +59,6 @@ bool missing(const QString &what)
                          QStringLiteral("no '%1' on the screen").arg(name));                        \
         QTest::mouseClick(family_help_button_, Qt::LeftButton);                                     \
     } while (false)
-
-// The shown multi-line field whose hint or accessible name is `name`.
-QPlainTextEdit *shownTextArea(const QString &name)
-{
-    for (QWidget *widget : shownWidgets()) {
-        auto *area = qobject_cast<QPlainTextEdit *>(widget);
-        if (area && (area->placeholderText() == name || accessibleName(area) == name))
-            return area;
-    }
-    return nullptr;
-}
 
 // Whether a button reads a confirmed case reference.
 bool caseReferenceShown()

@@ -35,17 +35,7 @@ const QString kNotConfirmed = QStringLiteral("Support could not connect. Your me
 // never prints what was said there.
 QString screenWithoutTheChat()
 {
-    QString shown = screenText();
-    for (const QString &said : {kChipPrompt, kProblem, FakeSupportService::greeting}) {
-        // The screen's lines shorten long texts: every line that holds the message's start goes.
-        QStringList lines = shown.split(u'\n');
-        for (QString &line : lines) {
-            if (line.contains(said.left(24)))
-                line = QStringLiteral("  <a message of the chat>");
-        }
-        shown = lines.join(u'\n');
-    }
-    return shown;
+    return screenTextWithout({kChipPrompt, kProblem, FakeSupportService::greeting}, QStringLiteral("  <a message of the chat>"));
 }
 
 bool missing(const QString &what)
@@ -69,17 +59,6 @@ bool missing(const QString &what)
                          QStringLiteral("no '%1' on the screen").arg(name));                        \
         QTest::mouseClick(centre_help_button_, Qt::LeftButton);                                     \
     } while (false)
-
-// The shown multi-line field whose hint or accessible name is `name`.
-QPlainTextEdit *shownTextArea(const QString &name)
-{
-    for (QWidget *widget : shownWidgets()) {
-        auto *area = qobject_cast<QPlainTextEdit *>(widget);
-        if (area && (area->placeholderText() == name || accessibleName(area) == name))
-            return area;
-    }
-    return nullptr;
-}
 
 // The shown button named `name` other than `other`.
 QAbstractButton *shownOtherThan(const QString &name, const QAbstractButton *other)

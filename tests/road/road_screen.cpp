@@ -79,6 +79,28 @@ QAbstractButton *shownOption(const QString &answer)
     return nullptr;
 }
 
+QString screenTextWithout(const QStringList &said, const QString &mask)
+{
+    QStringList lines = screenText().split(u'\n');
+    for (QString &line : lines) {
+        for (const QString &text : said) {
+            if (line.contains(text.left(24)))
+                line = mask;
+        }
+    }
+    return lines.join(u'\n');
+}
+
+QPlainTextEdit *shownTextArea(const QString &name)
+{
+    for (QWidget *widget : shownWidgets()) {
+        auto *area = qobject_cast<QPlainTextEdit *>(widget);
+        if (area && (area->placeholderText() == name || accessibleName(area) == name))
+            return area;
+    }
+    return nullptr;
+}
+
 QString screenText()
 {
     QStringList parts;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,11 @@ bool textShown(const QString &text);
 QAbstractButton *shownOption(const QString &answer);
 // What the screen shows, for a failure's message.
 QString screenText();
+// The same with every line that holds the start of one of `said` replaced by `mask`: what a person
+// wrote to support never reaches a failure's report (the screen's lines shorten long texts).
+QString screenTextWithout(const QStringList &said, const QString &mask);
+// The shown multi-line field whose hint or accessible name is `name`.
+QPlainTextEdit *shownTextArea(const QString &name);
 // QtTest shortens long messages: the screen goes to stderr whole. Always false.
 bool reportMissing(const QString &what);
 
