@@ -23,7 +23,11 @@ exec dbus-run-session -- bash -c '
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
   eval "$(printf "ci\n" | gnome-keyring-daemon --unlock --components=secrets)"
   export QT_QPA_PLATFORM=offscreen
+  # At most 8 tests at once: every test of the run shares the one keyring daemon of this session
+  # (it serves one request at a time) and the GUI tests start thread pools of their own, so more
+  # at once only lengthens the waits of each test toward its limits.
   jobs=$(nproc 2>/dev/null || echo 2)
+  if [ "$jobs" -gt 8 ]; then jobs=8; fi
   # shellcheck disable=SC2086
   ctest --test-dir "$KESTROVA_CTEST_BUILD_DIR" --output-on-failure --no-tests=error -j "$jobs" $KESTROVA_CTEST_ARGS
 '
