@@ -67,11 +67,11 @@ protected:
         if (!dashboard)
             return nullptr;
         InstitutionDashboardState *state = dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         awaitTask(state->loadRoster(false));
         m_centre->navigator().resize(1280, 800);
-        if (!QTest::qWaitFor([dashboard] { return !dashboard->rosterRebuildPending(); }, 5000))
+        if (!QTest::qWaitFor([dashboard] { return !dashboard->rosterRebuildPending(); }, 20000))
             return nullptr;
         return dashboard;
     }

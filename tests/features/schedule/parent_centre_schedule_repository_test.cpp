@@ -295,17 +295,17 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         QFETCH(QString, message);
-        FakeReply slow = scheduleReply({lessonJson("2025-03-11", "09:00")});
-        slow.delay = std::chrono::milliseconds(300);
-        m_cloud.route("GET", kMirror, slow);
+        // The read is answered only once the change has happened.
+        m_cloud.route("GET", kMirror, scheduleReply({lessonJson("2025-03-11", "09:00")}).heldUntilReleased());
         m_cloud.route("POST", "/v1/app/schedule-requests", FakeReply::json(QJsonObject()));
         ParentCentreScheduleRepository repository(true);
         QCoro::Task<ParentCentreSchedule> running = repository.load("kid-1", kWeekStart, kWeekStart.addDays(6));
-        QVERIFY(detail::spinUntil([this] { return reads() == 1; }, 10000));
+        QVERIFY(detail::spinUntil([this] { return m_cloud.heldCount() == 1; }, 10000));
         if (answer)
             awaitTask(repository.respond(ParentCentreLesson::fromJson(lessonJson("2025-03-11", "09:00")), "attending"));
         else
             SessionScopeChanges::sessionChanged(true);
+        m_cloud.releaseHeld();
         QCOMPARE(failureOf([&] { awaitTask(std::move(running)); }), message);
     }
 

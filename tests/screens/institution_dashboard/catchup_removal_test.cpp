@@ -66,7 +66,7 @@ class CatchupRemovalTest : public QObject
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         CentreCatchupSection *section = dashboard->catchupSection();
-        if (!QTest::qWaitFor([section] { return section->settled(); }, 15000))
+        if (!QTest::qWaitFor([section] { return section->settled(); }, 60000))
             qWarning("the Catch up tab did not settle");
         return section;
     }

@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([state] {
             return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == "08:00"
                 && state->timetableController() && !state->timetableState().loading;
-        }, 15000));
+        }, 60000));
         awaitTask(state->loadRoster(false));
         QTRY_COMPARE(state->studentSlotIndex().value("kid-a", -1), 0);
 

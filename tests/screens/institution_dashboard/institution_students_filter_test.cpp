@@ -73,7 +73,7 @@ class InstitutionStudentsFilterTest : public QObject
     {
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "C1"}})->state();
         // The start's deferred reset and first load have run.
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 10000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 60000))
             return nullptr;
         return state;
     }

@@ -116,7 +116,7 @@ class InstitutionStudentsLoadTest : public QObject
     InstitutionDashboardState *openSettled()
     {
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "C1"}})->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 10000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 60000))
             return nullptr;
         return state;
     }

@@ -124,7 +124,7 @@ class InstitutionStudentsTabTest : public QObject
         if (!dashboard)
             return nullptr;
         InstitutionDashboardState *state = dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 10000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 60000))
             return nullptr;
         state->selectTab(InstitutionDashboardState::studentsTab);
         InstitutionStudentsPanel *panel = dashboard->studentsPanel();

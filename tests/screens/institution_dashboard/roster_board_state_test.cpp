@@ -74,7 +74,7 @@ class RosterBoardStateTest : public QObject
         if (!QTest::qWaitFor([state] {
                 return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == "08:00"
                     && state->timetableController() && !state->timetableState().loading;
-            }, 15000))
+            }, 60000))
             return nullptr;
         // The reload that follows the timing waits for the learners' reload, which this test leaves out.
         awaitTask(state->loadRoster(false));

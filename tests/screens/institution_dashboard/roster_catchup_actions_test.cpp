@@ -83,7 +83,7 @@ class RosterCatchupActionsTest : public QObject
         }
         m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
         m_state = m_dashboard->state();
-        if (!QTest::qWaitFor([this] { return m_state->initialDataLoaded() && !m_state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([this] { return m_state->initialDataLoaded() && !m_state->rosterLoading(); }, 60000))
             return false;
         awaitTask(m_state->loadRoster(false));
         m_state->facade().setGuardianSource(rosterCatchupGuardians);

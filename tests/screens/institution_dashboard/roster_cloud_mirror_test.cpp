@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([state] {
             return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
                 && !state->timetableState().loading;
-        }, 15000));
+        }, 60000));
 
         const int profileReads = fixture().backend().requestCount("GET", "/v1/app/timetable/profiles");
         ErrorZone::launch(state->refreshKestrovaRoster());

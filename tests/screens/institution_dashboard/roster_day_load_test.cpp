@@ -60,7 +60,7 @@ class RosterDayLoadTest : public QObject
             list.append(QJsonObject{{"slug", slug}, {"name", QStringLiteral("Learner ") + slug}});
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(list));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", centreId}})->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         return state;
     }

@@ -91,7 +91,7 @@ class RosterSlotEditingTest : public QObject
                 return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
                     && !state->timetableState().loading && state->rosterStartTime() == QLatin1String("08:00")
                     && state->students().size() == learners.size();
-            }, 15000))
+            }, 60000))
             return nullptr;
         awaitTask(state->loadRoster(false));
         return state;

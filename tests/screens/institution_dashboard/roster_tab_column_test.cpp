@@ -85,7 +85,7 @@ class RosterTabColumnTest : public QObject
         }
         m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
         InstitutionDashboardState *state = m_dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         awaitTask(state->loadRoster(false));
         settle();

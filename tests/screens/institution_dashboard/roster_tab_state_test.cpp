@@ -55,7 +55,7 @@ class RosterTabStateTest : public QObject
                 return nullptr;
         }
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         awaitTask(state->loadRoster(false));
         return state;

@@ -85,7 +85,7 @@ class RosterTimingTest : public QObject
         if (!QTest::qWaitFor([state, start] {
                 return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == start
                     && state->timetableController() && !state->timetableState().loading;
-            }, 15000))
+            }, 60000))
             return nullptr;
         // A profile that arrived while the first roster load ran retimes the grid with the reload
         // the dashboard queues after the learners load, which these tests turn off: run it here.

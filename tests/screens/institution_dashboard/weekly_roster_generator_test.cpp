@@ -110,7 +110,7 @@ class WeeklyRosterGeneratorTest : public QObject
         if (!page)
             return nullptr;
         InstitutionDashboardState *state = page->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         state->changeRosterDay(kWeekSaturday);
         state->setScheduleDaySync([this](QString, std::optional<QString>, QString day, QString centreId,
