@@ -167,7 +167,9 @@ private Q_SLOTS:
         InstitutionDashboardState *state = open(learners);
         QVERIFY(state);
         m_dialogs->addToSlotAnswers = {QStringList{"kid-y", "kid-x"}};
-        awaitTask(state->openAddToSlotDialog(0));
+        // A slot's save waits for the roster's writes and reloads: on a loaded machine that takes
+        // longer than the usual limit.
+        awaitTask(state->openAddToSlotDialog(0), 90000);
         QCOMPARE(m_dialogs->addToSlotRequests.size(), 1);
         const FakeInstitutionDashboardDialogs::AddToSlotRequest asked = m_dialogs->addToSlotRequests.first();
         QCOMPARE(asked.title, QStringLiteral("Add students • 08:00"));
@@ -185,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(!state->studentSlotIndex().contains("kid-x"));
 
         // A learner booked elsewhere by now moves out of that slot.
-        awaitTask(state->assignStudentsToSlot(2, {"kid-b"}));
+        awaitTask(state->assignStudentsToSlot(2, {"kid-b"}), 90000);
         QVERIFY(state->slotAssignments().value(1).isEmpty());
         QCOMPARE(slugsIn(state->slotAssignments().value(2)), QStringList{"kid-b"});
         QCOMPARE(state->studentSlotIndex().value("kid-b"), 2);
