@@ -150,6 +150,19 @@ ZentaroApplicationWebViewScreen::ZentaroApplicationWebViewScreen(RegistrationDra
         m_web->load(m_view, m_draft.franchise.registrationUrl);
 }
 
+ZentaroApplicationWebViewScreen::~ZentaroApplicationWebViewScreen()
+{
+    // The engine answers a script still out, and may end a load, while its view is torn down. The
+    // view goes first, while this screen is whole, and whatever it says on the way is ignored.
+    m_closing = true;
+    if (m_view) {
+        QWidget *view = m_web->widget(m_view);
+        QObject::disconnect(view, nullptr, this, nullptr);
+        m_view = nullptr;
+        delete view;
+    }
+}
+
 bool ZentaroApplicationWebViewScreen::showsFallback() const
 {
     return m_error.has_value() || (m_result && m_result->filledFields < 1);
@@ -187,7 +200,7 @@ void ZentaroApplicationWebViewScreen::runAutofill()
     const QPointer<ZentaroApplicationWebViewScreen> self(this);
     m_web->runJavaScript(m_view, RegistrationWebviewAutofillService::buildAutofillScript(m_draft),
                                   [self](const QVariant &raw) {
-                                      if (!self)
+                                      if (!self || self->m_closing)
                                           return;
                                       self->m_running = false;
                                       if (!raw.isValid() || raw.isNull())

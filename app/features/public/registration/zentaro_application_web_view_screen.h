@@ -29,6 +29,7 @@ public:
     static void setReturnBarBuilder(ReturnBarBuilder builder);
 
     explicit ZentaroApplicationWebViewScreen(RegistrationDraftModel draft, QWidget *parent = nullptr);
+    ~ZentaroApplicationWebViewScreen() override;
 
     QWebEngineView *webView() const { return m_view; }
     bool isLoading() const { return m_loading; }
@@ -68,6 +69,7 @@ private:
     bool m_loading = true;
     bool m_running = false;
     bool m_attempted = false;
+    bool m_closing = false;
     std::optional<AutofillExecutionResult> m_result;
     std::optional<QString> m_error;
 };

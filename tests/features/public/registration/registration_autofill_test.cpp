@@ -175,6 +175,22 @@ private Q_SLOTS:
         QCOMPARE(valueOf("surname"), QStringLiteral("Mokoena"));
     }
 
+    // A screen closed while its autofill script is still out: the engine answers the script while
+    // the view is torn down, and nothing of the closed screen is touched.
+    void closedWhileTheScriptRuns()
+    {
+        m_form.route("GET", "/form", FakeReply::raw(page("<input name='name'>"), "text/html"));
+        m_screen = std::make_unique<ZentaroApplicationWebViewScreen>(draftFor(QUrl(m_form.url("/form"))));
+        m_screen->show();
+        int changes = 0;
+        connect(m_screen.get(), &ZentaroApplicationWebViewScreen::stateChanged, this, [&changes] { ++changes; });
+        QVERIFY(detail::spinUntil([this] { return m_screen->isAutofillRunning(); }, 60000));
+        const int before = changes;
+        m_screen.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(changes, before);
+    }
+
     void anotherOriginGetsNothing()
     {
         m_elsewhere.route("GET", "/form", FakeReply::raw(page("<input name='name'>"), "text/html"));
