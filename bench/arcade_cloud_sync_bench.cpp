@@ -9,11 +9,11 @@
 #include "reward_test_session.h"
 #include "service_bench_main.h"
 
-#include "features/gamification/rewards/arcade_cloud_database.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_config.h"
-#include "database/db_helper.h"
-#include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/gamification/rewards/reward_account_store.h"
+#include "data/database/db_helper.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 
 #include <memory>

@@ -8,11 +8,11 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "arcade/platform/arcade_platform_screen_state.h"
-#include "arcade/platform/data/arcade_game_repository.h"
-#include "arcade/platform/models/stored_arcade_state.h"
-#include "arcade/platform/services/arcade_platform_store.h"
-#include "arcade/platform/services/developmental_progress_store.h"
+#include "features/arcade/hub/platform/arcade_platform_screen_state.h"
+#include "features/arcade/hub/platform/data/arcade_game_repository.h"
+#include "features/arcade/hub/platform/models/stored_arcade_state.h"
+#include "features/arcade/hub/platform/services/arcade_platform_store.h"
+#include "features/arcade/hub/platform/services/developmental_progress_store.h"
 #include "core/error_zone.h"
 #include "platform/preferences.h"
 

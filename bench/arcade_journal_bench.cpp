@@ -7,9 +7,9 @@
 #include "bench_stats.h"
 #include "service_bench_main.h"
 
-#include "arcade/platform/data/arcade_game_repository.h"
-#include "arcade/platform/models/stored_arcade_state.h"
-#include "arcade/platform/services/arcade_platform_store.h"
+#include "features/arcade/hub/platform/data/arcade_game_repository.h"
+#include "features/arcade/hub/platform/models/stored_arcade_state.h"
+#include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "platform/preferences.h"
 
 #include <chrono>

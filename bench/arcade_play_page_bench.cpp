@@ -3,8 +3,8 @@
 // and lays them out. One 60 Hz frame is 16 ms; the median must stay under it.
 #include "service_bench_main.h"
 
-#include "arcade/platform/arcade_platform_screen_state.h"
-#include "arcade/platform/pages/arcade_play_page.h"
+#include "features/arcade/hub/platform/arcade_platform_screen_state.h"
+#include "features/arcade/hub/platform/pages/arcade_play_page.h"
 
 #include <QApplication>
 #include <QLayout>

@@ -1,6 +1,6 @@
 // One merge of a large centre's catch-up workflow: 2,000 device, 2,000 saved and 2,000 remote
 // rows of 200 learners. Target: under 250 ms per merge.
-#include "features/affiliated/institution_dashboard/services/catchup_workflow.h"
+#include "features/centre/dashboard/services/catchup_workflow.h"
 
 #include <benchmark/benchmark.h>
 

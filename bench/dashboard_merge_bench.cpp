@@ -1,8 +1,8 @@
 // One centre-dashboard load of a large centre: the cache's, the mirror's and the API's snapshot
 // texts are parsed, converted, merged and the result encoded once. "x_parse" relates the time of
 // one load to the time QJsonDocument::fromJson alone takes for the same three texts, in this run.
-#include "app_contract/dashboard_dtos.h"
-#include "app_contract/kestrova_repository.h"
+#include "backend/app_contract/dashboard_dtos.h"
+#include "backend/app_contract/kestrova_repository.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -7,8 +7,8 @@
 #include "database_fixture.h"
 #include "test_environment.h"
 
-#include "database/db_helper.h"
-#include "database/sqlite_database.h"
+#include "data/database/db_helper.h"
+#include "data/database/sqlite_database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

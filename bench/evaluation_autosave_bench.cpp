@@ -5,9 +5,9 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "database/db_helper.h"
-#include "evaluation/providers/evaluation_notifier.h"
-#include "evaluation/services/evaluation_local_db.h"
+#include "data/database/db_helper.h"
+#include "features/assessments/evaluation/providers/evaluation_notifier.h"
+#include "features/assessments/evaluation/services/evaluation_local_db.h"
 
 #include <optional>
 #include <string_view>

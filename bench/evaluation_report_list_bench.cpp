@@ -5,9 +5,9 @@
 
 #include "bench_loop.h"
 #include "core/clock.h"
-#include "database/db_helper.h"
-#include "evaluation/services/evaluation_local_db.h"
-#include "features/report_cards/evaluations/evaluation_report_list.h"
+#include "data/database/db_helper.h"
+#include "features/assessments/evaluation/services/evaluation_local_db.h"
+#include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "test_environment.h"
 
 #include <QApplication>

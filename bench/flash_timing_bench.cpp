@@ -4,7 +4,7 @@
 // misses by up to 25 ms).
 #include "bench_stats.h"
 #include "core/timer_factory.h"
-#include "features/play/activities/spelling_session_controller.h"
+#include "features/lessons/player/activities/spelling_session_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // The tolerant JSON reader on a 1 MB list answer, as a large roster or results page arrives.
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // A learner's lesson history: 5,000 result rows in 1,000 sessions grouped into sessions, and the
 // printed history of 200 sessions built to bytes.
 // Targets: grouping under 50 ms, the document under 500 ms.
-#include "features/report_cards/lesson_history/lesson_history_document.h"
-#include "models/lesson_history_model.h"
+#include "features/reports/report_cards/lesson_history/lesson_history_document.h"
+#include "data/models/lesson_history_model.h"
 
 #include "offscreen_bench_main.h"
 

@@ -4,9 +4,9 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "database/db_helper.h"
-#include "features/play/lesson_completion_records.h"
-#include "features/play/lesson_scoring.h"
+#include "data/database/db_helper.h"
+#include "features/lessons/player/lesson_completion_records.h"
+#include "features/lessons/player/lesson_scoring.h"
 
 #include <optional>
 

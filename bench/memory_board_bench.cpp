@@ -5,11 +5,11 @@
 #include "manual_clock.h"
 #include "service_bench_main.h"
 
-#include "features/memory/burst_particles.h"
-#include "features/memory/memory_card.h"
-#include "features/memory/memory_game.h"
-#include "features/memory/zoralune_memory_atlas.h"
-#include "games/engine/game_loop_widget.h"
+#include "features/arcade/memory/burst_particles.h"
+#include "features/arcade/memory/memory_card.h"
+#include "features/arcade/memory/memory_game.h"
+#include "features/arcade/memory/zoralune_memory_atlas.h"
+#include "features/services/game_kit/engine/game_loop_widget.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,8 +4,8 @@
 // per size, so a repaint only draws the kept layer and the board.
 #include "service_bench_main.h"
 
-#include "arcade/zoralune/zoralune_galaxy_backdrop.h"
-#include "arcade/zoralune/zoralune_mission_board.h"
+#include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
+#include "features/arcade/hub/zoralune/zoralune_mission_board.h"
 
 #include <QApplication>
 #include <QImage>

@@ -13,13 +13,13 @@
 #include "test_jwt.h"
 
 #include "core/app_config.h"
-#include "auth/token_store.h"
-#include "session/affiliation_store.h"
-#include "session/sync_scope.h"
-#include "database/db_helper.h"
-#include "database/sqlite_database.h"
+#include "backend/auth/token_store.h"
+#include "backend/session/affiliation_store.h"
+#include "backend/session/sync_scope.h"
+#include "data/database/db_helper.h"
+#include "data/database/sqlite_database.h"
 #include "platform/secure_storage.h"
-#include "sync/node_sync_service.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Story pages of a 1,500-word story: one full pagination (the cache cleared each time) at two
 // area sizes and two text scales, and one redraw of a page in the word-by-word method, which runs
 // ten times a second while a learner reads. Targets: pagination under 50 ms, a redraw under 2 ms.
-#include "features/play/reading/reading_pacer.h"
-#include "features/play/reading/reading_pagination.h"
-#include "features/play/reading/story_page_view.h"
-#include "ui/text_scale.h"
+#include "features/lessons/player/reading/reading_pacer.h"
+#include "features/lessons/player/reading/reading_pagination.h"
+#include "features/lessons/player/reading/story_page_view.h"
+#include "kit/ui/text_scale.h"
 
 #include "offscreen_bench_main.h"
 

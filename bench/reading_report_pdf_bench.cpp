@@ -2,7 +2,7 @@
 // description, built in memory as the report card screen builds it. Target: a median under 200 ms.
 #include "bench_loop.h"
 
-#include "features/report_cards/services/kestrova_reading_report_service.h"
+#include "features/reports/report_cards/services/kestrova_reading_report_service.h"
 
 #include "offscreen_bench_main.h"
 

@@ -2,8 +2,8 @@
 // as the report card screen builds it. Targets: a median under 150 ms and a file under 200 KB.
 #include "bench_loop.h"
 
-#include "evaluation/models/evaluation_session.h"
-#include "features/report_cards/services/kestrova_reading_skills_test_service.h"
+#include "features/assessments/evaluation/models/evaluation_session.h"
+#include "features/reports/report_cards/services/kestrova_reading_skills_test_service.h"
 
 #include "offscreen_bench_main.h"
 

@@ -1,8 +1,8 @@
 // The report card screen's merge of a learner's result rows, which runs on the GUI thread at every
 // emission: 3,000 rows of this device, 3,000 cloud rows (most of them copies of the device's) and
 // 500 completed home lessons, with the device mark.
-#include "features/report_cards/services/report_card_providers.h"
-#include "models/student_result_metrics.h"
+#include "features/reports/report_cards/services/report_card_providers.h"
+#include "data/models/student_result_metrics.h"
 
 #include <QDateTime>
 #include <QVariantMap>

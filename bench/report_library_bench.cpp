@@ -1,6 +1,6 @@
 // The centre's report library at every build: filtering 5,000 reports by a query, sorting them by
 // learner name, the three counts over the whole list and the slice of the shown page.
-#include "features/report_cards/management/institution_report_cards_panel.h"
+#include "features/reports/report_cards/management/institution_report_cards_panel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The report card's result rows of one learner with years of results: ordering, grouping into
 // lesson sessions, one activity filter and the detail lines of the first rows, as every build of
 // the screen runs them.
-#include "features/report_cards/report_card_rows.h"
-#include "models/student_result_metrics.h"
+#include "features/reports/report_cards/report_card_rows.h"
+#include "data/models/student_result_metrics.h"
 
 #include <QDateTime>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 // The report workspace at every build: the learners shown, each learner's selected evaluation and
 // readiness for the three report types over 500 learners and 5,000 report cards, and the evaluation
 // names of one page of 25 cards. "cold" also regroups the cards by learner, as after a load.
-#include "features/report_cards/management/report_management_workspace_state.h"
+#include "features/reports/report_cards/management/report_management_workspace_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // median of each must stay under it.
 #include "service_bench_main.h"
 
-#include "arcade/platform/launch/arcade_stage_result.h"
-#include "features/diraziru/diraziru_board.h"
-#include "features/memory/memory_results_overlay.h"
-#include "ui/reduced_motion.h"
+#include "features/arcade/hub/platform/launch/arcade_stage_result.h"
+#include "features/arcade/diraziru/diraziru_board.h"
+#include "features/arcade/memory/memory_results_overlay.h"
+#include "kit/ui/reduced_motion.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,10 +6,10 @@
 #include "reward_docs.h"
 #include "service_bench_main.h"
 
-#include "database/db_helper.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "features/gamification/rewards/reward_account_store.h"
-#include "utils/exact_json.h"
+#include "data/database/db_helper.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
+#include "features/rewards/ledger/rewards/reward_account_store.h"
+#include "core/utils/exact_json.h"
 
 #include <memory>
 #include <optional>

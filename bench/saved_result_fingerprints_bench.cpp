@@ -1,7 +1,7 @@
 // The unchanged run of one learner with 1,000 saved result rows: fingerprints, set fingerprint and
 // cache hit, the store never called. Every 30 s tick pays this on the UI thread for each learner.
 // Target: under 16 ms a run.
-#include "features/student_sync/saved_result_sync_cache.h"
+#include "features/records/student_sync/saved_result_sync_cache.h"
 
 #include <QCoreApplication>
 

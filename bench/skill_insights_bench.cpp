@@ -1,12 +1,12 @@
 // The skill insights and the support hint over a full journal: 5,000 rounds, 1,000 reading checks
 // and 1,000 battery checks (the journal keeps at most 1,000 of each kind of check). The hub asks for
 // the hint on every build of two pages and for the report on every new snapshot.
-#include "../tests/arcade/platform/arcade_battery_rounds.h"
-#include "../tests/arcade/platform/services/insight_snapshots.h"
+#include "../tests/features/arcade/hub/platform/arcade_battery_rounds.h"
+#include "../tests/features/arcade/hub/platform/services/insight_snapshots.h"
 #include "service_bench_main.h"
 
-#include "arcade/platform/services/arcade_referral_service.h"
-#include "arcade/platform/services/arcade_skill_insights_service.h"
+#include "features/arcade/hub/platform/services/arcade_referral_service.h"
+#include "features/arcade/hub/platform/services/arcade_skill_insights_service.h"
 
 #include <optional>
 

@@ -8,9 +8,9 @@
 #include "core/app_config.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "database/db_helper.h"
-#include "features/student_dashboard/state/student_dashboard_controller.h"
-#include "repositories/settings_repository.h"
+#include "data/database/db_helper.h"
+#include "features/student/dashboard/state/student_dashboard_controller.h"
+#include "features/services/repositories/settings_repository.h"
 
 #include <QEventLoop>
 

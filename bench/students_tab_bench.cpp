@@ -1,13 +1,13 @@
 // One keystroke in the Students tab's search box with 2,000 learners: the filter runs, the list
 // takes the new rows and the tiles in view are built, laid out and shown.
-#include "features/affiliated/institution_dashboard/institution_student_texts.h"
-#include "features/shared/dashboard/dashboard_icons.h"
-#include "arcade/players/institution_student_action_pill.h"
-#include "features/affiliated/institution_dashboard/views/institution_student_list_tile.h"
-#include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
-#include "features/shared/dashboard/dashboard_view_scope.h"
-#include "arcade/players/player_avatar.h"
-#include "arcade/players/player_identity.h"
+#include "features/centre/dashboard/institution_student_texts.h"
+#include "kit/shared/dashboard/dashboard_icons.h"
+#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/centre/dashboard/views/institution_student_list_tile.h"
+#include "features/centre/dashboard/views/institution_students_panel.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "features/arcade/hub/players/player_avatar.h"
+#include "features/arcade/hub/players/player_identity.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "test_environment.h"
 

@@ -3,10 +3,10 @@
 // wide on the way. Ten of the cards carry built-in pictures, the rest family pictures.
 #include "service_bench_main.h"
 
-#include "features/family/presentation/kit/family_grid_layout.h"
-#include "features/family/team_shop/team_reward_art.h"
-#include "features/family/team_shop/team_reward_grid.h"
-#include "features/family/team_shop/team_reward_tile.h"
+#include "kit/family/family_grid_layout.h"
+#include "features/family/service/team_shop/team_reward_art.h"
+#include "features/family/service/team_shop/team_reward_grid.h"
+#include "features/family/service/team_shop/team_reward_tile.h"
 
 #include <QApplication>
 #include <QPushButton>

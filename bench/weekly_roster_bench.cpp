@@ -8,9 +8,9 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "database/db_helper.h"
-#include "database/sqlite_database.h"
-#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
+#include "data/database/db_helper.h"
+#include "data/database/sqlite_database.h"
+#include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 
 #include <QCoreApplication>
 #include <QDate>

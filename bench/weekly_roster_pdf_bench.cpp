@@ -1,7 +1,7 @@
 // The weekly roster PDF of a full week (5 days × 13 slots × 10 learners, 2 special sessions a
 // day) with the centre badge, built to bytes as the generator's "Download PDF" builds it.
 // Targets: a median of at most 1.5 s and a file under 3 MB.
-#include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
+#include "features/centre/dashboard/roster/weekly_roster_pdf.h"
 
 #include "offscreen_bench_main.h"
 

@@ -3,7 +3,7 @@
 // Steps shared by the family hub's benchmarks. The hub draws the changes of one turn of the event
 // loop on the next turn, and a long missions list's first screen with the frame, the rest in
 // batches posted to the list.
-#include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori_hub/zori_hub.h"
 
 #include <QCoreApplication>
 #include <QLayout>

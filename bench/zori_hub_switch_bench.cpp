@@ -9,14 +9,14 @@
 #include "service_bench_main.h"
 #include "zori_hub_bench.h"
 
-#include "features/family/family_records.h"
-#include "features/family/zori/hub/zori_controller.h"
-#include "features/family/zori/hub/zori_hub.h"
-#include "features/family/zori/zori_presentation_cache.h"
-#include "features/family/zori/zori_shell.h"
+#include "features/family/service/family_records.h"
+#include "features/family/zori_hub/zori_controller.h"
+#include "features/family/zori_hub/zori_hub.h"
+#include "kit/zori/zori_presentation_cache.h"
+#include "kit/zori/zori_shell.h"
 
 #include "platform/secure_storage.h"
-#include "session/session_manager.h"
+#include "backend/session/session_manager.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "service_bench_main.h"
 #include "zori_hub_bench.h"
 
-#include "features/family/zori/hub/zori_controller.h"
-#include "features/family/zori/hub/zori_hub.h"
+#include "features/family/zori_hub/zori_controller.h"
+#include "features/family/zori_hub/zori_hub.h"
 #include "platform/secure_storage.h"
-#include "session/session_manager.h"
+#include "backend/session/session_manager.h"
 
 #include <QAbstractButton>
 #include <QApplication>

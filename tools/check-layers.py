@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
 """Checks that the app's #include lines follow its layers.
 
-The layers are the table of the README's "Layout" section: one row per layer, from the ground up,
-numbered (`6`, or `6.2` for a row inside a layer), each naming its folders (`session/`) in
-backticks; the table names folders only. A file belongs to the row of its longest matching folder;
-a folder's entry covers its subfolders unless they have entries of their own. A file may include
-its own row and the rows below it.
+The layers are the table of the README's "Layout" section, from the ground up: one line per layer,
+numbered (`6`), and for a layer split into rows one line per row (`6.1`, `6.2`, ...), each naming
+exactly one folder in backticks. A layer's folder is a top folder of the app (`backend/`); a row's
+folder sits directly inside its layer's folder (`features/arcade/`), and no other folder of the
+table sits inside another. In a split layer every file belongs to a subsystem's folder inside its
+row's folder (`features/arcade/memory/`). A file may include its own row and the rows and layers
+below it, never one above.
 
 Named, with file and line:
 - every include of a file in a row above the includer's row (both rows named);
-- every include the table cannot place (a file, or an included file, in a folder no row names,
-  such as a new folder of the features layer that nobody placed yet);
-- in a layer split into rows (numbered 6.1, 6.2, ...), every pair of folders that include each
-  other, even two folders of one row (a row may hold several folders, which must not know each
-  other both ways); "folder" means a folder the table names, so two subfolders under one entry are
-  one folder.
+- every file the table cannot place and every include of one: a file in a folder no line names
+  (a new folder that nobody placed yet), or in a split layer's folder outside any subsystem's
+  folder;
+- in a split layer, every pair of subsystem folders that include each other, even two of one row;
+- every table line whose folder lies inside another line's folder other than a row inside its own
+  layer (README file and line, both lines named).
 Includes of files that are not in the tree (Qt, generated moc files) are not the check's concern.
 
 Usage: check-layers.py [--root APP_DIR] [--readme README]   (defaults: app/ and README.md)
@@ -32,10 +34,19 @@ ROW_NUMBER = re.compile(r'^\d+(\.\d+)?$')
 
 
 class Row:
-    def __init__(self, number, name, entries):
+    def __init__(self, number, name, folder, line):
         self.number = number
         self.name = name
-        self.entries = entries
+        self.folder = folder
+        self.line = line
+
+    @property
+    def layer(self):
+        return self.number.split('.')[0]
+
+    @property
+    def is_row(self):
+        return '.' in self.number
 
     def __str__(self):
         return f'{self.number} "{self.name}"'
@@ -44,41 +55,79 @@ class Row:
 def read_layers(readme):
     """[Row] from the Layout section's table, ground first."""
     with open(readme, encoding='utf-8') as handle:
-        text = handle.read()
-    section = re.search(r'^## Layout\s*$(.*?)(?=^## |\Z)', text, re.M | re.S)
-    if not section:
+        lines = handle.read().split('\n')
+    start = next((i for i, line in enumerate(lines) if re.match(r'^## Layout\s*$', line)), None)
+    if start is None:
         raise ValueError(f'{readme}: no "## Layout" section')
     rows = []
-    for line in section.group(1).splitlines():
-        cells = [cell.strip() for cell in line.strip().strip('|').split('|')] if line.lstrip().startswith('|') else []
+    for index in range(start + 1, len(lines)):
+        line = lines[index]
+        if line.startswith('## '):
+            break
+        if not line.lstrip().startswith('|'):
+            continue
+        cells = [cell.strip() for cell in line.strip().strip('|').split('|')]
         if len(cells) < 3 or not ROW_NUMBER.match(cells[0]):
             continue
         entries = [entry.strip() for entry in re.findall(r'`([^`]+)`', cells[2])]
-        if not entries:
-            raise ValueError(f'{readme}: row {cells[0]} "{cells[1]}" names no folder')
-        for entry in entries:
-            if not entry.endswith('/'):
-                raise ValueError(f'{readme}: row {cells[0]} "{cells[1]}" names `{entry}`, which is no folder '
-                                 f'(the table names folders only, ending in "/")')
-        rows.append(Row(cells[0], cells[1], entries))
+        if len(entries) != 1:
+            raise ValueError(f'{readme}:{index + 1}: row {cells[0]} "{cells[1]}" names {len(entries)} folders; '
+                             f'a line of the table names one folder')
+        if not entries[0].endswith('/'):
+            raise ValueError(f'{readme}:{index + 1}: row {cells[0]} "{cells[1]}" names `{entries[0]}`, which is no '
+                             f'folder (the table names folders only, ending in "/")')
+        rows.append(Row(cells[0], cells[1], entries[0], index + 1))
     if not rows:
         raise ValueError(f'{readme}: the Layout section has no layer table')
     named = {}
-    for index, row in enumerate(rows):
-        for entry in row.entries:
-            if entry in named:
-                raise ValueError(f'{readme}: `{entry}` is named by rows {rows[named[entry]].number} and {row.number}')
-            named[entry] = index
+    for row in rows:
+        if row.folder in named:
+            raise ValueError(f'{readme}:{row.line}: `{row.folder}` is named by rows {named[row.folder]} and {row}')
+        named[row.folder] = row
     return rows
 
 
-def place(path, table):
-    """(folder entry, row index) of `path` (relative to the app folder), or None."""
+def nesting_problems(readme, rows):
+    """Table lines whose folder lies inside another line's folder, except a row inside its layer's."""
+    problems = []
+    shown = os.path.relpath(readme)
+    for row in rows:
+        for other in rows:
+            if other is row or not row.folder.startswith(other.folder):
+                continue
+            own_layer = row.is_row and not other.is_row and other.number == row.layer \
+                and row.folder.count('/') == other.folder.count('/') + 1
+            if not own_layer:
+                problems.append(f'{shown}:{row.line}: row {row} names `{row.folder}`, which lies inside '
+                                f'`{other.folder}` of row {other}: no folder of one layer sits inside another '
+                                f'layer\'s folder')
+    return problems
+
+
+def split_layers(rows):
+    return {row.layer for row in rows if row.is_row}
+
+
+def place(path, rows, split):
+    """(row index, subsystem folder or None) of `path` (relative to the app folder), or a problem text."""
     best = None
-    for entry, index in table:
-        if path.startswith(entry) and (best is None or len(entry) > len(best[0])):
-            best = (entry, index)
-    return best
+    for index, row in enumerate(rows):
+        if path.startswith(row.folder) and (best is None or len(row.folder) > len(rows[best].folder)):
+            best = index
+    if best is None:
+        top = path.split('/')[0] + '/' if '/' in path else path
+        return f'no row names its folder ("{top}")'
+    row = rows[best]
+    if row.layer in split:
+        if not row.is_row:
+            inner = path[len(row.folder):]
+            folder = row.folder + inner.split('/')[0] + '/' if '/' in inner else row.folder
+            return f'no row of layer {row.layer} names its folder ("{folder}")'
+        inner = path[len(row.folder):]
+        if '/' not in inner:
+            return f'it sits in the folder of row {row} itself, outside any subsystem\'s folder'
+        return best, row.folder + inner.split('/')[0] + '/'
+    return best, None
 
 
 def sources(root):
@@ -97,23 +146,20 @@ def resolve(root, target):
     return None
 
 
-def top_folder(path):
-    return path.split('/')[0] + '/' if '/' in path else path
-
-
 def check(root, rows):
-    table = [(entry, index) for index, row in enumerate(rows) for entry in row.entries]
+    split = split_layers(rows)
     problems = []
-    # (includer's folder, included folder) -> the first include that joins them
+    # (includer's subsystem folder, included subsystem folder) -> the first include that joins them
     joins = {}
+    placed = {}
     for path in sources(root):
-        own = place(path, table)
+        own = place(path, rows, split)
+        if isinstance(own, str):
+            problems.append(f'{path}:1: the file is in no layer: {own}; place it in the README\'s Layout table')
+            continue
+        placed[path] = own
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as handle:
             lines = handle.readlines()
-        if own is None:
-            problems.append(f'{path}:1: the file is in no layer: no row names its folder '
-                            f'("{top_folder(path)}"); place it in the README\'s Layout table')
-            continue
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
             if not match:
@@ -121,23 +167,21 @@ def check(root, rows):
             target = resolve(root, match.group(1))
             if target is None:
                 continue
-            theirs = place(target, table)
-            if theirs is None:
+            theirs = place(target, rows, split)
+            if isinstance(theirs, str):
                 problems.append(f'{path}:{number}: includes "{target}", which is in no layer '
                                 f'(its folder is not in the README\'s Layout table)')
-            elif theirs[1] > own[1]:
-                problems.append(f'{path}:{number}: includes "{target}": row {rows[own[1]]} '
-                                f'may not include row {rows[theirs[1]]}')
-            elif theirs[0] != own[0]:
-                joins.setdefault((own[0], theirs[0]), (path, number, target))
+            elif theirs[0] > own[0]:
+                problems.append(f'{path}:{number}: includes "{target}": row {rows[own[0]]} '
+                                f'may not include row {rows[theirs[0]]}')
+            elif own[1] and theirs[1] and own[1] != theirs[1]:
+                joins.setdefault((own[1], theirs[1]), (path, number, target))
     for (mine, theirs), (path, number, target) in sorted(joins.items()):
-        if '.' not in rows[place(path, table)[1]].number:
-            continue
         if mine < theirs and (theirs, mine) in joins:
             back_path, back_number, back_target = joins[(theirs, mine)]
             problems.append(f'{path}:{number}: includes "{target}", and {back_path}:{back_number} includes '
-                            f'"{back_target}": the folders `{mine}` (row {rows[place(path, table)[1]]}) and '
-                            f'`{theirs}` (row {rows[place(back_path, table)[1]]}) include each other')
+                            f'"{back_target}": the folders `{mine}` (row {rows[placed[path][0]]}) and '
+                            f'`{theirs}` (row {rows[placed[back_path][0]]}) include each other')
     return problems
 
 
@@ -154,11 +198,15 @@ def main():
         return 2
     root = os.path.normpath(args.root)
     shown = os.path.relpath(root)
-    problems = check(root, rows)
+    problems = nesting_problems(args.readme, rows)
     for problem in problems:
+        print(problem)
+    found = check(root, rows)
+    for problem in found:
         print(os.path.join(shown, problem) if shown != '.' else problem)
+    problems += found
     if problems:
-        print(f'check-layers: {len(problems)} include(s) against the layers', file=sys.stderr)
+        print(f'check-layers: {len(problems)} problem(s) against the layers', file=sys.stderr)
         return 1
     print(f'check-layers: every include follows the {len(rows)} rows')
     return 0

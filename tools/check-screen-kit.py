@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that the app's screens use the screen kit (app/ui/) where Qt's plain call loses a look.
+"""Checks that the app's screens use the screen kit (app/kit/ui/) where Qt's plain call loses a look.
 
 Named, with file and line:
 - `QScrollArea::setWidget` outside the kit: it turns the page's background fill on, so the page
@@ -22,7 +22,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
-KIT = 'ui/'
+KIT = 'kit/ui/'
 
 QT_BUTTONS = {'QAbstractButton', 'QPushButton', 'QToolButton', 'QCheckBox', 'QRadioButton', 'QCommandLinkButton'}
 SET_WIDGET = re.compile(r'(?<![\w.])(?:(\w+)\s*(?:->|\.)\s*)?setWidget\s*\(')
@@ -165,7 +165,7 @@ def check_file(path, text, headers, buttons):
         if in_kit or len(call_arguments(code, match.end() - 1)) != 1:
             continue
         problems.append(f'{path}:{line_of(code, match.start())}: QScrollArea::setWidget turns the page\'s fill on; '
-                        f'use setSeeThroughPage(area, page) from ui/see_through_page.h')
+                        f'use setSeeThroughPage(area, page) from kit/ui/see_through_page.h')
 
     for match in EIGHT_DIGIT_COLOUR.finditer(code):
         problems.append(f'{path}:{line_of(code, match.start())}: QColor(0xAARRGGBB) drops the alpha; '
@@ -188,7 +188,7 @@ def check_file(path, text, headers, buttons):
             if line not in flagged:
                 flagged.add(line)
                 problems.append(f'{path}:{line}: a lone "&" on a button, tick box or tab is drawn as a shortcut '
-                                f'underline; pass the text through literalAmpersands (ui/literal_ampersands.h)')
+                                f'underline; pass the text through literalAmpersands (kit/ui/literal_ampersands.h)')
     return problems
 
 

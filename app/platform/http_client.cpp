@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "platform/http_client_codec.h"
 
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,15 +1,15 @@
 #include "screens/arcade_player_create_controller.h"
-#include "features/gamification/rewards/arcade_player_keys.h"
+#include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
-#include "features/gamification/rewards/arcade_cloud_database.h"
-#include "arcade/platform/arcade_profile.h"
-#include "arcade/revez/revez_store.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_database.h"
+#include "features/arcade/hub/platform/arcade_profile.h"
+#include "features/arcade/hub/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "database/db_helper.h"
-#include "database/db_write_lock.h"
-#include "features/gamification/rewards/arcade_cloud_service.h"
-#include "arcade/players/player_portrait.h"
+#include "data/database/db_helper.h"
+#include "data/database/db_write_lock.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/arcade/hub/players/player_portrait.h"
 
 #include <QPointer>
 #include <QUuid>

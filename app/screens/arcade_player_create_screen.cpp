@@ -1,13 +1,13 @@
 #include "screens/arcade_player_create_screen.h"
 
-#include "arcade/platform/space_theme.h"
-#include "arcade/revez/revez_wallet.h"
-#include "features/gamification/store/store_asset_image.h"
+#include "features/arcade/hub/platform/space_theme.h"
+#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/shared/lesson/lesson_icons.h"
+#include "kit/shared/lesson/lesson_icons.h"
 #include "screens/arcade_player_create_controller.h"
-#include "ui/see_through_page.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

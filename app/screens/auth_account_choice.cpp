@@ -1,6 +1,6 @@
 #include "screens/auth_account_choice.h"
 
-#include "features/family/zori/zori_look.h"
+#include "kit/zori/zori_look.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

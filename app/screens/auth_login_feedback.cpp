@@ -1,10 +1,10 @@
 #include "screens/auth_login_feedback.h"
 
-#include "api/api_exceptions.h"
+#include "backend/api/api_exceptions.h"
 #include "core/app_exception.h"
 #include "platform/auth/sign_in_credential.h"
-#include "auth/token_store.h"
-#include "identity/identity_types.h"
+#include "backend/auth/token_store.h"
+#include "backend/identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
 

@@ -2,15 +2,15 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/family/player_pairing_screen.h"
-#include "features/family/zori/zori_backdrop.h"
-#include "features/family/zori/zori_look.h"
-#include "features/support/learning_world_guide_button.h"
-#include "features/support/support_chat_button.h"
+#include "features/family/service/player_pairing_screen.h"
+#include "kit/zori/zori_backdrop.h"
+#include "kit/zori/zori_look.h"
+#include "features/help/support/learning_world_guide_button.h"
+#include "features/help/support/support_chat_button.h"
 #include "screens/auth_account_choice.h"
 #include "screens/auth_screen_kit.h"
 #include "screens/auth_welcome.h"
-#include "ui/ui_capabilities.h"
+#include "kit/ui/ui_capabilities.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_exception.h"
-#include "session/session_data.h"
+#include "backend/session/session_data.h"
 #include "screens/family_sign_in_flows.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "screens/auth_welcome.h"
 
-#include "features/support/learning_world_guide_button.h"
-#include "features/support/zida_avatar.h"
-#include "ui/see_through_page.h"
+#include "features/help/support/learning_world_guide_button.h"
+#include "features/help/support/zida_avatar.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "screens/desktop_updates_screen_controller.h"
-#include "ui/plain_label.h"
+#include "kit/ui/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -80,4 +80,4 @@ void DesktopUpdatesScreen::render()
 }
 
 #include "moc_desktop_updates_screen.cpp"
-#include "ui/plain_label.h"
+#include "kit/ui/plain_label.h"

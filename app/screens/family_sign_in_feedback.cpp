@@ -1,9 +1,9 @@
 #include "screens/family_sign_in_feedback.h"
 
 #include "core/app_exception.h"
-#include "auth/token_store.h"
-#include "identity/identity_types.h"
-#include "session/startup_recovery.h"
+#include "backend/auth/token_store.h"
+#include "backend/identity/identity_types.h"
+#include "backend/session/startup_recovery.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/google_sign_in.h"
 #include "platform/http_types.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/gateway_api_client.h"
-#include "session/app_session.h"
-#include "session/tenant_config.h"
+#include "backend/api/gateway_api_client.h"
+#include "backend/session/app_session.h"
+#include "backend/session/tenant_config.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

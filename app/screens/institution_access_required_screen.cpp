@@ -2,12 +2,12 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "session/local_session_cleanup.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "features/family/zori/zori_look.h"
+#include "backend/session/local_session_cleanup.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "kit/zori/zori_look.h"
 #include "screens/message_page_frame.h"
-#include "ui/app_nav.h"
+#include "kit/ui/app_nav.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "screens/message_page_frame.h"
 
-#include "features/family/zori/zori_look.h"
-#include "ui/see_through_page.h"
+#include "kit/zori/zori_look.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "screens/parent_document_controller.h"
 
-#include "features/notifications/activity_inbox_repository.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
+#include "features/notifications/inbox/activity_inbox_repository.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
 
 ParentDocumentController::ParentDocumentController(QObject *parent) : QObject(parent) {}
 

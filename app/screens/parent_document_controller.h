@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/report_card_binary_file.h"
+#include "data/models/report_card_binary_file.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "screens/parent_document_page.h"
 
-#include "arcade/platform/space_theme.h"
-#include "features/family/zori/zori_look.h"
-#include "features/family/zori/zori_views.h"
+#include "features/arcade/hub/platform/space_theme.h"
+#include "kit/zori/zori_look.h"
+#include "kit/zori/zori_views.h"
 #include "platform/routing/navigator.h"
-#include "ui/plain_label.h"
-#include "ui/see_through_page.h"
-#include "ui/text_colour.h"
+#include "kit/ui/plain_label.h"
+#include "kit/ui/see_through_page.h"
+#include "kit/ui/text_colour.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

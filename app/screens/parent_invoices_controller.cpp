@@ -1,7 +1,7 @@
 #include "screens/parent_invoices_controller.h"
 
 #include "core/error_zone.h"
-#include "features/report_cards/services/parent_document_lists.h"
+#include "features/reports/report_cards/services/parent_document_lists.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/invoices/parent_invoice_repository.h"
-#include "models/report_card_binary_file.h"
+#include "features/reports/invoices/parent_invoice_repository.h"
+#include "data/models/report_card_binary_file.h"
 #include "screens/parent_document_controller.h"
 
 #include <QHash>

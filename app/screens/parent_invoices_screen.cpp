@@ -1,10 +1,10 @@
 #include "screens/parent_invoices_screen.h"
 
 #include "core/error_zone.h"
-#include "features/report_cards/parent_document_preview.h"
+#include "features/reports/report_cards/parent_document_preview.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_invoices_controller.h"
-#include "ui/text_colour.h"
+#include "kit/ui/text_colour.h"
 
 #include <QDate>
 #include <QDateTime>

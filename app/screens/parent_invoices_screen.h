@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/invoices/parent_invoice_repository.h"
+#include "features/reports/invoices/parent_invoice_repository.h"
 #include "screens/parent_document_page.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/report_cards/models/report_card_record.h"
-#include "features/report_cards/services/report_card_file_service.h"
-#include "features/report_cards/services/report_card_repository.h"
-#include "models/report_card_binary_file.h"
+#include "features/reports/report_cards/models/report_card_record.h"
+#include "features/reports/report_cards/services/report_card_file_service.h"
+#include "features/reports/report_cards/services/report_card_repository.h"
+#include "data/models/report_card_binary_file.h"
 #include "screens/parent_document_controller.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "screens/parent_reports_screen.h"
 
 #include "core/error_zone.h"
-#include "features/notifications/new_report_label.h"
-#include "features/report_cards/parent_document_preview.h"
+#include "features/notifications/inbox/new_report_label.h"
+#include "features/reports/report_cards/parent_document_preview.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_reports_controller.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/report_cards/models/report_card_record.h"
+#include "features/reports/report_cards/models/report_card_record.h"
 #include "screens/parent_document_page.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "session/local_session_cleanup.h"
-#include "features/family/zori/zori_look.h"
+#include "backend/session/local_session_cleanup.h"
+#include "kit/zori/zori_look.h"
 #include "screens/auth_screen_kit.h"
 #include "screens/message_page_frame.h"
-#include "ui/app_nav.h"
+#include "kit/ui/app_nav.h"
 
 #include <QLabel>
 #include <QPointer>

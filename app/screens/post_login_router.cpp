@@ -2,12 +2,12 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/family/zori/zori_look.h"
-#include "features/public/parent_dashboard/parent_dashboard_screen.h"
+#include "kit/zori/zori_look.h"
+#include "features/family/public/parent_dashboard/parent_dashboard_screen.h"
 #include "screens/message_page_frame.h"
 #include "screens/post_login_router_controller.h"
 #include "screens/username_pick_screen.h"
-#include "ui/app_nav.h"
+#include "kit/ui/app_nav.h"
 
 #include <QLabel>
 #include <QProgressBar>

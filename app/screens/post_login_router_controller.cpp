@@ -2,12 +2,12 @@
 
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "identity/identity_api.h"
+#include "backend/identity/identity_api.h"
 #include "core/logging.h"
-#include "session/affiliation_store.h"
-#include "session/kestrova_session_auth.h"
-#include "session/local_session_cleanup.h"
-#include "session/startup_recovery.h"
+#include "backend/session/affiliation_store.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/local_session_cleanup.h"
+#include "backend/session/startup_recovery.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/identity_types.h"
+#include "backend/identity/identity_types.h"
 
 #include <QObject>
 #include <QString>

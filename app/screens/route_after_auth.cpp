@@ -2,15 +2,15 @@
 
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "session/local_session_cleanup.h"
-#include "session/root_scope.h"
-#include "session/session_manager.h"
-#include "session/session_notifier.h"
-#include "session/session_runtime.h"
-#include "session/session_storage.h"
+#include "backend/session/local_session_cleanup.h"
+#include "backend/session/root_scope.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_notifier.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_storage.h"
 #include "screens/institution_access_required_screen.h"
-#include "ui/app_nav.h"
-#include "utils/json_read.h"
+#include "kit/ui/app_nav.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/app_session.h"
+#include "backend/session/app_session.h"
 
 #include <qcoro/qcorotask.h>
 

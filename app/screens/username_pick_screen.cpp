@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/family/zori/zori_look.h"
+#include "kit/zori/zori_look.h"
 #include "screens/username_pick_screen_controller.h"
 
 #include <QHBoxLayout>

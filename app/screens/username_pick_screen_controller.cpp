@@ -1,7 +1,7 @@
 #include "screens/username_pick_screen_controller.h"
 
 #include "core/app_exception.h"
-#include "identity/identity_api.h"
+#include "backend/identity/identity_api.h"
 
 #include <QPointer>
 

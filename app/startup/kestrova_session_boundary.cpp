@@ -2,10 +2,10 @@
 
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "session/kestrova_session_auth.h"
-#include "session/root_scope.h"
-#include "session/session_notifier.h"
-#include "ui/app_nav.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/root_scope.h"
+#include "backend/session/session_notifier.h"
+#include "kit/ui/app_nav.h"
 
 #include <QMetaObject>
 #include <QVBoxLayout>

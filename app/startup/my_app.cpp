@@ -1,11 +1,11 @@
 #include "startup/my_app.h"
 
-#include "arcade/platform/content_pack_integration_scope.h"
+#include "features/arcade/hub/platform/content_pack_integration_scope.h"
 #include "platform/routing/navigator.h"
-#include "features/family/shared_phone_boundary.h"
+#include "features/family/service/shared_phone_boundary.h"
 #include "startup/app_routes.h"
-#include "ui/kestrova_language_scope.h"
-#include "ui/ui_capabilities.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/ui_capabilities.h"
 
 #include <QColor>
 #include <QLocale>

@@ -3,9 +3,9 @@
 #include "test_metatypes.h"
 
 #include "core/values/lesson_sections.h"
-#include "features/play/home_lesson_playback.h"
-#include "features/play/home_lesson_snapshot.h"
-#include "models/lesson_settings.h"
+#include "features/lessons/player/home_lesson_playback.h"
+#include "features/lessons/player/home_lesson_snapshot.h"
+#include "data/models/lesson_settings.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -4,8 +4,8 @@
 // never crash, and whatever reads must write a text that reads back to the same record and the
 // same text.
 #include "core/app_exception.h"
-#include "utils/exact_json.h"
-#include "utils/ordered_json.h"
+#include "core/utils/exact_json.h"
+#include "core/utils/ordered_json.h"
 
 #include <cstddef>
 #include <cstdint>

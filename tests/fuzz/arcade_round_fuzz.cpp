@@ -1,7 +1,7 @@
 // Finished rounds: every later arcade record embeds them.
 #include "arcade_record_fuzz.h"
 
-#include "arcade/platform/models/arcade_game_session.h"
+#include "features/arcade/hub/platform/models/arcade_game_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

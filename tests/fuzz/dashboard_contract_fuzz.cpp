@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes through the dashboard contract's JSON readers and checks that whatever they
 // read is written and read back unchanged, and survives the trip through the records.
-#include "app_contract/dashboard_dtos.h"
-#include "app_contract/dashboard_models.h"
+#include "backend/app_contract/dashboard_dtos.h"
+#include "backend/app_contract/dashboard_models.h"
 
 #include <QJsonDocument>
 

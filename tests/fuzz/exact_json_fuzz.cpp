@@ -1,7 +1,7 @@
 // Reward documents are read from the rewards service: reading must never crash, and whatever
 // reads must write a text that reads back to the same value, types included.
 #include "../support/same_json_value.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

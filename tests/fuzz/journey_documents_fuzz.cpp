@@ -4,9 +4,9 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/source_achievements.h"
-#include "features/gamification/zoralune_progress.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/source_achievements.h"
+#include "features/rewards/ledger/zoralune_progress.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through the tolerant JSON readers used on every backend answer.
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonDocument>
 

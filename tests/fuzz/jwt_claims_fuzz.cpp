@@ -1,7 +1,7 @@
 // Feeds arbitrary token text (as read back from secure storage) through the payload decoder and
 // the claim checks.
 #include "core/app_config.h"
-#include "auth/jwt_claim_validator.h"
+#include "backend/auth/jwt_claim_validator.h"
 #include "platform/auth/jwt_claims.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/rewards/lesson_reward_session.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/lesson_reward_session.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

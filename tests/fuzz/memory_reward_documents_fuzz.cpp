@@ -4,9 +4,9 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/rewards/memory_reward_session.h"
-#include "games/rules/memory_timed_challenge.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/memory_reward_session.h"
+#include "features/services/game_kit/rules/memory_timed_challenge.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

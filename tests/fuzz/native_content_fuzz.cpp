@@ -1,8 +1,8 @@
 // Stage content comes from the content factory: checking an item against a stage must never
 // crash, whatever the item holds, for every game's payload rules.
-#include "arcade/factory/arcade_native_content.h"
+#include "features/arcade/hub/factory/arcade_native_content.h"
 #include "core/app_exception.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 #include <QVariantMap>
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary stored text through the readers of the outbox rows' payloads.
-#include "sync/outbox_payload.h"
+#include "backend/sync/outbox_payload.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

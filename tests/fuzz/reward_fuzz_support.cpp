@@ -1,7 +1,7 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_config.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 // Store item pictures resolve against the cloud origin; the fuzzers link no configuration.
 QString AppConfig::cloudApiOrigin()

@@ -2,7 +2,7 @@
 
 // What the reward document fuzzers share: a fixed configuration, a JSON reader that never throws,
 // and the verified accounts the fuzzed documents are checked against.
-#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 
 #include <QByteArray>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as a sign-in endpoint might answer, through the HTTP answer decoding and
 // the readers of sign-in answers and their credentials.
-#include "api/auth_answer.h"
+#include "backend/api/auth_answer.h"
 #include "platform/auth/sign_in_credential.h"
 #include "platform/http_client_codec.h"
 

@@ -2,11 +2,11 @@
 // and writer, the spelling list cleaners and the story file import, and checks what must hold for
 // any input.
 #include "core/app_exception.h"
-#include "features/spelling/utils/word_loader.h"
-#include "features/stories/bgp_parser.h"
-#include "features/stories/bgp_question.h"
-#include "features/stories/bgp_writer.h"
-#include "features/stories/story_file_import.h"
+#include "features/records/spelling/utils/word_loader.h"
+#include "features/records/stories/bgp_parser.h"
+#include "features/records/stories/bgp_question.h"
+#include "features/records/stories/bgp_writer.h"
+#include "features/records/stories/story_file_import.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as the support service might answer, through the JSON reader into the
 // conversation reader.
-#include "features/support/support_chat_api.h"
+#include "features/help/support/support_chat_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // Feeds arbitrary JSON objects through the timetable records' readers and writers.
 #include "core/app_exception.h"
-#include "features/affiliated/institution_dashboard/timetable/timetable_models.h"
+#include "features/centre/dashboard/timetable/timetable_models.h"
 
 #include <QJsonDocument>
 

@@ -2,10 +2,10 @@
 // that may have been edited: reading them must never crash or fail in a way nobody handles, and a
 // stage that reads must read again from what it writes.
 #include "core/app_exception.h"
-#include "features/diraziru/diraziru_content.h"
-#include "features/diraziru/diraziru_stage_round.h"
-#include "features/spelling_bee/bee_round.h"
-#include "utils/exact_json.h"
+#include "features/arcade/diraziru/diraziru_content.h"
+#include "features/arcade/diraziru/diraziru_stage_round.h"
+#include "features/arcade/spelling_bee/bee_round.h"
+#include "core/utils/exact_json.h"
 
 #include <QJsonObject>
 

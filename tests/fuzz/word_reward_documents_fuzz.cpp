@@ -4,9 +4,9 @@
 #include "reward_fuzz_support.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/rewards/lesson_reward_session.h"
-#include "features/gamification/rewards/word_reward_session.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/lesson_reward_session.h"
+#include "features/rewards/ledger/rewards/word_reward_session.h"
+#include "core/utils/exact_json.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Feeds arbitrary answers of the school-management service through the evaluation readers.
-#include "features/zentaro_student/zentaro_student_records.h"
+#include "features/assessments/zentaro_student/zentaro_student_records.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 // Feeds arbitrary text as a stored mission attempt journal value and as the main and node tokens
 // to the journal's record and owner readers; nothing may throw out of a read.
-#include "features/family/zori/hub/zori_attempt_records.h"
+#include "features/family/zori_hub/zori_attempt_records.h"
 
 #include <cstddef>
 #include <cstdint>

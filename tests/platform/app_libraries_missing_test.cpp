@@ -4,8 +4,8 @@
 #include "test_pdf.h"
 
 #include "core/app_exception.h"
-#include "features/report_cards/management/reading_report_progress_charts.h"
-#include "features/report_cards/report_card_pdf_preview.h"
+#include "features/reports/report_cards/management/reading_report_progress_charts.h"
+#include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "platform/assets/media_backend.h"
 #include "platform/charts/line_chart.h"
 #include "platform/documents/pdf_backend.h"

@@ -6,11 +6,11 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "../features/report_cards/pdf_read_back.h"
+#include "../features/reports/report_cards/pdf_read_back.h"
 #include "fake_report_cards.h"
 #include "test_environment.h"
 
-#include "features/report_cards/report_card_pdf_preview.h"
+#include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "platform/desktop_files.h"
 
 #include <QApplication>

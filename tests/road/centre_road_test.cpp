@@ -8,7 +8,7 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 
 #include <QApplication>
 #include <QJsonDocument>

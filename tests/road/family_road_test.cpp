@@ -12,12 +12,12 @@
 
 #include "app_config_override.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "platform/firebase/firebase_auth.h"
-#include "session/shared_phone_vault.h"
+#include "backend/session/shared_phone_vault.h"
 
 #include "core/app_config.h"
-#include "features/family/learning/player_practice_workspace_state.h"
+#include "features/family/service/learning/player_practice_workspace_state.h"
 
 #include <QApplication>
 #include <QDir>

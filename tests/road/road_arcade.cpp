@@ -7,11 +7,11 @@
 #include "test_environment.h"
 #include "test_jwt.h"
 
-#include "arcade/factory/arcade_native_content.h"
-#include "arcade/factory/education_digest.h"
+#include "features/arcade/hub/factory/arcade_native_content.h"
+#include "features/arcade/hub/factory/education_digest.h"
 #include "platform/preferences.h"
 #include "core/timer_factory.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "test_pdf.h"
 
-#include "features/schedule/parent_centre_lesson.h"
+#include "features/records/schedule/parent_centre_lesson.h"
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"
 
 #include <QCoreApplication>

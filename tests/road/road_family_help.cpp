@@ -6,8 +6,8 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "features/support/parent_bug_report_controller.h"
-#include "features/support/support_chat_api.h"
+#include "features/help/support/parent_bug_report_controller.h"
+#include "features/help/support/support_chat_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

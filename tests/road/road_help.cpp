@@ -5,9 +5,9 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "features/support/support_chat_api.h"
+#include "features/help/support/support_chat_api.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "auth/token_store.h"
-#include "sync/node_sync_service.h"
+#include "backend/auth/token_store.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

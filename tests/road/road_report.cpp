@@ -2,7 +2,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "../features/report_cards/pdf_read_back.h"
+#include "../features/reports/report_cards/pdf_read_back.h"
 
 #include "core/timer_factory.h"
 #include "platform/desktop_files.h"

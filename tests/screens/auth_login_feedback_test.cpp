@@ -2,9 +2,9 @@
 #include "test_environment.h"
 #include "test_metatypes.h"
 
-#include "api/api_exceptions.h"
+#include "backend/api/api_exceptions.h"
 #include "core/app_exception.h"
-#include "identity/identity_types.h"
+#include "backend/identity/identity_types.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
 #include "screens/auth_login_feedback.h"

@@ -6,8 +6,8 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "session/session_notifier.h"
-#include "database/db_helper.h"
+#include "backend/session/session_notifier.h"
+#include "data/database/db_helper.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,10 +4,10 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "auth/device_id_service.h"
+#include "backend/auth/device_id_service.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "features/public/registration/zentaro_registration_flow_screen.h"
+#include "features/family/public/registration/zentaro_registration_flow_screen.h"
 #include "platform/firebase/firebase_auth.h"
 
 #include <QDialog>

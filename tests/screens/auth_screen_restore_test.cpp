@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "session/startup_recovery.h"
+#include "backend/session/startup_recovery.h"
 #include "platform/package_info.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "test_metatypes.h"
 
 #include "core/app_exception.h"
-#include "identity/identity_types.h"
+#include "backend/identity/identity_types.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/google_sign_in.h"
 #include "platform/http_types.h"

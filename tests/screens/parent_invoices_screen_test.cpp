@@ -4,16 +4,16 @@
 #include "test_environment.h"
 #include "test_pdf.h"
 
-#include "api/node_api_client.h"
+#include "backend/api/node_api_client.h"
 #include "core/error_zone.h"
-#include "features/notifications/activity_inbox_repository.h"
-#include "features/report_cards/parent_document_preview.h"
-#include "features/report_cards/services/parent_document_lists.h"
+#include "features/notifications/inbox/activity_inbox_repository.h"
+#include "features/reports/report_cards/parent_document_preview.h"
+#include "features/reports/report_cards/services/parent_document_lists.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_invoices_controller.h"
 #include "screens/parent_invoices_screen.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
 
 #include <QJsonArray>
 #include <QLabel>

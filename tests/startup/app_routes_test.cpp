@@ -1,21 +1,21 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "arcade/platform/content_pack_integration_scope.h"
+#include "features/arcade/hub/platform/content_pack_integration_scope.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "core/performance/app_performance.h"
 #include "platform/routing/navigator.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "features/family/shared_phone_boundary.h"
-#include "features/public/parent_dashboard/parent_dashboard_screen.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "features/family/service/shared_phone_boundary.h"
+#include "features/family/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"
 #include "startup/app_routes.h"
 #include "startup/my_app.h"
-#include "ui/app_nav.h"
-#include "ui/kestrova_language_scope.h"
+#include "kit/ui/app_nav.h"
+#include "kit/ui/kestrova_language_scope.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 
-#include "database/db_helper.h"
+#include "data/database/db_helper.h"
 
 #include <QDir>
 #include <QFileInfo>

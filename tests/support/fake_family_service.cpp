@@ -4,13 +4,13 @@
 #include "quiet_session_reports.h"
 #include "test_jwt.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "platform/secure_storage.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
-#include "session/session_storage.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/session_storage.h"
 
 #include <QDateTime>
 #include <QJsonArray>

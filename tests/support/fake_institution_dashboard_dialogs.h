@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,10 +3,10 @@
 
 #include "reward_docs.h"
 
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "games/rules/memory_move_history.h"
-#include "games/rules/memory_timed_challenge.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
+#include "features/services/game_kit/rules/memory_move_history.h"
+#include "features/services/game_kit/rules/memory_timed_challenge.h"
+#include "core/utils/exact_json.h"
 
 namespace {
 std::optional<MemoryTimedChallenge> frmChallengeOf(const QVariantMap &board)

@@ -1,10 +1,10 @@
 // The space mission routes of the fake rewards service.
 #include "fake_rewards_service.h"
 
-#include "features/gamification/rewards/reward_account_snapshot.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "mission_docs.h"
 #include "reward_docs.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 FakeReply FakeRewardsService::missionRoute(const QString &learner, const QString &route, const QVariantMap &body)
 {

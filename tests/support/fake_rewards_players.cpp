@@ -1,8 +1,8 @@
 #include "fake_rewards_service.h"
 
 #include "core/app_exception.h"
-#include "features/gamification/store/arcade_cosmetic.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/store/arcade_cosmetic.h"
+#include "core/utils/exact_json.h"
 
 #include <QCryptographicHash>
 #include <QUrl>

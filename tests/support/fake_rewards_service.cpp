@@ -2,8 +2,8 @@
 
 #include "reward_docs.h"
 
-#include "features/gamification/rewards/lesson_reward_session.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/lesson_reward_session.h"
+#include "core/utils/exact_json.h"
 
 const QString FakeRewardsService::kArcadePrefix = QStringLiteral("/v1/app/arcade");
 

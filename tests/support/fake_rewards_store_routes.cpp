@@ -1,6 +1,6 @@
 #include "fake_rewards_service.h"
 
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 #include <QUrl>
 

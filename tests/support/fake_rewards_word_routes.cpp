@@ -3,9 +3,9 @@
 
 #include "reward_docs.h"
 #include "core/app_exception.h"
-#include "features/diraziru/diraziru_content.h"
+#include "features/arcade/diraziru/diraziru_content.h"
 #include "platform/assets/asset_manifest_cache.h"
-#include "utils/exact_json.h"
+#include "core/utils/exact_json.h"
 
 namespace {
 // The words a selection gets: ten for the bee and a stage, one for a single mystery word.

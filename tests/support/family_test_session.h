@@ -4,10 +4,10 @@
 #include "fake_family_service.h"
 
 #include "platform/secure_storage.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
 
 #include <memory>
 

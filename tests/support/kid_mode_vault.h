@@ -3,9 +3,9 @@
 #include "await_task.h"
 #include "fake_family_service.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "platform/secure_storage.h"
-#include "session/shared_phone_vault.h"
+#include "backend/session/shared_phone_vault.h"
 
 #include <QJsonObject>
 

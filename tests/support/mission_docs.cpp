@@ -1,9 +1,9 @@
 #include "mission_docs.h"
 
-#include "features/gamification/rewards/arcade_reward_session.h"
-#include "features/gamification/rewards/lesson_reward_session.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/arcade_reward_session.h"
+#include "features/rewards/ledger/rewards/lesson_reward_session.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
+#include "core/utils/exact_json.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/kestrova_protected_request.h"
+#include "backend/api/kestrova_protected_request.h"
 
 // Session reports that a test does not look at: every observation is dropped.
 class QuietSessionReports : public KestrovaSessionReports

@@ -1,9 +1,9 @@
 #include "reward_docs.h"
 
-#include "features/gamification/rewards/lesson_reward_session.h"
-#include "features/gamification/rewards/reward_account_snapshot.h"
-#include "games/rules/memory_timed_challenge.h"
-#include "utils/exact_json.h"
+#include "features/rewards/ledger/rewards/lesson_reward_session.h"
+#include "features/rewards/ledger/rewards/reward_account_snapshot.h"
+#include "features/services/game_kit/rules/memory_timed_challenge.h"
+#include "core/utils/exact_json.h"
 
 #include <QStringList>
 

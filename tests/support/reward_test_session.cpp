@@ -5,15 +5,15 @@
 #include "reward_docs.h"
 #include "test_jwt.h"
 
-#include "auth/token_store.h"
-#include "session/affiliation_store.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
-#include "features/gamification/rewards/reward_account_store.h"
+#include "backend/auth/token_store.h"
+#include "backend/session/affiliation_store.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
+#include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
-#include "sync/node_sync_service.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/assets/arcade_audio_player.h"
-#include "services/arcade_audio_service.h"
+#include "features/services/app_services/arcade_audio_service.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/push_messaging.h"
+#include "backend/session/push_messaging.h"
 
 // A push platform that delivers taps, scripted: a test calls listeners.openedMessage(data).
 class TappingMessaging final : public PushMessaging

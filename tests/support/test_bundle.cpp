@@ -24,7 +24,7 @@ QStringList &relaunchArguments()
     return s_arguments;
 }
 
-// `file` is relative to the project ("tests/sync/outbox_test.cpp"); the compiler may have
+// `file` is relative to the project ("tests/backend/sync/outbox_test.cpp"); the compiler may have
 // recorded the entry's path relative or absolute.
 bool isSameSource(const QString &recorded, const QString &file)
 {

@@ -12,12 +12,13 @@ README = """# Tiny
 
 ## Layout
 
-| # | Layer | Folders | What it holds |
+| # | Layer | Folder | What it holds |
 |---|---|---|---|
 | 1 | ground | `core/` | the ground |
-| 2 | data | `database/` | data |
-| 3.1 | stories | `features/stories/`, `features/words/` | stories and words |
-| 3.2 | rewards | `features/rewards/`, `features/rewards/shop/` | rewards |
+| 2 | data | `data/` | data |
+| 3 | features | `features/` | the rows below |
+| 3.1 | records | `features/records/` | stories and words |
+| 3.2 | rewards | `features/rewards/` | rewards |
 | 4 | screens | `screens/` | screens |
 
 ## What it does not do
@@ -26,53 +27,68 @@ README = """# Tiny
 # path -> text; every include here follows the table
 TREE = {
     'core/clock.h': '#pragma once\n',
-    'database/store.h': '#pragma once\n#include "core/clock.h"\n',
-    'features/stories/story.h': '#pragma once\n#include "database/store.h"\n#include "moc_story.cpp"\n',
+    'data/database/store.h': '#pragma once\n#include "core/clock.h"\n',
+    'features/records/stories/story.h': '#pragma once\n#include "data/database/store.h"\n#include "moc_story.cpp"\n',
     # one way inside a row is fine
-    'features/words/word.h': '#pragma once\n#include "features/stories/story.h"\n',
-    'features/rewards/ledger.h': '#pragma once\n#include "features/words/word.h"\n#include <QString>\n',
-    # a subfolder with an entry of its own is a folder of its own, in the same row
-    'features/rewards/shop/shop.h': '#pragma once\n#include "features/rewards/ledger.h"\n',
-    'screens/home.cpp': '#include "features/rewards/shop/shop.h"\n#include "core/clock.h"\n',
+    'features/records/words/word.h': '#pragma once\n#include "features/records/stories/story.h"\n',
+    'features/rewards/ledger/ledger.h': '#pragma once\n#include "features/records/words/word.h"\n#include <QString>\n',
+    # a subsystem's own subfolders are the subsystem's
+    'features/rewards/ledger/shop/shop.h': '#pragma once\n#include "features/rewards/ledger/ledger.h"\n',
+    'features/rewards/ledger/ledger.cpp': '#include "features/rewards/ledger/shop/shop.h"\n',
+    'screens/home.cpp': '#include "features/rewards/ledger/shop/shop.h"\n#include "core/clock.h"\n',
 }
 
 CASES = [
-    # (label, files changed or added, expected lines)
-    ('allowed includes', {}, None),
+    # (label, files changed or added, README or None, expected lines)
+    ('allowed includes', {}, None, None),
     ('lower row includes a higher row', {
-        'features/stories/story.cpp': '#include "features/stories/story.h"\n\n#include "features/rewards/ledger.h"\n',
-    }, [
-        'app/features/stories/story.cpp:3: includes "features/rewards/ledger.h": '
-        'row 3.1 "stories" may not include row 3.2 "rewards"',
+        'features/records/stories/story.cpp': '#include "features/records/stories/story.h"\n\n'
+                                              '#include "features/rewards/ledger/ledger.h"\n',
+    }, None, [
+        'app/features/records/stories/story.cpp:3: includes "features/rewards/ledger/ledger.h": '
+        'row 3.1 "records" may not include row 3.2 "rewards"',
     ]),
     ('layer below includes a layer above', {
-        'database/store.cpp': '#include "database/store.h"\n#include "screens/home.h"\n',
+        'data/database/store.cpp': '#include "data/database/store.h"\n#include "screens/home.h"\n',
         'screens/home.h': '#pragma once\n',
-    }, [
-        'app/database/store.cpp:2: includes "screens/home.h": row 2 "data" may not include row 4 "screens"',
+    }, None, [
+        'app/data/database/store.cpp:2: includes "screens/home.h": row 2 "data" may not include row 4 "screens"',
     ]),
     ('two folders of one row include each other', {
-        'features/stories/story.cpp': '#include "features/stories/story.h"\n#include "features/words/word.h"\n',
-    }, [
-        'app/features/stories/story.cpp:2: includes "features/words/word.h", and features/words/word.h:2 '
-        'includes "features/stories/story.h": the folders `features/stories/` (row 3.1 "stories") and '
-        '`features/words/` (row 3.1 "stories") include each other',
+        'features/records/stories/story.cpp': '#include "features/records/stories/story.h"\n'
+                                              '#include "features/records/words/word.h"\n',
+    }, None, [
+        'app/features/records/stories/story.cpp:2: includes "features/records/words/word.h", and '
+        'features/records/words/word.h:2 includes "features/records/stories/story.h": the folders '
+        '`features/records/stories/` (row 3.1 "records") and `features/records/words/` (row 3.1 "records") '
+        'include each other',
     ]),
-    ('a folder and its own subfolder entry include each other', {
-        'features/rewards/ledger.cpp': '#include "features/rewards/shop/shop.h"\n',
-    }, [
-        'app/features/rewards/ledger.cpp:1: includes "features/rewards/shop/shop.h", and '
-        'features/rewards/shop/shop.h:2 includes "features/rewards/ledger.h": the folders `features/rewards/` '
-        '(row 3.2 "rewards") and `features/rewards/shop/` (row 3.2 "rewards") include each other',
-    ]),
-    ('a new folder no row names', {
-        'features/family/parent.h': '#pragma once\n',
-        'screens/parent.cpp': '#include "features/family/parent.h"\n',
-    }, [
-        'app/features/family/parent.h:1: the file is in no layer: no row names its folder ("features/"); '
+    ('a new folder no line names', {
+        'family/parent.h': '#pragma once\n',
+        'screens/parent.cpp': '#include "family/parent.h"\n',
+    }, None, [
+        'app/family/parent.h:1: the file is in no layer: no row names its folder ("family/"); '
         'place it in the README\'s Layout table',
-        'app/screens/parent.cpp:1: includes "features/family/parent.h", which is in no layer '
+        'app/screens/parent.cpp:1: includes "family/parent.h", which is in no layer '
         '(its folder is not in the README\'s Layout table)',
+    ]),
+    ('a new row folder no line names', {
+        'features/family/service/parent.h': '#pragma once\n',
+    }, None, [
+        'app/features/family/service/parent.h:1: the file is in no layer: no row of layer 3 names its folder '
+        '("features/family/"); place it in the README\'s Layout table',
+    ]),
+    ('a file outside any subsystem folder', {
+        'features/rewards/loose.h': '#pragma once\n',
+    }, None, [
+        'app/features/rewards/loose.h:1: the file is in no layer: it sits in the folder of row 3.2 "rewards" '
+        'itself, outside any subsystem\'s folder; place it in the README\'s Layout table',
+    ]),
+    ('a folder of one layer inside another layer\'s folder', {
+        'data/widgets/button.h': '#pragma once\n',
+    }, '| 4 | screens | `screens/` | screens |\n| 5 | widgets | `data/widgets/` | widgets |', [
+        'README.md:13: row 5 "widgets" names `data/widgets/`, which lies inside `data/` of row 2 "data": '
+        'no folder of one layer sits inside another layer\'s folder',
     ]),
 ]
 
@@ -100,8 +116,9 @@ def expect(label, condition, detail):
         failures.append(f'{label}: {detail}')
 
 
-for label, changes, expected in CASES:
-    status, lines, _ = run({**TREE, **changes})
+for label, changes, table_end, expected in CASES:
+    readme = README.replace('| 4 | screens | `screens/` | screens |', table_end) if table_end else README
+    status, lines, _ = run({**TREE, **changes}, readme)
     if expected is None:
         expect(label, status == 0 and len(lines) == 1 and lines[0].startswith('check-layers: every include'),
                f'exit {status}, {lines}')
@@ -112,12 +129,15 @@ for label, changes, expected in CASES:
 status, lines, error = run(TREE, readme='# Tiny\n\nNo table here.\n')
 expect('missing table', status == 2 and 'Layout' in error, f'exit {status}, {error!r}')
 
-status, lines, error = run(TREE, readme=README.replace('`core/`', '`core/`, `core/clock`'))
+status, lines, error = run(TREE, readme=README.replace('`core/`', '`core/clock`'))
 expect('a single file in the table', status == 2 and 'folders only' in error, f'exit {status}, {error!r}')
+
+status, lines, error = run(TREE, readme=README.replace('`core/`', '`core/`, `values/`'))
+expect('a line naming two folders', status == 2 and 'names one folder' in error, f'exit {status}, {error!r}')
 
 for failure in failures:
     print('FAIL', failure)
-cases = [label for label, _, _ in CASES] + ['missing table', 'a single file in the table']
+cases = [label for label, _, _, _ in CASES] + ['missing table', 'a single file in the table', 'a line naming two folders']
 failed = {failure.split(':')[0] for failure in failures}
 print(f'{len(cases) - len(failed)} passed, {len(failed)} failed')
 sys.exit(1 if failures else 0)

@@ -1,6 +1,6 @@
 #include "core/values/dropdown_safe.h"
 
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QRegularExpression>
 

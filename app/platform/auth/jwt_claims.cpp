@@ -1,6 +1,6 @@
 #include "platform/auth/jwt_claims.h"
 
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QByteArray>
 #include <QJsonArray>

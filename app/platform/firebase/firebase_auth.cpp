@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "platform/http_client.h"
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -6,7 +6,7 @@
 #include "platform/firebase/firebase_auth.h"
 #include "platform/firebase/firebase_firestore_codec.h"
 #include "platform/http_client.h"
-#include "utils/uri_component.h"
+#include "core/utils/uri_component.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "platform/firebase/firebase_firestore_codec.h"
 
 #include "core/app_exception.h"
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

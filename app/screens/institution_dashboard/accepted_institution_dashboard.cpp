@@ -1,20 +1,20 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
 #include "core/error_zone.h"
-#include "arcade/revez/zoralune_rewards_guide.h"
-#include "onboarding/yarla_assistant_widget.h"
-#include "features/support/yarla_icons.h"
+#include "features/arcade/hub/revez/zoralune_rewards_guide.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "features/help/support/yarla_icons.h"
 
-#include "arcade/platform/games/zoralune_backdrop.h"
-#include "features/affiliated/institution_dashboard/institution_dashboard.h"
-#include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
-#include "features/shared/dashboard/dashboard_icons.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
-#include "features/shared/dashboard/dashboard_view_mode_controller.h"
-#include "features/shared/dashboard/dashboard_view_scope.h"
+#include "features/arcade/hub/platform/games/zoralune_backdrop.h"
+#include "features/centre/dashboard/institution_dashboard.h"
+#include "features/centre/dashboard/views/big_franchise_avatar.h"
+#include "kit/shared/dashboard/dashboard_icons.h"
+#include "features/centre/dashboard/views/institution_dashboard_header.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/see_through_page.h"
-#include "ui/text_colour.h"
+#include "kit/ui/see_through_page.h"
+#include "kit/ui/text_colour.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/support/coachmark_runner.h"
+#include "features/help/support/coachmark_runner.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 
 #include <QPointer>

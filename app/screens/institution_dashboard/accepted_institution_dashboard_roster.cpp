@@ -1,6 +1,6 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
-#include "features/affiliated/institution_dashboard/roster/roster_card.h"
+#include "features/centre/dashboard/roster/roster_card.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
 #include "core/error_zone.h"
-#include "features/affiliated/institution_dashboard/institution_student_texts.h"
-#include "features/shared/dashboard/dashboard_icons.h"
-#include "arcade/players/institution_student_action_pill.h"
-#include "features/affiliated/institution_dashboard/views/institution_student_list_tile.h"
-#include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
+#include "features/centre/dashboard/institution_student_texts.h"
+#include "kit/shared/dashboard/dashboard_icons.h"
+#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/centre/dashboard/views/institution_student_list_tile.h"
+#include "features/centre/dashboard/views/institution_students_panel.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "services/student_presence.h"
-#include "utils/json_read.h"
+#include "features/services/app_services/student_presence.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

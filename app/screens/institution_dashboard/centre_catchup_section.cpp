@@ -1,12 +1,12 @@
 #include "screens/institution_dashboard/centre_catchup_section.h"
 
 #include "core/error_zone.h"
-#include "features/affiliated/institution_dashboard/views/institution_catchup_board.h"
+#include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "session/session_scope_changes.h"
-#include "ui/see_through_page.h"
-#include "utils/json_read.h"
+#include "backend/session/session_scope_changes.h"
+#include "kit/ui/see_through_page.h"
+#include "core/utils/json_read.h"
 
 #include <QHash>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/affiliated/institution_dashboard/services/catchup_workflow_provider.h"
-#include "features/affiliated/institution_dashboard/views/institution_catchup_section_card.h"
+#include "features/centre/dashboard/services/catchup_workflow_provider.h"
+#include "features/centre/dashboard/views/institution_catchup_section_card.h"
 
 #include <QList>
 #include <QPointer>

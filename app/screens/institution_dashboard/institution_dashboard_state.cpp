@@ -1,17 +1,17 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "api/node_api_client.h"
+#include "backend/api/node_api_client.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "database/db_values.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
-#include "features/student_sync/centre_roster_repository.h"
-#include "repositories/gateway_student_repository.h"
+#include "data/database/db_values.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/services/roster_day_watch.h"
+#include "features/records/student_sync/centre_roster_repository.h"
+#include "features/services/repositories/gateway_student_repository.h"
 #include "screens/story_builder/story_builder_screen.h"
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>

@@ -1,15 +1,15 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "api/node_api_client.h"
+#include "backend/api/node_api_client.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "features/notifications/activity_inbox_screen.h"
-#include "features/notifications/push_inbox_binding.h"
-#include "features/support/coachmark_runner.h"
+#include "features/notifications/inbox/activity_inbox_screen.h"
+#include "features/notifications/inbox/push_inbox_binding.h"
+#include "features/help/support/coachmark_runner.h"
 #include "platform/routing/navigator.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
-#include "utils/json_read.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonObject>
 #include <QPropertyAnimation>

@@ -1,24 +1,24 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
-#include "database/db_helper.h"
-#include "features/affiliated/institution_dashboard/services/catchup_workflow.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
-#include "features/report_cards/services/report_card_cache.h"
-#include "utils/json_read.h"
+#include "data/database/db_helper.h"
+#include "features/centre/dashboard/services/catchup_workflow.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
+#include "features/reports/report_cards/services/report_card_cache.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
-#include "features/affiliated/institution_dashboard/services/catchup_workflow_provider.h"
+#include "features/centre/dashboard/services/catchup_workflow_provider.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
 
 // The selected day's catch-up lessons and the Catch up tab's refreshes.
 

@@ -1,14 +1,14 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "app_contract/dashboard_models.h"
-#include "app_contract/kestrova_repository.h"
+#include "backend/app_contract/dashboard_models.h"
+#include "backend/app_contract/kestrova_repository.h"
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "session/root_scope.h"
-#include "tenant/active_tenant_store.h"
-#include "database/db_values.h"
-#include "database/db_write_lock.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "backend/session/root_scope.h"
+#include "backend/tenant/active_tenant_store.h"
+#include "data/database/db_values.h"
+#include "data/database/db_write_lock.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
 
 // The first data load's seed from the dashboard contract: the day's roster for a device that has
 // none for that weekday, the learners, and their catch-up targets.

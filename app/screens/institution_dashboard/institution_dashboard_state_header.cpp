@@ -1,18 +1,18 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "arcade/arcade_leaderboard_screen.h"
+#include "features/arcade/hub/arcade_leaderboard_screen.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_settings_sheet.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
-#include "features/gamification/rewards/arcade_cloud_service.h"
-#include "features/legal/legal_policies_screen.h"
-#include "features/shared/dashboard/dashboard_view_mode_controller.h"
-#include "arcade/revez/zoralune_rewards_guide.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/dashboard_settings_sheet.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/help/legal/legal_policies_screen.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "screens/desktop_updates_screen.h"
-#include "ui/app_nav.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/app_nav.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,15 +2,15 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/report_cards/evaluations/centre_student_evaluations.h"
-#include "features/report_cards/evaluations/evaluation_report_list.h"
-#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
-#include "features/affiliated/institution_dashboard/views/attendance_badges.h"
-#include "features/report_cards/management/institution_report_cards_panel.h"
-#include "features/report_cards/management/report_management_workspace.h"
-#include "ui/app_nav.h"
-#include "ui/see_through_page.h"
-#include "utils/json_read.h"
+#include "features/reports/report_cards/evaluations/centre_student_evaluations.h"
+#include "features/reports/report_cards/evaluations/evaluation_report_list.h"
+#include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
+#include "features/centre/dashboard/views/attendance_badges.h"
+#include "features/reports/report_cards/management/institution_report_cards_panel.h"
+#include "features/reports/report_cards/management/report_management_workspace.h"
+#include "kit/ui/app_nav.h"
+#include "kit/ui/see_through_page.h"
+#include "core/utils/json_read.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "utils/json_read.h"
+#include "core/utils/json_read.h"
 
 #include <array>
 

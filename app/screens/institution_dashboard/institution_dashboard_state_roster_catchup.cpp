@@ -3,9 +3,9 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "database/db_helper.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "utils/json_read.h"
+#include "data/database/db_helper.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonObject>
 

@@ -5,14 +5,14 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "tenant/active_tenant_store.h"
-#include "database/db_write_lock.h"
-#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
-#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
-#include "sync/node_sync_service.h"
-#include "utils/json_read.h"
+#include "backend/tenant/active_tenant_store.h"
+#include "data/database/db_write_lock.h"
+#include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
+#include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
+#include "backend/sync/node_sync_service.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,17 +1,17 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "app_contract/kestrova_api_client.h"
-#include "app_contract/kestrova_api_error.h"
+#include "backend/app_contract/kestrova_api_client.h"
+#include "backend/app_contract/kestrova_api_error.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
-#include "tenant/active_tenant_store.h"
-#include "database/db_values.h"
-#include "features/affiliated/institution_dashboard/roster/data/weekly_roster_cache.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "sync/node_sync_service.h"
-#include "utils/json_read.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
+#include "backend/tenant/active_tenant_store.h"
+#include "data/database/db_values.h"
+#include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "backend/sync/node_sync_service.h"
+#include "core/utils/json_read.h"
 
 // Saving roster slots: the save queue, writing one slot of a date and space, sending the stored
 // day through the outbox, and "Refresh roster".

@@ -3,8 +3,8 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/logging.h"
-#include "session/sync_scope.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "backend/session/sync_scope.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
 
 #include <QPointer>
 #include <QRegularExpression>

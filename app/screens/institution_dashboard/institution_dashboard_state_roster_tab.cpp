@@ -1,6 +1,6 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 
 #include <QPointer>
 

@@ -3,10 +3,10 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "session/session_scope_changes.h"
-#include "session/sync_scope.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/sync_scope.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/services/roster_day_watch.h"
 
 #include <QPointer>
 

@@ -2,10 +2,10 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
-#include "features/student_dashboard/student_dashboard.h"
-#include "utils/json_read.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
+#include "features/student/dashboard/student_dashboard.h"
+#include "core/utils/json_read.h"
 
 #include <QJsonObject>
 

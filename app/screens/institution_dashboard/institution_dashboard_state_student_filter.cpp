@@ -1,9 +1,9 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
-#include "session/root_scope.h"
-#include "session/session_notifier.h"
-#include "features/affiliated/institution_dashboard/services/clean_slug.h"
+#include "backend/session/root_scope.h"
+#include "backend/session/session_notifier.h"
+#include "features/centre/dashboard/services/clean_slug.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -2,9 +2,9 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "database/db_write_lock.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "data/database/db_write_lock.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 
 // Deleting class sessions and teaching spaces: the confirmation that names what still refers to
 // them, the deletion on the node API, then the references cleared from the timetable profiles and

@@ -2,12 +2,12 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/affiliated/institution_dashboard/timetable/timetable_popup_sheet.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
-#include "ui/overlay_sheet.h"
-#include "utils/json_read.h"
+#include "features/centre/dashboard/roster/domain/roster_day_timing.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/timetable/timetable_popup_sheet.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
+#include "kit/ui/overlay_sheet.h"
+#include "core/utils/json_read.h"
 
 // The class-session and teaching-space sheets: the values they open with, and their saves through
 // the centre's timetable controller; the timetable setup sheet, the roster's default session and

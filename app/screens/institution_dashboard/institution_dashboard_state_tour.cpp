@@ -1,13 +1,13 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
-#include "onboarding/onboarding_launcher.h"
+#include "features/help/onboarding/onboarding_launcher.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/centre_catchup_section.h"
 #include "core/async.h"
-#include "features/report_cards/evaluations/evaluation_report_list.h"
-#include "features/report_cards/management/institution_report_cards_panel.h"
-#include "features/report_cards/management/report_management_workspace.h"
+#include "features/reports/report_cards/evaluations/evaluation_report_list.h"
+#include "features/reports/report_cards/management/institution_report_cards_panel.h"
+#include "features/reports/report_cards/management/report_management_workspace.h"
 
 #include <QDeadlineTimer>
 #include <QScrollArea>

@@ -5,9 +5,9 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/roster/weekly_roster_pdf.h"
-#include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_dialogs.h"
+#include "features/centre/dashboard/roster/weekly_roster_pdf.h"
+#include "features/centre/dashboard/roster/weekly_roster_sheet_model.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "platform/desktop_files.h"
 
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 
-#include "database/db_values.h"
-#include "utils/json_read.h"
+#include "data/database/db_values.h"
+#include "core/utils/json_read.h"
 
 namespace {
 bool rowFieldContains(const QVariantMap &row, const QString &key, const QString &lowerQuery)

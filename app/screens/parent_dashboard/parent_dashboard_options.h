@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/public/parent_dashboard/parent_dashboard_facade.h"
+#include "features/family/public/parent_dashboard/parent_dashboard_facade.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 
-#include "features/public/parent_dashboard/parent_tenant_context.h"
+#include "features/family/public/parent_dashboard/parent_tenant_context.h"
 
 #include <QHash>
 #include <QSet>

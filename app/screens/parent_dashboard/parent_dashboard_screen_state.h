@@ -1,12 +1,12 @@
 #pragma once
 
-#include "features/family/family_records.h"
+#include "features/family/service/family_records.h"
 #include "core/timer_factory.h"
-#include "features/family/presentation/parent_family_home.h"
-#include "features/invoices/parent_invoice_repository.h"
-#include "features/notifications/push_inbox_binding.h"
-#include "features/public/parent_dashboard/parent_tenant_context.h"
-#include "features/schedule/parent_home_schedule.h"
+#include "features/family/service/presentation/parent_family_home.h"
+#include "features/reports/invoices/parent_invoice_repository.h"
+#include "features/notifications/inbox/push_inbox_binding.h"
+#include "features/family/public/parent_dashboard/parent_tenant_context.h"
+#include "features/records/schedule/parent_home_schedule.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
 #include "screens/parent_dashboard/parent_dashboard_worlds.h"
 

@@ -1,7 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 
-#include "features/family/presentation/kit/family_v3_copy.h"
-#include "ui/kestrova_copy.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QHash>
 

@@ -1,15 +1,15 @@
 #include "screens/parent_dashboard/parent_dashboard_worlds.h"
 
-#include "arcade/players/player_avatar.h"
+#include "features/arcade/hub/players/player_avatar.h"
 #include "core/error_zone.h"
-#include "features/family/presentation/learning_world_screen.h"
-#include "features/family/zori/zori_icons.h"
-#include "features/notifications/parent_notification_rules.h"
+#include "features/family/service/presentation/learning_world_screen.h"
+#include "kit/zori/zori_icons.h"
+#include "features/notifications/inbox/parent_notification_rules.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
-#include "session/sync_scope.h"
-#include "ui/kestrova_copy.h"
-#include "utils/json_read.h"
+#include "backend/session/sync_scope.h"
+#include "kit/ui/kestrova_copy.h"
+#include "core/utils/json_read.h"
 
 #include <QMetaType>
 #include <QVariantList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/family/presentation/kit/family_home_records.h"
+#include "kit/family/family_home_records.h"
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
-#include "features/public/parent_dashboard/parent_tenant_context.h"
-#include "session/tenant_config.h"
+#include "features/family/public/parent_dashboard/parent_tenant_context.h"
+#include "backend/session/tenant_config.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,18 +1,18 @@
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 
 #include "core/error_zone.h"
-#include "features/family/presentation/learning_world_screen.h"
-#include "features/family/zori/zori_icons.h"
-#include "features/family/zori/zori_look.h"
-#include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
+#include "features/family/service/presentation/learning_world_screen.h"
+#include "kit/zori/zori_icons.h"
+#include "kit/zori/zori_look.h"
+#include "features/family/public/parent_dashboard/yarla_halvery_enrolment.h"
 #include "platform/http_types.h"
 #include "platform/routing/navigator.h"
 #include "screens/gateway_session_bootstrap.h"
 #include "screens/parent_dashboard/yarla_halvery_promo.h"
-#include "ui/kestrova_copy.h"
-#include "ui/kestrova_language_scope.h"
-#include "ui/kestrova_shell.h"
-#include "ui/plain_label.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/kestrova_shell.h"
+#include "kit/ui/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

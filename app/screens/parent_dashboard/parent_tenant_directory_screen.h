@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/public/parent_dashboard/parent_tenant_service.h"
+#include "features/family/public/parent_dashboard/parent_tenant_service.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,13 +1,13 @@
 #include "screens/parent_dashboard/yarla_halvery_promo.h"
 
 #include "core/app_config.h"
-#include "features/family/presentation/learning_world_screen.h"
-#include "features/family/zori/zori_icons.h"
-#include "features/family/zori/zori_look.h"
-#include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
+#include "features/family/service/presentation/learning_world_screen.h"
+#include "kit/zori/zori_icons.h"
+#include "kit/zori/zori_look.h"
+#include "features/family/public/parent_dashboard/yarla_halvery_enrolment.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/routing/navigator.h"
-#include "ui/plain_label.h"
+#include "kit/ui/plain_label.h"
 
 #include <QBoxLayout>
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async.h"
-#include "features/schedule/parent_calendar_export.h"
-#include "features/schedule/parent_centre_lesson.h"
+#include "features/records/schedule/parent_calendar_export.h"
+#include "features/records/schedule/parent_centre_lesson.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,12 +1,12 @@
 #include "screens/parent_schedule/parent_fridge_roster.h"
 
-#include "arcade/players/player_honours.h"
-#include "arcade/players/player_portrait.h"
-#include "arcade/revez/revez_store.h"
+#include "features/arcade/hub/players/player_honours.h"
+#include "features/arcade/hub/players/player_portrait.h"
+#include "features/arcade/hub/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "database/db_helper.h"
-#include "features/report_cards/services/report_pdf_document.h"
+#include "data/database/db_helper.h"
+#include "features/reports/report_cards/services/report_pdf_document.h"
 #include "platform/plain_http_client.h"
 
 #include <QDir>

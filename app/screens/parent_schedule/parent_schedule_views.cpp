@@ -1,10 +1,10 @@
 #include "screens/parent_schedule/parent_schedule_views.h"
 
-#include "arcade/platform/space_theme.h"
-#include "ui/plain_label.h"
-#include "ui/text_colour.h"
-#include "ui/tinted_icon.h"
-#include "ui/wrap_layout.h"
+#include "features/arcade/hub/platform/space_theme.h"
+#include "kit/ui/plain_label.h"
+#include "kit/ui/text_colour.h"
+#include "kit/ui/tinted_icon.h"
+#include "kit/ui/wrap_layout.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/schedule/parent_centre_lesson.h"
+#include "features/records/schedule/parent_centre_lesson.h"
 
 #include <QAbstractButton>
 #include <QDate>

@@ -1,15 +1,15 @@
 #include "screens/registration/registration_return_actions.h"
 
-#include "api/gateway_api_client.h"
-#include "api/gateway_client.h"
-#include "auth/token_store.h"
+#include "backend/api/gateway_api_client.h"
+#include "backend/api/gateway_client.h"
+#include "backend/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "features/public/registration/zentaro_application_web_view_screen.h"
+#include "features/family/public/registration/zentaro_application_web_view_screen.h"
 #include "platform/routing/navigator.h"
 #include "screens/auth_screen.h"
 #include "screens/gateway_session_bootstrap.h"
-#include "session/kestrova_session_auth.h"
+#include "backend/session/kestrova_session_auth.h"
 
 #include <QLabel>
 #include <QPointer>

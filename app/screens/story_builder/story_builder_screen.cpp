@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/support/coachmark_runner.h"
-#include "onboarding/yarla_assistant_widget.h"
-#include "ui/see_through_page.h"
+#include "features/help/support/coachmark_runner.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFrame>

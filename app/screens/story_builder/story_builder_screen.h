@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/support/yarla_help_actions.h"
+#include "features/help/support/yarla_help_actions.h"
 #include "screens/story_builder/story_builder_screen_state.h"
 #include "screens/story_builder/story_editor_screen.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/stories/centre_story_repo.h"
-#include "features/support/coachmark_runner.h"
+#include "features/records/stories/centre_story_repo.h"
+#include "features/help/support/coachmark_runner.h"
 #include "screens/story_builder/story_builder_save_result.h"
 
 #include <QObject>

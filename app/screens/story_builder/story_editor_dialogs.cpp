@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "platform/routing/navigator.h"
 #include "screens/story_builder/story_editor_question_dialog.h"
-#include "ui/see_through_page.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

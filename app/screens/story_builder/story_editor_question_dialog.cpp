@@ -1,5 +1,5 @@
 #include "screens/story_builder/story_editor_question_dialog.h"
-#include "ui/see_through_page.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

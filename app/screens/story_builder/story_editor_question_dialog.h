@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/stories/centre_story_question.h"
+#include "features/records/stories/centre_story_question.h"
 
 #include <QDialog>
 

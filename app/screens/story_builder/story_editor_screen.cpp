@@ -6,7 +6,7 @@
 #include "screens/story_builder/story_editor_dialogs.h"
 #include "screens/story_builder/story_editor_questions_panel.h"
 #include "screens/story_builder/story_editor_source_files_sheet.h"
-#include "ui/see_through_page.h"
+#include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

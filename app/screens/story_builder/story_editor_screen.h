@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/stories/centre_story_repo.h"
+#include "features/records/stories/centre_story_repo.h"
 #include "screens/story_builder/story_editor_screen_state.h"
 
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "session/session_storage.h"
-#include "features/stories/bgp_writer.h"
+#include "backend/session/session_storage.h"
+#include "features/records/stories/bgp_writer.h"
 #include "screens/story_builder/story_editor_dialogs.h"
 
 #include <QDateTime>

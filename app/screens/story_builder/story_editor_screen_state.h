@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/stories/centre_story_question.h"
-#include "features/stories/centre_story_repo.h"
+#include "features/records/stories/centre_story_question.h"
+#include "features/records/stories/centre_story_repo.h"
 #include "screens/story_builder/story_builder_save_result.h"
 #include "screens/story_builder/story_editor_system.h"
 

@@ -4,8 +4,8 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "features/stories/bgp_parser.h"
-#include "features/stories/story_file_import.h"
+#include "features/records/stories/bgp_parser.h"
+#include "features/records/stories/story_file_import.h"
 #include "screens/story_builder/story_editor_dialogs.h"
 
 #include <QCoreApplication>

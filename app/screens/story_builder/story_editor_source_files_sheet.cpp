@@ -1,7 +1,7 @@
 #include "screens/story_builder/story_editor_source_files_sheet.h"
 
 #include "core/error_zone.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

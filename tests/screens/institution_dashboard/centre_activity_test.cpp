@@ -4,13 +4,13 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "features/notifications/activity_inbox_repository.h"
-#include "features/notifications/activity_inbox_screen.h"
+#include "features/notifications/inbox/activity_inbox_repository.h"
+#include "features/notifications/inbox/activity_inbox_screen.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "session/device_token_service.h"
-#include "session/session_scope_changes.h"
+#include "backend/session/device_token_service.h"
+#include "backend/session/session_scope_changes.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "app_contract/dashboard_models.h"
+#include "backend/app_contract/dashboard_models.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "session/root_scope.h"
+#include "backend/session/root_scope.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"

@@ -9,14 +9,14 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "repositories/stores/roster_store.h"
-#include "repositories/stores/student_store.h"
-#include "database/db_helper.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
-#include "features/student_sync/centre_roster_repository.h"
+#include "features/services/repositories/stores/roster_store.h"
+#include "features/services/repositories/stores/student_store.h"
+#include "data/database/db_helper.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/records/student_sync/centre_roster_repository.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "sync/node_sync_service.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -3,16 +3,16 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/views/big_franchise_avatar.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_action_icon.h"
-#include "features/affiliated/institution_dashboard/views/dashboard_settings_sheet.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
-#include "features/affiliated/institution_dashboard/views/institution_students_panel.h"
-#include "features/student_dashboard/student_dashboard.h"
+#include "features/centre/dashboard/views/big_franchise_avatar.h"
+#include "features/centre/dashboard/views/dashboard_action_icon.h"
+#include "features/centre/dashboard/views/dashboard_settings_sheet.h"
+#include "features/centre/dashboard/views/institution_dashboard_header.h"
+#include "features/centre/dashboard/views/institution_students_panel.h"
+#include "features/student/dashboard/student_dashboard.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>

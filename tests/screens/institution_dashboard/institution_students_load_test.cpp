@@ -7,7 +7,7 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/student_sync/centre_roster_repository.h"
+#include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"

@@ -7,15 +7,15 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "database/db_helper.h"
-#include "features/affiliated/institution_dashboard/roster/roster_card.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "data/database/db_helper.h"
+#include "features/centre/dashboard/roster/roster_card.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "platform/preferences.h"
-#include "repositories/gateway_parent_repository.h"
+#include "features/services/repositories/gateway_parent_repository.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/map_drag_payload.h"
-#include "ui/round_drop_target.h"
+#include "kit/ui/map_drag_payload.h"
+#include "kit/ui/round_drop_target.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

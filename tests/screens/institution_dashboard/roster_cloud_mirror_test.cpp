@@ -6,16 +6,16 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
-#include "database/sqlite_worker.h"
-#include "features/affiliated/institution_dashboard/services/institution_dashboard_facade.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
+#include "data/database/sqlite_worker.h"
+#include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "sync/node_sync_service.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

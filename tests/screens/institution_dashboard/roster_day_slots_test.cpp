@@ -1,8 +1,8 @@
 #include "test_environment.h"
 
-#include "features/affiliated/institution_dashboard/roster/domain/exact_roster_layout.h"
-#include "features/affiliated/institution_dashboard/roster/domain/roster_day_timing.h"
-#include "features/affiliated/institution_dashboard/roster/domain/roster_view_cache.h"
+#include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
+#include "features/centre/dashboard/roster/domain/roster_day_timing.h"
+#include "features/centre/dashboard/roster/domain/roster_view_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

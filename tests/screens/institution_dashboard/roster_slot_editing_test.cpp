@@ -7,12 +7,12 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/roster/roster_card.h"
-#include "features/affiliated/institution_dashboard/roster/roster_slot_sheets.h"
+#include "features/centre/dashboard/roster/roster_card.h"
+#include "features/centre/dashboard/roster/roster_slot_sheets.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/map_drag_payload.h"
+#include "kit/ui/map_drag_payload.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

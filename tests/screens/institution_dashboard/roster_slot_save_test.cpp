@@ -6,13 +6,13 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "session/session_runtime.h"
-#include "database/db_helper.h"
-#include "database/sqlite_worker.h"
+#include "backend/session/session_runtime.h"
+#include "data/database/db_helper.h"
+#include "data/database/sqlite_worker.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "sync/node_sync_service.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

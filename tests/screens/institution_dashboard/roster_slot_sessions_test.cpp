@@ -4,7 +4,7 @@
 #include "test_environment.h"
 #include "test_jwt.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/preferences.h"

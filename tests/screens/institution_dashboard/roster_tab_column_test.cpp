@@ -7,13 +7,13 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "features/affiliated/institution_dashboard/roster/roster_card.h"
-#include "features/affiliated/institution_dashboard/views/institution_dashboard_header.h"
+#include "features/centre/dashboard/roster/roster_card.h"
+#include "features/centre/dashboard/views/institution_dashboard_header.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/map_drag_payload.h"
-#include "ui/round_drop_target.h"
+#include "kit/ui/map_drag_payload.h"
+#include "kit/ui/round_drop_target.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -5,8 +5,8 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "database/sqlite_worker.h"
-#include "features/affiliated/institution_dashboard/timetable/timetable_popup_sheet.h"
+#include "data/database/sqlite_worker.h"
+#include "features/centre/dashboard/timetable/timetable_popup_sheet.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"

@@ -6,14 +6,14 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "features/affiliated/institution_dashboard/timetable/session_usage_sheet.h"
-#include "features/affiliated/institution_dashboard/timetable/timetable_popup_sheet.h"
+#include "features/centre/dashboard/timetable/session_usage_sheet.h"
+#include "features/centre/dashboard/timetable/timetable_popup_sheet.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/overlay_sheet.h"
-#include "ui/ui_capabilities.h"
+#include "kit/ui/overlay_sheet.h"
+#include "kit/ui/ui_capabilities.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,13 +7,13 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "database/sqlite_worker.h"
-#include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet.h"
-#include "features/affiliated/institution_dashboard/roster/weekly_roster_sheet_model.h"
+#include "data/database/sqlite_worker.h"
+#include "features/centre/dashboard/roster/weekly_roster_sheet.h"
+#include "features/centre/dashboard/roster/weekly_roster_sheet_model.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QDir>
 #include <QFileInfo>

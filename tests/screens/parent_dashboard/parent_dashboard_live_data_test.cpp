@@ -3,11 +3,11 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "features/report_cards/services/parent_document_lists.h"
-#include "features/notifications/activity_inbox_controller.h"
-#include "features/notifications/activity_inbox_repository.h"
-#include "session/sync_scope.h"
-#include "sync/node_sync_service.h"
+#include "features/reports/report_cards/services/parent_document_lists.h"
+#include "features/notifications/inbox/activity_inbox_controller.h"
+#include "features/notifications/inbox/activity_inbox_repository.h"
+#include "backend/session/sync_scope.h"
+#include "backend/sync/node_sync_service.h"
 
 #include <QJsonDocument>
 #include <QTest>

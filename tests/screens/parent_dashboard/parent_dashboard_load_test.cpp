@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "ui/kestrova_copy.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 #include "parent_dashboard_fixture.h"
 #include "test_environment.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "core/kestrova_application.h"
-#include "features/family/player_mode_screen.h"
-#include "features/family/presentation/player_start_sheet.h"
+#include "features/family/service/player_mode_screen.h"
+#include "features/family/service/presentation/player_start_sheet.h"
 #include "screens/arcade_player_create_screen.h"
-#include "features/family/presentation/parent_family_home.h"
-#include "ui/overlay_sheet.h"
+#include "features/family/service/presentation/parent_family_home.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

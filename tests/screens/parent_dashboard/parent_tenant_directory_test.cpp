@@ -6,21 +6,21 @@
 #include "test_environment.h"
 #include "test_jwt.h"
 
-#include "../../features/public/parent_dashboard/parent_dashboard_failure.h"
+#include "../../features/family/public/parent_dashboard/parent_dashboard_failure.h"
 
-#include "auth/token_store.h"
+#include "backend/auth/token_store.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "features/public/parent_dashboard/parent_tenant_service.h"
-#include "features/public/parent_dashboard/yarla_halvery_enrolment.h"
+#include "features/family/public/parent_dashboard/parent_tenant_service.h"
+#include "features/family/public/parent_dashboard/yarla_halvery_enrolment.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
-#include "session/session_storage.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
+#include "backend/session/session_storage.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "core/kestrova_application.h"
 
-#include "features/family/presentation/player_start_sheet.h"
-#include "ui/kestrova_language_scope.h"
+#include "features/family/service/presentation/player_start_sheet.h"
+#include "kit/ui/kestrova_language_scope.h"
 
 #include <QLabel>
 #include <QPushButton>

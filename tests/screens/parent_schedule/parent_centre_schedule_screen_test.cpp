@@ -14,10 +14,10 @@
 #include "platform/secure_storage.h"
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"
 #include "screens/parent_schedule/parent_schedule_views.h"
-#include "session/kestrova_session_auth.h"
-#include "session/session_manager.h"
-#include "session/session_runtime.h"
-#include "session/session_scope_changes.h"
+#include "backend/session/kestrova_session_auth.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_scope_changes.h"
 
 #include <QDialog>
 #include <QDir>

@@ -3,13 +3,13 @@
 #include "core/kestrova_application.h"
 #include "screens/parent_schedule/parent_fridge_roster.h"
 
-#include "../../features/report_cards/pdf_read_back.h"
+#include "../../features/reports/report_cards/pdf_read_back.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
 
-#include "arcade/players/player_honours.h"
-#include "database/db_helper.h"
+#include "features/arcade/hub/players/player_honours.h"
+#include "data/database/db_helper.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -4,21 +4,21 @@
 #include "fake_firestore.h"
 #include "test_environment.h"
 
-#include "app_contract/kestrova_firestore_store.h"
+#include "backend/app_contract/kestrova_firestore_store.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "features/stories/centre_story_repo.h"
-#include "features/support/coachmark_overlay.h"
-#include "onboarding/yarla_assistant_widget.h"
+#include "features/records/stories/centre_story_repo.h"
+#include "features/help/support/coachmark_overlay.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/preferences.h"
 #include "screens/story_builder/story_builder_screen.h"
 #include "screens/story_builder/story_editor_screen.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "app_contract/kestrova_firestore_store.h"
+#include "backend/app_contract/kestrova_firestore_store.h"
 #include "core/app_exception.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/assets/student_asset_utils.h"
@@ -9,13 +9,13 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "features/stories/bgp_writer.h"
-#include "features/stories/centre_story_repo.h"
-#include "features/stories/story_file_import.h"
+#include "features/records/stories/bgp_writer.h"
+#include "features/records/stories/centre_story_repo.h"
+#include "features/records/stories/story_file_import.h"
 #include "platform/preferences.h"
 #include "screens/story_builder/story_editor_screen.h"
 #include "screens/story_builder/story_editor_screen_state.h"
-#include "ui/overlay_sheet.h"
+#include "kit/ui/overlay_sheet.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 #include "fake_story_editor_dialogs.h"
 #include "test_environment.h"
 
-#include "app_contract/kestrova_firestore_store.h"
+#include "backend/app_contract/kestrova_firestore_store.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "features/stories/centre_story_repo.h"
+#include "features/records/stories/centre_story_repo.h"
 #include "platform/preferences.h"
 #include "screens/story_builder/story_editor_dialogs.h"
 #include "screens/story_builder/story_editor_screen.h"

@@ -1,0 +1,505 @@
+// Learner rows from the backends, and the plain learner, parent and centre rows of the staff
+// screens.
+
+#include "data/database/db_helper.h"
+#include "data/database/db_values.h"
+
+#include "core/app_exception.h"
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "core/values/dropdown_safe.h"
+#include "data/database/database_hooks.h"
+#include "data/database/online_patch.h"
+#include "core/utils/json_read.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+const QString kParents = QStringLiteral("parents");
+const QString kNoCentre = QStringLiteral("-1");
+const QString kAvatarPlaceholder = QStringLiteral("assets/png/student_avatar.png");
+
+// Absent and null read as the empty text; everything is trimmed.
+QString trimmedTextAt(const QVariantMap &map, const QString &key)
+{
+    return textOf(map.value(key)).trimmed();
+}
+
+QString firstText(const QVariantMap &map, std::initializer_list<QString> keys, const QString &fallback = {})
+{
+    for (const QString &key : keys) {
+        const QString text = trimmedTextAt(map, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
+// A bare file name is one of the built-in avatars; the placeholder means none was chosen.
+QString normalizeAvatar(const QString &avatar)
+{
+    if (avatar.isEmpty() || avatar == kAvatarPlaceholder)
+        return {};
+    if (!avatar.contains(QLatin1Char('/')))
+        return QStringLiteral("assets/avatar/") + avatar;
+    return avatar;
+}
+
+int normalizeBool(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    const QString text = textOf(value).trimmed().toLower();
+    return text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes") ? 1 : 0;
+}
+
+QVariant parseParentId(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        return QVariant::fromValue<qint64>(value.toLongLong());
+    default:
+        break;
+    }
+    bool ok = false;
+    const qint64 id = textOf(value).trimmed().toLongLong(&ok, 10);
+    return ok ? QVariant::fromValue(id) : QVariant();
+}
+
+// A stored value read as an integer; -1 when it is none or no number.
+qint64 storedIdOf(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 id = textOf(value).trimmed().toLongLong(&ok, 10);
+    return ok ? id : -1;
+}
+
+QCoro::Task<> syncRoster(QString slug, QString franchiseId)
+{
+    co_await DatabaseHooks::instance().syncRosterStudent(slug, franchiseId);
+}
+
+QCoro::Task<> deactivateInRoster(QString slug)
+{
+    co_await DatabaseHooks::instance().deactivateRosterStudent(slug);
+}
+
+} // namespace
+
+std::optional<QString> DBHelper::normalizeDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return text;
+    const bool utc = parsed.timeSpec() != Qt::LocalTime;
+    // A time given with an offset names one instant: written as that instant in UTC.
+    if (utc)
+        parsed = parsed.toUTC();
+    return parsed.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+        + parsed.time().toString(QStringLiteral("HH:mm:ss.zzz")) + (utc ? QStringLiteral("Z") : QString());
+}
+
+QVariantMap DBHelper::mapApiStudentToLocal(const QVariantMap &payload)
+{
+    const QString slug = firstText(payload, {QStringLiteral("student_slug"), QStringLiteral("slug"),
+                                             QStringLiteral("student_number"), QStringLiteral("studentNumber")});
+    if (slug.isEmpty())
+        return {};
+    const QString guardianSlug = firstText(payload, {QStringLiteral("guardian_slug"), QStringLiteral("guardianSlug"),
+                                                     QStringLiteral("parent_slug"), QStringLiteral("parentSlug")});
+
+    QVariantMap mapped;
+    mapped.insert(QStringLiteral("slug"), slug);
+    mapped.insert(QStringLiteral("studentNumber"),
+                  firstText(payload, {QStringLiteral("student_number"), QStringLiteral("studentNumber")}, slug));
+    mapped.insert(QStringLiteral("name"), firstText(payload, {QStringLiteral("name")}, QStringLiteral("Student")));
+    mapped.insert(QStringLiteral("school_grade"),
+                  DropdownSafe::parseGradeToCanonical(trimmedTextAt(payload, QStringLiteral("school_grade"))).value_or(QString()));
+    mapped.insert(QStringLiteral("learning_language"),
+                  DropdownSafe::canonicalLanguage(trimmedTextAt(payload, QStringLiteral("learning_language")))
+                      .value_or(QStringLiteral("English")));
+    mapped.insert(QStringLiteral("avatar"),
+                  normalizeAvatar(firstText(payload, {QStringLiteral("avatar"), QStringLiteral("student_avatar")})));
+    for (const QString &key : {QStringLiteral("birth_date"), QStringLiteral("unenrolled_at")})
+        mapped.insert(key, normalizeDate(trimmedTextAt(payload, key)).value_or(QString()));
+    mapped.insert(QStringLiteral("current_school"), trimmedTextAt(payload, QStringLiteral("current_school")));
+    mapped.insert(QStringLiteral("franchise_id"),
+                  firstText(payload, {QStringLiteral("franchise_id"), QStringLiteral("franchiseId")}, kNoCentre));
+    mapped.insert(QStringLiteral("status"), firstText(payload, {QStringLiteral("status")}, QStringLiteral("active")));
+    mapped.insert(QStringLiteral("parent_id"), parseParentId(payload.value(QStringLiteral("parent_id"))));
+    mapped.insert(QStringLiteral("guardian_slug"), guardianSlug);
+    mapped.insert(QStringLiteral("parent_slug"),
+                  firstText(payload, {QStringLiteral("parent_slug"), QStringLiteral("parentSlug")}, guardianSlug));
+    mapped.insert(QStringLiteral("online_access"), normalizeBool(payload.value(QStringLiteral("online_access"))));
+    // A null QString binds as SQL NULL; these columns hold the empty text instead.
+    for (auto it = mapped.begin(); it != mapped.end(); ++it) {
+        if (it->typeId() == QMetaType::QString && it->toString().isNull())
+            *it = QStringLiteral("");
+    }
+    return mapped;
+}
+
+QCoro::Task<bool> DBHelper::upsertStudentFromApi(QVariantMap payload, QString centreId, DbWriteScope scope)
+{
+    auto upsertTask = withDbWriteLock(
+        [this, payload, centreId](DbWriteScope) -> QCoro::Task<bool> {
+            co_return co_await upsertStudentFromApiUnlocked(payload, centreId);
+        },
+        scope);
+    co_return co_await std::move(upsertTask);
+}
+
+QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QString centreId)
+{
+    const QVariantMap mapped = mapApiStudentToLocal(payload);
+    if (mapped.isEmpty()) {
+        QString named = QStringLiteral("null");
+        for (const QString &key : {QStringLiteral("student_slug"), QStringLiteral("slug"), QStringLiteral("studentNumber")}) {
+            if (!dbvalues::isNone(payload.value(key))) {
+                named = textOf(payload.value(key));
+                break;
+            }
+        }
+        qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ upsertStudentFromApi skipped empty payload (slug=%1)").arg(named);
+        co_return false;
+    }
+
+    SqliteDatabase db = co_await database();
+    const QString now = localTimestamp();
+    const QString slug = mapped.value(QStringLiteral("slug")).toString();
+    const QString studentNumber = mapped.value(QStringLiteral("studentNumber")).toString();
+
+    const QList<QVariantMap> found = co_await db.rawQuery(
+        QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"), {slug, studentNumber});
+    const std::optional<QVariantMap> stored = found.isEmpty() ? std::nullopt : std::optional<QVariantMap>(found.first());
+
+    // Settings changed on this device and not yet sent make the backend's copy the older one.
+    const QList<QVariantMap> queued = co_await db.rawQuery(
+        QStringLiteral("SELECT 1 FROM sync_queue WHERE entity_type = 'student' AND entity_id = ? "
+                       "AND op = 'SAVE_STUDENT_SETTINGS' AND status IN ('pending', 'failed') LIMIT 1"),
+        {slug});
+    const bool pending = !queued.isEmpty();
+
+    QVariantMap patch = extractOnlinePatch(payload);
+    if (stored) {
+        try {
+            const QList<QVariantMap> settingsRows = co_await db.rawQuery(
+                QStringLiteral("SELECT json FROM student_settings WHERE student_slug = ? LIMIT 1"), {slug});
+            if (!settingsRows.isEmpty()) {
+                const QVariant json = settingsRows.first().value(QStringLiteral("json"));
+                const QJsonDocument document =
+                    QJsonDocument::fromJson(dbvalues::isNone(json) ? QByteArrayLiteral("{}") : textOf(json).toUtf8());
+                if (document.isObject())
+                    patch.insert(extractOnlinePatchFromSettingsSnapshot(document.object().toVariantMap()));
+            }
+        } catch (...) {
+            // Without the snapshot the payload's settings are all there is.
+        }
+    }
+
+    const QString requestedCentre = centreId.trimmed();
+    const QString chosenCentre = requestedCentre.isEmpty() ? mapped.value(QStringLiteral("franchise_id")).toString()
+                                                           : requestedCentre;
+    const QVariant mappedParent = mapped.value(QStringLiteral("parent_id"));
+    const qint64 incomingParent = dbvalues::isNone(mappedParent) ? -1 : mappedParent.toLongLong();
+
+    if (!stored) {
+        QVariantMap row;
+        for (const QString &key : {QStringLiteral("slug"), QStringLiteral("studentNumber"), QStringLiteral("name"),
+                                   QStringLiteral("school_grade"), QStringLiteral("learning_language"),
+                                   QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("avatar"),
+                                   QStringLiteral("status"), QStringLiteral("online_access"), QStringLiteral("guardian_slug"),
+                                   QStringLiteral("parent_slug"), QStringLiteral("unenrolled_at")})
+            row.insert(key, mapped.value(key));
+        row.insert(QStringLiteral("franchise_id"), chosenCentre);
+        row.insert(QStringLiteral("parent_id"), incomingParent);
+        row.insert(QStringLiteral("created_at"), now);
+        row.insert(QStringLiteral("updated_at"), now);
+        co_await db.insert(dbvalues::kStudentsTable, row, ConflictAlgorithm::Replace);
+        // Separate statements: a failing patch leaves the identity row in place.
+        if (!patch.isEmpty())
+            co_await patchStudentOnlineSettingsUnlocked(true, patch, slug);
+        co_return true;
+    }
+
+    const QVariantMap &current = *stored;
+    QVariantMap changes;
+    const QString name = trimmedTextAt(payload, QStringLiteral("name"));
+    if (!name.isEmpty() && name != trimmedTextAt(current, QStringLiteral("name")))
+        changes.insert(QStringLiteral("name"), name);
+    if (!pending) {
+        if (chosenCentre != kNoCentre && chosenCentre != trimmedTextAt(current, QStringLiteral("franchise_id")))
+            changes.insert(QStringLiteral("franchise_id"), chosenCentre);
+        if (incomingParent != -1 && incomingParent != storedIdOf(current.value(QStringLiteral("parent_id"))))
+            changes.insert(QStringLiteral("parent_id"), incomingParent);
+    }
+    for (const QString &key : {QStringLiteral("guardian_slug"), QStringLiteral("parent_slug"), QStringLiteral("school_grade"),
+                               QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("studentNumber")}) {
+        const QString incoming = mapped.value(key).toString();
+        const QString was = trimmedTextAt(current, key);
+        if (!incoming.isEmpty() && incoming != was && (!pending || was.isEmpty()))
+            changes.insert(key, incoming);
+    }
+    if (!pending) {
+        const QString avatar = mapped.value(QStringLiteral("avatar")).toString();
+        if (!avatar.isEmpty() && avatar != normalizeAvatar(trimmedTextAt(current, QStringLiteral("avatar"))))
+            changes.insert(QStringLiteral("avatar"), avatar);
+        if (payload.contains(QStringLiteral("online_access"))) {
+            const QVariant access = mapped.value(QStringLiteral("online_access"));
+            const QVariant was = current.value(QStringLiteral("online_access"));
+            if (dbvalues::isNone(was) || textOf(was) != textOf(access))
+                changes.insert(QStringLiteral("online_access"), access);
+        }
+    }
+    if (!changes.isEmpty()) {
+        changes.insert(QStringLiteral("updated_at"), now);
+        co_await db.update(dbvalues::kStudentsTable, changes, QStringLiteral("slug = ?"), {slug});
+    }
+    if (!patch.isEmpty())
+        co_await patchStudentOnlineSettingsUnlocked(pending, patch, slug);
+    co_return true;
+}
+
+QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
+{
+    SqliteDatabase db = co_await database();
+    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT"));
+    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT"));
+
+    // What the caller said, before the defaults of a new row are added.
+    QVariantMap given;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const bool key = it.key() == QLatin1String("slug") || it.key() == QLatin1String("studentNumber");
+        if (!dbvalues::isNone(it.value()) && !(key && textOf(it.value()).isEmpty()))
+            given.insert(it.key(), it.value());
+    }
+
+    const QString now = localTimestamp();
+    if (!given.contains(QStringLiteral("slug")))
+        fields.insert(QStringLiteral("slug"), QStringLiteral("student_%1").arg(Clock::nowMs()));
+    const QString slug = textOf(fields.value(QStringLiteral("slug")));
+    if (!given.contains(QStringLiteral("studentNumber")))
+        fields.insert(QStringLiteral("studentNumber"), slug);
+    for (const auto &[key, fallback] : {std::pair{QStringLiteral("franchise_id"), QVariant(-1)},
+                                        std::pair{QStringLiteral("parent_id"), QVariant(-1)},
+                                        std::pair{QStringLiteral("created_at"), QVariant(now)},
+                                        std::pair{QStringLiteral("updated_at"), QVariant(now)}}) {
+        if (dbvalues::isNone(fields.value(key)))
+            fields.insert(key, fallback);
+    }
+    const QString franchiseText = textOf(fields.value(QStringLiteral("franchise_id"))).trimmed();
+    const QString rosterCentre = franchiseText == kNoCentre ? QString() : franchiseText;
+    const std::optional<QString> scope = co_await DatabaseHooks::instance().currentSyncScope();
+
+    // The learner row, its settings snapshot and the snapshot's outbox row commit together.
+    struct Written
+    {
+        qint64 id = 0;
+        QString slug;
+    };
+    auto write = db.transaction<Written>([fields, given, slug, now, scope](SqliteTransaction txn) -> QCoro::Task<Written> {
+        const QList<QVariantMap> found = co_await txn.rawQuery(
+            QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"),
+            {slug, textOf(fields.value(QStringLiteral("studentNumber")))});
+        if (found.isEmpty()) {
+            const qint64 id = co_await txn.insert(dbvalues::kStudentsTable, fields, ConflictAlgorithm::Replace);
+            if (!slug.trimmed().isEmpty())
+                co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
+            co_return Written{id, slug};
+        }
+
+        // A known learner takes only what the caller gave: the new-row defaults (a generated
+        // slug, the slug as number, no centre, no parent, created now) would overwrite its
+        // identity, its centre and parent links and its creation time.
+        const QVariantMap &existing = found.first();
+        const QString existingSlug = textOf(existing.value(QStringLiteral("slug")));
+        QVariantMap update = given;
+        if (!update.contains(QStringLiteral("updated_at")))
+            update.insert(QStringLiteral("updated_at"), now);
+        co_await txn.update(dbvalues::kStudentsTable, update, QStringLiteral("slug = ?"), {existingSlug});
+        qCInfo(lcDatabase).noquote() << QStringLiteral("♻️ Deduped createStudent onto existing row slug=%1 studentNumber=%2")
+                                            .arg(existingSlug, textOf(existing.value(QStringLiteral("studentNumber"))));
+        // A slug the caller gave now names the row.
+        const QString learner = given.contains(QStringLiteral("slug")) ? slug : existingSlug;
+        if (!learner.trimmed().isEmpty())
+            co_await mirrorStudentSettingsIn(txn, learner, update, scope);
+        co_return Written{asInt(existing.value(QStringLiteral("id"))), learner};
+    });
+    const Written written = co_await std::move(write);
+    if (!written.slug.trimmed().isEmpty())
+        ErrorZone::launch(syncRoster(written.slug, rosterCentre));
+    co_return written.id;
+}
+
+QCoro::Task<QList<QVariantMap>> DBHelper::getStudentBySlug(QString slug)
+{
+    try {
+        SqliteDatabase db = co_await database();
+        co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE slug = ? LIMIT 1"), {slug});
+    } catch (...) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("getStudentBySlug failed: ") + describeError(std::current_exception());
+    }
+    co_return QList<QVariantMap>{};
+}
+
+QCoro::Task<std::optional<QVariantMap>> DBHelper::getStudentByNumber(QString key)
+{
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows =
+        co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ?"), {key, key});
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    QVariantMap student = co_await normalizeStudentLessonDefaults(rows.first());
+    // Results are kept by slug, whichever key found the learner.
+    student.insert(QStringLiteral("stats"), co_await getStudentStats(textOf(rows.first().value(QStringLiteral("slug")))));
+    co_return student;
+}
+
+QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsBySlugs(QStringList keys)
+{
+    keys.removeDuplicates();
+    if (keys.isEmpty())
+        co_return QList<QVariantMap>{};
+    QVariantList args;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString &key : std::as_const(keys))
+            args.append(key);
+    }
+    const QString marks = sqlPlaceholders(keys.size());
+    SqliteDatabase db = co_await database();
+    co_return co_await db.rawQuery(
+        QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(marks), args);
+}
+
+QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsForFranchise(QString franchiseId)
+{
+    SqliteDatabase db = co_await database();
+    co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE franchise_id = ? ORDER BY name ASC"),
+                                   {franchiseId});
+}
+
+QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsByParent(qint64 parentId)
+{
+    SqliteDatabase db = co_await database();
+    co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE parent_id = ? ORDER BY name ASC"),
+                                   {parentId});
+}
+
+QCoro::Task<> DBHelper::deleteStudentBySlug(QString slug)
+{
+    SqliteDatabase db = co_await database();
+    co_await db.remove(dbvalues::kStudentsTable, QStringLiteral("slug = ?"), {slug});
+    ErrorZone::launch(deactivateInRoster(slug));
+}
+
+QCoro::Task<qint64> DBHelper::insertParent(QVariantMap fields)
+{
+    // SQLite matches column names without regard to case, so every spelling of the key goes.
+    for (const QString &key : fields.keys()) {
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            fields.remove(key);
+    }
+    const QString now = localTimestamp();
+    for (const auto &[key, fallback] : {std::pair{QStringLiteral("franchise_id"), QVariant(-1)},
+                                        std::pair{QStringLiteral("is_lead"), QVariant(1)},
+                                        std::pair{QStringLiteral("created_at"), QVariant(now)},
+                                        std::pair{QStringLiteral("updated_at"), QVariant(now)}}) {
+        if (dbvalues::isNone(fields.value(key)))
+            fields.insert(key, fallback);
+    }
+    SqliteDatabase db = co_await database();
+    co_return co_await db.insert(kParents, fields, ConflictAlgorithm::Replace);
+}
+
+QCoro::Task<std::optional<QVariantMap>> DBHelper::getParentById(qint64 id)
+{
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT * FROM parents WHERE id = ? LIMIT 1"), {id});
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return rows.first();
+}
+
+QCoro::Task<> DBHelper::linkParentToFranchise(qint64 parentId, QString franchiseId)
+{
+    SqliteDatabase db = co_await database();
+    const QString now = localTimestamp();
+    co_await db.update(kParents, {{QStringLiteral("franchise_id"), franchiseId}, {QStringLiteral("updated_at"), now}},
+                       QStringLiteral("id = ?"), {parentId});
+    co_await db.update(dbvalues::kStudentsTable,
+                       {{QStringLiteral("franchise_id"), franchiseId},
+                        {QStringLiteral("status"), QStringLiteral("pending")},
+                        {QStringLiteral("updated_at"), now}},
+                       QStringLiteral("parent_id = ?"), {parentId});
+    qCInfo(lcDatabase).noquote()
+        << QStringLiteral("🔗 Linked parent %1 and their students to franchise %2 (pending).").arg(parentId).arg(franchiseId);
+}
+
+QCoro::Task<QList<QVariantMap>> DBHelper::getAllFranchises()
+{
+    SqliteDatabase db = co_await database();
+    co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM franchises ORDER BY name ASC"));
+}
+
+QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseById(QString key)
+{
+    try {
+        SqliteDatabase db = co_await database();
+        const QList<QVariantMap> rows = co_await db.rawQuery(
+            QStringLiteral("SELECT * FROM franchises WHERE slug = ? OR franchise_id = ? OR id = ? LIMIT 1"), {key, key, key});
+        if (rows.isEmpty())
+            co_return std::nullopt;
+        co_return rows.first();
+    } catch (...) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("❌ getFranchiseById failed: ") + describeError(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseForStudent(QString slug)
+{
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT f.* FROM franchises f JOIN students s ON f.id = s.franchise_id WHERE s.slug = ? LIMIT 1"),
+        {slug});
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return rows.first();
+}
+
+QCoro::Task<> DBHelper::debugDumpStudent(QString key)
+{
+    if (key.isEmpty()) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ debugDumpStudent called with empty slug");
+        co_return;
+    }
+    SqliteDatabase db = co_await database();
+    const QList<QVariantMap> rows = co_await db.rawQuery(
+        QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"), {key, key});
+    if (rows.isEmpty()) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ Student %1 missing locally.").arg(key);
+        co_return;
+    }
+    const QVariantMap &row = rows.first();
+    qCInfo(lcDatabase).noquote() << QStringLiteral("🔍 Student %1 => franchise=%2 status=%3 online_access=%4 updated_at=%5")
+                                        .arg(key, textOf(row.value(QStringLiteral("franchise_id"))),
+                                             textOf(row.value(QStringLiteral("status"))),
+                                             textOf(row.value(QStringLiteral("online_access"))),
+                                             textOf(row.value(QStringLiteral("updated_at"))));
+}

@@ -1,7 +1,0 @@
-#include "features/affiliated/institution_dashboard/services/roster_day_watch.h"
-
-QCoro::Task<> RosterDayWatch::cancel()
-{
-    m_cancelled = true;
-    co_return;
-}

@@ -1,0 +1,599 @@
+#include "features/arcade/diraziru/diraziru_board.h"
+
+#include "core/error_zone.h"
+#include "features/arcade/diraziru/diraziru_controller.h"
+#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/ui/plain_label.h"
+#include "kit/ui/reduced_motion.h"
+
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zc = zaz_colours;
+
+namespace {
+
+// Room around the result card's panel for the shadow it paints.
+const QMargins kZazCardShadow(12, 4, 12, 20);
+const QString kMascot = QStringLiteral("assets/images/zoralune/revazav.png");
+
+QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = zc::kInk, const QString &name = QString())
+{
+    QLabel *label = plainLabel(text, parent, name);
+    label->setFont(zazFont(size, bold, parent));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor(colour).name()));
+    return label;
+}
+
+// The mascot, decoded once at 384 pixels wide and drawn at `size`.
+QLabel *mascot(int size, QWidget *parent)
+{
+    static const QImage image = StoreAssetImage::decodeAsset(kMascot, 384);
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("zaz-mascot"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(size, size);
+    if (!image.isNull())
+        label->setPixmap(QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    label->setAccessibleName(QStringLiteral("Revazav"));
+    return label;
+}
+
+QProgressBar *zazBar(double fraction, QWidget *parent, const QString &name)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 1000);
+    bar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(10);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #e4efe9; border: none; border-radius: 5px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 5px; }")
+                           .arg(QColor(zc::kGreen).name()));
+    return bar;
+}
+
+int guessedLetterCount(const DiraziruController &controller)
+{
+    return int(std::count_if(controller.engine().guessedLetters().begin(), controller.engine().guessedLetters().end(),
+                             [](const QString &guess) { return DiraziruController::isLetter(guess); }));
+}
+} // namespace
+
+// --- word slots --------------------------------------------------------------------------------------
+
+ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZazWordSlots"));
+    const QString word = controller.engine().word();
+    const QStringList &guessed = controller.engine().guessedLetters();
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QString character(word.at(i));
+        const bool revealed = guessed.contains(character);
+        auto *tile = new QLabel(this);
+        tile->setObjectName(QStringLiteral("word-slot-%1").arg(i));
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setTextFormat(Qt::PlainText);
+        tile->setText(revealed ? character.toUpper() : QStringLiteral("•"));
+        tile->setAccessibleName(revealed ? character.toUpper() : QStringLiteral("Hidden letter %1").arg(i + 1));
+        tile->setStyleSheet(revealed ? QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }")
+                                           .arg(QColor(zc::kMint).name(), QColor(zc::kInk).name(), QColor(zc::kGreen).name())
+                                     : QStringLiteral("QLabel { background: %1; color: #b8b8b0; border: 2px solid #eadfca; border-radius: 12px; }")
+                                           .arg(QColor(zc::kCream).name()));
+        m_tiles.append(tile);
+        m_revealed.append(revealed);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+double ZazWordSlots::tileWidthFor(int width, int count)
+{
+    if (count <= 0)
+        return 54;
+    return std::clamp((double(width) - 6.0 * (count - 1)) / count, 30.0, 54.0);
+}
+
+namespace {
+int slotsPerLine(int width, double tile)
+{
+    return std::max(1, int(std::floor((width + 6) / (tile + 6))));
+}
+
+int slotLines(int width, int count)
+{
+    return count == 0 ? 1 : (count + slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count)) - 1)
+                                / slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count));
+}
+} // namespace
+
+int ZazWordSlots::lineCount() const
+{
+    return slotLines(width(), int(m_tiles.size()));
+}
+
+int ZazWordSlots::heightForWidth(int width) const
+{
+    const double w = tileWidthFor(width, int(m_tiles.size()));
+    const int lines = slotLines(width, int(m_tiles.size()));
+    return int(std::ceil(lines * w * 1.15 + (lines - 1) * 8));
+}
+
+QSize ZazWordSlots::sizeHint() const
+{
+    return {400, heightForWidth(400)};
+}
+
+void ZazWordSlots::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(width());
+}
+
+void ZazWordSlots::place(int width)
+{
+    const int n = int(m_tiles.size());
+    const double w = tileWidthFor(width, n);
+    const double h = 1.15 * w;
+    const int perLine = slotsPerLine(width, w);
+    for (int i = 0; i < n; ++i) {
+        const int line = i / perLine;
+        const int inLine = std::min(perLine, n - line * perLine);
+        const double lineWidth = inLine * w + (inLine - 1) * 6;
+        const double left = (width - lineWidth) / 2 + (i % perLine) * (w + 6);
+        QLabel *tile = m_tiles.at(i);
+        tile->setGeometry(QRect(int(std::round(left)), int(std::round(line * (h + 8))), int(std::round(w)), int(std::round(h))));
+        tile->setFont(zazFont(int(std::round(0.53 * w)), true, this));
+    }
+    if (height() != heightForWidth(width))
+        updateGeometry();
+}
+
+// --- keyboard ----------------------------------------------------------------------------------------
+
+ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent) : QPushButton(letter.toUpper(), parent), m_letter(letter), m_state(state)
+{
+    setObjectName(QStringLiteral("key-") + letter);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(zazFont(21, true, this));
+    setEnabled(enabled);
+    setMinimumHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QString suffix;
+    QColor fill = Qt::white;
+    QColor border(zc::kGreyGreen);
+    if (state == State::found) {
+        suffix = QStringLiteral(", correct");
+        fill = QColor(zc::kMint);
+        border = QColor(zc::kGreen);
+    } else if (state == State::tried) {
+        suffix = QStringLiteral(", already tried");
+        fill = QColor(zc::kPeach);
+    }
+    setAccessibleName(letter.toUpper() + suffix);
+    const QColor disabledInk = state == State::found ? QColor(zc::kGreen) : QColor(zc::kBrown);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }"
+                                 "QPushButton:disabled { background: %1; color: %4; }")
+                      .arg(fill.name(), QColor(zc::kInk).name(), border.name(), disabledInk.name()));
+}
+
+QSize ZazKey::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    // The letter, the corner mark beside it, and the 2 px border.
+    return {std::max(32, metrics.horizontalAdvance(text()) + 2 * 14 + 4), std::max(40, metrics.height() + 8)};
+}
+
+void ZazKey::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (m_state == State::untried)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont mark = font();
+    mark.setPixelSize(11);
+    painter.setFont(mark);
+    painter.setPen(m_state == State::found ? QColor(zc::kGreen) : QColor(zc::kBrown));
+    painter.drawText(QRect(width() - 16, 3, 13, 13), Qt::AlignCenter, m_state == State::found ? QStringLiteral("✓") : QStringLiteral("✕"));
+}
+
+QStringList ZazKeyboard::keysFor(const QString &word)
+{
+    QStringList keys;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        keys.append(QString(QChar::fromLatin1(letter)));
+    QStringList extra;
+    for (const QChar character : word) {
+        const QString text(character);
+        if (DiraziruController::isLetter(text) && !(character >= u'a' && character <= u'z') && !extra.contains(text))
+            extra.append(text);
+    }
+    std::sort(extra.begin(), extra.end());
+    return keys + extra;
+}
+
+int ZazKeyboard::columnsFor(int width)
+{
+    if (width >= 540)
+        return 10;
+    if (width >= 380)
+        return 7;
+    if (width >= 285)
+        return 6;
+    return 5;
+}
+
+ZazKeyboard::ZazKeyboard(DiraziruController &controller, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZazKeyboard"));
+    const QString word = controller.engine().word();
+    const QStringList &guessed = controller.engine().guessedLetters();
+    const bool canGuess = controller.canGuess();
+    QPointer<DiraziruController> game(&controller);
+    for (const QString &letter : keysFor(word)) {
+        ZazKey::State state = ZazKey::State::untried;
+        if (guessed.contains(letter))
+            state = word.contains(letter) ? ZazKey::State::found : ZazKey::State::tried;
+        auto *key = new ZazKey(letter, state, canGuess && state == ZazKey::State::untried, this);
+        connect(key, &QPushButton::clicked, this, [game, letter] {
+            if (game && game->canGuess())
+                ErrorZone::launch(game->guess(letter));
+        });
+        m_keys.append(key);
+    }
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(7);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    arrange(10);
+}
+
+void ZazKeyboard::arrange(int columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (ZazKey *key : std::as_const(m_keys))
+        m_grid->removeWidget(key);
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        m_grid->addWidget(m_keys.at(i), int(i / columns), int(i % columns));
+}
+
+void ZazKeyboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(columnsFor(width()));
+}
+
+// --- the board ---------------------------------------------------------------------------------------
+
+DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int width, QWidget *parent) : QWidget(parent), m_wide(width >= kWideFrom)
+{
+    setObjectName(QStringLiteral("DiraziruGameContent"));
+    setMaximumWidth(1100);
+    const int letters = controller.letterCount();
+    const int found = controller.foundLetters();
+
+    // The board panel.
+    auto *board = new QWidget;
+    auto *boardLayout = new QVBoxLayout(board);
+    boardLayout->setContentsMargins(0, 0, 0, 0);
+    boardLayout->setSpacing(12);
+    auto *heading = new QHBoxLayout();
+    heading->addWidget(boardText(QStringLiteral("DECODE THE SIGNAL"), board, 13, true, zc::kDarkGreen));
+    heading->addStretch(1);
+    heading->addWidget(boardText(QStringLiteral("%1 letters").arg(letters), board, 13, true, zc::kDarkGreen, QStringLiteral("letter-count")));
+    boardLayout->addLayout(heading);
+    m_slots = new ZazWordSlots(controller, board);
+    boardLayout->addWidget(m_slots);
+    boardLayout->addWidget(zazBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
+    boardLayout->addWidget(boardText(QStringLiteral("%1 of %2 letters found").arg(found).arg(letters), board, 14, false, zc::kInk,
+                                     QStringLiteral("found-line")));
+
+    // The keyboard panel.
+    auto *keys = new QWidget;
+    auto *keysLayout = new QVBoxLayout(keys);
+    keysLayout->setContentsMargins(0, 0, 0, 0);
+    keysLayout->setSpacing(10);
+    keysLayout->addWidget(boardText(QStringLiteral("Choose a letter"), keys, 18, true));
+    QLabel *status = boardText(controller.status(), keys, 15, false, zc::kDarkGreen, QStringLiteral("zaz-status"));
+    status->setAccessibleDescription(QStringLiteral("live"));
+    keysLayout->addWidget(status);
+    m_keyboard = new ZazKeyboard(controller, keys);
+    keysLayout->addWidget(m_keyboard);
+    keysLayout->addWidget(boardText(m_wide ? QStringLiteral("You can also type on your keyboard.") : QStringLiteral("Green: found it!  ·  Peach: already tried"),
+                                    keys, 12, false, zc::kDarkGreen, QStringLiteral("keyboard-hint")));
+
+    auto *side = new QVBoxLayout();
+    side->setSpacing(16);
+    side->addWidget(new ZazPanel(board, 20));
+    side->addWidget(new ZazPanel(keys, 20));
+    if (controller.finishing()) {
+        auto *spinner = new QProgressBar(this);
+        spinner->setObjectName(QStringLiteral("finishing-spinner"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(160, 6);
+        side->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    if (controller.error()) {
+        auto *box = new QWidget;
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(boardText(*controller.error(), box, 14, true, 0xFFB2452F, QStringLiteral("zaz-error")), 1);
+        auto *retry = new QPushButton(QStringLiteral("Retry saving"), box);
+        retry->setFlat(true);
+        retry->setFocusPolicy(Qt::NoFocus);
+        QPointer<DiraziruController> game(&controller);
+        connect(retry, &QPushButton::clicked, this, [game] {
+            if (game)
+                ErrorZone::launch(game->retrySave());
+        });
+        row->addWidget(retry);
+        side->addWidget(new ZazPanel(box, 14));
+    }
+
+    if (m_wide) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(20);
+        QWidget *introPanel = new ZazPanel(intro(controller, nullptr), 20);
+        introPanel->setFixedWidth(320);
+        row->addWidget(introPanel, 0, Qt::AlignTop);
+        row->addLayout(side, 1);
+    } else {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        column->addWidget(new ZazPanel(intro(controller, nullptr), 16));
+        column->addLayout(side);
+    }
+}
+
+QString DiraziruGameContent::contentLine(const DiraziruController &controller) const
+{
+    QStringList lines{controller.contentLabel()};
+    if (const std::optional<QString> clue = controller.clue())
+        lines.append(*clue);
+    if (controller.selection() && !controller.rewardSessionIssued())
+        lines.append(QStringLiteral("Practice only · no Revez rewards"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QWidget *DiraziruGameContent::hearts(int wrong, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("zaz-hearts"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const int left = std::clamp(6 - wrong, 0, 6);
+    for (int i = 0; i < 6; ++i) {
+        const bool filled = i < left;
+        QLabel *heart = boardText(filled ? QStringLiteral("♥") : QStringLiteral("♡"), row, 24, false, filled ? zc::kHeart : zc::kGreyGreen);
+        heart->setObjectName(filled ? QStringLiteral("heart-filled") : QStringLiteral("heart-outline"));
+        layout->addWidget(heart);
+    }
+    layout->addStretch(1);
+    if (m_wide)
+        row->setAccessibleName(QStringLiteral("%1 of 6 chances left").arg(left));
+    return row;
+}
+
+QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const int wrong = controller.engine().wrongGuesses();
+    const int left = std::clamp(6 - wrong, 0, 6);
+    const QString chances = QStringLiteral("%1 chances left").arg(left);
+    QLabel *content = boardText(contentLine(controller), panel, 13, false, zc::kDarkGreen, QStringLiteral("zaz-content"));
+    if (m_wide) {
+        layout->addWidget(mascot(240, panel), 0, Qt::AlignHCenter);
+        layout->addWidget(boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, zc::kDarkGreen));
+        layout->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 26, true));
+        layout->addWidget(boardText(QStringLiteral("One letter at a time.\nYou’ve got this!"), panel, 15, false));
+        layout->addWidget(hearts(wrong, panel));
+        layout->addWidget(boardText(chances, panel, 14, true, zc::kInk, QStringLiteral("zaz-chances")));
+        auto *chips = new QHBoxLayout();
+        chips->addWidget(new ZazStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"), QColor(zc::kGold), panel));
+        chips->addWidget(new ZazStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)), QStringLiteral("🔎"),
+                                     QColor(zc::kMint), panel));
+        layout->addLayout(chips);
+        layout->addWidget(content);
+        if (controller.resumed())
+            layout->addWidget(boardText(QStringLiteral("Saved game resumed"), panel, 13, true, zc::kGreen));
+    } else {
+        auto *top = new QHBoxLayout();
+        auto *texts = new QVBoxLayout();
+        texts->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 22, true));
+        texts->addWidget(boardText(QStringLiteral("One letter at a time."), panel, 14, false));
+        texts->addWidget(content);
+        top->addLayout(texts, 1);
+        top->addWidget(mascot(84, panel), 0, Qt::AlignTop);
+        layout->addLayout(top);
+        auto *lives = new QHBoxLayout();
+        lives->addWidget(hearts(wrong, panel));
+        lives->addWidget(boardText(chances, panel, 14, true, zc::kInk, QStringLiteral("zaz-chances")));
+        lives->addStretch(1);
+        layout->addLayout(lives);
+        QStringList facts{QStringLiteral("%1 XP earned").arg(controller.xp()), QStringLiteral("%1 guesses").arg(guessedLetterCount(controller))};
+        if (controller.resumed())
+            facts.append(QStringLiteral("Saved game resumed"));
+        layout->addWidget(boardText(facts.join(QStringLiteral("  ·  ")), panel, 13, false, zc::kDarkGreen, QStringLiteral("zaz-facts")));
+    }
+    return panel;
+}
+
+// --- result card -------------------------------------------------------------------------------------
+
+int ZazResultCard::fallbackXp(const ArcadeGameResult &result)
+{
+    return std::max(0, 10 - result.wrongGuesses) + (result.won ? 25 : 10);
+}
+
+qint64 ZazResultCard::secondsOf(qint64 durationMs)
+{
+    return durationMs <= 0 ? 0 : (durationMs + 999) / 1000;
+}
+
+bool ZazResultCard::scalingIn() const
+{
+    return m_scale && m_scale->state() == QAbstractAnimation::Running;
+}
+
+QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
+{
+    const QVariantMap &extra = inputs.result.extra;
+    const auto goldBox = [parent](const QString &text) {
+        QLabel *box = boardText(text, parent, 18, true, zc::kInk, QStringLiteral("reward-line"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 10px 16px; }")
+                               .arg(QColor(zc::kInk).name(), QColor(zc::kGold).name()));
+        return box;
+    };
+    if (extra.value(QStringLiteral("stageWordCount")).toInt() == 10 && !extra.value(QStringLiteral("stageComplete")).toBool()) {
+        QLabel *line = boardText(QStringLiteral("Word %1 of 10 saved. Continue to finish the stage.").arg(extra.value(QStringLiteral("stageWordNumber")).toInt()),
+                                 parent, 15, true, zc::kDarkGreen, QStringLiteral("reward-line"));
+        line->setAlignment(Qt::AlignCenter);
+        return line;
+    }
+    if (extra.value(QStringLiteral("practiceOnly")).toBool())
+        return goldBox(QStringLiteral("Practice complete"));
+    if (extra.value(QStringLiteral("newRewards")).toBool()) {
+        ArcadeRewardSummaryController::Arguments arguments;
+        const QString resultId = extra.value(QStringLiteral("rewardResultId")).toString();
+        arguments.roundKey = resultId.isEmpty() ? extra.value(QStringLiteral("sessionId")).toString() : resultId;
+        const auto integer = [&extra](const char *key) -> std::optional<qint64> {
+            const QVariant value = extra.value(QLatin1String(key));
+            bool ok = false;
+            const qint64 number = value.toLongLong(&ok);
+            return value.isValid() && !value.isNull() && ok ? std::optional<qint64>(number) : std::nullopt;
+        };
+        const auto text = [&extra](const char *key) -> std::optional<QString> {
+            const QVariant value = extra.value(QLatin1String(key));
+            return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
+        };
+        arguments.xpAwarded = integer("rewardXp");
+        arguments.revezAwardedUnits = integer("revezAwardedUnits");
+        arguments.reason = text("rewardReason");
+        arguments.notice = text("rewardNotice");
+        arguments.pending = extra.value(QStringLiteral("rewardPending")).toBool();
+        arguments.afrikaans = extra.value(QStringLiteral("language")).toString() == QLatin1String("af");
+        if (inputs.rewardSummary)
+            return inputs.rewardSummary(arguments);
+        return new ArcadeRewardSummary(arguments, parent);
+    }
+    return goldBox(QStringLiteral("+%1 XP").arg(fallbackXp(inputs.result)));
+}
+
+ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZazResultCard"));
+    setMaximumWidth(470 + kZazCardShadow.left() + kZazCardShadow.right());
+    const ArcadeGameResult &result = inputs.result;
+    const QVariantMap &extra = result.extra;
+    const bool stageComplete = extra.value(QStringLiteral("stageComplete")).toBool();
+
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    QLabel *picture = mascot(145, body);
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    const auto centred = [layout](QLabel *label) {
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    };
+    centred(boardText(result.won ? QStringLiteral("Zaz-velous!") : QStringLiteral("Keep exploring!"), body, 28, true, zc::kInk,
+                      QStringLiteral("result-title")));
+    centred(boardText(result.won ? QStringLiteral("You cracked the mystery.") : QStringLiteral("Every guess helps you learn."), body, 15, false));
+    centred(boardText(QStringLiteral("THE WORD WAS"), body, 12, true, zc::kGreen));
+    centred(boardText(extra.value(QStringLiteral("word")).toString().toUpper(), body, 30, true, zc::kInk, QStringLiteral("result-word")));
+    layout->addWidget(rewardLine(inputs, body));
+
+    auto *chips = new QHBoxLayout();
+    if (stageComplete)
+        chips->addWidget(new ZazStat(QStringLiteral("Words solved"), QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
+                                     QStringLiteral("🏆"), QColor(zc::kMint), body));
+    else
+        chips->addWidget(new ZazStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses), QStringLiteral("♥"),
+                                     QColor(zc::kPeach), body));
+    chips->addWidget(new ZazStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)), QStringLiteral("⏱"), QColor(zc::kGold), body));
+    layout->addLayout(chips);
+    centred(boardText(QStringLiteral("XP earned: %1").arg(inputs.xp), body, 15, true, zc::kDarkGreen, QStringLiteral("result-xp")));
+    if (inputs.message)
+        centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
+    if (inputs.onRetryReport)
+        layout->addWidget(new ZazPlayButton(QStringLiteral("Retry saving stage"), inputs.onRetryReport, body));
+    if (inputs.resultPanelBuilder) {
+        if (QWidget *panel = inputs.resultPanelBuilder(body))
+            layout->addWidget(panel);
+    }
+    layout->addWidget(new ZazPlayButton(stageComplete ? QStringLiteral("Return to stages") : QStringLiteral("Next word"), inputs.onNext, body));
+    auto *finish = new QPushButton(QStringLiteral("Finish playing"), body);
+    finish->setFlat(true);
+    finish->setFocusPolicy(Qt::NoFocus);
+    finish->setFont(zazFont(15, true, body));
+    const auto onFinish = inputs.onFinish;
+    connect(finish, &QPushButton::clicked, this, [onFinish] {
+        if (onFinish)
+            onFinish();
+    });
+    layout->addWidget(finish, 0, Qt::AlignHCenter);
+
+    auto *panel = new ZazPanel(body, 24, this);
+    // The card draws the panel's shadow itself: a blurred shadow effect is drawn again, blur and
+    // all, on every frame of the grow-in, and took far longer than a frame.
+    panel->setGraphicsEffect(nullptr);
+    m_panel = panel;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kZazCardShadow);
+    outer->addWidget(panel);
+    if (inputs.animate && !ReducedMotion::enabled()) {
+        // Grows from 88 % of its size: the margins close in as the scale reaches 1.
+        m_scale = new QVariantAnimation(this);
+        m_scale->setDuration(400);
+        m_scale->setStartValue(0.88);
+        m_scale->setEndValue(1.0);
+        m_scale->setEasingCurve(QEasingCurve::OutBack);
+        connect(m_scale, &QVariantAnimation::valueChanged, this, [this, outer](const QVariant &value) {
+            const double shrink = std::max(0.0, 1.0 - value.toDouble());
+            const int dx = int(std::round(width() * shrink / 2));
+            const int dy = int(std::round(height() * shrink / 2));
+            outer->setContentsMargins(kZazCardShadow + QMargins(dx, dy, dx, dy));
+        });
+        m_scale->start();
+    }
+}
+
+void ZazResultCard::paintEvent(QPaintEvent *)
+{
+    if (!m_panel)
+        return;
+    // A soft shadow under the panel, 8 down: rings of fading ink, as the board's panels have.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF panel = QRectF(m_panel->geometry()).translated(0, 8);
+    for (int ring = 6; ring >= 1; --ring) {
+        painter.setBrush(QColor(23, 50, 43, 9));
+        const double grow = ring * 2.0;
+        painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 28 + grow, 28 + grow);
+    }
+}
+
+#include "moc_diraziru_board.cpp"

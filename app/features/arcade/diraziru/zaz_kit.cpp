@@ -1,0 +1,168 @@
+#include "features/arcade/diraziru/zaz_kit.h"
+
+#include "core/error_zone.h"
+#include "kit/shared/lesson/lesson_fonts.h"
+#include "features/services/game_kit/common/game_audio_controller.h"
+#include "kit/ui/plain_label.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zc = zaz_colours;
+
+QFont zazFont(int pixelSize, bool bold, const QWidget *widget)
+{
+    return LessonFonts::font(QStringLiteral("Sen"), pixelSize, bold ? QFont::Bold : QFont::Normal, widget);
+}
+
+// --- panel -------------------------------------------------------------------------------------------
+
+ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ZazPanel"));
+    setStyleSheet(QStringLiteral("QFrame#ZazPanel { background: rgba(255,255,255,0.94); border: 2px solid white; border-radius: 28px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(23, 50, 43, 40));
+    setGraphicsEffect(shadow);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    if (child)
+        layout->addWidget(child);
+}
+
+// --- icon button -------------------------------------------------------------------------------------
+
+ZazIconButton::ZazIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active, QWidget *parent) : QToolButton(parent)
+{
+    setFixedSize(48, 48);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(zazFont(20, true, this));
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (m_onPressed)
+            m_onPressed();
+    });
+    set(std::move(glyph), std::move(tooltip), std::move(onPressed), active);
+}
+
+void ZazIconButton::set(QString glyph, QString tooltip, std::function<void()> onPressed, bool active)
+{
+    m_glyph = std::move(glyph);
+    m_onPressed = std::move(onPressed);
+    m_active = active;
+    setText(m_glyph);
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setEnabled(bool(m_onPressed));
+    restyle();
+}
+
+void ZazIconButton::restyle()
+{
+    const QColor fill = m_active ? QColor(zc::kGreen) : QColor(Qt::white);
+    const QColor ink = m_active ? QColor(Qt::white) : QColor(zc::kDarkGreen);
+    setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; }"
+                                 "QToolButton:disabled { background: #eef3f0; color: #9bb0a5; }")
+                      .arg(fill.name(), ink.name(), QColor(zc::kGreyGreen).name()));
+}
+
+// --- audio buttons -----------------------------------------------------------------------------------
+
+ZazAudioButtons::ZazAudioButtons(GameAudioController *audio, QWidget *parent) : QWidget(parent), m_audio(audio)
+{
+    setObjectName(QStringLiteral("ZazAudioButtons"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_music = new ZazIconButton(QStringLiteral("♪"), QString(), {}, false, this);
+    m_music->setObjectName(QStringLiteral("zaz-music"));
+    m_effects = new ZazIconButton(QStringLiteral("🔊"), QString(), {}, false, this);
+    m_effects->setObjectName(QStringLiteral("zaz-effects"));
+    row->addWidget(m_music);
+    row->addWidget(m_effects);
+    if (m_audio)
+        connect(m_audio, &GameAudioController::changed, this, &ZazAudioButtons::refresh);
+    refresh();
+}
+
+void ZazAudioButtons::refresh()
+{
+    GameAudioController *audio = m_audio;
+    const bool loaded = audio && audio->isLoaded();
+    const bool music = audio && audio->musicEnabled();
+    const bool effects = audio && audio->effectsEnabled();
+    const QPointer<GameAudioController> guard = audio;
+    m_music->set(music ? QStringLiteral("♪") : QStringLiteral("♪̸"), music ? QStringLiteral("Turn music off") : QStringLiteral("Turn music on"),
+                 loaded ? std::function<void()>([guard] {
+                     if (guard)
+                         ErrorZone::launch(guard->toggleMusic());
+                 })
+                        : std::function<void()>(),
+                 music);
+    m_effects->set(effects ? QStringLiteral("🔊") : QStringLiteral("🔇"),
+                   effects ? QStringLiteral("Turn sound effects off") : QStringLiteral("Turn sound effects on"),
+                   loaded ? std::function<void()>([guard] {
+                       if (guard)
+                           ErrorZone::launch(guard->toggleEffects());
+                   })
+                          : std::function<void()>(),
+                   effects);
+}
+
+// --- play button -------------------------------------------------------------------------------------
+
+ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
+    : QPushButton(QStringLiteral("▶  ") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent)
+{
+    setAccessibleName(label);
+    setMinimumHeight(56);
+    setFont(zazFont(17, true, this));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px; padding: 0 24px; }"
+                                 "QPushButton:disabled { background: #a9c9b9; }")
+                      .arg(QColor(zc::kGreen).name()));
+    setEnabled(bool(onPressed));
+    connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
+        if (onPressed)
+            onPressed();
+    });
+}
+
+// --- stat chip ---------------------------------------------------------------------------------------
+
+ZazStat::ZazStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ZazStat"));
+    setStyleSheet(QStringLiteral("QFrame#ZazStat { background: %1; border-radius: 18px; } QLabel { color: %2; background: transparent; }")
+                      .arg(background.name(QColor::HexArgb), QColor(zc::kInk).name()));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 14, 8);
+    QLabel *glyph = plainLabel(icon, this);
+    glyph->setFont(zazFont(22, false, this));
+    row->addWidget(glyph);
+    auto *column = new QVBoxLayout();
+    column->setSpacing(0);
+    m_value = plainLabel(value, this, QStringLiteral("stat-value"));
+    m_value->setFont(zazFont(18, true, this));
+    m_label = plainLabel(label, this, QStringLiteral("stat-label"));
+    m_label->setFont(zazFont(11, false, this));
+    column->addWidget(m_value);
+    column->addWidget(m_label);
+    row->addLayout(column, 1);
+    setAccessibleName(label + QStringLiteral(": ") + value);
+}
+
+QString ZazStat::label() const
+{
+    return m_label->text();
+}
+
+QString ZazStat::value() const
+{
+    return m_value->text();
+}
+
+#include "moc_zaz_kit.cpp"

@@ -1,0 +1,67 @@
+#include "features/arcade/hub/platform/arcade_hub_theme.h"
+
+#include "features/arcade/hub/platform/models/arcade_category.h"
+#include "kit/zori/zori_look.h"
+#include "kit/ui/plain_label.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+
+void applyArcadeTheme(QWidget *widget)
+{
+    ZoriLook::applyTo(widget);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(0xFF8BE5C5));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::Button, QColor::fromRgba(0xFF242544));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Base, QColor::fromRgba(0xFF242544));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Link, QColor::fromRgba(0xFFFFD782));
+    widget->setPalette(palette);
+    QFont font = widget->font();
+    font.setFamily(QStringLiteral("Sen"));
+    widget->setFont(font);
+}
+
+QColor arcadeCategoryColour(ArcadeCategory category)
+{
+    static constexpr std::array<QRgb, 5> colours = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};
+    return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
+}
+
+QLabel *arcadeLabel(const QString &text, QWidget *parent, const QString &objectName, const QString &css, bool wrap)
+{
+    QLabel *label = plainLabel(text, parent, objectName);
+    label->setWordWrap(wrap);
+    label->setStyleSheet(css);
+    return label;
+}
+
+QProgressBar *arcadeBar(double fraction, const QColor &fill, const QColor &track, int height, const QString &objectName,
+                        QWidget *parent)
+{
+    constexpr int kSteps = 1000;
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, kSteps);
+    bar->setValue(int(std::clamp(fraction, 0.0, 1.0) * kSteps + 0.5));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(%1, %2, %3, %4); border: none; border-radius: %6px; }"
+                                      "QProgressBar::chunk { background: %5; border-radius: %6px; }")
+                           .arg(track.red())
+                           .arg(track.green())
+                           .arg(track.blue())
+                           .arg(track.alpha())
+                           .arg(fill.name())
+                           .arg(height / 2));
+    return bar;
+}

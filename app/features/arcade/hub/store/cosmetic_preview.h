@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/arcade/hub/revez/revez_wallet.h"
+
+#include <QWidget>
+
+// An item as the player would wear it: the player's portrait with the item for avatars and
+// frames, a gradient card for a theme, a gold pill for a title, the picture (or a key or an empty
+// mark) for a badge.
+class CosmeticPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QRgb kDeepViolet = 0xFF2A1457;
+    static constexpr QRgb kGold = 0xFFFFC83D;
+
+    CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &wallet, const QString &avatarPath,
+                    QWidget *parent = nullptr);
+
+    // The wallet the preview draws: the item owned and worn, no amounts, both rights.
+    static RevezWallet previewWallet(const ArcadeCosmetic &item, const RevezWallet &wallet);
+
+    // The widget that draws the item.
+    QWidget *body() const { return m_body; }
+
+private:
+    QWidget *m_body = nullptr;
+};

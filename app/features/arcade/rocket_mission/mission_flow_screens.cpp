@@ -1,0 +1,277 @@
+#include "features/arcade/rocket_mission/mission_flow_screens.h"
+
+#include "core/error_zone.h"
+#include "platform/routing/navigator.h"
+#include "features/services/game_kit/common/mission_page.h"
+#include "features/arcade/rocket_mission/rocket_mission_overview_screen.h"
+#include "features/arcade/rocket_mission/rocket_mission_selections.h"
+#include "features/arcade/rocket_mission/rocket_run_controller.h"
+#include "features/arcade/rocket_mission/rocket_run_screen.h"
+#include "kit/ui/see_through_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// One decimal at least: 80 -> "80.0", 78.5 -> "78.5".
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QStringLiteral(".0")))
+        text.chop(1);
+    return text;
+}
+
+QWidget *chip(const QString &text, QWidget *parent)
+{
+    QLabel *label = mission_page::text(text, parent, 13, false, QStringLiteral("#cfe8ff"));
+    label->setWordWrap(false);
+    label->setStyleSheet(QStringLiteral("color: #cfe8ff; background: rgba(255,255,255,0.08); border-radius: 10px; padding: 4px 10px;"));
+    return label;
+}
+
+// A button whose face is laid out with labels; the labels let clicks through to it.
+void clickThrough(QWidget *face)
+{
+    for (QWidget *child : face->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+QScrollArea *scrollingColumn(QWidget *page, QWidget **column)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    *column = new QWidget(scroll);
+    setSeeThroughPage(scroll, *column);
+    return scroll;
+}
+
+void clearColumn(QWidget *column)
+{
+    for (QWidget *child : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete child;
+    delete column->layout();
+}
+} // namespace
+
+// --- the sector list -------------------------------------------------------------------------------
+
+SectorSelectScreen::SectorSelectScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent), m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("SectorSelectScreen"));
+    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Choose Sector"));
+    layout->addWidget(scrollingColumn(this, &m_tiles), 1);
+    connect(&RocketMissionSelections::instance(), &RocketMissionSelections::sectorsChanged, this, &SectorSelectScreen::rebuild);
+    rebuild();
+}
+
+void SectorSelectScreen::rebuild()
+{
+    clearColumn(m_tiles);
+    auto *column = new QVBoxLayout(m_tiles);
+    column->setSpacing(12);
+    for (const RocketSector &sector : RocketMissionSelections::instance().sectors()) {
+        auto *tile = new QPushButton(m_tiles);
+        tile->setObjectName(QStringLiteral("sector-tile"));
+        tile->setAccessibleName(sector.name);
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->setStyleSheet(QStringLiteral("QPushButton#sector-tile { background: rgba(255,255,255,0.06); border: 1px solid #2c3a66; "
+                                           "border-radius: 16px; text-align: left; }"));
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(14, 12, 14, 12);
+        QLabel *globe = mission_page::text(QStringLiteral("🌐"), tile, 28);
+        globe->setFixedWidth(40);
+        row->addWidget(globe, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout();
+        texts->addWidget(mission_page::text(sector.name, tile, 18, true, QStringLiteral("#ffffff")));
+        texts->addWidget(mission_page::text(QStringLiteral("%1 missions").arg(sector.missions.size()), tile, 13, false, QStringLiteral("#9fb3d9")));
+        texts->addWidget(mission_page::text(sector.description, tile, 14));
+        auto *chips = new QHBoxLayout();
+        chips->addWidget(chip(QStringLiteral("Target WPM ") + decimalText(sector.targetWpm), tile));
+        chips->addWidget(chip(QStringLiteral("Min accuracy ") + decimalText(sector.minAccuracy * 100) + QLatin1Char('%'), tile));
+        chips->addStretch(1);
+        texts->addLayout(chips);
+        row->addLayout(texts, 1);
+        clickThrough(tile);
+        tile->setMinimumHeight(row->sizeHint().height());
+        connect(tile, &QPushButton::clicked, this, [this, sector] {
+            RocketMissionSelections::instance().selectSector(sector);
+            if (Navigator *navigator = Navigator::of(this))
+                ErrorZone::launch(navigator->push(new MissionMapScreen(m_arguments)));
+        });
+        column->addWidget(tile);
+    }
+    column->addStretch(1);
+}
+
+// --- the mission list ------------------------------------------------------------------------------
+
+MissionMapScreen::MissionMapScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent), m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("MissionMapScreen"));
+    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Sector"), &m_title);
+    layout->addWidget(scrollingColumn(this, &m_cards), 1);
+    connect(&RocketMissionSelections::instance(), &RocketMissionSelections::selectedSectorChanged, this, &MissionMapScreen::rebuild);
+    rebuild();
+}
+
+void MissionMapScreen::rebuild()
+{
+    const std::optional<RocketSector> &sector = RocketMissionSelections::instance().selectedSector();
+    m_title->setText(sector ? sector->name : QStringLiteral("Sector"));
+    clearColumn(m_cards);
+    auto *column = new QVBoxLayout(m_cards);
+    column->setSpacing(10);
+    if (sector) {
+        for (const RocketMission &mission : sector->missions) {
+            column->addWidget(new MissionCard(
+                mission,
+                [this, mission] {
+                    RocketMissionSelections::instance().selectMission(mission);
+                    if (Navigator *navigator = Navigator::of(this))
+                        ErrorZone::launch(navigator->push(new RocketRunScreen(m_arguments)));
+                },
+                m_cards));
+        }
+    }
+    column->addStretch(1);
+}
+
+// --- a mission card --------------------------------------------------------------------------------
+
+QColor MissionCard::accentOf(MissionType type)
+{
+    switch (type) {
+    case MissionType::readingBoost:
+        return QColor(0x42, 0x8b, 0xff);
+    case MissionType::spellingBurn:
+        return QColor(0xff, 0x98, 0x2e);
+    case MissionType::perceptMeteor:
+        return QColor(0xa8, 0x5c, 0xff);
+    case MissionType::oxygenLeak:
+        return QColor(0x7f, 0xd8, 0xff);
+    }
+    return Qt::white;
+}
+
+MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWidget *parent) : QPushButton(parent), m_mission(std::move(mission))
+{
+    setObjectName(QStringLiteral("MissionCard"));
+    setAccessibleName(m_mission.title);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QPushButton#MissionCard { background: rgba(255,255,255,0.06); border: 1px solid #2c3a66; border-radius: 16px; }"));
+    static const char *const kIcons[] = {"📖", "⚙", "⚡", "💨"};
+    const QColor accent = accentOf(m_mission.type);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    QLabel *icon = mission_page::text(QString::fromUtf8(kIcons[int(m_mission.type)]), this, 24);
+    icon->setObjectName(QStringLiteral("mission-icon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(48, 48);
+    icon->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,0.22); border-radius: 12px;")
+                            .arg(accent.name())
+                            .arg(accent.red())
+                            .arg(accent.green())
+                            .arg(accent.blue()));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout();
+    texts->addWidget(mission_page::text(m_mission.title, this, 17, true, QStringLiteral("#ffffff")));
+    texts->addWidget(mission_page::text(QStringLiteral("Level %1 | %2 | %3").arg(m_mission.level, m_mission.language.toUpper(), m_mission.storyId), this,
+                                        13, false, QStringLiteral("#9fb3d9")));
+    row->addLayout(texts, 1);
+    row->addWidget(mission_page::text(QStringLiteral("›"), this, 26, true, QStringLiteral("#9fb3d9")));
+    clickThrough(this);
+    setMinimumHeight(row->sizeHint().height());
+    connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+}
+
+// --- the results -----------------------------------------------------------------------------------
+
+std::optional<QString> MissionResultsScreen::levelSuggestion(const QString &level, double wpm, double accuracy)
+{
+    bool ok = false;
+    int number = level.toInt(&ok);
+    if (!ok)
+        number = 1;
+    if (wpm > 120 && accuracy * 100 > 85)
+        return QStringLiteral("Consider trying Level %1").arg(qint64(number) + 1);
+    if (wpm >= 70 && accuracy * 100 >= 65)
+        return std::nullopt;
+    return QStringLiteral("Repeat Level ") + level + QStringLiteral(" to reinforce.");
+}
+
+MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MissionResultsScreen"));
+    const std::optional<RocketMission> mission = RocketMission::fromJson(arguments.value(QLatin1String("mission")));
+    // The run as it stood when the results opened: the run screen discards it right after.
+    const RocketRunState run = RocketMissionSelections::instance().runController().state();
+    if (const auto given = RocketMissionResult::fromJson(arguments.value(QLatin1String("result")))) {
+        m_result = *given;
+    } else {
+        m_result.type = mission ? mission->type : MissionType::readingBoost;
+        m_result.wpm = run.currentWpm;
+        m_result.accuracy = run.avgAccuracy;
+        m_result.correctCount = run.correctCount;
+        m_result.wrongCount = run.wrongCount;
+        m_result.duration = run.elapsed;
+    }
+
+    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Mission Results"));
+    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, QStringLiteral("#ff5a5a"))
+                                      : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true, QStringLiteral("#2ee6c8"));
+    headline->setObjectName(QStringLiteral("results-headline"));
+    layout->addWidget(headline);
+    const auto row = [this, layout](const QString &label, const QString &value) {
+        layout->addWidget(mission_page::text(label + QStringLiteral(": ") + value, this, 17));
+    };
+    row(QStringLiteral("WPM"), QString::number(m_result.wpm, 'f', 1));
+    row(QStringLiteral("Accuracy"), QString::number(m_result.accuracy * 100, 'f', 1) + QLatin1Char('%'));
+    row(QStringLiteral("Correct / Wrong"), QStringLiteral("%1 / %2").arg(m_result.correctCount).arg(m_result.wrongCount));
+    row(QStringLiteral("Duration"), QString::number(m_result.duration.count() / 1000) + QLatin1Char('s'));
+    if (const auto advice = levelSuggestion(mission ? mission->level : QStringLiteral("1"), m_result.wpm, m_result.accuracy))
+        row(QStringLiteral("Reading level"), *advice);
+    layout->addStretch(1);
+    auto *buttons = new QHBoxLayout();
+    auto *toSectors = new QPushButton(QStringLiteral("Back to sectors"), this);
+    auto *repeat = new QPushButton(QStringLiteral("Repeat mission"), this);
+    buttons->addWidget(toSectors);
+    buttons->addWidget(repeat);
+    layout->addLayout(buttons);
+    connect(toSectors, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            leaveMission(*navigator);
+    });
+    connect(repeat, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop();
+    });
+}
+
+void MissionResultsScreen::leaveMission(Navigator &navigator)
+{
+    // Back to whatever opened the mission: the page under its overview. Without an overview in the
+    // stack (the results opened on their own), back to the first page.
+    const QList<QWidget *> pages = navigator.pages();
+    qsizetype keep = 1;
+    for (qsizetype i = pages.size() - 1; i > 0; --i) {
+        QWidget *page = pages.at(i);
+        if (page && (qobject_cast<RocketMissionOverviewScreen *>(page) || page->findChild<RocketMissionOverviewScreen *>())) {
+            keep = i;
+            break;
+        }
+    }
+    while (navigator.depth() > keep && navigator.pop()) {
+    }
+}
+
+#include "moc_mission_flow_screens.cpp"

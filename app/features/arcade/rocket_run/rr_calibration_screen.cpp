@@ -1,0 +1,48 @@
+#include "features/arcade/rocket_run/rr_calibration_screen.h"
+
+#include "features/services/game_kit/common/mission_page.h"
+#include "features/arcade/rocket_run/calibration_controller.h"
+#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rr_providers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RRCalibrationScreen::RRCalibrationScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RRCalibrationScreen"));
+    QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Calibration"));
+    layout->addSpacing(12);
+    layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, QStringLiteral("#ffffff")));
+    layout->addWidget(mission_page::text(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."),
+                                         this, 16, false, QStringLiteral("#e8ecff")));
+    layout->addSpacing(12);
+    m_steps = mission_page::text(QString(), this, 16, false, QStringLiteral("#e8ecff"));
+    m_steps->setObjectName(QStringLiteral("rr-calibration-steps"));
+    layout->addWidget(m_steps);
+    m_average = mission_page::text(QString(), this, 16, true, QStringLiteral("#22d3ee"));
+    m_average->setObjectName(QStringLiteral("rr-calibration-average"));
+    layout->addWidget(m_average);
+    layout->addStretch(1);
+    m_press = rr_page::button(QString(), this);
+    m_press->setObjectName(QStringLiteral("rr-calibration-press"));
+    m_press->setMinimumWidth(240);
+    layout->addWidget(m_press, 0, Qt::AlignHCenter);
+
+    connect(m_press, &QPushButton::clicked, this, [] { calibrationProvider().press(calibrationProvider().state().step); });
+    connect(&calibrationProvider(), &CalibrationController::stateChanged, this, &RRCalibrationScreen::showState);
+    showState();
+}
+
+void RRCalibrationScreen::showState()
+{
+    const CalibrationState &state = calibrationProvider().state();
+    m_press->setText(state.completed ? QStringLiteral("Done") : QStringLiteral("I finished reading"));
+    m_steps->setText(QStringLiteral("Steps completed: %1").arg(state.step));
+    m_average->setVisible(state.completed);
+    m_average->setText(QStringLiteral("Avg WPM: %1").arg(calibrationProvider().averageWpm(), 0, 'f', 1));
+}
+
+#include "moc_rr_calibration_screen.cpp"

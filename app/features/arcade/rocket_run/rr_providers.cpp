@@ -1,0 +1,103 @@
+#include "features/arcade/rocket_run/rr_providers.h"
+
+#include "core/timer_factory.h"
+#include "features/arcade/rocket_run/calibration_controller.h"
+#include "features/arcade/rocket_run/game_session_controller.h"
+
+namespace rr_holders {
+// Only tests reset the holders, never from inside one of their signals: deleted at once, which
+// also cancels a running session's gravity.
+template<typename T>
+void drop(QPointer<T> &held)
+{
+    delete held.data();
+    held = nullptr;
+}
+} // namespace rr_holders
+
+RocketRunProviders::RocketRunProviders()
+{
+    reset(TimerFactory::system(), std::nullopt);
+}
+
+RocketRunProviders &RocketRunProviders::instance()
+{
+    static RocketRunProviders *providers = new RocketRunProviders();
+    return *providers;
+}
+
+void RocketRunProviders::reset(TimerFactory &timers, std::optional<QList<ReadingSample>> samples)
+{
+    rr_holders::drop(m_session);
+    rr_holders::drop(m_calibration);
+    rr_holders::drop(m_language);
+    rr_holders::drop(m_level);
+    rr_holders::drop(m_story);
+    m_timers = &timers;
+    m_samples = std::move(samples);
+    m_language = new RRSelection<LanguageOption>(rrLanguages().constFirst());
+    m_level = new RRSelection<GameLevel>(rrLevels().constFirst());
+    m_story = new RRSelection<StoryInfo>(rrStories().constFirst());
+}
+
+void RocketRunProviders::resetForTesting(TimerFactory &timers, std::optional<QList<ReadingSample>> samples)
+{
+    instance().reset(timers, std::move(samples));
+}
+
+void RocketRunProviders::resetForTesting()
+{
+    resetForTesting(TimerFactory::system());
+}
+
+GameSessionController &RocketRunProviders::session()
+{
+    if (!m_session)
+        m_session = new GameSessionController(*m_timers, m_samples);
+    return *m_session;
+}
+
+CalibrationController &RocketRunProviders::calibration()
+{
+    if (!m_calibration)
+        m_calibration = new CalibrationController();
+    return *m_calibration;
+}
+
+GameSessionController &gameSessionProvider()
+{
+    return RocketRunProviders::instance().session();
+}
+
+RRSelection<LanguageOption> &rrSelectedLanguageProvider()
+{
+    return RocketRunProviders::instance().language();
+}
+
+RRSelection<GameLevel> &rrSelectedLevelProvider()
+{
+    return RocketRunProviders::instance().level();
+}
+
+RRSelection<StoryInfo> &rrSelectedStoryProvider()
+{
+    return RocketRunProviders::instance().story();
+}
+
+CalibrationController &calibrationProvider()
+{
+    return RocketRunProviders::instance().calibration();
+}
+
+bool startChosenSession()
+{
+    const auto &language = rrSelectedLanguageProvider().value();
+    const auto &level = rrSelectedLevelProvider().value();
+    const auto &story = rrSelectedStoryProvider().value();
+    if (!language || !level || !story)
+        return false;
+    gameSessionProvider().startSession(*language, *level, *story);
+    return true;
+}
+
+#include "moc_rr_providers.cpp"

@@ -1,0 +1,87 @@
+#include "features/arcade/rocket_run/rr_results_screen.h"
+
+#include "features/services/game_kit/common/mission_page.h"
+#include "features/arcade/rocket_run/game_session_controller.h"
+#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rr_providers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RRResultsScreen"));
+    QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Mission Results"));
+    layout->addSpacing(12);
+    m_headline = mission_page::text(QString(), this, 28, true, QStringLiteral("#ffffff"));
+    m_headline->setObjectName(QStringLiteral("rr-results-headline"));
+    layout->addWidget(m_headline);
+    layout->addSpacing(8);
+    for (QLabel **line : {&m_wpm, &m_accuracy, &m_level}) {
+        *line = mission_page::text(QString(), this, 18, false, QStringLiteral("#e8ecff"));
+        layout->addWidget(*line);
+    }
+    m_wpm->setObjectName(QStringLiteral("rr-results-wpm"));
+    m_accuracy->setObjectName(QStringLiteral("rr-results-accuracy"));
+    m_level->setObjectName(QStringLiteral("rr-results-level"));
+    layout->addSpacing(12);
+    layout->addWidget(mission_page::text(QStringLiteral("Insights:"), this, 18, true, QStringLiteral("#22d3ee")));
+    m_insight = mission_page::text(QString(), this, 17, false, QStringLiteral("#e8ecff"));
+    m_insight->setObjectName(QStringLiteral("rr-results-insight"));
+    layout->addWidget(m_insight);
+    layout->addStretch(1);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    QPushButton *again = rr_page::button(QStringLiteral("Play Again"), this);
+    QPushButton *level = rr_page::button(QStringLiteral("Try Another Level"), this, false);
+    QPushButton *menu = rr_page::button(QStringLiteral("Main Menu"), this, false);
+    buttons->addStretch(1);
+    for (QPushButton *button : {again, level, menu})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(again, &QPushButton::clicked, this, &RRResultsScreen::playAgain);
+    connect(level, &QPushButton::clicked, this, [this] { rr_page::goBackTo(this, QStringLiteral("/rocket_run/levels")); });
+    connect(menu, &QPushButton::clicked, this, [this] { rr_page::goBackTo(this, QStringLiteral("/rocket_run")); });
+    connect(&gameSessionProvider(), &GameSessionController::stateChanged, this, &RRResultsScreen::showState);
+    showState();
+}
+
+QString RRResultsScreen::insightFor(double wpm, double accuracy)
+{
+    if (accuracy < 0.6)
+        return QStringLiteral("Many mistakes — slow down and reread for comprehension.");
+    if (wpm > 160 && accuracy > 0.8)
+        return QStringLiteral("Fast and accurate — consider a higher difficulty.");
+    if (wpm < 90 && accuracy > 0.8)
+        return QStringLiteral("Accurate but slower — focus on fluency and pacing.");
+    return QStringLiteral("Balanced performance — keep practicing for consistency.");
+}
+
+void RRResultsScreen::showState()
+{
+    const GameSessionState &state = gameSessionProvider().state();
+    const ReadingMetrics metrics = state.computeMetrics();
+    m_headline->setText(state.rocketHeight > 0 ? QStringLiteral("Mission Complete") : QStringLiteral("Rocket Crashed – Try Again!"));
+    m_headline->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                  .arg(state.rocketHeight > 0 ? QStringLiteral("#2ee6c8") : QStringLiteral("#ff7a7a")));
+    m_wpm->setText(QStringLiteral("WPM: %1").arg(metrics.wpm, 0, 'f', 1));
+    m_accuracy->setText(QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0));
+    m_level->setText(QStringLiteral("Estimated Level: %1").arg(metrics.estimatedLevel));
+    m_insight->setText(insightFor(metrics.wpm, metrics.accuracy));
+}
+
+void RRResultsScreen::playAgain()
+{
+    if (startChosenSession())
+        rr_page::replaceWith(this, QStringLiteral("/rocket_run/game"));
+}
+
+#include "moc_rr_results_screen.cpp"

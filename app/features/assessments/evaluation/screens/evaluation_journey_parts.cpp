@@ -1,0 +1,364 @@
+#include "features/assessments/evaluation/screens/evaluation_journey_parts.h"
+
+#include "features/arcade/hub/revez/revez_wallet.h"
+#include "core/async.h"
+#include "features/arcade/hub/players/player_portrait.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/ui/text_scale.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QColor kScientificTeal(0x00, 0x89, 0x7B);
+const QColor kBasicSkillsOrange(0xEF, 0x6C, 0x00);
+constexpr qreal kPortraitSize = 64;
+
+QString tint(const QColor &colour)
+{
+    QColor light = colour;
+    light.setAlphaF(0.12);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(light.red()).arg(light.green()).arg(light.blue()).arg(light.alphaF());
+}
+
+// An open book, drawn, so it shows whatever symbol fonts the system has.
+QPixmap bookSymbol(const QColor &colour)
+{
+    QPixmap pixmap(22, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.6));
+    painter.setBrush(colour.lighter(170));
+    painter.drawPolygon(QPolygonF({QPointF(11, 4), QPointF(2, 2), QPointF(2, 15), QPointF(11, 17)}));
+    painter.drawPolygon(QPolygonF({QPointF(11, 4), QPointF(20, 2), QPointF(20, 15), QPointF(11, 17)}));
+    return pixmap;
+}
+
+struct JourneyTip
+{
+    const char *title;
+    const char *description;
+    const char *tip;
+};
+
+const JourneyTip kJourneyTips[] = {
+    {"Evaluation Journey", "Learn how this screen moves section by section through the assessment.",
+     "This screen guides the therapist through each evaluation section in order. Work through the sections "
+     "carefully so the final results and reports stay accurate."},
+    {"Section Navigation", "Understand how to move through the sections and use the progress bar.",
+     "Use Back and Next to move through the evaluation. The progress bar at the top shows where you are in the "
+     "full assessment journey."},
+    {"Student Header", "See why the student profile at the top matters before scoring.",
+     "The student header keeps the therapist anchored to the correct student, grade, and evaluation path while "
+     "entering the assessment data."},
+    {"What Happens Next", "Understand how this journey leads into results and reporting.",
+     "After the sections are completed, the results screen is used to review the outcome, sync the evaluation, "
+     "and continue into report-card and reading-report workflows."},
+};
+
+} // namespace
+
+InfoChip::InfoChip(const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setStyleSheet(QStringLiteral("background: #EEF2F7; color: #2C3440; border-radius: 11px; padding: 3px 10px;"));
+}
+
+// --- header --------------------------------------------------------------------------------------
+
+StudentHeaderCard::StudentHeaderCard(const EvaluationSession &session, const std::optional<QVariantMap> &studentRow,
+                                     QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("studentHeaderCard"));
+    setStyleSheet(QStringLiteral("QFrame#studentHeaderCard { background: white; border: 1px solid #DDE3EA; border-radius: 16px; }"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(14, 12, 14, 12);
+    m_row->setSpacing(14);
+    auto *column = new QVBoxLayout();
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("studentName"));
+    m_name->setTextFormat(Qt::PlainText);
+    QFont font = m_name->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    m_name->setFont(font);
+    auto *chips = new QHBoxLayout();
+    m_language = new InfoChip(QString(), this);
+    m_language->setObjectName(QStringLiteral("languageChip"));
+    m_grade = new InfoChip(QString(), this);
+    m_grade->setObjectName(QStringLiteral("gradeChip"));
+    m_path = new InfoChip(QString(), this);
+    m_path->setObjectName(QStringLiteral("pathChip"));
+    chips->addWidget(m_language);
+    chips->addWidget(m_grade);
+    chips->addWidget(m_path);
+    chips->addStretch(1);
+    column->addWidget(m_name);
+    column->addLayout(chips);
+    m_row->addLayout(column, 1);
+    setSession(session, studentRow);
+}
+
+void StudentHeaderCard::setSession(const EvaluationSession &session, const std::optional<QVariantMap> &studentRow)
+{
+    std::optional<QString> avatar;
+    if (studentRow && studentRow->contains(QStringLiteral("avatar"))) {
+        const QVariant value = studentRow->value(QStringLiteral("avatar"));
+        if (value.isValid() && !value.isNull())
+            avatar = value.toString();
+    }
+    if (!m_portrait || avatar != m_avatar) {
+        delete m_portrait;
+        m_avatar = avatar;
+        // Resolved inside: only built-in pictures are drawn, a path is never read.
+        m_portrait = new PlayerPortrait(RevezWallet{}, avatar, session.studentName, kPortraitSize,
+                                        QColor(0x6F, 0x5B, 0xD6), this);
+        m_portrait->setObjectName(QStringLiteral("studentPortrait"));
+        m_row->insertWidget(0, m_portrait);
+    }
+    const bool af = session.language == AppLanguage::af;
+    m_name->setText(session.studentName.isEmpty() ? session.studentId : session.studentName);
+    m_language->setText((af ? QStringLiteral("Taal") : QStringLiteral("Language")) + QStringLiteral(": ")
+                        + (af ? QStringLiteral("Afrikaans") : QStringLiteral("English")));
+    m_grade->setText((af ? QStringLiteral("Graad") : QStringLiteral("Grade")) + QStringLiteral(": ")
+                     + QString::number(session.grade));
+    const bool scientific = session.path == EvaluationPath::scientific;
+    const QString pathName = af ? (scientific ? QStringLiteral("Wetenskaplik") : QStringLiteral("Basiese Vaardighede"))
+                                : (scientific ? QStringLiteral("Scientific") : QStringLiteral("Basic Skills"));
+    m_path->setText((af ? QStringLiteral("Roete") : QStringLiteral("Path")) + QStringLiteral(": ") + pathName);
+}
+
+// --- path banner ---------------------------------------------------------------------------------
+
+PathIndicatorBanner::PathIndicatorBanner(const EvaluationSession &session, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pathBanner"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 14, 8);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("pathIcon"));
+    m_icon->setTextFormat(Qt::PlainText);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("pathText"));
+    m_text->setTextFormat(Qt::PlainText);
+    QFont font = m_text->font();
+    font.setBold(true);
+    m_text->setFont(font);
+    row->addWidget(m_icon);
+    row->addWidget(m_text, 1);
+    setSession(session);
+}
+
+void PathIndicatorBanner::setSession(const EvaluationSession &session)
+{
+    const bool scientific = session.path == EvaluationPath::scientific;
+    m_colour = scientific ? kScientificTeal : kBasicSkillsOrange;
+    // A flask for the scientific path, a book for basic skills.
+    if (scientific)
+        m_icon->setText(QStringLiteral("\u2697"));
+    else
+        m_icon->setPixmap(bookSymbol(m_colour));
+    m_text->setText(scientific ? QStringLiteral("Scientific evaluation path activated")
+                               : QStringLiteral("Basic Skills pathway activated"));
+    // The words in a deeper shade of the path's colour: the colour itself is too light on its tint.
+    setStyleSheet(QStringLiteral("QFrame#pathBanner { background: %1; border-radius: 12px; } QFrame#pathBanner QLabel { color: %2; }")
+                      .arg(tint(m_colour), m_colour.darker(170).name()));
+}
+
+// --- navigation button ---------------------------------------------------------------------------
+
+JourneyNavButton::JourneyNavButton(const QString &label, const QIcon &icon, std::function<void()> action, bool light,
+                                   QWidget *parent)
+    : QPushButton(icon, label, parent), m_light(light)
+{
+    setMinimumHeight(48);
+    setStyleSheet(light ? QStringLiteral("QPushButton { background: #EEF2F7; color: #1F2A37; border-radius: 14px; padding: 8px 16px; }")
+                        : QStringLiteral("QPushButton { background: #1F2A37; color: white; border-radius: 14px; padding: 8px 16px; }"));
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+    setAction(std::move(action));
+}
+
+void JourneyNavButton::setAction(std::function<void()> action)
+{
+    m_action = std::move(action);
+    // A disabled button takes no clicks or keys.
+    setEnabled(bool(m_action));
+    if (m_action) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto *faded = new QGraphicsOpacityEffect(this);
+        faded->setOpacity(0.45);
+        setGraphicsEffect(faded);
+    }
+}
+
+void JourneyNavButton::setLabel(const QString &label)
+{
+    setText(label);
+}
+
+// --- confirmation ---------------------------------------------------------------------------------
+
+JourneyConfirmDialog::JourneyConfirmDialog(QWidget *parent, const QString &title, const QString &text,
+                                           const QString &cancelLabel, const QString &confirmLabel,
+                                           bool dismissibleOutside)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_card(new QFrame(this))
+    , m_dismissibleOutside(dismissibleOutside)
+{
+    setObjectName(QStringLiteral("journeyConfirmDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title);
+    m_card->setObjectName(QStringLiteral("dialogCard"));
+    m_card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: white; border-radius: 18px; }"));
+    m_card->setMaximumWidth(520);
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(22, 20, 22, 18);
+    column->setSpacing(12);
+    auto *heading = new QLabel(title, m_card);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    auto *body = new QLabel(text, m_card);
+    body->setObjectName(QStringLiteral("dialogText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    auto *buttons = new QHBoxLayout();
+    auto *cancel = new QPushButton(cancelLabel, m_card);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
+    auto *confirm = new QPushButton(confirmLabel, m_card);
+    confirm->setObjectName(QStringLiteral("dialogConfirm"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #1F2A37; color: white; border-radius: 10px; padding: 8px 16px; }"));
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addWidget(heading);
+    column->addWidget(body);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    if (parentWidget())
+        setGeometry(QRect(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size()));
+    else
+        resize(560, 360);
+}
+
+void JourneyConfirmDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int cardWidth = std::min(m_card->maximumWidth(), std::max(width() - 48, 200));
+    const int forWidth = m_card->heightForWidth(cardWidth);
+    const int cardHeight = forWidth > 0 ? forWidth : m_card->sizeHint().height();
+    m_card->setGeometry((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
+}
+
+void JourneyConfirmDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+void JourneyConfirmDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (m_dismissibleOutside && !m_card->geometry().contains(event->position().toPoint()))
+        reject();
+    else
+        QDialog::mousePressEvent(event);
+}
+
+// --- dialogs and help ----------------------------------------------------------------------------
+
+QCoro::Task<int> runEvaluationDialog(QDialog *dialog)
+{
+    SharedResult<int> result;
+    QObject::connect(dialog, &QDialog::finished, dialog, [result](int code) mutable { result.complete(code); });
+    QObject::connect(dialog, &QObject::destroyed, dialog, [result]() mutable { result.complete(int(QDialog::Rejected)); });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    co_return co_await result;
+}
+
+QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString text)
+{
+    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("evaluationJourneyTip"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("tipTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    auto *body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("tipText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
+    close->setObjectName(QStringLiteral("tipClose"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    column->addWidget(heading);
+    column->addWidget(body);
+    column->addWidget(buttons);
+    co_await runEvaluationDialog(dialog);
+}
+
+QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context)
+{
+    const QPointer<QWidget> fallback(context);
+    QList<YarlaScreenHelpAction> actions;
+    for (const JourneyTip &tip : kJourneyTips) {
+        const QString title = QString::fromUtf8(tip.title);
+        const QString text = QString::fromUtf8(tip.tip);
+        actions.append(YarlaScreenHelpAction{
+            title,
+            QString::fromUtf8(tip.description),
+            QIcon(),
+            [fallback, title, text](QWidget *viewContext) {
+                return showEvaluationJourneyTip(viewContext ? viewContext : fallback.data(), title, text);
+            },
+            {},
+        });
+    }
+    return actions;
+}
+
+YarlaAssistantOverlay *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
+                                                  QWidget *parent)
+{
+    YarlaButtonOffsets offsets;
+    offsets.right = 20;
+    offsets.bottom = 96 + int(std::lround(40 * textScaleFactor(parent ? parent : journeyView)));
+    return new YarlaAssistantOverlay(
+        journeyView,
+        YarlaAreaSummary{QStringLiteral("Evaluation Journey"),
+                         QStringLiteral("This screen guides therapists through the full student evaluation step by step."),
+                         QIcon(),
+                         std::nullopt},
+        QStringLiteral("Helpful guidance for completing the evaluation clearly and in the right order."),
+        std::move(actions), offsets, parent);
+}

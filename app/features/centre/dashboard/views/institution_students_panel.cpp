@@ -1,0 +1,404 @@
+#include "features/centre/dashboard/views/institution_students_panel.h"
+
+#include "core/error_zone.h"
+#include "kit/shared/dashboard/dashboard_icons.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/see_through_page.h"
+#include "kit/ui/text_colour.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// How far beyond the viewport rows are built, and beyond that kept once built.
+constexpr int kLazyBuildMargin = 160;
+constexpr int kLazyKeepMargin = 720;
+constexpr int kLazyMeasurePasses = 6;
+constexpr int kListMinimumHeight = 360;
+const QColor kNoticeOrange(0xFB, 0x8C, 0x00);
+
+int lazyMeasuredHeight(QWidget *widget, int width)
+{
+    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(1, height);
+}
+} // namespace
+
+LazyStudentColumn::LazyStudentColumn(QScrollArea *area, Builder builder, Signature signature, QWidget *parent)
+    : QWidget(parent), m_area(area), m_builder(std::move(builder)), m_signature(std::move(signature))
+{
+    setObjectName(QStringLiteral("studentsColumn"));
+    QScrollBar *bar = area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LazyStudentColumn::relayout);
+    area->viewport()->installEventFilter(this);
+}
+
+void LazyStudentColumn::setRows(QList<const void *> keys)
+{
+    const QSet<const void *> kept(keys.begin(), keys.end());
+    for (const void *key : m_built.keys()) {
+        if (!kept.contains(key))
+            drop(key);
+    }
+    m_keys = std::move(keys);
+    // A kept row whose tile now shows something else (its place, its marks) is built again.
+    for (int index = 0; index < m_keys.size(); ++index) {
+        const auto found = m_built.constFind(m_keys.at(index));
+        if (found != m_built.constEnd() && m_signature && found->signature != m_signature(index))
+            drop(m_keys.at(index));
+    }
+    for (auto it = m_heights.begin(); it != m_heights.end();) {
+        if (kept.contains(it.key()))
+            ++it;
+        else
+            it = m_heights.erase(it);
+    }
+    relayout();
+}
+
+void LazyStudentColumn::refresh()
+{
+    if (!m_signature)
+        return;
+    bool dropped = false;
+    for (int index = 0; index < m_keys.size(); ++index) {
+        const auto found = m_built.constFind(m_keys.at(index));
+        if (found != m_built.constEnd() && found->signature != m_signature(index)) {
+            drop(m_keys.at(index));
+            dropped = true;
+        }
+    }
+    if (dropped)
+        relayout();
+}
+
+QWidget *LazyStudentColumn::widgetAt(int index) const
+{
+    if (index < 0 || index >= m_keys.size())
+        return nullptr;
+    return m_built.value(m_keys.at(index)).widget.data();
+}
+
+QList<QWidget *> LazyStudentColumn::builtWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (const void *key : m_keys) {
+        if (QWidget *widget = m_built.value(key).widget.data())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+QSize LazyStudentColumn::sizeHint() const
+{
+    return {m_area ? m_area->viewport()->width() : width(), m_total};
+}
+
+bool LazyStudentColumn::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        // The column's height follows its rows; only a new width changes them.
+        if (static_cast<QResizeEvent *>(event)->oldSize().width() != width())
+            queueRelayout();
+        break;
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+        // A tile that changed its height tells its parent with a layout request.
+        queueRelayout();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool LazyStudentColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+        queueRelayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LazyStudentColumn::queueRelayout()
+{
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relayoutQueued = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
+}
+
+void LazyStudentColumn::drop(const void *key)
+{
+    const Built built = m_built.take(key);
+    if (built.widget) {
+        built.widget->hide();
+        built.widget->deleteLater();
+    }
+}
+
+int LazyStudentColumn::heightOf(const void *key) const
+{
+    return m_heights.value(key, m_estimate);
+}
+
+void LazyStudentColumn::relayout()
+{
+    if (m_inRelayout || !m_area)
+        return;
+    m_inRelayout = true;
+    QScrollBar *bar = m_area->verticalScrollBar();
+    const int viewHeight = m_area->viewport()->height();
+    const int rowWidth = std::max(1, m_area->viewport()->width());
+    // Rows are built only while the list is on screen; a hidden tab builds nothing.
+    const bool shown = isVisible() && viewHeight > 0;
+    const bool atEnd = bar->value() > 0 && bar->value() >= bar->maximum();
+
+    QList<int> tops(m_keys.size() + 1, 0);
+    const auto computeTops = [&] {
+        int y = 0;
+        for (int index = 0; index < m_keys.size(); ++index) {
+            tops[index] = y;
+            y += heightOf(m_keys.at(index));
+        }
+        tops[m_keys.size()] = y;
+    };
+    const auto rangeFor = [&](int above, int below) {
+        const int top = bar->value() - above;
+        const int bottom = bar->value() + viewHeight + below;
+        const auto first = std::upper_bound(tops.begin(), tops.end() - 1, top);
+        const int from = std::max(0, int(first - tops.begin()) - 1);
+        const auto last = std::lower_bound(tops.begin(), tops.end() - 1, bottom);
+        return std::pair<int, int>(from, int(last - tops.begin()));
+    };
+
+    computeTops();
+    int from = 0;
+    int to = 0;
+    for (int pass = 0; shown && pass < kLazyMeasurePasses; ++pass) {
+        std::tie(from, to) = rangeFor(kLazyBuildMargin, kLazyBuildMargin);
+        bool changed = false;
+        for (int index = from; index < to; ++index) {
+            const void *key = m_keys.at(index);
+            Built &built = m_built[key];
+            if (!built.widget) {
+                QWidget *widget = m_builder ? m_builder(index) : nullptr;
+                if (!widget)
+                    widget = new QWidget();
+                widget->setParent(this);
+                built.widget = widget;
+                built.signature = m_signature ? m_signature(index) : QByteArray();
+            }
+            const int height = lazyMeasuredHeight(built.widget, rowWidth);
+            if (m_heights.value(key, -1) != height) {
+                m_heights.insert(key, height);
+                m_estimate = height;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        computeTops();
+        m_total = tops.last();
+        setMinimumHeight(m_total);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+    }
+    computeTops();
+    m_total = tops.last();
+    setMinimumHeight(m_total);
+    updateGeometry();
+
+    const auto [keepFrom, keepTo] = shown ? rangeFor(kLazyKeepMargin, kLazyKeepMargin) : std::pair<int, int>(0, 0);
+    for (int index = 0; index < m_keys.size(); ++index) {
+        const void *key = m_keys.at(index);
+        const auto found = m_built.find(key);
+        if (found == m_built.end())
+            continue;
+        if (!shown || index < keepFrom || index >= keepTo) {
+            if (shown || !found->widget) {
+                drop(key);
+                continue;
+            }
+        }
+        if (found->widget) {
+            found->widget->setGeometry(0, tops.at(index), rowWidth, heightOf(key));
+            found->widget->show();
+        }
+    }
+    m_inRelayout = false;
+}
+
+const QString InstitutionStudentsPanel::kIntroText = QStringLiteral(
+    "These students are synced with your Zentaro admin app. To create new students you must create them in the Zentaro app.");
+const QString InstitutionStudentsPanel::kEmptyText =
+    QStringLiteral("No linked students found. Please link the parent/guardian to a student in Zentaro admin.");
+
+InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("institutionStudentsPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(12);
+
+    m_intro = new QLabel(kIntroText, this);
+    m_intro->setObjectName(QStringLiteral("studentsIntro"));
+    m_intro->setTextFormat(Qt::PlainText);
+    m_intro->setWordWrap(true);
+    column->addWidget(m_intro);
+
+    auto *searchRow = new QWidget(this);
+    searchRow->setObjectName(QStringLiteral("studentsSearchRow"));
+    auto *row = new QHBoxLayout(searchRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_search = m_options.searchController ? m_options.searchController : new QLineEdit();
+    m_search->setParent(searchRow);
+    m_search->setObjectName(QStringLiteral("studentsSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search Student"));
+    m_search->setAccessibleName(QStringLiteral("Search Student"));
+    m_search->setClearButtonEnabled(false);
+    m_search->setMinimumHeight(40);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_options.onSearchChanged)
+            m_options.onSearchChanged(text);
+    });
+    row->addWidget(m_search, 1);
+    m_refresh = new QToolButton(searchRow);
+    m_refresh->setObjectName(QStringLiteral("studentsRefreshButton"));
+    m_refresh->setToolTip(QStringLiteral("Refresh from Zentaro"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh from Zentaro"));
+    m_refresh->setAutoRaise(true);
+    m_refresh->setIconSize(QSize(24, 24));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_options.onRefresh)
+            ErrorZone::launch(m_options.onRefresh(), this);
+    });
+    row->addWidget(m_refresh);
+    if (m_options.searchKey)
+        m_options.searchKey->attach(searchRow);
+    column->addWidget(searchRow);
+
+    m_noticeCard = new QFrame(this);
+    m_noticeCard->setObjectName(QStringLiteral("studentsNoticeCard"));
+    m_noticeCard->setStyleSheet(QStringLiteral("#studentsNoticeCard { background: rgba(255, 243, 224, 0.92);"
+                                               " border-radius: 12px; }"));
+    auto *noticeRow = new QHBoxLayout(m_noticeCard);
+    noticeRow->setContentsMargins(12, 10, 12, 10);
+    noticeRow->setSpacing(10);
+    auto *noticeIcon = new QLabel(m_noticeCard);
+    noticeIcon->setObjectName(QStringLiteral("studentsNoticeIcon"));
+    noticeIcon->setPixmap(dashboardIcon(DashboardIcon::info, kNoticeOrange).pixmap(22, 22));
+    noticeRow->addWidget(noticeIcon, 0, Qt::AlignTop);
+    m_noticeText = new QLabel(m_noticeCard);
+    m_noticeText->setObjectName(QStringLiteral("studentsNoticeText"));
+    m_noticeText->setTextFormat(Qt::PlainText);
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setStyleSheet(QStringLiteral("color: #4E342E;"));
+    noticeRow->addWidget(m_noticeText, 1);
+    m_noticeCard->hide();
+    column->addWidget(m_noticeCard);
+
+    m_listArea = new QStackedWidget(this);
+    m_listArea->setObjectName(QStringLiteral("studentsListArea"));
+    // Below the dashboard's header the page scrolls to give the list this much room at least.
+    m_listArea->setMinimumHeight(kListMinimumHeight);
+    m_busy = new QProgressBar(m_listArea);
+    m_busy->setObjectName(QStringLiteral("studentsBusy"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setMaximumWidth(160);
+    auto *busyHolder = new QWidget(m_listArea);
+    auto *busyLayout = new QVBoxLayout(busyHolder);
+    busyLayout->addWidget(m_busy, 0, Qt::AlignCenter);
+    m_listArea->addWidget(busyHolder);
+    m_empty = new QLabel(m_listArea);
+    m_empty->setObjectName(QStringLiteral("studentsEmptyText"));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_listArea->addWidget(m_empty);
+    m_scroll = m_options.scrollController ? m_options.scrollController : new QScrollArea();
+    m_scroll->setParent(m_listArea);
+    m_scroll->setObjectName(QStringLiteral("studentsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_column = new LazyStudentColumn(m_scroll, m_options.itemBuilder, m_options.itemSignature);
+    setSeeThroughPage(m_scroll, m_column);
+    m_listArea->addWidget(m_scroll);
+    if (m_options.listKey)
+        m_options.listKey->attach(m_listArea);
+    column->addWidget(m_listArea, 1);
+    applyLook();
+}
+
+void InstitutionStudentsPanel::setStudents(Rows students, bool loading, std::optional<QString> notice)
+{
+    m_students = std::move(students);
+    m_noticeCard->setVisible(notice.has_value());
+    m_noticeText->setText(notice.value_or(QString()));
+    QList<const void *> keys;
+    keys.reserve(m_students.size());
+    if (!loading) {
+        for (const auto &row : m_students)
+            keys.append(row.get());
+    }
+    if (loading) {
+        m_listArea->setCurrentIndex(0);
+    } else if (m_students.isEmpty()) {
+        m_empty->setText(notice.value_or(kEmptyText));
+        m_listArea->setCurrentIndex(1);
+    } else {
+        m_listArea->setCurrentWidget(m_scroll);
+    }
+    m_column->setRows(std::move(keys));
+}
+
+void InstitutionStudentsPanel::refreshTiles()
+{
+    m_column->refresh();
+}
+
+QWidget *InstitutionStudentsPanel::tileAt(int index) const
+{
+    return m_column->widgetAt(index);
+}
+
+bool InstitutionStudentsPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        if (DashboardViewScope::follow(this, m_scope, [this] { applyLook(); }))
+            applyLook();
+    }
+    return QWidget::event(event);
+}
+
+void InstitutionStudentsPanel::applyLook()
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    // The muted grey falls below 4.5 : 1 on the classic page.
+    setTextColour(m_intro, palette.text);
+    setTextColour(m_empty, palette.text);
+    m_refresh->setIcon(dashboardIcon(DashboardIcon::refresh, palette.isClassic() ? palette.accent : palette.textStrong));
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "features/help/support/coachmark_runner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DashboardViewScope;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+// A column inside a scroll area that holds widgets only for the rows in or near the viewport,
+// building them as the list scrolls and dropping those far away. Rows are told apart by a key, so
+// rows that stay in the list keep their widgets.
+class LazyStudentColumn : public QWidget
+{
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(int index)>;
+    using Signature = std::function<QByteArray(int index)>;
+
+    LazyStudentColumn(QScrollArea *area, Builder builder, Signature signature, QWidget *parent = nullptr);
+
+    void setRows(QList<const void *> keys);
+    // Builds again the built rows whose signature changed.
+    void refresh();
+
+    int rowCount() const { return int(m_keys.size()); }
+    // Null while the row has no widget.
+    QWidget *widgetAt(int index) const;
+    QList<QWidget *> builtWidgets() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Built
+    {
+        QPointer<QWidget> widget;
+        QByteArray signature;
+    };
+
+    void queueRelayout();
+    void relayout();
+    void drop(const void *key);
+    int heightOf(const void *key) const;
+
+    QPointer<QScrollArea> m_area;
+    Builder m_builder;
+    Signature m_signature;
+    QList<const void *> m_keys;
+    QHash<const void *, Built> m_built;
+    QHash<const void *, int> m_heights;
+    int m_estimate = 120;
+    int m_total = 0;
+    bool m_inRelayout = false;
+    bool m_relayoutQueued = false;
+};
+
+// The Students tab's body: what the list is, the search row, a notice when there is one, and the
+// learners as tiles, built only near the viewport.
+class InstitutionStudentsPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    using Rows = QList<std::shared_ptr<QVariantMap>>;
+
+    struct Options
+    {
+        // Taken over; made here when none is given.
+        QScrollArea *scrollController = nullptr;
+        QLineEdit *searchController = nullptr;
+        std::function<void(const QString &text)> onSearchChanged;
+        std::function<QCoro::Task<>()> onRefresh;
+        CoachmarkTarget listKey;
+        CoachmarkTarget searchKey;
+        std::function<QWidget *(int index)> itemBuilder;
+        // What a tile shows besides its row's identity; a tile whose signature changes is built again.
+        std::function<QByteArray(int index)> itemSignature;
+    };
+
+    static const QString kIntroText;
+    static const QString kEmptyText;
+
+    explicit InstitutionStudentsPanel(Options options, QWidget *parent = nullptr);
+
+    // The rows to show, the loading state and the notice.
+    void setStudents(Rows students, bool loading, std::optional<QString> notice);
+    // Builds again the tiles whose signature changed.
+    void refreshTiles();
+
+    const Rows &students() const { return m_students; }
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    LazyStudentColumn *column() const { return m_column; }
+    QLabel *introLabel() const { return m_intro; }
+    // Hidden without a notice.
+    QWidget *noticeCard() const { return m_noticeCard; }
+    QLabel *noticeLabel() const { return m_noticeText; }
+    QProgressBar *busyIndicator() const { return m_busy; }
+    QLabel *emptyLabel() const { return m_empty; }
+    // The tile of the shown row at `index`; null while it is not built.
+    QWidget *tileAt(int index) const;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void applyLook();
+
+    Options m_options;
+    Rows m_students;
+    QPointer<DashboardViewScope> m_scope;
+    QLabel *m_intro = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QWidget *m_noticeCard = nullptr;
+    QLabel *m_noticeText = nullptr;
+    QStackedWidget *m_listArea = nullptr;
+    QProgressBar *m_busy = nullptr;
+    QLabel *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    LazyStudentColumn *m_column = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "features/help/onboarding/onboarding_launcher.h"
+
+#include "core/async.h"
+#include "features/help/support/coachmark_runner.h"
+#include "features/help/onboarding/dashboard_tour_controller.h"
+#include "platform/routing/navigator.h"
+#include "kit/ui/overlay_sheet.h"
+#include "kit/ui/see_through_page.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *onboardingText(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A dialog that only its buttons close: a click outside it or Escape does nothing.
+class WelcomeDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void reject() override {}
+};
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> OnboardingLauncher::showWelcomeDialog(QWidget *context)
+{
+    QPointer<QWidget> screen = context;
+    SharedResult<std::optional<bool>> answer;
+    QPointer<WelcomeDialog> dialog = new WelcomeDialog(context);
+    dialog->setObjectName(QStringLiteral("onboarding-welcome"));
+    dialog->setWindowTitle(QStringLiteral("Welcome to Kestrova 👋"));
+    dialog->setModal(true);
+    auto *column = new QVBoxLayout(dialog);
+    QLabel *title = onboardingText(QStringLiteral("Welcome to Kestrova 👋"), "onboarding-welcome-title", dialog);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *paragraphs = new QVBoxLayout(body);
+    paragraphs->setSpacing(14);
+    for (const QString &paragraph : {
+             QStringLiteral("This is our new reading app, linked to your Zentaro account. The same login works for "
+                            "Parents, Therapists, and Franchisees."),
+             QStringLiteral("Kestrova is ever-evolving — a mobile version is also in progress."),
+             QStringLiteral("This version is a marketing-driven, gamified Kestrova app where users play word and "
+                            "reading games. Through the app, a Parent can identify if their child might have a "
+                            "reading problem and contact their nearest Yarla Halvery Reading Centre for a "
+                            "professional reading evaluation."),
+             QStringLiteral("If a student enrols, the Parent’s dashboard becomes affiliated with that centre, and "
+                            "online lessons can be sent in the same app."),
+             QStringLiteral("Now let’s take a quick tour of the new Kestrova Centre app."),
+         })
+        paragraphs->addWidget(onboardingText(paragraph, "onboarding-welcome-paragraph", body));
+    setSeeThroughPage(scroll, body);
+    column->addWidget(scroll, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *skip = new QPushButton(QStringLiteral("Skip"), dialog);
+    skip->setObjectName(QStringLiteral("onboarding-skip"));
+    skip->setFlat(true);
+    auto *start = new QPushButton(QStringLiteral("Start Tour"), dialog);
+    start->setObjectName(QStringLiteral("onboarding-start"));
+    start->setDefault(true);
+    buttons->addWidget(skip);
+    buttons->addWidget(start);
+    column->addLayout(buttons);
+    QObject::connect(skip, &QPushButton::clicked, dialog, [answer, dialog]() mutable {
+        answer.complete(std::optional(false));
+        dialog->hide();
+        dialog->deleteLater();
+    });
+    QObject::connect(start, &QPushButton::clicked, dialog, [answer, dialog]() mutable {
+        answer.complete(std::optional(true));
+        dialog->hide();
+        dialog->deleteLater();
+    });
+    QObject::connect(dialog, &QObject::destroyed, dialog, [answer]() mutable { answer.complete(std::nullopt); });
+    // Leaving the dashboard closes the welcome unanswered.
+    if (Navigator *navigator = Navigator::of(context)) {
+        QObject::connect(navigator, &Navigator::stackChanged, dialog, [answer, dialog, screen]() mutable {
+            if (CoachmarkRunner::isScreenMounted(screen))
+                return;
+            answer.complete(std::nullopt);
+            dialog->hide();
+            dialog->deleteLater();
+        });
+    }
+    dialog->resize(520, 460);
+    dialog->show();
+    std::optional<bool> result = co_await answer;
+    if (!CoachmarkRunner::isScreenMounted(screen))
+        co_return std::nullopt;
+    co_return result;
+}
+
+QCoro::Task<std::optional<YarlaMenuAction>> OnboardingLauncher::showYarlaIntro(QWidget *context)
+{
+    auto chosen = std::make_shared<std::optional<YarlaMenuAction>>();
+    SharedResult<> closed;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("onboarding-intro"));
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(10);
+    QLabel *heading = onboardingText(QStringLiteral("Hi! I’m Zode 👋"), "onboarding-intro-heading", content);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    column->addWidget(onboardingText(QStringLiteral("I’m Zode, the friendly robot who travels with Yarla through the "
+                                                    "Zoralune. I’m here to help you find lessons, games and reports.\n\n"
+                                                    "Let me show you your Centre Dashboard. Choose which menu button "
+                                                    "you want to explore first:"),
+                                     "onboarding-intro-text", content));
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(context, content, QString());
+    sheet->setHeightFraction(0.6, 0.4, 0.95);
+    using A = YarlaMenuAction;
+    const QList<std::pair<QString, A>> menu{
+        {QStringLiteral("Roster"), A::roster},       {QStringLiteral("Students"), A::students},
+        {QStringLiteral("Student dashboard"), A::studentDashboard}, {QStringLiteral("Catch up"), A::catchup},
+        {QStringLiteral("Evaluate"), A::evaluate},   {QStringLiteral("Upload stories"), A::uploadStories},
+    };
+    QPointer<OverlaySheet> guard = sheet;
+    for (const auto &[label, action] : menu) {
+        auto *button = new QPushButton(label, content);
+        button->setObjectName(QStringLiteral("onboarding-intro-button"));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(button, &QPushButton::clicked, sheet, [chosen, guard, action = action] {
+            *chosen = action;
+            if (guard)
+                guard->dismiss();
+        });
+        column->addWidget(button);
+    }
+    column->addStretch(1);
+    QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [closed]() mutable { closed.complete(); });
+    if (Navigator *navigator = Navigator::of(context)) {
+        QObject::connect(navigator, &Navigator::stackChanged, sheet, [guard, screen = QPointer<QWidget>(context)] {
+            if (!CoachmarkRunner::isScreenMounted(screen) && guard)
+                guard->dismiss();
+        });
+    }
+    QObject::connect(sheet, &QObject::destroyed, qApp, [closed]() mutable { closed.complete(); });
+    co_await closed;
+    co_return *chosen;
+}
+
+QCoro::Task<> OnboardingLauncher::maybeStart(QWidget *context, QString key, DashboardTourController *tourController,
+                                             OnboardingService service)
+{
+    QPointer<QWidget> screen = context;
+    if (key.isEmpty())
+        co_return;
+    if (co_await service.isCompleted(key))
+        co_return;
+    if (!CoachmarkRunner::isScreenMounted(screen))
+        co_return;
+    const std::optional<bool> start = co_await showWelcomeDialog(screen);
+    if (!start || !CoachmarkRunner::isScreenMounted(screen))
+        co_return;
+    if (*start) {
+        const std::optional<YarlaMenuAction> action = co_await showYarlaIntro(screen);
+        if (!CoachmarkRunner::isScreenMounted(screen))
+            co_return;
+        if (action && tourController)
+            co_await tourController->runTour(screen, *action);
+    }
+    co_await service.markCompleted(key);
+}

@@ -1,0 +1,62 @@
+#include "features/lessons/player/presentation/lesson_revez_guide.h"
+#include "features/lessons/player/presentation/lesson_text_label.h"
+
+#include "core/app_exception.h"
+#include "platform/assets/asset_manifest_cache.h"
+#include "kit/shared/lesson/lesson_fonts.h"
+#include "kit/shared/lesson/lesson_look.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+LessonRevezGuide::LessonRevezGuide(QWidget *parent) : QWidget(parent), m_coin(new QLabel(this))
+{
+    m_coin->setFixedSize(42, 42);
+    m_coin->setAlignment(Qt::AlignCenter);
+    QImage coin;
+    try {
+        coin = QImage::fromData(AssetManifestCache::loadAsset(QStringLiteral("assets/images/arcade/revez_coin.png")));
+    } catch (const AppException &) {
+        coin = QImage();
+    }
+    if (!coin.isNull())
+        m_coin->setPixmap(QPixmap::fromImage(coin.scaled(42, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+
+    m_heading = lessonTextLabel(QStringLiteral("Learn. Grow. Earn Revez!"),
+                                LessonFonts::font(LessonLook::displayFamily(), 20, QFont::Normal, this),
+                                LessonLook::success(), this);
+    m_rules = lessonTextLabel(QStringLiteral("Finish every activity: +10\nAccuracy 70% / 80% / 90%: +10 / +20 / +30"),
+                              LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this), Qt::white, this);
+    m_level = lessonTextLabel(QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your "
+                                             "starting level. Up to 100 lesson Revez a day."),
+                              LessonFonts::font(LessonLook::textFamily(), 13, QFont::Normal, this),
+                              QColor(255, 255, 255, 150), this);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(m_heading);
+    texts->addWidget(m_rules);
+    texts->addWidget(m_level);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(14);
+    layout->addWidget(m_coin, 0, Qt::AlignTop);
+    layout->addLayout(texts, 1);
+}
+
+void LessonRevezGuide::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 20, 20);
+    painter.fillPath(shape, QColor(0x14, 0x1A, 0x3F, 210));
+    painter.setPen(QPen(QColor(255, 255, 255, 31), 1));
+    painter.drawPath(shape);
+}
+
+#include "moc_lesson_revez_guide.cpp"

@@ -1,7 +1,0 @@
-#include "features/memory/memory_hud_data.h"
-
-void MemoryHudNotifier::setValue(const MemoryHudData &value)
-{
-    m_value = value;
-    Q_EMIT changed(m_value);
-}

@@ -1,9 +1,0 @@
-#include "features/play/activities/percept_spelling_advanced_screen.h"
-
-PerceptSpellingAdvancedScreen::PerceptSpellingAdvancedScreen(TimerFactory &timers, QWidget *parent)
-    : PerceptSpellingView(PerceptSpellingKind::sightWords, timers, parent)
-{
-    setObjectName(QStringLiteral("PerceptSpellingAdvancedScreen"));
-}
-
-#include "moc_percept_spelling_advanced_screen.cpp"

@@ -1,9 +1,0 @@
-#include "features/play/activities/percept_spelling_screen.h"
-
-PerceptSpellingScreen::PerceptSpellingScreen(TimerFactory &timers, QWidget *parent)
-    : PerceptSpellingView(PerceptSpellingKind::spelling, timers, parent)
-{
-    setObjectName(QStringLiteral("PerceptSpellingScreen"));
-}
-
-#include "moc_percept_spelling_screen.cpp"

@@ -1,0 +1,471 @@
+#include "features/records/student_sync/centre_roster_repository.h"
+
+#include "backend/auth/device_id_service.h"
+#include "core/app_exception.h"
+#include "core/clock.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "data/database/db_helper.h"
+#include "platform/firebase/firebase_app.h"
+#include "platform/firebase/firebase_auth.h"
+#include "platform/firebase/firebase_firestore.h"
+#include "platform/firebase/firestore_watch.h"
+#include "platform/preferences.h"
+#include "backend/session/app_session.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "core/utils/json_read.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace rosterdocs = CentreRosterDocuments;
+
+namespace {
+CentreRosterRepository *s_rosterOverride = nullptr;
+
+const QString kRosterServerUpdatedAt = QStringLiteral("updatedAt");
+const QString kRosterServerLastChangedAt = QStringLiteral("lastChangedAt");
+
+void logCentreRoster(const QString &line)
+{
+    qCWarning(lcStudentSync).noquote() << QStringLiteral("[centre.roster] ") + line;
+}
+
+QList<QVariantMap> rosterActiveOnly(QList<QVariantMap> rows)
+{
+    rows.removeIf([](const QVariantMap &row) { return !rosterdocs::isRosterActive(row); });
+    return rows;
+}
+
+QList<QVariantMap> mappedCentreRoster(const QList<FirestoreDocument> &documents, const QString &centreId)
+{
+    QList<QVariantMap> rows;
+    for (const FirestoreDocument &document : documents)
+        if (std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document.data, centreId); row && rosterdocs::isRosterActive(*row))
+            rows.append(std::move(*row));
+    rosterdocs::sortByName(rows);
+    return rows;
+}
+
+// One learner document, or none when it is missing or cannot be read.
+QCoro::Task<std::optional<FirestoreDocument>> readRosterLearnerQuietly(QStringList segments)
+{
+    try {
+        FirebaseFirestore::checkDocumentPath(segments);
+        co_return co_await FirebaseFirestore::instance().getDocument(segments);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> storeRosterRowQuietly(QVariantMap row, QString centreId)
+{
+    try {
+        co_await DBHelper::instance().upsertStudentFromApi(row, centreId);
+    } catch (...) {
+        logCentreRoster(QStringLiteral("background local cache update failed centre=%1: %2")
+                      .arg(centreId, describeError(std::current_exception())));
+    }
+}
+} // namespace
+
+CentreRosterRepository &CentreRosterRepository::instance()
+{
+    static CentreRosterRepository s_instance;
+    return s_rosterOverride ? *s_rosterOverride : s_instance;
+}
+
+void CentreRosterRepository::setInstanceForTesting(CentreRosterRepository *repository)
+{
+    s_rosterOverride = repository;
+}
+
+namespace {
+
+// The signed-in staff session the roster is mirrored for; none without a cloud app, when signed out
+// or for any other role.
+std::optional<AppSession> rosterSession()
+{
+    if (!FirebaseApp::hasDefaultApp())
+        return std::nullopt;
+    SessionManager *manager = SessionRuntime::manager();
+    if (!manager || !manager->session().signedIn)
+        return std::nullopt;
+    AppSession session = manager->session();
+    if (session.role != UserRole::institutionAdmin && session.role != UserRole::institutionStaff
+        && session.role != UserRole::superAdmin)
+        return std::nullopt;
+    return session;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CentreRosterScope>> CentreRosterRepository::resolveScope(QString centreHint) const
+{
+    const std::optional<AppSession> staff = rosterSession();
+    if (!staff)
+        co_return std::nullopt;
+    const AppSession &session = *staff;
+
+    CentreRosterScope scope;
+    scope.tenantId = session.activeTenantId.value_or(QString()).trimmed();
+    scope.centreId = centreHint.trimmed();
+    if (scope.centreId.isEmpty())
+        scope.centreId = session.centreId.value_or(QString()).trimmed();
+    if (scope.centreId.isEmpty() && session.bootstrap && !session.bootstrap->centres.isEmpty()) {
+        const QVariantMap centre = session.bootstrap->centres.first().toVariantMap();
+        scope.centreId = rosterdocs::firstNonEmpty(centre, {"centreId", "centre_id", "franchiseSlug", "franchise_slug", "id"});
+    }
+    try {
+        if (const std::optional<FirebaseUser> user = co_await FirebaseAuth::instance().currentUser())
+            scope.actingUserId = user->uid.trimmed();
+    } catch (...) {
+        // An unreadable cloud identity leaves the session's user.
+    }
+    if (scope.actingUserId.isEmpty())
+        scope.actingUserId = session.userId.trimmed();
+    if (scope.tenantId.isEmpty() || scope.centreId.isEmpty() || scope.actingUserId.isEmpty())
+        co_return std::nullopt;
+    co_return scope;
+}
+
+QCoro::Task<> CentreRosterRepository::syncStudentBySlug(QString studentSlug, QString franchiseId)
+{
+    const QString slug = studentSlug.trimmed();
+    // Nothing is read from the device when there is no cloud roster to write to.
+    if (slug.isEmpty() || !rosterSession())
+        co_return;
+    std::optional<QVariantMap> row;
+    try {
+        row = co_await DBHelper::instance().getStudentByNumber(slug);
+    } catch (...) {
+        logCentreRoster(QStringLiteral("sync failed slug=%1: %2").arg(slug, describeError(std::current_exception())));
+        co_return;
+    }
+    if (row)
+        co_await syncStudentRow(*row, franchiseId);
+}
+
+QCoro::Task<> CentreRosterRepository::syncStudentRow(QVariantMap row, QString franchiseId)
+{
+    const QString slug = rosterdocs::rowSlug(row);
+    if (slug.isEmpty())
+        co_return;
+    const QString hint = franchiseId.trimmed().isEmpty() ? textOf(row.value(QStringLiteral("franchise_id"))).trimmed()
+                                                         : franchiseId.trimmed();
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(hint);
+    if (!scope)
+        co_return;
+    QString error;
+    try {
+        // The slug is the document id: one that is not a single segment sends nothing at all.
+        FirebaseFirestore::checkDocumentPath({QStringLiteral("students"), slug});
+        const QVariantMap learner = rosterdocs::learnerDocument(row, *scope, DeviceIdService::getDeviceId(), Clock::nowMs());
+        const FirebaseFirestore &firestore = FirebaseFirestore::instance();
+        co_await firestore.setMerge(scope->tenantDoc(), {{QStringLiteral("updatedAtMs"), Clock::nowMs()}}, {kRosterServerUpdatedAt});
+        co_await firestore.setMerge(scope->studentDoc(slug), learner, {kRosterServerUpdatedAt});
+        if (const auto classDoc = rosterdocs::classDocument(row, *scope))
+            co_await firestore.setMerge(scope->classDoc(classDoc->first), classDoc->second, {kRosterServerUpdatedAt});
+        if (const auto groupDoc = rosterdocs::groupDocument(row, *scope))
+            co_await firestore.setMerge(scope->groupDoc(groupDoc->first), groupDoc->second, {kRosterServerUpdatedAt});
+        scheduleCounts(*scope);
+        co_return;
+    } catch (...) {
+        error = describeError(std::current_exception());
+    }
+    logCentreRoster(QStringLiteral("sync failed tenant=%1 centre=%2 slug=%3: %4").arg(scope->tenantId, scope->centreId, slug, error));
+}
+
+QCoro::Task<> CentreRosterRepository::deactivateStudent(QString studentSlug)
+{
+    const QString slug = studentSlug.trimmed();
+    if (slug.isEmpty())
+        co_return;
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
+    if (!scope)
+        co_return;
+    QString error;
+    try {
+        FirebaseFirestore::checkDocumentPath({QStringLiteral("students"), slug});
+        const QVariantMap fields{
+            {QStringLiteral("schemaVersion"), 1},
+            {QStringLiteral("studentSlug"), slug},
+            {QStringLiteral("centreId"), scope->centreId},
+            {QStringLiteral("tenantId"), scope->tenantId},
+            {QStringLiteral("active"), false},
+            {QStringLiteral("status"), QStringLiteral("inactive")},
+            {QStringLiteral("updatedAtMs"), Clock::nowMs()},
+            {QStringLiteral("updatedBy"), scope->actingUserId},
+        };
+        co_await FirebaseFirestore::instance().setMerge(scope->studentDoc(slug), fields, {kRosterServerUpdatedAt});
+        scheduleCounts(*scope);
+        co_return;
+    } catch (...) {
+        error = describeError(std::current_exception());
+    }
+    logCentreRoster(QStringLiteral("deactivate failed tenant=%1 centre=%2 slug=%3: %4").arg(scope->tenantId, scope->centreId, slug, error));
+}
+
+void CentreRosterRepository::scheduleCounts(const CentreRosterScope &scope)
+{
+    // Replacing the handle cancels the pending timer of the same centre.
+    m_countTimers[scope.key()] = m_timers->singleShot(kCountsDelay, [this, scope] {
+        ErrorZone::launch(updateCounts(scope));
+    });
+}
+
+QCoro::Task<> CentreRosterRepository::updateCounts(CentreRosterScope scope)
+{
+    try {
+        const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+            scope.queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope.centreId}});
+        const qsizetype active = std::count_if(documents.begin(), documents.end(), [](const FirestoreDocument &document) {
+            const QVariant value = document.data.value(QStringLiteral("active"));
+            return value.typeId() == QMetaType::Bool && value.toBool();
+        });
+        const QVariantMap fields{
+            {QStringLiteral("schemaVersion"), 1},
+            {QStringLiteral("centreId"), scope.centreId},
+            {QStringLiteral("studentCount"), documents.size()},
+            {QStringLiteral("activeStudentCount"), active},
+            {QStringLiteral("lastChangedBy"), scope.actingUserId},
+        };
+        co_await FirebaseFirestore::instance().setMerge(scope.rosterMetaDoc(), fields, {kRosterServerLastChangedAt});
+    } catch (...) {
+        logCentreRoster(QStringLiteral("metadata update failed tenant=%1 centre=%2: %3")
+                      .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
+    }
+}
+
+QCoro::Task<> CentreRosterRepository::reconcileCentreRoster(QString centreId)
+{
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(centreId.trimmed());
+    if (!scope)
+        co_return;
+    SingleFlight<void> flight = m_pushes[scope->key()];
+    try {
+        co_await flight.run([this, scope = *scope] { return pushScope(scope); });
+    } catch (...) {
+        // The push logs its own failures.
+    }
+}
+
+QCoro::Task<> CentreRosterRepository::pushScope(CentreRosterScope scope)
+{
+    try {
+        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentsForFranchise(scope.centreId);
+        for (qsizetype start = 0; start < rows.size(); start += kPushGroup) {
+            std::vector<QCoro::Task<>> group;
+            for (qsizetype i = start; i < std::min(rows.size(), start + kPushGroup); ++i)
+                group.push_back(syncStudentRow(rows.at(i), scope.centreId));
+            for (QCoro::Task<> &push : group)
+                co_await std::move(push);
+        }
+        co_await markMigration(scope, rows.size());
+    } catch (...) {
+        logCentreRoster(QStringLiteral("background reconciliation failed tenant=%1 centre=%2: %3")
+                      .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
+    }
+}
+
+QCoro::Task<> CentreRosterRepository::markMigration(CentreRosterScope scope, qsizetype count)
+{
+    const QVariantMap fields{
+        {QStringLiteral("schemaVersion"), 1},
+        {QStringLiteral("centreId"), scope.centreId},
+        {QStringLiteral("lastChangedBy"), scope.actingUserId},
+        {QStringLiteral("migrationVersion"), 1},
+        {QStringLiteral("localToFirestoreMigrationComplete"), true},
+        {QStringLiteral("migratedAt"), Clock::localTimestamp()},
+        {QStringLiteral("migratedBy"), scope.actingUserId},
+        {QStringLiteral("migratedDeviceId"), DeviceIdService::getDeviceId()},
+        {QStringLiteral("localStudentCount"), count},
+    };
+    co_await FirebaseFirestore::instance().setMerge(scope.rosterMetaDoc(), fields, {kRosterServerLastChangedAt});
+}
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::queryRoster(CentreRosterScope scope) const
+{
+    const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+        scope.queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope.centreId}});
+    co_return mappedCentreRoster(documents, scope.centreId);
+}
+
+QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList<QVariantMap> rows)
+{
+    try {
+        Preferences::instance().setString(rosterdocs::rosterCopyKey(scope), rosterdocs::rosterCopyText(scope, rows));
+        for (const QVariantMap &row : std::as_const(rows))
+            co_await DBHelper::instance().upsertStudentFromApi(row, scope.centreId);
+    } catch (...) {
+        logCentreRoster(QStringLiteral("background local cache update failed tenant=%1 centre=%2: %3")
+                      .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
+    }
+}
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadRoster(QString centreId)
+{
+    const QString centre = centreId.trimmed();
+    QList<QVariantMap> fallback;
+    if (!centre.isEmpty()) {
+        fallback = rosterActiveOnly(co_await DBHelper::instance().getStudentsForFranchise(centre));
+        rosterdocs::sortByName(fallback);
+    }
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(centre);
+    if (!scope)
+        co_return fallback;
+    ErrorZone::launch(reconcileCentreRoster(scope->centreId));
+    QString error;
+    try {
+        QList<QVariantMap> rows = co_await queryRoster(*scope);
+        ErrorZone::launch(copyLocally(*scope, rows));
+        co_return rows;
+    } catch (...) {
+        error = describeError(std::current_exception());
+    }
+    logCentreRoster(QStringLiteral("remote load failed tenant=%1 centre=%2: %3").arg(scope->tenantId, scope->centreId, error));
+    const QList<QVariantMap> copy = rosterdocs::rosterCopyRows(Preferences::instance().getString(rosterdocs::rosterCopyKey(*scope)).value_or(QString()));
+    co_return copy.isEmpty() ? fallback : rosterActiveOnly(copy);
+}
+
+std::unique_ptr<RosterWatch> CentreRosterRepository::watchRoster(QString centreId)
+{
+    auto watch = std::make_unique<RosterWatch>();
+    ErrorZone::launch(runWatch(QPointer<RosterWatch>(watch.get()), centreId.trimmed()), watch.get());
+    return watch;
+}
+
+QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QString centreId)
+{
+    // The caller connects to the watch before the first list arrives.
+    co_await yieldToEventLoop();
+    QList<QVariantMap> students;
+    try {
+        students = co_await loadRoster(centreId);
+    } catch (...) {
+        const QString error = describeError(std::current_exception());
+        logCentreRoster(QStringLiteral("roster load failed centre=%1: %2").arg(centreId, error));
+        if (watch)
+            Q_EMIT watch->failed(error);
+        co_return;
+    }
+    if (!watch)
+        co_return;
+    Q_EMIT watch->changed(students);
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(centreId);
+    if (!scope || !watch)
+        co_return;
+    FirestoreWatch *live = FirestoreWatch::query(scope->queryParent(), QStringLiteral("students"),
+                                                 {{QStringLiteral("centreId"), scope->centreId}}, m_watchPeriod, watch.data());
+    QObject::connect(live, &FirestoreWatch::changed, watch.data(), [this, watch, scope = *scope] {
+        ErrorZone::launch(readWatchList(watch, scope), watch.data());
+    });
+    QObject::connect(live, &FirestoreWatch::failed, watch.data(), [watch](const QString &error) {
+        if (watch)
+            Q_EMIT watch->failed(error);
+    });
+    live->start();
+}
+
+QCoro::Task<> CentreRosterRepository::readWatchList(QPointer<RosterWatch> watch, CentreRosterScope scope)
+{
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await queryRoster(scope);
+    } catch (...) {
+        if (watch)
+            Q_EMIT watch->failed(describeError(std::current_exception()));
+        co_return;
+    }
+    ErrorZone::launch(copyLocally(scope, rows));
+    if (watch)
+        Q_EMIT watch->changed(rows);
+}
+
+QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QString key)
+{
+    const QString slug = key.trimmed();
+    if (slug.isEmpty())
+        co_return std::nullopt;
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
+    if (!scope)
+        co_return co_await DBHelper::instance().getStudentByNumber(slug);
+    ErrorZone::launch(reconcileCentreRoster(scope->centreId));
+    QString error;
+    try {
+        FirebaseFirestore::checkDocumentPath({QStringLiteral("students"), slug});
+        const std::optional<FirestoreDocument> document = co_await FirebaseFirestore::instance().getDocument(scope->studentDoc(slug));
+        if (document) {
+            if (std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId)) {
+                co_await DBHelper::instance().upsertStudentFromApi(*row, scope->centreId);
+                co_return row;
+            }
+        }
+    } catch (...) {
+        error = describeError(std::current_exception());
+    }
+    if (!error.isEmpty())
+        logCentreRoster(QStringLiteral("loadStudent failed slug=%1: %2").arg(slug, error));
+    co_return co_await DBHelper::instance().getStudentByNumber(slug);
+}
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStringList slugs)
+{
+    QStringList keys;
+    QSet<QString> seen;
+    for (const QString &slug : std::as_const(slugs)) {
+        const QString key = slug.trimmed();
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        keys.append(key);
+    }
+    if (keys.isEmpty())
+        co_return QList<QVariantMap>{};
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
+    QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
+    if (!scope) {
+        std::stable_sort(local.begin(), local.end(), [](const QVariantMap &a, const QVariantMap &b) {
+            return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
+        });
+        co_return local;
+    }
+    ErrorZone::launch(reconcileCentreRoster(scope->centreId));
+
+    QStringList order;
+    QHash<QString, QVariantMap> entries;
+    for (const QVariantMap &row : std::as_const(local)) {
+        const QString slug = rosterdocs::rowSlug(row);
+        if (!entries.contains(slug))
+            order.append(slug);
+        entries.insert(slug, row);
+    }
+    for (qsizetype start = 0; start < keys.size(); start += kReadGroup) {
+        std::vector<QCoro::Task<std::optional<FirestoreDocument>>> group;
+        for (qsizetype i = start; i < std::min(keys.size(), start + kReadGroup); ++i)
+            group.push_back(readRosterLearnerQuietly(scope->studentDoc(keys.at(i))));
+        for (auto &read : group) {
+            const std::optional<FirestoreDocument> document = co_await std::move(read);
+            if (!document)
+                continue;
+            const std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId);
+            if (!row)
+                continue;
+            const QString slug = rosterdocs::rowSlug(*row);
+            if (!entries.contains(slug))
+                order.append(slug);
+            entries.insert(slug, *row);
+            ErrorZone::launch(storeRosterRowQuietly(*row, scope->centreId));
+        }
+    }
+    QList<QVariantMap> rows;
+    for (const QString &slug : std::as_const(order))
+        rows.append(entries.value(slug));
+    rosterdocs::sortByName(rows);
+    co_return rows;
+}
+
+#include "moc_centre_roster_repository.cpp"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/assessments/evaluation/models/reading_report_info.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// A learner's reading speed, comprehension and level lesson by lesson, each against the tested
+// value and the aim, in a white card. Stateless: build a new one for new values.
+class ReadingReportProgressCharts : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ReadingReportProgressCharts(const ReadingReportProgress &progress,
+                                std::optional<qint64> testedSpeed = std::nullopt,
+                                std::optional<qint64> testedComprehension = std::nullopt,
+                                std::optional<qint64> aimSpeed = std::nullopt,
+                                std::optional<qint64> aimComprehension = std::nullopt,
+                                std::optional<qint64> testedLevel = std::nullopt,
+                                std::optional<qint64> aimLevel = std::nullopt, QWidget *parent = nullptr);
+
+    static inline const QColor kSpeedColor{0x25, 0x63, 0xEB};
+    static inline const QColor kComprehensionColor{0x0F, 0x76, 0x6E};
+    static inline const QColor kLevelColor{0x7C, 0x3A, 0xED};
+    static inline const QColor kTestedColor{0x64, 0x74, 0x8B};
+    static inline const QColor kAimColor{0xD9, 0x77, 0x06};
+    static inline const QColor kGridColor{0xE5, 0xE7, 0xEB};
+    static inline const QColor kBorderColor{0xCB, 0xD5, 0xE1};
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *chart(const ReadingReportChartData &data, const QColor &color, const QString &name);
+    // The plot of `data` (drawn by the charts library), or a note that charts are not available.
+    QWidget *plot(const ReadingReportChartData &data, const QColor &color);
+};

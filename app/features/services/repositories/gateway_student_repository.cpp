@@ -1,0 +1,322 @@
+#include "features/services/repositories/gateway_student_repository.h"
+
+#include "backend/api/api_exceptions.h"
+#include "backend/api/gateway_client.h"
+#include "core/app_exception.h"
+#include "core/error_zone.h"
+#include "core/logging.h"
+#include "backend/session/app_session.h"
+#include "backend/session/session_data.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/session_storage.h"
+#include "backend/tenant/active_tenant_store.h"
+#include "data/database/db_helper.h"
+#include "features/records/student_sync/centre_roster_repository.h"
+#include "platform/http_types.h"
+#include "features/services/repositories/settings_repository.h"
+#include "core/utils/json_read.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QVariantMap>
+
+#include <exception>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+const QString GatewayStudentRepository::kStudentsPath = QStringLiteral("/app/students");
+const QString GatewayStudentRepository::kSourceHeader = QStringLiteral("x-kestrova-students-source");
+
+namespace {
+
+const QString kExpectedStudentsSource = QStringLiteral("zentaro");
+const QString kInvalidLinkedList = QStringLiteral("Invalid linked student list.");
+const QString kMissingLinkedIdentity = QStringLiteral("Missing linked student identity.");
+const QString kNoCentreId = QStringLiteral("-1");
+
+struct SavedSettingPair
+{
+    const char *setting;
+    const char *column;
+    const char *secondColumn = nullptr;
+};
+
+// Lesson sections, narration and tested speeds are left as the server has them.
+constexpr SavedSettingPair kSavedSettingPairs[] = {
+    {"language", "learning_language", "online_language"},
+    {"level", "online_level"},
+    {"story", "online_story"},
+    {"storyLabel", "online_story_label"},
+    {"readingWpm", "online_reading_speed"},
+    {"readingMethod", "online_reading_method"},
+    {"spellingMs", "online_spelling_speed"},
+    {"percepReadingFile", "online_percep_reading"},
+    {"percepReadingSpeed", "online_percep_reading_speed"},
+    {"percepReadingMethod", "online_percep_reading_method"},
+    {"percepSpellingFile", "online_percep_spelling"},
+    {"percepSpellingSpeedMs", "online_percep_spelling_speed"},
+    {"percepSpellingAdvFile", "online_percep_spelling_adv"},
+    {"percepSpellingAdvSpeedMs", "online_percep_spelling_adv_speed"},
+    {"ticketGroup", "online_ticket_group"},
+    {"ticketSpeedMs", "online_ticket_speed"},
+    {"ticketType", "online_ticket_type"},
+    {"ticketSelected", "online_ticket_selected"},
+    {"onlineColumns", "online_columns"},
+    {"onlinePercepColumns", "online_percep_columns"},
+};
+
+bool isUsableSavedSetting(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QJsonValue) {
+        const QJsonValue json = value.toJsonValue();
+        if (json.isNull() || json.isUndefined())
+            return false;
+    }
+    return value.typeId() != QMetaType::QString || !value.toString().trimmed().isEmpty();
+}
+
+QString firstNonBlank(std::initializer_list<QString> candidates)
+{
+    for (const QString &candidate : candidates) {
+        const QString trimmed = candidate.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return {};
+}
+
+QString studentRowKey(const QJsonObject &row)
+{
+    for (const char *key : {"slug", "student_slug", "studentSlug", "studentNumber", "student_number"}) {
+        const QString text = textOf(row.value(QLatin1String(key))).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QString bootstrapCentreId(const std::optional<AppSession> &session)
+{
+    if (!session || !session->bootstrap || session->bootstrap->centres.isEmpty())
+        return {};
+    const QJsonObject &centre = session->bootstrap->centres.first();
+    for (const char *key : {"centreId", "centre_id", "franchiseSlug", "franchise_slug", "id"}) {
+        const QString text = textOf(centre.value(QLatin1String(key))).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QList<QVariantMap> studentListQueries(const QString &tenantId, const QString &centreId)
+{
+    QVariantMap byCentre;
+    if (!centreId.isEmpty()) {
+        for (const char *key : {"centreId", "franchiseId", "franchiseSlug"})
+            byCentre.insert(QLatin1String(key), centreId);
+    }
+    QVariantMap byTenant;
+    if (!tenantId.isEmpty())
+        byTenant.insert(QStringLiteral("tenantId"), tenantId);
+    QVariantMap both = byCentre;
+    both.insert(byTenant);
+    return {both, byCentre, byTenant};
+}
+
+// A body that is one JSON value of any kind; anything else fails as the decoder reports it.
+QJsonValue decodeLinkedStudentsBody(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatException(QStringLiteral("Invalid JSON in the linked student answer: ") + error.errorString());
+    if (document.array().size() != 1)
+        throw FormatException(QStringLiteral("Invalid JSON in the linked student answer: no single value"));
+    return document.array().first();
+}
+
+QCoro::Task<> pushToCentreRoster(QString slug, QString franchiseId)
+{
+    co_await CentreRosterRepository::instance().syncStudentBySlug(std::move(slug), std::move(franchiseId));
+}
+
+} // namespace
+
+GatewayStudentRepository::GatewayStudentRepository(std::shared_ptr<GatewayClient> client)
+    : m_setup{client ? std::move(client) : std::make_shared<GatewayClient>(), &ActiveTenantStore::instance(),
+              &DBHelper::instance()}
+{
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listStudents(std::optional<QString> tenantIdOverride,
+                                                                      std::optional<QString> centreIdOverride)
+{
+    return listStudentsWith(m_setup, std::move(tenantIdOverride), std::move(centreIdOverride));
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::fetchLinkedStudents(std::optional<QString> centreId, QString tenantId)
+{
+    return fetchLinkedWith(m_setup, std::move(centreId), std::move(tenantId));
+}
+
+QCoro::Task<QJsonObject> GatewayStudentRepository::applySavedSettings(QJsonObject row)
+{
+    const QString key = studentRowKey(row);
+    if (key.isEmpty())
+        co_return row;
+    std::optional<StudentSettings> saved;
+    bool unreadable = false;
+    try {
+        saved = co_await SettingsRepository::instance().loadLocal(key);
+    } catch (const FormatException &error) {
+        // One damaged record must not hide the whole list: the server's values stand for it.
+        qCWarning(lcSync).noquote() << QStringLiteral("[gateway-student] saved settings unreadable for %1: %2")
+                                           .arg(key, error.message());
+        unreadable = true;
+    }
+    if (unreadable || !saved || saved->data.isEmpty())
+        co_return row;
+    for (const SavedSettingPair &pair : kSavedSettingPairs) {
+        const QVariant value = saved->data.value(QLatin1String(pair.setting));
+        if (!isUsableSavedSetting(value))
+            continue;
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        row.insert(QLatin1String(pair.column), json);
+        if (pair.secondColumn)
+            row.insert(QLatin1String(pair.secondColumn), json);
+    }
+    co_return row;
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<QJsonObject> rows)
+{
+    std::vector<QCoro::Task<QJsonObject>> overlays;
+    overlays.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        overlays.push_back(applySavedSettings(row));
+    // Every overlay is awaited before an error goes on, so none outlives this call.
+    QList<StudentDto> students;
+    std::exception_ptr failure;
+    for (QCoro::Task<QJsonObject> &overlay : overlays) {
+        try {
+            students.append(StudentDto::fromJson(co_await std::move(overlay)));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return students;
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listStudentsWith(Setup setup, std::optional<QString> tenantIdOverride,
+                                                                          std::optional<QString> centreIdOverride)
+{
+    try {
+        co_return co_await listFromGateway(setup, std::move(tenantIdOverride), std::move(centreIdOverride));
+    } catch (...) {
+        qCInfo(lcSync).noquote() << QStringLiteral("[gateway-student] listing from the device: ")
+                                        + describeError(std::current_exception());
+    }
+    co_return co_await listFromDevice(setup);
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup setup, std::optional<QString> tenantIdOverride,
+                                                                         std::optional<QString> centreIdOverride)
+{
+    std::optional<ActiveTenantContext> refreshed;
+    try {
+        refreshed = co_await setup.tenants->refreshFromMe(setup.client);
+    } catch (...) {
+        qCInfo(lcSync).noquote() << QStringLiteral("[gateway-student] profile refresh failed: ")
+                                        + describeError(std::current_exception());
+    }
+    if (!refreshed)
+        co_await setup.tenants->ensureHydrated();
+    const ActiveTenantContext context = refreshed ? *refreshed : setup.tenants->current();
+
+    std::optional<AppSession> session;
+    if (SessionManager *manager = SessionRuntime::manager())
+        session = manager->session();
+    const SessionData saved = co_await SessionStorage().read();
+
+    const QString tenantId = firstNonBlank({tenantIdOverride.value_or(QString()), context.activeTenantId.value_or(QString()),
+                                            session ? session->activeTenantId.value_or(QString()) : QString(),
+                                            session ? session->tenantIds.value(0) : QString()});
+    const QString centreId = firstNonBlank({centreIdOverride.value_or(QString()), context.activeCentreId.value_or(QString()),
+                                            bootstrapCentreId(session), saved.centreSlug});
+
+    QList<QJsonObject> rows;
+    for (const QVariantMap &query : studentListQueries(tenantId, centreId)) {
+        if (query.isEmpty())
+            continue;
+        rows = co_await setup.client->getJsonList(kStudentsPath, query);
+        if (!rows.isEmpty())
+            break;
+    }
+
+    const QList<StudentDto> students = co_await overlaidStudents(rows);
+
+    QString storageCentre = centreId.isEmpty() ? tenantId : centreId;
+    if (storageCentre.isEmpty())
+        storageCentre = context.tenantIds.value(0);
+    for (const StudentDto &student : students) {
+        co_await setup.database->upsertStudentFromApi(student.raw.toVariantMap(), storageCentre);
+        ErrorZone::launch(pushToCentreRoster(student.slug, storageCentre));
+    }
+    co_return students;
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromDevice(Setup setup)
+{
+    const ActiveTenantContext &context = setup.tenants->current();
+    QString franchiseId = firstNonBlank({context.activeCentreId.value_or(QString()), context.activeTenantId.value_or(QString())});
+    if (franchiseId.isEmpty())
+        franchiseId = kNoCentreId;
+    const QList<QVariantMap> stored = co_await setup.database->getStudentsForFranchise(franchiseId);
+    QList<QJsonObject> rows;
+    rows.reserve(stored.size());
+    for (const QVariantMap &row : stored)
+        rows.append(QJsonObject::fromVariantMap(row));
+    co_return co_await overlaidStudents(rows);
+}
+
+QCoro::Task<QList<StudentDto>> GatewayStudentRepository::fetchLinkedWith(Setup setup, std::optional<QString> centreId,
+                                                                         QString tenantId)
+{
+    QVariantMap query{{QStringLiteral("tenantId"), tenantId}};
+    if (centreId && !centreId->isEmpty())
+        query.insert(QStringLiteral("centreId"), *centreId);
+    const HttpResponse response = co_await setup.client->get(kStudentsPath, query);
+    if (response.statusCode != 200)
+        throw GatewayHttpException(response.statusCode, QStringLiteral("GET"), kStudentsPath, response.text());
+    if (response.headers.contains(kSourceHeader)
+        && response.headers.value(kSourceHeader).trimmed().toLower() != kExpectedStudentsSource)
+        throw StateError(QStringLiteral("Current student relationships could not be confirmed."));
+
+    const QJsonValue body = decodeLinkedStudentsBody(response.body);
+    QJsonValue list = body;
+    if (body.isObject())
+        list = json::firstPresent(body.toObject(), {"items", "students", "data"});
+    if (!list.isArray())
+        throw FormatException(kInvalidLinkedList);
+    QList<QJsonObject> rows;
+    for (const QJsonValue &item : list.toArray()) {
+        if (!item.isObject())
+            throw FormatException(kInvalidLinkedList);
+        rows.append(item.toObject());
+    }
+
+    const QList<StudentDto> students = co_await overlaidStudents(rows);
+    for (const StudentDto &student : students) {
+        if (student.slug.trimmed().isEmpty())
+            throw FormatException(kMissingLinkedIdentity);
+    }
+    co_return students;
+}

@@ -1,0 +1,67 @@
+#include "kit/family/family_look.h"
+
+#include "kit/shared/lesson/lesson_fonts.h"
+
+#include <QWidget>
+
+QFont FamilyTheme::font(int pixelSize, QFont::Weight weight) const
+{
+    QFont f(fontFamily);
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+FamilyTheme FamilyLook::theme()
+{
+    LessonFonts::ensureRegistered();
+    FamilyTheme t;
+    const QString bundled = LessonFonts::bundledTextFamily();
+    t.fontFamily = bundled.isEmpty() ? QStringLiteral("Sen") : bundled;
+    t.seed = QColor::fromRgba(kSeed);
+    t.primary = t.seed;
+    t.onPrimary = QColor(0xFF, 0xFF, 0xFF);
+    t.page = QColor(0xFB, 0xF8, 0xFF);
+    t.surface = QColor(0xFF, 0xFF, 0xFF);
+    t.text = QColor(0x1D, 0x1A, 0x24);
+    t.mutedText = QColor(0x65, 0x5F, 0x77);
+    t.outline = QColor(0x7A, 0x75, 0x85);
+
+    QPalette &p = t.palette;
+    p.setColor(QPalette::Window, t.page);
+    p.setColor(QPalette::WindowText, t.text);
+    p.setColor(QPalette::Base, t.surface);
+    p.setColor(QPalette::AlternateBase, QColor(0xEC, 0xE5, 0xFA));
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::PlaceholderText, t.mutedText);
+    p.setColor(QPalette::Button, t.surface);
+    p.setColor(QPalette::ButtonText, t.primary);
+    p.setColor(QPalette::Highlight, t.primary);
+    p.setColor(QPalette::HighlightedText, t.onPrimary);
+    p.setColor(QPalette::Link, t.primary);
+    p.setColor(QPalette::Mid, t.outline);
+
+    t.styleSheet =
+        QStringLiteral("QPushButton { min-height: %1px; border-radius: %2px; padding: 0 22px; font-weight: 700;"
+                       " background: %3; color: %4; border: none; }"
+                       "QPushButton:disabled { background: %7; color: %6; }"
+                       "QPushButton[familyOutlined=\"true\"] { background: transparent; color: %3; border: 1px solid %5; }"
+                       "QPushButton[flat=\"true\"] { background: transparent; color: %3; min-height: 0; }"
+                       "QLabel { color: %8; }")
+            .arg(t.minButtonHeight)
+            .arg(t.buttonRadius)
+            .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), QStringLiteral("#E6E0EE"),
+                 t.text.name());
+    return t;
+}
+
+void FamilyLook::applyTo(QWidget *page)
+{
+    if (!page)
+        return;
+    const FamilyTheme t = theme();
+    page->setPalette(t.palette);
+    page->setFont(t.font(t.bodyMedium));
+    page->setAutoFillBackground(true);
+    page->setStyleSheet(t.styleSheet);
+}

@@ -1,0 +1,187 @@
+#include "kit/ui/kestrova_copy.h"
+
+#include "core/app_config.h"
+#include "kit/ui/copy_rows.h"
+#include "kit/ui/kestrova_language_scope.h"
+
+#include <QLocale>
+#include <QWidget>
+
+namespace {
+// The enrolment rows name the franchise's WhatsApp number, which each deployment sets.
+const QString kEnrolmentNumber = QStringLiteral("{enrolmentNumber}");
+
+constexpr detail::CopyRow kRows[] = {
+    {"team", "My Team", "My Span"},
+    {"players", "Players", "Spelers"},
+    {"play", "Play", "Speel"},
+    {"missions", "My Missions", "My Missies"},
+    {"worlds", "Vuvivovo Dereds", "Leerwêrelde"},
+    {"rewards", "Rewards", "Belonings"},
+    {"worlds.description", "Your connected learning providers. Each has its own lessons and services.",
+     "Jou gekoppelde leerinstansies. Elkeen het eie lesse en dienste."},
+    {"worlds.open", "Open", "Maak oop"},
+    {"worlds.close", "Close", "Maak toe"},
+    {"worlds.empty", "No Vuvivovo Dered connected yet", "Nog geen Leerwêreld gekoppel nie"},
+    {"worlds.connect", "Connect a Vuvivovo Dered", "Koppel ’n Leerwêreld"},
+    {"worlds.connectTo", "Connect to {provider}", "Koppel aan {provider}"},
+    {"worlds.directory", "Connect your first Vuvivovo Dered or explore more providers. Already enrolled? Sign in with your provider account.",
+     "Koppel jou eerste Leerwêreld of verken meer instansies. Reeds ingeskryf? Meld met jou rekening by die instansie aan."},
+    {"worlds.enrol", "Enrol with Yarla Halvery", "Skryf by Yarla Halvery in"},
+    {"worlds.enrolDetail",
+     "Not enrolled yet? Send “Help” on WhatsApp to {enrolmentNumber} and the centre will help you get started.",
+     "Nog nie ingeskryf nie? Stuur “Help” op WhatsApp na {enrolmentNumber} en die sentrum sal jou help om te begin."},
+    {"worlds.enrolFailed",
+     "WhatsApp could not be opened. Send “Help” to {enrolmentNumber} to enrol with the centre.",
+     "WhatsApp kon nie oopmaak nie. Stuur “Help” na {enrolmentNumber} om by die sentrum in te skryf."},
+    {"worlds.provider", "CONNECTED LEARNING PROVIDER", "GEKOPPELDE LEERINSTANSIE"},
+    {"worlds.enter", "Enter", "Gaan in"},
+    {"worlds.return", "Back to Kestrova", "Terug na Kestrova"},
+    {"worlds.unavailable", "No shared activities are available in this world yet.",
+     "Daar is nog geen gedeelde aktiwiteite in hierdie wêreld nie."},
+    {"worlds.changed", "Your account changed. Reopen your Vuvivovo Dered.",
+     "Jou rekening het verander. Maak jou Leerwêreld weer oop."},
+    {"worlds.scope", "Lessons, schedules and reports stay with this learning provider.",
+     "Lesse, roosters en verslae bly by hierdie leerinstansie."},
+    {"worlds.connectError", "We could not load Vuvivovo Dereds. Please try again.",
+     "Ons kon nie Leerwêrelde laai nie. Probeer asseblief weer."},
+    {"worlds.account", "Use the parent or guardian account you already have with this learning provider.",
+     "Gebruik die ouer- of voogrekening wat jy reeds by hierdie leerinstansie het."},
+    {"worlds.email", "Provider account email", "Leerinstansie se rekening-e-pos"},
+    {"password", "Password", "Wagwoord"},
+    {"cancel", "Cancel", "Kanselleer"},
+    {"retry", "Try again", "Probeer weer"},
+    {"refresh", "Refresh", "Verfris"},
+    {"worlds.signIn", "Sign in & connect", "Meld aan en koppel"},
+    {"worlds.connecting", "Connecting…", "Besig om te koppel…"},
+    {"worlds.enterCredentials", "Enter your email and password.", "Voer jou e-posadres en wagwoord in."},
+    {"worlds.connectFailed", "Could not connect. Please try again.", "Kon nie koppel nie. Probeer asseblief weer."},
+    {"worlds.availableEmpty", "No Vuvivovo Dereds are available yet.", "Daar is nog geen Leerwêrelde beskikbaar nie."},
+    {"worlds.notAvailable", "Online connection is not available yet", "Aanlyn koppeling is nog nie beskikbaar nie"},
+    {"worlds.connected", "Connected · use your existing provider account", "Gekoppel · gebruik jou bestaande rekening"},
+    {"worlds.existing", "Use your existing provider account", "Gebruik jou bestaande rekening"},
+    {"kid.missions", "Missions", "Missies"},
+    {"kid.games", "Games & skills", "Speel en oefen"},
+    {"kid.worlds", "Lessons from your provider", "Lesse vir jou"},
+    {"kid.rewards", "Rewards", "Belonings"},
+    {"kid.me", "Me", "Ek"},
+    {"kid.space", "MY SPACE", "MY PLEK"},
+    {"kid.explore", "Let’s explore your Zoralune!", "Kom verken jou Zoralune!"},
+    {"kid.chooseAdventure", "Choose your adventure", "Kies jou avontuur"},
+    {"kid.upcoming", "See what is coming up", "Kyk wat volgende gebeur"},
+    {"kid.discoveries", "Your next discoveries", "Jou volgende ontdekkings"},
+    {"language", "Language", "Taal"},
+    {"lesson", "Lesson", "Les"},
+    {"reports", "Reports", "Verslae"},
+    {"schedule", "Schedule", "Rooster"},
+    {"invoices", "Invoices", "Fakture"},
+    {"self.play", "Practice at home", "Oefen by die huis"},
+    {"provider.assigned", "Assigned for {player}", "Toegewys aan {player}"},
+    {"provider.progress", "Shared progress for {player}", "Gedeelde vordering vir {player}"},
+    {"provider.times", "Lesson times for {player}", "Lestye vir {player}"},
+    {"provider.from", "From {provider}", "Van {provider}"},
+    {"provider.connected", "Connected learning", "Gekoppelde leerwerk"},
+    {"provider.lessonReady", "A lesson is ready", "’n Les is gereed"},
+    {"provider.update", "New learning update", "Nuwe leerwerk"},
+    {"provider.savedPlayers", "Showing your last confirmed players. Connect to refresh linked learners.",
+     "Jou laaste bevestigde spelers word gewys. Koppel om leerders te verfris."},
+    {"provider.badgeHelp", "The small logo shows their learning provider. A glow means something new is ready.",
+     "Die klein logo wys hul leerverskaffer. ’n Gloed beteken iets nuuts is gereed."},
+    {"provider.lesson", "Home lesson", "Tuisles"},
+    {"provider.lessonDetail", "Sent by {provider} · {player}’s home lesson", "Van {provider} · {player} se tuisles"},
+    {"player.default", "Player", "Speler"},
+    {"player.identity", "Your Kestrova player", "Jou Kestrova-speler"},
+    {"player.kestrova", "{name}’s Kestrova", "{name} se Kestrova"},
+    {"player.practiceDetail", "Choose practice, explore skills and see progress",
+     "Kies oefeninge, verken vaardighede en sien vordering"},
+    {"player.edit", "Edit player", "Wysig speler"},
+    {"player.editDetail", "Name, avatar and learning language", "Naam, avatar en leertaal"},
+    {"player.connect", "Connect a Vuvivovo Dered", "Koppel ’n Leerwêreld"},
+    {"player.connectDetail", "Find a centre to support their learning", "Vind ’n sentrum om hul leer te ondersteun"},
+    {"arcade.title", "Kestrova Arcade", "Kestrova Arcade"},
+    {"arcade.choose", "Choose a game", "Kies ’n speletjie"},
+    {"arcade.progress", "Progress", "Vordering"},
+    {"arcade.progressDetail", "See levels, stars and XP", "Sien vlakke, sterre en XP"},
+    {"shop.title", "Kestrova Shop", "Kestrova-winkel"},
+    {"shop.detail", "Use confirmed Revez in Kestrova", "Gebruik bevestigde Revez in Kestrova"},
+    {"zori.title", "Family missions", "Gesinsmissies"},
+    {"zori.detail", "Set missions and earn Reduz together", "Stel missies en verdien saam Reduz"},
+    {"player.options", "Player options", "Spelerkeuses"},
+    {"player.optionsDetail", "Devices, profile and practice settings", "Toestelle, profiel en oefeninstellings"},
+    {"assessment.chooseProvider", "Open this player’s connected Vuvivovo Dered to choose the correct centre.",
+     "Maak hierdie speler se gekoppelde Leerwêreld oop om die regte sentrum te kies."},
+    {"assessment.draft", "Prepare a request", "Berei ’n versoek voor"},
+    {"assessment.localOnly",
+     "Saved on this device only. Contact your learning provider to arrange an assessment; this draft is not sent automatically.",
+     "Slegs op hierdie toestel gestoor. Kontak jou leerinstansie om ’n evaluering te reël; hierdie konsep word nie outomaties gestuur nie."},
+    {"assessment.save", "Save request on this device", "Stoor versoek op hierdie toestel"},
+    {"assessment.saved", "Request saved on this device. It has not been sent to your centre.",
+     "Versoek op hierdie toestel gestoor. Dit is nie na jou sentrum gestuur nie."},
+    {"assessment.date", "Preferred date & time", "Voorkeurdatum en -tyd"},
+    {"assessment.pickDate", "Pick date", "Kies datum"},
+    {"assessment.pickTime", "Pick time", "Kies tyd"},
+    {"assessment.notes", "Notes (optional)", "Notas (opsioneel)"},
+    {"parent.practiceUnavailable", "Practice is not available for this player right now.",
+     "Oefening is nou nie vir hierdie speler beskikbaar nie."},
+    {"self.description", "Kestrova practice for your family, outside any Vuvivovo Dered.",
+     "Kestrova-oefening vir jou gesin, buite enige Leerwêreld."},
+    {"roster.notRefreshed", "Roster could not refresh. Saved schedules are retained.",
+     "Die rooster kon nie verfris word nie. Gestoorde skedules bly behou."},
+    {"student.edit", "Edit student", "Wysig leerder"},
+    {"student.editDetail", "School grade and language · name managed in Zentaro",
+     "Skoolgraad en taal · naam word in Zentaro bestuur"},
+    {"worlds.connectMore", "Connect more Vuvivovo Dereds", "Koppel meer Leerwêrelde"},
+    {"worlds.connectMoreDetail", "Explore providers and connect another Vuvivovo Dered",
+     "Verken verskaffers en koppel nog ’n Leerwêreld"},
+};
+
+const detail::OrderedCopyTable &tables()
+{
+    static const detail::OrderedCopyTable s_tables = detail::buildCopyTable(kRows);
+    return s_tables;
+}
+} // namespace
+
+KestrovaCopy::KestrovaCopy(const QString &language) : m_language(languageCode(language)) {}
+
+QString KestrovaCopy::languageCode(const QString &value)
+{
+    return ::languageCode(textLanguageOf(value));
+}
+
+KestrovaCopy KestrovaCopy::of(const QWidget *widget)
+{
+    if (const KestrovaLanguageScope *scope = KestrovaLanguageScope::of(widget))
+        return KestrovaCopy(scope->language());
+    return KestrovaCopy((widget ? widget->locale() : QLocale()).name());
+}
+
+QString KestrovaCopy::text(const QString &key) const
+{
+    QString result = tables().lookup.text(key, m_language);
+    if (result.contains(kEnrolmentNumber) && tables().lookup.contains(key))
+        result.replace(kEnrolmentNumber, AppConfig::enrolmentContactNumberLocal());
+    return result;
+}
+
+QString KestrovaCopy::text(const QString &key, const Values &values) const
+{
+    return format(text(key), values);
+}
+
+QString KestrovaCopy::format(QString text, const Values &values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return text;
+}
+
+const KestrovaCopy::Table &KestrovaCopy::englishTable()
+{
+    return tables().english;
+}
+
+const KestrovaCopy::Table &KestrovaCopy::afrikaansTable()
+{
+    return tables().afrikaans;
+}

@@ -1,0 +1,149 @@
+#include "kit/zori/zori_look.h"
+
+#include "kit/shared/lesson/lesson_fonts.h"
+#include "kit/ui/reduced_motion.h"
+
+#include <QWidget>
+
+namespace {
+QString rgba(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+ZoriTheme makeTheme()
+{
+    ZoriTheme t;
+    t.page = QColor(0x10, 0x14, 0x25);
+    t.sheet = QColor(0x20, 0x28, 0x3D);
+    t.card = QColor(0x20, 0x28, 0x3D);
+    t.cardBorder = QColor(0x3A, 0x45, 0x60);
+    t.input = QColor(0x20, 0x28, 0x3D);
+    t.inputOutline = QColor(0x64, 0x73, 0x8D);
+    t.accent = QColor(0xB6, 0xA0, 0xFF);
+    t.onAccent = QColor(0x1B, 0x14, 0x3A);
+    t.text = QColor(0xF5, 0xF6, 0xFF);
+    t.mutedText = QColor(0xBC, 0xC6, 0xD9);
+    t.chipOutline = QColor(0xBC, 0xC6, 0xD9, 0x99);
+    t.child = QColor(0xD4, 0xF7, 0x87);
+    t.learning = QColor(0x9B, 0xDC, 0xFF);
+    t.revez = QColor(0x7D, 0xE2, 0xBD);
+    t.rewards = QColor(0xFF, 0xBD, 0x9A);
+    t.error = QColor(0xFF, 0xAA, 0xAA);
+    t.backdropStart = QColor(0x20, 0x24, 0x3E);
+    t.backdropMiddle = QColor(0x10, 0x14, 0x25);
+    t.backdropEnd = QColor(0x14, 0x2B, 0x35);
+    LessonFonts::ensureRegistered();
+    t.fontFamily = LessonFonts::bundledTextFamily().isEmpty() ? QStringLiteral("Sen") : LessonFonts::bundledTextFamily();
+
+    QPalette &p = t.palette;
+    p.setColor(QPalette::Window, t.page);
+    p.setColor(QPalette::WindowText, t.text);
+    p.setColor(QPalette::Base, t.input);
+    p.setColor(QPalette::AlternateBase, t.card);
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::PlaceholderText, t.mutedText);
+    p.setColor(QPalette::Button, t.card);
+    p.setColor(QPalette::ButtonText, t.text);
+    p.setColor(QPalette::BrightText, t.accent);
+    p.setColor(QPalette::Highlight, t.accent);
+    p.setColor(QPalette::HighlightedText, t.onAccent);
+    p.setColor(QPalette::Link, t.accent);
+    p.setColor(QPalette::LinkVisited, t.accent);
+    p.setColor(QPalette::ToolTipBase, t.sheet);
+    p.setColor(QPalette::ToolTipText, t.text);
+    p.setColor(QPalette::Mid, t.cardBorder);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        QColor dimmed = t.text;
+        dimmed.setAlphaF(0.4f);
+        p.setColor(QPalette::Disabled, role, dimmed);
+    }
+
+    QColor disabledAccent = t.accent;
+    disabledAccent.setAlphaF(0.35f);
+    t.styleSheet = QStringLiteral(
+        "* { font-family: \"%font%\"; }"
+        "QPushButton { min-height: %min%px; min-width: %min%px; padding: 0 20px; border-radius: 14px; border: none;"
+        " background: %accent%; color: %onAccent%; font-weight: 600; }"
+        "QPushButton:disabled { background: %accentDisabled%; }"
+        "QPushButton[flat=\"true\"] { background: transparent; color: %accent%; }"
+        "QPushButton[flat=\"true\"]:disabled { color: %muted%; }"
+        "QPushButton[zoriChip=\"true\"], QToolButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
+        " border-radius: 16px; border: 1px solid %chip%; background: transparent; color: %text%; }"
+        "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
+        " background: %input%; color: %text%; border: 1px solid %inputOutline%; border-radius: 12px;"
+        " padding: 9px 13px; selection-background-color: %accent%; selection-color: %onAccent%; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
+        " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; padding: 8px 12px; }"
+        // Widgets under a style sheet leave the inherited palette aside, so labels and dialogs
+        // opened from a themed page take their colours from here.
+        "QLabel { color: %text%; }"
+        // The language picker's own style sheet draws its outline, so its text leaves the palette too.
+        "QToolButton#kestrova-language-picker { color: %text%; }"
+        "QDialog { background: %sheet%; }"
+        "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; }"
+        "QMenu::item:selected { background: %card%; }");
+    const std::pair<const char *, QString> values[] = {
+        {"%min%", QString::number(t.minButtonHeight)},
+        {"%font%", t.fontFamily},
+        {"%inputOutline%", rgba(t.inputOutline)},
+        {"%accentDisabled%", rgba(disabledAccent)},
+        {"%accent%", rgba(t.accent)},
+        {"%onAccent%", rgba(t.onAccent)},
+        {"%muted%", rgba(t.mutedText)},
+        {"%chip%", rgba(t.chipOutline)},
+        {"%text%", rgba(t.text)},
+        {"%cardBorder%", rgba(t.cardBorder)},
+        {"%card%", rgba(t.card)},
+        {"%input%", rgba(t.input)},
+        {"%sheet%", rgba(t.sheet)},
+    };
+    for (const auto &[name, value] : values)
+        t.styleSheet.replace(QLatin1String(name), value);
+    return t;
+}
+} // namespace
+
+const ZoriTheme &ZoriLook::theme()
+{
+    static const ZoriTheme s_theme = makeTheme();
+    return s_theme;
+}
+
+void ZoriLook::applyTo(QWidget *page)
+{
+    if (!page)
+        return;
+    const ZoriTheme &t = theme();
+    page->setPalette(t.palette);
+    page->setAutoFillBackground(true);
+    page->setStyleSheet(t.styleSheet);
+}
+
+namespace {
+int &zoriBottomInset()
+{
+    static int s_inset = 0;
+    return s_inset;
+}
+} // namespace
+
+int ZoriLook::bottomInset(const QWidget *)
+{
+    return zoriBottomInset();
+}
+
+void ZoriLook::setBottomInsetForTesting(int inset)
+{
+    zoriBottomInset() = inset;
+}
+
+int ZoriLook::motion(const QWidget *, int ms)
+{
+    return ReducedMotion::platformRequested() ? 0 : ms;
+}

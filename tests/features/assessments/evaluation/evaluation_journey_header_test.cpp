@@ -1,0 +1,134 @@
+#include "await_task.h"
+#include "test_environment.h"
+
+#include "features/assessments/evaluation/screens/evaluation_journey_parts.h"
+#include "features/arcade/hub/players/player_portrait.h"
+#include "features/help/support/zida_help_launcher.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/ui/text_scale.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+EvaluationSession headerSession(AppLanguage language, const QString &name = QStringLiteral("Ana Smit"))
+{
+    return EvaluationSession::initial(QStringLiteral("h-1"), QStringLiteral("kid-9"), 3, name, language);
+}
+
+QString headerLabel(const QWidget &widget, const char *name)
+{
+    const auto *label = widget.findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+class EvaluationJourneyHeaderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void afrikaansHeaderEnglishBanner()
+    {
+        const EvaluationSession session = headerSession(AppLanguage::af);
+        StudentHeaderCard card(session, std::nullopt);
+        QCOMPARE(headerLabel(card, "studentName"), QStringLiteral("Ana Smit"));
+        QCOMPARE(headerLabel(card, "languageChip"), QStringLiteral("Taal: Afrikaans"));
+        QCOMPARE(headerLabel(card, "gradeChip"), QStringLiteral("Graad: 3"));
+        QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Roete: Wetenskaplik"));
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("studentName"))->textFormat(), Qt::PlainText);
+        QCOMPARE(card.portrait()->picturePath(), resolveStudentAvatarAsset(std::nullopt));
+
+        PathIndicatorBanner banner(session);
+        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Scientific evaluation path activated"));
+        const QColor teal = banner.colour();
+        banner.setSession(session.copyWith({.path = EvaluationPath::basicSkills}));
+        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Basic Skills pathway activated"));
+        QVERIFY(banner.colour() != teal);
+        QVERIFY(banner.styleSheet().contains(banner.colour().darker(170).name()));
+
+        card.setSession(session.copyWith({.path = EvaluationPath::basicSkills}), std::nullopt);
+        QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Roete: Basiese Vaardighede"));
+
+        const EvaluationSession english = headerSession(AppLanguage::en, QString());
+        card.setSession(english, QVariantMap{{"avatar", "/etc/passwd"}});
+        QCOMPARE(headerLabel(card, "studentName"), QStringLiteral("kid-9"));
+        QCOMPARE(headerLabel(card, "languageChip"), QStringLiteral("Language: English"));
+        QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Path: Scientific"));
+        // A path is never read: the portrait falls back to the initial.
+        QVERIFY(card.portrait()->showsFallback());
+    }
+
+    void fadedNavButtonIgnoresClicks()
+    {
+        int calls = 0;
+        JourneyNavButton previous(QStringLiteral("Previous section"), QIcon(), {}, true);
+        previous.show();
+        QTest::mouseClick(&previous, Qt::LeftButton);
+        QTest::keyClick(&previous, Qt::Key_Space);
+        QVERIFY(!previous.hasAction());
+        previous.setAction([&calls] { ++calls; });
+        QTest::mouseClick(&previous, Qt::LeftButton);
+        QCOMPARE(calls, 1);
+        previous.setAction({});
+        QTest::mouseClick(&previous, Qt::LeftButton);
+        QCOMPARE(calls, 1);
+    }
+
+    void helpEntriesOpenTips()
+    {
+        QWidget host;
+        host.resize(600, 600);
+        host.show();
+        const QList<YarlaScreenHelpAction> actions = evaluationJourneyHelpActions(&host);
+        QStringList titles;
+        for (const YarlaScreenHelpAction &action : actions) {
+            titles.append(action.title);
+            QVERIFY(action.keywords.isEmpty());
+        }
+        QCOMPARE(titles, (QStringList{"Evaluation Journey", "Section Navigation", "Student Header", "What Happens Next"}));
+        QCOMPARE(actions.at(1).description,
+                 QStringLiteral("Understand how to move through the sections and use the progress bar."));
+
+        SharedResult<> done;
+        feedSharedResult<void>(actions.at(2).onSelected(&host), done);
+        auto *dialog = host.findChild<QDialog *>(QStringLiteral("evaluationJourneyTip"));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(headerLabel(*dialog, "tipText"),
+                 QStringLiteral("The student header keeps the therapist anchored to the correct student, grade, and "
+                                "evaluation path while entering the assessment data."));
+        QVERIFY(!done.isDone());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("tipClose")), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([&] { return done.isDone(); }, 5000));
+    }
+
+    void assistantButtonClearsTheNavigation()
+    {
+        for (const double scale : {1.0, 2.0}) {
+            QWidget root;
+            setTextScaleFactor(&root, scale);
+            auto *view = new QWidget(&root);
+            YarlaAssistantOverlay *overlay = evaluationJourneyAssistant(view, evaluationJourneyHelpActions(view), &root);
+            overlay->resize(800, 600);
+            root.resize(800, 600);
+            root.show();
+            const QWidget *button = overlay->launcher();
+            QCOMPARE(overlay->width() - button->geometry().right() - 1, 20);
+            QCOMPARE(overlay->height() - button->geometry().bottom() - 1, scale == 1.0 ? 136 : 176);
+            QCOMPARE(overlay->summary().title, QStringLiteral("Evaluation Journey"));
+            QCOMPARE(overlay->summary().description,
+                     QStringLiteral("This screen guides therapists through the full student evaluation step by step."));
+            QCOMPARE(overlay->actions().size(), 4);
+        }
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(EvaluationJourneyHeaderTest)
+#include "evaluation_journey_header_test.moc"

@@ -1,0 +1,287 @@
+#include "report_card_screen_support.h"
+#include "test_environment.h"
+
+#include "platform/routing/route_message_page.h"
+#include "features/reports/report_cards/lesson_history/lesson_history_action.h"
+#include "features/reports/report_cards/lesson_history/lesson_history_screen.h"
+#include "features/reports/report_cards/report_card_panels.h"
+#include "features/reports/report_cards/report_card_session_card.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+using namespace std::chrono_literals;
+
+QString layoutDate(int day)
+{
+    return QStringLiteral("2026-03-%1T09:00:00").arg(day, 2, 10, QLatin1Char('0'));
+}
+
+QString statusOf(const ReportCardScreen *screen)
+{
+    const auto *status = screen->content() ? screen->content()->findChild<ReportLoadStatus *>() : nullptr;
+    return status ? status->text() : QString();
+}
+
+QString emptyTextOf(const ReportCardScreen *screen)
+{
+    const auto *panel = screen->content() ? screen->content()->findChild<EmptyPanel *>() : nullptr;
+    return panel ? panel->message() : QString();
+}
+
+qsizetype rowCount(const ReportCardScreen *screen)
+{
+    return screen->content() ? screen->content()->findChildren<QFrame *>(QStringLiteral("resultRow")).size() : 0;
+}
+
+// The screen has its fresh values and is not busy any more.
+bool settled(const ReportCardScreen *screen)
+{
+    return QTest::qWaitFor(
+        [screen]() { return !screen->state()->prepareView().loading && screen->refreshButton()->isEnabled(); }, 15000);
+}
+
+template<typename T>
+T *chip(const ReportCardScreen *screen, const char *name)
+{
+    return screen->content() ? screen->content()->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+} // namespace
+
+class ReportCardScreenLayoutTest : public QObject
+{
+    Q_OBJECT
+private:
+    ReportCardBackends m_fakes;
+    std::unique_ptr<ReportCardScreenFixture> m_f;
+    std::shared_ptr<RecordingReportCardDialogs> m_dialogs;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<ReportCardScreenFixture>(m_fakes);
+        m_dialogs = std::make_shared<RecordingReportCardDialogs>();
+    }
+
+    void cleanup()
+    {
+        m_f.reset();
+        QTRY_COMPARE(ErrorZone::running(), 0);
+    }
+
+    void theRouteOpensTheScreenOrItsMessage()
+    {
+        ErrorZone::launch(m_f->navigator->pushNamed(QStringLiteral("/reportCard"), QVariantMap{}));
+        auto *message = qobject_cast<RouteMessagePage *>(m_f->navigator->topPage());
+        QVERIFY(message);
+        QCOMPARE(message->message(), QStringLiteral("Missing student ID"));
+
+        ErrorZone::launch(m_f->navigator->pushNamed(QStringLiteral("/reportCard"), QVariantMap{{"studentId", "kid-a"}}));
+        auto *screen = qobject_cast<ReportCardScreen *>(m_f->navigator->topPage());
+        QVERIFY(screen && screen->state());
+        QCOMPARE(screen->state()->segmentKey(), QStringLiteral("dashboard"));
+        QVERIFY(settled(screen));
+        QCOMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{"Latest 0 of 0 results"});
+
+        auto *history = new ReportCardScreen(QStringLiteral("kid-a"), true);
+        ErrorZone::launch(m_f->navigator->push(history));
+        QVERIFY(!history->state() && !history->content());
+        QVERIFY(history->findChild<LessonHistoryScreen *>());
+        QCOMPARE(labelTexts(history, "lessonHistorySlug"), QStringList{"Learner: kid-a"});
+        QCOMPARE(labelTexts(history, "lessonHistoryName"), QStringList{"Learner"});
+    }
+
+    void theOverviewShowsTheLatestSix_data()
+    {
+        QTest::addColumn<int>("results");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("twenty") << 20 << "Latest 6 of 20 results" << 6;
+        QTest::newRow("three") << 3 << "Latest 3 of 3 results" << 3;
+    }
+
+    void theOverviewShowsTheLatestSix()
+    {
+        QFETCH(int, results);
+        QFETCH(QString, line);
+        QFETCH(int, rows);
+        for (int i = 1; i <= results; ++i)
+            m_f->addResult("kid-a", QStringLiteral("s%1").arg(i), "reading", layoutDate(i));
+        ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{line});
+        QCOMPARE(rowCount(screen), rows);
+        // Newest first.
+        QCOMPARE(labelTexts(screen->content(), "resultRowDetail").first(), QStringLiteral("%1 Mar 2026, 09:00").arg(results));
+
+        screen->state()->setSegment("results");
+        QTRY_COMPARE(rowCount(screen), qsizetype(results));
+        screen->state()->setFilterKey(QStringLiteral("spelling"));
+        QTRY_COMPARE(emptyTextOf(screen), QStringLiteral("No results match this activity. Choose All to see everything."));
+        QVERIFY(labelTexts(screen->content(), "reportFilteredNote").size() == 1);
+        // The filter stays for the overview, and is cleared by the sessions.
+        screen->state()->setSegment("dashboard");
+        QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{"Latest 0 of 0 results"});
+        screen->state()->setSegment("sessions");
+        QVERIFY(!screen->state()->filterKey());
+    }
+
+    void busyWithoutRowsAndTheThreeStatusTexts()
+    {
+        // The home lessons answer late: the stored (empty) rows show while the screen is busy.
+        m_f->backend.overrideRoute("GET", QLatin1String(ReportCardScreenFixture::kHomeRoute),
+                                   FakeReply::json(QJsonArray{}).after(1500ms));
+        ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
+        QTRY_COMPARE(statusOf(screen), QStringLiteral("Checking for updates. Saved results stay available."));
+        QCOMPARE(emptyTextOf(screen), QStringLiteral("Loading results. Saved work will appear here first."));
+        QVERIFY(!screen->refreshButton()->isEnabled());
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(statusOf(screen), QStringLiteral("Reports are ready. You can refresh for the latest results."));
+        QCOMPARE(emptyTextOf(screen),
+                 QStringLiteral("No results saved on this device yet. Complete a lesson or refresh when connected."));
+
+        // A failed refresh keeps what was shown and offers the retry, which loads everything again.
+        m_f->addResult("kid-a", "s1", "reading", layoutDate(1));
+        m_f->backend.overrideRoute("GET", QLatin1String(ReportCardScreenFixture::kHomeRoute), FakeReply::empty(500));
+        screen->refreshButton()->click();
+        QTRY_COMPARE(statusOf(screen), QStringLiteral("Some updates are unavailable. You can still use saved reports."));
+        QCOMPARE(rowCount(screen), 1);
+        const int homeLoads = m_f->backend.requestCount("GET", QLatin1String(ReportCardScreenFixture::kHomeRoute));
+        const int cardLoads = m_f->backend.requestCount("GET", QStringLiteral("/v1/app/students/kid-a/report-cards"));
+        auto *retry = screen->content()->findChild<QPushButton *>(QStringLiteral("reportLoadRetry"));
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(m_f->backend.requestCount("GET", QLatin1String(ReportCardScreenFixture::kHomeRoute)) > homeLoads);
+        QTRY_VERIFY(m_f->backend.requestCount("GET", QStringLiteral("/v1/app/students/kid-a/report-cards")) > cardLoads);
+        QVERIFY(settled(screen));
+    }
+
+    void playSessionsSelectAndDelete()
+    {
+        ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
+        QVERIFY(settled(screen));
+        screen->state()->setSegment("sessions");
+        QTRY_COMPARE(emptyTextOf(screen), QStringLiteral("No play sessions found."));
+        for (const char *name : {"sessionsSelectAll", "sessionsClear", "sessionsDeleteSelected"})
+            QVERIFY2(!chip<QPushButton>(screen, name)->isEnabled(), name);
+
+        const qint64 first = m_f->addResult("kid-a", "s1", "reading", layoutDate(1));
+        const qint64 second = m_f->addResult("kid-a", "s2", "spelling", layoutDate(2));
+        screen->state()->refreshReportCard();
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(screen->content()->findChildren<PlaySessionCard *>().size(), 2);
+        for (PlaySessionCard *card : screen->content()->findChildren<PlaySessionCard *>())
+            QTest::mouseClick(card->selectionCircle(), Qt::LeftButton);
+        QTRY_COMPARE(chip<QPushButton>(screen, "sessionsDeleteSelected")->text(), QStringLiteral("Delete selected (2)"));
+
+        // Asked once for the selection, then once per lesson; the second lesson is kept.
+        m_dialogs->answers = {true, true, false};
+        chip<QPushButton>(screen, "sessionsDeleteSelected")->click();
+        QTRY_COMPARE(m_dialogs->asked.size(), 3);
+        QCOMPARE(m_dialogs->titles(), (QStringList{"Delete selected sessions?", "Delete Lesson", "Delete Lesson"}));
+        QCOMPARE(m_dialogs->asked.first().text,
+                 QStringLiteral("Delete 2 selected play sessions and all their results? This cannot be undone."));
+        QTRY_VERIFY(screen->state()->selectedPlaySessions().isEmpty());
+        QCOMPARE(m_f->resultCount(first) + m_f->resultCount(second), 1);
+        QVERIFY(settled(screen));
+    }
+
+    void onlyThisDevicesRowsAreDeleted()
+    {
+        m_f->addStudent("kid-a", "Ana");
+        const qint64 mine = m_f->addResult("kid-a", "s-local", "reading", layoutDate(1), "Mine", 17);
+        const qint64 other = m_f->addResult("kid-a", "s-other", "reading", layoutDate(2), "Other", 18);
+        // Row 17 of another device, copied to the cloud with that device's id.
+        m_f->storeCloudRows("kid-a", QJsonArray{QJsonObject{{"id", 17}, {"student_slug", "kid-a"}, {"session_id", "s-far"},
+                                                            {"type", "reading"}, {"story", "Far"},
+                                                            {"date_taken", layoutDate(3)}}});
+        ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
+        QVERIFY(settled(screen));
+        screen->state()->setSegment("results");
+        QTRY_COMPARE(rowCount(screen), 3);
+        QHash<QString, QToolButton *> bins;
+        for (QFrame *row : screen->content()->findChildren<QFrame *>(QStringLiteral("resultRow")))
+            bins.insert(row->findChild<QLabel *>(QStringLiteral("resultRowTitle"))->text(),
+                        row->findChild<QToolButton *>(QStringLiteral("resultRowDelete")));
+        QVERIFY(!bins.value("READING • Far")->isEnabled());
+        QVERIFY(bins.value("READING • Mine")->isEnabled());
+
+        // Neither the foreign session nor a row that only claims to be this device's touches row 17.
+        m_dialogs->answers = {true, true};
+        const ReportCardView view = screen->state()->prepareView();
+        const auto far = std::find_if(view.sessions.cbegin(), view.sessions.cend(),
+                                      [](const ReportCardSession &session) { return session.key == "s-far"; });
+        QVERIFY(far != view.sessions.cend());
+        awaitTask(screen->state()->deleteLesson(far->rows));
+        QVariantMap forged = far->rows.first();
+        forged.insert("_on_this_device", true);
+        awaitTask(screen->state()->deleteLesson({forged}));
+        QCOMPARE(m_f->resultCount(mine), 1);
+
+        // A home task in the session: nothing is asked or deleted.
+        QVariantMap local = view.sortedRows.last();
+        QVariantMap home{{"id", 18}, {"student_slug", "kid-a"}, {"session_id", "s-local"}, {"is_remote", true}};
+        m_dialogs->asked.clear();
+        awaitTask(screen->state()->deleteLesson({local, home}));
+        QVERIFY(m_dialogs->asked.isEmpty());
+        QCOMPARE(m_f->navigator->snackBarMessage(),
+                 QStringLiteral("Remote home-task results are read-only on the institution dashboard."));
+        QCOMPARE(m_f->resultCount(mine), 1);
+
+        // This device's row deletes itself only.
+        QVERIFY(settled(screen));
+        m_dialogs->answers = {true};
+        m_dialogs->asked.clear();
+        QTRY_COMPARE(rowCount(screen), 3);
+        for (QFrame *row : screen->content()->findChildren<QFrame *>(QStringLiteral("resultRow"))) {
+            if (row->findChild<QLabel *>(QStringLiteral("resultRowTitle"))->text() == QStringLiteral("READING • Mine"))
+                row->findChild<QToolButton *>(QStringLiteral("resultRowDelete"))->click();
+        }
+        QTRY_COMPARE(m_dialogs->titles(), QStringList{"Delete Result"});
+        QTRY_COMPARE(m_f->resultCount(mine), 0);
+        QCOMPARE(m_dialogs->asked.first().text,
+                 QStringLiteral("Are you sure you want to delete this lesson result? This action cannot be undone."));
+        QCOMPARE(m_f->resultCount(other), 1);
+        QTRY_COMPARE(rowCount(screen), 2);
+        QVERIFY(settled(screen));
+    }
+
+    void lessonHistoryAndScrollPositions()
+    {
+        m_f->addStudent("kid-a", "Ana");
+        for (int i = 1; i <= 20; ++i)
+            m_f->addResult("kid-a", QStringLiteral("s%1").arg(i), "reading", layoutDate(i));
+        ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(screen->state()->studentDisplayName(), QStringLiteral("Ana"));
+
+        QTRY_VERIFY(screen->content()->findChild<LessonHistoryAction *>());
+        auto *action = screen->content()->findChild<LessonHistoryAction *>();
+        QCOMPARE(action->name(), QStringLiteral("Ana"));
+        action->click();
+        auto *history = qobject_cast<LessonHistoryScreen *>(m_f->navigator->topPage());
+        QVERIFY(history);
+        QCOMPARE(labelTexts(history, "lessonHistoryName"), QStringList{"Ana"});
+        m_f->navigator->pop();
+
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        screen->state()->setSegment("results");
+        QTRY_VERIFY(rowCount(screen) == 20 && bar->maximum() > 200);
+        bar->setValue(200);
+        screen->state()->setSegment("dashboard");
+        QTRY_COMPARE(rowCount(screen), 6);
+        QTRY_VERIFY(bar->maximum() > 40);
+        bar->setValue(40);
+        screen->state()->setSegment("results");
+        QTRY_COMPARE(bar->value(), 200);
+        screen->state()->setSegment("dashboard");
+        QTRY_COMPARE(bar->value(), 40);
+        QCOMPARE(screen->keptScrollPosition("report:kid-a:results"), 200);
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(ReportCardScreenLayoutTest)
+#include "report_card_screen_layout_test.moc"

@@ -1,0 +1,344 @@
+#include "report_workspace_support.h"
+#include "test_environment.h"
+
+#include "backend/session/session_scope_changes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kCentreCards = QStringLiteral("/v1/app/report-cards");
+
+QStringList sortedKeys(const QSet<QString> &keys)
+{
+    QStringList list(keys.cbegin(), keys.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class ReportWorkspaceTest : public QObject
+{
+    Q_OBJECT
+private:
+    ReportCardBackends m_fakes;
+    std::unique_ptr<WorkspaceFixture> m_f;
+
+    WorkspaceFixture &f() { return *m_f; }
+
+    void type(const QString &field, const QString &text)
+    {
+        auto *edit = f().shownChild<QLineEdit>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+
+private Q_SLOTS:
+    void init() { m_f = std::make_unique<WorkspaceFixture>(m_fakes); }
+    void cleanup() { m_f.reset(); }
+
+    void oneLearnerLoadsItsOwnCardsAndSeveralTheCentre_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("centreLoads");
+        QTest::addColumn<QString>("learnerPath");
+        QTest::newRow("one learner, key kept in one segment")
+            << QStringList{"a/../b"} << 0 << QStringLiteral("/v1/app/students/a%2F..%2Fb/report-cards");
+        QTest::newRow("several learners") << QStringList{"kid-1", "kid-2"} << 1 << QString();
+        QTest::newRow("no learner") << QStringList{} << 1 << QString();
+    }
+
+    void oneLearnerLoadsItsOwnCardsAndSeveralTheCentre()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(int, centreLoads);
+        QFETCH(QString, learnerPath);
+        f().store.add(selectedEvaluationCard("e1", "a/../b", "ev-1", "Term check"));
+        QList<ReportStudent> learners;
+        for (const QString &key : keys)
+            learners.append(workspaceLearner(key, QStringLiteral("Name ") + key));
+        f().open(learners);
+        QTRY_VERIFY(f().loaded());
+        QCOMPARE(f().requests("GET", kCentreCards), centreLoads);
+        int ownLoads = 0;
+        for (const FakeRequest &request : f().screen.backend.requests()) {
+            if (!learnerPath.isEmpty() && QString::fromUtf8(request.rawPath) == learnerPath)
+                ++ownLoads;
+        }
+        QCOMPARE(ownLoads, learnerPath.isEmpty() ? 0 : 1);
+        if (!learnerPath.isEmpty()) {
+            QCOMPARE(f().state().reports().size(), 1);
+            QCOMPARE(f().text(QStringLiteral("selected-evaluation-text")),
+                     QStringLiteral("Evaluation Ready · Term check"));
+        }
+        QVERIFY(f().message().isEmpty());
+    }
+
+    void aFailedLoadKeepsTheListAndTheAccessLineFollowsCanManage()
+    {
+        f().store.add(selectedEvaluationCard("e1", "kid-1", "ev-1"));
+        f().store.canManage = false;
+        f().open(workspaceLearners(2));
+        QTRY_VERIFY(f().loaded());
+        QCOMPARE(f().text(QStringLiteral("report-access")),
+                 QStringLiteral("Centre staff access is required. No report changes are enabled."));
+        QVERIFY(!f().shownChild(QStringLiteral("report-selection-row")));
+        QVERIFY(!f().workspace->selectBox(0)->isEnabled());
+        QVERIFY(!f().workspace->statusButton(0, ManagedReportType::reading)->isEnabled());
+
+        f().store.canManage = true;
+        QTest::mouseClick(f().shownChild<QToolButton>(QStringLiteral("report-refresh")), Qt::LeftButton);
+        QTRY_VERIFY(f().state().canManage());
+        QVERIFY(!f().shownChild(QStringLiteral("report-access")));
+        QVERIFY(f().workspace->statusButton(0, ManagedReportType::reading)->isEnabled());
+
+        f().screen.backend.overrideRoute("GET", kCentreCards, FakeReply::empty(500));
+        QTest::mouseClick(f().shownChild<QToolButton>(QStringLiteral("report-refresh")), Qt::LeftButton);
+        QTRY_COMPARE(f().message(), QStringLiteral("Reports could not be refreshed. Retry when connected."));
+        QCOMPARE(f().state().reports().size(), 1);
+        QVERIFY(f().state().canManage());
+    }
+
+    void pagingFiltersAndSelection()
+    {
+        f().open(workspaceLearners(26));
+        QTRY_VERIFY(f().loaded());
+        QCOMPARE(f().workspace->cards().size(), 25);
+        QCOMPARE(f().text(QStringLiteral("report-page")), QStringLiteral("Page 1 of 2"));
+        QVERIFY(!f().button(QStringLiteral("report-previous"))->isEnabled());
+        QTest::mouseClick(f().button(QStringLiteral("report-next")), Qt::LeftButton);
+        QCOMPARE(f().text(QStringLiteral("report-page")), QStringLiteral("Page 2 of 2"));
+        QCOMPARE(f().workspace->cards().size(), 1);
+        QVERIFY(!f().button(QStringLiteral("report-next"))->isEnabled());
+
+        // "Select All" takes every page.
+        QTest::mouseClick(f().button(QStringLiteral("report-select-all")), Qt::LeftButton);
+        QCOMPARE(f().state().selected().size(), 26);
+        QCOMPARE(f().text(QStringLiteral("report-selected-count")), QStringLiteral("26 selected"));
+        QVERIFY(f().shownChild(QStringLiteral("report-selection-note")));
+
+        // Term and year empty the selection and keep the page.
+        type(QStringLiteral("report-term"), QStringLiteral(" 2 "));
+        QCOMPARE(f().state().term(), QStringLiteral("2"));
+        QVERIFY(f().state().selected().isEmpty());
+        QCOMPARE(f().state().page(), 1);
+        QTest::mouseClick(f().button(QStringLiteral("report-select-all")), Qt::LeftButton);
+        type(QStringLiteral("report-year"), QStringLiteral("20x25"));
+        QCOMPARE(f().state().year(), std::optional<qint64>(2025));
+        QVERIFY(f().state().selected().isEmpty());
+        QCOMPARE(f().state().page(), 1);
+
+        // A tick selects one learner; "Clear" empties the selection.
+        f().workspace->selectBox(0)->click();
+        QCOMPARE(sortedKeys(f().state().selected()), QStringList{"kid-26"});
+        QTest::mouseClick(f().button(QStringLiteral("report-clear")), Qt::LeftButton);
+        QVERIFY(f().state().selected().isEmpty());
+
+        // Searching goes back to the first page; no match shows the empty line and no paging.
+        type(QStringLiteral("report-find"), QStringLiteral("LEARNER 2"));
+        QCOMPARE(f().state().page(), 0);
+        QCOMPARE(f().workspace->cards().size(), 8); // 2, 20–26
+        QVERIFY(!f().shownChild(QStringLiteral("report-paging")));
+        type(QStringLiteral("report-find"), QStringLiteral("x"));
+        QCOMPARE(f().workspace->cards().size(), 0);
+        QCOMPARE(f().text(QStringLiteral("report-no-students")), QStringLiteral("No students match this search."));
+        QVERIFY(!f().shownChild(QStringLiteral("report-paging")));
+    }
+
+    void twentyFiveLearnersNeedNoPaging()
+    {
+        f().open(workspaceLearners(25));
+        QTRY_VERIFY(f().loaded());
+        QCOMPARE(f().workspace->cards().size(), 25);
+        QVERIFY(!f().shownChild(QStringLiteral("report-paging")));
+    }
+
+    void anUnfetchedLearnerCountsReadyUntilItsEvaluationsAreChecked()
+    {
+        f().store.add(selectedEvaluationCard("e1", "kid-1", "ev-1"));
+        f().screen.backend.overrideRoute("GET", zentaroListPath("kid-1"), zentaroEvaluations({"ev-2"}));
+        f().open(workspaceLearners(2));
+        QTRY_VERIFY(f().loaded());
+        const ReportStudent first = f().state().students().at(0);
+        const ReportStudent second = f().state().students().at(1);
+        QVERIFY(f().state().ready(first, ManagedReportType::evaluation));
+        QVERIFY(!f().state().ready(second, ManagedReportType::evaluation));
+        QCOMPARE(f().shownChild(QStringLiteral("selected-evaluation-kid-1"))->findChild<QLabel *>("selected-evaluation-text")->text(),
+                 QStringLiteral("Evaluation Ready · Selected Zentaro evaluation"));
+        QCOMPARE(f().shownChild(QStringLiteral("selected-evaluation-kid-2"))->findChild<QLabel *>("selected-evaluation-text")->text(),
+                 QStringLiteral("Choose a synced evaluation first"));
+
+        // The synced list no longer holds the evaluation: it needs a refresh.
+        auto *box = f().shownChild<QComboBox>(QStringLiteral("report-type"));
+        box->setCurrentIndex(0);
+        Q_EMIT box->activated(0);
+        QCOMPARE(f().state().reportType(), ManagedReportType::evaluation);
+        QTest::mouseClick(f().button(QStringLiteral("report-select-ready")), Qt::LeftButton);
+        QTRY_VERIFY(f().state().hasSources(QStringLiteral("kid-1")));
+        QTRY_VERIFY(!f().state().busy());
+        QVERIFY(!f().state().ready(first, ManagedReportType::evaluation));
+        QVERIFY(f().state().selected().isEmpty());
+        QCOMPARE(f().shownChild(QStringLiteral("selected-evaluation-kid-1"))->findChild<QLabel *>("selected-evaluation-text")->text(),
+                 QStringLiteral("Evaluation needs refresh · Selected Zentaro evaluation"));
+
+        QTest::mouseClick(f().shownChild<QToolButton>(QStringLiteral("report-refresh")), Qt::LeftButton);
+        QVERIFY(!f().state().hasSources(QStringLiteral("kid-1")));
+        QVERIFY(!f().state().loading());
+        QVERIFY(f().state().ready(first, ManagedReportType::evaluation));
+    }
+
+    void selectReadyLeavesOutFailedChecks()
+    {
+        for (int i = 1; i <= 4; ++i)
+            f().store.add(selectedEvaluationCard(QStringLiteral("e%1").arg(i), QStringLiteral("kid-%1").arg(i), "ev-1"));
+        f().screen.backend.overrideRoute("GET", zentaroListPath("kid-1"), FakeReply::empty(500));
+        f().screen.backend.overrideRoute("GET", zentaroListPath("kid-2"), FakeReply::empty(503));
+        f().screen.backend.overrideRoute("GET", zentaroListPath("kid-3"), zentaroEvaluations({"ev-1"}));
+        f().screen.backend.overrideRoute("GET", zentaroListPath("kid-4"), zentaroEvaluations({"ev-9"}));
+        f().open(workspaceLearners(4));
+        QTRY_VERIFY(f().loaded());
+        f().state().setReportType(ManagedReportType::evaluation);
+        ErrorZone::launch(f().state().selectReady());
+        QVERIFY(f().state().busy());
+        QCOMPARE(f().message(), QStringLiteral("Checking synced Zentaro evaluations…"));
+        QVERIFY(!f().button(QStringLiteral("report-select-all"))->isEnabled());
+        QVERIFY(!f().shownChild<QComboBox>(QStringLiteral("report-type"))->isEnabled());
+        QTRY_VERIFY(!f().state().busy());
+        QCOMPARE(sortedKeys(f().state().selected()), QStringList{"kid-3"});
+        QVERIFY(f().state().readyOnly());
+        QCOMPARE(f().message(), QStringLiteral("2 Zentaro checks failed; those reports were not selected."));
+        QVERIFY(f().workspace->resultsCard());
+        const ReportBatchResult &result = f().workspace->resultsCard()->result();
+        QCOMPARE(result.failed(), 2);
+        QCOMPARE(result.entries.first().identity.description(), QStringLiteral("Learner 1 · Zentaro evaluations"));
+        QCOMPARE(result.entries.first().identity.action.toString(), QStringLiteral("Check sync"));
+
+        // Reading types select at once, without asking the network.
+        const int asked = int(f().screen.backend.requests().size());
+        f().state().setReportType(ManagedReportType::reading);
+        awaitTask(f().state().selectReady());
+        QVERIFY(f().state().selected().isEmpty());
+        QCOMPARE(int(f().screen.backend.requests().size()), asked);
+    }
+
+    void anAccountChangeEmptiesAndLocksTheWorkspace()
+    {
+        f().store.add(selectedEvaluationCard("e1", "kid-1", "ev-1"));
+        f().open(workspaceLearners(2));
+        QTRY_VERIFY(f().loaded());
+        QTest::mouseClick(f().button(QStringLiteral("report-select-all")), Qt::LeftButton);
+        SessionScopeChanges::sessionChanged(true);
+        QCOMPARE(f().message(), QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+        QVERIFY(f().state().reports().isEmpty());
+        QVERIFY(f().state().selected().isEmpty());
+        QVERIFY(!f().state().current());
+        QCOMPARE(f().text(QStringLiteral("report-access")),
+                 QStringLiteral("Centre staff access is required. No report changes are enabled."));
+        QVERIFY(!f().workspace->statusButton(0, ManagedReportType::evaluation)->isEnabled());
+
+        // Nothing reaches the network any more; the filters still answer.
+        const int loads = f().requests("GET", kCentreCards);
+        QTest::mouseClick(f().shownChild<QToolButton>(QStringLiteral("report-refresh")), Qt::LeftButton);
+        QCOMPARE(f().requests("GET", kCentreCards), loads);
+        QVERIFY(f().state().reports().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(StateError, f().state().check());
+        QVERIFY(!awaitTask(f().state().open(f().state().students().at(0), ManagedReportType::reading)));
+        type(QStringLiteral("report-find"), QStringLiteral("Learner 2"));
+        QCOMPARE(f().workspace->cards().size(), 1);
+    }
+
+    void viewAndEditWalksTheSelectionWhileDialogsCloseWithTrue()
+    {
+        f().store.add(selectedEvaluationCard("e1", "kid-2", "ev-7"));
+        f().open(workspaceLearners(4));
+        QTRY_VERIFY(f().loaded());
+        for (int index : {0, 1, 3})
+            f().workspace->selectBox(index)->click();
+        type(QStringLiteral("report-term"), QStringLiteral("3"));
+        for (int index : {0, 1, 3})
+            f().workspace->selectBox(index)->click();
+        QStringList seen;
+        QList<ReportReviewOptions> given;
+        ReportReviewDialog::setOpeningHookForTesting([&seen, &given](ReportReviewDialog &dialog) {
+            seen.append(dialog.student().key);
+            given.append(dialog.options());
+            if (seen.size() == 1)
+                dialog.accept();
+            else
+                dialog.reject();
+        });
+        QTest::mouseClick(f().button(QStringLiteral("report-view-edit")), Qt::LeftButton);
+        QTRY_VERIFY(!f().state().reviewing());
+        QCOMPARE(seen, (QStringList{"kid-1", "kid-2"}));
+        QCOMPARE(given.at(0).position, std::optional<QString>("1 of 3"));
+        QCOMPARE(given.at(1).position, std::optional<QString>("2 of 3"));
+        QCOMPARE(given.at(1).selectedEvaluationSlug, std::optional<QString>("ev-7"));
+        QCOMPARE(given.at(1).defaultTerm, QStringLiteral("3"));
+        QCOMPARE(given.at(1).savedCards.size(), 1);
+        QVERIFY(!given.at(1).queued);
+        QVERIFY(given.at(1).queue);
+        QVERIFY(f().button(QStringLiteral("report-view-edit"))->isEnabled());
+
+        // A status button opens one dialog, without a position.
+        seen.clear();
+        given.clear();
+        QTest::mouseClick(f().workspace->statusButton(2, ManagedReportType::skills), Qt::LeftButton);
+        QTRY_COMPARE(seen, QStringList{"kid-3"});
+        QVERIFY(!given.at(0).position);
+    }
+
+    void anOpenReviewGoesWithTheWorkspace()
+    {
+        f().open(workspaceLearners(1));
+        QTRY_VERIFY(f().loaded());
+        QPointer<ReportReviewDialog> open;
+        ReportReviewDialog::setOpeningHookForTesting([&open](ReportReviewDialog &dialog) { open = &dialog; });
+        QTest::mouseClick(f().workspace->statusButton(0, ManagedReportType::reading), Qt::LeftButton);
+        QTRY_VERIFY(open);
+        // The dialog works with the workspace's service: closing the page closes it too.
+        f().screen.navigator->pop();
+        QTRY_VERIFY(!f().workspace);
+        QTRY_VERIFY(!open);
+    }
+
+    void theSectionsMakeTheirViewsOnlyWhenOpened()
+    {
+        int libraries = 0;
+        int histories = 0;
+        f().open(workspaceLearners(1),
+                 [&libraries]() -> QWidget * {
+                     ++libraries;
+                     return new QLabel(QStringLiteral("library"));
+                 },
+                 [&histories]() -> QWidget * {
+                     ++histories;
+                     return new QLabel(QStringLiteral("history"));
+                 });
+        QTRY_VERIFY(f().loaded());
+        QCOMPARE(libraries, 0);
+        QCOMPARE(histories, 0);
+        QVERIFY(!f().workspace->library());
+        auto *toggle = f().shownChild<QToolButton>(QStringLiteral("report-library-section-toggle"));
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Saved report library & uploaded PDFs"));
+        QCOMPARE(toggle->text(), QStringLiteral("Saved report library && uploaded PDFs"));
+        toggle->click();
+        QCOMPARE(libraries, 1);
+        QTRY_VERIFY(f().workspace->library() && f().workspace->library()->isVisible());
+        QCOMPARE(histories, 0);
+        toggle->click();
+        QVERIFY(!f().workspace->library());
+        toggle->click();
+        QCOMPARE(libraries, 2);
+        f().shownChild<QToolButton>(QStringLiteral("report-history-section-toggle"))->click();
+        QCOMPARE(histories, 1);
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(ReportWorkspaceTest)
+#include "report_workspace_test.moc"

@@ -1,0 +1,372 @@
+#include "look_measure.h"
+
+#include "kit/ui/colour_contrast.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace LookMeasure {
+
+namespace {
+
+bool hasWords(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// Large text (bold from 18 px, any weight from 24 px) and placeholders need 3 : 1, the rest 4.5 : 1.
+double minimumFor(const QFont &font, bool placeholder)
+{
+    const int pixels = QFontInfo(font).pixelSize();
+    const bool large = pixels >= 24 || (pixels >= 18 && font.weight() >= QFont::DemiBold);
+    return placeholder || large ? 3.0 : 4.5;
+}
+
+// The box of `text` laid out in `area` of `widget`, in window coordinates; empty unless all of it is
+// on screen. A text cut by the edge of a scrolled view is measured at another scroll step: cut, its
+// box and the ring around it would take in whatever is drawn beyond that edge.
+QRect placedText(const QWidget *widget, const QWidget *window, const QRect &area, int flags, const QString &text)
+{
+    const QRect inWidget = QFontMetrics(widget->font()).boundingRect(area, flags, text).intersected(area);
+    if (inWidget.isEmpty() || !QRegion(inWidget).subtracted(widget->visibleRegion()).isEmpty())
+        return {};
+    return QRect(widget->mapTo(window, inWidget.topLeft()), inWidget.size());
+}
+
+QString labelText(const QLabel *label)
+{
+    const QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text;
+}
+
+QRect labelArea(const QLabel *label)
+{
+    const int margin = label->margin();
+    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+// A button's text as a person reads it: "&&" is one "&", a lone "&" marks a shortcut.
+QString buttonText(const QString &text)
+{
+    QString shown;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text.at(at) == u'&' && at + 1 < text.size())
+            ++at;
+        shown.append(text.at(at));
+    }
+    return shown;
+}
+
+bool holdsLoneAmpersand(const QString &text)
+{
+    return QString(text).remove(QStringLiteral("&&")).contains(u'&');
+}
+
+// What lies behind a text: the median colour of a ring a few pixels outside its box.
+QColor backdropAround(const QImage &image, const QRect &box)
+{
+    QList<int> reds, greens, blues;
+    const QRect outer = box.adjusted(-4, -3, 4, 3).intersected(image.rect());
+    const QRect inner = box.adjusted(-1, -1, 1, 1);
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (inner.contains(x, y))
+                continue;
+            const QRgb pixel = image.pixel(x, y);
+            reds.append(qRed(pixel));
+            greens.append(qGreen(pixel));
+            blues.append(qBlue(pixel));
+        }
+    }
+    const auto median = [](QList<int> &values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.at(values.size() / 2);
+    };
+    if (reds.isEmpty())
+        return Qt::black;
+    return QColor(median(reds), median(greens), median(blues));
+}
+// The part of `button`'s picture that changes when its text goes; empty when it draws no text.
+QRect drawnTextBox(QAbstractButton *button)
+{
+    const QString text = button->text();
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setText(QString());
+    const QImage without = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setText(text);
+    if (shown.size() != without.size())
+        return {};
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (a[x] != b[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool drawsItsText(QAbstractButton *button)
+{
+    return !drawnTextBox(button).isEmpty();
+}
+} // namespace
+
+QString describe(const QWidget *widget)
+{
+    QStringList path;
+    for (const QWidget *at = widget; at && path.size() < 3; at = at->parentWidget())
+        path.prepend(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName());
+    return path.join(u'/');
+}
+
+QList<ShownText> shownTexts(QWidget *root, QWidget *window)
+{
+    QList<ShownText> found;
+    // A dialog opened over the page is a window of its own, drawn in a picture of its own.
+    const auto inWindow = [window](const QWidget *widget) { return widget == window || window->isAncestorOf(widget); };
+    const auto add = [&](QWidget *widget, const QString &text, const QRect &area, int flags, bool placeholder) {
+        // A control that cannot be used needs no contrast.
+        if (!widget->isVisible() || !widget->isEnabled() || !hasWords(text) || !inWindow(widget))
+            return;
+        const QRect box = placedText(widget, window, area, flags, text);
+        if (!box.isEmpty())
+            found.append({text, describe(widget), box, minimumFor(widget->font(), placeholder)});
+    };
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        add(label, labelText(label), labelArea(label), flags, false);
+    }
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        if (auto *box = qobject_cast<QCheckBox *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            add(box, text, area, Qt::AlignLeft | Qt::AlignVCenter, false);
+        } else if (qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)) {
+            // Where a button draws its text depends on its style sheet or its own painting: the box
+            // is where its picture changes when the text goes.
+            if (!button->isVisible() || !button->isEnabled() || !hasWords(text) || !inWindow(button))
+                continue;
+            const QRect drawn = drawnTextBox(button);
+            if (drawn.isEmpty() || !QRegion(drawn).subtracted(button->visibleRegion()).isEmpty())
+                continue;
+            found.append({text, describe(button), QRect(button->mapTo(window, drawn.topLeft()), drawn.size()),
+                          minimumFor(button->font(), false)});
+        }
+    }
+    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->text().isEmpty())
+            continue;
+        const QMargins margins = field->textMargins();
+        const QRect area = field->contentsRect().marginsRemoved(margins).adjusted(2, 0, -2, 0);
+        add(field, field->placeholderText(), area, int(field->alignment()), true);
+    }
+    return found;
+}
+
+double drawnContrast(const QImage &image, const QRect &box)
+{
+    const QColor ground = backdropAround(image, box);
+    double best = 1;
+    const QRect inside = box.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, contrastRatio(QColor(image.pixel(x, y)), ground));
+    }
+    return best;
+}
+
+// The window's picture once it has settled: what queued work and running animations still change
+// (values set a turn later, fades, a scroll) is drawn before anything is measured, however slowly
+// the machine runs.
+static bool s_settle = false;
+
+void setWaitForSettledPicture(bool settle)
+{
+    s_settle = settle;
+}
+
+// A window lays out what changed before it paints; a grab paints at once. Work that lands while the
+// picture is taken (a page built again once its data arrives) leaves its layouts pending, and the grab
+// would show them squeezed into the old sizes: they are laid out first, level by level.
+void layOutPending()
+{
+    for (int level = 0; level < 10; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+static QImage settledPicture(QWidget *window)
+{
+    if (!s_settle) {
+        QCoreApplication::processEvents();
+        layOutPending();
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage previous;
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents();
+        layOutPending();
+        QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (image == previous)
+            return image;
+        previous = std::move(image);
+        QTest::qWait(20);
+    }
+    return previous;
+}
+
+QStringList faintTexts(QWidget *root, QWidget *window, const QString &tag, int &measured, double &lowest)
+{
+    const QImage image = settledPicture(window);
+    if (const QString folder = qEnvironmentVariable("KESTROVA_CONTRAST_SHOTS"); !folder.isEmpty())
+        image.save(QStringLiteral("%1/%2.png").arg(folder, QString(tag).replace(QRegularExpression(QStringLiteral("[^\\w-]+")), QStringLiteral("_"))));
+    QStringList faint;
+    for (const ShownText &shown : shownTexts(root, window)) {
+        ++measured;
+        const double ratio = drawnContrast(image, shown.box);
+        lowest = std::min(lowest, ratio);
+        if (qEnvironmentVariableIsSet("KESTROVA_CONTRAST_TABLE"))
+            qInfo().noquote() << QStringLiteral("%1 | %2 | %3 | %4").arg(tag, shown.text.simplified().left(40)).arg(ratio, 0, 'f', 2).arg(shown.minimum);
+        if (ratio < shown.minimum)
+            faint.append(QStringLiteral("\"%1\" (%2): %3 : 1, needs %4")
+                             .arg(shown.text.simplified().left(48), shown.widget)
+                             .arg(ratio, 0, 'f', 2)
+                             .arg(shown.minimum));
+    }
+    for (QWidget *dialog : root->findChildren<QWidget *>()) {
+        if (dialog != window && dialog->isWindow() && dialog->isVisible() && dialog->parentWidget()
+            && dialog->parentWidget()->window() == window->window())
+            faint += faintTexts(dialog, dialog, tag + QStringLiteral(" dialog"), measured, lowest);
+    }
+    return faint;
+}
+
+QStringList faintTextsScrolled(QScrollArea *scroll, const QList<QWidget *> &roots, QWidget *window, const QString &tag)
+{
+    QStringList faint;
+    int measured = 0;
+    double lowest = 21;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    for (int at = 0;; at += scroll->viewport()->height() / 2) {
+        bar->setValue(at);
+        for (QWidget *root : roots)
+            faint += faintTexts(root, window, QStringLiteral("%1 %2").arg(tag).arg(bar->value()), measured, lowest);
+        if (bar->value() >= bar->maximum())
+            break;
+    }
+    faint.removeDuplicates();
+    if (measured == 0)
+        faint.append(QStringLiteral("no text was measured"));
+    // QtTest cuts long messages: each one is logged on its own line.
+    for (const QString &line : std::as_const(faint))
+        qWarning().noquote() << "too faint:" << line;
+    return faint;
+}
+
+QStringList cutTexts(QWidget *root)
+{
+    // A pixel or two of rounding between Qt's layouts and the font's metrics is not a cut.
+    constexpr int slack = 2;
+    QStringList cut;
+    const auto check = [&](QWidget *widget, const QString &text, const QRect &area, int flags) {
+        if (!widget->isVisible() || !hasWords(text) || area.width() <= 0 || area.height() <= 0)
+            return false;
+        const QFontMetrics metrics(widget->font());
+        const bool wrap = flags & Qt::TextWordWrap;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, wrap ? area.width() : 100000, 100000), flags & ~Qt::AlignVertical_Mask, text);
+        // A line's leading may be given up; a line that does not fit is cut.
+        const int leading = std::max(slack, metrics.leading());
+        if (needed.width() <= area.width() + slack && needed.height() <= area.height() + leading)
+            return false;
+        // A button that paints a picture of its own and keeps its text for screen readers only
+        // cuts nothing.
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !drawsItsText(button))
+            return false;
+        cut.append(QStringLiteral("\"%1\" (%2): needs %3×%4 px, has %5×%6")
+                           .arg(text.simplified().left(48), describe(widget))
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(area.width())
+                           .arg(area.height()));
+        return true;
+    };
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+            continue; // a rich text document wraps by its own rules
+        check(label, labelText(label), labelArea(label), int(Qt::AlignLeft | Qt::AlignTop) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0));
+    }
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const QString text = buttonText(button->text());
+        if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        QRect area = button->rect();
+        if (auto *box = qobject_cast<QCheckBox *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        } else if (!button->icon().isNull()) {
+            area.setWidth(area.width() - button->iconSize().width());
+        }
+        check(button, text, area, Qt::AlignLeft | Qt::AlignTop);
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
+QStringList underlinedAmpersands(QWidget *root)
+{
+    QStringList underlined;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const QString text = button->text();
+        if (!button->isVisible() || button->size().isEmpty() || !holdsLoneAmpersand(text))
+            continue;
+        // The button as drawn, then drawn again without the "&": a shortcut underline is the only
+        // difference, a row or two high; a "&" drawn as written moves the text after it.
+        const QImage shown = button->grab().toImage();
+        button->setText(QString(text).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', QStringLiteral("&&")));
+        const QImage without = button->grab().toImage();
+        button->setText(text);
+        int top = shown.height(), bottom = -1;
+        for (int y = 0; y < std::min(shown.height(), without.height()); ++y) {
+            for (int x = 0; x < std::min(shown.width(), without.width()); ++x) {
+                if (shown.pixel(x, y) != without.pixel(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    break;
+                }
+            }
+        }
+        if (bottom >= 0 && bottom - top < 3)
+            underlined.append(QStringLiteral("\"%1\" (%2): the \"&\" is drawn as a shortcut underline").arg(text, describe(button)));
+    }
+    for (QTabBar *tabs : root->findChildren<QTabBar *>()) {
+        for (int at = 0; tabs->isVisible() && at < tabs->count(); ++at) {
+            if (holdsLoneAmpersand(tabs->tabText(at)))
+                underlined.append(QStringLiteral("\"%1\" (%2): the \"&\" is drawn as a shortcut underline").arg(tabs->tabText(at), describe(tabs)));
+        }
+    }
+    return underlined;
+}
+
+} // namespace LookMeasure

@@ -1,0 +1,1125 @@
+#include "../zori/zori_hub_fixture.h"
+#include "../../features/rewards/ledger/journey_test_case.h"
+#include "learning_rows.h"
+#include "app_config_override.h"
+#include "fake_support_service.h"
+#include "look_measure.h"
+#include "secure_storage_wipe.h"
+#include "route_walk_arguments.h"
+#include "test_environment.h"
+
+#include "features/arcade/hub/platform/arcade_hub_theme.h"
+#include "features/arcade/hub/platform/arcade_platform_screen.h"
+#include "features/arcade/hub/platform/arcade_platform_screen_state.h"
+#include "features/arcade/hub/platform/data/arcade_game_repository.h"
+#include "features/arcade/hub/platform/launch/arcade_launch_levels.h"
+#include "features/arcade/hub/platform/launch/arcade_stage_frame.h"
+#include "features/arcade/memory/memory_card.h"
+#include "features/arcade/memory/memory_game.h"
+#include "features/arcade/memory/memory_game_screen.h"
+#include "features/arcade/memory/memory_levels_page.h"
+#include "features/arcade/memory/memory_phase_progress.h"
+#include "features/arcade/memory/memory_results_overlay.h"
+#include "features/arcade/spelling_bee/bee_controller.h"
+#include "features/arcade/spelling_bee/spelling_bee_screen.h"
+#include "features/services/game_kit/engine/game_loop_widget.h"
+#include "core/error_zone.h"
+#include "features/family/service/kid_mode_actions.h"
+#include "features/family/service/learning/centre_learning_assignments_screen.h"
+#include "features/family/service/learning/learning_hub_screen.h"
+#include "features/family/service/learning/player_practice_workspace.h"
+#include "features/family/service/learning/learning_progress_panel.h"
+#include "features/family/service/learning/learning_story_overview.h"
+#include "features/family/service/learning/parent_learning_plan.h"
+#include "features/family/service/learning/school_progress_screen.h"
+#include "features/family/service/learning/school_record_editor.h"
+#include "features/family/service/learning/school_records_controller.h"
+#include "features/family/service/learning/school_report_reader.h"
+#include "features/family/service/learning/school_report_file_view.h"
+#include "features/family/service/learning/school_report_review.h"
+#include "features/family/service/presentation/family_hub_screen.h"
+#include "features/family/zori_hub/zori_catalogue_sheet.h"
+#include "kit/zori/zori_sheet.h"
+#include "kit/zori/zori_shell.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "features/help/support/support_chat_button.h"
+#include "features/help/support/support_chat_screen.h"
+#include "features/help/support/yarla_help_popup.h"
+#include "platform/preferences.h"
+#include "screens/parent_invoices_screen.h"
+#include "screens/parent_reports_screen.h"
+#include "screens/auth_screen.h"
+#include "platform/routing/navigator.h"
+#include "backend/session/session_runtime.h"
+#include "startup/app_routes.h"
+#include "features/help/support/learning_world_guide.h"
+#include "features/help/support/parent_bug_report_screen.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/literal_ampersands.h"
+#include "kit/ui/see_through_page.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <tuple>
+
+namespace {
+
+constexpr QSize kWalkWindow(1280, 800);
+
+// Faults the walk still finds and this change could not mend, each with the figure it last showed:
+// a line of the walk that starts with `screen` and holds `fault` is logged, not failed. A mended
+// fault must leave the list (the walk fails on a known fault it no longer finds).
+struct KnownFault
+{
+    const char *screen;
+    const char *fault;
+    // False for a fault shown only on some runs.
+    bool everyRun = true;
+};
+const QList<KnownFault> kKnownFaults = {};
+
+bool isKnown(const QString &line, QSet<int> &seen)
+{
+    for (int at = 0; at < int(kKnownFaults.size()); ++at) {
+        const KnownFault &known = kKnownFaults[at];
+        if (*known.screen && line.startsWith(QLatin1String(known.screen)) && line.contains(QString::fromUtf8(known.fault))) {
+            seen.insert(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The tallest scroll area shown under `root` that can scroll, or null.
+QScrollArea *mainScroll(QWidget *root)
+{
+    QScrollArea *best = nullptr;
+    for (QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+            && (!best || area->viewport()->height() > best->viewport()->height()))
+            best = area;
+    }
+    return best;
+}
+
+struct Look
+{
+    DashboardViewMode mode;
+    const char *name;
+};
+const Look kLooks[] = {{DashboardViewMode::colourful, "colourful"}, {DashboardViewMode::classic, "classic"}};
+const char *const kLanguages[] = {"en", "af"};
+
+void walkLook(DashboardViewMode mode)
+{
+    awaitTask(DashboardViewModeController::instance().setMode(mode));
+}
+
+// Lets a page load from the fakes and draw what it loaded.
+void walkSettle()
+{
+    (void)QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 1500);
+    // Pages rebuild on the turn after a change: their layouts settle before the picture is taken.
+    for (int turn = 0; turn < 3; ++turn) {
+        QTest::qWait(40);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+// A window of 1280 × 800 with a language scope and a navigator over a page of its own.
+struct WalkWindow
+{
+    QWidget window;
+    Navigator *navigator = nullptr;
+
+    explicit WalkWindow(const QString &language, RouteTable routes = {})
+    {
+        routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
+        navigator = new Navigator(routes, QStringLiteral("/base"));
+        auto *scope = new KestrovaLanguageScope(navigator);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(scope);
+        KestrovaLanguageScope::select(navigator, language);
+        window.resize(kWalkWindow);
+        window.show();
+    }
+};
+
+QCoro::Task<std::optional<PickedSchoolFile>> noSchoolFile()
+{
+    co_return std::nullopt;
+}
+
+// The fixture pages: one per fault class, drawn with Qt's plain call or with the kit's helper.
+QWidget *faultPage(const QString &fault, bool kit)
+{
+    class Backdrop : public QWidget
+    {
+    public:
+        QColor glow;
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor(0x1B, 0x1A, 0x33));
+            if (glow.isValid())
+                painter.fillRect(rect(), glow);
+        }
+    };
+    auto *backdrop = new Backdrop;
+    backdrop->resize(kWalkWindow);
+    auto *column = new QVBoxLayout(backdrop);
+    QPalette light;
+    light.setColor(QPalette::WindowText, Qt::white);
+    const auto whiteLabel = [&](const QString &text, QWidget *parent) {
+        auto *label = new QLabel(text, parent);
+        label->setPalette(light);
+        return label;
+    };
+    if (fault == QLatin1String("scroll area")) {
+        auto *scroll = new QScrollArea(backdrop);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(whiteLabel(QStringLiteral("Choose your adventure"), page));
+        if (kit)
+            setSeeThroughPage(scroll, page);
+        else
+            scroll->setWidget(page);
+        column->addWidget(scroll);
+    } else if (fault == QLatin1String("alpha colour")) {
+        const QRgb soft = 0x33FFFFFF;
+        backdrop->glow = kit ? QColor::fromRgba(soft) : QColor(soft);
+        column->addWidget(whiteLabel(QStringLiteral("How to earn your stars"), backdrop));
+    } else if (fault == QLatin1String("ampersand")) {
+        const QString text = QStringLiteral("School & preschool");
+        column->addWidget(new QPushButton(kit ? literalAmpersands(text) : text, backdrop));
+    } else if (fault == QLatin1String("squeezed text")) {
+        // Two lines in a box held to a button's height, as a card made of a button once was.
+        auto *card = new QWidget(backdrop);
+        card->setFixedHeight(kit ? 72 : 44);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(16, 12, 16, 12);
+        lines->addWidget(whiteLabel(QStringLiteral("Ava"), card));
+        lines->addWidget(whiteLabel(QStringLiteral("Home Player"), card));
+        column->addWidget(card);
+    } else if (fault == QLatin1String("cut text")) {
+        auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
+        chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
+        column->addWidget(chip, 0, Qt::AlignLeft);
+    }
+    column->addStretch();
+    return backdrop;
+}
+} // namespace
+
+// Every screen of the program can be read: every route of the route table, every page the family
+// hub, the arcade hub and the kid hub open, and the Kid Mode dialogs, drawn offscreen at 1280 × 800
+// in both languages (and both looks for the routes), with every text measured against the pixels
+// drawn behind it, every text its box cuts and every "&" drawn as a shortcut underline named.
+class LookWalkTest : public QObject
+{
+    Q_OBJECT
+
+    int m_screens = 0;
+    int m_texts = 0;
+    double m_lowest = 21;
+    QString m_lowestAt;
+    QSet<int> m_knownSeen;
+    // The walk functions that ran.
+    QSet<QString> m_walked;
+
+    // The faults of the page under `root` in `window`, each line starting with `screen`; scrolls
+    // the page's main scroll area half a screen at a time so every text is measured where it shows.
+    QStringList lookFaults(QWidget *root, QWidget *window, const QString &screen)
+    {
+        ++m_screens;
+        m_walked.insert(QString::fromLatin1(QTest::currentTestFunction()));
+        QStringList faults;
+        int measured = 0;
+        double lowest = 21;
+        LookMeasure::layOutPending();
+        // The measure lets the page settle, and a page may build its scroll area anew meanwhile:
+        // the walk then ends with what it measured.
+        QPointer<QScrollArea> scroll = mainScroll(root);
+        for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(at);
+            for (const QString &line : LookMeasure::faintTexts(root, window, screen, measured, lowest))
+                faults.append(QStringLiteral("%1: too faint: %2").arg(screen, line));
+            if (!scroll || scroll->verticalScrollBar()->value() >= scroll->verticalScrollBar()->maximum())
+                break;
+        }
+        for (const QString &line : LookMeasure::cutTexts(root))
+            faults.append(QStringLiteral("%1: cut: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::underlinedAmpersands(root))
+            faults.append(QStringLiteral("%1: underline: %2").arg(screen, line));
+        m_texts += measured;
+        if (lowest < m_lowest) {
+            m_lowest = lowest;
+            m_lowestAt = screen;
+        }
+        faults.removeDuplicates();
+        QStringList failing;
+        for (const QString &line : std::as_const(faults)) {
+            if (isKnown(line, m_knownSeen)) {
+                qInfo().noquote() << "known fault:" << line;
+            } else {
+                qWarning().noquote() << line;
+                failing.append(line);
+            }
+        }
+        return failing;
+    }
+
+    static QString failure(const QStringList &faults)
+    {
+        return QStringLiteral("%1 faults, first %2").arg(faults.size()).arg(faults.value(0));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ReducedMotion::setForTesting(true); }
+
+    void cleanupTestCase()
+    {
+        ReducedMotion::setForTesting(std::nullopt);
+        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, lowest contrast %3 : 1 (%4)")
+                                 .arg(m_screens)
+                                 .arg(m_texts)
+                                 .arg(m_lowest, 0, 'f', 2)
+                                 .arg(m_lowestAt);
+    }
+
+    void cleanup()
+    {
+        walkLook(DashboardViewMode::colourful);
+        Preferences::instance().clear();
+    }
+
+    // The walk itself: each fault class fails on its fixture page until the kit's helper is used.
+    void theWalkFindsEachFault_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("kit");
+        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text"}) {
+            QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
+            QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
+        }
+    }
+
+    void theWalkFindsEachFault()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, kit);
+        const std::unique_ptr<QWidget> page(faultPage(fault, kit));
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        // The fixtures are no screens of the program: the walk's figures leave them out.
+        const auto figures = std::make_tuple(m_screens, m_texts, m_lowest, m_lowestAt);
+        const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
+        std::tie(m_screens, m_texts, m_lowest, m_lowestAt) = figures;
+        if (kit)
+            QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+        else
+            QVERIFY(!faults.isEmpty());
+    }
+
+    void everyRouteCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("look");
+        QStringList routes = appRoutes().keys();
+        routes.sort();
+        // Both languages in the default look, and the other look in English: a look changes colours,
+        // a language the length of texts.
+        for (const QString &route : std::as_const(routes)) {
+            for (const char *language : kLanguages)
+                QTest::addRow("%s %s %s", qPrintable(route), language, kLooks[0].name) << route << QString::fromLatin1(language) << int(kLooks[0].mode);
+            QTest::addRow("%s en %s", qPrintable(route), kLooks[1].name) << route << QStringLiteral("en") << int(kLooks[1].mode);
+        }
+    }
+
+    void everyRouteCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, language);
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments()));
+            walkSettle();
+            faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void arcadeHubPagesCanBeRead_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("language");
+        for (int page = int(ArcadePlatformPage::home); page <= int(ArcadePlatformPage::support); ++page) {
+            for (const char *language : kLanguages)
+                QTest::addRow("arcade %s %s", qPrintable(arcadePlatformPageName(ArcadePlatformPage(page))), language)
+                    << page << QString::fromLatin1(language);
+        }
+    }
+
+    void arcadeHubPagesCanBeRead()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, language);
+        JourneyTestCase journey;
+        journey.beforeAll();
+        journey.beforeEach();
+        const auto stop = qScopeGuard([&] {
+            journey.afterEach();
+            journey.afterAll();
+        });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            ArcadePlatformInputs inputs;
+            inputs.playerName = QStringLiteral("Amy");
+            auto *hub = new ArcadePlatformScreen(inputs);
+            ErrorZone::launch(walk.navigator->push(hub));
+            QVERIFY(QTest::qWaitFor([hub] { return !hub->state().loading(); }, 15000));
+            hub->state().selectArcadeLanguage(language);
+            hub->state().go(ArcadePlatformPage(page));
+            walkSettle();
+            faults = lookFaults(hub, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void signInErrorCanBeRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages)
+            QTest::addRow("sign-in error %s", language) << QString::fromLatin1(language);
+    }
+
+    // The sign-in form showing the error of a log in without an e-mail or password.
+    void signInErrorCanBeRead()
+    {
+        QFETCH(QString, language);
+        DatabaseFixture database;
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            auto *screen = new AuthScreen(false, AuthTab::login, std::nullopt);
+            ErrorZone::launch(walk.navigator->push(screen));
+            QPushButton *login = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                login = screen->findChild<QPushButton *>(QStringLiteral("login-submit"));
+                return login && login->isVisible() && login->isEnabled();
+            }, 10000));
+            QTest::mouseClick(login, Qt::LeftButton);
+            auto *banner = screen->findChild<QLabel *>(QStringLiteral("auth-error-banner"));
+            QVERIFY(banner);
+            QVERIFY(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+            walkSettle();
+            // The error reads at the size of the form it speaks of.
+            auto *field = screen->findChild<QLineEdit *>();
+            QVERIFY(field);
+            QCOMPARE(QFontInfo(banner->font()).pixelSize(), QFontInfo(field->font()).pixelSize());
+            faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        walkSettle();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void gameLaunchPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"level ladder", "memory intro", "memory board", "memory results", "memory practice results",
+                                     "spelling bee flight", "spelling bee free flight"})
+                QTest::addRow("%s%s %s", page == QLatin1String("spelling bee free flight") || page == QLatin1String("memory practice results") ? "" : "arcade ", page, language)
+                    << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    // The pages a game launch opens from the arcade hub: the memory game's level ladder, its timed
+    // challenge's intro, the board under its HUD and the stage's result, and the spelling bee's
+    // flight of a stage, framed as the launch frames them; and a free flight on the bee's own page.
+    void gameLaunchPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        JourneyTestCase journey;
+        journey.beforeAll();
+        journey.beforeEach();
+        const auto stop = qScopeGuard([&] {
+            journey.afterEach();
+            journey.afterAll();
+        });
+        QStringList faults;
+        if (page == QLatin1String("spelling bee free flight")) {
+            // The bee's own page, as its route opens it, with a flight started from its lobby.
+            WalkWindow walk(language, appRoutes());
+            ErrorZone::launch(walk.navigator->pushNamed(QStringLiteral("/spelling-bee"), routeWalkArguments()));
+            SpellingBeeScreen *screen = nullptr;
+            QAbstractButton *start = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                screen = qobject_cast<SpellingBeeScreen *>(walk.navigator->topPage());
+                start = screen ? screen->findChild<QAbstractButton *>(QStringLiteral("bee-start")) : nullptr;
+                return start && start->isVisible() && start->isEnabled() && !screen->controller()->busy();
+            }, 15000));
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("flight") && !screen->controller()->busy(); }, 15000));
+            walkSettle();
+            faults = lookFaults(screen, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            walk.navigator->pop();
+            walkSettle();
+        } else if (page == QLatin1String("memory practice results")) {
+            // A practice launch opens the memory game's own levels and board, each under the arcade's
+            // look, and the board ends on the game's own results.
+            WalkWindow walk(language);
+            const auto themed = [](QWidget *inner) {
+                auto *frame = new QWidget;
+                auto *column = new QVBoxLayout(frame);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(inner);
+                applyArcadeTheme(frame);
+                return frame;
+            };
+            auto *levels = new MemoryLevelsPage(QStringLiteral("amy"), QStringLiteral("Amy"), true,
+                                                [themed](MemoryGameScreen *screen) -> QWidget * { return themed(screen); });
+            levels->setRouteArguments(
+                QVariantMap{{"language", language == QLatin1String("af") ? QStringLiteral("Afrikaans") : QStringLiteral("English")}});
+            ErrorZone::launch(walk.navigator->push(themed(levels)));
+            QAbstractButton *play = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                play = levels->content() ? levels->content()->findChild<QAbstractButton *>(QStringLiteral("memory-levels-play")) : nullptr;
+                return !levels->controller()->loading() && play && play->isVisible();
+            }, 15000));
+            QTest::mouseClick(play, Qt::LeftButton);
+            MemoryGameScreen *memory = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                memory = walk.navigator->topPage()->findChild<MemoryGameScreen *>();
+                return memory && memory->isVisible() && memory->controller()->ready() && memory->boardSurface()
+                       && memory->boardSurface()->isLoaded() && memory->controller()->game()->phase() == GamePhase::ready;
+            }, 15000));
+            MemoryGame *board = memory->controller()->game();
+            const QList<MemoryCard *> &cards = board->cards();
+            for (int i = 0; i < cards.size(); ++i) {
+                for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
+                    if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                        continue;
+                    for (int at : {i, j})
+                        QTest::mouseClick(memory->boardSurface(), Qt::LeftButton, {}, cards.at(at)->position().toPoint());
+                    QVERIFY(QTest::qWaitFor([&] { return cards.at(i)->isMatched() && board->phase() != GamePhase::resolvingMatch; },
+                                            10000));
+                }
+            }
+            QVERIFY(QTest::qWaitFor([memory] { return memory->resultsOverlay() && memory->resultsOverlay()->isVisible(); }, 15000));
+            walkSettle();
+            faults = lookFaults(memory->resultsOverlay(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            while (walk.navigator->depth() > 1 && walk.navigator->pop())
+                walkSettle();
+        } else {
+            WalkWindow walk(language);
+            ArcadePlatformInputs inputs;
+            inputs.playerName = QStringLiteral("Amy");
+            auto *hub = new ArcadePlatformScreen(inputs);
+            ErrorZone::launch(walk.navigator->push(hub));
+            QVERIFY(QTest::qWaitFor([hub] { return !hub->state().loading(); }, 15000));
+            hub->state().selectArcadeLanguage(language);
+            walkSettle();
+            const bool bee = page.startsWith(QLatin1String("spelling bee"));
+            const std::optional<ArcadeGameDefinition> game =
+                ArcadeGameRepository::byId(bee ? QStringLiteral("spelling_bee") : QStringLiteral("memory_match"));
+            QVERIFY(game);
+            Q_EMIT hub->levelsRequested(*game);
+            ArcadeLaunchLevels *levels = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                levels = walk.navigator->topPage()->findChild<ArcadeLaunchLevels *>();
+                return levels && levels->progress() && !levels->busy();
+            }, 15000));
+            QWidget *shown = walk.navigator->topPage();
+            if (bee) {
+                auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
+                QVERIFY(stage);
+                QTest::mouseClick(stage, Qt::LeftButton);
+                SpellingBeeScreen *screen = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    screen = walk.navigator->topPage()->findChild<SpellingBeeScreen *>();
+                    return screen && screen->isVisible() && screen->view() == QLatin1String("stageFlight")
+                           && !screen->controller()->busy();
+                }, 15000));
+                shown = walk.navigator->topPage();
+            } else if (page != QLatin1String("level ladder")) {
+                auto *stage = levels->findChild<QPushButton *>(QStringLiteral("arcade-stage-1-1"));
+                QVERIFY(stage);
+                QTest::mouseClick(stage, Qt::LeftButton);
+                MemoryGameScreen *memory = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    memory = walk.navigator->topPage()->findChild<MemoryGameScreen *>();
+                    return memory && memory->isVisible();
+                }, 15000));
+                shown = walk.navigator->topPage();
+                if (page != QLatin1String("memory intro")) {
+                    QPushButton *start = nullptr;
+                    QVERIFY(QTest::qWaitFor([&] {
+                        start = memory->findChild<QPushButton *>(QStringLiteral("memory-intro-start"));
+                        return start && start->isVisible();
+                    }, 10000));
+                    QTest::mouseClick(start, Qt::LeftButton);
+                    MemoryGameScreenController *c = memory->controller();
+                    QVERIFY(QTest::qWaitFor([&] {
+                        return c->ready() && memory->boardSurface() && memory->boardSurface()->isLoaded()
+                               && c->game()->phase() == GamePhase::ready;
+                    }, 15000));
+                }
+                if (page == QLatin1String("memory results")) {
+                    // Every pair found in turn, as a child plays the board.
+                    MemoryGame *board = memory->controller()->game();
+                    const QList<MemoryCard *> &cards = board->cards();
+                    for (int i = 0; i < cards.size(); ++i) {
+                        for (int j = i + 1; j < cards.size() && !cards.at(i)->isMatched(); ++j) {
+                            if (cards.at(j)->pairKey() != cards.at(i)->pairKey())
+                                continue;
+                            for (int at : {i, j})
+                                QTest::mouseClick(memory->boardSurface(), Qt::LeftButton, {}, cards.at(at)->position().toPoint());
+                            QVERIFY(QTest::qWaitFor([&] {
+                                return cards.at(i)->isMatched() && board->phase() != GamePhase::resolvingMatch;
+                            }, 10000));
+                        }
+                    }
+                    // The stage's result lies over the board and its own results.
+                    ArcadeStageFrame *frame = nullptr;
+                    QVERIFY(QTest::qWaitFor([&] {
+                        frame = walk.navigator->topPage()->findChild<ArcadeStageFrame *>();
+                        return memory->resultsOverlay() != nullptr && frame && frame->result() && frame->result()->isVisible();
+                    }, 15000));
+                    shown = frame->result();
+                }
+            }
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            // The phase chips paint their words: each needs its room and all of it on screen.
+            for (MemoryPhaseChip *chip : shown->findChildren<MemoryPhaseChip *>()) {
+                const QRect shownPart = chip->visibleRegion().boundingRect();
+                if (chip->isVisible() && (shownPart.width() < chip->sizeHint().width() || shownPart.height() < chip->sizeHint().height()))
+                    faults.append(QStringLiteral("%1: cut: \"%2\" (%3): needs %4×%5 px, has %6×%7")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()), chip->accessibleName(), LookMeasure::describe(chip))
+                                      .arg(chip->sizeHint().width()).arg(chip->sizeHint().height())
+                                      .arg(shownPart.width()).arg(shownPart.height()));
+            }
+            while (walk.navigator->topPage() != hub && walk.navigator->pop())
+                walkSettle();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void familyPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("audience");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        const QStringList kidPages{"Home", "Play", "Do", "Schedule", "Rewards"};
+        for (const char *language : kLanguages) {
+            QTest::addRow("family members %s", language) << "members" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family devices %s", language) << "devices" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family centre assignments %s", language) << "centreAssignments" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family bug report %s", language) << "bug report" << QString() << QString::fromLatin1(language);
+            QTest::addRow("family learning-world guide %s", language) << "guide" << QString() << QString::fromLatin1(language);
+            for (const char *view : {"packs", "checks", "leaderboard", "insights", "guidance"})
+                QTest::addRow("family learning hub %s %s", view, language) << "learningHub" << QString::fromLatin1(view)
+                                                                          << QString::fromLatin1(language);
+            for (const char *section : {"0", "1", "2", "results"})
+                QTest::addRow("family learning plan %s %s", section, language) << "learningPlan" << QString::fromLatin1(section)
+                                                                               << QString::fromLatin1(language);
+            for (int tab = 0; tab < 5; ++tab)
+                QTest::addRow("family practice workspace %d %s", tab, language) << "workspace" << QString::number(tab)
+                                                                                << QString::fromLatin1(language);
+            for (const QString &page : ZoriHub::parentPages() + QStringList{QStringLiteral("Zori")})
+                QTest::addRow("family hub %s %s", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
+            QTest::addRow("family reward idea %s", language) << "catalogue" << QString() << QString::fromLatin1(language);
+            for (const QString &page : kidPages)
+                QTest::addRow("kid hub %s %s", qPrintable(page), language) << "kid" << page << QString::fromLatin1(language);
+        }
+    }
+
+    void familyPagesCanBeRead()
+    {
+        QFETCH(QString, audience);
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        ZoriHubFixture fixture;
+        fixture.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            fixture.stop();
+        });
+        QStringList faults;
+        {
+            KestrovaLanguageScope scope(fixture.navigator.get());
+            // The fixture deletes its navigator itself.
+            const auto release = qScopeGuard([&] { fixture.navigator->setParent(nullptr); });
+            KestrovaLanguageScope::select(fixture.navigator.get(), language);
+            scope.resize(kWalkWindow);
+            scope.show();
+            QWidget *shown = nullptr;
+            if (audience == QLatin1String("members") || audience == QLatin1String("devices")) {
+                // A family with a home player and a learner linked from a centre, each on its card.
+                QJsonObject home = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+                home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+                QJsonObject linked = FakeFamilyService::player(QStringLiteral("p2"), QStringLiteral("Sipho"));
+                linked.insert("progress", QJsonObject{{"source", "rewards_account"}});
+                linked.insert("sourceKind", "student");
+                fixture.service().setCapabilities(QJsonObject{{"familyHub", true}});
+                fixture.service().setFamilies(
+                    {QJsonObject{{"id", "f1"}, {"name", "Dube"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+                fixture.service().setPlayers(QStringLiteral("f1"), {home, linked});
+                shown = new FamilyHubScreen(audience == QLatin1String("devices"));
+                ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("centreAssignments")) {
+                const QJsonObject open{{"id", "as-1"}, {"status", "assigned"}, {"title", "Count the comets"},
+                                       {"message", "Two rounds before Friday, please."}, {"centreName", "Bright Minds"},
+                                       {"assignedBy", QJsonObject{{"name", "Ms Dlamini"}}}, {"gameId", "meteor_maths"},
+                                       {"difficulty", 3}, {"language", "af"}, {"targetRounds", 4}, {"completedRounds", 1},
+                                       {"dueAt", "2027-01-15T21:59:00.000Z"}};
+                QJsonObject done = open;
+                done.insert("id", "as-2");
+                done.insert("status", "completed");
+                done.insert("completedRounds", 4);
+                fixture.service().assignmentDocuments["app/arcade/students/ada"] = QJsonObject{
+                    {"version", "learning-assignments-v1"}, {"items", QJsonArray{open, done}}, {"canAssign", true},
+                    {"shared", false}, {"hasMore", true},
+                    {"activities", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"levels", QJsonArray{1, 3}}}}}};
+                shown = new CentreLearningAssignmentsScreen(QStringLiteral("ada"), QStringLiteral("Ada"), {});
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return shown->findChild<QWidget *>("assignment-as-2") != nullptr; }, 10000));
+            } else if (audience == QLatin1String("bug report")) {
+                shown = new ParentBugReportScreen(QStringLiteral("Home"));
+                ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("guide")) {
+                shown = new LearningWorldGuide(language == QLatin1String("af"));
+                ErrorZone::launch(fixture.navigator->push(shown));
+            } else if (audience == QLatin1String("learningHub")) {
+                const QJsonObject catalogue{{"activated", QJsonArray{"reading_booster", "memory_check"}}, {"canManage", true}};
+                fixture.service().learningDocuments["/families/f1/players/p1/learning"] = catalogue;
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/leaderboard"] =
+                    QJsonObject{{"entries", QJsonArray{QJsonObject{{"rank", 1}, {"alias", "Nova"}, {"lessonXp", 120}},
+                                                       QJsonObject{{"rank", 2}, {"lessonXp", 80}}}}};
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/results"] =
+                    QJsonObject{{"items", QJsonArray{}}, {"centreId", "c1"}, {"centreSharing", true}};
+                fixture.service().learningDocuments["/app/arcade/students/ada/learning/results"] =
+                    QJsonObject{{"items", QJsonArray{}}, {"shared", false}};
+                LearningHubScreen::Options options;
+                options.client = FamilyRepository(page == QLatin1String("guidance") ? QStringLiteral("/app/arcade") : QStringLiteral("/families"));
+                options.learningPath = page == QLatin1String("guidance") ? QStringLiteral("/students/ada/learning") : QStringLiteral("/f1/players/p1/learning");
+                options.view = page == QLatin1String("guidance") ? QStringLiteral("insights") : page;
+                options.manageMode = page != QLatin1String("guidance") && page != QLatin1String("leaderboard");
+                options.centreMode = page == QLatin1String("guidance");
+                options.closeClientOnDispose = page == QLatin1String("guidance");
+                auto *hub = new LearningHubScreen(options);
+                shown = hub;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !hub->loading() && hub->document(); }, 10000));
+            } else if (audience == QLatin1String("workspace")) {
+                QJsonArray activities;
+                for (const QString &game : PlayerPracticeWorkspaceState::pickableGames())
+                    activities.append(QJsonObject{{"game", PlayerPracticeWorkspaceState::serviceGame(game)},
+                                                  {"band", PlayerPracticeWorkspaceState::levels(game).constFirst()},
+                                                  {"language", "en"}});
+                fixture.service().practiceWorkspaces.insert(
+                    "p1", QJsonObject{{"canManage", true}, {"player", QJsonObject{{"language", "en"}}},
+                                      {"focusPlan", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"band", 1}, {"language", "en"}}}},
+                                      {"practiceActivities", activities}, {"allowance", QJsonObject{{"balance", 40}}},
+                                      {"progress", QJsonObject{{"source", "rewards_account"}, {"balanceRevezUnits", 12500},
+                                                               {"xp", QJsonObject{{"total", 340}}}}}});
+                fixture.service().learningDocuments["/families/f1/players/p1/learning"] =
+                    QJsonObject{{"activated", QJsonArray{"reading_booster", "memory_check"}}, {"canManage", true}};
+                auto *workspace = new PlayerPracticeWorkspace(PracticeWorkspaceInputs{
+                    .client = FamilyRepository(QStringLiteral("/families")), .familyId = "f1", .playerId = "p1",
+                    .childName = "Ava", .ownsClient = true, .initialTab = page.toInt()});
+                shown = workspace;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !workspace->state()->loading(); }, 10000));
+                if (PlayerPracticeWorkspaceState::pickable("meteor_maths")) {
+                    workspace->state()->setZori("meteor_maths", true);
+                    workspace->state()->setStars("meteor_maths", 5);
+                }
+            } else if (audience == QLatin1String("learningPlan")) {
+                QJsonObject child = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+                child.insert("sourceKind", "student");
+                child.insert("studentSlug", "ava-k");
+                child.insert("progress", QJsonObject{{"source", "rewards_account"}, {"xp", QJsonObject{{"total", 120}}},
+                                                     {"balanceRevezUnits", 1500}});
+                fixture.service().setPlayers("f1", {child});
+                fixture.service().learningDocuments["/families/f1/players/p1/learning/results"] = QJsonObject{
+                    {"items", QJsonArray{}},
+                    {"focusPlan", QJsonArray{QJsonObject{{"gameId", "meteor_maths"}, {"band", 2}, {"language", "af"}}}}};
+                fixture.service().assignmentDocuments["families/f1/players/p1"] =
+                    QJsonObject{{"version", "learning-assignments-v1"}, {"items", QJsonArray{}}, {"canAssign", false}, {"shared", true}};
+                FamilySummary family;
+                family.id = QStringLiteral("f1");
+                auto *plan = new ParentLearningPlan(family, FamilyPlayer::fromJson(child), [](const ChildLearningIntent &) {},
+                                                    [] {}, FamilyRepository(QStringLiteral("/families")), page == QLatin1String("results"));
+                shown = plan;
+                ErrorZone::launch(fixture.navigator->push(shown));
+                QVERIFY(detail::spinUntil([&] { return !plan->loading() && plan->loadedPlayer(); }, 10000));
+                if (page == QLatin1String("results")) {
+                    QVERIFY(detail::spinUntil([&] { return fixture.navigator->topPage()->objectName() == QStringLiteral("learning-plan-results"); },
+                                              10000));
+                    shown = fixture.navigator->topPage();
+                } else {
+                    plan->showSection(page.toInt());
+                }
+            } else if (audience == QLatin1String("catalogue")) {
+                // The reward ideas sheet over the hub, one idea chosen.
+                fixture.zori().child(QStringLiteral("p1")).catalogue = {QJsonObject{
+                    {"id", "idea-1"}, {"version", 3}, {"kind", "reward"}, {"name", "Ice cream outing"},
+                    {"description", "A scoop of their choice."}, {"suggestedStars", 5}, {"minimumStars", 2}, {"maximumStars", 20},
+                    {"activities", QJsonArray{QJsonObject{{"kind", "lesson"}, {"title", "Reading"}}}}}};
+                fixture.openReady(ZoriHubFixture::parentInputs());
+                ErrorZone::launch([](QWidget *context) -> QCoro::Task<> {
+                    co_await ZoriCatalogueSheet::open(context, FamilyRepository(QStringLiteral("/families")), QStringLiteral("f1"),
+                                                      QStringLiteral("p1"), QStringLiteral("Africa/Johannesburg"),
+                                                      *ZoriHubFixture::family(1));
+                }(fixture.hub));
+                ZoriCatalogueSheet *ideas = nullptr;
+                QVERIFY(detail::spinUntil([&] {
+                    ideas = scope.window()->findChild<ZoriCatalogueSheet *>();
+                    return ideas && !ideas->_loading;
+                }, 10000));
+                QVERIFY(!ideas->_items.isEmpty());
+                ideas->_pick(ideas->_items.first());
+                QVERIFY(detail::spinUntil([&] { return ideas->findChild<QPushButton *>("catalogue-another") != nullptr; }, 5000));
+                auto *sheet = scope.window()->findChild<ZoriSheet *>();
+                QVERIFY(sheet);
+                walkSettle();
+                faults = lookFaults(sheet, &scope, QString::fromLatin1(QTest::currentDataTag()));
+                sheet->close();
+                walkSettle();
+                QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+                return;
+            } else {
+                fixture.openReady(audience == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
+                fixture.state()->_go(page);
+                QVERIFY(fixture.drawn());
+                shown = fixture.hub;
+            }
+            walkSettle();
+            QVERIFY(fixture.drawn());
+            faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The learning views over one answer of every kind: the story overview (both wordings), its
+    // explore page and the detailed progress panel, as their hosts frame them.
+    void learningViewsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *view : {"story", "story child", "explore", "progress"})
+                QTest::addRow("family learning %s %s", view, language) << QString::fromLatin1(view) << QString::fromLatin1(language);
+        }
+    }
+
+    void learningViewsCanBeRead()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, language);
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonArray items;
+        for (int i = 0; i < 6; ++i)
+            items.append(learning_rows::practice(QStringLiteral("w%1").arg(i), now.addSecs(-3600 + 60 * i), i < 3 ? 0.5 : 0.7));
+        items.append(learning_rows::practice(QStringLiteral("r"), now.addSecs(-7200), 0.6, {{"gameId", "space_radar"}}));
+        items.append(learning_rows::practice(QStringLiteral("m"), now.addSecs(-9000), 0.6, {{"gameId", "moon_maze"}}));
+        items.append(learning_rows::check(QStringLiteral("c"), now.addSecs(-600)));
+        items.append(5);
+        const QJsonObject answer = learning_rows::answer(items, true);
+        Navigator navigator{RouteTable()};
+        QStringList faults;
+        {
+            KestrovaLanguageScope scope(&navigator);
+            const auto release = qScopeGuard([&] { navigator.setParent(nullptr); });
+            KestrovaLanguageScope::select(&navigator, language);
+            scope.resize(kWalkWindow);
+            scope.show();
+            QWidget *content = nullptr;
+            if (view == QLatin1String("progress")) {
+                LearningProgressPanel::Inputs inputs;
+                inputs.response = answer;
+                inputs.learnerId = learning_rows::kLearner;
+                inputs.refreshing = true;
+                inputs.onPractice = [](const QJsonObject &) {};
+                content = new LearningProgressPanel(inputs);
+                for (QWidget *evidence : content->findChildren<QWidget *>(QStringLiteral("learning-evidence")))
+                    evidence->show();
+            } else {
+                LearningStoryOverview::Inputs inputs;
+                inputs.response = answer;
+                inputs.learnerId = learning_rows::kLearner;
+                inputs.title = QStringLiteral("Ana");
+                inputs.onPractice = [](const QJsonObject &) {};
+                inputs.onHistory = [] {};
+                inputs.childWording = view == QLatin1String("story child");
+                content = new LearningStoryOverview(inputs);
+            }
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            setSeeThroughPage(scroll, content);
+            QWidget *shown = new ZoriShell(QStringLiteral("Learning progress"), scroll);
+            navigator.replaceAll(shown);
+            walkSettle();
+            if (view == QLatin1String("explore")) {
+                static_cast<LearningStoryOverview *>(content)->explore(DevelopmentalSection::language);
+                walkSettle();
+                shown = navigator.findChild<QWidget *>(QStringLiteral("learning-explore-page"));
+                QVERIFY(shown);
+                for (QWidget *evidence : shown->findChildren<QWidget *>(QStringLiteral("learning-evidence")))
+                    evidence->show();
+                walkSettle();
+            }
+            faults = lookFaults(shown, &scope, QString::fromLatin1(QTest::currentDataTag()));
+            // The explore page's push ends while its navigator still stands.
+            if (view == QLatin1String("explore")) {
+                navigator.pop();
+                walkSettle();
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void kidModeDialogsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *dialog : {"kid mode choice", "parent PIN", "parent PIN setup"})
+                QTest::addRow("%s %s", dialog, language) << QString::fromLatin1(dialog) << QString::fromLatin1(language);
+        }
+    }
+
+    void kidModeDialogsCanBeRead()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, language);
+        WalkWindow walk(language);
+        QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+        QWidget *context = walk.navigator->topPage();
+        if (dialog == QLatin1String("kid mode choice"))
+            ErrorZone::launch([](QWidget *at) -> QCoro::Task<> { co_await kidModeProtectionDialog(at); }(context));
+        else
+            ErrorZone::launch([](QWidget *at, bool setup) -> QCoro::Task<> { co_await parentPinDialog(at, setup); }(
+                context, dialog.endsWith(QLatin1String("setup"))));
+        QDialog *open = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QDialog *>(top); candidate && candidate->isVisible())
+                    open = candidate;
+            }
+            return open != nullptr;
+        }, 5000));
+        walkSettle();
+        const QStringList faults = lookFaults(open, open, QString::fromLatin1(QTest::currentDataTag()));
+        open->reject();
+        QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void parentDocumentPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"invoices", "reports"})
+                QTest::addRow("parent %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    // The parent's invoices (two children, a new and an opened invoice) and reports pages.
+    void parentDocumentPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            QWidget *shown = nullptr;
+            if (page == QLatin1String("invoices")) {
+                const auto invoice = [](const QString &slug, bool isNew) {
+                    QJsonObject json{{"slug", slug}, {"number", "INV-" + slug}, {"status", isNew ? "approved" : "paid"},
+                                     {"total", "R 1 250.00"}, {"balance", isNew ? "R 1 250.00" : "R 0.00"},
+                                     {"invoice_date", "2025-03-05"}, {"isUnread", isNew},
+                                     {"line_items", QJsonArray{QJsonObject{{"description", "Reading lessons"}, {"amount", "R 1 100.00"}}}}};
+                    if (isNew)
+                        json.insert("shareVersion", 1);
+                    return ParentInvoice::fromJson(json, QStringLiteral("kid-1"));
+                };
+                shown = new ParentInvoicesScreen({{"kid-1", "Ana Dlamini"}, {"kid-2", "Ben"}},
+                                                 {{"kid-1", {invoice("1", true), invoice("2", false)}}, {"kid-2", {}}});
+            } else {
+                shown = new ParentReportsScreen(QStringLiteral("kid-1"), QStringLiteral("Ana Dlamini"));
+            }
+            ErrorZone::launch(walk.navigator->push(shown));
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void supportChatCanBeRead_data()
+    {
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            QTest::addRow("support chat %s", language) << false << QString::fromLatin1(language);
+            QTest::addRow("help popup chat %s", language) << true << QString::fromLatin1(language);
+        }
+    }
+
+    // The chat with support, standalone and in the help popup's "Ask Zode" tab, over the fake service.
+    void supportChatCanBeRead()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(QString, language);
+        trustFakeBackendCertificate();
+        FakeSupportService service;
+        wipeSecureStorageService(AppConfig::secureStorageService());
+        const AppConfigOverride config(
+            [origin = service.origin()](AppConfig::Values &values) { values.supportServiceOrigin = origin; });
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            QWidget *context = walk.navigator->topPage();
+            if (embedded) {
+                ErrorZone::launch(showYarlaHelpPopup(context, QStringLiteral("Roster"), QStringLiteral("Who comes this week."), {}));
+                auto *popup = walk.window.findChild<YarlaHelpPopup *>();
+                QVERIFY(popup);
+                popup->ask(QStringLiteral("Where is the roster?"));
+            } else {
+                ErrorZone::launch(SupportChatButton::openChat(context));
+            }
+            SupportChatScreen *chat = walk.window.findChild<SupportChatScreen *>();
+            QVERIFY(chat);
+            QVERIFY(QTest::qWaitFor([chat] { return chat->conversation().has_value() && !chat->busy(); }, 10000));
+            walkSettle();
+            auto *dialog = walk.window.findChild<YarlaPopupDialog *>();
+            faults = lookFaults(dialog, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            dialog->closeWith(QVariant());
+            QVERIFY(QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 5000));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    void schoolPagesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages) {
+            for (const char *page : {"school report review", "school record editor", "school report file", "school progress"})
+                QTest::addRow("%s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
+        }
+    }
+
+    void schoolPagesCanBeRead()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        QStringList faults;
+        {
+            WalkWindow walk(language);
+            QImage photo(300, 420, QImage::Format_RGB32);
+            photo.fill(Qt::white);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            photo.save(&png, "PNG");
+            const SchoolFile file(QStringLiteral("report.png"), QStringLiteral("image/png"), png.data());
+            SchoolReportReader reader;
+            SchoolRecordsController controller(FamilyRepository(QStringLiteral("/families")), true,
+                                               QStringLiteral("/f1/players/p1/school-records-v1"));
+            QWidget *shown = nullptr;
+            if (page == QLatin1String("school report review")) {
+                QList<ReportTextRow> rows;
+                for (const char *line : {"Subject Term 1 Term 2", "Mathematics 60% 70%", "English 13 / 20 B", "Days absent 2"})
+                    rows << ReportTextRow{QString::fromLatin1(line), 1, 0.6};
+                shown = new SchoolReportReview(file, SchoolReportDraft(rows), 30, {QStringLiteral("English")}, std::nullopt,
+                                               language == QLatin1String("af"));
+                static_cast<SchoolReportReview *>(shown)->choosePeriod(QStringLiteral("Term 1"));
+                static_cast<SchoolReportReview *>(shown)->setTicked(0, true);
+            } else if (page == QLatin1String("school report file")) {
+                QJsonObject record{{"version", "school-records-v1"}, {"id", "r1"},         {"status", "saved"},
+                                   {"stage", "school"},             {"language", "en"},    {"title", "Term 1 report"},
+                                   {"date", "2026-03-27"},          {"period", "Term 1"},  {"school", "Hillside"},
+                                   {"grade", "3"},                  {"curriculum", "CAPS"}, {"notes", ""},
+                                   {"entries", QJsonArray()}};
+                shown = new SchoolReportFileView(SchoolRecord(record), file, &reader, language == QLatin1String("af"), true,
+                                                 FamilyV3Copy(language == QLatin1String("af")));
+            } else if (page == QLatin1String("school progress")) {
+                shown = new SchoolProgressScreen(QStringLiteral("Ava"), QStringLiteral("/f1/players/p1/school-records-v1"), language,
+                                                 true);
+            } else {
+                shown = new SchoolRecordEditor(&reader, &controller, language, std::nullopt, std::nullopt,
+                                               [] { return noSchoolFile(); });
+            }
+            ErrorZone::launch(walk.navigator->push(shown));
+            walkSettle();
+            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        walkSettle();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // Runs last: every fault the list still names was found on its screen.
+    void everyKnownFaultIsStillThere()
+    {
+        QStringList gone;
+        for (int at = 0; at < int(kKnownFaults.size()); ++at) {
+            if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
+                gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
+        }
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
+                                "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
+                                "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
+                                "supportChatCanBeRead", "schoolPagesCanBeRead"};
+        if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
+            QSKIP("a part of the walk ran; the list is checked against the whole walk");
+        QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
+    }
+};
+
+KESTROVA_WIDGET_TEST_MAIN(LookWalkTest)
+#include "look_walk_test.moc"
