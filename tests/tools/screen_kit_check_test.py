@@ -10,11 +10,11 @@ CHECK = os.path.abspath(sys.argv[1])
 
 # path -> text; everything here goes through the kit or is not the check's concern
 TREE = {
-    'ui/see_through_page.h': '#pragma once\ninline void setSeeThroughPage(QScrollArea *a, QWidget *p) { a->setWidget(p); }\n',
-    'ui/star_button.h': '#pragma once\nclass StarButton : public QPushButton {};\n'
+    'kit/ui/see_through_page.h': '#pragma once\ninline void setSeeThroughPage(QScrollArea *a, QWidget *p) { a->setWidget(p); }\n',
+    'kit/ui/star_button.h': '#pragma once\nclass StarButton : public QPushButton {};\n'
                         '// Draws its own text with drawText: a "&" is shown as written.\n'
                         'class BadgeButton : public QPushButton {};\n',
-    'ui/star_button.cpp': 'void BadgeButton::paintEvent(QPaintEvent *)\n{\n    painter.drawText(rect(), text());\n}\n',
+    'kit/ui/star_button.cpp': 'void BadgeButton::paintEvent(QPaintEvent *)\n{\n    painter.drawText(rect(), text());\n}\n',
     'screens/home.h': '#pragma once\nclass Home { QCheckBox *m_keep = nullptr; QLabel *m_note = nullptr; };\n',
     'screens/home.cpp': '\n'.join([
         '#include "screens/home.h"',
@@ -50,9 +50,9 @@ CASES = [
             '',
         ]),
     }, [
-        'app/screens/list.cpp:3: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from ui/see_through_page.h',
-        'app/screens/list.cpp:4: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from ui/see_through_page.h',
-        'app/screens/list.cpp:6: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from ui/see_through_page.h',
+        'app/screens/list.cpp:3: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from kit/ui/see_through_page.h',
+        'app/screens/list.cpp:4: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from kit/ui/see_through_page.h',
+        'app/screens/list.cpp:6: QScrollArea::setWidget turns the page\'s fill on; use setSeeThroughPage(area, page) from kit/ui/see_through_page.h',
     ]),
     ('an eight-digit colour, made or declared', {
         'screens/glow.cpp': '\n'.join([
@@ -85,7 +85,7 @@ CASES = [
             '',
         ]),
     }, [f'app/screens/team.cpp:{line}: a lone "&" on a button, tick box or tab is drawn as a shortcut underline; '
-        f'pass the text through literalAmpersands (ui/literal_ampersands.h)' for line in (4, 5, 7, 8, 10)]),
+        f'pass the text through literalAmpersands (kit/ui/literal_ampersands.h)' for line in (4, 5, 7, 8, 10)]),
 ]
 
 
