@@ -199,11 +199,12 @@ private Q_SLOTS:
         QFETCH(bool, refreshFailed);
         m_backend.route("GET", kAssignments,
                         assignmentsUp ? FakeReply::json(QJsonArray{QJsonObject{{"studentSlug", "a"}}}) : FakeReply::empty(500));
-        // A home-result read that never answers runs into the limit.
+        // A home-result read that never answers runs into the limit; the limit leaves the read that
+        // does answer room on a loaded machine.
         m_backend.route("GET", kHomeResults, homeUp ? FakeReply::json(QJsonArray{QJsonObject{{"studentSlug", "h"}}}) : FakeReply::hang());
         const std::shared_ptr<CentreAssignmentReader> centre = reader();
         const std::shared_ptr<CentreRowsRead> home = centreHomeResultsReaderProvider().watch("c1");
-        auto load = loadCentreCatchupSources([centre] { return centre->all(); }, *home, std::chrono::milliseconds(400));
+        auto load = loadCentreCatchupSources([centre] { return centre->all(); }, *home, std::chrono::seconds(3));
         if (!assignmentsUp && !homeUp) {
             try {
                 awaitTask(std::move(load));

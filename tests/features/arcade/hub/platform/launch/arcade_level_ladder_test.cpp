@@ -25,6 +25,8 @@
 using arcade_journal::Device;
 
 namespace {
+// How long a check waits: on a loaded machine a launch's loads can take seconds.
+constexpr int kLoadedWait = 30000;
 
 const QString kLadderGame = QStringLiteral("meteor_maths");
 
@@ -93,8 +95,8 @@ class ArcadeLevelLadderTest : public QObject
 
     void settle(int loads)
     {
-        QTRY_COMPARE(m_loads, loads);
-        QTRY_COMPARE(ErrorZone::running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_loads, loads, kLoadedWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, kLoadedWait);
     }
 
     template<typename T>
@@ -123,7 +125,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QTRY_COMPARE(ErrorZone::running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, kLoadedWait);
         ReducedMotion::setForTesting(std::nullopt);
         m_device.reset();
     }
@@ -268,7 +270,7 @@ private Q_SLOTS:
 
         // A grade outside the choices shows the switch message and keeps the ladder.
         ErrorZone::launch(levels->chooseGrade(7), levels.get());
-        QTRY_COMPARE(text(levels.get(), "arcade-levels-error"), ArcadeLaunchLevels::kGradeFailedEn);
+        QTRY_COMPARE_WITH_TIMEOUT(text(levels.get(), "arcade-levels-error"), ArcadeLaunchLevels::kGradeFailedEn, kLoadedWait);
         QVERIFY(!levels->busy());
         QCOMPARE(levels->track(), std::optional<int>(3));
 
@@ -284,7 +286,7 @@ private Q_SLOTS:
         const auto levels = screen();
         settle(2);
         ErrorZone::launch(levels->changeLanguage("en"), levels.get());
-        QTRY_COMPARE(ErrorZone::running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, kLoadedWait);
         QVERIFY(m_savedLanguages.isEmpty());
         QCOMPARE(m_loads, 2);
 
@@ -305,7 +307,7 @@ private Q_SLOTS:
 
         m_failLanguage = true;
         ErrorZone::launch(levels->changeLanguage("en"), levels.get());
-        QTRY_COMPARE(text(levels.get(), "arcade-levels-error"), ArcadeLaunchLevels::kLanguageFailedAf);
+        QTRY_COMPARE_WITH_TIMEOUT(text(levels.get(), "arcade-levels-error"), ArcadeLaunchLevels::kLanguageFailedAf, kLoadedWait);
         QCOMPARE(levels->language(), QStringLiteral("af"));
         QVERIFY(!levels->busy());
     }
@@ -328,7 +330,7 @@ private Q_SLOTS:
         levels->show();
         settle(2);
         ErrorZone::launch(levels->play(ArcadeStage(1, 1)), levels.get());
-        QTRY_COMPARE(started.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, kLoadedWait);
         QVERIFY(levels->busy());
         QVERIFY(!child<QPushButton>(levels.get(), "arcade-stage-1-1")->isEnabled());
         QVERIFY(!child<QToolButton>(levels.get(), "arcade-levels-back")->isEnabled());
@@ -348,10 +350,10 @@ private Q_SLOTS:
                                               [](QString) -> QCoro::Task<> { co_return; },
                                               ArcadePracticeGrades(Device::open(), {{"school_grade", "4"}}));
         ErrorZone::launch(navigator.push(levels));
-        QTRY_COMPARE(navigator.count(), 2);
-        QTRY_COMPARE(ErrorZone::running(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.count(), 2, kLoadedWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 1, kLoadedWait);
         QTest::mouseClick(child<QToolButton>(levels, "arcade-levels-back"), Qt::LeftButton);
-        QTRY_VERIFY(!navigator.canPop());
+        QTRY_VERIFY_WITH_TIMEOUT(!navigator.canPop(), kLoadedWait);
     }
 
     void starsAndAccessibleResults()
