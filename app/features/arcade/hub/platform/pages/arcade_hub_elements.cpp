@@ -22,7 +22,7 @@
 
 namespace {
 
-QString rgba(const QColor &colour, qreal alpha)
+QString hubElementRgba(const QColor &colour, qreal alpha)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(colour.red())
@@ -64,7 +64,7 @@ ArcadeGameCard::ArcadeGameCard(const ArcadeGameDefinition &game, const ArcadeCar
     auto *tile = new QFrame(this);
     tile->setObjectName(QStringLiteral("hub-card-icon"));
     tile->setFixedSize(48, 48);
-    tile->setStyleSheet(QStringLiteral("#hub-card-icon { background: %1; border-radius: 14px; }").arg(rgba(accent, 0.16)));
+    tile->setStyleSheet(QStringLiteral("#hub-card-icon { background: %1; border-radius: 14px; }").arg(hubElementRgba(accent, 0.16)));
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(10, 10, 10, 10);
@@ -281,7 +281,7 @@ QLabel *pill(const QString &text, const QColor &colour)
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; font-size: 11px; font-weight: 800; "
                                         "border-radius: 9px; padding: 3px 8px;")
-                             .arg(colour.name(), rgba(colour, 0.12)));
+                             .arg(colour.name(), hubElementRgba(colour, 0.12)));
     return label;
 }
 
