@@ -8,6 +8,7 @@
 #include "features/arcade/hub/zoralune/zoralune_route.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 QWidget *buildMissionBriefing(const ArcadeMissionScreenState &state, const QString &title, std::function<void()> onStart)
