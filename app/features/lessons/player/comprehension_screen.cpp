@@ -2,30 +2,21 @@
 
 #include "core/app_exception.h"
 #include "platform/assets/asset_manifest_cache.h"
-#include "core/clock.h"
 #include "core/error_zone.h"
-#include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
-#include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
-#include "features/lessons/player/comprehension_completion_dialog.h"
 #include "features/lessons/player/comprehension_question_page.h"
+#include "features/lessons/player/comprehension_screen_internal.h"
 #include "features/lessons/player/presentation/lesson_adventure_backdrop.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "features/lessons/player/section_arguments.h"
-#include "features/records/stories/story_file_loader.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
-#include "core/utils/json_read.h"
 
-#include <QDateTime>
 #include <QEasingCurve>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -57,24 +48,6 @@ constexpr int kComprehensionPageMs = 120;
 constexpr int kComprehensionFocusRepeatMs = 60;
 const QString kYarlaPicture = QStringLiteral("assets/images/zoralune/yarla.png");
 
-QString comprehensionText(bool afrikaans, const QString &english, const QString &afrikaansText)
-{
-    return afrikaans ? afrikaansText : english;
-}
-
-QString comprehensionErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // The assistant's round portrait; an accent disc while the picture is not in the bundle.
 QPixmap comprehensionAssistantPixmap(int size)
 {
@@ -99,11 +72,6 @@ QPixmap comprehensionAssistantPixmap(int size)
                           picture.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     }
     return round;
-}
-
-bool comprehensionUnsafePart(const QString &part)
-{
-    return part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')) || part.contains(QLatin1String(".."));
 }
 
 } // namespace
@@ -220,74 +188,6 @@ QWidget *ComprehensionScreen::makeAppBar(const QString &title, QLabel **titleOut
     }, titleOut);
 }
 
-QString ComprehensionScreen::bgpFileName(const QString &story)
-{
-    QString name = story;
-    name.remove(QLatin1Char('"'));
-    if (!name.endsWith(QLatin1String(".BGP")))
-        name = name.toUpper() + QStringLiteral(".BGP");
-    return name;
-}
-
-std::optional<QString> ComprehensionScreen::builtInBgpLocation(const QString &story, const QString &language,
-                                                               const QString &level)
-{
-    if (comprehensionUnsafePart(story) || comprehensionUnsafePart(level))
-        return std::nullopt;
-    const QString folder = (language.contains(QLatin1String("afr")) ? QStringLiteral("assets/VLAK")
-                                                                     : QStringLiteral("assets/LEVEL"))
-                           + level;
-    return folder + QLatin1Char('/') + bgpFileName(story).toUpper();
-}
-
-QString ComprehensionScreen::quizLanguage(const QVariantMap &arguments, const QVariantMap &student)
-{
-    QString language = textOf(arguments.value(QStringLiteral("language")));
-    for (const char *key : {"language", "online_language", "learning_language"}) {
-        if (!language.isEmpty())
-            break;
-        language = textOf(student.value(QLatin1String(key)));
-    }
-    language = language.toLower();
-    return language.isEmpty() ? QStringLiteral("eng") : language;
-}
-
-QString ComprehensionScreen::learnerSlugOf(const QVariantMap &arguments, const QVariantMap &student)
-{
-    const QVariant fromRecord = student.value(QStringLiteral("slug"));
-    if (fromRecord.isValid() && !fromRecord.isNull())
-        return textOf(fromRecord);
-    for (const char *key : {"student_slug", "studentSlug", "studentNumber", "slug"}) {
-        const QVariant value = arguments.value(QLatin1String(key));
-        if (value.isValid() && !value.isNull())
-            return textOf(value);
-    }
-    return QString();
-}
-
-void ComprehensionScreen::readArguments(const QVariantMap &arguments)
-{
-    const QVariant student = arguments.value(QStringLiteral("student"));
-    m_student = sectionArgumentsOf(student);
-    m_slug = learnerSlugOf(arguments, m_student);
-    const QVariant story = arguments.value(QStringLiteral("story"));
-    if (story.isValid() && !story.isNull())
-        m_story = textOf(story);
-    const QString label = textOf(arguments.value(QStringLiteral("storyLabel")));
-    m_storyLabel = !label.isEmpty() ? label : m_story.value_or(QString());
-    m_language = quizLanguage(arguments, m_student);
-    m_afrikaans = m_language.contains(QLatin1String("afr"));
-    const QString level = textOf(arguments.value(QStringLiteral("level")));
-    m_level = level.isEmpty() ? QStringLiteral("1") : level;
-    m_bgpPath = textOf(arguments.value(QStringLiteral("bgpPath")));
-    m_sessionId = arguments.value(QStringLiteral("session_id"));
-    const QVariant evaluation = arguments.value(QStringLiteral("isEvaluation"));
-    m_isEvaluation = evaluation.typeId() == QMetaType::Bool && evaluation.toBool();
-    m_attempt = rewardAttemptOf(arguments);
-    m_title->setText(comprehensionText(m_afrikaans, QStringLiteral("Radur avezereda"), QStringLiteral("Storie-speurder")));
-    render();
-}
-
 void ComprehensionScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -304,135 +204,6 @@ void ComprehensionScreen::showEvent(QShowEvent *event)
         readArguments(sectionArgumentsOf(navigator ? navigator->settingsOf(this).arguments : QVariant()));
         ErrorZone::launch(load(), this);
     });
-}
-
-QCoro::Task<> ComprehensionScreen::load()
-{
-    QPointer<ComprehensionScreen> self(this);
-    if (!m_story) {
-        qCWarning(lcPlay).noquote() << QStringLiteral("❌ No story argument received.");
-        showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
-        co_return;
-    }
-    if (m_attempt) {
-        co_await loadVerified();
-        co_return;
-    }
-    m_loaded = true;
-    const QString bgpPath = m_bgpPath;
-    const std::optional<QString> builtIn = builtInBgpLocation(*m_story, m_language, m_level);
-    auto readBuiltIn = [builtIn]() -> QCoro::Task<QString> {
-        if (!builtIn)
-            throw ArgumentError(QStringLiteral("Invalid story file name."));
-        return StoryFileLoader::loadText(*builtIn);
-    };
-
-    std::exception_ptr failure;
-    try {
-        const QString text = co_await (bgpPath.isEmpty() ? readBuiltIn() : StoryFileLoader::loadText(bgpPath));
-        if (!self)
-            co_return;
-        self->processBgpContent(text);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcPlay).noquote() << QStringLiteral("❌ Failed to load comprehension file: ") + comprehensionErrorText(failure);
-    if (!self)
-        co_return;
-    if (bgpPath.isEmpty()) {
-        self->showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
-        co_return;
-    }
-    try {
-        const QString text = co_await readBuiltIn();
-        if (!self)
-            co_return;
-        self->processBgpContent(text);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcPlay).noquote() << QStringLiteral("❌ Failed to load fallback BGP file: ") + comprehensionErrorText(failure);
-    if (self)
-        self->showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
-}
-
-QCoro::Task<> ComprehensionScreen::loadVerified()
-{
-    QPointer<ComprehensionScreen> self(this);
-    m_loaded = true;
-    const std::shared_ptr<SpellingRewardAttempt> attempt = m_attempt;
-    const QString bgpPath = m_bgpPath;
-    std::exception_ptr failure;
-    try {
-        const QVariantMap assessment = attempt->key();
-        if (!bgpPath.isEmpty() && bgpPath != textOf(assessment.value(QStringLiteral("assetPath"))))
-            throw StateError(QStringLiteral("Different comprehension file."));
-        const QString text = co_await attempt->loadText();
-        const QStringList restored = co_await attempt->restore();
-        if (!self)
-            co_return;
-        self->processBgpContent(text);
-        if (self->m_quiz->state().count() != assessment.value(QStringLiteral("questionCount")).toLongLong())
-            throw StateError(QStringLiteral("Question count changed."));
-        if (!restored.isEmpty()) {
-            self->m_journalledFirstAnswers = restored;
-            for (int i = 0; i < restored.size(); ++i) {
-                if (!restored.at(i).isEmpty())
-                    self->m_quiz->selectOption(i, restored.at(i));
-            }
-            self->submitAnswers();
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcPlay).noquote() << QStringLiteral("❌ Comprehension verification failed: ") + comprehensionErrorText(failure);
-    if (self)
-        self->showVerificationFailure();
-}
-
-void ComprehensionScreen::processBgpContent(const QString &text)
-{
-    const QList<BgpQuestion> questions = parseBgpQuestions(text);
-    if (questions.isEmpty()) {
-        // Nothing to ask: a message and a way back, not a spinner that never ends.
-        qCWarning(lcPlay).noquote() << QStringLiteral("❌ The comprehension file holds no question.");
-        showMessagePage(kQuestionsUnavailable, QStringLiteral("questionsMessage"));
-        return;
-    }
-    m_quiz->setQuestions(questions);
-    m_loaded = true;
-    requestKeyboardFocus();
-    qCInfo(lcPlay).noquote() << QStringLiteral("📄 File loaded with %1 questions").arg(questions.size());
-}
-
-void ComprehensionScreen::showVerificationFailure()
-{
-    showMessagePage(kVerificationFailed, QStringLiteral("verificationMessage"));
-}
-
-// The failure frame: the message centred under an app bar whose back control returns to the lesson.
-void ComprehensionScreen::showMessagePage(const QString &text, const QString &name)
-{
-    m_errorMessage = text;
-    if (m_messagePage)
-        return;
-    auto *message = new QLabel(text);
-    message->setObjectName(name);
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignCenter);
-    message->setFont(LessonFonts::font(LessonLook::textFamily(), 18, QFont::Normal, this));
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(LessonLook::ink().name()));
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(message, 1, Qt::AlignCenter);
-    m_messagePage = new LessonScaffold(makeAppBar(QString(), nullptr), body);
-    m_frames->addWidget(m_messagePage);
-    m_frames->setCurrentWidget(m_messagePage);
 }
 
 void ComprehensionScreen::selectOption(int position, const QString &letter)
@@ -473,227 +244,6 @@ void ComprehensionScreen::goPrev()
     m_quiz->moveQuestion(-1);
     showPage(m_quiz->state().index, true);
     requestKeyboardFocus();
-}
-
-ComprehensionCompletionDialog *ComprehensionScreen::completionDialog() const { return m_dialog.data(); }
-
-void ComprehensionScreen::submitAnswers()
-{
-    if (m_submitting || m_dialogOpen)
-        return;
-    m_submitting = true;
-    render();
-    Q_EMIT submitRequested();
-    ErrorZone::launch(runSubmit(), this);
-}
-
-QCoro::Task<> ComprehensionScreen::runSubmit()
-{
-    QPointer<ComprehensionScreen> self(this);
-    // Whatever way the flow ends, a later confirm may submit again.
-    auto finish = [self] {
-        if (!self)
-            return;
-        self->m_submitting = false;
-        self->render();
-    };
-    const ComprehensionUiState round = m_quiz->state();
-    const bool practice = round.isRedo;
-
-    if (!practice && m_attempt) {
-        QStringList answers;
-        if (m_journalledFirstAnswers) {
-            answers = *m_journalledFirstAnswers;
-        } else {
-            for (int i = 0; i < round.count(); ++i)
-                answers << round.selectedAnswers.value(i);
-        }
-        const std::shared_ptr<SpellingRewardAttempt> attempt = m_attempt;
-        bool saved = true;
-        try {
-            co_await attempt->recordReadingRound(answers);
-        } catch (...) {
-            saved = false;
-            qCWarning(lcPlay).noquote() << QStringLiteral("❌ Comprehension answers were not journalled: ")
-                                               + comprehensionErrorText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (!saved) {
-            finish();
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->showSnackBar(QStringLiteral("Your answers could not be saved. Please retry."), std::chrono::seconds(4));
-            co_return;
-        }
-        m_journalledFirstAnswers = answers;
-    }
-
-    int correct = 0;
-    QList<ComprehensionReviewEntry> rightEntries;
-    QList<ComprehensionReviewEntry> wrongEntries;
-    QList<BgpQuestion> practiceList;
-    QVariantList wrongList;
-    auto optionText = [](const BgpQuestion &question, const QString &letter) -> std::optional<QString> {
-        for (const BgpOption &option : question.options) {
-            if (option.letter == letter)
-                return option.text;
-        }
-        return std::nullopt;
-    };
-    for (int i = 0; i < round.count(); ++i) {
-        const BgpQuestion &question = round.questions.at(i);
-        const QString chosen = round.selectedAnswers.value(i);
-        const bool right = !chosen.isEmpty() && chosen == question.answer;
-        if (right)
-            ++correct;
-        const QString body
-            = comprehensionText(m_afrikaans, QStringLiteral("Your answer: "), QStringLiteral("Jou antwoord: "))
-              + (chosen.isEmpty() ? comprehensionText(m_afrikaans, QStringLiteral("None"), QStringLiteral("Geen")) : chosen)
-              + QStringLiteral(" (") + optionText(question, chosen).value_or(QString()) + QStringLiteral(")\n")
-              + comprehensionText(m_afrikaans, QStringLiteral("Correct answer: "), QStringLiteral("Korrekte antwoord: "))
-              + question.answer + QStringLiteral(" (") + optionText(question, question.answer).value_or(QString())
-              + QLatin1Char(')');
-        ComprehensionReviewEntry entry{QStringLiteral("Q%1: %2").arg(i + 1).arg(question.prompt), body, right};
-        if (right) {
-            rightEntries << entry;
-            continue;
-        }
-        wrongEntries << entry;
-        practiceList << question;
-        if (!practice) {
-            const std::optional<QString> chosenText = chosen.isEmpty() ? std::nullopt : optionText(question, chosen);
-            const std::optional<QString> answerText = optionText(question, question.answer);
-            wrongList << QVariantMap{
-                {QStringLiteral("questionNumber"), i + 1},
-                {QStringLiteral("question"), question.prompt},
-                {QStringLiteral("selectedAnswer"), chosen.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(chosen)},
-                {QStringLiteral("selectedText"), chosenText ? QVariant(*chosenText) : QVariant::fromValue(nullptr)},
-                {QStringLiteral("correctAnswer"), question.answer},
-                {QStringLiteral("correctText"), answerText ? QVariant(*answerText) : QVariant::fromValue(nullptr)},
-            };
-        }
-    }
-    const int total = round.count();
-    if (!practice && m_attempt) {
-        m_firstCorrect = correct;
-        m_firstTotal = total;
-    }
-    if (!practice) {
-        m_wrongAnswers = wrongList;
-        co_await saveResult(correct, total);
-        if (!self || (Navigator::of(this) && !Navigator::isMounted(this))) {
-            finish();
-            co_return;
-        }
-    }
-
-    const bool hasWrong = !wrongEntries.isEmpty();
-    const std::optional<QString> choice
-        = co_await showCompletionDialog(hasWrong, correct, practice, practice ? wrongEntries : rightEntries, total);
-    if (!self || (Navigator::of(this) && !Navigator::isMounted(this))) {
-        finish();
-        co_return;
-    }
-    if (choice == QStringLiteral("redo") && !practice && hasWrong) {
-        m_quiz->startRedo(practiceList);
-        showPage(0, false);
-        requestKeyboardFocus();
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(comprehensionText(
-                m_afrikaans, QStringLiteral("Check the correct answers in your book and complete the second round."),
-                QStringLiteral("Kyk die korrekte antwoorde in jou boek na en voltooi die tweede ronde.")));
-        finish();
-        co_return;
-    }
-    finish();
-    returnToCaller(correct, practice, total);
-}
-
-QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
-{
-    if (m_slug.trimmed().isEmpty()) {
-        const Navigator *navigator = Navigator::of(this);
-        const QVariantMap arguments = sectionArgumentsOf(navigator ? navigator->settingsOf(this).arguments : QVariant());
-        m_slug = learnerSlugOf(arguments, m_student);
-    }
-    if (m_slug.trimmed().isEmpty()) {
-        qCWarning(lcPlay).noquote() << QStringLiteral("❗ Cannot save result: missing studentSlug");
-        co_return;
-    }
-    const QDateTime now = Clock::now();
-    const QString story = m_story.value_or(QString());
-    QVariantMap row{
-        {QStringLiteral("student_slug"), m_slug},
-        {QStringLiteral("type"), QStringLiteral("comprehension")},
-        {QStringLiteral("story"), story},
-        {QStringLiteral("story_label"), !m_storyLabel.isEmpty() ? m_storyLabel : story},
-        {QStringLiteral("total_questions"), total},
-        {QStringLiteral("correct_answers"), correct},
-        {QStringLiteral("score"), total > 0 ? double(correct) / total * 100.0 : 0.0},
-        {QStringLiteral("date_taken"), now.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-                                           + now.time().toString(QStringLiteral("HH:mm:ss.zzz"))},
-        {QStringLiteral("session_id"), m_sessionId.isValid() && !m_sessionId.isNull() ? QVariant(textOf(m_sessionId))
-                                                                                     : QVariant::fromValue(nullptr)},
-    };
-    qCInfo(lcPlay).noquote() << QStringLiteral("📝 Saving result: ") + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
-    try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("comprehension"), QStringLiteral("comp")}, row);
-    } catch (...) {
-        qCWarning(lcPlay).noquote() << QStringLiteral("🔥 Failed to save comprehension result: ")
-                                           + comprehensionErrorText(std::current_exception());
-    }
-}
-
-QCoro::Task<std::optional<QString>> ComprehensionScreen::showCompletionDialog(bool hasWrong, int correct, bool practice,
-                                                                             QList<ComprehensionReviewEntry> review, int total)
-{
-    QPointer<ComprehensionScreen> self(this);
-    m_dialogOpen = true;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    ComprehensionCompletionDialog::Options options;
-    options.practiceRound = practice;
-    options.hasWrongAnswers = hasWrong;
-    options.correct = correct;
-    options.total = total;
-    options.feedback = m_attempt ? m_attempt->feedback() : std::nullopt;
-    options.afrikaans = m_afrikaans;
-    options.review = std::move(review);
-    auto *dialog = new ComprehensionCompletionDialog(std::move(options), this);
-    m_dialog = dialog;
-    const std::optional<QString> choice = co_await ComprehensionCompletionDialog::run(dialog);
-    if (self) {
-        self->m_dialogOpen = false;
-        self->m_dialog = nullptr;
-    }
-    co_return choice;
-}
-
-void ComprehensionScreen::returnToCaller(int correct, bool practice, int total)
-{
-    if (m_firstCorrect && m_firstTotal) {
-        correct = *m_firstCorrect;
-        total = *m_firstTotal;
-    }
-    const double percentage = total > 0 ? double(correct) / total * 100.0 : 0.0;
-    QVariantMap result;
-    if (m_isEvaluation) {
-        result = {{QStringLiteral("comprehensionPercentage"), percentage},
-                  {QStringLiteral("correctCount"), correct},
-                  {QStringLiteral("totalQuestions"), total},
-                  {QStringLiteral("redoCompleted"), practice}};
-    } else {
-        result = {{QStringLiteral("completed"), true},
-                  {QStringLiteral("exitReading"), true},
-                  {QStringLiteral("section"), QStringLiteral("comprehension")},
-                  {QStringLiteral("correctCount"), correct},
-                  {QStringLiteral("totalQuestions"), total},
-                  {QStringLiteral("scorePct"), percentage},
-                  {QStringLiteral("redoCompleted"), practice},
-                  {QStringLiteral("wrongAnswers"), m_wrongAnswers}};
-    }
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->pop(result);
 }
 
 void ComprehensionScreen::requestKeyboardFocus()
