@@ -267,7 +267,7 @@ private:
     // Starts the cloud copy of a written row and returns at once; it can never fail the writer.
     static void syncInsertedResult(QVariantMap row);
 
-    // Schema steps (db_helper_schema.cpp).
+    // Schema steps (db_helper_schema.cpp, db_helper_schema_tables.cpp).
     QCoro::Task<> onCreate(SqliteExecutor db, int version);
     QCoro::Task<> onUpgrade(SqliteExecutor db, int oldVersion, int newVersion);
     QCoro::Task<> onOpen(SqliteDatabase db);

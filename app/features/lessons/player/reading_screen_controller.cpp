@@ -13,6 +13,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointF>
 #include <QPointer>
 #include <QRegularExpression>
 

@@ -1,0 +1,457 @@
+// The table steps of the schema, run by the open steps and by operations before they touch their
+// table. Each is idempotent: it creates what is missing and leaves the rest.
+
+#include "data/database/db_helper.h"
+
+#include "core/logging.h"
+#include "data/database/database_hooks.h"
+#include "data/database/db_helper_schema_internal.h"
+
+namespace {
+// Adds each missing column on its own; a column that cannot be added is left out and the rest
+// still follow.
+QCoro::Task<> addMissingColumnsQuietly(SqliteExecutor db, QString table, Columns columns)
+{
+    const QStringList existing = co_await db.tableColumns(table);
+    for (const auto &[column, definition] : columns) {
+        if (existing.contains(column))
+            continue;
+        try {
+            co_await db.execute(QStringLiteral("ALTER TABLE ") + quoteSqlIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+                                + quoteSqlIdentifier(column) + QLatin1Char(' ') + definition);
+        } catch (...) {
+        }
+    }
+}
+} // namespace
+
+QCoro::Task<> DBHelper::ensureStudentSettingsTable(SqliteExecutor db)
+{
+    const QStringList statements = {sql("CREATE TABLE IF NOT EXISTS student_settings ("
+                                        "student_slug TEXT PRIMARY KEY, "
+                                        "json TEXT NOT NULL, "
+                                        "updated_at INTEGER NOT NULL)"),
+                                    sql("CREATE INDEX IF NOT EXISTS idx_student_settings_updated ON student_settings(updated_at)")};
+    co_await db.executeEach(statements);
+}
+
+QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS sync_queue ("
+                            "id TEXT PRIMARY KEY, "
+                            "entity_type TEXT NOT NULL, "
+                            "entity_id TEXT NOT NULL, "
+                            "op TEXT NOT NULL, "
+                            "payload_json TEXT NOT NULL, "
+                            "status TEXT NOT NULL DEFAULT 'pending', "
+                            "created_at INTEGER NOT NULL, "
+                            "updated_at INTEGER NOT NULL, "
+                            "attempts INTEGER NOT NULL DEFAULT 0, "
+                            "last_error TEXT, "
+                            "next_attempt_at INTEGER)"));
+    {
+        const Columns columns = {
+            {QStringLiteral("entity_type"), QStringLiteral("TEXT")},
+            {QStringLiteral("entity_id"), QStringLiteral("TEXT")},
+            {QStringLiteral("op"), QStringLiteral("TEXT")},
+            {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'pending'")},
+            {QStringLiteral("attempts"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("last_error"), QStringLiteral("TEXT")},
+            {QStringLiteral("created_at"), QStringLiteral("INTEGER")},
+            {QStringLiteral("updated_at"), QStringLiteral("INTEGER")},
+            // Epoch ms before which a failed row is not sent again; empty: due now.
+            {QStringLiteral("next_attempt_at"), QStringLiteral("INTEGER")},
+        };
+        co_await ensureColumns(db, QStringLiteral("sync_queue"), columns);
+    }
+    // After the columns: an older table may lack `status` until they are added.
+    {
+        const QStringList indexes = {
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)"),
+            // Sent rows are kept: the queries by operation would otherwise read every one of them.
+            sql("CREATE INDEX IF NOT EXISTS idx_sync_queue_op_status ON sync_queue(op, status)")};
+        co_await db.executeEach(indexes);
+    }
+    try {
+        // Rows of the older layout named their entity in `entity`.
+        const QStringList columns = co_await db.tableColumns(QStringLiteral("sync_queue"));
+        QStringList backfill;
+        if (columns.contains(QStringLiteral("entity_type"))) {
+            if (columns.contains(QStringLiteral("entity")))
+                backfill.append(sql("UPDATE sync_queue SET entity_type = COALESCE(entity, 'student') "
+                                    "WHERE entity_type IS NULL OR entity_type = ''"));
+            else
+                backfill.append(
+                    sql("UPDATE sync_queue SET entity_type = 'student' WHERE entity_type IS NULL OR entity_type = ''"));
+        }
+        backfill.append(sql("UPDATE sync_queue SET updated_at = COALESCE(updated_at, created_at) WHERE updated_at IS NULL"));
+        co_await db.executeEach(backfill);
+    } catch (...) {
+        // The back-fill is a courtesy to old rows; the outbox copes without it.
+    }
+}
+
+QCoro::Task<> DBHelper::ensureIdentityAuthStateTable(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS identity_auth_state ("
+                            "persona TEXT PRIMARY KEY, "
+                            "user_id TEXT, "
+                            "roles_json TEXT, "
+                            "franchise_slug TEXT, "
+                            "guardian_slug TEXT, "
+                            "student_slugs_json TEXT, "
+                            "cloud_connected INTEGER NOT NULL DEFAULT 0, "
+                            "updated_at INTEGER NOT NULL)"));
+}
+
+QCoro::Task<> DBHelper::ensureStudentNumberColumnAndIndex(SqliteExecutor db)
+{
+    const QStringList columns = co_await db.tableColumns(QStringLiteral("students"));
+    if (!columns.contains(QStringLiteral("studentNumber")))
+        co_await db.execute(sql("ALTER TABLE students ADD COLUMN studentNumber TEXT"));
+    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_studentNumber ON students(studentNumber)"));
+}
+
+QCoro::Task<> DBHelper::ensureEyeKineticsColumns(SqliteExecutor db)
+{
+    // The learner settings write these two; nothing else ever created them.
+    {
+        const Columns columns = {
+            {QStringLiteral("online_eye_kinetics"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_eye_kinetics_program"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("students"), columns);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureAvatarColumn(SqliteExecutor db)
+{
+    QString failure;
+    try {
+        const QStringList columns = co_await db.tableColumns(QStringLiteral("students"));
+        if (columns.contains(QStringLiteral("avatar")))
+            co_return;
+        co_await db.execute(sql("ALTER TABLE students ADD COLUMN avatar TEXT"));
+        qCInfo(lcDatabase).noquote() << "🆕 Added avatar column to students";
+        co_return;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    qCInfo(lcDatabase).noquote() << QStringLiteral("ℹ️ avatar column exists or alter failed: ") + failure;
+}
+
+QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
+{
+    // Runs before the table may exist; its booking column then follows at the next open.
+    co_await DatabaseHooks::instance().ensureRosterTables(db);
+    try {
+        const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS schedule ("
+                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                         "franchise_id INTEGER, "
+                                         "day TEXT, "
+                                         "week_day TEXT, "
+                                         "slot TEXT, "
+                                         "student_slug TEXT, "
+                                         "teaching_space_slug TEXT DEFAULT '', "
+                                         "class_session_slug TEXT DEFAULT '')"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)")};
+        co_await db.executeEach(creates);
+        const Columns columns = {{QStringLiteral("week_day"), QStringLiteral("TEXT")},
+                                 {QStringLiteral("teaching_space_slug"), QStringLiteral("TEXT DEFAULT ''")},
+                                 {QStringLiteral("class_session_slug"), QStringLiteral("TEXT DEFAULT ''")}};
+        co_await addMissingColumnsQuietly(db, QStringLiteral("schedule"), columns);
+        const QStringList indexes = {sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
+                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)")};
+        co_await db.executeEach(indexes);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
+{
+    try {
+        // One transaction: on a new or older file most of these steps write, and each commit of
+        // its own would wait for the disk.
+        auto steps = db.transaction([this](SqliteTransaction txn) -> QCoro::Task<> {
+            const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
+                                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                             "franchise_id INTEGER, "
+                                             "day TEXT, "
+                                             "slot TEXT, "
+                                             "student_slug TEXT, "
+                                             "status TEXT DEFAULT 'assigned', "
+                                             "created_at TEXT, "
+                                             "updated_at TEXT)"),
+                                         sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
+            co_await txn.executeEach(creates);
+            const Columns columns = {{QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
+                                     {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
+                                     {QStringLiteral("updated_at"), QStringLiteral("TEXT")}};
+            co_await addMissingColumnsQuietly(txn, QStringLiteral("catchup_requests"), columns);
+            co_await ensureDoAtHomeColumns(txn);
+            co_await ensureColumn(txn, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
+                                  QStringLiteral("TEXT"));
+        });
+        co_await std::move(steps);
+        co_await DatabaseHooks::instance().ensureCatchupTargetIndex(db);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> DBHelper::ensureDoAtHomeColumns(SqliteExecutor db)
+{
+    {
+        const Columns columns = {
+            {QStringLiteral("is_do_at_home"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("assigned_to_parent"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("assigned_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("completed_at"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("catchup_requests"), columns);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureResultsMetricsColumns(SqliteExecutor db)
+{
+    {
+        const Columns columns = {
+            {QStringLiteral("level"), QStringLiteral("TEXT")},
+            {QStringLiteral("reading_wpm"), QStringLiteral("REAL")},
+            {QStringLiteral("wpm"), QStringLiteral("REAL")},
+            {QStringLiteral("lpm"), QStringLiteral("REAL")},
+            {QStringLiteral("lesson_context"), QStringLiteral("TEXT")},
+            {QStringLiteral("lesson_completed_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("lesson_status"), QStringLiteral("TEXT")},
+            {QStringLiteral("lesson_sections_json"), QStringLiteral("TEXT")},
+            // Version 15: the story's display label as the activity showed it.
+            {QStringLiteral("story_label"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("results"), columns);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureResultsLessonXpColumns(SqliteExecutor db)
+{
+    co_await ensureColumn(db, QStringLiteral("results"), QStringLiteral("xp_awarded"), QStringLiteral("INTEGER DEFAULT 0"));
+}
+
+QCoro::Task<> DBHelper::ensureSelectedFilesTable(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS selected_files ("
+                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "student_slug TEXT, "
+                            "feature TEXT, "
+                            "file_name TEXT, "
+                            "speed_ms INTEGER, "
+                            "language TEXT, "
+                            "updated_at TEXT, "
+                            "UNIQUE(student_slug, feature) ON CONFLICT REPLACE)"));
+    co_await ensureColumn(db, QStringLiteral("selected_files"), QStringLiteral("speed_ms"), QStringLiteral("INTEGER"));
+}
+
+QCoro::Task<> DBHelper::ensureEvaluationRequestsTable(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS evaluation_requests ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "parent_id INTEGER NOT NULL, "
+                "franchise_id TEXT, "
+                "preferred_datetime TEXT, "
+                "status TEXT, "
+                "notes TEXT, "
+                "created_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_eval_parent ON evaluation_requests(parent_id)"),
+        };
+        co_await db.executeEach(statements);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS arcade_players ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "parent_id INTEGER, "
+                "screen_name TEXT, "
+                "avatar TEXT, "
+                "language TEXT, "
+                "is_arcade_only INTEGER DEFAULT 1, "
+                "created_at TEXT, "
+                "updated_at TEXT, "
+                "cloud_id TEXT, "
+                "cloud_owner_uid TEXT, "
+                "school_grade TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_players_parent ON arcade_players(parent_id)"),
+        };
+        co_await db.executeEach(statements);
+    }
+    {
+        const Columns columns = {
+            {QStringLiteral("cloud_id"), QStringLiteral("TEXT")},
+            {QStringLiteral("cloud_owner_uid"), QStringLiteral("TEXT")},
+            {QStringLiteral("school_grade"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("arcade_players"), columns);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureArcadeStatsTable(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS arcade_stats ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "arcade_player_id INTEGER, "
+                "student_slug TEXT, "
+                "games_played INTEGER DEFAULT 0, "
+                "words_completed INTEGER DEFAULT 0, "
+                "best_score REAL DEFAULT 0, "
+                "streak INTEGER DEFAULT 0, "
+                "xp INTEGER DEFAULT 0, "
+                "updated_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_player ON arcade_stats(arcade_player_id)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_arcade_stats_slug ON arcade_stats(student_slug)"),
+        };
+        co_await db.executeEach(statements);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_progress ("
+                            "student_slug TEXT PRIMARY KEY, "
+                            "xp_total INTEGER NOT NULL DEFAULT 0, "
+                            "xp_today INTEGER NOT NULL DEFAULT 0, "
+                            "xp_lesson_total INTEGER NOT NULL DEFAULT 0, "
+                            "xp_game_total INTEGER NOT NULL DEFAULT 0, "
+                            "rank INTEGER NOT NULL DEFAULT 1, "
+                            "streak_days INTEGER NOT NULL DEFAULT 0, "
+                            "last_completed_date TEXT, "
+                            "unlocked_level INTEGER NOT NULL DEFAULT 1, "
+                            "unlocked_story_index INTEGER NOT NULL DEFAULT 0, "
+                            "last_story_slug TEXT)"));
+    {
+        const Columns columns = {
+            {QStringLiteral("xp_lesson_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+            {QStringLiteral("xp_game_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        };
+        co_await ensureColumns(db, QStringLiteral("student_progress"), columns);
+    }
+    co_await ensureAchievementAndQuestTables(db);
+}
+
+// Shared by the upgrade and open steps: the learner's unique keys and the later lesson columns.
+QCoro::Task<> DBHelper::ensureStudentLessonColumns(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
+    co_await ensureStudentNumberColumnAndIndex(db);
+    {
+        const Columns columns = {
+            {QStringLiteral("current_school"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_group"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_speed"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_type"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("online_columns"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_percep_columns"), QStringLiteral("TEXT")},
+            {QStringLiteral("narration_enabled"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("narration_language"), QStringLiteral("TEXT")},
+            {QStringLiteral("preferred_wpm"), QStringLiteral("TEXT")},
+            {QStringLiteral("unenrolled_at"), QStringLiteral("TEXT")},
+        };
+        co_await ensureColumns(db, QStringLiteral("students"), columns);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_achievements ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "code TEXT NOT NULL, "
+                "unlocked_at TEXT NOT NULL)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_achievements_slug ON student_achievements(student_slug)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_achievement_slug_code ON student_achievements(student_slug, code)"),
+            sql("CREATE TABLE IF NOT EXISTS student_daily_quests ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "quest_date TEXT NOT NULL, "
+                "code TEXT NOT NULL, "
+                "target INTEGER NOT NULL, "
+                "progress INTEGER NOT NULL DEFAULT 0, "
+                "completed INTEGER NOT NULL DEFAULT 0)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_daily_quests_slug_date ON student_daily_quests(student_slug, quest_date)"),
+            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_daily_quest_slug_date_code "
+                "ON student_daily_quests(student_slug, quest_date, code)"),
+        };
+        co_await db.executeEach(statements);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureStudentSectionProgressTable(SqliteExecutor db)
+{
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_section_progress ("
+                            "student_slug TEXT NOT NULL, "
+                            "section TEXT NOT NULL, "
+                            "current_file TEXT, "
+                            "current_speed INTEGER, "
+                            "tier_index INTEGER, "
+                            "best_score REAL, "
+                            "last_score REAL, "
+                            "attempts INTEGER, "
+                            "unlocked_json TEXT, "
+                            "updated_at TEXT, "
+                            "PRIMARY KEY (student_slug, section))"));
+}
+
+QCoro::Task<> DBHelper::ensureStoryCompletionsTable(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_story_completions ("
+                "student_slug TEXT NOT NULL, "
+                "language TEXT NOT NULL, "
+                "level TEXT NOT NULL, "
+                "story_slug TEXT NOT NULL, "
+                "session_id TEXT, "
+                "completed_at TEXT, "
+                "PRIMARY KEY (student_slug, level, story_slug))"),
+            sql("CREATE INDEX IF NOT EXISTS idx_story_completion_slug ON student_story_completions(student_slug, level)"),
+        };
+        co_await db.executeEach(statements);
+    }
+}
+
+QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
+{
+    co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
+    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS arcade_game_progress ("
+                            "student_slug TEXT NOT NULL, "
+                            "game_id TEXT NOT NULL, "
+                            "data_json TEXT NOT NULL, "
+                            "PRIMARY KEY (student_slug, game_id))"));
+}
+
+QCoro::Task<> DBHelper::ensureStudentGameAwardsTable(SqliteExecutor db)
+{
+    {
+        const QStringList statements = {
+            sql("CREATE TABLE IF NOT EXISTS student_game_awards ("
+                "id TEXT PRIMARY KEY, "
+                "student_slug TEXT NOT NULL, "
+                "game_id TEXT NOT NULL, "
+                "xp_awarded INTEGER NOT NULL DEFAULT 0, "
+                "awarded_at TEXT)"),
+            sql("CREATE INDEX IF NOT EXISTS idx_student_game_awards_slug ON student_game_awards(student_slug)"),
+        };
+        co_await db.executeEach(statements);
+    }
+    co_await ensureColumn(db, QStringLiteral("student_game_awards"), QStringLiteral("metrics_json"), QStringLiteral("TEXT"));
+}
