@@ -29,7 +29,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
     return label;
 }
 
-QString colourText(const QColor &colour)
+QString rgbaText(const QColor &colour)
 {
     const QColor rgb = colour.toRgb();
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(rgb.red()).arg(rgb.green()).arg(rgb.blue()).arg(rgb.alpha());
@@ -40,7 +40,7 @@ QFrame *card(const QColor &fill, const QColor &border)
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("weeklyRosterCard"));
     frame->setStyleSheet(QStringLiteral("#weeklyRosterCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(colourText(fill), colourText(border)));
+                             .arg(rgbaText(fill), rgbaText(border)));
     return frame;
 }
 
@@ -217,7 +217,7 @@ QWidget *WeeklyRosterSheet::buildWeeklyPreviewSpecialCard(const RosterSpecialSes
 {
     const QColor colour = parseTimetableColor(special.session.colour, QColor(0xEF, 0x6C, 0x00));
     QFrame *frame = card(colour, colour);
-    const QString ink = colourText(readableForeground(colour));
+    const QString ink = rgbaText(readableForeground(colour));
     auto *layout = new QVBoxLayout(frame);
     for (const QString &text :
          {special.session.title,
