@@ -19,6 +19,7 @@
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "features/help/onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
+#include "screens/institution_dashboard/institution_dashboard_state_types.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "backend/sync/serial_work.h"
 
@@ -36,7 +37,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -372,11 +372,7 @@ public:
     // The labels of the header chips, in order.
     QStringList timetableHeaderChipLabels() const;
     void clearRosterSelection();
-    struct SelectedRosterStudent
-    {
-        int slotIndex = -1;
-        QString slug;
-    };
+    using SelectedRosterStudent = DashboardSelectedRosterStudent;
     // In selection order; keys no longer booked on the day are left out.
     QList<SelectedRosterStudent> selectedRosterStudents() const;
     // Asks, then takes the selected learners off the day from the selected date onward.
@@ -416,28 +412,8 @@ public:
     QString suggestNextSpecialSessionStart(const TimetableProfile &profile) const;
 
     // ---- Class-session and teaching-space sheets ----
-    struct SessionSheetOptions
-    {
-        std::optional<ClassSessionSummary> initialSession;
-        std::optional<QString> initialTeachingSpaceSlug;
-        std::optional<qint64> initialDurationMinutes;
-        std::optional<QString> initialName;
-        std::optional<QString> initialCode;
-        std::optional<QString> initialColour;
-        std::optional<QString> initialLanguageKey;
-        std::optional<QString> initialLevelCode;
-        std::function<void(const ClassSessionSummary &)> onCreated;
-        std::function<void(const ClassSessionSummary &)> onSaved;
-    };
-    struct TeachingSpaceSheetOptions
-    {
-        std::optional<TeachingSpaceSummary> initialSpace;
-        std::optional<QString> initialName;
-        std::optional<qint64> initialCapacity;
-        std::optional<QString> initialColour;
-        std::function<void(const TeachingSpaceSummary &)> onCreated;
-        std::function<void(const TeachingSpaceSummary &)> onSaved;
-    };
+    using SessionSheetOptions = DashboardSessionSheetOptions;
+    using TeachingSpaceSheetOptions = DashboardTeachingSpaceSheetOptions;
     // The form the session sheet opens with.
     static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
     static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
@@ -515,12 +491,7 @@ public:
     // loads and cloud events that started before it drop their results, and the roster reloads
     // in the background once the last pending save has ended. Answers the job's result or failure.
     template<typename Job>
-    auto saveRoster(Job job) -> std::invoke_result_t<Job &>
-    {
-        cacheCurrentRosterAssignments();
-        beginRosterSave();
-        return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
-    }
+    auto saveRoster(Job job) -> std::invoke_result_t<Job &>;
     // Stores the slot's learners of the selected day and space (taken now, not when the save
     // runs) and sends the whole day through the outbox unless `syncCloud` is false. True when
     // the slot was stored while the dashboard lived.
@@ -589,14 +560,7 @@ public:
     // session (empty for none) and the slot of the booking, and the booking itself (the learner
     // row when the slot books no entry sharing one of its ids). `aliases` gives a record's ids;
     // the centre's current timetable is read unless `timetable` is given.
-    struct ScheduleRequestQuery
-    {
-        QString day;
-        QString room;
-        QString session;
-        QString slot;
-        QVariantMap booking;
-    };
+    using ScheduleRequestQuery = DashboardScheduleRequestQuery;
     ScheduleRequestQuery scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
                                               const std::function<QSet<QString>(const QVariantMap &)> &aliases,
                                               const std::optional<InstitutionTimetableState> &timetable = std::nullopt) const;
@@ -651,12 +615,7 @@ private:
     void resetStudentsTab();
     QCoro::Task<> seedStudentsFromLocalCache();
     void bindRosterStudentsStream();
-    struct GuardianFields
-    {
-        bool guardianView = false;
-        std::optional<QString> selectedSlug;
-        std::optional<QString> notice;
-    };
+    using GuardianFields = DashboardGuardianFields;
     // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
     // the notice.
     void applyStudents(const StudentRows &rows, std::optional<GuardianFields> fields);
@@ -741,21 +700,7 @@ private:
     void rosterSaveEnded();
     static QCoro::Task<> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job);
     template<typename T>
-    static QCoro::Task<T> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
-    {
-        std::optional<T> result;
-        std::exception_ptr failure;
-        try {
-            result.emplace(co_await std::move(job));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self)
-            self->rosterSaveEnded();
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return std::move(*result);
-    }
+    static QCoro::Task<T> followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job);
     static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
     static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
@@ -884,12 +829,7 @@ private:
     QCoro::Task<qint64> countLocalScheduleRows(QString column, QString slug, QString failure);
     // The centre's stored ids and `slug`, bound in that order after "franchise_id IN (`in`)"; none
     // when no id is known. The schedule's write schema is made sure of first.
-    struct ScheduleSlugFilter
-    {
-        SqliteDatabase database;
-        QString in;
-        QVariantList args;
-    };
+    using ScheduleSlugFilter = DashboardScheduleSlugFilter;
     static QCoro::Task<std::optional<ScheduleSlugFilter>> scheduleSlugFilter(SqliteDatabase database,
                                                                              QStringList fallbacks, QString slug);
     // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
@@ -942,23 +882,4 @@ private:
     QString m_reportWorkspaceFranchiseId;
 };
 
-// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
-// closes it), so it holds everything by value and reaches the state only through `self`.
-struct RosterSlotSave
-{
-    QPointer<InstitutionDashboardState> self;
-    std::shared_ptr<InstitutionDashboardFacade> facade;
-    int index = -1;
-    QDateTime day;
-    QString space;
-    QString slot;
-    QList<QVariantMap> entries;
-    InstitutionTimetableState timetable;
-    std::optional<ClassSessionSummary> session;
-    std::optional<QString> scope;
-    QStringList fallbacks;
-    QString centreId;
-    QString canonicalId;
-    bool showFeedback = true;
-    bool syncCloud = true;
-};
+#include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

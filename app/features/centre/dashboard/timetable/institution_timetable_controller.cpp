@@ -2,15 +2,13 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "core/error_zone.h"
 #include "core/logging.h"
-#include "backend/session/sync_scope.h"
 #include "features/centre/dashboard/services/clean_slug.h"
+#include "features/centre/dashboard/timetable/institution_timetable_internal.h"
 #include "core/utils/json_read.h"
 
 #include <QHash>
 #include <QJsonDocument>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -18,26 +16,6 @@
 #include <utility>
 
 namespace timetable_controller_detail {
-
-template<typename Record>
-QList<Record> dedupeBySlug(const QList<Record> &records)
-{
-    QStringList keys;
-    QHash<QString, Record> byKey;
-    for (const Record &record : records) {
-        const QString key = record.slug.trimmed();
-        if (key.isEmpty())
-            continue;
-        if (!byKey.contains(key))
-            keys.append(key);
-        byKey.insert(key, record);
-    }
-    QList<Record> deduped;
-    deduped.reserve(keys.size());
-    for (const QString &key : std::as_const(keys))
-        deduped.append(byKey.value(key));
-    return deduped;
-}
 
 QList<ClassSessionSummary> classSessionsFromProfiles(const QList<TimetableProfile> &profiles)
 {
@@ -226,86 +204,6 @@ void logFailure(const char *what)
 } // namespace timetable_controller_detail
 
 using namespace timetable_controller_detail;
-
-// ---- State ----
-
-InstitutionTimetableState InstitutionTimetableState::copyWith(const InstitutionTimetableStateChanges &changes) const
-{
-    InstitutionTimetableState next = *this;
-    next.loading = changes.loading.value_or(loading);
-    if (changes.profiles)
-        next.profiles = *changes.profiles;
-    if (changes.activeProfileId)
-        next.activeProfileId = changes.activeProfileId;
-    if (changes.therapists)
-        next.therapists = *changes.therapists;
-    if (changes.teachingSpaces)
-        next.teachingSpaces = *changes.teachingSpaces;
-    if (changes.classSessions)
-        next.classSessions = *changes.classSessions;
-    if (changes.activeTeachingSpaceSlug)
-        next.activeTeachingSpaceSlug = changes.activeTeachingSpaceSlug;
-    if (changes.clearActiveTeachingSpaceSlug)
-        next.activeTeachingSpaceSlug.reset();
-    return next;
-}
-
-std::optional<TimetableProfile> InstitutionTimetableState::activeProfile() const
-{
-    if (profiles.isEmpty())
-        return std::nullopt;
-    const QString id = activeProfileId.value_or(QString()).trimmed();
-    if (!id.isEmpty()) {
-        for (const TimetableProfile &profile : profiles) {
-            if (profile.profileId.trimmed() == id)
-                return profile;
-        }
-    }
-    return profiles.first();
-}
-
-std::optional<TimetableProfile> InstitutionTimetableState::rosterProfileForSpace(const QString &slug) const
-{
-    const QString space = slug.trimmed();
-    if (space.isEmpty())
-        return std::nullopt;
-    for (const TimetableProfile &profile : profiles) {
-        if (profile.teachingSpaceSlug.trimmed() == space && isRosterTimingProfileId(profile.profileId))
-            return profile;
-    }
-    return std::nullopt;
-}
-
-QList<TeachingSpaceSummary> InstitutionTimetableState::dedupedTeachingSpaces() const
-{
-    return dedupeBySlug(teachingSpaces);
-}
-
-QList<ClassSessionSummary> InstitutionTimetableState::sessionsForActiveTeachingSpace() const
-{
-    QList<ClassSessionSummary> sessions = dedupeBySlug(classSessions);
-    const QString active = activeTeachingSpaceSlug.value_or(QString()).trimmed();
-    if (!active.isEmpty())
-        sessions.removeIf([&](const ClassSessionSummary &s) { return s.teachingSpaceSlug.trimmed() != active; });
-    return sessions;
-}
-
-bool isRosterTimingProfileId(const QString &profileId)
-{
-    const QString id = profileId.trimmed();
-    return id == QLatin1String("roster_time") || id.startsWith(QLatin1String("roster_space_"));
-}
-
-QList<ClassSessionSummary> dedupeClassSessions(const QList<ClassSessionSummary> &sessions)
-{
-    return dedupeBySlug(sessions);
-}
-
-QList<TeachingSpaceSummary> dedupeTeachingSpaces(const QList<TeachingSpaceSummary> &spaces)
-{
-    return dedupeBySlug(spaces);
-}
-
 // ---- Controller ----
 
 InstitutionTimetableController::InstitutionTimetableController(TimetableRepository repository, QString franchiseId,
@@ -701,127 +599,4 @@ QCoro::Task<TeachingSpaceSummary> InstitutionTimetableController::runTeachingSpa
     self->publish(changes);
     co_await repository.cacheTeachingSpaces(fields.franchiseId, spaces);
     co_return space;
-}
-
-// ---- Identity watch ----
-
-TimetableIdentityWatch::TimetableIdentityWatch(std::chrono::milliseconds period, QObject *parent)
-    : QObject(parent)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setInterval(period);
-    connect(m_timer, &QTimer::timeout, this, &TimetableIdentityWatch::poll);
-    m_timer->start();
-    poll();
-}
-
-TimetableIdentityWatch::~TimetableIdentityWatch() = default;
-
-bool TimetableIdentityWatch::isRunning() const
-{
-    return m_timer->isActive();
-}
-
-void TimetableIdentityWatch::stop()
-{
-    m_timer->stop();
-}
-
-void TimetableIdentityWatch::poll()
-{
-    if (m_resolving)
-        return;
-    m_resolving = true;
-    ErrorZone::launch(resolveInto(QPointer<TimetableIdentityWatch>(this)), this);
-}
-
-QCoro::Task<> TimetableIdentityWatch::resolveInto(QPointer<TimetableIdentityWatch> self)
-{
-    std::optional<QString> scope;
-    bool resolved = true;
-    try {
-        scope = co_await resolveCurrentSyncScope();
-    } catch (...) {
-        resolved = false;
-    }
-    if (!self)
-        co_return;
-    self->m_resolving = false;
-    if (!resolved || (self->m_hasValue && self->m_value == scope))
-        co_return;
-    self->m_hasValue = true;
-    self->m_value = scope;
-    Q_EMIT self->changed(scope);
-}
-
-// ---- Providers ----
-
-namespace timetable_controller_detail {
-
-QCoro::Task<TimetableControllerPtr> buildController(std::weak_ptr<TimetableControllerFamily::Shared> weakShared,
-                                                    QString franchiseId)
-{
-    const std::shared_ptr<TimetableControllerFamily::Shared> shared = weakShared.lock();
-    // No controller before the first identity value: that value builds the first one.
-    if (!shared || !shared->watch || !shared->watch->hasValue())
-        co_return TimetableControllerPtr();
-    auto controller = std::make_shared<InstitutionTimetableController>(shared->makeRepository(), franchiseId);
-    ErrorZone::launch(controller->loadInitial(), controller.get());
-    co_return controller;
-}
-
-void deleteIdentityWatch(TimetableIdentityWatch *watch)
-{
-    watch->stop();
-    watch->deleteLater();
-}
-
-} // namespace timetable_controller_detail
-
-TimetableControllerFamily::TimetableControllerFamily(std::chrono::milliseconds identityPeriod,
-                                                     std::function<TimetableRepository()> makeRepository)
-    : m_shared(std::make_shared<Shared>())
-{
-    m_shared->period = identityPeriod;
-    m_shared->makeRepository = makeRepository ? std::move(makeRepository) : []() { return TimetableRepository(); };
-    const std::weak_ptr<Shared> weakShared = m_shared;
-    auto load = [weakShared](QString franchiseId) { return buildController(weakShared, std::move(franchiseId)); };
-    auto setup = [weakShared](AutoDisposeEntry<QString, TimetableControllerPtr> &entry) {
-        const std::shared_ptr<Shared> shared = weakShared.lock();
-        if (!shared)
-            return;
-        if (!shared->watch)
-            shared->watch = {new TimetableIdentityWatch(shared->period), &deleteIdentityWatch};
-        ++shared->holders;
-        TimetableIdentityWatch *watch = shared->watch.get();
-        entry.listen(watch, &TimetableIdentityWatch::changed,
-                     [target = &entry](const std::optional<QString> &) { target->invalidate(); });
-        QObject::connect(&entry, &QObject::destroyed, watch, [weakShared]() {
-            const std::shared_ptr<Shared> owner = weakShared.lock();
-            if (owner && --owner->holders == 0)
-                owner->watch.reset();
-        });
-    };
-    m_family = std::make_unique<AutoDisposeFamily<QString, TimetableControllerPtr>>(std::move(load), std::move(setup));
-}
-
-TimetableControllerHandle TimetableControllerFamily::watch(const QString &franchiseId)
-{
-    return m_family->watch(franchiseId);
-}
-
-TimetableControllerFamily &timetableControllerProvider()
-{
-    static TimetableControllerFamily family;
-    return family;
-}
-
-TimetableControllerHandle timetableControllerProvider(const QString &franchiseId)
-{
-    return timetableControllerProvider().watch(franchiseId);
-}
-
-TimetableIdentityWatch *timetableIdentityProvider()
-{
-    return timetableControllerProvider().identityWatch();
 }

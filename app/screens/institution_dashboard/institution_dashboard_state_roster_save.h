@@ -1,0 +1,67 @@
+#pragma once
+
+// Roster saves: what a slot save captures, and how the state runs its saves one after another.
+// institution_dashboard_state.h includes it after the class.
+
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
+// closes it), so it holds everything by value and reaches the state only through `self`.
+struct RosterSlotSave
+{
+    QPointer<InstitutionDashboardState> self;
+    std::shared_ptr<InstitutionDashboardFacade> facade;
+    int index = -1;
+    QDateTime day;
+    QString space;
+    QString slot;
+    QList<QVariantMap> entries;
+    InstitutionTimetableState timetable;
+    std::optional<ClassSessionSummary> session;
+    std::optional<QString> scope;
+    QStringList fallbacks;
+    QString centreId;
+    QString canonicalId;
+    bool showFeedback = true;
+    bool syncCloud = true;
+};
+
+template<typename Job>
+auto InstitutionDashboardState::saveRoster(Job job) -> std::invoke_result_t<Job &>
+{
+    cacheCurrentRosterAssignments();
+    beginRosterSave();
+    return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
+}
+
+template<typename T>
+QCoro::Task<T> InstitutionDashboardState::followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        result.emplace(co_await std::move(job));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->rosterSaveEnded();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}

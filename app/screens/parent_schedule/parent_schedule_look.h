@@ -1,0 +1,42 @@
+#pragma once
+
+// The look shared by the centre schedule page and the fridge roster page.
+
+#include "kit/ui/plain_label.h"
+#include "kit/ui/text_colour.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+
+namespace parent_schedule_detail {
+inline constexpr QRgb kScheduleWhite = 0xFFFFFFFF;
+inline constexpr QRgb kScheduleGold = 0xFFFFD782;
+inline constexpr QRgb kScheduleSoft = 0xFFC1BDD7;
+inline constexpr QRgb kScheduleWarning = 0xFFFFB4A8;
+
+inline QLabel *scheduleText(const QString &text, QRgb colour, qreal size = 0, bool bold = false)
+{
+    QLabel *label = plainLabel(text, nullptr);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    if (size > 0)
+        font.setPointSizeF(size);
+    font.setBold(bold);
+    label->setFont(font);
+    setTextColour(label, QColor::fromRgba(colour));
+    return label;
+}
+
+inline QProgressBar *busyBar(const QString &name)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(4);
+    return bar;
+}
+} // namespace parent_schedule_detail
