@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kestrova_application.h"
+
 #include <QString>
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "../zori/zori_hub_fixture.h"
+#include "../../features/family/zori_hub/zori_hub_fixture.h"
 #include "../../features/rewards/ledger/journey_test_case.h"
 #include "learning_rows.h"
 #include "app_config_override.h"

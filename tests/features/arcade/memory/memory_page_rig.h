@@ -1,57 +1,34 @@
 #pragma once
 
-#include "app_config_override.h"
 #include "await_task.h"
-#include "database_fixture.h"
-#include "fake_rewards_service.h"
 #include "manual_clock.h"
 #include "reward_docs.h"
-#include "reward_test_session.h"
+#include "reward_session_rig.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
 #include "data/database/sqlite_worker.h"
-#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
-#include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/arcade/memory/memory_card.h"
 #include "features/arcade/memory/memory_game.h"
 #include "features/arcade/memory/memory_game_screen.h"
 #include "features/services/game_kit/engine/game_loop_widget.h"
 #include "platform/preferences.h"
-#include "platform/secure_storage.h"
-#include "backend/session/kestrova_session_auth.h"
-#include "backend/session/session_scope_changes.h"
 
 #include <QTest>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
-// What the memory page tests stand on: a signed-in reward session over the fake rewards service on
-// loopback, the database file, a manual clock for board frames, and the moves that play a board
-// by clicks at card centres.
-class MemoryPageRig
+// What the memory page tests stand on: the reward session rig, a manual clock for board frames,
+// and the moves that play a board by clicks at card centres.
+class MemoryPageRig : public RewardSessionRig
 {
 public:
-    FakeRewardsService fake;
-    SecureStorage secure;
-    std::unique_ptr<AppConfigOverride> config;
-    std::unique_ptr<DatabaseFixture> fixture;
     std::unique_ptr<ManualClock> clock;
-
-    static QString scope() { return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre); }
 
     void init()
     {
-        config = std::make_unique<AppConfigOverride>(fake.origin());
-        fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        fake.reset();
+        config.emplace(fake.origin());
+        openSession();
         Preferences::instance().clear();
         clock = std::make_unique<ManualClock>();
         // Background sync work of the device XP record is not these tests'.
@@ -65,11 +42,8 @@ public:
         SqliteWorker::failWriteForTesting(0);
         ErrorZone::resetHandler();
         clock.reset();
-        fixture.reset();
+        closeSession();
         config.reset();
-        RewardAccountStore::instance().resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
         Preferences::instance().clear();
     }
 
@@ -79,10 +53,7 @@ public:
         RewardDocs docs = RewardDocs::centreLearner().set(QStringLiteral("requestedStudentId"), learner);
         if (policy)
             docs.withPolicy();
-        const QVariantMap document = docs.map();
-        fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, scope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        RewardSessionRig::storeAccount(learner, docs.map());
     }
 
     // Board frames and queued work until `done` (at most ten seconds of wall time).

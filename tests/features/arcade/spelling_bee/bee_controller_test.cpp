@@ -1,6 +1,7 @@
 #include "bee_test_rig.h"
 #include "manual_clock.h"
 
+#include "backend/session/session_scope_changes.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/spelling_bee/bee_voice.h"
 

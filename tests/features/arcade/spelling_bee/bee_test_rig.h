@@ -1,26 +1,16 @@
 #pragma once
 
-#include "app_config_override.h"
 #include "await_task.h"
-#include "database_fixture.h"
 #include "fake_media.h"
-#include "fake_rewards_service.h"
-#include "quiet_session_reports.h"
 #include "reward_docs.h"
-#include "reward_test_session.h"
+#include "reward_session_rig.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
-#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
-#include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/arcade/spelling_bee/bee_controller.h"
 #include "features/arcade/spelling_bee/spelling_bee_screen.h"
 #include "platform/routing/navigator.h"
-#include "platform/secure_storage.h"
-#include "backend/session/kestrova_session_auth.h"
-#include "backend/session/session_scope_changes.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -30,33 +20,20 @@
 
 #include <memory>
 
-// What the bee's tests stand on: a signed-in reward session over the fake rewards service on
-// loopback, the database file, the fake voices, and a bee page in a real navigator with the helpers
-// its tests click and read with.
-class BeeTestRig
+// What the bee's tests stand on: the reward session rig, the fake voices, and a bee page in a real
+// navigator with the helpers its tests click and read with.
+class BeeTestRig : public RewardSessionRig
 {
 public:
-    FakeRewardsService fake;
-    SecureStorage secure;
-    std::unique_ptr<AppConfigOverride> config;
-    std::unique_ptr<DatabaseFixture> fixture;
     std::shared_ptr<FakeSpeechDesk> desk;
     std::shared_ptr<FakeClipDeck> clips;
     std::unique_ptr<Navigator> navigator;
     int walletReads = 0;
 
-    static QString scope() { return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre); }
-
     void init()
     {
-        config = std::make_unique<AppConfigOverride>(fake.origin());
-        fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        fake.reset();
+        config.emplace(fake.origin());
+        openSession();
         desk = std::make_shared<FakeSpeechDesk>();
         desk->voices = {QStringLiteral("en-ZA"), QStringLiteral("af-ZA")};
         clips = std::make_shared<FakeClipDeck>();
@@ -67,22 +44,15 @@ public:
     {
         navigator.reset();
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
-        fixture.reset();
+        closeSession();
         config.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
     }
 
     // `learner`'s reward account (its ids are made for a plain key, so any key will do).
     void storeAccount(const QString &learner)
     {
-        const QVariantMap document =
-            RewardDocs::centreLearner().withPolicy().set(QStringLiteral("requestedStudentId"), learner).map();
-        fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, scope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        RewardSessionRig::storeAccount(
+            learner, RewardDocs::centreLearner().withPolicy().set(QStringLiteral("requestedStudentId"), learner).map());
     }
 
     // Issued words the device voice can speak (no recordings).

@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
+#include "features/assessments/evaluation/engine/section_engines.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/screens/evaluation_section_screen.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"

@@ -12,6 +12,7 @@
 #include "features/family/service/player_mode_screen.h"
 #include "features/family/service/learning/player_learning_sync.h"
 #include "features/family/service/player_mode_screen_state.h"
+#include "features/family/service/presentation/kid_appearance_controller.h"
 #include "features/family/service/presentation/kid_stuff_controller.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"

@@ -1,6 +1,6 @@
 #include "app_config_override.h"
 #include "test_pdf.h"
-#include "centre_evaluation_test_case.h"
+#include "evaluations/centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"

@@ -1,8 +1,8 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "reward_docs.h"
+#include "reward_session_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 
@@ -48,16 +48,13 @@ class RevezStoreEquipTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    RewardSessionRig m_rig;
 
     void storeAccount(RewardDocs docs)
     {
         const QVariantMap document = docs.map();
-        m_fake.setAccount(kEquipLearner, document);
-        const QString scope = RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
+        m_rig.fake.setAccount(kEquipLearner, document);
+        const QString scope = RewardSessionRig::scope();
         awaitTask(RewardAccountStore::instance().save(
             kEquipLearner, scope, RewardAccountSnapshot::fromJson(document, kEquipLearner, RewardDocs::kTenant)));
     }
@@ -79,20 +76,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_config.emplace(m_fake.origin());
+        m_rig.config.emplace(m_rig.fake.origin());
     }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
     }
 
@@ -100,10 +91,7 @@ private Q_SLOTS:
     {
         QTRY_COMPARE(ErrorZone::running(), 0);
         ArcadeCloudService::resetForTesting();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
         Clock::reset();
     }
 
@@ -167,7 +155,7 @@ private Q_SLOTS:
         else if (account == QLatin1String("viewOnly"))
             storeAccount(RewardDocs::centreLearner(kEquipLearner));
         if (!account.isEmpty() || signedIn)
-            m_fake.setCloudId(store.playerKey(), QStringLiteral("cloud-1"));
+            m_rig.fake.setCloudId(store.playerKey(), QStringLiteral("cloud-1"));
         if (bound)
             awaitTask(ArcadeCloudDatabase::bindArcadeCloud(QStringLiteral("owner-1"), QStringLiteral("cloud-4"), store.playerKey()));
         if (account.isEmpty())
@@ -180,8 +168,8 @@ private Q_SLOTS:
 
         RevezStore equipping(player);
         QCOMPARE(equipOutcome(equipping.equip(item)), outcome);
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), commands);
-        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).size(), olderPath);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/commands")), commands);
+        QCOMPARE(m_rig.fake.requests(QStringLiteral("/cosmetics")).size(), olderPath);
         // The online path leaves the local record to the cloud's copy.
         if (account.isEmpty() && olderPath == 0)
             QCOMPARE(equippedAvatar(store.playerKey()), localAvatar.isEmpty() ? QStringLiteral("avatar_dragon") : localAvatar);

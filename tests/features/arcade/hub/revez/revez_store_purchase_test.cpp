@@ -1,9 +1,9 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "crash_child.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "reward_docs.h"
+#include "reward_session_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 
@@ -75,42 +75,33 @@ class RevezStorePurchaseTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    RewardSessionRig m_rig;
 
     // A verified reward account with 200 Revez left (policy: may buy and equip).
     void storeAccount(RewardDocs docs)
     {
         docs.set(QStringLiteral("account.earnedRevezUnits"), 200300).set(QStringLiteral("account.balanceRevezUnits"), 200000);
         const QVariantMap document = docs.map();
-        m_fake.setAccount(kBuyLearner, document);
-        m_fake.setCloudId(kBuyLearner, QStringLiteral("cloud-1"));
-        const QString scope = RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
+        m_rig.fake.setAccount(kBuyLearner, document);
+        m_rig.fake.setCloudId(kBuyLearner, QStringLiteral("cloud-1"));
+        const QString scope = RewardSessionRig::scope();
         awaitTask(RewardAccountStore::instance().save(
             kBuyLearner, scope, RewardAccountSnapshot::fromJson(document, kBuyLearner, RewardDocs::kTenant)));
     }
 
     qint64 serviceBalance() const
     {
-        return m_fake.account(kBuyLearner).value(QStringLiteral("account")).toMap().value(QStringLiteral("balanceRevezUnits")).toLongLong();
+        return m_rig.fake.account(kBuyLearner).value(QStringLiteral("account")).toMap().value(QStringLiteral("balanceRevezUnits")).toLongLong();
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_config.emplace(m_fake.origin()); }
+    void initTestCase() { m_rig.config.emplace(m_rig.fake.origin()); }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
     }
 
@@ -118,13 +109,10 @@ private Q_SLOTS:
     {
         SqliteWorker::failWriteForTesting(0);
         QTRY_COMPARE(ErrorZone::running(), 0);
-        m_fake.setMode(FakeRewardsService::Mode::normal);
-        m_fake.backend().reset();
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.backend().reset();
         ArcadeCloudService::resetForTesting();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
         Clock::reset();
     }
 
@@ -225,20 +213,20 @@ private Q_SLOTS:
         if (message.startsWith(QLatin1String("itemId")))
             message = QStringLiteral("itemId|");
         QCOMPARE(message, outcome);
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), 0);
-        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).size(), 0);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/commands")), 0);
+        QCOMPARE(m_rig.fake.requests(QStringLiteral("/cosmetics")).size(), 0);
         if (account.isEmpty())
             QCOMPARE(cosmetics(player), before);
     }
 
     void anOnlinePlayerBuysThroughItsCloudPlayer()
     {
-        m_fake.setCloudId(QStringLiteral("bea"), QStringLiteral("cloud-bea"));
+        m_rig.fake.setCloudId(QStringLiteral("bea"), QStringLiteral("cloud-bea"));
         QCOMPARE(buyOutcome(RevezStore(QStringLiteral("bea")).purchase(QStringLiteral("frame_orbit"))), QStringLiteral("ok"));
-        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).size(), 1);
-        QCOMPARE(m_fake.requests(QStringLiteral("/cosmetics")).first().json()[QStringLiteral("itemId")].toString(),
+        QCOMPARE(m_rig.fake.requests(QStringLiteral("/cosmetics")).size(), 1);
+        QCOMPARE(m_rig.fake.requests(QStringLiteral("/cosmetics")).first().json()[QStringLiteral("itemId")].toString(),
                  QStringLiteral("frame_orbit"));
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), 0);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/commands")), 0);
         // The cloud player keeps the purchase; the local record is not charged.
         QVERIFY(cosmetics(QStringLiteral("bea")).value(QStringLiteral("purchases")).toMap().isEmpty());
     }
@@ -279,8 +267,8 @@ private Q_SLOTS:
         QFETCH(int, commands);
         if (account)
             storeAccount(RewardDocs::centreLearner(kBuyLearner).withPolicy());
-        m_fake.setItemPrice(RewardDocs::storeItemId(5), 40000);
-        m_fake.setItemPrice(QStringLiteral("frame_nebula"), 160000);
+        m_rig.fake.setItemPrice(RewardDocs::storeItemId(5), 40000);
+        m_rig.fake.setItemPrice(QStringLiteral("frame_nebula"), 160000);
         ArcadeCosmetic product = item.startsWith(QLatin1String("frame_")) || item.startsWith(QLatin1String("zoralune_"))
                                      ? cosmeticById(item)
                                      : storeOffer(5);
@@ -291,7 +279,7 @@ private Q_SLOTS:
 
         RevezStore store(kBuyLearner);
         QCOMPARE(buyOutcome(store.purchaseProduct(product)), outcome);
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), commands);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/commands")), commands);
         if (commands == 1) {
             const RevezWallet wallet = awaitTask(store.read());
             QVERIFY(wallet.owns(product));
@@ -338,7 +326,7 @@ private Q_SLOTS:
     void aKilledPurchaseSpendsNothing()
     {
         giveGuest(300);
-        CrashChild child(CrashChild::programBeside(QStringLiteral("revez_purchase_child")), m_fixture->directory(),
+        CrashChild child(CrashChild::programBeside(QStringLiteral("revez_purchase_child")), m_rig.fixture->directory(),
                          {QStringLiteral("frame_orbit")});
         QVERIFY(child.waitForLine(QStringLiteral("buying")));
         QVERIFY(child.waitForEnd().crashed);
@@ -360,18 +348,18 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         storeAccount(RewardDocs::centreLearner(kBuyLearner).withPolicy());
-        m_fake.setItemPrice(RewardDocs::storeItemId(5), 40000);
-        m_fake.setMode(FakeRewardsService::Mode(mode));
+        m_rig.fake.setItemPrice(RewardDocs::storeItemId(5), 40000);
+        m_rig.fake.setMode(FakeRewardsService::Mode(mode));
         RevezStore store(kBuyLearner);
         QVERIFY(buyOutcome(store.purchaseProduct(storeOffer(5))) != QLatin1String("ok"));
 
-        m_fake.setMode(FakeRewardsService::Mode::normal);
-        m_fake.backend().reset();
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.backend().reset();
         const RevezWallet wallet = awaitTask(store.purchaseProduct(storeOffer(5)));
         QVERIFY(wallet.owns(storeOffer(5)));
         QCOMPARE(*wallet.balanceRevezUnits, 160000);
         QCOMPARE(serviceBalance(), 160000);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
     }
 };
 

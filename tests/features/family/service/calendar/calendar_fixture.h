@@ -4,7 +4,7 @@
 #include "await_task.h"
 #include "fake_family_service.h"
 #include "test_jwt.h"
-#include "../../../../kit/zori/zori_hub_session.h"
+#include "../../zori_hub/zori_hub_session.h"
 
 #include "backend/auth/token_store.h"
 #include "core/app_exception.h"

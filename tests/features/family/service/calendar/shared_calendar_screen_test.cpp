@@ -3,7 +3,7 @@
 #include "manual_clock.h"
 #include "tapping_messaging.h"
 #include "test_environment.h"
-#include "../../../../kit/zori/zori_hub_fixture.h"
+#include "../../zori_hub/zori_hub_fixture.h"
 
 #include "core/kestrova_application.h"
 #include "features/family/service/calendar/shared_calendar_screen.h"

@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "family_test_session.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"

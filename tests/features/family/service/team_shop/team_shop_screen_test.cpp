@@ -1,4 +1,4 @@
-#include "../../../../kit/zori/zori_hub_fixture.h"
+#include "../../zori_hub/zori_hub_fixture.h"
 #include "await_task.h"
 #include "fake_family_service.h"
 #include "test_environment.h"

@@ -1,10 +1,10 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "log_capture.h"
 #include "mission_docs.h"
 #include "reward_docs.h"
+#include "reward_journal_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 
@@ -29,11 +29,6 @@ namespace {
 
 const QString kIrrLearner = QStringLiteral("amy");
 
-QString irrScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
-
 // One game's way to leave a played round complete and unconfirmed, and to send its rounds again.
 struct IrrGame
 {
@@ -54,11 +49,7 @@ class IssuedRoundRecoveryTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
-    std::unique_ptr<SideConnection> m_side;
+    RewardJournalRig m_rig;
     std::unique_ptr<WordRewardJournal> m_words;
     std::unique_ptr<WordRewardJournal> m_missions;
 
@@ -131,37 +122,20 @@ private:
     }
 
     // "complete/settled" of the round's journal row.
-    QString rowState(const IrrGame &game, const QString &id)
-    {
-        const QList<QVariantMap> rows =
-            m_side->rows(QStringLiteral("SELECT complete, settled FROM %1 WHERE session_id = ?").arg(game.table), {id});
-        if (rows.isEmpty())
-            return QStringLiteral("none");
-        return rows.first().value(QStringLiteral("complete")).toString() + QLatin1Char('/')
-            + rows.first().value(QStringLiteral("settled")).toString();
-    }
+    QString rowState(const IrrGame &game, const QString &id) { return m_rig.rowState(game.table, id); }
 
 private Q_SLOTS:
-    void initTestCase() { m_config.emplace(m_fake.origin()); }
+    void initTestCase() { m_rig.config.emplace(m_rig.fake.origin()); }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         m_words = std::make_unique<WordRewardJournal>();
         m_missions = std::make_unique<WordRewardJournal>(WordRewardJournalKind{.missions = true});
         const QVariantMap account = RewardDocs::centreLearner(kIrrLearner).withPolicy().map();
-        m_fake.setAccount(kIrrLearner, account);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            kIrrLearner, irrScope(), RewardAccountSnapshot::fromJson(account, kIrrLearner, RewardDocs::kTenant))));
+        m_rig.storeAccount(kIrrLearner, account);
     }
 
     void cleanup()
@@ -169,12 +143,7 @@ private Q_SLOTS:
         QTest::qWait(0);
         m_words.reset();
         m_missions.reset();
-        m_side.reset();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
     }
 
     void roundThatNoLongerFinishesHoldsNothingBack_data()
@@ -191,25 +160,25 @@ private Q_SLOTS:
     {
         QFETCH(QString, game);
         const IrrGame played = this->game(game);
-        m_fake.setMode(FakeRewardsService::Mode::drop);
+        m_rig.fake.setMode(FakeRewardsService::Mode::drop);
         played.leaveOpen(QStringLiteral("round-1"));
         played.leaveOpen(QStringLiteral("round-2"));
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
         QCOMPARE(rowState(played, QStringLiteral("round-2")), QStringLiteral("1/0"));
 
         const QString stored =
-            m_side->value(QStringLiteral("SELECT moves FROM %1 WHERE session_id = ?").arg(played.table), {QStringLiteral("round-1")})
+            m_rig.side->value(QStringLiteral("SELECT moves FROM %1 WHERE session_id = ?").arg(played.table), {QStringLiteral("round-1")})
                 .toString();
         QVariantList moves = ExactJson::parse(stored.toUtf8()).value_or(QVariant()).toList();
         QVERIFY(!moves.isEmpty());
         moves.removeLast();
-        QVERIFY(m_side->exec(QStringLiteral("UPDATE %1 SET moves = ? WHERE session_id = ?").arg(played.table),
+        QVERIFY(m_rig.side->exec(QStringLiteral("UPDATE %1 SET moves = ? WHERE session_id = ?").arg(played.table),
                              {QString::fromUtf8(ExactJson::write(moves)), QStringLiteral("round-1")}));
 
-        const int before = m_fake.requestCount(played.finishRoute);
+        const int before = m_rig.fake.requestCount(played.finishRoute);
         awaitTask(played.recover());
-        QCOMPARE(m_fake.requestCount(played.finishRoute), before + 1);
+        QCOMPARE(m_rig.fake.requestCount(played.finishRoute), before + 1);
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
         QCOMPARE(rowState(played, QStringLiteral("round-2")), QStringLiteral("1/1"));
     }
@@ -231,28 +200,28 @@ private Q_SLOTS:
         // The held answer waits for the test, not for a short request limit.
         ArcadeCloudService::resetForTesting();
         const IrrGame played = this->game(game);
-        m_fake.setMode(FakeRewardsService::Mode::applyThenHold);
+        m_rig.fake.setMode(FakeRewardsService::Mode::applyThenHold);
         SharedResult<bool> finished;
         SharedResult<> recovered;
         feedSharedResult(played.play(QStringLiteral("round-1")), finished);
-        QVERIFY(detail::spinUntil([&] { return m_fake.requestCount(played.finishRoute) == 1; }, 5000));
+        QVERIFY(detail::spinUntil([&] { return m_rig.fake.requestCount(played.finishRoute) == 1; }, 5000));
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/0"));
         feedSharedResult(played.recover(), recovered);
         QVERIFY(detail::spinUntil(
             [&] {
                 // The pass takes the claim in flight, or waits for the board's whole finish.
                 return log.contains(QStringLiteral("already in flight")) || log.contains(QStringLiteral("already being finished"))
-                    || m_fake.requestCount(played.finishRoute) > 1;
+                    || m_rig.fake.requestCount(played.finishRoute) > 1;
             },
             5000));
-        QCOMPARE(m_fake.requestCount(played.finishRoute), 1);
+        QCOMPARE(m_rig.fake.requestCount(played.finishRoute), 1);
 
-        QCOMPARE(m_fake.backend().releaseHeld(), 1);
+        QCOMPARE(m_rig.fake.backend().releaseHeld(), 1);
         QVERIFY(detail::spinUntil([&] { return finished.isDone() && recovered.isDone(); }, 5000));
         QVERIFY(finished.get());
-        QCOMPARE(m_fake.requestCount(played.finishRoute), 1);
+        QCOMPARE(m_rig.fake.requestCount(played.finishRoute), 1);
         QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/1"));
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
     }
 };
 

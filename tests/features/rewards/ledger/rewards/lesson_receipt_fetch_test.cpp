@@ -1,5 +1,5 @@
-#include "app_config_override.h"
 #include "await_task.h"
+#include "reward_session_rig.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "quiet_session_reports.h"
@@ -39,16 +39,13 @@ class LessonReceiptFetchTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
+    RewardSessionRig m_rig;
 
     ArcadeCloudService &cloud() { return ArcadeCloudService::instance(); }
     int gets()
     {
         int count = 0;
-        for (const FakeRequest &request : m_fake.backend().requests())
+        for (const FakeRequest &request : m_rig.fake.backend().requests())
             count += request.rawPath.contains("/lesson-rewards/") ? 1 : 0;
         return count;
     }
@@ -56,20 +53,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_config.emplace(m_fake.origin());
+        m_rig.config.emplace(m_rig.fake.origin());
     }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
     }
 
@@ -77,11 +68,7 @@ private Q_SLOTS:
     {
         QTRY_COMPARE(ErrorZone::running(), 0);
         ArcadeCloudService::resetForTesting();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
         Clock::reset();
     }
 
@@ -103,14 +90,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, rawSuffix);
         QFETCH(bool, found);
         if (kept.isValid())
-            m_fake.setLessonReceipt(QStringLiteral("cloud-ana"), sessionId, kept.toMap());
+            m_rig.fake.setLessonReceipt(QStringLiteral("cloud-ana"), sessionId, kept.toMap());
         const std::optional<QVariantMap> receipt = awaitTask(cloud().lessonReward(kLrfLearner, sessionId));
         QCOMPARE(receipt.has_value(), found);
         if (found)
             QCOMPARE(*receipt, FakeRewardsService::wireMap(lrfReceipt()));
         QCOMPARE(gets(), 1);
         bool sent = false;
-        for (const FakeRequest &request : m_fake.backend().requests())
+        for (const FakeRequest &request : m_rig.fake.backend().requests())
             sent = sent || (request.method == "GET" && request.rawPath.endsWith(rawSuffix));
         QVERIFY(sent);
     }
@@ -125,17 +112,17 @@ private Q_SLOTS:
     void answersWithoutAReceiptMap()
     {
         QFETCH(QByteArray, body);
-        m_fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::raw(body, "application/json"));
+        m_rig.fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::raw(body, "application/json"));
         QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
         QCOMPARE(gets(), 1);
     }
 
     void nothingIsSentWithoutTheSameAccount()
     {
-        m_fake.setLessonReceipt(QStringLiteral("cloud-ana"), kLrfSession, lrfReceipt());
+        m_rig.fake.setLessonReceipt(QStringLiteral("cloud-ana"), kLrfSession, lrfReceipt());
         SessionScopeChanges::sessionChanged(false);
         QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
-        QCOMPARE(m_fake.backend().requests().size(), 0);
+        QCOMPARE(m_rig.fake.backend().requests().size(), 0);
         SessionScopeChanges::resetForTesting();
 
         // The sign-in changes once the player sync is done, before the receipt is asked for.
@@ -147,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
         disconnect(changeAfterSync);
         SessionScopeChanges::endCredentialChange();
-        QVERIFY(m_fake.requestCount(QStringLiteral("/players/resolve")) > 0);
+        QVERIFY(m_rig.fake.requestCount(QStringLiteral("/players/resolve")) > 0);
         QCOMPARE(gets(), 0);
     }
 
@@ -162,7 +149,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         QFETCH(int, status);
-        m_fake.failRoute(route, FakeRewardsService::refusal(status, QStringLiteral("BROKEN")));
+        m_rig.fake.failRoute(route, FakeRewardsService::refusal(status, QStringLiteral("BROKEN")));
         bool failed = false;
         try {
             awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession));
@@ -174,7 +161,7 @@ private Q_SLOTS:
 
     void hangingRequestTimesOut()
     {
-        m_fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::hang());
+        m_rig.fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::hang());
         bool failed = false;
         try {
             awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession));

@@ -1,4 +1,3 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "crash_child.h"
 #include "database_fixture.h"
@@ -7,6 +6,7 @@
 #include "mission_docs.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
+#include "reward_journal_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
@@ -38,11 +38,6 @@ namespace {
 
 const QString kMrsLearner = QStringLiteral("amy");
 
-QString mrsScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
-
 RewardDocs mrsAccountDocs()
 {
     return RewardDocs::centreLearner(kMrsLearner).withPolicy();
@@ -58,16 +53,6 @@ QVariantMap mrsResponse(int n, const QString &choice = QStringLiteral("a"))
     return QVariantMap{{QStringLiteral("trialId"), QStringLiteral("trial_%1").arg(n)}, {QStringLiteral("choice"), choice}};
 }
 
-QString mrsMessage(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const AppException &error) {
-        return error.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class MissionRewardServiceTest : public QObject
@@ -75,18 +60,12 @@ class MissionRewardServiceTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
-    std::unique_ptr<SideConnection> m_side;
+    RewardJournalRig m_rig;
     std::unique_ptr<WordRewardJournal> m_journal;
 
     void storeAccount(const QVariantMap &document, const QString &learner = kMrsLearner)
     {
-        m_fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, mrsScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        m_rig.storeAccount(learner, document);
     }
 
     ArcadeRewardService service(std::optional<QVariantMap> stage = std::nullopt, const QString &player = kMrsLearner)
@@ -110,51 +89,36 @@ private:
         awaitTask(mission.prepare(requestId, MissionDocs::selection()));
         QVERIFY(mission.session());
         recordMission(mission, 8);
-        m_fake.setMode(FakeRewardsService::Mode::drop);
+        m_rig.fake.setMode(FakeRewardsService::Mode::drop);
         awaitTask(mission.finish());
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(mission.notice(), std::optional<QString>(ArcadeRewardService::kPendingNotice));
     }
 
     // "complete/settled" of the mission's journal row, or "none".
-    QString rowState(const QString &sessionId)
-    {
-        const QList<QVariantMap> rows = m_side->rows(
-            QStringLiteral("SELECT complete, settled FROM rewards_mission_journal WHERE session_id = ?"), {sessionId});
-        if (rows.isEmpty())
-            return QStringLiteral("none");
-        return rows.first().value(QStringLiteral("complete")).toString() + QLatin1Char('/')
-            + rows.first().value(QStringLiteral("settled")).toString();
-    }
+    QString rowState(const QString &sessionId) { return m_rig.rowState(QStringLiteral("rewards_mission_journal"), sessionId); }
 
     qint64 storedArcadeXp()
     {
         const std::optional<RewardAccountState> stored =
-            awaitTask(RewardAccountStore::instance().read(kMrsLearner, mrsScope()));
+            awaitTask(RewardAccountStore::instance().read(kMrsLearner, RewardSessionRig::scope()));
         return stored->snapshot->arcadeXp();
     }
 
-    int starts() { return m_fake.requestCount(QStringLiteral("/rewards/missions/start")); }
-    int finishes() { return m_fake.requestCount(QStringLiteral("/rewards/missions/finish")); }
+    int starts() { return m_rig.fake.requestCount(QStringLiteral("/rewards/missions/start")); }
+    int finishes() { return m_rig.fake.requestCount(QStringLiteral("/rewards/missions/finish")); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_config.emplace(m_fake.origin());
+        m_rig.config.emplace(m_rig.fake.origin());
     }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         m_journal = std::make_unique<WordRewardJournal>(WordRewardJournalKind{.missions = true});
         storeAccount(mrsAccountDocs().map());
     }
@@ -164,12 +128,7 @@ private Q_SLOTS:
         SqliteWorker::failWriteForTesting(0);
         QTest::qWait(0);
         m_journal.reset();
-        m_side.reset();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
     }
 
     void practiceMissions_data()
@@ -198,7 +157,7 @@ private Q_SLOTS:
         awaitTask(mission.recover());
         QVERIFY(!mission.result());
         QCOMPARE(starts() + finishes(), 0);
-        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM rewards_mission_journal")).toInt(), 0);
+        QCOMPARE(m_rig.side->value(QStringLiteral("SELECT COUNT(*) FROM rewards_mission_journal")).toInt(), 0);
     }
 
     void missionIsPaidOnce()
@@ -208,8 +167,8 @@ private Q_SLOTS:
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::cognitiveSelection(QStringLiteral("space_scan"), 2, 5)));
         QVERIFY(mission.session());
         QCOMPARE(mission.session()->id(), QStringLiteral("req-1"));
-        QCOMPARE(mission.ownerScope(), mrsScope());
-        const QVariantMap start = ExactJson::parse(m_fake.requests(QStringLiteral("/start")).first().body)->toMap();
+        QCOMPARE(mission.ownerScope(), RewardSessionRig::scope());
+        const QVariantMap start = ExactJson::parse(m_rig.fake.requests(QStringLiteral("/start")).first().body)->toMap();
         QCOMPARE(start.keys(), (QStringList{QStringLiteral("arcadeStage"), QStringLiteral("policyFingerprint"),
                                             QStringLiteral("producerPolicyFingerprint"), QStringLiteral("requestId"),
                                             QStringLiteral("selection")}));
@@ -224,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!mission.notice());
         QCOMPARE(mission.result()->xp(), 3);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
-        const QVariantMap finish = ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).first().body)->toMap();
+        const QVariantMap finish = ExactJson::parse(m_rig.fake.requests(QStringLiteral("/finish")).first().body)->toMap();
         QCOMPARE(finish.value(QStringLiteral("sessionId")).toString(), QStringLiteral("req-1"));
         QCOMPARE(finish.value(QStringLiteral("producerPolicyFingerprint")).toString(),
                  ArcadeRewardSession::kProducerPolicyFingerprint);
@@ -235,7 +194,7 @@ private Q_SLOTS:
 
         awaitTask(mission.recover());
         QCOMPARE(finishes(), 1);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
     }
 
     void refusedStarts_data()
@@ -273,9 +232,9 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(QString, raised);
         if (status == 0)
-            m_fake.failRoute(QStringLiteral("/rewards/missions/start"), FakeReply::hang());
+            m_rig.fake.failRoute(QStringLiteral("/rewards/missions/start"), FakeReply::hang());
         else
-            m_fake.failRoute(QStringLiteral("/rewards/missions/start"),
+            m_rig.fake.failRoute(QStringLiteral("/rewards/missions/start"),
                              code.isEmpty() ? FakeReply::raw("{\"error\":\"Refused.\"}", "application/json", status)
                                             : FakeRewardsService::refusal(status, code));
         ArcadeRewardService mission = service(staged ? std::optional<QVariantMap>(mrsStage()) : std::nullopt);
@@ -309,10 +268,10 @@ private Q_SLOTS:
         const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(mrsAccountDocs().map(), kMrsLearner, RewardDocs::kTenant);
         QVariantMap document = MissionDocs::cognitiveSession(account, QStringLiteral("space_scan"), 2, 5, QStringLiteral("req-1"));
         document.insert(key, MissionDocs::arcadeStage(QStringLiteral("space_scan"), 2, 4));
-        m_fake.failRoute(QStringLiteral("/rewards/missions/start"),
+        m_rig.fake.failRoute(QStringLiteral("/rewards/missions/start"),
                          FakeReply::raw(ExactJson::write(document), "application/json", 200));
         ArcadeRewardService mission = service(mrsStage());
-        QCOMPARE(mrsMessage([&] {
+        QCOMPARE(rewardErrorMessage([&] {
                      awaitTask(mission.prepare(QStringLiteral("req-1"),
                                                MissionDocs::cognitiveSelection(QStringLiteral("space_scan"), 2, 5)));
                  }),
@@ -340,7 +299,7 @@ private Q_SLOTS:
         ArcadeRewardService mission = service();
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, recorded);
-        QCOMPARE(mrsMessage([&] { awaitTask(mission.record(index, mrsResponse(index, choice))); }), message);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(mission.record(index, mrsResponse(index, choice))); }), message);
         const QVariantList kept = awaitTask(mission.restore());
         QCOMPARE(kept.size(), recorded);
         if (index < recorded)
@@ -352,7 +311,7 @@ private Q_SLOTS:
         ArcadeRewardService mission = service();
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, 7);
-        QCOMPARE(mrsMessage([&] { awaitTask(mission.finish()); }), QStringLiteral("Finish every mission trial."));
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(mission.finish()); }), QStringLiteral("Finish every mission trial."));
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("0/0"));
         QCOMPARE(finishes(), 0);
     }
@@ -380,13 +339,13 @@ private Q_SLOTS:
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, 8);
         if (failure.isEmpty()) {
-            m_fake.editAnswers([](QVariantMap &answer) {
+            m_rig.fake.editAnswers([](QVariantMap &answer) {
                 QVariantMap receipt = answer.value(QStringLiteral("receipt")).toMap();
                 receipt.insert(QStringLiteral("eventId"), QStringLiteral("mission_other"));
                 answer.insert(QStringLiteral("receipt"), receipt);
             });
         } else {
-            m_fake.failRoute(QStringLiteral("/rewards/missions/finish"),
+            m_rig.fake.failRoute(QStringLiteral("/rewards/missions/finish"),
                              FakeRewardsService::refusal(failure.startsWith(QLatin1String("REWARDS_SESSION")) ? 409 : 500, failure));
         }
         awaitTask(mission.finish());
@@ -395,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(rowState(QStringLiteral("req-1")), row);
         QCOMPARE(storedArcadeXp(), before);
         // An expired mission is never sent again.
-        m_fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::empty(500));
+        m_rig.fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::empty(500));
         awaitTask(mission.recover());
         QCOMPARE(finishes(), row == QLatin1String("1/-1") ? 1 : 2);
     }
@@ -406,20 +365,20 @@ private Q_SLOTS:
         ArcadeRewardService mission = service();
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, 8);
-        m_fake.setMode(FakeRewardsService::Mode::applyThenHang);
+        m_rig.fake.setMode(FakeRewardsService::Mode::applyThenHang);
         awaitTask(mission.finish());
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(mission.notice(), std::optional<QString>(ArcadeRewardService::kPendingNotice));
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_req-1")), 1);
 
         ArcadeRewardService screen = service();
         awaitTask(screen.recover());
         QCOMPARE(starts(), 1);
         QCOMPARE(finishes(), 2);
-        const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/finish"));
+        const QList<FakeRequest> sent = m_rig.fake.requests(QStringLiteral("/finish"));
         QCOMPARE(sent.at(1).body, sent.at(0).body);
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_req-1")), 1);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
         QCOMPARE(storedArcadeXp(), before + 3);
     }
@@ -451,9 +410,9 @@ private Q_SLOTS:
         pendingMission(QStringLiteral("req-2"));
         const int before = finishes();
         if (first == QLatin1String("pending"))
-            m_fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::empty(500));
+            m_rig.fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::empty(500));
         else if (first == QLatin1String("expired"))
-            m_fake.forgetMission(QStringLiteral("req-1"));
+            m_rig.fake.forgetMission(QStringLiteral("req-1"));
 
         ArcadeRewardService screen = service();
         awaitTask(screen.recover());
@@ -479,7 +438,7 @@ private Q_SLOTS:
     void concurrentRecoveriesRunOnePass()
     {
         pendingMission(QStringLiteral("req-1"));
-        m_fake.setDelay(std::chrono::milliseconds(100));
+        m_rig.fake.setDelay(std::chrono::milliseconds(100));
         ArcadeRewardService first = service();
         ArcadeRewardService second = service();
         awaitTask([](ArcadeRewardService a, ArcadeRewardService b) -> QCoro::Task<> {
@@ -502,16 +461,16 @@ private Q_SLOTS:
         awaitTask(screen.prepare(QStringLiteral("req-1"), MissionDocs::selection(), true));
         QVERIFY(screen.session());
         auto answered = std::make_shared<int>(0);
-        m_fake.beforeAnswer([this, answered](const FakeRequest &request) {
+        m_rig.fake.beforeAnswer([this, answered](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/finish")) && ++*answered == 2)
-                m_fake.forgetMission(QStringLiteral("req-1"));
+                m_rig.fake.forgetMission(QStringLiteral("req-1"));
         });
-        m_fake.setDelay(std::chrono::milliseconds(50));
+        m_rig.fake.setDelay(std::chrono::milliseconds(50));
         ArcadeRewardService background = service();
         background.recoverInBackground();
         awaitTask(screen.finish());
         QTRY_COMPARE(ErrorZone::running(), 0);
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_req-1")), 1);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
         QCOMPARE(storedArcadeXp(), before + 3);
     }
@@ -525,7 +484,7 @@ private Q_SLOTS:
             co_return std::nullopt;
         };
         ArcadeRewardService screen(kMrsLearner, std::move(options));
-        QCOMPARE(mrsMessage([&] { awaitTask(screen.recover()); }), QStringLiteral("scope unreadable"));
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(screen.recover()); }), QStringLiteral("scope unreadable"));
         auto reported = std::make_shared<int>(0);
         ErrorZone::setHandler([reported](std::exception_ptr) { ++*reported; });
         screen.recoverInBackground();
@@ -555,38 +514,38 @@ private Q_SLOTS:
         awaitTask(mission.finish());
         QCOMPARE(mission.notice(), std::optional<QString>(ArcadeRewardService::kPendingNotice));
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_req-1")), 1);
 
         ArcadeRewardService screen = service();
         awaitTask(screen.recover());
         QCOMPARE(finishes(), 2);
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_req-1")), 1);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
         QCOMPARE(storedArcadeXp(), before + 3);
     }
 
     void killedAfterTheAwardIsPaidOnce()
     {
-        m_fake.setMode(FakeRewardsService::Mode::applyThenHang);
-        QSignalSpy received(&m_fake, &FakeRewardsService::claimReceived);
-        CrashChild child(CrashChild::programBeside(QStringLiteral("mission_reward_child")), m_fixture->directory(),
+        m_rig.fake.setMode(FakeRewardsService::Mode::applyThenHang);
+        QSignalSpy received(&m_rig.fake, &FakeRewardsService::claimReceived);
+        CrashChild child(CrashChild::programBeside(QStringLiteral("mission_reward_child")), m_rig.fixture->directory(),
                          {QStringLiteral("crash-mission")});
         // The parent's event loop serves the fake while the child plays.
         QVERIFY(received.wait(20000));
-        QCOMPARE(m_fake.awardCount(QStringLiteral("mission_crash-mission")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("mission_crash-mission")), 1);
         child.kill();
         QVERIFY(child.waitForEnd().crashed);
         QVERIFY(child.lines().contains(QStringLiteral("recorded")));
         QCOMPARE(rowState(QStringLiteral("crash-mission")), QStringLiteral("1/0"));
 
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         ArcadeRewardService screen(kMrsLearner);
         awaitTask(screen.recover());
         const QStringList events{
-            ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).at(0).body)->toMap().value(QStringLiteral("sessionId")).toString(),
-            ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).at(1).body)->toMap().value(QStringLiteral("sessionId")).toString()};
+            ExactJson::parse(m_rig.fake.requests(QStringLiteral("/finish")).at(0).body)->toMap().value(QStringLiteral("sessionId")).toString(),
+            ExactJson::parse(m_rig.fake.requests(QStringLiteral("/finish")).at(1).body)->toMap().value(QStringLiteral("sessionId")).toString()};
         QCOMPARE(events, (QStringList{QStringLiteral("crash-mission"), QStringLiteral("crash-mission")}));
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
         QCOMPARE(rowState(QStringLiteral("crash-mission")), QStringLiteral("1/1"));
     }
 
@@ -595,14 +554,14 @@ private Q_SLOTS:
         ArcadeRewardService mission = service();
         awaitTask(mission.prepare(QStringLiteral("req-1"), MissionDocs::selection()));
         recordMission(mission, 8);
-        m_fake.beforeAnswer([](const FakeRequest &request) {
+        m_rig.fake.beforeAnswer([](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/finish")))
                 SessionScopeChanges::beginCredentialChange();
         });
-        QCOMPARE(mrsMessage([&] { awaitTask(mission.finish()); }), ArcadeRewardService::kAccountChanged);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(mission.finish()); }), ArcadeRewardService::kAccountChanged);
         SessionScopeChanges::endCredentialChange();
-        QCOMPARE(m_fake.totalAwards(), 1);
-        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kMrsLearner, mrsScope()));
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
+        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kMrsLearner, RewardSessionRig::scope()));
         QCOMPARE(stored->snapshot->revision(), 5);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
     }

@@ -1,4 +1,3 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_backend.h"
@@ -6,6 +5,7 @@
 #include "mission_docs.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
+#include "reward_journal_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
@@ -36,11 +36,6 @@
 namespace {
 
 const QString kRarLearner = QStringLiteral("amy");
-
-QString rarScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
 
 ArcadeCloudSession rarSession()
 {
@@ -79,11 +74,7 @@ class RewardAccountRefreshTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
-    std::unique_ptr<SideConnection> m_side;
+    RewardJournalRig m_rig;
     std::unique_ptr<SessionManager> m_manager;
 
     ArcadeCloudService &cloud() { return ArcadeCloudService::instance(); }
@@ -91,14 +82,12 @@ private:
     void storeAccount(const QString &learner = kRarLearner)
     {
         const QVariantMap document = RewardDocs::centreLearner(learner).withPolicy().map();
-        m_fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, rarScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        m_rig.storeAccount(learner, document);
     }
 
     std::optional<RewardAccountState> stored(const QString &learner = kRarLearner)
     {
-        return awaitTask(RewardAccountStore::instance().read(learner, rarScope()));
+        return awaitTask(RewardAccountStore::instance().read(learner, RewardSessionRig::scope()));
     }
 
     // Nothing of a status or failure text is known for the learner.
@@ -111,7 +100,7 @@ private:
     // journals: one mission, one bee round and one memory board.
     void leaveRoundsOpen()
     {
-        m_fake.setMode(FakeRewardsService::Mode::drop);
+        m_rig.fake.setMode(FakeRewardsService::Mode::drop);
 
         ArcadeRewardService::Options missionOptions;
         missionOptions.journal = &cloud().missionJournal();
@@ -148,9 +137,9 @@ private:
             turns << QVariant(QVariantList{qint64(first), qint64(second)});
         QCOMPARE(rarOutcome(board.finish(issued, turns)).isEmpty(), false);
 
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(openRounds(), (QStringList{QStringLiteral("1/0"), QStringLiteral("1/0"), QStringLiteral("1/0")}));
-        QCOMPARE(m_fake.totalAwards(), 0);
+        QCOMPARE(m_rig.fake.totalAwards(), 0);
     }
 
     // "complete/settled" of the mission, word and memory rows, in that order.
@@ -159,7 +148,7 @@ private:
         QStringList states;
         for (const QString &table : {QStringLiteral("rewards_mission_journal"), QStringLiteral("rewards_word_journal"),
                                      QStringLiteral("rewards_memory_journal_v1")}) {
-            const QList<QVariantMap> rows = m_side->rows(QStringLiteral("SELECT complete, settled FROM ") + table);
+            const QList<QVariantMap> rows = m_rig.side->rows(QStringLiteral("SELECT complete, settled FROM ") + table);
             states << (rows.isEmpty() ? QStringLiteral("none")
                                       : rows.first().value(QStringLiteral("complete")).toString() + QLatin1Char('/')
                            + rows.first().value(QStringLiteral("settled")).toString());
@@ -167,26 +156,19 @@ private:
         return states;
     }
 
-    int accountRequests() { return m_fake.requestCount(QStringLiteral("/rewards")); }
+    int accountRequests() { return m_rig.fake.requestCount(QStringLiteral("/rewards")); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_config.emplace(m_fake.origin());
+        m_rig.config.emplace(m_rig.fake.origin());
     }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
     }
 
@@ -195,18 +177,13 @@ private Q_SLOTS:
         QTest::qWait(0);
         SessionRuntime::resetForTesting();
         m_manager.reset();
-        m_side.reset();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
         Clock::reset();
     }
 
     void refreshOfALearnerWithoutState()
     {
-        m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
+        m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
         cloud().accountSyncState().retrySet << kRarLearner;
 
         const std::optional<QString> accountId = awaitTask(cloud().refreshRewardAccount(kRarLearner));
@@ -259,26 +236,26 @@ private Q_SLOTS:
         }
         // What the account cache holds of the learner when the service is asked: nothing new.
         const QString cached = QStringLiteral("SELECT COUNT(*) FROM rewards_account_cache WHERE student_slug = 'amy'");
-        const int cachedBefore = m_side->value(cached).toInt();
+        const int cachedBefore = m_rig.side->value(cached).toInt();
         auto cachedWhenAsked = std::make_shared<std::optional<int>>();
-        SideConnection *side = m_side.get();
-        m_fake.beforeAnswer([cachedWhenAsked, side, cached](const FakeRequest &request) {
+        SideConnection *side = m_rig.side.get();
+        m_rig.fake.beforeAnswer([cachedWhenAsked, side, cached](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/rewards")))
                 *cachedWhenAsked = side->value(cached).toInt();
         });
         std::optional<AppConfigOverride> unreachable;
         if (failure == QLatin1String("hang"))
-            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::hang());
+            m_rig.fake.failRoute(QStringLiteral("/rewards"), FakeReply::hang());
         else if (failure == QLatin1String("refused"))
             unreachable.emplace(FakeBackend::refusedUrl().toString());
         else if (failure == QLatin1String("503"))
-            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(503));
+            m_rig.fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(503));
         else if (failure == QLatin1String("426"))
-            m_fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(426));
+            m_rig.fake.failRoute(QStringLiteral("/rewards"), FakeReply::empty(426));
         else if (failure == QLatin1String("code"))
-            m_fake.failRoute(QStringLiteral("/rewards"), FakeRewardsService::refusal(409, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+            m_rig.fake.failRoute(QStringLiteral("/rewards"), FakeRewardsService::refusal(409, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
         else
-            m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
+            m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
 
         QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
         unreachable.reset();
@@ -309,7 +286,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, learner);
         QFETCH(bool, signedOut);
-        m_fake.setAccount(learner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
+        m_rig.fake.setAccount(learner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
         if (signedOut)
             SessionScopeChanges::sessionChanged(false);
         QVERIFY(!awaitTask(cloud().refreshRewardAccount(learner)));
@@ -328,12 +305,12 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(ArgumentError, rewardPlayerPath(id));
             QVERIFY(!awaitTask(cloud().refreshRewardAccount(id)));
         }
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards")), 0);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards")), 0);
     }
 
     void answerForAnotherLearnerReadsAsTheUpgrade()
     {
-        m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
+        m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
         QCOMPARE(rarOutcome(cloud().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
         QVERIFY(!stored());
         QVERIFY(nothingRecorded());
@@ -346,9 +323,9 @@ private Q_SLOTS:
 
     void accountSwitchDuringTheRequest()
     {
-        m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
-        m_fake.setDelay(std::chrono::milliseconds(50));
-        m_fake.beforeAnswer([](const FakeRequest &request) {
+        m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
+        m_rig.fake.setDelay(std::chrono::milliseconds(50));
+        m_rig.fake.beforeAnswer([](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/rewards")))
                 SessionScopeChanges::beginCredentialChange();
         });
@@ -376,31 +353,31 @@ private Q_SLOTS:
         storeAccount();
         leaveRoundsOpen();
         if (missionHangs)
-            m_fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::hang());
+            m_rig.fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::hang());
         const QString accountId = awaitTask(cloud().syncRewardAccount(rarSession(), kRarLearner));
         QCOMPARE(accountId, stored()->snapshot->accountId());
         if (missionHangs) {
             QCOMPARE(openRounds(), (QStringList{QStringLiteral("1/0"), QStringLiteral("1/1"), QStringLiteral("1/1")}));
-            QCOMPARE(m_fake.totalAwards(), 2);
+            QCOMPARE(m_rig.fake.totalAwards(), 2);
             QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::pending);
         } else {
             QCOMPARE(openRounds(), (QStringList{QStringLiteral("1/1"), QStringLiteral("1/1"), QStringLiteral("1/1")}));
-            QCOMPARE(m_fake.totalAwards(), 3);
+            QCOMPARE(m_rig.fake.totalAwards(), 3);
             QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::rewardsReady);
         }
         // A second sync finds nothing left to pay.
-        m_fake.reset();
-        m_fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
+        m_rig.fake.reset();
+        m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
         awaitTask(cloud().syncRewardAccount(rarSession(), kRarLearner));
-        QCOMPARE(m_fake.totalAwards(), 0);
+        QCOMPARE(m_rig.fake.totalAwards(), 0);
     }
 
     void failedWordRecoverySkipsTheBoards()
     {
         storeAccount();
         leaveRoundsOpen();
-        QVERIFY(m_side->exec(QStringLiteral("ALTER TABLE rewards_word_journal RENAME TO rewards_word_journal_gone")));
-        const int boardFinishes = m_fake.requestCount(QStringLiteral("/rewards/memory/finish"));
+        QVERIFY(m_rig.side->exec(QStringLiteral("ALTER TABLE rewards_word_journal RENAME TO rewards_word_journal_gone")));
+        const int boardFinishes = m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish"));
         bool failed = false;
         try {
             awaitTask(cloud().recoverPendingGames(kRarLearner));
@@ -408,11 +385,11 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
         // Within the account sync the failure reads as the upgrade; the mission was still settled.
         QCOMPARE(rarOutcome(cloud().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
-        QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
     }
 
     void presentation_data()

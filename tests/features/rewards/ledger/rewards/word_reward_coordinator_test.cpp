@@ -1,9 +1,9 @@
-#include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "fake_rewards_service.h"
 #include "quiet_session_reports.h"
 #include "reward_docs.h"
+#include "reward_journal_rig.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 #include "test_jwt.h"
@@ -35,11 +35,6 @@ namespace {
 
 const QString kWrcLearner = QStringLiteral("amy");
 
-QString wrcScope()
-{
-    return RewardAccountStore::scopeKeyFor(QStringLiteral("u1"), RewardDocs::kTenant, RewardDocs::kCentre);
-}
-
 RewardDocs wrcAccountDocs()
 {
     return RewardDocs::centreLearner(kWrcLearner).withPolicy();
@@ -55,16 +50,6 @@ QVariantMap wrcBeeMove(int n)
     return QVariantMap{{QStringLiteral("input"), QStringLiteral("word%1").arg(n + 1)}, {QStringLiteral("revealed"), false}};
 }
 
-QString wrcMessage(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const AppException &error) {
-        return error.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class WordRewardCoordinatorTest : public QObject
@@ -72,18 +57,12 @@ class WordRewardCoordinatorTest : public QObject
     Q_OBJECT
 
 private:
-    FakeRewardsService m_fake;
-    std::optional<AppConfigOverride> m_config;
-    SecureStorage m_secure;
-    std::unique_ptr<DatabaseFixture> m_fixture;
-    std::unique_ptr<SideConnection> m_side;
+    RewardJournalRig m_rig;
     std::unique_ptr<WordRewardJournal> m_journal;
 
     void storeAccount(const QVariantMap &document, const QString &learner = kWrcLearner)
     {
-        m_fake.setAccount(learner, document);
-        QVERIFY(awaitTask(RewardAccountStore::instance().save(
-            learner, wrcScope(), RewardAccountSnapshot::fromJson(document, learner, RewardDocs::kTenant))));
+        m_rig.storeAccount(learner, document);
     }
 
     WordRewardCoordinator coordinator(std::optional<QVariantMap> stage = std::nullopt, const QString &player = kWrcLearner)
@@ -107,52 +86,37 @@ private:
         awaitTask(round.prepare(requestId, RewardDocs::beeSelection()));
         QVERIFY(round.session());
         recordBee(round, 10);
-        m_fake.setMode(FakeRewardsService::Mode::drop);
+        m_rig.fake.setMode(FakeRewardsService::Mode::drop);
         awaitTask(round.finish());
-        m_fake.setMode(FakeRewardsService::Mode::normal);
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(round.notice(), std::optional<QString>(WordRewardCoordinator::kPendingNotice));
     }
 
     // "complete/settled" of the round's journal row, or "none".
-    QString rowState(const QString &sessionId)
-    {
-        const QList<QVariantMap> rows = m_side->rows(
-            QStringLiteral("SELECT complete, settled FROM rewards_word_journal WHERE session_id = ?"), {sessionId});
-        if (rows.isEmpty())
-            return QStringLiteral("none");
-        return rows.first().value(QStringLiteral("complete")).toString() + QLatin1Char('/')
-            + rows.first().value(QStringLiteral("settled")).toString();
-    }
+    QString rowState(const QString &sessionId) { return m_rig.rowState(QStringLiteral("rewards_word_journal"), sessionId); }
 
     QStringList sentIds(const QString &route, const QString &key)
     {
         QStringList ids;
-        for (const FakeRequest &request : m_fake.requests(route))
+        for (const FakeRequest &request : m_rig.fake.requests(route))
             ids << ExactJson::parse(request.body).value_or(QVariant()).toMap().value(key).toString();
         return ids;
     }
 
-    int starts() { return m_fake.requestCount(QStringLiteral("/rewards/words/start")); }
-    int finishes() { return m_fake.requestCount(QStringLiteral("/rewards/words/finish")); }
+    int starts() { return m_rig.fake.requestCount(QStringLiteral("/rewards/words/start")); }
+    int finishes() { return m_rig.fake.requestCount(QStringLiteral("/rewards/words/finish")); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_config.emplace(m_fake.origin());
+        m_rig.config.emplace(m_rig.fake.origin());
     }
 
-    void cleanupTestCase() { m_config.reset(); }
+    void cleanupTestCase() { m_rig.config.reset(); }
 
     void init()
     {
-        m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        startRewardTestSession(m_secure);
-        ArcadeCloudService::Timing timing;
-        timing.requestLimit = std::chrono::milliseconds(400);
-        ArcadeCloudService::resetForTesting(timing);
-        m_fake.reset();
+        m_rig.openSession();
         m_journal = std::make_unique<WordRewardJournal>();
         storeAccount(wrcAccountDocs().map());
     }
@@ -161,12 +125,7 @@ private Q_SLOTS:
     {
         QTest::qWait(0);
         m_journal.reset();
-        m_side.reset();
-        m_fixture.reset();
-        RewardAccountStore::instance().resetForTesting();
-        setKestrovaSessionReportsForTesting(nullptr);
-        KestrovaSessionAuth::resetForTesting();
-        SessionScopeChanges::resetForTesting();
+        m_rig.closeSession();
     }
 
     void practiceRounds_data()
@@ -194,7 +153,7 @@ private Q_SLOTS:
         awaitTask(round.recover());
         QCOMPARE(round.resultLabel(), label);
         QCOMPARE(starts() + finishes(), 0);
-        QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM rewards_word_journal")).toInt(), 0);
+        QCOMPARE(m_rig.side->value(QStringLiteral("SELECT COUNT(*) FROM rewards_word_journal")).toInt(), 0);
     }
 
     void beeRoundIsPaidOnce()
@@ -203,30 +162,30 @@ private Q_SLOTS:
         awaitTask(round.prepare(QStringLiteral("req-1"), RewardDocs::beeSelection()));
         QVERIFY(round.session());
         QCOMPARE(round.session()->id(), QStringLiteral("req-1"));
-        QCOMPARE(round.ownerScope(), wrcScope());
+        QCOMPARE(round.ownerScope(), RewardSessionRig::scope());
         QCOMPARE(round.arcadeXp(), 50);
-        const QVariantMap start = ExactJson::parse(m_fake.requests(QStringLiteral("/start")).first().body)->toMap();
+        const QVariantMap start = ExactJson::parse(m_rig.fake.requests(QStringLiteral("/start")).first().body)->toMap();
         QCOMPARE(start.keys(), (QStringList{QStringLiteral("arcadeStage"), QStringLiteral("policyFingerprint"),
                                             QStringLiteral("requestId"), QStringLiteral("selection")}));
         QCOMPARE(start.value(QStringLiteral("arcadeStage")).toMap(), wrcStage());
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("0/0"));
 
         recordBee(round, 10);
-        QCOMPARE(wrcMessage([&] { awaitTask(round.record(3, wrcBeeMove(4))); }), QStringLiteral("Original evidence cannot change."));
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.record(3, wrcBeeMove(4))); }), QStringLiteral("Original evidence cannot change."));
         awaitTask(round.finish());
         QVERIFY(round.result());
         QCOMPARE(round.resultLabel(), QStringLiteral("12 XP · 1.5 Revez"));
         QCOMPARE(round.arcadeXp(), 62);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
-        const QVariantMap finish = ExactJson::parse(m_fake.requests(QStringLiteral("/finish")).first().body)->toMap();
+        const QVariantMap finish = ExactJson::parse(m_rig.fake.requests(QStringLiteral("/finish")).first().body)->toMap();
         QCOMPARE(finish.value(QStringLiteral("sessionId")).toString(), QStringLiteral("req-1"));
         QCOMPARE(finish.value(QStringLiteral("evidence")).toMap().value(QStringLiteral("answers")).toList().size(), 10);
-        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, wrcScope()));
+        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, RewardSessionRig::scope()));
         QCOMPARE(stored->snapshot->arcadeXp(), 62);
 
         awaitTask(round.recover());
         QCOMPARE(finishes(), 1);
-        QCOMPARE(m_fake.totalAwards(), 1);
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
     }
 
     void unacknowledgedStartKeepsItsRequestId_data()
@@ -238,7 +197,7 @@ private Q_SLOTS:
     void unacknowledgedStartKeepsItsRequestId()
     {
         QFETCH(bool, staged);
-        m_fake.failRoute(QStringLiteral("/rewards/words/start"), FakeReply::hang());
+        m_rig.fake.failRoute(QStringLiteral("/rewards/words/start"), FakeReply::hang());
         WordRewardCoordinator round = coordinator(staged ? std::optional<QVariantMap>(wrcStage()) : std::nullopt);
         bool raised = false;
         try {
@@ -252,8 +211,8 @@ private Q_SLOTS:
                                         : std::nullopt);
         QVERIFY(!round.session());
 
-        m_fake.reset();
-        m_fake.setAccount(kWrcLearner, wrcAccountDocs().map());
+        m_rig.fake.reset();
+        m_rig.fake.setAccount(kWrcLearner, wrcAccountDocs().map());
         awaitTask(round.prepare(QStringLiteral("req-2"), RewardDocs::beeSelection()));
         QCOMPARE(round.session()->id(), QStringLiteral("req-1"));
         awaitTask(round.acknowledgeStart());
@@ -261,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(round.session()->id(), QStringLiteral("req-3"));
         QCOMPARE(sentIds(QStringLiteral("/start"), QStringLiteral("requestId")),
                  (QStringList{QStringLiteral("req-1"), QStringLiteral("req-3")}));
-        QCOMPARE(m_fake.issuedWordRounds(), 2);
+        QCOMPARE(m_rig.fake.issuedWordRounds(), 2);
     }
 
     void refusedStarts_data()
@@ -291,11 +250,11 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, notice);
         QFETCH(QString, raised);
-        m_fake.failRoute(QStringLiteral("/rewards/words/start"),
+        m_rig.fake.failRoute(QStringLiteral("/rewards/words/start"),
                          code.isEmpty() ? FakeReply::raw("{\"error\":\"Refused.\"}", "application/json", status)
                                         : FakeRewardsService::refusal(status, code));
         WordRewardCoordinator round = coordinator(staged ? std::optional<QVariantMap>(wrcStage()) : std::nullopt);
-        QCOMPARE(wrcMessage([&] { awaitTask(round.prepare(QStringLiteral("req-1"), selection)); }), raised);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.prepare(QStringLiteral("req-1"), selection)); }), raised);
         QCOMPARE(round.notice().value_or(QString()), notice);
         QVERIFY(!round.session());
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("none"));
@@ -318,12 +277,12 @@ private Q_SLOTS:
                                                         RewardDocs::issuedWords(10), wrcAccountDocs().map());
         round.insert(QStringLiteral("arcadeStage"), wrcStage());
         round.insert(key, wrcStage(7));
-        m_fake.failRoute(QStringLiteral("/rewards/words/start"), FakeReply::raw(ExactJson::write(round), "application/json", 200));
+        m_rig.fake.failRoute(QStringLiteral("/rewards/words/start"), FakeReply::raw(ExactJson::write(round), "application/json", 200));
         WordRewardCoordinator::Options options;
         options.arcadeStage = wrcStage();
         options.journal = m_journal.get();
         WordRewardCoordinator game(kWrcLearner, std::move(options));
-        QCOMPARE(wrcMessage([&] { awaitTask(game.prepare(QStringLiteral("req-1"), RewardDocs::stageSelection())); }), message);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(game.prepare(QStringLiteral("req-1"), RewardDocs::stageSelection())); }), message);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("none"));
     }
 
@@ -332,7 +291,7 @@ private Q_SLOTS:
         WordRewardCoordinator round = coordinator();
         awaitTask(round.prepare(QStringLiteral("req-1"), RewardDocs::beeSelection()));
         recordBee(round, 9);
-        QCOMPARE(wrcMessage([&] { awaitTask(round.finish()); }), QStringLiteral("Finish every issued word."));
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.finish()); }), QStringLiteral("Finish every issued word."));
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("0/0"));
         QCOMPARE(finishes(), 0);
     }
@@ -349,7 +308,7 @@ private Q_SLOTS:
         WordRewardCoordinator round = coordinator();
         awaitTask(round.prepare(QStringLiteral("req-1"), RewardDocs::beeSelection()));
         recordBee(round, 10);
-        m_fake.failRoute(QStringLiteral("/rewards/words/finish"), FakeRewardsService::refusal(409, code));
+        m_rig.fake.failRoute(QStringLiteral("/rewards/words/finish"), FakeRewardsService::refusal(409, code));
         awaitTask(round.finish());
         QCOMPARE(round.resultLabel(), WordRewardCoordinator::kExpiredNotice);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/-1"));
@@ -361,16 +320,16 @@ private Q_SLOTS:
     {
         pendingBee(QStringLiteral("req-1"));
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
-        QCOMPARE(m_fake.totalAwards(), 0);
+        QCOMPARE(m_rig.fake.totalAwards(), 0);
         WordRewardCoordinator screen = coordinator();
         awaitTask(screen.recover());
         QCOMPARE(starts(), 1);
         QCOMPARE(finishes(), 2);
-        const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/finish"));
+        const QList<FakeRequest> sent = m_rig.fake.requests(QStringLiteral("/finish"));
         QCOMPARE(sent.at(1).body, sent.at(0).body);
-        QCOMPARE(m_fake.awardCount(QStringLiteral("word_req-1")), 1);
+        QCOMPARE(m_rig.fake.awardCount(QStringLiteral("word_req-1")), 1);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/1"));
-        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, wrcScope()));
+        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, RewardSessionRig::scope()));
         QCOMPARE(stored->snapshot->arcadeXp(), 62);
     }
 
@@ -401,9 +360,9 @@ private Q_SLOTS:
         pendingBee(QStringLiteral("req-2"));
         const int before = finishes();
         if (first == QLatin1String("pending"))
-            m_fake.failRoute(QStringLiteral("/rewards/words/finish"), FakeReply::empty(500));
+            m_rig.fake.failRoute(QStringLiteral("/rewards/words/finish"), FakeReply::empty(500));
         else if (first == QLatin1String("expired"))
-            m_fake.forgetWordRound(QStringLiteral("req-1"));
+            m_rig.fake.forgetWordRound(QStringLiteral("req-1"));
 
         WordRewardCoordinator screen = coordinator();
         awaitTask(screen.recover());
@@ -416,7 +375,7 @@ private Q_SLOTS:
     void concurrentRecoveriesRunOnePass()
     {
         pendingBee(QStringLiteral("req-1"));
-        m_fake.setDelay(std::chrono::milliseconds(100));
+        m_rig.fake.setDelay(std::chrono::milliseconds(100));
         WordRewardCoordinator first = coordinator();
         WordRewardCoordinator second = coordinator();
         awaitTask([](WordRewardCoordinator a, WordRewardCoordinator b) -> QCoro::Task<> {
@@ -444,7 +403,7 @@ private Q_SLOTS:
             ++*calls;
             co_return;
         };
-        const QString scope = wrcScope();
+        const QString scope = RewardSessionRig::scope();
         auto both = [&]() -> QCoro::Task<QStringList> {
             QStringList outcomes;
             QCoro::Task<> first = RewardRecoveryQueue::run(QStringLiteral("word"), scope, failing, 1, kWrcLearner, service);
@@ -478,7 +437,7 @@ private Q_SLOTS:
             co_return std::nullopt;
         };
         WordRewardCoordinator screen(kWrcLearner, std::move(options));
-        QCOMPARE(wrcMessage([&] { awaitTask(screen.recover()); }), QStringLiteral("scope unreadable"));
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(screen.recover()); }), QStringLiteral("scope unreadable"));
         auto reported = std::make_shared<int>(0);
         ErrorZone::setHandler([reported](std::exception_ptr) { ++*reported; });
         screen.recoverInBackground();
@@ -492,14 +451,14 @@ private Q_SLOTS:
         WordRewardCoordinator round = coordinator();
         awaitTask(round.prepare(QStringLiteral("req-1"), RewardDocs::beeSelection()));
         recordBee(round, 10);
-        m_fake.beforeAnswer([](const FakeRequest &request) {
+        m_rig.fake.beforeAnswer([](const FakeRequest &request) {
             if (request.path.endsWith(QLatin1String("/finish")))
                 SessionScopeChanges::beginCredentialChange();
         });
-        QCOMPARE(wrcMessage([&] { awaitTask(round.finish()); }), WordRewardCoordinator::kAccountChanged);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.finish()); }), WordRewardCoordinator::kAccountChanged);
         SessionScopeChanges::endCredentialChange();
-        QCOMPARE(m_fake.totalAwards(), 1);
-        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, wrcScope()));
+        QCOMPARE(m_rig.fake.totalAwards(), 1);
+        const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, RewardSessionRig::scope()));
         QCOMPARE(stored->snapshot->revision(), 5);
         QCOMPARE(rowState(QStringLiteral("req-1")), QStringLiteral("1/0"));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../shown_widgets.h"
+#include "../views/shown_widgets.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"

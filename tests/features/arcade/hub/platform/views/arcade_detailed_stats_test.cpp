@@ -1,5 +1,5 @@
 #include "../arcade_practice_rounds.h"
-#include "../shown_widgets.h"
+#include "shown_widgets.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/views/arcade_detailed_stats.h"
