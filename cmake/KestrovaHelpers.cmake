@@ -107,6 +107,9 @@ function(kestrova_add_lazy_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE App ${ARG_LIBS})
+  # Named even where the library calls nothing of the C library itself (its code is all Qt calls),
+  # as a distribution's checks expect of every shared object.
+  target_link_options(${name} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
   # The libraries declare no Qt meta-objects of their own: no moc pass to run.
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:App> AUTOMOC OFF)
   kestrova_target_defaults(${name})
@@ -114,6 +117,7 @@ function(kestrova_add_lazy_library name)
     add_custom_target(kestrova_lazy_libraries)
   endif()
   add_dependencies(kestrova_lazy_libraries ${name})
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_LAZY_LIBRARIES ${name})
 endfunction()
 
 # moc follows every #include it can find, so each moc run read the whole of Qt and the C and C++

@@ -103,6 +103,13 @@ QString programFolder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
+QString libraryFolder()
+{
+    const QString program = programFolder();
+    const QString installed = QDir::cleanPath(program + QStringLiteral("/../lib/kestrova"));
+    return QFileInfo(installed).isDir() ? installed : program;
+}
+
 int interfaceVersion()
 {
     return app_library::kInterfaceVersion;

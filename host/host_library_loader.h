@@ -32,6 +32,9 @@ const HostInstanceEntry *loadInstanceSocketFrom(const QString &folder, int versi
 
 // The folder the running program was started from, also before the application object exists.
 QString programFolder();
+// Where the program's libraries are: ../lib/kestrova beside an installed program (that folder
+// exists), else the program's own folder, as in the build folder.
+QString libraryFolder();
 
 // The interface version this program was built with.
 int interfaceVersion();

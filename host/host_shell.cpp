@@ -7,6 +7,7 @@
 #include "single_instance_guard.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QMetaObject>
 
 Q_LOGGING_CATEGORY(lcHost, "kestrova.host")
@@ -47,7 +48,7 @@ HostShell::Loader HostShell::programLoader()
 {
     return [] {
         const host_library::Load load =
-            host_library::loadFrom(host_library::programFolder(), host_library::interfaceVersion());
+            host_library::loadFrom(host_library::libraryFolder(), host_library::interfaceVersion());
         return Load{load.entry, load.error};
     };
 }
@@ -55,7 +56,7 @@ HostShell::Loader HostShell::programLoader()
 HostShell::SocketLoader HostShell::programSocketLoader()
 {
     return [](QString *error) {
-        return host_library::loadInstanceSocketFrom(host_library::programFolder(), host_library::interfaceVersion(),
+        return host_library::loadInstanceSocketFrom(host_library::libraryFolder(), host_library::interfaceVersion(),
                                                     error);
     };
 }
@@ -121,6 +122,8 @@ int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::Soc
     QCoreApplication::setOrganizationName(kProgramName);
     QCoreApplication::setApplicationName(kProgramName);
     QGuiApplication::setApplicationDisplayName(kProgramName);
+    // The desktop entry's id: the desktop matches the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTROVA_DESKTOP_ID));
     SingleInstanceGuard guard(SingleInstanceGuard::nameForThisProfile());
     if (!guard.claim()) {
         QString error;
@@ -139,6 +142,7 @@ int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::Soc
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
+    app.setWindowIcon(QIcon(QStringLiteral(":/host/icons/kestrova.png")));
     HostShell shell(std::move(loader));
     QObject::connect(&shell, &HostShell::started, &guard, [&guard, &socketLoader] {
         QString error;

@@ -16,6 +16,10 @@ public:
     // Puts back the place and size of the last run, when they were kept.
     explicit MainHostWindow(QWidget *parent = nullptr);
 
+    // `window` bounded to `available` (the screen's area in device-independent pixels): never
+    // larger, and when it had a place of its own or had to shrink, lying inside it.
+    static QRect fittedGeometry(const QRect &window, bool placed, const QRect &available);
+
     // The host's own settings file ("host_window.ini" in the program's configuration folder).
     static QString settingsFile();
 
@@ -29,6 +33,9 @@ protected:
 
 private:
     void restoreKeptGeometry();
+    // Bounds the size and place to the screen's available area, so the window never opens larger
+    // than the screen (a high scale factor on a small screen).
+    void fitToScreen();
 
     bool m_keepsGeometry = true;
     bool m_writeFailureLogged = false;

@@ -5,6 +5,7 @@
 #   tools/dev.sh test-asan  the same with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   tools/dev.sh build      install what is missing and build only
 #   tools/dev.sh layers     install what is missing and check that the app's includes follow its layers
+#   tools/dev.sh package    install what is missing, build, and make the Debian package in build/package/
 # Extra CMake options can be passed in KESTROVA_CMAKE_ARGS (for example -DKESTROVA_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,6 +67,12 @@ case "${1:-}" in
     build build
     exec tools/run-tests.sh build
     ;;
+  package)
+    ensure_packages
+    build build
+    (cd build && cpack -G DEB -B "$root/build/package")
+    ls "$root"/build/package/kestrova_*.deb
+    ;;
   layers)
     ensure_packages
     exec python3 tools/check-layers.py
@@ -76,7 +83,7 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 exec tools/run-tests.sh build-asan
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

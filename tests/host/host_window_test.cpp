@@ -97,6 +97,34 @@ private Q_SLOTS:
                  keptAfter);
     }
 
+    // The window is bounded by the screen's available area in device-independent pixels: at a
+    // scale factor of 2 a 1920×1080 screen is 960×540 of them.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("default size, scale 2 on 1920x1080")
+            << QRect(0, 0, 1280, 800) << false << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540);
+        QTest::newRow("default size, panel at the top")
+            << QRect(0, 0, 1280, 800) << false << QRect(0, 32, 1366, 736) << QRect(0, 32, 1280, 736);
+        QTest::newRow("fits, never placed: left to the window manager")
+            << QRect(0, 0, 1280, 800) << false << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1280, 800);
+        QTest::newRow("kept place partly off the screen")
+            << QRect(1500, 700, 1280, 800) << true << QRect(0, 0, 1920, 1080) << QRect(640, 280, 1280, 800);
+        QTest::newRow("kept place and size larger than the screen")
+            << QRect(200, 100, 1600, 1000) << true << QRect(1920, 0, 1280, 1024) << QRect(1920, 24, 1280, 1000);
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(bool, placed);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(MainHostWindow::fittedGeometry(window, placed, available), fitted);
+    }
+
     // A settings file that cannot be written is said once and never stops the window closing.
     void aFailedWriteIsLoggedOnceAndTheWindowCloses()
     {

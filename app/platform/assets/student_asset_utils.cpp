@@ -216,6 +216,8 @@ QList<StoryAssetFiles> StudentAssetUtils::loadStoryFilesFromDisk(const QString &
             currentDir + QLatin1Char('/') + folder,
             executableDir + QLatin1Char('/') + engineFolder,
             executableDir + QStringLiteral("/data/") + engineFolder,
+            // An installed program: bin/kestrova beside share/kestrova/.
+            QDir::cleanPath(executableDir + QStringLiteral("/../share/kestrova/") + engineFolder),
             QDir::cleanPath(executableDir + QStringLiteral("/../../Frameworks/App.framework/Resources/") + engineFolder),
         };
         candidates += ancestorAssetDirCandidates(currentDir, folder);
