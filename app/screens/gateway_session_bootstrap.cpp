@@ -260,6 +260,7 @@ QCoro::Task<> GatewaySessionBootstrap::persistFirebaseProfile(QJsonObject profil
     AuthSession record;
     record.token = token;
     record.role = optionalText(profile.value(QLatin1String("role"))).value_or(QStringLiteral("parent"));
+    record.tenantId = textOf(json::firstPresent(profile, {"activeTenantId", "active_tenant_id", "tenantId", "tenant_id"})).trimmed();
     record.centreId = textOf(profile.value(QLatin1String("centreId")));
     record.userSlug = uid.toString();
     record.centreName = textOf(profile.value(QLatin1String("centreName")));

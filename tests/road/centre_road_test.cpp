@@ -9,10 +9,13 @@
 #include "test_environment.h"
 
 #include "backend/auth/token_store.h"
+#include "platform/firebase/firebase_firestore.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -105,6 +108,28 @@ void walkResume()
     closeTheWindow();
 }
 
+// A learner the centre enrolled after the first sign-in: only this device's mirror puts it in
+// the cloud.
+const QString kNewLearnerSlug = QStringLiteral("thabo");
+const QString kNewLearner = QStringLiteral("Thabo Nkosi");
+
+bool learnerInTree(const QString &tenant, const QString &slug)
+{
+    return awaitTask(FirebaseFirestore::instance().getDocument({QStringLiteral("tenants"), tenant, QStringLiteral("students"), slug}))
+        .has_value();
+}
+
+// Another start with the saved sign-in: the Students tab lists the new learner too, and the roster
+// mirror pushes it into the tree of the tenant the first sign-in named.
+void walkRosterMirroredAgain()
+{
+    ROAD_TEXT_SHOWN(kDashboardWelcome);
+    ROAD_CLICK(QStringLiteral("Students"));
+    ROAD_TEXT_SHOWN(kNewLearner);
+    QTRY_VERIFY_WITH_TIMEOUT(learnerInTree(QStringLiteral("t1"), kNewLearnerSlug), kScreenLimitMs);
+    closeTheWindow();
+}
+
 // Back at the centre dashboard: sign out from the header.
 void walkSignOut()
 {
@@ -126,6 +151,7 @@ void walkSignedOut()
 
 const WalkRegistration signInWalk("signIn", &walkSignIn);
 const WalkRegistration resumeWalk("resume", &walkResume);
+const WalkRegistration rosterMirroredAgainWalk("rosterMirroredAgain", &walkRosterMirroredAgain);
 const WalkRegistration signOutWalk("signOut", &walkSignOut);
 const WalkRegistration signedOutWalk("signedOut", &walkSignedOut);
 
@@ -179,6 +205,31 @@ private Q_SLOTS:
     {
         runProgramPhase(m_backends, "resume");
         QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+    }
+
+    // A second restart mirrors the roster again: every learner is in the first sign-in's tenant
+    // tree, and no other tenant's tree was written by any of the three starts.
+    void restartsMirrorIntoTheFirstTenantOnly()
+    {
+        const QJsonObject enrolled{{"slug", kNewLearnerSlug}, {"name", kNewLearner}, {"franchise_id", "c1"},
+                                   {"school_grade", "2"}, {"learning_language", "English"}};
+        Road::setLearnerProgramme(m_backends, {}, QJsonArray{enrolled});
+        runProgramPhase(m_backends, "rosterMirroredAgain");
+        Road::setLearnerProgramme(m_backends, {});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_backend.requestCount("POST", QStringLiteral("/v1/auth/login")), 1);
+        QSet<QString> tenants;
+        QSet<QString> mirrored;
+        for (const QStringList &path : m_backends.firestore.documentPaths()) {
+            if (path.size() < 2 || path.first() != QLatin1String("tenants"))
+                continue;
+            tenants.insert(path.at(1));
+            if (path.size() == 4 && path.at(1) == QLatin1String("t1") && path.at(2) == QLatin1String("students"))
+                mirrored.insert(path.at(3));
+        }
+        QCOMPARE(tenants, QSet<QString>{QStringLiteral("t1")});
+        QCOMPARE(mirrored, QSet<QString>(kLearnerSlugs.begin(), kLearnerSlugs.end()) << kNewLearnerSlug);
     }
 
     void playTheLesson() { Road::playTheLesson(m_backends); }

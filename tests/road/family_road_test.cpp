@@ -513,6 +513,21 @@ private Q_SLOTS:
                          qPrintable(request.path));
     }
 
+    // Signed in, the program closed and started again on the saved sign-in: the schedule reads the
+    // centre's lessons (the restored session is the one the sign-in made, so its reads are kept).
+    void centreScheduleReadAfterARestart()
+    {
+        OwnFamily family;
+        FamilyRoad::CentreSchedule schedule(family.backends);
+        family.run("familySignsInBeforeTheSchedule");
+        if (QTest::currentTestFailed())
+            return;
+        const int readsBefore = schedule.reads();
+        family.run("familyScheduleAfterARestart");
+        QVERIFY(schedule.reads() > readsBefore);
+        QVERIFY(schedule.answers().isEmpty());
+    }
+
     // The centre refuses the answer (409): one request, its words on the page, no answer kept.
     void centreScheduleAnswerRefused()
     {

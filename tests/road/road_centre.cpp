@@ -46,9 +46,12 @@ QJsonArray centreLearners(const QJsonObject &programme = {})
 
 namespace Road {
 
-void setLearnerProgramme(Backends &backends, const QJsonObject &programme)
+void setLearnerProgramme(Backends &backends, const QJsonObject &programme, const QJsonArray &enrolledSince)
 {
-    backends.backend.route("GET", QStringLiteral("/v1/app/students"), FakeReply::json(centreLearners(programme)));
+    QJsonArray rows = centreLearners(programme);
+    for (const QJsonValue &row : enrolledSince)
+        rows.append(row);
+    backends.backend.route("GET", QStringLiteral("/v1/app/students"), FakeReply::json(rows));
 }
 
 void seedCentre(Backends &backends)

@@ -482,6 +482,32 @@ void walkCentreSchedule()
     closeTheWindow();
 }
 
+// The first start: the family signs in and closes the window on its home.
+void walkSignInBeforeTheSchedule()
+{
+    signInTheFamily();
+    if (QTest::currentTestFailed())
+        return;
+    closeTheWindow();
+}
+
+// The next start opens the home with the saved sign-in; Sipho's schedule reads the centre's
+// lessons of the week.
+void walkScheduleAfterARestart()
+{
+    QVERIFY2(QTest::qWaitFor([] { return textShown(kLinkedLearner) || shown<QLineEdit>(QStringLiteral("Email")); },
+                             kScreenLimitMs),
+             qPrintable(screenText()));
+    QVERIFY2(!shown<QLineEdit>(QStringLiteral("Email")), qPrintable(screenText()));
+    const QDate today = centreScheduleNow().date();
+    openSiphosSchedule(CentreSchedule::answerableDay(today.addDays(1 - today.dayOfWeek()), today));
+    if (QTest::currentTestFailed())
+        return;
+    ROAD_TEXT_SHOWN(QStringLiteral("09:00 – 10:00"));
+    QVERIFY2(!textShown(QStringLiteral("We couldn’t load the centre roster")), qPrintable(screenText()));
+    closeTheWindow();
+}
+
 // The centre refuses the answer (409 "This lesson is full"): its words show and the card keeps
 // its answer buttons without a marked answer.
 void walkScheduleAnswerRefused()
@@ -550,6 +576,8 @@ void walkKidCentreSchedule()
 const WalkRegistration kidCentreScheduleWalk("familyKidCentreSchedule", &walkKidCentreSchedule);
 const WalkRegistration scheduleReadFailsWalk("familyScheduleReadFails", &walkScheduleReadFails);
 const WalkRegistration centreScheduleWalk("familyCentreSchedule", &walkCentreSchedule);
+const WalkRegistration signInBeforeTheScheduleWalk("familySignsInBeforeTheSchedule", &walkSignInBeforeTheSchedule);
+const WalkRegistration scheduleAfterARestartWalk("familyScheduleAfterARestart", &walkScheduleAfterARestart);
 const WalkRegistration scheduleAnswerRefusedWalk("familyScheduleAnswerRefused", &walkScheduleAnswerRefused);
 const WalkRegistration centreDocumentsWalk("familyCentreDocuments", &walkCentreDocuments);
 const WalkRegistration invoiceReceiptRetriedWalk("familyInvoiceReceiptRetried", &walkInvoiceReceiptRetried);

@@ -240,8 +240,9 @@ void guideAndBugReportAcrossARestart(FamilyBackends &backends)
     Road::runProgramPhase(backends, kGuideAndReportPhase);
     if (QTest::currentTestFailed())
         return;
+    // The account of the tenant the gateway named, across the restart as before it.
     const QString accountKey = QString::fromUtf8(
-        QJsonDocument(QJsonArray{backends.firebase.account(kParentEmail).uid, QStringLiteral("c1")}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonArray{backends.firebase.account(kParentEmail).uid, QStringLiteral("t1")}).toJson(QJsonDocument::Compact));
     const QString reportKey = ParentBugReportController::storageKeyFor(accountKey);
     const std::optional<QString> stored = backends.token(reportKey);
     QVERIFY2(stored && !stored->isEmpty(), "no saved report in the keychain");

@@ -12,6 +12,7 @@
 
 #include "platform/secure_storage.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -58,8 +59,8 @@ int runProgram(int argc, char **argv);
 // The centre's sign-in, bootstrap and three learners (road_screen.h's kLearners) on the backends.
 void seedCentre(Backends &backends);
 // The centre's list gives the learner named by `programme`'s "slug" the programme's fields too (the
-// programme the centre set for that learner).
-void setLearnerProgramme(Backends &backends, const QJsonObject &programme);
+// programme the centre set for that learner), and lists `enrolledSince` after the three.
+void setLearnerProgramme(Backends &backends, const QJsonObject &programme, const QJsonArray &enrolledSince = {});
 
 // The steps' parent sides (each file of the road gives its own).
 void seedPlay(Backends &backends);

@@ -220,13 +220,13 @@ private Q_SLOTS:
     }
 
     // The learners' cloud copy needs the signed-in session's scope, whether or not the gateway
-    // then answers.
+    // then answers: the tenant its token names, never the centre.
     void signInResolvesTheCloudScope_data()
     {
         QTest::addColumn<int>("bootstrapStatus");
         QTest::addColumn<QString>("studentDoc");
         QTest::newRow("gateway up") << 200 << "tenants/t1/students/s1";
-        QTest::newRow("gateway refuses the bootstrap") << 500 << "tenants/c1/students/s1";
+        QTest::newRow("gateway refuses the bootstrap") << 500 << "tenants/t1/students/s1";
     }
 
     void signInResolvesTheCloudScope()

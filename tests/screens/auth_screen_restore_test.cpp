@@ -177,7 +177,7 @@ private Q_SLOTS:
     }
 
     // The saved dashboard opens without the gateway; the learners' cloud copy still knows the
-    // centre it belongs to.
+    // tenant and centre it belongs to (a record of the form without the tenant: the token's).
     void savedDashboardResolvesTheCloudScope()
     {
         h.saveRecord(QStringLiteral("teacher"), QStringLiteral("c1"), QStringLiteral("North"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
         QCOMPARE(h.topPage(), QStringLiteral("InstitutionDashboard:c1:North"));
         QVERIFY(SessionRuntime::manager());
-        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), QStringLiteral("tenants/c1/students/s1"));
+        QCOMPARE(AuthScreenHarness::cloudStudentDoc(QStringLiteral("s1")), QStringLiteral("tenants/t1/students/s1"));
     }
 
     void skipFlagSkipsOnlyOnce()

@@ -118,7 +118,7 @@ private:
     {
         awaitTask(SessionStorage().write(AuthSession{QString(), QStringLiteral("teacher"), QStringLiteral("c1"),
                                                      QStringLiteral("staff-1"), QStringLiteral("North"), QString(),
-                                                     QString(), {}, {}}));
+                                                     QString(), {}, {}, {}}));
     }
 
     static AppSession session(UserRole role, const QString &activeTenant, const QStringList &tenantIds,

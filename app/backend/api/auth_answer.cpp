@@ -100,6 +100,7 @@ AuthSession readAuthAnswer(const QJsonObject &answer, const QString &email)
 
     AuthSession session;
     session.role = firstNonEmptyAnswerText({a("role"), u("role"), a("platformRole"), u("platformRole")});
+    session.tenantId = firstNonEmptyAnswerText({a("tenantId"), a("tenant_id"), u("tenantId"), u("tenant_id")});
     session.centreId = firstNonEmptyAnswerText({a("franchise_slug"), a("franchiseSlug"), a("centreId"), u("franchise_slug"),
                                                 u("franchiseSlug"), u("franchiseId"), u("centreId")});
     session.userSlug = firstNonEmptyAnswerText(

@@ -17,6 +17,9 @@ struct AuthSession
     QString guardianId;
     QStringList studentSlugs;
     QList<QJsonObject> linkedStudents;
+    // The tenant the server named; empty when the answer named none (the token's claims then
+    // stand in when the record is saved).
+    QString tenantId;
 };
 
 // The quick-start record kept in preferences, so the next launch can open the right home.
@@ -32,6 +35,9 @@ struct SessionData
     QString guardianId;
     QStringList studentSlugs;
     QList<QJsonObject> linkedStudents;
+    // The tenant the session works in. Empty in a record saved before it was kept: the session
+    // then takes it from the stored tokens or the next bootstrap, never from the centre slug.
+    QString tenantId;
 
     // Before the first read.
     static SessionData notHydrated() { return {}; }
@@ -41,21 +47,7 @@ struct SessionData
         data.hydrated = true;
         return data;
     }
-    static SessionData fromSession(const AuthSession &session)
-    {
-        SessionData data;
-        data.hydrated = true;
-        data.signedIn = true;
-        data.role = session.role;
-        data.centreSlug = session.centreId;
-        data.userSlug = session.userSlug;
-        data.centreName = session.centreName;
-        data.displayName = session.displayName;
-        data.guardianId = session.guardianId;
-        data.studentSlugs = session.studentSlugs;
-        data.linkedStudents = session.linkedStudents;
-        return data;
-    }
+    static SessionData fromSession(const AuthSession &session);
 
     bool operator==(const SessionData &) const = default;
 };

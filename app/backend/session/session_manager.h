@@ -42,7 +42,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The record's tenant is the session's; a record without one gives a session without a tenant.
     static AppSession mapLegacySession(const SessionData &record);
+    static QCoro::Task<> keepGatewayTenant(SessionStorage storage, QString tenant);
     void publish();
 
     SessionStorage m_storage;

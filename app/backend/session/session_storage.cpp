@@ -2,6 +2,7 @@
 
 #include "backend/session/shared_phone_vault.h"
 #include "core/startup_gate.h"
+#include "platform/auth/jwt_claims.h"
 #include "platform/preferences.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 namespace {
 const QString kRole = QStringLiteral("session_role");
 const QString kFranchiseSlug = QStringLiteral("session_franchise_slug");
+const QString kTenantId = QStringLiteral("session_tenant_id");
 const QString kUserSlug = QStringLiteral("session_user_slug");
 const QString kFranchiseName = QStringLiteral("session_franchise_name");
 const QString kDisplayName = QStringLiteral("session_display_name");
@@ -34,6 +36,17 @@ QList<QJsonObject> decodeLinkedStudents(const QString &text)
     return students;
 }
 
+// The tenant a sign-in names: its own, else the one its token's claims name.
+QString tenantOf(const AuthSession &session)
+{
+    const QString named = session.tenantId.trimmed();
+    if (!named.isEmpty())
+        return named;
+    const std::optional<QJsonObject> claims = jwt::decodeClaims(session.token);
+    const QJsonValue tenant = claims ? claims->value(QLatin1String("tenantId")) : QJsonValue();
+    return tenant.isString() ? tenant.toString().trimmed() : QString();
+}
+
 QString encodeLinkedStudents(const QList<QJsonObject> &students)
 {
     QJsonArray array;
@@ -43,6 +56,23 @@ QString encodeLinkedStudents(const QList<QJsonObject> &students)
 }
 } // namespace
 
+SessionData SessionData::fromSession(const AuthSession &session)
+{
+    SessionData data;
+    data.hydrated = true;
+    data.signedIn = true;
+    data.role = session.role;
+    data.tenantId = tenantOf(session);
+    data.centreSlug = session.centreId;
+    data.userSlug = session.userSlug;
+    data.centreName = session.centreName;
+    data.displayName = session.displayName;
+    data.guardianId = session.guardianId;
+    data.studentSlugs = session.studentSlugs;
+    data.linkedStudents = session.linkedStudents;
+    return data;
+}
+
 SessionStorage::SessionStorage(Preferences *preferences)
     : m_prefsInstance(preferences ? preferences : &Preferences::instance())
 {
@@ -50,8 +80,8 @@ SessionStorage::SessionStorage(Preferences *preferences)
 
 const QStringList &SessionStorage::keys()
 {
-    static const QStringList s_keys{kRole,        kFranchiseSlug, kUserSlug,     kFranchiseName,
-                                    kDisplayName, kGuardianId,    kStudentSlugs, kLinkedStudents};
+    static const QStringList s_keys{kRole,         kFranchiseSlug,  kUserSlug, kFranchiseName, kDisplayName,
+                                    kGuardianId,   kStudentSlugs,   kLinkedStudents, kTenantId};
     return s_keys;
 }
 
@@ -64,6 +94,7 @@ QCoro::Task<SessionData> SessionStorage::read() const
 
     SessionData data;
     data.role = prefs.getString(kRole).value_or(QString());
+    data.tenantId = prefs.getString(kTenantId).value_or(QString()).trimmed();
     data.centreSlug = prefs.getString(kFranchiseSlug).value_or(QString());
     data.userSlug = prefs.getString(kUserSlug).value_or(QString());
     data.centreName = prefs.getString(kFranchiseName).value_or(QString());
@@ -92,6 +123,16 @@ QCoro::Task<> SessionStorage::write(AuthSession session) const
     prefs.setString(kGuardianId, session.guardianId);
     prefs.setStringList(kStudentSlugs, session.studentSlugs);
     prefs.setString(kLinkedStudents, encodeLinkedStudents(session.linkedStudents));
+    co_await saveTenant(tenantOf(session));
+}
+
+QCoro::Task<> SessionStorage::saveTenant(QString tenantId) const
+{
+    const QString tenant = tenantId.trimmed();
+    if (tenant.isEmpty())
+        m_prefsInstance->remove(kTenantId);
+    else
+        m_prefsInstance->setString(kTenantId, tenant);
     co_return;
 }
 

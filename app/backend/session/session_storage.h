@@ -17,6 +17,8 @@ public:
     QCoro::Task<SessionData> read() const;
     // The token is never written. A preference write failure reaches the caller.
     QCoro::Task<> write(AuthSession session) const;
+    // Keeps `tenantId` as the saved record's tenant (an empty one forgets it).
+    QCoro::Task<> saveTenant(QString tenantId) const;
     QCoro::Task<> clear() const;
 
     Preferences &preferences() const { return *m_prefsInstance; }

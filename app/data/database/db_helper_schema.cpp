@@ -159,80 +159,12 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
                             "created_at TEXT, "
                             "updated_at TEXT)"));
 
-    {
-        const QStringList statements = {
-            sql("CREATE TABLE IF NOT EXISTS schedule ("
-                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                "franchise_id TEXT NOT NULL, "
-                "day TEXT, "
-                "week_day TEXT, "
-                "slot TEXT, "
-                "student_slug TEXT, "
-                "teaching_space_slug TEXT DEFAULT '', "
-                "class_session_slug TEXT DEFAULT '')"),
-            sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)"),
-        };
-        co_await db.executeEach(statements);
-    }
-
-    {
-        const QStringList statements = {
-            sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
-                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                "franchise_id TEXT NOT NULL, "
-                "day TEXT, "
-                "slot TEXT, "
-                "student_slug TEXT, "
-                "target TEXT, "
-                "created_at TEXT, "
-                "status TEXT DEFAULT 'assigned', "
-                "updated_at TEXT, "
-                "is_do_at_home INTEGER DEFAULT 0, "
-                "assigned_to_parent INTEGER DEFAULT 0, "
-                "assigned_at TEXT, "
-                "completed_at TEXT, "
-                "remote_assignment_id TEXT)"),
-            sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
-                "ON catchup_requests(franchise_id, day, slot, student_slug, target)"),
-            sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)"),
-        };
-        co_await db.executeEach(statements);
-    }
-
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_progress ("
-                            "student_slug TEXT PRIMARY KEY, "
-                            "xp_total INTEGER NOT NULL DEFAULT 0, "
-                            "xp_today INTEGER NOT NULL DEFAULT 0, "
-                            "rank INTEGER NOT NULL DEFAULT 1, "
-                            "streak_days INTEGER NOT NULL DEFAULT 0, "
-                            "last_completed_date TEXT, "
-                            "unlocked_level INTEGER NOT NULL DEFAULT 1, "
-                            "unlocked_story_index INTEGER NOT NULL DEFAULT 0, "
-                            "last_story_slug TEXT, "
-                            "xp_lesson_total INTEGER NOT NULL DEFAULT 0, "
-                            "xp_game_total INTEGER NOT NULL DEFAULT 0)"));
-    {
-        const Columns columns = {
-            {QStringLiteral("xp_lesson_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
-            {QStringLiteral("xp_game_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
-        };
-        co_await ensureColumns(db, QStringLiteral("student_progress"), columns);
-    }
-
-    co_await ensureAchievementAndQuestTables(db);
+    // The tables that the open steps also make come from their one definition.
+    co_await schema::createScheduleTable(db);
+    co_await schema::createCatchupTable(db);
+    co_await ensureGamificationTables(db);
     co_await ensureStudentSectionProgressTable(db);
-    co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_story_completions ("
-                            "student_slug TEXT NOT NULL, "
-                            "language TEXT NOT NULL, "
-                            "level TEXT NOT NULL, "
-                            "story_slug TEXT NOT NULL, "
-                            "session_id TEXT, "
-                            "completed_at TEXT, "
-                            "PRIMARY KEY (student_slug, level, story_slug))"));
+    co_await ensureStoryCompletionsTable(db);
 
     co_await ensureEvaluationRequestsTable(db);
     co_await ensureCoreTables(db);
@@ -332,17 +264,14 @@ QCoro::Task<> DBHelper::ensureCoreTables(SqliteExecutor db)
     co_await ensureStudentSettingsTable(db);
     co_await ensureSyncQueueTable(db);
     co_await ensureIdentityAuthStateTable(db);
-    try {
-        {
-                const Columns columns = {
-                {QStringLiteral("guardian_slug"), QStringLiteral("TEXT")},
-                {QStringLiteral("parent_slug"), QStringLiteral("TEXT")},
-                {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
-            };
-            co_await ensureColumns(db, QStringLiteral("students"), columns);
-        }
-    } catch (...) {
-        // A file without a students table still gets its core tables.
+    // A file without a students table still gets its core tables.
+    if (!(co_await db.tableColumns(QStringLiteral("students"))).isEmpty()) {
+        const Columns columns = {
+            {QStringLiteral("guardian_slug"), QStringLiteral("TEXT")},
+            {QStringLiteral("parent_slug"), QStringLiteral("TEXT")},
+            {QStringLiteral("online_ticket_selected"), QStringLiteral("INTEGER DEFAULT 0")},
+        };
+        co_await ensureColumns(db, QStringLiteral("students"), columns);
     }
     if (!s_coreTablesLogged.exchange(true)) {
         qCInfo(lcDatabase).noquote() << "[db] ensured tables: sync_queue, student_settings, identity_auth_state";

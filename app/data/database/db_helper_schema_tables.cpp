@@ -3,27 +3,100 @@
 
 #include "data/database/db_helper.h"
 
+#include "core/app_exception.h"
 #include "core/logging.h"
 #include "data/database/database_hooks.h"
 #include "data/database/db_helper_schema_internal.h"
 
 namespace {
-// Adds each missing column on its own; a column that cannot be added is left out and the rest
-// still follow.
-QCoro::Task<> addMissingColumnsQuietly(SqliteExecutor db, QString table, Columns columns)
+// The one definition of a table: its columns in order, each as a file of any version gets it
+// (created with the table, or added to an older table).
+QString createTableSql(const QString &table, const Columns &columns)
+{
+    QStringList parts;
+    for (const auto &[column, definition] : columns)
+        parts.append(column + QLatin1Char(' ') + definition);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table + QStringLiteral(" (") + parts.join(QStringLiteral(", "))
+        + QLatin1Char(')');
+}
+
+// Files made before one definition served creation and upgrade hold `franchise_id INTEGER`
+// (nullable) in these two tables; such a table is kept as it is, with its rows.
+Columns scheduleColumns()
+{
+    return {{QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+            {QStringLiteral("franchise_id"), QStringLiteral("TEXT NOT NULL")},
+            {QStringLiteral("day"), QStringLiteral("TEXT")},
+            {QStringLiteral("week_day"), QStringLiteral("TEXT")},
+            {QStringLiteral("slot"), QStringLiteral("TEXT")},
+            {QStringLiteral("student_slug"), QStringLiteral("TEXT")},
+            {QStringLiteral("teaching_space_slug"), QStringLiteral("TEXT DEFAULT ''")},
+            {QStringLiteral("class_session_slug"), QStringLiteral("TEXT DEFAULT ''")}};
+}
+
+Columns catchupColumns()
+{
+    // A row of a file older than `target` was a centre catch-up.
+    return {{QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+            {QStringLiteral("franchise_id"), QStringLiteral("TEXT NOT NULL")},
+            {QStringLiteral("day"), QStringLiteral("TEXT")},
+            {QStringLiteral("slot"), QStringLiteral("TEXT")},
+            {QStringLiteral("student_slug"), QStringLiteral("TEXT")},
+            {QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
+            {QStringLiteral("created_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
+            {QStringLiteral("updated_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("is_do_at_home"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("assigned_to_parent"), QStringLiteral("INTEGER DEFAULT 0")},
+            {QStringLiteral("assigned_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("completed_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("remote_assignment_id"), QStringLiteral("TEXT")}};
+}
+
+// A schema step that fails leaves a table or column out that later reads and writes need: it is
+// logged and the open fails with it, never passed over.
+[[noreturn]] void failedSchemaStep(const char *step)
+{
+    qCWarning(lcDatabase).noquote() << QStringLiteral("[db] schema step %1 failed: %2")
+                                           .arg(QLatin1String(step), describeError(std::current_exception()));
+    throw;
+}
+
+// The columns a table made by an earlier build lacks, added in the definition's order.
+QCoro::Task<> addMissingColumns(SqliteExecutor db, QString table, Columns columns)
 {
     const QStringList existing = co_await db.tableColumns(table);
     for (const auto &[column, definition] : columns) {
-        if (existing.contains(column))
-            continue;
-        try {
+        if (!existing.contains(column))
             co_await db.execute(QStringLiteral("ALTER TABLE ") + quoteSqlIdentifier(table) + QStringLiteral(" ADD COLUMN ")
                                 + quoteSqlIdentifier(column) + QLatin1Char(' ') + definition);
-        } catch (...) {
-        }
     }
 }
 } // namespace
+
+QCoro::Task<> schema::createScheduleTable(SqliteExecutor db)
+{
+    const Columns columns = scheduleColumns();
+    co_await db.execute(createTableSql(QStringLiteral("schedule"), columns));
+    co_await addMissingColumns(db, QStringLiteral("schedule"), columns);
+    const QStringList indexes = {sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
+                                 sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
+                                 sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)"),
+                                 sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
+                                 sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)")};
+    co_await db.executeEach(indexes);
+}
+
+QCoro::Task<> schema::createCatchupTable(SqliteExecutor db)
+{
+    const Columns columns = catchupColumns();
+    co_await db.execute(createTableSql(QStringLiteral("catchup_requests"), columns));
+    co_await addMissingColumns(db, QStringLiteral("catchup_requests"), columns);
+    const QStringList indexes = {sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_catchup_target "
+                                     "ON catchup_requests(franchise_id, day, slot, student_slug, target)"),
+                                 sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
+    co_await db.executeEach(indexes);
+}
 
 QCoro::Task<> DBHelper::ensureStudentSettingsTable(SqliteExecutor db)
 {
@@ -88,7 +161,7 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
         backfill.append(sql("UPDATE sync_queue SET updated_at = COALESCE(updated_at, created_at) WHERE updated_at IS NULL"));
         co_await db.executeEach(backfill);
     } catch (...) {
-        // The back-fill is a courtesy to old rows; the outbox copes without it.
+        failedSchemaStep("sync_queue back-fill");
     }
 }
 
@@ -127,46 +200,25 @@ QCoro::Task<> DBHelper::ensureEyeKineticsColumns(SqliteExecutor db)
 
 QCoro::Task<> DBHelper::ensureAvatarColumn(SqliteExecutor db)
 {
-    QString failure;
     try {
         const QStringList columns = co_await db.tableColumns(QStringLiteral("students"));
         if (columns.contains(QStringLiteral("avatar")))
             co_return;
         co_await db.execute(sql("ALTER TABLE students ADD COLUMN avatar TEXT"));
         qCInfo(lcDatabase).noquote() << "🆕 Added avatar column to students";
-        co_return;
     } catch (...) {
-        failure = describeError(std::current_exception());
+        failedSchemaStep("students.avatar");
     }
-    qCInfo(lcDatabase).noquote() << QStringLiteral("ℹ️ avatar column exists or alter failed: ") + failure;
 }
 
 QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
 {
-    // Runs before the table may exist; its booking column then follows at the next open.
-    co_await DatabaseHooks::instance().ensureRosterTables(db);
     try {
-        const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS schedule ("
-                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                         "franchise_id INTEGER, "
-                                         "day TEXT, "
-                                         "week_day TEXT, "
-                                         "slot TEXT, "
-                                         "student_slug TEXT, "
-                                         "teaching_space_slug TEXT DEFAULT '', "
-                                         "class_session_slug TEXT DEFAULT '')"),
-                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_day ON schedule(day)"),
-                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_slot ON schedule(slot)"),
-                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_franchise ON schedule(franchise_id)")};
-        co_await db.executeEach(creates);
-        const Columns columns = {{QStringLiteral("week_day"), QStringLiteral("TEXT")},
-                                 {QStringLiteral("teaching_space_slug"), QStringLiteral("TEXT DEFAULT ''")},
-                                 {QStringLiteral("class_session_slug"), QStringLiteral("TEXT DEFAULT ''")}};
-        co_await addMissingColumnsQuietly(db, QStringLiteral("schedule"), columns);
-        const QStringList indexes = {sql("CREATE INDEX IF NOT EXISTS idx_schedule_space ON schedule(teaching_space_slug)"),
-                                     sql("CREATE INDEX IF NOT EXISTS idx_schedule_session ON schedule(class_session_slug)")};
-        co_await db.executeEach(indexes);
+        // Runs before the table may exist; its booking column then follows at the next open.
+        co_await DatabaseHooks::instance().ensureRosterTables(db);
+        co_await schema::createScheduleTable(db);
     } catch (...) {
+        failedSchemaStep("schedule");
     }
 }
 
@@ -175,43 +227,22 @@ QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
     try {
         // One transaction: on a new or older file most of these steps write, and each commit of
         // its own would wait for the disk.
-        auto steps = db.transaction([this](SqliteTransaction txn) -> QCoro::Task<> {
-            const QStringList creates = {sql("CREATE TABLE IF NOT EXISTS catchup_requests ("
-                                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                             "franchise_id INTEGER, "
-                                             "day TEXT, "
-                                             "slot TEXT, "
-                                             "student_slug TEXT, "
-                                             "status TEXT DEFAULT 'assigned', "
-                                             "created_at TEXT, "
-                                             "updated_at TEXT)"),
-                                         sql("CREATE INDEX IF NOT EXISTS idx_catchup_day ON catchup_requests(day)")};
-            co_await txn.executeEach(creates);
-            const Columns columns = {{QStringLiteral("target"), QStringLiteral("TEXT DEFAULT 'center'")},
-                                     {QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'assigned'")},
-                                     {QStringLiteral("updated_at"), QStringLiteral("TEXT")}};
-            co_await addMissingColumnsQuietly(txn, QStringLiteral("catchup_requests"), columns);
-            co_await ensureDoAtHomeColumns(txn);
-            co_await ensureColumn(txn, QStringLiteral("catchup_requests"), QStringLiteral("remote_assignment_id"),
-                                  QStringLiteral("TEXT"));
-        });
+        auto steps = db.transaction([](SqliteTransaction txn) -> QCoro::Task<> { co_await schema::createCatchupTable(txn); });
         co_await std::move(steps);
         co_await DatabaseHooks::instance().ensureCatchupTargetIndex(db);
     } catch (...) {
+        failedSchemaStep("catchup_requests");
     }
 }
 
 QCoro::Task<> DBHelper::ensureDoAtHomeColumns(SqliteExecutor db)
 {
-    {
-        const Columns columns = {
-            {QStringLiteral("is_do_at_home"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("assigned_to_parent"), QStringLiteral("INTEGER DEFAULT 0")},
-            {QStringLiteral("assigned_at"), QStringLiteral("TEXT")},
-            {QStringLiteral("completed_at"), QStringLiteral("TEXT")},
-        };
-        co_await ensureColumns(db, QStringLiteral("catchup_requests"), columns);
-    }
+    // The catch-up writes need these; their definitions are the table's own.
+    static const QStringList kDoAtHome{QStringLiteral("is_do_at_home"), QStringLiteral("assigned_to_parent"),
+                                       QStringLiteral("assigned_at"), QStringLiteral("completed_at")};
+    Columns columns = catchupColumns();
+    columns.removeIf([](const std::pair<QString, QString> &column) { return !kDoAtHome.contains(column.first); });
+    co_await ensureColumns(db, QStringLiteral("catchup_requests"), columns);
 }
 
 QCoro::Task<> DBHelper::ensureResultsMetricsColumns(SqliteExecutor db)
@@ -327,14 +358,14 @@ QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
                             "student_slug TEXT PRIMARY KEY, "
                             "xp_total INTEGER NOT NULL DEFAULT 0, "
                             "xp_today INTEGER NOT NULL DEFAULT 0, "
-                            "xp_lesson_total INTEGER NOT NULL DEFAULT 0, "
-                            "xp_game_total INTEGER NOT NULL DEFAULT 0, "
                             "rank INTEGER NOT NULL DEFAULT 1, "
                             "streak_days INTEGER NOT NULL DEFAULT 0, "
                             "last_completed_date TEXT, "
                             "unlocked_level INTEGER NOT NULL DEFAULT 1, "
                             "unlocked_story_index INTEGER NOT NULL DEFAULT 0, "
-                            "last_story_slug TEXT)"));
+                            "last_story_slug TEXT, "
+                            "xp_lesson_total INTEGER NOT NULL DEFAULT 0, "
+                            "xp_game_total INTEGER NOT NULL DEFAULT 0)"));
     {
         const Columns columns = {
             {QStringLiteral("xp_lesson_total"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},

@@ -169,7 +169,7 @@ private:
         prefs.setString(ActiveTenantStore::kActiveTenantKey, QStringLiteral("t1"));
         awaitTask(AffiliationStore().setAffiliated(true));
         awaitTask(SessionStorage().write(AuthSession{jwt, QStringLiteral("parent"), {}, QStringLiteral("u1"), {},
-                                                     QStringLiteral("Pat"), QStringLiteral("g1"), {}, {}}));
+                                                     QStringLiteral("Pat"), QStringLiteral("g1"), {}, {}, {}}));
 
         const AuthConfig config = AuthConfig::dev();
         m_tenantStorage = std::make_shared<TokenStorage>();

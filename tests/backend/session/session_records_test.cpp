@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "test_environment.h"
+#include "test_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/auth/token_store.h"
@@ -12,9 +13,11 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
+#include "backend/session/sync_scope.h"
 #include "core/values/lesson_sections.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "platform/preferences.h"
+#include "platform/secure_storage.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +50,19 @@ AuthSession parentSession()
     session.studentSlugs = {QStringLiteral("kid-a"), QStringLiteral("kid-b")};
     session.linkedStudents = {object(R"({"slug":"kid-a","name":"Ava"})"), object(R"({"slug":"kid-b"})")};
     return session;
+}
+
+// The kinds of account a device restarts with.
+enum class Account { centre, family, kidMode, childDevice };
+} // namespace
+Q_DECLARE_METATYPE(Account)
+namespace {
+
+// A player credential of a child of family tenant t1, as a paired device or Kid Mode holds it.
+QString childToken()
+{
+    return mintJwt(QJsonObject{{"role", "player"}, {"loginMode", "player-pairing"}, {"uid", "player:p1"},
+                               {"playerId", "p1"}, {"sessionId", "child-s1"}, {"tenantId", "t1"}});
 }
 
 AppSession gatewaySession(const QString &user, const QString &tenant)
@@ -100,6 +116,9 @@ private Q_SLOTS:
     {
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
+        // A session rebuilt from a record without a tenant reads these.
+        for (const QString &key : {TokenStore::kNodeTokenKey, TokenStore::kMainTokenKey})
+            awaitTask(SecureStorage().remove(key));
     }
 
     void cleanup()
@@ -113,10 +132,12 @@ private Q_SLOTS:
     void recordSurvivesARestart()
     {
         Preferences prefs(newFilePath());
-        const AuthSession session = parentSession();
+        AuthSession session = parentSession();
+        session.tenantId = QStringLiteral(" t-9 ");
         awaitTask(SessionStorage(&prefs).write(session));
 
-        QCOMPARE(prefs.keys().size(), 8);
+        QCOMPARE(prefs.keys().size(), 9);
+        QCOMPARE(prefs.getString(QStringLiteral("session_tenant_id")), std::optional<QString>(QStringLiteral("t-9")));
         QCOMPARE(prefs.getStringList(QStringLiteral("session_student_slugs")), std::optional<QStringList>(session.studentSlugs));
 
         const std::unique_ptr<Preferences> again = restarted(prefs);
@@ -184,11 +205,13 @@ private Q_SLOTS:
         QCOMPARE(read.studentSlugs, parentSession().studentSlugs);
     }
 
-    void clearRemovesTheEightKeysOnly()
+    void clearRemovesTheRecordKeysOnly()
     {
         Preferences prefs(newFilePath());
         prefs.setString(QStringLiteral("unrelated"), QStringLiteral("kept"));
-        awaitTask(SessionStorage(&prefs).write(parentSession()));
+        AuthSession session = parentSession();
+        session.tenantId = QStringLiteral("t-9");
+        awaitTask(SessionStorage(&prefs).write(session));
         awaitTask(SessionStorage(&prefs).clear());
         QCOMPARE(prefs.keys(), QStringList{QStringLiteral("unrelated")});
         QCOMPARE(awaitTask(SessionStorage(&prefs).read()), SessionData::signedOut());
@@ -364,17 +387,146 @@ private Q_SLOTS:
         awaitTask(manager.initialize());
         const AppSession &session = manager.session();
         QCOMPARE(session.guardianId, expected);
-        QCOMPARE(session.tenantIds, QStringList{QStringLiteral("centre-7")});
-        QCOMPARE(session.activeTenantId, std::optional<QString>(QStringLiteral("centre-7")));
+        // The record's token names no tenant and the record none: the centre is not taken for one.
+        QVERIFY(session.tenantIds.isEmpty());
+        QVERIFY(!session.activeTenantId);
         QCOMPARE(session.centreId, std::optional<QString>(QStringLiteral("centre-7")));
         QVERIFY(session.signedIn && session.resolved);
         QVERIFY(session.email.isEmpty());
         QVERIFY(session.bootstrap);
         QCOMPARE(session.bootstrap->role, role);
         QCOMPARE(session.bootstrap->guardianId, guardianId.trimmed());
-        QCOMPARE(session.bootstrap->tenantId, QStringLiteral("centre-7"));
+        QVERIFY(session.bootstrap->tenantId.isEmpty());
         QVERIFY(!session.bootstrap->centreId && !session.bootstrap->hasCentreKey);
         QCOMPARE(session.bootstrap->linkedStudents, saved.linkedStudents);
+    }
+
+    // --- a restart rebuilds the session it was saved from -----------------------------------------
+
+    void restartKeepsTenantCentreAndScope_data()
+    {
+        QTest::addColumn<Account>("account");
+        // The tokens of the sign-in, as the node and main token.
+        QTest::addColumn<QString>("token");
+        // The record is of the form saved before the tenant was kept.
+        QTest::addColumn<bool>("oldRecord");
+        // The gateway bootstrap ran before the restart.
+        QTest::addColumn<bool>("bootstrapped");
+        QTest::addColumn<std::optional<QString>>("tenant");
+        QTest::addColumn<std::optional<QString>>("current");
+        QTest::addColumn<std::optional<QString>>("resolved");
+        using Scope = std::optional<QString>;
+        const Scope none;
+        const Scope t1(QStringLiteral("t1"));
+        const Scope staff(QStringLiteral(R"(["staff-1","t1","c1"])"));
+        const Scope staffTokens(QStringLiteral(R"(["staff-1","t1",null])"));
+        const Scope parent(QStringLiteral(R"(["uid-1","t1","c1"])"));
+        const Scope child(QStringLiteral(R"(["player:p1","t1",null])"));
+        const QString staffToken = identityJwt(QStringLiteral("staff-1"), QStringLiteral("t1"));
+        const QString staffCentreToken = identityJwt(QStringLiteral("staff-1"), QStringLiteral("t1"), QStringLiteral("c1"));
+        const QString parentToken = identityJwt(QStringLiteral("uid-1"), QStringLiteral("t1"), QStringLiteral("c1"));
+
+        QTest::newRow("centre, token names the centre") << Account::centre << staffCentreToken << false << true << t1 << staff << staff;
+        // The centre's queued work stays under the token's scope, which names no centre.
+        QTest::newRow("centre, token without centre") << Account::centre << staffToken << false << true << t1 << staff << staffTokens;
+        QTest::newRow("centre, before the bootstrap") << Account::centre << staffCentreToken << false << false << t1 << staff << staff;
+        QTest::newRow("centre, old record") << Account::centre << staffCentreToken << true << false << t1 << staff << staff;
+        QTest::newRow("centre, old record, bootstrapped") << Account::centre << staffToken << true << true << t1 << staff << staffTokens;
+        QTest::newRow("family") << Account::family << parentToken << false << false << t1 << parent << parent;
+        QTest::newRow("family, bootstrapped") << Account::family << parentToken << false << true << t1 << parent << parent;
+        QTest::newRow("family, old record") << Account::family << parentToken << true << false << t1 << parent << parent;
+        // Neither the record nor the tokens name a tenant: none, never the centre slug.
+        QTest::newRow("family, old record, no token") << Account::family << QString() << true << false << none << none << none;
+        QTest::newRow("kid mode") << Account::kidMode << childToken() << false << false << none << none << child;
+        QTest::newRow("paired child's device") << Account::childDevice << childToken() << false << false << none << none << child;
+    }
+
+    void restartKeepsTenantCentreAndScope()
+    {
+        QFETCH(Account, account);
+        QFETCH(QString, token);
+        QFETCH(bool, oldRecord);
+        QFETCH(bool, bootstrapped);
+        QFETCH(std::optional<QString>, tenant);
+        QFETCH(std::optional<QString>, current);
+        QFETCH(std::optional<QString>, resolved);
+        const SecureStorage keychain;
+        for (const QString &key : {TokenStore::kNodeTokenKey, TokenStore::kMainTokenKey}) {
+            if (token.isEmpty())
+                awaitTask(keychain.remove(key));
+            else
+                awaitTask(keychain.write(key, token));
+        }
+
+        // The sign-in saves the record as its answer gave it.
+        Preferences prefs(newFilePath());
+        const bool staff = account == Account::centre;
+        AuthSession signIn;
+        signIn.token = token;
+        signIn.role = staff ? QStringLiteral("teacher") : QStringLiteral("guardian");
+        signIn.centreId = QStringLiteral("c1");
+        signIn.userSlug = staff ? QStringLiteral("staff-1") : QStringLiteral("uid-1");
+        prefs.setString(QStringLiteral("unrelated"), QStringLiteral("kept"));
+        if (account != Account::childDevice)
+            awaitTask(SessionStorage(&prefs).write(signIn));
+        if (oldRecord)
+            prefs.remove(QStringLiteral("session_tenant_id"));
+
+        const auto start = [](Preferences &preferences) {
+            auto manager = std::make_unique<SessionManager>(SessionStorage(&preferences));
+            awaitTask(manager->initialize());
+            SessionRuntime::bind(manager.get());
+            return manager;
+        };
+        std::unique_ptr<SessionManager> first = start(prefs);
+        if (bootstrapped) {
+            AppSession gateway = gatewaySession(signIn.userSlug, QStringLiteral("t1"));
+            gateway.role = staff ? UserRole::institutionStaff : UserRole::parent;
+            gateway.centreId = QStringLiteral("c1");
+            awaitTask(first->applyGatewaySession(gateway, std::nullopt));
+        }
+        if (account == Account::kidMode) {
+            // Entering Kid Mode signs the parent's session out of the app and hides the record.
+            prefs.setBool(kLockedKey, true);
+            SessionScopeChanges::beginCredentialChange();
+            awaitTask(first->clear());
+            SessionScopeChanges::endCredentialChange({.signedIn = true});
+        }
+        const std::optional<QString> currentBefore = currentSyncScope();
+        const std::optional<QString> resolvedBefore = awaitTask(resolveCurrentSyncScope());
+
+        // The next start, on what the first one left on the device.
+        SessionRuntime::resetForTesting();
+        SessionScopeChanges::resetForTesting();
+        const std::unique_ptr<Preferences> again = restarted(prefs);
+        QVERIFY(again);
+        std::unique_ptr<SessionManager> second = start(*again);
+        const AppSession &session = second->session();
+        QCOMPARE(session.activeTenantId, tenant);
+        QCOMPARE(session.tenantIds, tenant ? QStringList{*tenant} : QStringList());
+        if (session.signedIn)
+            QCOMPARE(session.centreId, std::optional<QString>(QStringLiteral("c1")));
+        QCOMPARE(currentSyncScope(), current);
+        QCOMPARE(awaitTask(resolveCurrentSyncScope()), resolved);
+        // The same scopes as the session it was saved from.
+        QCOMPARE(currentSyncScope(), currentBefore);
+        QCOMPARE(awaitTask(resolveCurrentSyncScope()), resolvedBefore);
+        // The bootstrap's tenant is kept for every later start.
+        if (bootstrapped)
+            QCOMPARE(again->getString(QStringLiteral("session_tenant_id")), std::optional<QString>(QStringLiteral("t1")));
+
+        if (account == Account::kidMode) {
+            // Back in Parent Mode: the parent's tokens and record are back, so is the parent's scope.
+            for (const QString &key : {TokenStore::kNodeTokenKey, TokenStore::kMainTokenKey})
+                awaitTask(keychain.write(key, identityJwt(QStringLiteral("uid-1"), QStringLiteral("t1"), QStringLiteral("c1"))));
+            again->setBool(kLockedKey, false);
+            awaitTask(second->initialize());
+            QCOMPARE(second->session().activeTenantId, std::optional<QString>(QStringLiteral("t1")));
+            QCOMPARE(currentSyncScope(), std::optional<QString>(QStringLiteral(R"(["uid-1","t1","c1"])")));
+            QCOMPARE(awaitTask(resolveCurrentSyncScope()), currentSyncScope());
+        }
+        for (const QString &key : {TokenStore::kNodeTokenKey, TokenStore::kMainTokenKey})
+            awaitTask(keychain.remove(key));
     }
 
     void managerTransitionsAndKeptConfig()

@@ -294,14 +294,15 @@ private Q_SLOTS:
 
         // The creation forms.
         QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
-        QVERIFY(!side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("target")).isValid());
+        QCOMPARE(side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("target")).toString(), QStringLiteral("'center'"));
         QCOMPARE(side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("status")).toString(), QStringLiteral("'assigned'"));
         QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
         QCOMPARE(side.columnDefault(QStringLiteral("students"), QStringLiteral("status")).toString(), QStringLiteral("'pending'"));
         QCOMPARE(side.columnType(QStringLiteral("identity_auth_state"), QStringLiteral("updated_at")), QStringLiteral("INTEGER NOT NULL"));
     }
 
-    void openStepCreatesTheOpenFormsOfMissingTables()
+    // An older file without the tables gets them in the form a new file has.
+    void openStepCreatesMissingTablesInTheOneForm()
     {
         DatabaseFixture fixture;
         writeOldFile(fixture.databasePath(), 14, kOldStudents);
@@ -309,12 +310,14 @@ private Q_SLOTS:
         {
             SideConnection side(fixture.databasePath());
             QCOMPARE(side.columns(QStringLiteral("catchup_requests")),
-                     words("id franchise_id day slot student_slug status created_at updated_at target is_do_at_home "
+                     words("id franchise_id day slot student_slug target created_at status updated_at is_do_at_home "
                            "assigned_to_parent assigned_at completed_at remote_assignment_id"));
-            QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), QStringLiteral("INTEGER"));
+            QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
             QCOMPARE(side.columnDefault(QStringLiteral("catchup_requests"), QStringLiteral("target")).toString(), QStringLiteral("'center'"));
             QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
-            QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), QStringLiteral("INTEGER"));
+            QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), QStringLiteral("TEXT NOT NULL"));
+            QCOMPARE(side.columns(QStringLiteral("schedule")),
+                     words("id franchise_id day week_day slot student_slug teaching_space_slug class_session_slug"));
             // The roster step ran before `schedule` existed: its column follows at the next open.
             QVERIFY(!side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
         }
@@ -322,6 +325,73 @@ private Q_SLOTS:
         awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QVERIFY(side.columns(QStringLiteral("schedule")).contains(QStringLiteral("zentaro_booking")));
+    }
+
+    // Files hold either form of the two tables: `franchise_id INTEGER` from the open steps of
+    // earlier builds, `TEXT NOT NULL` from their creation step. Both open and keep every row.
+    void existingTablesOfEitherFormKeepTheirRows_data()
+    {
+        QTest::addColumn<QString>("franchiseType");
+        QTest::addColumn<int>("version");
+        QTest::newRow("integer, upgraded") << QStringLiteral("INTEGER") << 14;
+        QTest::newRow("text not null, upgraded") << QStringLiteral("TEXT NOT NULL") << 14;
+        QTest::newRow("integer, current version") << QStringLiteral("INTEGER") << int(DBHelper::kSchemaVersion);
+        QTest::newRow("text not null, current version") << QStringLiteral("TEXT NOT NULL") << int(DBHelper::kSchemaVersion);
+    }
+
+    void existingTablesOfEitherFormKeepTheirRows()
+    {
+        QFETCH(QString, franchiseType);
+        QFETCH(int, version);
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        statements << QStringLiteral("CREATE TABLE schedule (id INTEGER PRIMARY KEY AUTOINCREMENT, franchise_id %1, day TEXT, "
+                                     "slot TEXT, student_slug TEXT)").arg(franchiseType)
+                   << QStringLiteral("CREATE TABLE catchup_requests (id INTEGER PRIMARY KEY AUTOINCREMENT, franchise_id %1, "
+                                     "day TEXT, slot TEXT, student_slug TEXT, status TEXT DEFAULT 'assigned', created_at TEXT, "
+                                     "updated_at TEXT)").arg(franchiseType);
+        for (const char *slug : {"ana", "ben"}) {
+            statements << QStringLiteral("INSERT INTO schedule (franchise_id, day, slot, student_slug) "
+                                         "VALUES ('c1', '2025-03-07', '09:00', '%1')").arg(QLatin1String(slug))
+                       << QStringLiteral("INSERT INTO catchup_requests (franchise_id, day, slot, student_slug) "
+                                         "VALUES ('c1', '2025-03-07', '10:00', '%1')").arg(QLatin1String(slug));
+        }
+        writeOldFile(fixture.databasePath(), version, statements);
+
+        awaitTask(dbHandle());
+
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        // The table stays as it was made, with the later columns added.
+        QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), franchiseType);
+        QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), franchiseType);
+        for (const char *column : {"week_day", "teaching_space_slug", "class_session_slug"})
+            QVERIFY2(side.columns(QStringLiteral("schedule")).contains(QLatin1String(column)), column);
+        for (const char *column : {"target", "is_do_at_home", "remote_assignment_id"})
+            QVERIFY2(side.columns(QStringLiteral("catchup_requests")).contains(QLatin1String(column)), column);
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM schedule WHERE franchise_id = 'c1' AND class_session_slug = ''")).toInt(), 2);
+        // The rows from before `target` were centre catch-ups, and the centre's reads find them.
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM catchup_requests WHERE target = 'center'")).toInt(), 2);
+        QVERIFY(hasTable(side, QStringLiteral("uq_catchup_target")));
+    }
+
+    // A step that cannot do its work stops the open with its error; its table is left as it was.
+    void failingSchemaStepIsLoggedAndReported()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        statements << QStringLiteral("CREATE TABLE catchup_requests (id INTEGER PRIMARY KEY, day TEXT)")
+                   << QStringLiteral("INSERT INTO catchup_requests (day) VALUES ('2025-03-07')");
+        writeOldFile(fixture.databasePath(), DBHelper::kSchemaVersion, statements);
+        LogCapture log;
+
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(dbHandle()));
+
+        QVERIFY(log.contains(QStringLiteral("[db] schema step catchup_requests failed")));
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.columns(QStringLiteral("catchup_requests")), words("id day"));
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM catchup_requests")).toInt(), 1);
+        QVERIFY(setAside(fixture.directory()).isEmpty());
     }
 
     void reopeningChangesNothing()

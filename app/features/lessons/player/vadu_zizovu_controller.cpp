@@ -275,17 +275,17 @@ QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)
         if (auto value = vzFirstPresent(*args, {"session_id", "sessionId"}))
             sessionId = value;
     }
-    if (sessionId && !sessionId->trimmed().isEmpty()) {
-        m_steps->progressCtrl()->setSessionId(*sessionId);
-        co_await m_steps->saveProgress();
-        if (!self)
-            co_return;
-    }
-
+    // The saved lesson first: one left in the middle resumes with its sections done.
     m_resolver->applyLessonOverrides(m_arguments.lessonOverrides);
     co_await m_steps->loadProgress();
     if (!self)
         co_return;
+    if (sessionId && !sessionId->trimmed().isEmpty()) {
+        m_steps->progressCtrl()->resumeOrStart(*sessionId);
+        co_await m_steps->saveProgress();
+        if (!self)
+            co_return;
+    }
     m_resolver->applyLessonOverrides(m_arguments.lessonOverrides);
 
     m_launchRefresh->startLaunchRefresh();

@@ -248,21 +248,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("route");
         QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("firstDone");
+        QTest::addColumn<bool>("restarted");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("resumed");
 
-        QTest::newRow("route session_id") << QVariant(QVariantMap{{"session_id", "s-route"}}) << "" << "s-route" << false;
+        // A lesson left in the middle resumes under its own id, whatever id the launch brings.
+        QTest::newRow("route session_id, resumed") << QVariant(QVariantMap{{"session_id", "s-route"}}) << "" << true << true << "s-old";
+        QTest::newRow("argument, resumed") << QVariant() << "s-arg" << true << true << "s-old";
+        QTest::newRow("argument, same run") << QVariant() << "s-arg" << true << false << "s-old";
+        QTest::newRow("none: the stored record resumes") << QVariant() << "" << true << true << "s-old";
+        // Nothing done yet: the launch's id starts the lesson.
+        QTest::newRow("route session_id, nothing done") << QVariant(QVariantMap{{"session_id", "s-route"}}) << "" << false << true
+                                                         << "s-route";
         QTest::newRow("route sessionId beats the argument")
-            << QVariant(QVariantMap{{"sessionId", "s-route"}}) << "s-arg" << "s-route" << false;
-        QTest::newRow("argument") << QVariant() << "s-arg" << "s-arg" << false;
-        QTest::newRow("none: the stored record resumes") << QVariant() << "" << "s-old" << true;
+            << QVariant(QVariantMap{{"sessionId", "s-route"}}) << "s-arg" << false << true << "s-route";
+        QTest::newRow("argument, nothing done") << QVariant() << "s-arg" << false << false << "s-arg";
     }
     void sessionIds()
     {
         QFETCH(QVariant, route);
         QFETCH(QString, argument);
+        QFETCH(bool, firstDone);
+        QFETCH(bool, restarted);
         QFETCH(QString, expected);
-        QFETCH(bool, resumed);
         storeLearner(lplRecord(QStringLiteral("kid-a"), QStringLiteral("A")));
         QString key;
         {
@@ -270,13 +278,15 @@ private Q_SLOTS:
             first.sessionId = QStringLiteral("s-old");
             auto player = controller(first);
             awaitTask(player->launch(QVariant()));
-            player->steps().progressCtrl()->markDone(0);
+            if (firstDone)
+                player->steps().progressCtrl()->markDone(0);
             awaitTask(player->steps().saveProgress());
             key = player->steps().progressKey();
             player->presence().dispose();
         }
         // A new run of the app: only the saved record remains.
-        resetPlayProgressProviderForTests();
+        if (restarted)
+            resetPlayProgressProviderForTests();
 
         VaduZizovuArguments arguments = argumentsFor(QStringLiteral("kid-a"));
         if (!argument.isEmpty())
@@ -285,7 +295,8 @@ private Q_SLOTS:
         awaitTask(player->launch(route));
         QCOMPARE(player->steps().progressKey(), key);
         QCOMPARE(player->steps().sessionId(), expected);
-        QCOMPARE(player->steps().progressRead().done().contains(true), resumed);
+        QCOMPARE(player->steps().progressRead().done().contains(true), firstDone);
+        QCOMPARE(player->steps().progressRead().done().at(0), firstDone);
         const QString saved = m_prefs->getString(key).value_or(QString());
         QVERIFY2(saved.contains(expected), qPrintable(saved));
         player->presence().dispose();

@@ -107,6 +107,7 @@ AuthSession authSessionOf(const SessionData &record)
 {
     AuthSession session;
     session.role = record.role;
+    session.tenantId = record.tenantId;
     session.centreId = record.centreSlug;
     session.userSlug = record.userSlug;
     session.centreName = record.centreName;
@@ -162,6 +163,7 @@ QCoro::Task<> ParentTenantService::connect(QString tenantId, QString email, QStr
     next.role = answer.value(QStringLiteral("role")).isString() && !answerText(answer, QStringLiteral("role")).isEmpty()
         ? answerText(answer, QStringLiteral("role"))
         : QStringLiteral("guardian");
+    next.tenantId = tenantId;
     next.centreId = centreId;
     next.userSlug = userSlug;
     next.centreName = answerText(answer, QStringLiteral("franchiseName"));

@@ -48,6 +48,13 @@ void PlayProgressController::setSessionId(const QString &sessionId)
     replace(m_state.copyWith({.done = QList<bool>(PlayProgressState::kSlotCount, false), .sessionId = sessionId}));
 }
 
+void PlayProgressController::resumeOrStart(const QString &sessionId)
+{
+    if (m_state.done().contains(true) && !m_state.sessionId().trimmed().isEmpty())
+        return;
+    setSessionId(sessionId);
+}
+
 void PlayProgressController::markDone(int progressIndex)
 {
     if (progressIndex < 0 || progressIndex >= m_state.done().size())

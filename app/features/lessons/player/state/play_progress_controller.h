@@ -28,6 +28,9 @@ public:
     // An empty id is ignored. Another id starts a new lesson: no section done; the same id (a
     // reopened lesson) keeps the progress.
     void setSessionId(const QString &sessionId);
+    // A launch's session id: taken as setSessionId() does while no section of the held lesson is
+    // done; a lesson left in the middle goes on under its own id, which its results carry.
+    void resumeOrStart(const QString &sessionId);
     // A slot outside 0..8 is ignored.
     void markDone(int progressIndex);
     void setXpEarned(qint64 xp);
