@@ -409,7 +409,7 @@ QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &
     if (manage && readyMade) {
         const std::optional<TeamRewardOffer> offer = m_state->offer(tsText(item, "catalogueId"));
         QPushButton *add = tsButton(copy.text(QStringLiteral("Add stock")), QStringLiteral("add-stock"), true, nullptr);
-        add->setIcon(zoriIcon(QStringLiteral("add")));
+        add->setIcon(zoriIcon(QStringLiteral("plus")));
         add->setEnabled(m_state->canBrowse() && offer.has_value());
         if (offer)
             connect(add, &QPushButton::clicked, this, [this, offer] { later([this, offer] { return m_state->stock(*offer); }); });
