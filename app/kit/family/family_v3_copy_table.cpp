@@ -438,6 +438,8 @@ const Row kRows[] = {
     {"Request sent", "Versoek gestuur"},
     {"Explore reward", "Verken beloning"},
     {"Not now", "Nie nou nie"},
+    {"In your collection", "In jou versameling"},
+    {"Spend your Reduz on rewards from your parent.", "Bestee jou Reduz aan belonings van jou ouer."},
     {"Skip a chore", "Slaan ’n taak oor"},
     {"The IOU pass", "Die skuldbrief-pas"},
     {"Movie-night boss", "Baas van die fliekaand"},

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -168,6 +169,14 @@ private slots:
                  QColor::fromRgba(SharedCalendarScreen::kInitialOutline));
         QCOMPARE(find<QFrame>(QStringLiteral("card-l0:2026-03-04"))->property("outline").value<QColor>(),
                  QColor::fromRgba(SharedCalendarScreen::kLearningOutline));
+        // The outlines are drawn, not only named.
+        for (const auto &[key, colour] : {std::pair{QStringLiteral("card-cal-7:2026-03-04"), SharedCalendarScreen::kInitialOutline},
+                                          std::pair{QStringLiteral("card-l0:2026-03-04"), SharedCalendarScreen::kLearningOutline}}) {
+            QFrame *card = find<QFrame>(key);
+            card->resize(360, 160);
+            const QImage drawn = card->grab().toImage();
+            QCOMPARE(QColor(drawn.pixel(int(drawn.devicePixelRatio()), drawn.height() / 2)).name(), QColor::fromRgba(colour).name());
+        }
         QCOMPARE(find<QLabel>(QStringLiteral("caption"))->text(),
                  QStringLiteral("Lessons and activities from your learning world. Your centre manages lesson times."));
 
