@@ -466,6 +466,7 @@ private Q_SLOTS:
         FakeTeamShop &shop = family.backends.family.teamShop();
         shop.items = {FakeTeamShop::item(QStringLiteral("park"), QStringLiteral("Park trip"), 8)};
         shop.playerName = FamilyRoad::kPlayer;
+        family.run("familyHome");
         family.run("kidTeamShop");
         QCOMPARE(shop.ledger().size(), 2);
         QCOMPARE(shop.ledger().at(0).kind, QStringLiteral("buy"));
@@ -513,6 +514,7 @@ private Q_SLOTS:
         const QString completed = QStringLiteral("/v1/app/catchup-assignments/%1/completed").arg(assignment);
         family.backends.backend.route("POST", completed, FakeReply::json(QJsonObject{{"ok", true}}));
 
+        family.run("familyHome");
         family.run("kidCentreLesson");
         const QList<FakeRequest> starts = family.backends.family.requests(QStringLiteral("/player/lesson/start"), "POST");
         QCOMPARE(starts.size(), 2);

@@ -50,8 +50,17 @@ QToolButton *lessonBack()
 // On the child's home: "Play lesson" and the lesson's overview with the programme's story.
 void openTheLesson()
 {
-    ROAD_CLICK(QStringLiteral("Play lesson"));
-    ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
+    // The card's button answers once the home has settled: a tap while the home reads again after
+    // a lesson does nothing, and the child taps again.
+    bool opened = false;
+    for (int tap = 0; tap < 5 && !opened; ++tap) {
+        QAbstractButton *play = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((play = shown<QAbstractButton>(QStringLiteral("Play lesson"))) && play->isEnabled(),
+                                  qPrintable(screenText()), kScreenLimitMs);
+        QTest::mouseClick(play, Qt::LeftButton);
+        opened = QTest::qWaitFor([] { return textShown(QStringLiteral("My lesson")); }, 4000);
+    }
+    QVERIFY2(opened, qPrintable(screenText()));
     ROAD_TEXT_SHOWN(kThandisLesson.story);
 }
 
