@@ -457,6 +457,72 @@ private Q_SLOTS:
         QCOMPARE(zori.applications(ledger.first().requestId), 1);
         QCOMPARE(zori.child(FamilyRoad::kPlayerId).earned, 5);
     }
+    // ---- the child's Team shop in Kid Mode, on a family of its own ----
+    // One request for "Park trip" at the price and version shown, then its cancel: both applied
+    // once, nothing held for it afterwards.
+    void kidTeamShopBuysAndCancels()
+    {
+        OwnFamily family;
+        FakeTeamShop &shop = family.backends.family.teamShop();
+        shop.items = {FakeTeamShop::item(QStringLiteral("park"), QStringLiteral("Park trip"), 8)};
+        shop.playerName = FamilyRoad::kPlayer;
+        family.run("familyHome");
+        family.run("kidTeamShop");
+        QCOMPARE(shop.ledger().size(), 2);
+        QCOMPARE(shop.ledger().at(0).kind, QStringLiteral("buy"));
+        QCOMPARE(shop.ledger().at(0).amount, 8);
+        QCOMPARE(shop.ledger().at(1).kind, QStringLiteral("release"));
+        QCOMPARE(shop.applications(shop.ledger().at(0).requestId), 1);
+        QCOMPARE(shop.orders.first().value("status").toString(), QStringLiteral("CANCELLED"));
+        QCOMPARE(shop.reserved(), 0);
+    }
+
+    // ---- a child's centre lesson in Kid Mode, on a family of its own ----
+    // Thandi's home offers her centre's home lesson. She opens it and leaves it with Back, then
+    // opens it again and plays it to its end: each time the player closes onto her home. Two lesson
+    // starts; the finished lesson reaches the centre as that assignment's completion, once.
+    void kidCentreLessonLeftThenPlayed()
+    {
+        OwnFamily family;
+        const QString assignment = QStringLiteral("hl-1");
+        QJsonObject home = family.backends.family.home;
+        QJsonObject capabilities = home.value(QStringLiteral("capabilities")).toObject();
+        capabilities.insert(QStringLiteral("homeLessons"), true);
+        home.insert(QStringLiteral("capabilities"), capabilities);
+        home.insert(QStringLiteral("sourceKind"), QStringLiteral("student"));
+        home.insert(QStringLiteral("homeLesson"), QJsonObject{{"assignmentId", assignment}, {"available", true}, {"isNew", true}});
+        family.backends.family.home = home;
+        const QJsonObject student{{"slug", FamilyRoad::kArcadeLearner},
+                                  {"name", FamilyRoad::kPlayer},
+                                  {"franchise_id", "c1"},
+                                  {"school_grade", "3"},
+                                  {"learning_language", "English"},
+                                  {"online_level", "2"},
+                                  {"online_story", "BEANPOT"},
+                                  {"online_reading_speed", "85"},
+                                  {"online_lesson_sections", QJsonArray{"reading"}}};
+        const QJsonObject activity{{"kind", "lesson"},
+                                   {"studentId", FamilyRoad::kArcadeLearner},
+                                   {"assignmentId", assignment},
+                                   {"centreId", "c1"},
+                                   {"payload", QJsonObject{{"student", student}}}};
+        family.backends.family.failRoute(
+            QStringLiteral("/player/lesson/start"),
+            FakeReply::json(QJsonObject{{"activity", activity},
+                                        {"rewardAccount",
+                                         QJsonObject::fromVariantMap(family.backends.rewards.account(FamilyRoad::kArcadeLearner))}}));
+        const QString completed = QStringLiteral("/v1/app/catchup-assignments/%1/completed").arg(assignment);
+        family.backends.backend.route("POST", completed, FakeReply::json(QJsonObject{{"ok", true}}));
+
+        family.run("familyHome");
+        family.run("kidCentreLesson");
+        const QList<FakeRequest> starts = family.backends.family.requests(QStringLiteral("/player/lesson/start"), "POST");
+        QCOMPARE(starts.size(), 2);
+        for (const FakeRequest &start : starts)
+            QCOMPARE(start.json().toObject().value(QStringLiteral("assignmentId")).toString(), assignment);
+        QCOMPARE(family.backends.backend.requestCount("POST", completed), 1);
+    }
+
     // ---- the centre's documents, on a family of their own ----
     // The inbox's invoice item opens the invoices screen for Sipho and the focus invoice's preview:
     // one download, one viewed receipt with the share version, the PDF saved into the HOME's

@@ -42,8 +42,10 @@ std::optional<ChildLearningIntent> centreLessonIntent(const QList<QVariantMap> &
     static const QStringList kPlayable = {QString(), QStringLiteral("assigned"), QStringLiteral("pending"), QStringLiteral("viewed"),
                                           QStringLiteral("opened"), QStringLiteral("started"), QStringLiteral("in_progress")};
     const QVariant status = task.value(QStringLiteral("status"));
-    const QString statusText = status.isNull() ? QString() : status.toString().trimmed().toLower();
-    if (!kPlayable.contains(statusText))
+    // A present status that is not text (a number, a map, a list, null) says nothing playable.
+    const bool text = !status.isValid() || status.typeId() == QMetaType::QString;
+    const QString statusText = status.isValid() ? status.toString().trimmed().toLower() : QString();
+    if (!text || !kPlayable.contains(statusText))
         throw FormatException(QStringLiteral("This lesson is no longer available. Refresh your lessons and try again."));
     const QVariant id = task.contains(QStringLiteral("id")) && !task.value(QStringLiteral("id")).isNull()
                             ? task.value(QStringLiteral("id"))

@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "features/family/service/child_lesson_preparation.h"
 #include "features/lessons/player/vadu_zizovu.h"
+#include "platform/routing/navigator.h"
 #include "backend/session/session_revision_notifier.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/sync/node_sync_service.h"
@@ -60,6 +61,9 @@ ChildLessonLaunch::ChildLessonLaunch(int revision, const QString &learnerId, con
     : QWidget(parent), m_revision(revision), m_activity(check(learnerId, answer))
 {
     setObjectName(QStringLiteral("ChildLessonLaunch"));
+    // The launch is the page the navigator holds; Back reaches the lesson player inside it, which
+    // saves its progress before it closes this page.
+    Navigator::setBackReachesContent(this, true);
     // The process-wide session revision, followed for as long as the page lives.
     IntNotifier *session = followSessionRevision(this);
 

@@ -132,7 +132,8 @@ FamilyRequestException failureOf(const QString &basePath, const QString &path, c
         if (status == 409
             && (basePath == QLatin1String("/player") || basePath == QLatin1String("/centre-rewards")
                 || path.contains(QLatin1String("/engagement")) || path.contains(QLatin1String("/zori"))
-                || path.contains(QLatin1String("/funding")) || path.contains(QLatin1String("/shared-device"))))
+                || path.contains(QLatin1String("/funding")) || path.contains(QLatin1String("/shared-device"))
+                || path.contains(QLatin1String("/team-shop"))))
             return conflictMessage(body);
         if (status == 409)
             return QStringLiteral("This Player link needs review. Please contact your centre.");

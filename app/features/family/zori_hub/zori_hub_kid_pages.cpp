@@ -237,6 +237,12 @@ QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
     column->addWidget(zoriHubCard(QStringLiteral("kid-candyshop"), QStringLiteral("Zoralune candyshop"),
                               QStringLiteral("Revez looks and XP discoveries. Come explore!"), QStringLiteral("shop"), kZkpPurple, store,
                               page));
+    // The family's Team shop: rewards from the parent bought with earned Reduz, beside the looks.
+    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
+    column->addWidget(zoriHubCard(QStringLiteral("kid-team-shop"), copy.text(QStringLiteral("My Team’s shop")),
+                                  copy.text(QStringLiteral("Spend your Reduz on rewards from your parent.")), QStringLiteral("gift"),
+                                  kZkpPeach, s->c->locked ? FamilyAction() : zkpLaunch(s, [](ZoriHubState &hub) { return hub._teamShop(); }),
+                                  page));
     // 3.
     if (in.onMyStuff)
         column->addWidget(zoriHubCard(QStringLiteral("kid-rewards-stuff"), QStringLiteral("My stuff"),

@@ -371,6 +371,6 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
     }
     Navigator *navigator = m_hooks.navigator ? m_hooks.navigator() : nullptr;
     const QPointer<QWidget> player = page();
-    if (navigator && player && navigator->topPage() == player.data())
+    if (navigator && player && navigator->topPageHolds(player.data()))
         navigator->pop(result);
 }

@@ -267,7 +267,7 @@ void VaduZizovu::showMissingStory()
     auto *back = new QPushButton(QStringLiteral("Back"), body);
     back->setObjectName(QStringLiteral("lessonMissingBack"));
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPage() == this)
+        if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPageHolds(this))
             navigator->pop();
     });
     column->addWidget(back, 0, Qt::AlignHCenter);
@@ -326,7 +326,7 @@ QCoro::Task<> VaduZizovu::leave()
     co_await m_controller->steps().saveProgress();
     if (!self)
         co_return;
-    if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPage() == this)
+    if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPageHolds(this))
         navigator->pop(false);
 }
 

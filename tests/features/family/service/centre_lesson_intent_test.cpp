@@ -67,6 +67,9 @@ private Q_SLOTS:
         QTest::newRow("status in capitals with blanks") << QByteArray(R"({"status":" IN_PROGRESS ","id":"a1"})") << "a1" << QString();
         QTest::newRow("numeric status") << QByteArray(R"({"status":3,"id":"a1"})") << QString() << kLessonGone;
         QTest::newRow("finished status") << QByteArray(R"({"status":"completed","id":"a1"})") << QString() << kLessonGone;
+        QTest::newRow("status a map") << QByteArray(R"({"status":{},"id":"a1"})") << QString() << kLessonGone;
+        QTest::newRow("status a list") << QByteArray(R"({"status":[],"id":"a1"})") << QString() << kLessonGone;
+        QTest::newRow("status null") << QByteArray(R"({"status":null,"id":"a1"})") << QString() << kLessonGone;
         QTest::newRow("numeric id") << QByteArray(R"({"id":42})") << "42" << QString();
         QTest::newRow("null id, assignment id") << QByteArray(R"({"id":null,"assignmentId":"as-9"})") << "as-9" << QString();
         QTest::newRow("101 characters") << QByteArray(R"({"id":")" + QByteArray(101, 'a') + R"("})") << QString() << kLessonNoAssignment;

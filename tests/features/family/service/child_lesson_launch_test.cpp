@@ -16,12 +16,14 @@
 #include "features/family/zori_hub/zori_hub_state.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/vadu_zizovu.h"
+#include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -242,6 +244,44 @@ private Q_SLOTS:
         QCOMPARE(rewardGets(), 1);
         QVERIFY(!dots->player());
         QCOMPARE(statusOf(dots.get()), kRetryText);
+    }
+
+    // The navigator holds the launch with the player inside it: the player's own Back leaves the
+    // lesson and the launch's push completes, as the navigator's back move does.
+    void backLeavesTheLesson_data()
+    {
+        QTest::addColumn<bool>("playersArrow");
+        QTest::newRow("the player's back arrow") << true;
+        QTest::newRow("the navigator's back move") << false;
+    }
+
+    void backLeavesTheLesson()
+    {
+        QFETCH(bool, playersArrow);
+        storeLocally();
+        // Before the navigator: its end completes the push that writes it.
+        std::optional<QVariant> result;
+        Navigator navigator(RouteTable{});
+        navigator.resize(480, 800);
+        navigator.show();
+        ErrorZone::launch(navigator.push(new QWidget));
+        auto *launch = new ChildLessonLaunch(SessionScopeChanges::revision(), kChild, lessonAnswer(kChild));
+        ErrorZone::launch([](Navigator &on, QWidget *page, std::optional<QVariant> &out) -> QCoro::Task<> {
+            out = co_await on.push(page);
+        }(navigator, launch, result));
+        QTRY_VERIFY(launch->player());
+        if (playersArrow) {
+            QAbstractButton *back = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((back = family_probe::named<QAbstractButton>(launch, QStringLiteral("frameBack")))
+                                         || (back = family_probe::named<QAbstractButton>(launch, QStringLiteral("lessonMissingBack"))),
+                                     15000);
+            QTest::mouseClick(back, Qt::LeftButton);
+        } else {
+            QVERIFY(navigator.maybePop());
+        }
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, QVariant(false));
+        QCOMPARE(navigator.depth(), 1);
     }
 
     void theHubsCalendarLessonIsThisPage()

@@ -115,6 +115,13 @@ private Q_SLOTS:
                                      << QByteArray(R"({"code":"FAMILY_FUNDING_UNAVAILABLE"})")
                                      << "Revez approval is not available yet. No balance was changed."
                                      << coded("FAMILY_FUNDING_UNAVAILABLE");
+        QTest::newRow("409 parent team shop") << 409 << "/families" << "/f1/team-shop/commands" << json
+                                              << QByteArray(R"({"code":"TEAM_CATALOGUE_LIMIT"})")
+                                              << "Your Team shop has reached its item limit." << coded("TEAM_CATALOGUE_LIMIT");
+        QTest::newRow("409 parent team shop stock") << 409 << "/families" << "/f1/team-shop/commands" << json
+                                                    << QByteArray(R"({"code":"TEAM_STOCK_LIMIT"})")
+                                                    << "Use the existing stock before adding more of this reward."
+                                                    << coded("TEAM_STOCK_LIMIT");
         QTest::newRow("409 shared device") << 409 << "/families" << "/f1/players/p1/shared-device" << json << QByteArray("{}")
                                            << kConflictFallback << none;
         QTest::newRow("409 link") << 409 << "/families" << "/f1/players/link" << json

@@ -389,6 +389,8 @@ private Q_SLOTS:
         int store = 0;
         ZoriHubInputs inputs = ZoriHubFixture::kidInputs();
         inputs.revezUnits = 2000;
+        inputs.arcadeId = QStringLiteral("ava");
+        inputs.xp = 40;
         inputs.onOpenStore = [&]() -> QCoro::Task<> {
             ++store;
             co_return;
@@ -403,6 +405,19 @@ private Q_SLOTS:
         QVERIFY(!m_fx.shown("kid-rewards-stuff"));
         QTest::mouseClick(m_fx.shown<QAbstractButton>("kid-candyshop"), Qt::LeftButton);
         QVERIFY(detail::spinUntil([&] { return store == 1; }, 5000));
+
+        // The family's Team shop, in the child's view: its own path, kid mode, XP and arcade id.
+        m_fx.recordPages();
+        QTest::mouseClick(m_fx.shown<QAbstractButton>("kid-team-shop"), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([&] { return !m_fx.opened.isEmpty(); }, 5000));
+        QCOMPARE(m_fx.opened.first().first, QStringLiteral("/family/team-shop"));
+        const QVariantMap shop = m_fx.opened.first().second;
+        QCOMPARE(shop.value("path").toString(), QStringLiteral("/team-shop"));
+        QCOMPARE(shop.value("kidMode").toBool(), true);
+        QCOMPARE(shop.value("parent").toBool(), false);
+        QCOMPARE(shop.value("arcadeId").toString(), QStringLiteral("ava"));
+        QCOMPARE(shop.value("xp").toLongLong(), 40);
+        QCOMPARE(store, 1);
     }
 };
 

@@ -46,7 +46,7 @@ QLabel *scsLabel(const QString &text, const QString &name, QWidget *parent, cons
     label->setWordWrap(true);
     label->setObjectName(name);
     if (colour.isValid())
-        setTextColour(label, colour);
+        keepTextColour(label, colour);
     return label;
 }
 
@@ -284,8 +284,11 @@ QWidget *SharedCalendarScreen::buildCard(const QJsonObject &entry)
     card->setProperty("zoriCard", true);
     const QColor outline = QColor::fromRgba(s->isInitialItem(entry) ? kInitialOutline : learningSource ? kLearningOutline : kPlanOutline);
     card->setProperty("outline", outline);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 2px solid %2; border-radius: 20px; }")
-                            .arg(card->objectName(), outline.name(QColor::HexRgb)));
+    // Keys hold ":", which a style sheet's id selector would read as a pseudo-state: the rule names
+    // the card by a property only it carries.
+    card->setProperty("calendarCard", true);
+    card->setStyleSheet(QStringLiteral("QFrame[calendarCard=\"true\"] { border: 2px solid %1; border-radius: 20px; }")
+                            .arg(outline.name(QColor::HexRgb)));
     auto *row = new QHBoxLayout(card);
     row->setSpacing(12);
 

@@ -1,5 +1,6 @@
 #include "features/family/service/calendar/shared_calendar_store.h"
 
+#include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/service/calendar/shared_calendar_store_internal.h"
 #include "kit/zori/zori_presentation_cache.h"
@@ -9,6 +10,23 @@
 #include <QUuid>
 
 #include <algorithm>
+
+namespace {
+
+// Whether the service's answer to a command shows that it took that command: a calendar command
+// is answered with "ok" true, its request id or the changed item; a Zori command with the item.
+bool scAnswerConfirms(const QJsonObject &body, const QJsonObject &answer)
+{
+    if (answer.value(QLatin1String("item")).isObject())
+        return true;
+    if (body.value(QLatin1String("kind")).toString().startsWith(QLatin1String("mission_")))
+        return false;
+    const QJsonValue requestId = answer.value(QLatin1String("requestId"));
+    return answer.value(QLatin1String("ok")) == QJsonValue(true)
+        || (requestId.isString() && requestId == body.value(QLatin1String("requestId")));
+}
+
+} // namespace
 
 QList<QJsonObject> SharedCalendarStore::_project(const QJsonObject &item, const QString &id, bool pending,
                                                  const std::optional<QString> &syncError) const
@@ -175,6 +193,10 @@ QCoro::Task<> SharedCalendarStore::retry(bool review)
             std::exception_ptr failure;
             try {
                 answer = co_await m_repository.request(path, std::nullopt, body.toObject());
+                // An answer that says nothing of the command may not have applied it: it stays
+                // saved and goes again with its request id.
+                if (!scAnswerConfirms(body.toObject(), answer))
+                    throw FormatException(QStringLiteral("Calendar command not confirmed"));
             } catch (...) {
                 failure = std::current_exception();
             }

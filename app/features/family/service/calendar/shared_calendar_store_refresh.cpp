@@ -219,6 +219,10 @@ QCoro::Task<> SharedCalendarStore::_readSection(std::optional<QString> section, 
         co_await _check();
         if (!self || !current(generation))
             co_return;
+        // A page without its list of entries is a broken answer, not an empty calendar: what is
+        // saved stays, and nothing of the read is kept.
+        if (!page.value(QLatin1String("entries")).isArray())
+            throw FamilyRequestException(kUnfinished);
         if (!head)
             head = page;
 

@@ -367,7 +367,7 @@ void PlayerPracticeWorkspace::rebuildStatus()
     }
     if (m_state->error()) {
         QLabel *error = line(*m_state->error(), m_statusHolder, QStringLiteral("workspace-error"));
-        setTextColour(error, theme.error);
+        keepTextColour(error, theme.error);
         column->addWidget(error);
         QPushButton *retry = ppwButton(QStringLiteral("Refresh / retry safely"), QStringLiteral("workspace-retry"), false, m_statusHolder);
         retry->setIcon(zoriIcon(QStringLiteral("refresh")));
@@ -377,7 +377,7 @@ void PlayerPracticeWorkspace::rebuildStatus()
     }
     if (m_state->notice()) {
         QLabel *notice = line(*m_state->notice(), m_statusHolder, QStringLiteral("workspace-notice"));
-        setTextColour(notice, QColor(0x9B, 0xE8, 0xA8));
+        keepTextColour(notice, QColor(0x9B, 0xE8, 0xA8));
         column->addWidget(notice);
     }
     m_statusHolder->setVisible(column->count() > 0);

@@ -24,10 +24,11 @@
 
 namespace {
 
-QString ppwGameTitle(const ArcadeGameDefinition &game)
+// The game's title in the language of the screen `shown` is on.
+QString ppwGameTitle(const ArcadeGameDefinition &game, const QWidget *shown)
 {
     const QString key = QStringLiteral("game.") + game.id;
-    return ArcadeV3Copy::contains(key) ? ArcadeV3Copy::forLanguage(QStringLiteral("en")).text(key) : game.title;
+    return ArcadeV3Copy::contains(key) ? ArcadeV3Copy::of(shown).text(key) : game.title;
 }
 
 // The game's tile picture at 64 × 64, cropped to fill, with rounded corners; decoded once per game.
@@ -82,7 +83,7 @@ QWidget *PlayerPracticeWorkspace::practicePage(QWidget *parent)
                                    ? QStringLiteral("Practice-only plans need the service update. Eligible Zori missions use the existing service.")
                                    : QStringLiteral("Game plans and Zori game rewards need the Kestrova service update."),
                                heading, QStringLiteral("plan-older-service"));
-        setTextColour(warning, theme.error);
+        keepTextColour(warning, theme.error);
         headingColumn->addWidget(warning);
     }
     column->addWidget(new ZoriPanel(heading, theme.accent, 18, page));
@@ -124,7 +125,7 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
     row->addWidget(picture, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString title = definition ? ppwGameTitle(*definition) : game;
+    const QString title = definition ? ppwGameTitle(*definition, this) : game;
     auto *check = new QCheckBox(literalAmpersands(title), content);
     check->setObjectName(QStringLiteral("workspace-pick-") + game);
     check->setAccessibleName(title);
@@ -209,7 +210,7 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
         }
         if (pick->confirmed) {
             QLabel *confirmed = line(QStringLiteral("✓ Zori mission confirmed"), content, QStringLiteral("workspace-confirmed-") + game);
-            setTextColour(confirmed, QColor(0x9B, 0xE8, 0xA8));
+            keepTextColour(confirmed, QColor(0x9B, 0xE8, 0xA8));
             column->addWidget(confirmed);
         }
     }
@@ -244,7 +245,7 @@ QWidget *PlayerPracticeWorkspace::comingSoon(QWidget *parent)
     rows->setContentsMargins(0, 4, 0, 0);
     for (const ArcadeGameDefinition &game : std::as_const(planned)) {
         auto *row = new QHBoxLayout;
-        row->addWidget(line(ppwGameTitle(game), list, QStringLiteral("workspace-planned-") + game.id), 1);
+        row->addWidget(line(ppwGameTitle(game, this), list, QStringLiteral("workspace-planned-") + game.id), 1);
         row->addWidget(line(QStringLiteral("Coming soon"), list, QString(), true, 12));
         rows->addLayout(row);
     }

@@ -503,11 +503,19 @@ QCoro::Task<> PlayerPracticeWorkspaceState::send()
             if (!held->command)
                 held->command = missionCommand(*held);
             const QJsonObject body = *held->command;
-            co_await client.request(path + QStringLiteral("/zori/commands"), std::nullopt, body);
+            const QJsonObject answer = co_await client.request(path + QStringLiteral("/zori/commands"), std::nullopt, body);
             if (!self)
                 co_return;
             if (!current())
                 break;
+            // Only an answer naming the mission it made confirms the pick; any other leaves it to
+            // be sent again with the same request id.
+            const QJsonValue item = answer.value(QLatin1String("item"));
+            const QJsonValue missionId = item.toObject().value(QLatin1String("id"));
+            if (!item.isObject() || !missionId.isString() || missionId.toString().trimmed().isEmpty()) {
+                failed = true;
+                break;
+            }
             if ((held = findPick(game)))
                 held->confirmed = true;
             ++confirmedCount;

@@ -2,6 +2,8 @@
 
 #include "features/arcade/hub/store/cosmetic_preview.h"
 #include "features/family/service/team_shop/team_reward_grid.h"
+#include "features/family/service/team_shop/team_reward_tile.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
 
@@ -28,7 +30,7 @@ QFrame *kcsCard(const ArcadeCosmetic &item, const RevezWallet &wallet, const QSt
     auto *preview = new CosmeticPreview(item, wallet, QString(), card);
     preview->setMinimumHeight(120);
     column->addWidget(preview);
-    QLabel *name = plainLabel(item.name, card, QStringLiteral("look-name"));
+    QLabel *name = plainLabel(TeamRewardTile::breakable(item.name), card, QStringLiteral("look-name"));
     name->setStyleSheet(QStringLiteral("font-weight: 800;"));
     column->addWidget(name);
     QLabel *detail = plainLabel(line, card, QStringLiteral("look-line"));
@@ -69,6 +71,13 @@ KidCosmicShelf::KidCosmicShelf(QList<ArcadeCosmetic> catalogue, Buy buy, std::op
         if (!item.storeItem || !item.purchasable())
             continue;
         QFrame *card = kcsCard(item, shown, QString::number(item.price) + QStringLiteral(" Revez"), this);
+        if (shown.owns(item)) {
+            // Bought already: nothing left to buy.
+            card->layout()->addWidget(plainLabel(FamilyV3Copy::of(parent).text(QStringLiteral("In your collection")), card,
+                                                 QStringLiteral("look-owned-") + item.id));
+            cards.append(card);
+            continue;
+        }
         auto *button = new QPushButton(QStringLiteral("Buy for %1 Revez").arg(item.price), card);
         button->setObjectName(QStringLiteral("buy-look-") + item.id);
         button->setEnabled(bool(buy) && affordable(item, m_wallet));

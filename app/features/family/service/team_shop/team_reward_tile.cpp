@@ -10,6 +10,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QString TeamRewardTile::breakable(const QString &text)
+{
+    // Words up to this length wrap as words; a longer one is broken into pieces of this length.
+    constexpr int kLongest = 18;
+    QString out;
+    out.reserve(text.size());
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == QChar(0x200B)) {
+            run = 0;
+        } else if (run >= kLongest && !c.isLowSurrogate() && !c.isMark()) {
+            out.append(QChar(0x200B));
+            run = 0;
+        }
+        out.append(c);
+        if (!c.isSpace() && !c.isHighSurrogate() && c != QChar(0x200B))
+            ++run;
+    }
+    return out;
+}
+
 TeamRewardTile::TeamRewardTile(Options options, QWidget *parent) : QFrame(parent), m_options(std::move(options))
 {
     setProperty("muted", m_options.muted);
@@ -31,14 +53,14 @@ TeamRewardTile::TeamRewardTile(Options options, QWidget *parent) : QFrame(parent
     auto *column = new QVBoxLayout;
     column->setContentsMargins(14, 0, 14, 0);
     column->setSpacing(6);
-    QLabel *title = plainLabel(m_options.title, this, QStringLiteral("tile-title"));
+    QLabel *title = plainLabel(breakable(m_options.title), this, QStringLiteral("tile-title"));
     title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(theme.text.name()));
     column->addWidget(title);
     if (m_options.actionFirst && m_options.mainButton) {
         column->addSpacing(4);
         column->addWidget(m_options.mainButton);
     }
-    QLabel *description = plainLabel(m_options.description, this, QStringLiteral("tile-description"));
+    QLabel *description = plainLabel(breakable(m_options.description), this, QStringLiteral("tile-description"));
     description->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme.mutedText.name()));
     description->setVisible(!m_options.description.isEmpty());
     column->addWidget(description);
@@ -46,7 +68,7 @@ TeamRewardTile::TeamRewardTile(Options options, QWidget *parent) : QFrame(parent
     price->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(theme.accent.name()));
     column->addWidget(price);
     if (m_options.note) {
-        QLabel *note = plainLabel(*m_options.note, this, QStringLiteral("tile-note"));
+        QLabel *note = plainLabel(breakable(*m_options.note), this, QStringLiteral("tile-note"));
         note->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme.mutedText.name()));
         column->addWidget(note);
     }

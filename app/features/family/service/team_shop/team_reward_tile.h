@@ -36,6 +36,10 @@ public:
 
     explicit TeamRewardTile(Options options, QWidget *parent = nullptr);
 
+    // `text` with a break opportunity (a zero-width space) every few characters of a word too long
+    // for a card, so that such a word wraps inside its box instead of widening it.
+    static QString breakable(const QString &text);
+
     bool isMuted() const { return m_options.muted; }
     bool tappable() const { return bool(m_options.onTap); }
     QPushButton *mainButton() const { return m_options.mainButton; }

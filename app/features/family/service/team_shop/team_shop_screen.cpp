@@ -216,7 +216,8 @@ void TeamShopScreen::rebuild()
         chip(QStringLiteral("In your shop"), QStringLiteral("in-shop-tab"), !m_state->stockUpTab(), false);
         chip(QStringLiteral("Stock up"), QStringLiteral("stock-up-tab"), m_state->stockUpTab(), true);
         QPushButton *add = tsButton(copy.text(QStringLiteral("Add a Team reward")), QStringLiteral("add-team-reward"), false, row);
-        add->setIcon(zoriIcon(QStringLiteral("edit")));
+        // A flat button on the dark page: the icon takes the text's colour.
+        add->setIcon(QIcon(zoriTintedPixmap(zoriIcon(QStringLiteral("edit")), 20, ZoriLook::theme().text, devicePixelRatioF())));
         add->setEnabled(m_state->canBrowse() && m_state->canManage());
         connect(add, &QPushButton::clicked, this, [this] { later([this] { return m_state->edit(); }); });
         wrap->addWidget(add);
@@ -409,7 +410,7 @@ QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &
     if (manage && readyMade) {
         const std::optional<TeamRewardOffer> offer = m_state->offer(tsText(item, "catalogueId"));
         QPushButton *add = tsButton(copy.text(QStringLiteral("Add stock")), QStringLiteral("add-stock"), true, nullptr);
-        add->setIcon(zoriIcon(QStringLiteral("add")));
+        add->setIcon(zoriIcon(QStringLiteral("plus")));
         add->setEnabled(m_state->canBrowse() && offer.has_value());
         if (offer)
             connect(add, &QPushButton::clicked, this, [this, offer] { later([this, offer] { return m_state->stock(*offer); }); });
@@ -556,7 +557,8 @@ QWidget *TeamShopScreen::orderPanel(const QVariantMap &order, QWidget *parent)
     picture->setFixedSize(68, picture->heightForWidth(68));
     row->addWidget(picture, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(tsLine(tsText(order, "title"), QStringLiteral("order-title"), panel, QStringLiteral("font-weight: 800;")));
+    texts->addWidget(tsLine(TeamRewardTile::breakable(tsText(order, "title")), QStringLiteral("order-title"), panel,
+                            QStringLiteral("font-weight: 800;")));
     const std::optional<qint64> price = tsInteger(order.value(QStringLiteral("price")));
     QString line = (price ? QString::number(*price) : QStringLiteral("—")) + QStringLiteral(" Reduz");
     if (manage)

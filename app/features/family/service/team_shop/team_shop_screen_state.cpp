@@ -422,6 +422,8 @@ QCoro::Task<> TeamShopScreenState::send(OrderedJsonObject command)
     const OrderedJsonObject sent = *m_pending;
     const QString kind = sent.value(QStringLiteral("kind")).toString();
     ZoriPresentationCache::forget(cacheKey());
+    // The notice of the last command describes a state this command is about to change.
+    m_notice.reset();
     m_sending = true;
     Q_EMIT changed();
     const QPointer<TeamShopScreenState> self(this);
@@ -459,6 +461,22 @@ QCoro::Task<> TeamShopScreenState::send(OrderedJsonObject command)
             failure = kStockNotConfirmed;
         }
     }
+    // A purchase is believed only when the answer shows its order for this item and a status that
+    // says what happened; any other answer may or may not have bought it.
+    std::optional<QString> bought;
+    if (answer && kind == QLatin1String("buy")) {
+        const QJsonValue order = answer->value(QStringLiteral("order"));
+        const QJsonValue status = order.toObject().value(QStringLiteral("status"));
+        const QJsonValue item = order.toObject().value(QStringLiteral("itemId"));
+        const bool sameItem = item.isUndefined()
+                              || (item.isString() && item.toString() == sent.value(QStringLiteral("itemId")).toString());
+        if (order.isObject() && sameItem && (status == QLatin1String("APPROVED") || status == QLatin1String("PENDING"))) {
+            bought = status.toString();
+        } else {
+            answer.reset();
+            failure = kNotConfirmed;
+        }
+    }
     if (!current()) {
         m_sending = false;
         Q_EMIT changed();
@@ -466,11 +484,9 @@ QCoro::Task<> TeamShopScreenState::send(OrderedJsonObject command)
     }
     const std::function<void()> onChanged = m_inputs.onChanged;
     if (answer) {
-        if (kind == QLatin1String("buy")) {
-            const bool approved = answer->value(QStringLiteral("order")).toObject().value(QStringLiteral("status"))
-                                  == QLatin1String("APPROVED");
-            m_notice = approved ? QStringLiteral("Purchased! Your reward is ready.") : QStringLiteral("Request sent to your parent.");
-        }
+        if (bought)
+            m_notice = *bought == QLatin1String("APPROVED") ? QStringLiteral("Purchased! Your reward is ready.")
+                                                             : QStringLiteral("Request sent to your parent.");
         m_pending.reset();
         m_error.reset();
         qCInfo(lcTeamShop).noquote() << "[team-shop] command" << kind << "confirmed";

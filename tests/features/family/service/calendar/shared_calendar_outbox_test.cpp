@@ -124,7 +124,10 @@ private slots:
         const QString down = QStringLiteral("My Family could not refresh. Please try again.");
         // After a rejection the loop goes on; the refresh that follows the accepted second
         // command clears the store's message, the command keeps its own.
-        QTest::newRow("200") << FakeReply::json(QJsonObject{}) << false << false << none << none << false << 2;
+        QTest::newRow("200") << FakeReply::json(QJsonObject{{"ok", true}}) << false << false << none << none << false << 2;
+        QTest::newRow("200 with its request id only")
+            << FakeReply::json(QJsonObject{{"requestId", "another"}}) << true << false << unchanged << SharedCalendarStore::kWillRetry << false << 1;
+        QTest::newRow("200 {}") << FakeReply::json(QJsonObject{}) << true << false << unchanged << SharedCalendarStore::kWillRetry << false << 1;
         QTest::newRow("409") << FakeFamilyService::refusal(409, QStringLiteral("CONFLICT")) << true << true << conflict << none << false << 2;
         QTest::newRow("422") << FakeFamilyService::refusal(422, QStringLiteral("INVALID")) << true << true << invalid << none << false << 2;
         QTest::newRow("401") << FakeFamilyService::refusal(401, QStringLiteral("AUTH")) << true << false << unchanged << expired << true << 1;

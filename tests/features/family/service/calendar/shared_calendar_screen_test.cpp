@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -168,6 +169,14 @@ private slots:
                  QColor::fromRgba(SharedCalendarScreen::kInitialOutline));
         QCOMPARE(find<QFrame>(QStringLiteral("card-l0:2026-03-04"))->property("outline").value<QColor>(),
                  QColor::fromRgba(SharedCalendarScreen::kLearningOutline));
+        // The outlines are drawn, not only named.
+        for (const auto &[key, colour] : {std::pair{QStringLiteral("card-cal-7:2026-03-04"), SharedCalendarScreen::kInitialOutline},
+                                          std::pair{QStringLiteral("card-l0:2026-03-04"), SharedCalendarScreen::kLearningOutline}}) {
+            QFrame *card = find<QFrame>(key);
+            card->resize(360, 160);
+            const QImage drawn = card->grab().toImage();
+            QCOMPARE(QColor(drawn.pixel(int(drawn.devicePixelRatio()), drawn.height() / 2)).name(), QColor::fromRgba(colour).name());
+        }
         QCOMPARE(find<QLabel>(QStringLiteral("caption"))->text(),
                  QStringLiteral("Lessons and activities from your learning world. Your centre manages lesson times."));
 
@@ -240,18 +249,26 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("entry");
         QTest::addColumn<QString>("path");
-        QTest::newRow("mission task") << calendarEntry(QStringLiteral("m1"), kDay, QStringLiteral("team"), QStringLiteral("player_task"),
-                                                       {{QStringLiteral("missionId"), QStringLiteral("mission-1")}, {QStringLiteral("occurrence"), 2}})
-                                      << "/player/zori/commands";
-        QTest::newRow("team task") << calendarEntry(QStringLiteral("t1"), kDay) << "/player/calendar/commands";
+        QTest::addColumn<QJsonObject>("answer");
+        const QJsonObject mission = calendarEntry(QStringLiteral("m1"), kDay, QStringLiteral("team"), QStringLiteral("player_task"),
+                                                  {{QStringLiteral("missionId"), QStringLiteral("mission-1")}, {QStringLiteral("occurrence"), 2}});
+        const QJsonObject taken{{"replayed", false}, {"item", QJsonObject{{"id", "mission-1"}}}};
+        QTest::newRow("mission task") << mission << "/player/zori/commands" << taken;
+        QTest::newRow("team task") << calendarEntry(QStringLiteral("t1"), kDay) << "/player/calendar/commands"
+                                   << QJsonObject{{"ok", true}};
+        // An answer that names nothing leaves the task waiting to sync, not done.
+        QTest::newRow("mission task, empty answer") << mission << "/player/zori/commands" << QJsonObject();
+        QTest::newRow("team task, empty answer") << calendarEntry(QStringLiteral("t1"), kDay) << "/player/calendar/commands"
+                                                 << QJsonObject();
     }
 
     void iDidIt()
     {
         QFETCH(QJsonObject, entry);
         QFETCH(QString, path);
+        QFETCH(QJsonObject, answer);
         serve({entry});
-        service().commandReplies[SharedCalendarStore::kZoriCommands] = {FakeReply::json(QJsonObject{})};
+        service().commandReplies[path.mid(QStringLiteral("/player").size())] = {FakeReply::json(answer)};
         openScreen();
         QPushButton *done = find<QPushButton>(QStringLiteral("done"));
         QVERIFY(done && done->isEnabled());
@@ -270,6 +287,10 @@ private slots:
             QCOMPARE(body.value(QStringLiteral("day")).toString(), kDay);
         }
         QVERIFY(changes >= 1);
+        if (answer.isEmpty())
+            QCOMPARE(find<QLabel>(QStringLiteral("waiting-count"))->text(), QStringLiteral("1 saved action waiting to sync"));
+        else
+            QVERIFY(!find(QStringLiteral("waiting")));
     }
 
     void aFailedSaveIsTold()

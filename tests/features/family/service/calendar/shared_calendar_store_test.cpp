@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 
 #include <QSignalSpy>
+#include <QJsonArray>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -206,6 +207,12 @@ private slots:
         QTest::newRow("503") << FakeReply::json(QJsonObject{}, 503) << "My Family could not refresh. Please try again." << false;
         QTest::newRow("not json") << FakeReply::raw("<html>") << SharedCalendarStore::kOffline << false;
         QTest::newRow("dropped") << FakeReply::dropped() << FamilyRepository::kOffline << false;
+        // A 200 without a list of entries is a broken read, never an empty calendar.
+        QTest::newRow("200 empty object") << FakeReply::json(QJsonObject{}) << SharedCalendarStore::kUnfinished << false;
+        QTest::newRow("200 entries not a list")
+            << FakeReply::json(QJsonObject{{"entries", "none"}, {"players", 3}}) << SharedCalendarStore::kUnfinished << false;
+        QTest::newRow("200 players only") << FakeReply::json(QJsonObject{{"players", QJsonArray()}}) << SharedCalendarStore::kUnfinished
+                                          << false;
     }
 
     void answersThatFail()

@@ -270,13 +270,18 @@ private Q_SLOTS:
     void aFailedMissionIsResentUnchangedAndNeverTwice_data()
     {
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("refused") << false;
-        QTest::newRow("applied, answer lost") << true;
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::newRow("refused") << false << QJsonObject();
+        QTest::newRow("applied, answer lost") << true << QJsonObject();
+        // A 200 that does not name the mission confirms nothing.
+        QTest::newRow("answered {}") << false << QJsonObject{{"status", "queued"}};
+        QTest::newRow("answered without the mission's id") << false << QJsonObject{{"ok", "no"}, {"item", QJsonObject{{"id", 5}}}};
     }
 
     void aFailedMissionIsResentUnchangedAndNeverTwice()
     {
         QFETCH(bool, dropped);
+        QFETCH(QJsonObject, answer);
         const QStringList games{"word_rocket", "hangman", "meteor_maths"};
         m_service.practiceWorkspaces.insert("p1", workspaceDocument(games));
         auto state = loaded();
@@ -289,14 +294,18 @@ private Q_SLOTS:
             m_service.zori().dropAnswer = isSecond;
         else
             m_service.zori().refuseCommand = [&](const QJsonObject &body) -> std::optional<FakeReply> {
-                return isSecond(body) ? std::optional(FakeFamilyService::refusal(503, "BUSY")) : std::nullopt;
+                if (!isSecond(body))
+                    return std::nullopt;
+                return answer.isEmpty() ? FakeFamilyService::refusal(503, "BUSY") : FakeReply::json(answer);
             };
         awaitTask(state->send());
         QVERIFY(state->error());
         QVERIFY2(state->error()->startsWith("Practice picks saved; 1 Zori missions confirmed in this send. "), qPrintable(*state->error()));
         QVERIFY(state->error()->endsWith(" Retry keeps the same mission IDs."));
-        if (!dropped)
+        if (!dropped && answer.isEmpty())
             QVERIFY(state->error()->contains(" My Family could not refresh. Please try again. "));
+        if (!answer.isEmpty())
+            QVERIFY(state->error()->contains(" The next mission was not confirmed. "));
         QVERIFY(state->pick("word_rocket")->confirmed);
         QVERIFY(!state->pick("hangman")->confirmed);
         const QList<FakeRequest> first = m_service.requests("/zori/commands", "POST");

@@ -105,6 +105,33 @@ private Q_SLOTS:
         QCOMPARE(tiles.at(columns)->y(), tiles.at(0)->geometry().bottom() + 1 + 14);
     }
 
+    // A title or description of one long word (a pasted link) wraps inside its card: the grid's
+    // width holds, and the word reads whole.
+    void aLongWordWrapsInsideTheCard()
+    {
+        const QString word = QStringLiteral("https://example.test/") + QString(60, QLatin1Char('x'));
+        TeamRewardTile::Options options;
+        options.title = word;
+        options.description = QStringLiteral("Take ") + word + QStringLiteral(" along");
+        options.priceLine = QStringLiteral("5 Reduz");
+        QWidget window;
+        auto *tile = new TeamRewardTile(options);
+        auto *grid = new TeamRewardGrid({tile}, &window);
+        grid->setGeometry(0, 0, 500, 900);
+        window.resize(500, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(tile->width(), 243);
+        for (const char *name : {"tile-title", "tile-description"}) {
+            auto *label = tile->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY2(label->minimumSizeHint().width() <= tile->width() - 28, name);
+            QVERIFY2(label->geometry().right() < tile->width(), name);
+            QVERIFY2(label->height() > label->fontMetrics().height(), name);
+            QVERIFY(QString(label->text()).remove(QChar(0x200B)).contains(word));
+        }
+        QCOMPARE(TeamRewardTile::breakable(QStringLiteral("Movie night")), QStringLiteral("Movie night"));
+    }
+
     void tileTapAndMuting()
     {
         int taps = 0;

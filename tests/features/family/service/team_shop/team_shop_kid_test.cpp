@@ -200,6 +200,9 @@ private Q_SLOTS:
         QCOMPARE(commands.size(), 1);
         QVERIFY(commands.first().body.contains("3000"));
         QVERIFY(m_family.teamShop().commandBodies().isEmpty());
+        // Bought: the look says so and offers no dead "Buy".
+        QTRY_VERIFY(find<QLabel>("look-owned-" + look(1)));
+        QVERIFY(!find<QPushButton>("buy-look-" + look(1)));
     }
 
     // An owned look, no purchase right or no wallet: the shelf's request does nothing.

@@ -322,6 +322,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        // Orders of every status and a next page: their lines and buttons are on the page too.
+        shop().orders = {QJsonObject{{"id", "o1"}, {"itemId", "park"}, {"title", "Park"}, {"price", 2}, {"status", "PENDING"}},
+                         QJsonObject{{"id", "o2"}, {"itemId", "park"}, {"title", "Park"}, {"price", 2}, {"status", "APPROVED"}},
+                         QJsonObject{{"id", "o3"}, {"itemId", "park"}, {"title", "Park"}, {"price", 2}, {"status", "LOST"}}};
+        shop().editDocument = [](QJsonObject &document, bool) { document.insert("nextCursor", "orders-9"); };
         open(true, [&](QWidget *screen) {
             auto *scope = new KestrovaLanguageScope(screen, nullptr, &preferences);
             KestrovaLanguageScope::select(screen, QStringLiteral("af"));
@@ -330,6 +335,22 @@ private Q_SLOTS:
         QTRY_COMPARE(m_screen->shell()->title(), QStringLiteral("My Span se winkel"));
         QVERIFY(text("header-label") != QStringLiteral("Parent Zori budget"));
         QCOMPARE(m_screen->refreshButton()->toolTip(), QStringLiteral("Verfris Spanwinkel"));
+        // None of the page's own English words is left among the Afrikaans ones.
+        const QStringList english{"Add a Team reward", "Orders", "More orders", "Approve", "Decline", "Check status",
+                                  "Purchased · enjoy your reward", "Waiting for approval", "In your shop", "Stock up"};
+        QTRY_VERIFY(find("order-o3"));
+        QStringList left;
+        for (QWidget *widget : m_screen->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(m_screen))
+                continue;
+            const auto *label = qobject_cast<QLabel *>(widget);
+            const auto *button = qobject_cast<QAbstractButton *>(widget);
+            const QString shown = label ? label->text() : button ? button->text() : QString();
+            if (english.contains(shown))
+                left.append(shown);
+        }
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+        QCOMPARE(text("order-status", find("order-o2")), QStringLiteral("Gekoop · geniet jou beloning"));
         m_window.reset();
     }
 

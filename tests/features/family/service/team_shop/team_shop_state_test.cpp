@@ -497,6 +497,68 @@ private Q_SLOTS:
         }
     }
 
+    // A child's purchase counts only when the answer shows its order and what became of it; any
+    // other answer leaves it pending for the same request again, and never claims a parent request.
+    void buyAnswerIsChecked_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("empty") << QJsonObject() << QString();
+        QTest::newRow("status not text") << QJsonObject{{"order", QJsonObject{{"status", true}}}} << QString();
+        QTest::newRow("status unknown") << QJsonObject{{"order", QJsonObject{{"status", "queued"}}}} << QString();
+        QTest::newRow("order of another item")
+            << QJsonObject{{"order", QJsonObject{{"itemId", "story"}, {"status", "APPROVED"}}}} << QString();
+        QTest::newRow("approved") << QJsonObject{{"order", QJsonObject{{"itemId", "park"}, {"status", "APPROVED"}}}}
+                                  << "Purchased! Your reward is ready.";
+        QTest::newRow("pending") << QJsonObject{{"order", QJsonObject{{"itemId", "park"}, {"status", "PENDING"}}}}
+                                 << "Request sent to your parent.";
+    }
+
+    void buyAnswerIsChecked()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, notice);
+        shop().purchaseMode = "instant";
+        // The first answer is the one of the row, in place of the service's own.
+        auto first = std::make_shared<bool>(true);
+        shop().refuseCommand = [answer, first](const QJsonObject &) -> std::optional<FakeReply> {
+            if (!std::exchange(*first, false))
+                return std::nullopt;
+            return FakeReply::json(answer);
+        };
+        open(false);
+        run(m_state->buy(item("park")));
+        QCOMPARE(shop().commandBodies().size(), 1);
+        QCOMPARE(m_changes, 1);
+        if (notice.isEmpty()) {
+            QVERIFY(m_state->pendingCommand().has_value());
+            QCOMPARE(m_state->errorText(), std::optional<QString>(TeamShopScreenState::kNotConfirmed));
+            QCOMPARE(m_state->noticeText(), std::nullopt);
+            run(m_state->retry());
+            QCOMPARE(shop().commandBodies().size(), 2);
+            QCOMPARE(shop().commandBodies().last(), shop().commandBodies().first());
+            QCOMPARE(m_state->pendingCommand(), std::nullopt);
+            QCOMPARE(m_state->noticeText(), std::optional<QString>("Purchased! Your reward is ready."));
+        } else {
+            QCOMPARE(m_state->pendingCommand(), std::nullopt);
+            QCOMPARE(m_state->noticeText(), std::optional<QString>(notice));
+        }
+    }
+
+    // A success notice describes one command: the next command takes it away.
+    void noticeGoesWithTheNextCommand()
+    {
+        shop().orders = {QJsonObject{{"id", "o1"}, {"itemId", "story"}, {"title", "Extra story"}, {"price", 5}, {"status", "PENDING"}}};
+        open(false);
+        run(m_state->buy(item("park")));
+        QCOMPARE(m_state->noticeText(), std::optional<QString>("Request sent to your parent."));
+        QVERIFY(settled());
+        QVERIFY(!m_state->orders().isEmpty());
+        run(m_state->cancel(m_state->orders().first()));
+        QCOMPARE(m_state->pendingCommand(), std::nullopt);
+        QCOMPARE(m_state->noticeText(), std::nullopt);
+    }
+
     void loadFailures_data()
     {
         QTest::addColumn<int>("status");
