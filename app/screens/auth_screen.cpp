@@ -13,6 +13,7 @@
 #include "kit/ui/ui_capabilities.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -266,7 +267,13 @@ QWidget *AuthScreen::buildLoginForm()
     m_showPassword = eyeButton(m_password, QStringLiteral("login-show-password"));
     connect(m_showPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
     layout->addWidget(labelled(QStringLiteral("Password"), m_password));
-    connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
+    // Enter signs in once both are filled, else goes on to the password.
+    connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        if (m_password->text().isEmpty())
+            m_password->setFocus();
+        else
+            submitLogin();
+    });
     connect(m_password, &QLineEdit::returnPressed, this, &AuthScreen::submitLogin);
 
     m_passwordHelp = new QPushButton;
@@ -452,6 +459,12 @@ void AuthScreen::render()
     m_loginTab->setAccessibleDescription(login ? QStringLiteral("Selected") : QString());
     m_registerTab->setAccessibleDescription(login ? QString() : QStringLiteral("Selected"));
     showForm(login ? m_loginForm : m_registerForm);
+    // A form that comes into view puts the keyboard in its first empty field.
+    QWidget *const shown = login ? m_loginForm : m_registerForm;
+    if (shown != m_focusedForm) {
+        m_focusedForm = shown;
+        QMetaObject::invokeMethod(this, [this] { focusFirstEmptyField(); }, Qt::QueuedConnection);
+    }
 
     m_infoBanner->setMessage(state.info);
     m_errorBanner->setMessage(state.error);
@@ -535,6 +548,24 @@ void AuthScreen::showForm(QWidget *form)
     m_fade = group;
     m_fadingOut = ghost;
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AuthScreen::focusFirstEmptyField()
+{
+    const std::initializer_list<QLineEdit *> fields = m_focusedForm == m_loginForm
+        ? std::initializer_list<QLineEdit *>{m_email, m_password}
+        : std::initializer_list<QLineEdit *>{m_registerEmail, m_displayName, m_registerPassword, m_confirmPassword};
+    QLineEdit *target = *fields.begin();
+    for (QLineEdit *field : fields) {
+        if (field->text().isEmpty()) {
+            target = field;
+            break;
+        }
+    }
+    // The person may already be typing somewhere in the form.
+    if (QWidget *focused = QApplication::focusWidget(); focused && m_focusedForm->isAncestorOf(focused))
+        return;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthScreen::finishFade()

@@ -80,6 +80,7 @@ private:
     void render();
     void showForm(QWidget *form);
     void finishFade();
+    void focusFirstEmptyField();
     void showZentaroPasswordHelp();
     void openPlayerPairing();
     void submitLogin();
@@ -106,6 +107,8 @@ private:
     QStackedWidget *m_forms = nullptr;
     QPointer<QAbstractAnimation> m_fade;
     QPointer<QLabel> m_fadingOut;
+    // The form whose first empty field was last given the keyboard.
+    QWidget *m_focusedForm = nullptr;
 
     QWidget *m_loginForm = nullptr;
     AuthAccountChoice *m_accountChoice = nullptr;

@@ -282,6 +282,25 @@ private Q_SLOTS:
         QCOMPARE(phasesOf(log), QStringList({"Starting parent login", "Contacting Firebase login"}) + kSessionPhases);
     }
 
+    // The form opens with the keyboard in the first empty field, and Enter signs in.
+    void keyboardSignIn()
+    {
+        openForm();
+        auto *email = control<QLineEdit>("login-email");
+        auto *password = control<QLineEdit>("login-password");
+        QTRY_COMPARE(email->window()->focusWidget(), email);
+        QTest::keyClicks(email, kKnownEmail);
+        QTest::keyClick(email, Qt::Key_Return);
+        QCOMPARE(email->window()->focusWidget(), password);
+        QCOMPARE(requestsTo(kSessionPath), 0);
+        QTest::keyClicks(password, kKnownPassword);
+        // Enter from the e-mail field too, once both are filled.
+        QTest::keyClick(email, Qt::Key_Return);
+        waitForEnd();
+        QCOMPARE(requestsTo(kSessionPath), 1);
+        QCOMPARE(h.topPage(), kParentHome);
+    }
+
     void emailSignInFailures_data()
     {
         QTest::addColumn<QString>("email");

@@ -112,6 +112,9 @@ public:
     QCoro::Task<> showPlayerModeSelection();
     // With `player`, the editor of that player of this account.
     QCoro::Task<> openArcadePlayerCreate(std::optional<QVariantMap> player = std::nullopt);
+    // Asks the family's centre to enrol an own player: the enrolment form with the player's name,
+    // language and avatar.
+    QCoro::Task<> applyArcadePlayerForAffiliation(QVariantMap player);
     QCoro::Task<> saveGuardianAvatar(QString assetPath);
     QCoro::Task<> openParentProfile();
     QCoro::Task<> showRewardsGuide();

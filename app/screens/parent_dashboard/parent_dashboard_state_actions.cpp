@@ -1,5 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "features/centre/dashboard/create_student_screen.h"
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -170,6 +171,47 @@ QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate(std::optional<Q
         co_return;
     }
     if (self && created.typeId() == QMetaType::Bool && created.toBool())
+        co_await load();
+}
+
+QCoro::Task<> ParentDashboardScreenState::applyArcadePlayerForAffiliation(QVariantMap player)
+{
+    QPointer<ParentDashboardScreenState> self(this);
+    const QVariant id = m_parent ? m_parent->value(QStringLiteral("id")) : QVariant();
+    bool ok = false;
+    const qint64 parentId = id.toLongLong(&ok);
+    if (!m_parent || !id.isValid() || id.isNull() || !ok) {
+        showSnack(dashboardText(m_host, QStringLiteral("Missing parent ID. Please log in again.")),
+                  m_options.missingParentMessage);
+        co_return;
+    }
+    QString centreId = m_franchiseId.value_or(QString());
+    if (centreId.isEmpty() && m_franchise) {
+        for (const char *key : {"slug", "franchise_id", "id"}) {
+            const QVariant value = m_franchise->value(QString::fromLatin1(key));
+            if (value.isValid() && !value.isNull() && !value.toString().isEmpty()) {
+                centreId = value.toString();
+                break;
+            }
+        }
+    }
+    if (centreId.isEmpty())
+        centreId = m_screenFranchiseId.value_or(QString());
+    if (centreId.isEmpty()) {
+        showSnack(dashboardText(m_host, QStringLiteral("No affiliated centre found yet. Join or request a tenant first.")),
+                  m_options.missingParentMessage);
+        co_return;
+    }
+    Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
+    if (!navigator)
+        co_return;
+    const auto present = [&player](const char *key) -> std::optional<QString> {
+        const QString value = player.value(QString::fromLatin1(key)).toString();
+        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    };
+    const QVariant created = co_await navigator->push(new CreateStudentScreen(
+        centreId, parentId, false, player.value(QStringLiteral("screen_name")).toString(), present("language"), present("avatar")));
+    if (self && mounted() && created.isValid() && !created.isNull())
         co_await load();
 }
 

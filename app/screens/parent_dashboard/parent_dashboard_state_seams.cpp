@@ -371,9 +371,9 @@ QCoro::Task<> ParentDashboardScreenState::openChild(QVariantMap child, bool link
             if (self)
                 ErrorZone::launch(self->openArcadePlayerCreate(child), self.data());
         };
-        actions.connect = [self] {
+        actions.connect = [self, child] {
             if (self)
-                self->openTenantDirectory();
+                ErrorZone::launch(self->applyArcadePlayerForAffiliation(child), self.data());
         };
     }
     addParentChildCards(inputs, actions, context);

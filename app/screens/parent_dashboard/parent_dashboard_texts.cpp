@@ -19,6 +19,8 @@ const QHash<QString, QString> &afrikaans()
         {QStringLiteral("Missing parent ID. Please log in again."),
          QStringLiteral("Ouer-ID ontbreek. Meld asseblief weer aan.")},
         {QStringLiteral("Create failed: "), QStringLiteral("Skep het misluk: ")},
+        {QStringLiteral("No affiliated centre found yet. Join or request a tenant first."),
+         QStringLiteral("Nog geen geaffilieerde sentrum gevind nie. Sluit eers by ’n sentrum aan of vra om aan te sluit.")},
     };
     return s_table;
 }

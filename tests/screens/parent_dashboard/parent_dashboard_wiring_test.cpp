@@ -1,6 +1,7 @@
 #include "parent_dashboard_fixture.h"
 #include "test_environment.h"
 
+#include "features/centre/dashboard/create_student_screen.h"
 #include "features/family/service/presentation/family_card_action_screen.h"
 #include "features/family/service/presentation/family_hub_screen.h"
 #include "features/family/service/presentation/home_lesson_card.h"
@@ -403,8 +404,15 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ArcadePlayerCreateScreen *>(f.navigator->topPage())->controller()->isEditing());
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE(f.navigator->topPage(), overview);
+        // "Connect a Vuvivovo Dered" asks the family's centre to enrol the player, or says there is none.
         QTest::mouseClick(overview->findChild<FamilyActionCard *>(QStringLiteral("overview-connect")), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<ParentTenantDirectoryScreen *>(f.navigator->topPage()));
+        QTRY_VERIFY(qobject_cast<CreateStudentScreen *>(f.navigator->topPage()));
+        auto *enrol = qobject_cast<CreateStudentScreen *>(f.navigator->topPage());
+        QCOMPARE(enrol->franchiseId(), f.state().franchiseId().value_or(QString()));
+        QVERIFY(!enrol->franchiseId().isEmpty());
+        QCOMPARE(enrol->nameField()->text(), QStringLiteral("Zed"));
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->topPage(), overview);
     }
 
     void theStoresAssessmentRequestReachesTheArcade()

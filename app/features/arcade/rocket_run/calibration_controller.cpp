@@ -1,5 +1,7 @@
 #include "features/arcade/rocket_run/calibration_controller.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 CalibrationState CalibrationState::copyWith(const Changes &changes) const
@@ -39,10 +41,14 @@ double CalibrationController::averageWpm() const
     return std::accumulate(m_state.wpms.cbegin(), m_state.wpms.cend(), 0.0) / double(m_state.wpms.size());
 }
 
-void CalibrationController::press(int shownStep)
+void CalibrationController::readingDone(std::chrono::milliseconds readingTime, int words)
 {
-    recordWpm(120.0 + 10.0 * shownStep);
-    if (shownStep >= 2)
+    if (m_state.completed || words <= 0)
+        return;
+    // A press within a second of the snippet showing is not a reading: it counts as one second.
+    const double minutes = double(std::max<std::int64_t>(readingTime.count(), 1000)) / 60000.0;
+    recordWpm(double(words) / minutes);
+    if (m_state.step >= kSteps)
         finish();
 }
 

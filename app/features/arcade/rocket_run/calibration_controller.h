@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 
 struct CalibrationState
@@ -20,8 +21,8 @@ struct CalibrationState
     CalibrationState copyWith(const Changes &changes) const;
 };
 
-// The quick calibration: each press records a pace from the step on show; the third press
-// completes it, and later presses keep recording. Never reset while the program runs.
+// The quick calibration: the child reads three snippets, and the time each took gives one pace;
+// the third completes it. Never reset while the program runs.
 class CalibrationController : public QObject
 {
     Q_OBJECT
@@ -30,11 +31,13 @@ public:
 
     const CalibrationState &state() const { return m_state; }
 
+    static constexpr int kSteps = 3;
+
     void recordWpm(double value);
     void finish();
     double averageWpm() const;
-    // One press of the calibration button while `shownStep` was on show.
-    void press(int shownStep);
+    // The snippet on show, of `words` words, was read in `readingTime`; nothing once completed.
+    void readingDone(std::chrono::milliseconds readingTime, int words);
 
 Q_SIGNALS:
     void stateChanged(const CalibrationState &state);

@@ -2,9 +2,12 @@
 
 #include "features/arcade/rocket_run/rr_word_data.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 
 namespace rr_session {
 // Repeated steps of 0.002 leave a rounding crumb above zero; anything this close is the ground.
@@ -61,7 +64,7 @@ const WordChallenge *GameSessionState::currentChallenge() const
 }
 
 GameSessionController::GameSessionController(TimerFactory &timers, std::optional<QList<ReadingSample>> samples, QObject *parent)
-    : QObject(parent), m_timers(timers), m_samples(std::move(samples))
+    : QObject(parent), m_timers(timers), m_samples(std::move(samples)), m_shuffleSeed(QRandomGenerator::global()->generate())
 {
 }
 
@@ -79,6 +82,11 @@ void GameSessionController::startSession(const LanguageOption &language, const G
         m_samples = builtInReadingSamples();
     GameSessionState state;
     state.samples = getSamplesFor(*m_samples, level, language, story);
+    std::mt19937 shuffle(m_shuffleSeed + m_sessionsStarted++);
+    for (ReadingSample &sample : state.samples) {
+        for (WordChallenge &challenge : sample.challenges)
+            std::shuffle(challenge.options.begin(), challenge.options.end(), shuffle);
+    }
     state.isRunning = true;
     state.isFinished = state.samples.isEmpty();
     state.sampleWpms = QList<double>(state.samples.size(), 0.0);

@@ -74,6 +74,10 @@ public:
 
     static double speedBonus(std::chrono::milliseconds reactionTime);
 
+    // The answer buttons of each challenge are shuffled when a session starts, so the right word is
+    // not always in one place; tests give a fixed seed to repeat an order.
+    void setShuffleSeed(quint32 seed) { m_shuffleSeed = seed; }
+
     // Tests: the session in a given state (the gravity timer left as it is).
     void setStateForTesting(const GameSessionState &state) { publish(state); }
 
@@ -89,4 +93,6 @@ private:
     std::optional<QList<ReadingSample>> m_samples;
     GameSessionState m_state;
     TimerHandle m_gravity;
+    quint32 m_shuffleSeed;
+    quint32 m_sessionsStarted = 0;
 };

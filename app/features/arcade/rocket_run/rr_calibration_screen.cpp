@@ -4,20 +4,42 @@
 #include "features/arcade/rocket_run/calibration_controller.h"
 #include "features/arcade/rocket_run/rr_page.h"
 #include "features/arcade/rocket_run/rr_providers.h"
+#include "features/arcade/rocket_run/rr_word_data.h"
+#include "core/timer_factory.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RRCalibrationScreen::RRCalibrationScreen(QWidget *parent) : QWidget(parent)
+QStringList RRCalibrationScreen::snippetsFor(const QString &languageCode)
 {
+    QStringList snippets;
+    for (const QString &code : {languageCode, QStringLiteral("en")}) {
+        for (const ReadingSample &sample : builtInReadingSamples()) {
+            if (sample.language.code == code && snippets.size() < CalibrationController::kSteps && !snippets.contains(sample.text))
+                snippets << sample.text;
+        }
+    }
+    return snippets;
+}
+
+RRCalibrationScreen::RRCalibrationScreen(QWidget *parent)
+    : QWidget(parent), m_now(RocketRunProviders::instance().timers().monotonicSource())
+{
+    const std::optional<LanguageOption> language = rrSelectedLanguageProvider().value();
+    m_snippets = snippetsFor(language ? language->code : QStringLiteral("en"));
     setObjectName(QStringLiteral("RRCalibrationScreen"));
     QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Calibration"));
     layout->addSpacing(12);
     layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, QStringLiteral("#ffffff")));
     layout->addWidget(mission_page::text(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."),
                                          this, 16, false, QStringLiteral("#e8ecff")));
+    layout->addSpacing(12);
+    m_snippet = mission_page::text(QString(), this, 20, false, QStringLiteral("#ffffff"));
+    m_snippet->setObjectName(QStringLiteral("rr-calibration-snippet"));
+    m_snippet->setWordWrap(true);
+    layout->addWidget(m_snippet);
     layout->addSpacing(12);
     m_steps = mission_page::text(QString(), this, 16, false, QStringLiteral("#e8ecff"));
     m_steps->setObjectName(QStringLiteral("rr-calibration-steps"));
@@ -31,14 +53,33 @@ RRCalibrationScreen::RRCalibrationScreen(QWidget *parent) : QWidget(parent)
     m_press->setMinimumWidth(240);
     layout->addWidget(m_press, 0, Qt::AlignHCenter);
 
-    connect(m_press, &QPushButton::clicked, this, [] { calibrationProvider().press(calibrationProvider().state().step); });
+    connect(m_press, &QPushButton::clicked, this, &RRCalibrationScreen::press);
     connect(&calibrationProvider(), &CalibrationController::stateChanged, this, &RRCalibrationScreen::showState);
     showState();
+}
+
+void RRCalibrationScreen::press()
+{
+    CalibrationController &calibration = calibrationProvider();
+    if (calibration.state().completed) {
+        rr_page::goBackTo(this, QStringLiteral("/rocket_run"));
+        return;
+    }
+    const QString snippet = m_snippets.value(calibration.state().step);
+    const auto readingTime = std::chrono::duration_cast<std::chrono::milliseconds>(m_now() - m_shownAt);
+    calibration.readingDone(readingTime, int(comparableWords(snippet).size()));
 }
 
 void RRCalibrationScreen::showState()
 {
     const CalibrationState &state = calibrationProvider().state();
+    const bool reading = !state.completed && state.step < m_snippets.size();
+    m_snippet->setVisible(reading);
+    if (reading && state.step != m_shownStep) {
+        m_shownStep = state.step;
+        m_snippet->setText(m_snippets.at(state.step));
+        m_shownAt = m_now();
+    }
     m_press->setText(state.completed ? QStringLiteral("Done") : QStringLiteral("I finished reading"));
     m_steps->setText(QStringLiteral("Steps completed: %1").arg(state.step));
     m_average->setVisible(state.completed);

@@ -63,6 +63,11 @@ void RRGameScreen::showState(const GameSessionState &state)
     const WordChallenge *challenge = state.currentChallenge();
     m_hud->setFigures(state.correctCount, state.wrongCount, state.currentWpmEstimate, state.rocketHeight);
     m_reading->setPassage(sample ? sample->text : QString());
+    // The reading time of a passage runs from the moment it shows.
+    if (state.isRunning && !state.isFinished && sample && state.currentSampleIndex != m_timedSample) {
+        m_timedSample = state.currentSampleIndex;
+        m_mark = m_now();
+    }
     m_choices->setOptions(challenge ? challenge->options : QStringList());
     const int index = state.currentSampleIndex;
     const bool answered = state.sampleCorrect.isEmpty() || (index >= 0 && index < state.sampleCorrect.size() && state.sampleCorrect.at(index));

@@ -37,8 +37,10 @@ private:
     void openResults();
 
     std::function<std::chrono::microseconds()> m_now;
-    // The moment of the last "Done reading" or answer on this screen.
+    // The moment the passage showed, or of the last "Done reading" or answer on this screen.
     std::optional<std::chrono::microseconds> m_mark;
+    // The passage whose showing started the reading time.
+    int m_timedSample = -1;
     bool m_wasFinished = false;
     QLabel *m_idle = nullptr;
     QWidget *m_play = nullptr;

@@ -54,8 +54,11 @@ RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
     showState();
 }
 
-QString RRResultsScreen::insightFor(double wpm, double accuracy)
+QString RRResultsScreen::insightFor(double wpm, double accuracy, int answers)
 {
+    // A run without a single answer has no mistakes to speak of.
+    if (answers <= 0)
+        return {};
     if (accuracy < 0.6)
         return QStringLiteral("Many mistakes — slow down and reread for comprehension.");
     if (wpm > 160 && accuracy > 0.8)
@@ -73,9 +76,13 @@ void RRResultsScreen::showState()
     m_headline->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                   .arg(state.rocketHeight > 0 ? QStringLiteral("#2ee6c8") : QStringLiteral("#ff7a7a")));
     m_wpm->setText(QStringLiteral("WPM: %1").arg(metrics.wpm, 0, 'f', 1));
-    m_accuracy->setText(QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0));
+    const int answers = state.correctCount + state.wrongCount;
+    m_accuracy->setText(answers > 0 ? QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0)
+                                    : QStringLiteral("Accuracy: —"));
     m_level->setText(QStringLiteral("Estimated Level: %1").arg(metrics.estimatedLevel));
-    m_insight->setText(insightFor(metrics.wpm, metrics.accuracy));
+    const QString insight = insightFor(metrics.wpm, metrics.accuracy, answers);
+    m_insight->setText(insight);
+    m_insight->setVisible(!insight.isEmpty());
 }
 
 void RRResultsScreen::playAgain()

@@ -13,7 +13,7 @@ public:
     explicit RRResultsScreen(QWidget *parent = nullptr);
 
     // The advice for a pace and an accuracy: the first rule that applies.
-    static QString insightFor(double wpm, double accuracy);
+    static QString insightFor(double wpm, double accuracy, int answers);
 
 private:
     void showState();

@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "features/family/service/kid_mode_actions.h"
 #include "kit/family/family_v3_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_icons.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/player_credential.h"
@@ -22,10 +23,6 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
     : QWidget(parent), m_navigatorKey(&navigatorKey), m_returnScope(new SharedPhoneReturnScope(this))
 {
     setObjectName(QStringLiteral("sharedPhoneBoundary"));
-    const bool afrikaans = FamilyV3Copy::of(parent).isAfrikaans();
-    const auto text = [afrikaans](const char *english, const char *other) {
-        return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
-    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -35,7 +32,8 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
     auto *barLayout = new QHBoxLayout(m_bar);
     auto *barText = new QVBoxLayout;
     barText->setSpacing(0);
-    auto *barTitle = new QLabel(text("Kid Mode", "Kindermodus"), m_bar);
+    auto *barTitle = new QLabel(m_bar);
+    m_barTitle = barTitle;
     barTitle->setTextFormat(Qt::PlainText);
     QFont titleFont = barTitle->font();
     titleFont.setBold(true);
@@ -67,20 +65,19 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
     lock->setAlignment(Qt::AlignCenter);
     lock->setPixmap(zoriIcon(QStringLiteral("lock")).pixmap(48, 48));
     overlayLayout->addWidget(lock);
-    auto *overlayTitle = new QLabel(text("Finish returning to Parent Mode", "Voltooi die terugkeer na Ouermodus"), m_overlay);
+    auto *overlayTitle = new QLabel(m_overlay);
+    m_overlayTitle = overlayTitle;
     overlayTitle->setTextFormat(Qt::PlainText);
     overlayTitle->setAlignment(Qt::AlignCenter);
     overlayLayout->addWidget(overlayTitle);
-    auto *overlayText = new QLabel(text("Your account stays protected. Connect to the internet, then tap Parent Mode above to "
-                                        "try again.",
-                                        "Jou rekening bly beskerm. Koppel aan die internet en tik dan bo op Ouermodus om weer "
-                                        "te probeer."),
-                                   m_overlay);
+    auto *overlayText = new QLabel(m_overlay);
+    m_overlayText = overlayText;
     overlayText->setTextFormat(Qt::PlainText);
     overlayText->setWordWrap(true);
     overlayText->setAlignment(Qt::AlignCenter);
     overlayLayout->addWidget(overlayText);
-    auto *signInAgain = new QPushButton(text("Sign in again", "Meld weer aan"), m_overlay);
+    auto *signInAgain = new QPushButton(m_overlay);
+    m_signInAgain = signInAgain;
     signInAgain->setObjectName(QStringLiteral("signInAgainButton"));
     signInAgain->setFlat(true);
     overlayLayout->addWidget(signInAgain, 0, Qt::AlignHCenter);
@@ -90,10 +87,36 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
             &SharedPhoneBoundary::refresh);
     connect(&SharedPhoneVault::changes(), &SharedPhoneVaultChanges::changed, this, &SharedPhoneBoundary::refresh);
+    retranslate();
+    refresh();
+}
+
+void SharedPhoneBoundary::retranslate()
+{
+    if (!m_signInAgain)
+        return;
+    const bool afrikaans = FamilyV3Copy::of(parentWidget() ? static_cast<const QWidget *>(parentWidget()) : this).isAfrikaans();
+    const auto text = [afrikaans](const char *english, const char *other) {
+        return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
+    };
+    m_barTitle->setText(text("Kid Mode", "Kindermodus"));
+    m_overlayTitle->setText(text("Finish returning to Parent Mode", "Voltooi die terugkeer na Ouermodus"));
+    m_overlayText->setText(text("Your account stays protected. Connect to the internet, then tap Parent Mode above to "
+                                "try again.",
+                                "Jou rekening bly beskerm. Koppel aan die internet en tik dan bo op Ouermodus om weer "
+                                "te probeer."));
+    m_signInAgain->setText(text("Sign in again", "Meld weer aan"));
     m_protectionTexts = {text("PIN protected", "PIN-beskerm"), text("One-tap return", "Een-tik-terugkeer"),
                          text("Parent Mode", "Ouermodus"), text("Returning…", "Keer terug…")};
     apply();
-    refresh();
+}
+
+bool SharedPhoneBoundary::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (KestrovaLanguageScope::changesLanguageOf(event))
+        retranslate();
+    return handled;
 }
 
 SharedPhoneBoundary::~SharedPhoneBoundary()

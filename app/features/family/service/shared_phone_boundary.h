@@ -53,6 +53,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void refresh();
@@ -77,4 +78,10 @@ private:
     bool m_returnPending = false;
     int m_generation = 0;
     QStringList m_protectionTexts;
+    // The bar's and the overlay's texts in the language of the page, read again when it changes.
+    void retranslate();
+    QLabel *m_barTitle = nullptr;
+    QLabel *m_overlayTitle = nullptr;
+    QLabel *m_overlayText = nullptr;
+    QPushButton *m_signInAgain = nullptr;
 };

@@ -274,7 +274,8 @@ QWidget *ZoriHub::header()
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(QColor::fromRgba(kZhLime).name()));
     line->addWidget(dot);
-    auto *managing = new ClampedLabel(QStringLiteral("Managing ") + m_state->_childName(), 1, status);
+    auto *managing = new ClampedLabel(
+        FamilyV3Copy::of(this).format(QStringLiteral("Managing {name}"), {{QStringLiteral("name"), m_state->_childName()}}), 1, status);
     managing->setObjectName(QStringLiteral("hub-managing"));
     line->addWidget(managing, 1);
     QString progress;

@@ -94,8 +94,8 @@ QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     home.onCalendar = zkpRun(s, [](ZoriHubState &hub) { hub._openCalendar(); });
     column->addWidget(new KidHome(home, page));
     // 3.
-    column->addWidget(zoriHubCard(QStringLiteral("kid-learning-galaxy"), QStringLiteral("My learning galaxy"),
-                              QStringLiteral("Tap a colour. Explore your games, rounds and discoveries."), QStringLiteral("ring_chart"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-learning-galaxy"), copy.text(QStringLiteral("My learning galaxy")),
+                              copy.text(QStringLiteral("Tap a colour. Explore your games, rounds and discoveries.")), QStringLiteral("ring_chart"),
                               kZkpBlue, c->locked ? FamilyAction() : zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }),
                               page));
     // 4.
@@ -123,7 +123,8 @@ QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     }
     // 5.
     if (in.onLeaderboard)
-        column->addWidget(zoriHubCard(QStringLiteral("kid-leaderboard"), QStringLiteral("Leaderboard"), QStringLiteral("Your learning journey"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-leaderboard"), copy.text(QStringLiteral("Leaderboard")),
+                                  copy.text(QStringLiteral("Your learning journey")),
                                   QStringLiteral("trophy"), kZkpLime, in.onLeaderboard, page));
     column->addStretch(1);
     return page;
@@ -173,14 +174,14 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     column->addSpacing(20);
     column->addWidget(new ZoriSection(copy.text(QStringLiteral("Choose your own adventure")), QString(), {}, page));
     // 4.
-    column->addWidget(zoriHubCard(QStringLiteral("kid-picked"), QStringLiteral("Picked for you"),
-                              QStringLiteral("These are ideas to explore. You choose what to play."), QStringLiteral("compass"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-picked"), copy.text(QStringLiteral("Picked for you")),
+                              copy.text(QStringLiteral("These are ideas to explore. You choose what to play.")), QStringLiteral("compass"),
                               kZkpBlue,
                               in.onOpenLearning ? zkpLaunch(s, [](ZoriHubState &hub) { return hub._openLearning(); }) : FamilyAction(),
                               page));
     // 5.
-    column->addWidget(zoriHubCard(QStringLiteral("kid-do-galaxy"), QStringLiteral("My learning galaxy"),
-                              QStringLiteral("See what you practised and choose your next step."), QStringLiteral("insights"), kZkpBlue,
+    column->addWidget(zoriHubCard(QStringLiteral("kid-do-galaxy"), copy.text(QStringLiteral("My learning galaxy")),
+                              copy.text(QStringLiteral("See what you practised and choose your next step.")), QStringLiteral("insights"), kZkpBlue,
                               zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }), page));
     column->addStretch(1);
     return page;

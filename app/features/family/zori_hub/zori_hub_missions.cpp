@@ -453,16 +453,17 @@ QWidget *ZoriHub::historyRow(const QVariantMap &entry, QWidget *parent)
 QWidget *ZoriHub::recentCard(QWidget *parent)
 {
     ZoriHubState *s = m_state;
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const QVariantList history = s->c->presentation ? s->c->presentation->value(QStringLiteral("history")).toList() : QVariantList();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     if (history.isEmpty())
-        column->addWidget(zoriHubLabel(QStringLiteral("Confirmed missions and rewards will appear here."),
+        column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Confirmed missions and rewards will appear here.")),
                                     QStringLiteral("recent-empty"), body));
     for (int i = 0; i < std::min<qsizetype>(2, history.size()); ++i)
         column->addWidget(historyRow(history.at(i).toMap(), body));
-    QPushButton *open = zhmsButton(QStringLiteral("Open activity history"), QStringLiteral("recent-open-history"), false, body);
+    QPushButton *open = zhmsButton(copy.text(QStringLiteral("Open activity history")), QStringLiteral("recent-open-history"), false, body);
     const QPointer<ZoriHub> self(this);
     connect(open, &QPushButton::clicked, this, [self] {
         if (self)
@@ -470,11 +471,12 @@ QWidget *ZoriHub::recentCard(QWidget *parent)
     });
     column->addWidget(open);
     ZoriExpandableCard::Options options;
-    options.status = history.isEmpty() ? QStringLiteral("Their next achievement starts here")
-                                       : QString::number(history.size()) + QStringLiteral(" recent moments");
+    options.status = history.isEmpty() ? copy.text(QStringLiteral("Their next achievement starts here"))
+                                       : copy.format(QStringLiteral("{count} recent moments"),
+                                                     {{QStringLiteral("count"), QString::number(history.size())}});
     options.accent = QColor::fromRgba(kZhmPurple);
     options.icon = zoriIcon(QStringLiteral("celebration"));
-    auto *card = new ZoriExpandableCard(QStringLiteral("recent"), QStringLiteral("Recent little wins"), body, s->cardGroup,
+    auto *card = new ZoriExpandableCard(QStringLiteral("recent"), copy.text(QStringLiteral("Recent little wins")), body, s->cardGroup,
                                         options, parent);
     card->setObjectName(QStringLiteral("recent"));
     return card;

@@ -90,15 +90,15 @@ QWidget *ZoriHub::parentHome(QWidget *parent)
     // 5.
     if (s->inputs().familyId) {
         const QString name = s->_childName();
-        column->addWidget(zppCard(QStringLiteral("hub-home-packs"), QStringLiteral("Learning packs"),
-                                  QStringLiteral("Add skill adventures and checks for ") + name, QStringLiteral("book"),
+        column->addWidget(zppCard(QStringLiteral("hub-home-packs"), copy.text(QStringLiteral("Learning packs")),
+                                  copy.format(QStringLiteral("Add skill adventures and checks for {name}"), {{QStringLiteral("name"), name}}), QStringLiteral("book"),
                                   kZppBlue, [state] {
                                       if (state)
                                           state->_learningAdult(QStringLiteral("packs"));
                                   },
                                   page));
-        column->addWidget(zppCard(QStringLiteral("hub-home-progress"), QStringLiteral("Learning progress"),
-                                  QStringLiteral("Practice, checks and guidance for ") + name,
+        column->addWidget(zppCard(QStringLiteral("hub-home-progress"), copy.text(QStringLiteral("Learning progress")),
+                                  copy.format(QStringLiteral("Practice, checks and guidance for {name}"), {{QStringLiteral("name"), name}}),
                                   QStringLiteral("insights"), kZppPurple, [state] {
                                       if (state)
                                           state->_learningAdult(QStringLiteral("insights"));

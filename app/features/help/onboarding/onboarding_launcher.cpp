@@ -27,14 +27,20 @@ QLabel *onboardingText(const QString &text, const char *name, QWidget *parent)
     return label;
 }
 
-// A dialog that only its buttons close: a click outside it or Escape does nothing.
+// A dialog that its buttons close; Escape and the window's close box answer as "Skip" does, and a
+// click outside it does nothing.
 class WelcomeDialog : public QDialog
 {
 public:
     using QDialog::QDialog;
+    QPointer<QPushButton> skip;
 
 protected:
-    void reject() override {}
+    void reject() override
+    {
+        if (skip)
+            skip->click();
+    }
 };
 
 } // namespace
@@ -79,6 +85,7 @@ QCoro::Task<std::optional<bool>> OnboardingLauncher::showWelcomeDialog(QWidget *
     auto *skip = new QPushButton(QStringLiteral("Skip"), dialog);
     skip->setObjectName(QStringLiteral("onboarding-skip"));
     skip->setFlat(true);
+    dialog->skip = skip;
     auto *start = new QPushButton(QStringLiteral("Start Tour"), dialog);
     start->setObjectName(QStringLiteral("onboarding-start"));
     start->setDefault(true);

@@ -148,6 +148,20 @@ WritingResultDialog::WritingResultDialog(const SectionRewardFeedback &feedback, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new LessonViewport(m_panel, LessonViewport::kPanelWidth, this));
+    // Opens large enough to show the whole panel with its button, as far as the screen allows.
+    const int panelWidth = LessonViewport::kPanelWidth + 32;
+    QSize size(panelWidth, m_panel->heightForWidth(LessonViewport::kPanelWidth) + 32);
+    if (size.height() <= 32)
+        size.setHeight(m_panel->sizeHint().height() + 32);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
+}
+
+void WritingResultDialog::reject()
+{
+    // Escape and the window's close box go back to the lesson, as the button does.
+    accept();
 }
 
 QCoro::Task<> WritingResultDialog::show(WritingResultDialog *dialog)

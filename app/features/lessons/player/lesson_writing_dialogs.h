@@ -40,7 +40,7 @@ private:
     QListWidget *m_words = nullptr;
 };
 
-// The panel that ends the writing section; it closes only through "Back to lesson".
+// The panel that ends the writing section; "Back to lesson", Escape and the close box close it.
 class WritingResultDialog : public QDialog
 {
     Q_OBJECT
@@ -53,7 +53,7 @@ public:
     LessonResultPanel *panel() const { return m_panel; }
 
 protected:
-    void reject() override {}
+    void reject() override;
 
 private:
     LessonResultPanel *m_panel = nullptr;

@@ -22,12 +22,14 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -201,7 +203,10 @@ private Q_SLOTS:
                 QCOMPARE(game->choices()->options(), challenges.at(c).options);
                 QCOMPARE(pagesOf("RRResultsScreen"), 0);
                 m_clock->advance(1s);
-                QVERIFY(click(c == 0 ? challenges.at(c).target : challenges.at(c).options.last()));
+                const WordChallenge &challenge = challenges.at(c);
+                const auto wrong = std::find_if(challenge.options.cbegin(), challenge.options.cend(),
+                                                [&challenge](const QString &option) { return option != challenge.target; });
+                QVERIFY(click(c == 0 ? challenge.target : *wrong));
                 if (top<RRGameScreen>())
                     QCOMPARE(hudOf(game).at(3), QStringLiteral("Altitude %1%").arg(std::lround(100 * gameSessionProvider().state().rocketHeight)));
             }
@@ -298,6 +303,21 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->depth(), 1);
     }
 
+    // The first "Done reading" measures the time since the passage showed, not zero.
+    void theFirstReadingIsTimedFromThePassage()
+    {
+        openWindow();
+        open(QStringLiteral("/rocket_run"));
+        RRGameScreen *game = startFromMenu(0, 0);
+        QVERIFY(game);
+        const QString passage = game->readingPanel()->passage();
+        QVERIFY(!passage.isEmpty());
+        m_clock->advance(9s);
+        QVERIFY(click(QStringLiteral("Done reading")));
+        const double words = double(passage.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+        QCOMPARE(gameSessionProvider().state().currentWpmEstimate, words / 0.15);
+    }
+
     // A choice without passages opens an empty game that never moves on by itself.
     void aChoiceWithoutPassages()
     {
@@ -352,12 +372,14 @@ private Q_SLOTS:
             QVERIFY(button->width() >= 120 && button->height() >= 48);
             shown << button->text();
         }
-        QCOMPARE(shown, QStringList({"window", "widow", "widow", "wind"}));
+        shown.sort();
+        QCOMPARE(shown, QStringList({"widow", "widow", "wind", "window"}));
         QCOMPARE(buttonsReading(QStringLiteral("widow")).size(), 2);
     }
 
-    // Before any "Done reading" an answer counts as made at once: the full bonus.
-    void anAnswerBeforeReadingEarnsTheFullBonus()
+    // Before any "Done reading" an answer is timed from the moment the passage showed, not made at
+    // once with the full bonus.
+    void anAnswerBeforeReadingIsTimedFromThePassage()
     {
         openWindow();
         open(QStringLiteral("/rocket_run"));
@@ -365,13 +387,14 @@ private Q_SLOTS:
         QVERIFY(game);
         m_clock->advance(2s);
         QVERIFY(click(gameSessionProvider().state().currentChallenge()->target));
-        QVERIFY(qAbs(gameSessionProvider().state().rocketHeight - 0.38) < 1e-9);
-        QCOMPARE(hudOf(game), QStringList({"Correct 1", "Wrong 0", "WPM 0", "Altitude 38%"}));
-        // The answer set the mark: reading done 10 s later is a sixth of a minute.
-        m_clock->advance(10s);
+        // 20 gravity steps, then the lift with the bonus of a 2 s answer.
+        QVERIFY(qAbs(gameSessionProvider().state().rocketHeight - (0.2 - 20 * 0.002 + 0.1 + 0.01)) < 1e-9);
+        QCOMPARE(hudOf(game), QStringList({"Correct 1", "Wrong 0", "WPM 0", "Altitude 27%"}));
+        // The answer set the mark: reading done 7 s later.
+        m_clock->advance(7s);
         QVERIFY(click(QStringLiteral("Done reading")));
         const int words = int(gameSessionProvider().state().currentSample()->text.split(' ').size());
-        QCOMPARE(gameSessionProvider().state().currentWpmEstimate, words * 6.0);
+        QCOMPARE(gameSessionProvider().state().currentWpmEstimate, words * 60.0 / 7.0);
     }
 
     void closingTheGameLeavesTheSessionRunning()
@@ -465,6 +488,8 @@ private Q_SLOTS:
         QVERIFY(!gameSessionProvider().state().isRunning);
     }
 
+    // The calibration shows a snippet at a time and times it from the moment it shows; "Done"
+    // closes it.
     void calibration()
     {
         openWindow();
@@ -474,14 +499,21 @@ private Q_SLOTS:
         QVERIFY(shownLabels().contains(QStringLiteral("Quick Calibration")));
         QVERIFY(shownLabels().contains(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance.")));
         QVERIFY(shownLabels().contains(QStringLiteral("Steps completed: 0")));
-        for (int press = 0; press < 2; ++press)
+        const QStringList snippets = RRCalibrationScreen::snippetsFor(QStringLiteral("en"));
+        QCOMPARE(snippets.size(), 3);
+        double total = 0;
+        for (int step = 0; step < snippets.size(); ++step) {
+            QVERIFY(shownLabels().contains(snippets.at(step)));
+            const int seconds = 6 + 3 * step;
+            m_clock->advance(std::chrono::seconds(seconds));
+            total += double(comparableWords(snippets.at(step)).size()) * 60.0 / seconds;
             QVERIFY(click(QStringLiteral("I finished reading")));
-        QVERIFY(!shownLabels().join('|').contains(QStringLiteral("Avg WPM")));
-        QVERIFY(click(QStringLiteral("I finished reading")));
-        const auto done = [this] {
+        }
+        const QString average = QStringLiteral("Avg WPM: %1").arg(total / 3, 0, 'f', 1);
+        const auto done = [this, &average, &snippets] {
             const QStringList shown = shownLabels();
-            return shown.contains(QStringLiteral("Steps completed: 3")) && shown.contains(QStringLiteral("Avg WPM: 130.0"))
-                   && buttonsReading(QStringLiteral("Done")).size() == 1;
+            return shown.contains(QStringLiteral("Steps completed: 3")) && shown.contains(average)
+                   && !shown.contains(snippets.last()) && buttonsReading(QStringLiteral("Done")).size() == 1;
         };
         QVERIFY(done());
         clickBack();
@@ -489,7 +521,8 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("Calibrate My Speed")));
         QVERIFY(done());
         QVERIFY(click(QStringLiteral("Done")));
-        QVERIFY(shownLabels().contains(QStringLiteral("Avg WPM: 135.0")));
+        QVERIFY(top<RRMainMenuScreen>());
+        QCOMPARE(calibrationProvider().state().wpms.size(), 3);
     }
 
     void rocketPlacement_data()

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <tuple>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -389,23 +391,50 @@ private Q_SLOTS:
         QCOMPARE(metrics.estimatedLevel, level);
     }
 
+    // The answer buttons are shuffled per session, so the right word is not always first; one
+    // seed gives one order.
+    void answersAreShuffled()
+    {
+        const auto orders = [](quint32 seed) {
+            GameSessionController session(TimerFactory::system(), mockWordData());
+            session.setShuffleSeed(seed);
+            startOn(session, "easy", "en", "story1");
+            QList<QStringList> options;
+            int targetFirst = 0;
+            int challenges = 0;
+            for (const ReadingSample &sample : session.state().samples) {
+                for (const WordChallenge &challenge : sample.challenges) {
+                    options << challenge.options;
+                    targetFirst += challenge.options.constFirst() == challenge.target;
+                    ++challenges;
+                }
+            }
+            return std::tuple{options, targetFirst, challenges};
+        };
+        const auto [first, targetFirst, challenges] = orders(7);
+        QVERIFY(challenges >= 2);
+        QVERIFY(targetFirst < challenges);
+        QCOMPARE(std::get<0>(orders(7)), first);
+    }
+
+    // Each snippet's pace is its words over the time it took (a second at least); the third
+    // completes the calibration, which then records nothing more.
     void calibration()
     {
         CalibrationController calibration;
         QSignalSpy spy(&calibration, &CalibrationController::stateChanged);
         QCOMPARE(calibration.averageWpm(), 0.0);
-        for (int press = 0; press < 3; ++press) {
-            QVERIFY(!calibration.state().completed);
-            calibration.press(calibration.state().step);
-        }
-        QCOMPARE(calibration.state().wpms, QList<double>({120.0, 130.0, 140.0}));
+        calibration.readingDone(std::chrono::seconds(6), 12);
+        calibration.readingDone(std::chrono::seconds(4), 10);
+        QVERIFY(!calibration.state().completed);
+        calibration.readingDone(std::chrono::milliseconds(200), 5);
+        QCOMPARE(calibration.state().wpms, QList<double>({120.0, 150.0, 300.0}));
         QCOMPARE(calibration.state().step, 3);
         QVERIFY(calibration.state().completed);
-        QCOMPARE(calibration.averageWpm(), 130.0);
-        calibration.press(calibration.state().step);
-        QCOMPARE(calibration.state().wpms.last(), 150.0);
-        QVERIFY(calibration.state().completed);
-        QVERIFY(spy.count() >= 4);
+        QCOMPARE(calibration.averageWpm(), 190.0);
+        calibration.readingDone(std::chrono::seconds(6), 12);
+        QCOMPARE(calibration.state().wpms.size(), 3);
+        QCOMPARE(spy.count(), 4);
     }
 
     // The holders start from their first values and go back to them; the session runs on the
@@ -427,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(!rrSelectedLevelProvider().value());
 
         startOn(gameSessionProvider(), "easy", "en", "story1");
-        calibrationProvider().press(0);
+        calibrationProvider().readingDone(std::chrono::seconds(6), 12);
         QCOMPARE(clock.pendingTimers(), 1);
 
         RocketRunProviders::resetForTesting(clock);

@@ -6,6 +6,7 @@
 #include "core/error_zone.h"
 #include "features/family/service/kid_mode_actions.h"
 #include "features/family/service/shared_phone_boundary.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "platform/routing/navigator.h"
 
 #include <QLabel>
@@ -75,6 +76,29 @@ private Q_SLOTS:
         QCOMPARE(parentMode()->text(), QStringLiteral("Parent Mode"));
         QVERIFY(SharedPhoneReturnScope::visibleOf(m_navigator->topPage()));
         QVERIFY(!boundary.overlayShown());
+    }
+
+    // The bar's texts follow a change of language while it is shown.
+    void theBarFollowsTheLanguage()
+    {
+        m_fixture.enter();
+        m_navigator = new Navigator(RouteTable{});
+        m_navigator->replaceAll(new QWidget);
+        m_key.attach(m_navigator);
+        auto *boundary = new SharedPhoneBoundary(m_key, m_navigator);
+        KestrovaLanguageScope scope(boundary);
+        KestrovaLanguageScope::select(boundary, QStringLiteral("en"));
+        scope.resize(480, 800);
+        scope.show();
+        QTRY_VERIFY(boundary->barShown());
+        QVERIFY(boundaryShowsLabel(boundary, QStringLiteral("Kid Mode")));
+        KestrovaLanguageScope::select(boundary, QStringLiteral("af"));
+        QVERIFY(boundaryShowsLabel(boundary, QStringLiteral("Kindermodus")));
+        QVERIFY(boundaryShowsLabel(boundary, QStringLiteral("PIN-beskerm")));
+        QCOMPARE(boundary->findChild<QPushButton *>(QStringLiteral("parentModeButton"))->text(), QStringLiteral("Ouermodus"));
+        KestrovaLanguageScope::select(boundary, QStringLiteral("en"));
+        QVERIFY(boundaryShowsLabel(boundary, QStringLiteral("Kid Mode")));
+        QTRY_COMPARE(ErrorZone::running(), 0);
     }
 
     void theVaultDecides_data()

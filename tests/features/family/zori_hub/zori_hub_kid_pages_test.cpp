@@ -353,11 +353,11 @@ private Q_SLOTS:
         m_fx.openReady(inputs);
         QVERIFY(detail::spinUntil([&] { return showsText(QStringLiteral("Gereed vir jou volgende avontuur")); }, 5000));
         QVERIFY(showsText(QStringLiteral("Rooster")));
-        // Texts outside the table read as quoted in both languages.
-        QVERIFY(showsText(QStringLiteral("My learning galaxy")));
+        QVERIFY(showsText(QStringLiteral("My leersterrestelsel")));
+        QVERIFY(!showsText(QStringLiteral("My learning galaxy")));
         go(QStringLiteral("Do"));
         for (const QString &text : {QStringLiteral("Jou sentrumles"), QStringLiteral("Missies van jou sentrum"),
-                                    QStringLiteral("Kies jou eie avontuur"), QStringLiteral("Picked for you")})
+                                    QStringLiteral("Kies jou eie avontuur"), QStringLiteral("Vir jou gekies")})
             QVERIFY2(showsText(text), qPrintable(text));
         m_fx.navigator->setParent(nullptr);
     }

@@ -123,9 +123,6 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("onboarding-welcome-title"))->text(),
                  QStringLiteral("Welcome to Kestrova 👋"));
         QCOMPARE(dialog->findChildren<QLabel *>(QStringLiteral("onboarding-welcome-paragraph")).size(), 5);
-        // Escape does not close it.
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(dialog->isVisible());
         QTest::mouseClick(buttonTitled(dialog, QStringLiteral("Skip")), Qt::LeftButton);
         QVERIFY(finished());
         QCOMPARE(m_preferences->getBool(QStringLiteral("onboarding_completed_C1")), std::optional<bool>(true));
@@ -136,10 +133,10 @@ private Q_SLOTS:
         const QDialog *left = m_page->findChild<QDialog *>(QStringLiteral("onboarding-welcome"));
         QVERIFY(!left || !left->isVisible());
 
-        // Another centre gets its own welcome.
+        // Another centre gets its own welcome; Escape answers it as "Skip" does.
         start(QStringLiteral("C2"));
         QVERIFY(welcome());
-        QTest::mouseClick(buttonTitled(welcome(), QStringLiteral("Skip")), Qt::LeftButton);
+        QTest::keyClick(welcome(), Qt::Key_Escape);
         QVERIFY(finished());
         QVERIFY(done(QStringLiteral("C2")));
     }

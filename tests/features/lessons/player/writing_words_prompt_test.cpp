@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -201,14 +202,16 @@ private Q_SLOTS:
         QCOMPARE(panel->metrics().size(), 1);
         QCOMPARE(panel->metrics().first()->value(), QString::number(words));
         QCOMPARE(panel->metrics().first()->caption(), QStringLiteral("Words in this lesson"));
-        // Escape does not dismiss it; only its action does.
-        QTest::keyClick(result, Qt::Key_Escape);
-        QVERIFY(result->isVisible());
+        // It opens showing its button; Escape goes back to the lesson as the button does.
         auto *back = result->findChild<QPushButton *>();
         QVERIFY(back);
         QCOMPARE(back->text(), QStringLiteral("Back to lesson"));
-        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(back->isVisible());
+        QVERIFY(result->rect().contains(QRect(back->mapTo(result, QPoint(0, 0)), back->size())));
+        const QPointer<WritingResultDialog> closing = result;
+        QTest::keyClick(result, Qt::Key_Escape);
         QVERIFY(awaitTask(std::move(task)));
+        QVERIFY(!closing || !closing->isVisible());
 
         QVERIFY(m_h.saved().done().value(wwpWritingIndex()));
         QCOMPARE(log.contains(QStringLiteral("Failed to log write_words_done: ")), rowFails);

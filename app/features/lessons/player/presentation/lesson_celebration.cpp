@@ -332,6 +332,9 @@ QWidget *LessonCelebration::buildBody()
 
     auto *close = new QPushButton(LessonIcons::rocket(Qt::white), QStringLiteral("Awesome!"), body);
     close->setObjectName(QStringLiteral("closeButton"));
+    // Enter and Space answer it from the keyboard.
+    close->setDefault(true);
+    m_closeButton = close;
     close->setIconSize(QSize(22, 22));
     close->setMinimumHeight(54);
     close->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -506,6 +509,11 @@ void LessonCelebration::resizeEvent(QResizeEvent *event)
 void LessonCelebration::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A frameless window is not always given the focus by the window manager: take it, so the
+    // keyboard reaches the button.
+    activateWindow();
+    if (m_closeButton)
+        m_closeButton->setFocus(Qt::ActiveWindowFocusReason);
     if (m_confettiDecided)
         return;
     m_confettiDecided = true;

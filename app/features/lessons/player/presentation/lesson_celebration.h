@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class QPushButton;
 class QScrollArea;
 class QVariantAnimation;
 class LessonAdventureBackdrop;
@@ -103,6 +104,7 @@ private:
     LessonAdventureBackdrop *m_backdrop = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_confetti = nullptr;
+    QPushButton *m_closeButton = nullptr;
     QPointer<QVariantAnimation> m_animation;
     double m_t = 0.0;
     int m_starts = 0;

@@ -258,6 +258,13 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QCOMPARE(closes, 2);
         QVERIFY(dialog->isVisible());
+        // The button has the keyboard: Enter and Space answer it.
+        QVERIFY(button->isDefault());
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QCOMPARE(closes, 3);
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(closes, 4);
     }
 
     void fitsTheWindow_data()

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/timer_factory.h"
+#include "platform/package_info.h"
 
 #include <QUuid>
 
@@ -95,7 +96,7 @@ void QuickReadingCheckState::choose(const QString &option)
     }
     m_total.stop();
     m_result = m_engine.result(*m_startedAt, localNow(), wholeMilliseconds(m_total), m_inputs.playerId, m_recordId,
-                               QStringLiteral("macOS"), m_reading.elapsed());
+                               PackageInfo::fromBuild().platformName, m_reading.elapsed());
     m_phase = Phase::results;
     Q_EMIT changed();
     ErrorZone::launch(save(), this);

@@ -10,6 +10,7 @@
 #include "features/services/app_services/arcade_audio_service.h"
 #include "kit/ui/reduced_motion.h"
 #include "core/utils/ordered_json.h"
+#include "platform/package_info.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -546,7 +547,7 @@ QCoro::Task<> ArcadeMissionScreenState::finish()
     m_trialClock.stop();
     m_timer.reset();
     ArcadeGameSession record = m_engine->session(m_sessionId, m_args.playerId, m_startedAt, missionNow(), activePlayMs(),
-                                                 QStringLiteral("macOS"), m_args.game.skills);
+                                                 PackageInfo::fromBuild().platformName, m_args.game.skills);
     m_result = record;
     m_confirming = true;
     m_message.reset();

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/kestrova_application.h"
 #include "core/error_zone.h"
+#include "platform/package_info.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -183,6 +184,7 @@ private Q_SLOTS:
                  QStringLiteral("Reading speed was not shown because the reading time was too short to interpret."));
         QCOMPARE(state().result()->session().durationMs(), 4000);
         QCOMPARE(state().result()->readingDuration(), std::chrono::microseconds(3s));
+        QCOMPARE(state().result()->session().deviceType(), PackageInfo::fromBuild().platformName);
     }
 
     void strengthsFollowTheSkills_data()

@@ -4,6 +4,7 @@
 #include "mission_screen_harness.h"
 
 #include "features/arcade/hub/platform/games/arcade_practice_xp_burst.h"
+#include "platform/package_info.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/services/game_kit/rules/cognitive_challenge.h"
 #include "kit/ui/reduced_motion.h"
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(saved.extraMetricIs(QStringLiteral("rewardConfirmed"), 1));
         QCOMPARE(saved.contentVersion(), version);
         QCOMPARE(saved.sessionId(), harness.state().sessionId());
-        QCOMPARE(saved.deviceType(), QStringLiteral("macOS"));
+        QCOMPARE(saved.deviceType(), PackageInfo::fromBuild().platformName);
         QCOMPARE(saved.correct(), 7);
         QCOMPARE(saved.durationMs(), harness.state().activePlayMs());
         QCOMPARE(harness.state().result()->practiceXp(), 12);
