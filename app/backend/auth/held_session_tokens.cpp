@@ -272,8 +272,6 @@ QCoro::Task<> HeldSessionTokens::remove(std::shared_ptr<SecureStoreBackend> stor
     const OwnChange change(key);
     state().values.remove(key);
     co_await store->remove(service, key);
-    if (change.alone() && bound(store, service))
-        state().values.insert(key, Entry{std::nullopt, SecureStorage::changeCount(service, key)});
 }
 
 QStringList HeldSessionTokens::savedSignInKeys()

@@ -16,8 +16,9 @@ class SecureStoreBackend;
 // nothing else writes these entries while it runs. A value is held from the first read after
 // the start or a sign-in, and each write goes to the keychain first: the held value changes only
 // once the keychain took it, and a refused write leaves it as it was. A delete drops the held
-// value whatever the keychain answered (a sign-out with the keychain gone keeps nothing here),
-// and every session revision (a sign-out, a refused credential, a scope change) drops them all.
+// value whatever the keychain answered (a sign-out with the keychain gone keeps nothing here; the
+// next read asks the keychain), and every session revision (a sign-out, a refused credential, a
+// scope change) drops them all.
 // A write or delete made around the holder (SecureStorage) drops that key's value too.
 // Values are held per backend and service: a test's other backend holds nothing of the
 // platform's. Values never leave memory. GUI thread only.
@@ -35,8 +36,8 @@ public:
     // Writes through to `store`, then holds `value`. A failure reaches the caller and leaves the
     // held value as it was.
     static QCoro::Task<> write(std::shared_ptr<SecureStoreBackend> store, QString service, QString key, QString value);
-    // Deletes from `store`; the key is held as absent once the delete succeeded, and not held at
-    // all when it failed (the failure reaches the caller).
+    // Deletes from `store`; the key is no longer held, whatever the outcome (a failure reaches
+    // the caller).
     static QCoro::Task<> remove(std::shared_ptr<SecureStoreBackend> store, QString service, QString key);
 
     // The keys the saved sign-in's check reads at start-up.
