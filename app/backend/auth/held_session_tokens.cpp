@@ -274,15 +274,30 @@ QCoro::Task<> HeldSessionTokens::remove(std::shared_ptr<SecureStoreBackend> stor
     co_await store->remove(service, key);
 }
 
+namespace {
+// In the order the check asks for them; each group answers as soon as its own reads are done.
+const QList<QStringList> &savedSignInGroups()
+{
+    static const QList<QStringList> s_groups{
+        {TokenStorage::kAccessTokenKey, TokenStorage::kRefreshTokenKey, TokenStorage::kExpiresAtKey},
+        {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey},
+        {TokenStore::kIdentityParentTokenKey}};
+    return s_groups;
+}
+} // namespace
+
 QStringList HeldSessionTokens::savedSignInKeys()
 {
-    return {TokenStorage::kAccessTokenKey, TokenStorage::kRefreshTokenKey, TokenStorage::kExpiresAtKey,
-            TokenStore::kMainTokenKey,     TokenStore::kNodeTokenKey,       TokenStore::kIdentityParentTokenKey};
+    QStringList keys;
+    for (const QStringList &group : savedSignInGroups())
+        keys += group;
+    return keys;
 }
 
 void HeldSessionTokens::prefetchSavedSignIn()
 {
-    ErrorZone::launch(prefetchOf(savedSignInKeys()));
+    for (const QStringList &group : savedSignInGroups())
+        ErrorZone::launch(prefetchOf(group));
 }
 
 void HeldSessionTokens::clear()

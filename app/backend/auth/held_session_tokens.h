@@ -42,8 +42,8 @@ public:
 
     // The keys the saved sign-in's check reads at start-up.
     static QStringList savedSignInKeys();
-    // Begins reading the saved sign-in's keys from the platform keychain, in one trip; reads of
-    // those keys made meanwhile take its answer instead of asking again. For the program's start,
+    // Begins reading the saved sign-in's keys from the platform keychain, in the order the check
+    // asks for them; reads of those keys made meanwhile take the answer instead of asking again. For the program's start,
     // as early as the keychain's code is loaded.
     static void prefetchSavedSignIn();
 
