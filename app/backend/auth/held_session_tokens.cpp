@@ -5,14 +5,15 @@
 #include "backend/session/session_scope_changes.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
-#include "core/async.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/secure_storage.h"
 
 #include <QHash>
 
+#include <coroutine>
 #include <exception>
+#include <utility>
 
 namespace {
 using Values = std::vector<std::optional<QString>>;
@@ -31,10 +32,45 @@ struct Mark
     quint64 ownChanges = 0;
 };
 
+// The answer of one trip to the keychain, for the reads that joined it. They resume as soon as it
+// is there, in the same turn: a reader waiting a further turn of a busy start would lose the time
+// the early read saved.
+class Answer
+{
+public:
+    void complete(Values values) { finish(std::move(values), nullptr); }
+    void fail(std::exception_ptr error) { finish({}, std::move(error)); }
+
+    bool await_ready() const noexcept { return m_done; }
+    void await_suspend(std::coroutine_handle<> waiter) { m_waiters.push_back(waiter); }
+    Values await_resume() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_values;
+    }
+
+private:
+    void finish(Values values, std::exception_ptr error)
+    {
+        m_done = true;
+        m_values = std::move(values);
+        m_error = std::move(error);
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+        for (const std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+
+    bool m_done = false;
+    Values m_values;
+    std::exception_ptr m_error;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
 struct Pending
 {
     quint64 batch = 0;
-    SharedResult<Values> result;
+    std::shared_ptr<Answer> result;
     qsizetype index = 0;
     Mark mark;
 };
@@ -201,7 +237,7 @@ QCoro::Task<Values> HeldSessionTokens::read(std::shared_ptr<SecureStoreBackend> 
 
     if (!missing.isEmpty()) {
         const quint64 batch = ++s.nextBatch;
-        SharedResult<Values> answer;
+        const auto answer = std::make_shared<Answer>();
         std::vector<Mark> marks;
         for (qsizetype j = 0; j < missing.size(); ++j) {
             marks.push_back(markOf(missing[j]));
@@ -217,10 +253,9 @@ QCoro::Task<Values> HeldSessionTokens::read(std::shared_ptr<SecureStoreBackend> 
         }
         forgetPending(missing, batch);
         if (failure) {
-            answer.fail(failure);
+            answer->fail(failure);
             std::rethrow_exception(failure);
         }
-        answer.complete(values);
         const bool stillBound = bound(store, service);
         for (qsizetype j = 0; j < missing.size(); ++j) {
             const std::optional<QString> &value = values.at(std::size_t(j));
@@ -228,13 +263,14 @@ QCoro::Task<Values> HeldSessionTokens::read(std::shared_ptr<SecureStoreBackend> 
             if (stillBound && unmoved(marks[std::size_t(j)], missing[j]))
                 state().values.insert(missing[j], Entry{value, marks[std::size_t(j)].aroundChanges});
         }
+        answer->complete(values);
     }
 
     for (auto &[index, running] : joined) {
-        const SharedResult<Values> answer = running.result;
+        const std::shared_ptr<Answer> answer = running.result;
         bool answered = false;
         try {
-            result[std::size_t(index)] = (co_await answer).at(std::size_t(running.index));
+            result[std::size_t(index)] = (co_await *answer).at(std::size_t(running.index));
             answered = true;
         } catch (...) {
         }
