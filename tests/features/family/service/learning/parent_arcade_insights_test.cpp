@@ -25,6 +25,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -187,6 +189,26 @@ private Q_SLOTS:
         device();
         QCOMPARE(m_service.requestCount("/players/p1/progress"), reads);
         QVERIFY(m_view->snapshot());
+    }
+
+    // At a desktop window's size the original insights stand inside their area, a scroll bar
+    // included: nothing reaches past its right edge.
+    void theOriginalInsightsFitTheirArea()
+    {
+        m_service.setPlayers("f1", {personal()});
+        m_service.learningDocuments["/families/f1/players/p1/learning"] = identity({kLearner});
+        const ArcadePlatformStore journal = awaitTask(ArcadePlatformStore::forPlayer(kLearner));
+        for (int i = 0; i < 12; ++i)
+            awaitTask(journal.saveSession(Round().id(QStringLiteral("r%1").arg(i)).player(kLearner)));
+        open();
+        m_navigator->resize(1280, 800);
+        device();
+        QTRY_VERIFY(m_view->findChild<ArcadeSkillInsights *>());
+        auto *scroll = m_view->findChild<QScrollArea *>("insights-device");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     }
 
     void theCallersIdsChooseTheJournal_data()
