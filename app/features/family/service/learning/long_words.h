@@ -12,7 +12,8 @@
 inline void wrapLongWords(QWidget *root)
 {
     static constexpr int kLongWord = 24;
-    static const QRegularExpression longRun(QStringLiteral("\\S{%1,}").arg(kLongWord));
+    // A break chance put in before ends a word, so a label shown again is left as it is.
+    static const QRegularExpression longRun(QStringLiteral("[^\\s\\x{200B}]{%1,}").arg(kLongWord));
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (!label->wordWrap())
             continue;

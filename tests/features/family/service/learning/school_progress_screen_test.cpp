@@ -148,6 +148,9 @@ private Q_SLOTS:
             QVERIFY2(screen->findChild<QLabel *>(name)->width() <= 1000, qPrintable(name));
         const QLabel *notes = screen->findChild<QLabel *>("record-notes");
         QVERIFY(notes->height() > notes->fontMetrics().height() * 2);
+        // Only break chances were added, once, however often the page was built.
+        QCOMPARE(QString(notes->text()).remove(QChar(0x200B)), link);
+        QVERIFY(notes->text().count(QChar(0x200B)) <= link.size() / 8);
     }
 
     void staffModeOnlyReads()
