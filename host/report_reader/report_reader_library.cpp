@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QSet>
 
 #include <poppler-qt6.h>
@@ -83,7 +84,15 @@ void sizeRecognitionTeamsByLoad()
 // rows of their own; level, a table's rulings are straight runs that can be told from letters.
 Pix *levelledGrey(const QImage &image)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        // What is see-through reads as paper, not as the black its colour channels may hold.
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    const QImage grey = opaque.convertToFormat(QImage::Format_Grayscale8);
     Pix *pix = pixCreate(grey.width(), grey.height(), 8);
     if (!pix)
         return nullptr;

@@ -404,6 +404,27 @@ private slots:
         QVERIFY2(all.contains(QLatin1String("Mathematics")) && all.contains(QLatin1String("Science")), qPrintable(all));
     }
 
+    // A screenshot saved with a see-through background: the background reads as paper.
+    void seeThroughPngReadsOnPaper()
+    {
+        QImage image(QSize(1240, 1754), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QFont font(g_family);
+            font.setPixelSize(58);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(124, 375), QStringLiteral("Mathematics"));
+            painter.drawText(QPointF(620, 375), QStringLiteral("75%"));
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString all = texts(read(buffer.data(), QStringLiteral("image/png"))).join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QLatin1String("Mathematics")), qPrintable(all));
+    }
+
     void documentBounds_data()
     {
         QTest::addColumn<QByteArray>("bytes");
