@@ -79,7 +79,7 @@ void readPdf(benchmark::State &state, const QByteArray &pdf)
     }
     qsizetype rows = 0;
     for (auto _ : state) {
-        const ReportReadResult result = reader()->read(pdf, QStringLiteral("application/pdf"));
+        const ReportReadResult result = reader()->read(pdf, QStringLiteral("application/pdf"), report_reader::kReadBudget);
         if (!result.ok()) {
             state.SkipWithError("the report could not be read");
             return;

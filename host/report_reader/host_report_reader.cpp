@@ -15,5 +15,5 @@ ReportReadResult HostReportReader::read(const QByteArray &data, const QString &m
         result.failure = QStringLiteral("unavailable");
         return result;
     }
-    return m_backend->read(data, mime);
+    return m_backend->read(data, mime, report_reader::kReadBudget);
 }

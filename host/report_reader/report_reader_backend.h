@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <optional>
 
 // Why a school report could not be read. The caller only ever learns that it failed.
@@ -49,8 +50,9 @@ public:
     virtual ~ReportReaderBackend() = default;
 
     // Reads a PDF ("application/pdf") or a photo ("image/jpeg", "image/png") into rows. Safe to call
-    // from any one thread at a time per call; it keeps nothing between calls.
-    virtual ReportReadResult read(const QByteArray &data, const QString &mime) = 0;
+    // from any one thread at a time per call; it keeps nothing between calls. Rendering and
+    // recognition stop once `budget` has passed, and the read then fails with "timeLimit".
+    virtual ReportReadResult read(const QByteArray &data, const QString &mime, std::chrono::milliseconds budget) = 0;
 
     // The row builders' grouping, over plain fragments.
     virtual QVariantList groupTextLayer(const QList<TextFragment> &fragments, int page) = 0;
@@ -73,6 +75,11 @@ inline constexpr int kMaxRowCharacters = 2000;
 inline constexpr int kMaxPhotoSide = 2400;
 inline constexpr double kMaxRenderSide = 2000;
 inline constexpr double kMaxRenderScale = 2.5;
+// The app stops waiting for a report after 90 s; the reader gives up a little before, so that the
+// host never answers "busy" for longer than the app waits.
+inline constexpr std::chrono::milliseconds kReadBudget{80000};
+// What the recogniser is told of a photo that states no believable resolution of its own.
+inline constexpr int kPhotoResolution = 200;
 
 inline QString errorName(SchoolReportReadError error)
 {

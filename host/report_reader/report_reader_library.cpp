@@ -7,15 +7,23 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QSet>
 
 #include <poppler-qt6.h>
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <string>
 #include <vector>
@@ -34,6 +42,31 @@ Failure failed(SchoolReportReadError error)
     return Failure{report_reader::errorName(error)};
 }
 
+const Failure kTimeLimit{QStringLiteral("timeLimit")};
+
+using Clock = std::chrono::steady_clock;
+
+// The moment one read gives up. Poppler hands its abort check only a QVariant, so the moment
+// travels as milliseconds of the steady clock.
+struct Deadline
+{
+    Clock::time_point end;
+
+    bool passed() const { return Clock::now() >= end; }
+    qint64 remainingMs() const
+    {
+        return std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    }
+    QVariant payload() const
+    {
+        return QVariant::fromValue<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(end.time_since_epoch()).count());
+    }
+    static bool passedFor(const QVariant &payload)
+    {
+        return Clock::now().time_since_epoch() >= std::chrono::milliseconds(payload.toLongLong());
+    }
+};
+
 // Tesseract asks OpenMP for a fixed team of threads that spin while they wait for each other: on a
 // busy computer one page then takes a minute instead of a second. The OpenMP runtime is already
 // running when this library loads (the program's other libraries start it), so its environment
@@ -46,12 +79,65 @@ void sizeRecognitionTeamsByLoad()
         setDynamic(1);
 }
 
-// Recognises an image's text lines. A new engine for every image: it is never shared across threads.
-PageRows recognise(const QImage &image, int page)
+// The image in grey with its text lines turned level. A photo held 2-3 degrees askew puts the cells
+// of one table row at heights that differ by more than a line's spacing, so they would be read as
+// rows of their own; level, a table's rulings are straight runs that can be told from letters.
+Pix *levelledGrey(const QImage &image)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        // What is see-through reads as paper, not as the black its colour channels may hold.
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    const QImage grey = opaque.convertToFormat(QImage::Format_Grayscale8);
+    Pix *pix = pixCreate(grey.width(), grey.height(), 8);
+    if (!pix)
+        return nullptr;
+    l_uint32 *data = pixGetData(pix);
+    const l_int32 wordsPerLine = pixGetWpl(pix);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *source = grey.constScanLine(y);
+        l_uint32 *line = data + qsizetype(y) * wordsPerLine;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, source[x]);
+    }
+    Pix *level = pixDeskew(pix, 0);
+    pixDestroy(&pix);
+    return level;
+}
+
+// Paints the rulings of tables white: straight dark runs longer than any stroke of a letter (half an
+// inch, and a twentieth of the page). The recogniser's layout analysis takes ruled cells for pictures
+// and drops their text.
+void eraseRulings(Pix *grey, int dpi)
+{
+    const l_int32 length = std::max<l_int32>(dpi / 2, std::max(pixGetWidth(grey), pixGetHeight(grey)) / 20);
+    Pix *dark = pixThresholdToBinary(grey, 128);
+    Pix *across = dark ? pixOpenBrick(nullptr, dark, length, 1) : nullptr;
+    Pix *down = dark ? pixOpenBrick(nullptr, dark, 1, length) : nullptr;
+    Pix *lines = across && down ? pixOr(nullptr, across, down) : nullptr;
+    Pix *mask = lines ? pixDilateBrick(nullptr, lines, 5, 5) : nullptr;
+    if (mask)
+        pixPaintThroughMask(grey, mask, 0, 0, 255);
+    for (Pix *pix : {dark, across, down, lines, mask})
+        pixDestroy(&pix);
+}
+
+// Recognises an image's text lines. A new engine for every image: it is never shared across threads.
+// `dpi` is the image's resolution: without it the layout analysis guesses one from the letters and,
+// on ruled tables, takes the cells for pictures and drops their text.
+PageRows recognise(const QImage &image, int page, int dpi, const Deadline &deadline)
+{
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
         return failed(SchoolReportReadError::image);
+    Pix *level = levelledGrey(image);
+    if (!level)
+        return failed(SchoolReportReadError::image);
+    const std::unique_ptr<Pix, void (*)(Pix *)> owned(level, [](Pix *pix) { pixDestroy(&pix); });
+    eraseRulings(level, dpi);
     sizeRecognitionTeamsByLoad();
     tesseract::TessBaseAPI api;
     // Words are read as printed, not corrected towards a dictionary.
@@ -59,12 +145,22 @@ PageRows recognise(const QImage &image, int page)
     const std::vector<std::string> values{"F", "F"};
     if (api.Init(nullptr, "eng+afr", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
         return Failure{QStringLiteral("recognition")};
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(rgba.constBits(), rgba.width(), rgba.height(), 4, static_cast<int>(rgba.bytesPerLine()));
-    if (api.Recognize(nullptr) != 0)
+    // One column: a table row is one line across the page, as the rows are read anyway, and the cells of
+    // a ruled table are not split into columns of their own (which drops their short cells).
+    api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+    api.SetImage(level);
+    api.SetSourceResolution(dpi);
+    if (deadline.passed())
+        return kTimeLimit;
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(static_cast<int32_t>(std::min<qint64>(deadline.remainingMs(), std::numeric_limits<int32_t>::max())));
+    const int recognised = api.Recognize(&monitor);
+    if (monitor.deadline_exceeded() || deadline.passed())
+        return kTimeLimit;
+    if (recognised != 0)
         return Failure{QStringLiteral("recognition")};
-    const double width = rgba.width();
-    const double height = rgba.height();
+    const double width = pixGetWidth(level);
+    const double height = pixGetHeight(level);
     QList<RecognisedFragment> fragments;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
@@ -115,7 +211,7 @@ QList<TextFragment> textLayerLines(Poppler::Page &page, double pageHeight)
     return lines;
 }
 
-PageRows readPage(Poppler::Document &document, int index)
+PageRows readPage(Poppler::Document &document, int index, const Deadline &deadline)
 {
     const std::unique_ptr<Poppler::Page> page(document.page(index));
     if (!page)
@@ -123,6 +219,8 @@ PageRows readPage(Poppler::Document &document, int index)
     const int number = index + 1;
     const QSizeF size = page->pageSizeF();
     const QString text = page->text(QRectF());
+    if (deadline.passed())
+        return kTimeLimit;
     if (!text.trimmed().isEmpty()) {
         return report_text_rows::textLayerRows(textLayerLines(*page, size.height()), text, number);
     }
@@ -130,13 +228,19 @@ PageRows readPage(Poppler::Document &document, int index)
         return failed(SchoolReportReadError::invalid);
     const double scale = std::min(report_reader::kMaxRenderSide / std::max(size.width(), size.height()),
                                   report_reader::kMaxRenderScale);
-    const QImage image = page->renderToImage(72 * scale, 72 * scale);
+    const double dpi = 72 * scale;
+    // A page made of millions of drawing operations renders for minutes; the renderer asks between
+    // operations whether to stop.
+    const QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                             &Deadline::passedFor, deadline.payload());
+    if (deadline.passed())
+        return kTimeLimit;
     if (image.isNull())
         return failed(SchoolReportReadError::image);
-    return recognise(image, number);
+    return recognise(image, number, qRound(dpi), deadline);
 }
 
-ReportReadResult readPdf(const QByteArray &data)
+ReportReadResult readPdf(const QByteArray &data, const Deadline &deadline)
 {
     ReportReadResult result;
     result.kind = QStringLiteral("pdf");
@@ -158,7 +262,7 @@ ReportReadResult readPdf(const QByteArray &data)
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
     for (int index = 0; index < count; ++index) {
-        PageRows page = readPage(*document, index);
+        PageRows page = readPage(*document, index, deadline);
         if (const auto *failure = std::get_if<Failure>(&page)) {
             result.rows.clear();
             result.failure = failure->name;
@@ -175,7 +279,23 @@ ReportReadResult readPdf(const QByteArray &data)
     return result;
 }
 
-ReportReadResult readPhoto(const QByteArray &data)
+// The resolution a photo states, carried to the size it is read at; none when it states nothing or
+// a figure that would make the picture smaller than a hand or larger than a poster (cameras write
+// 72 dpi whatever they photograph).
+std::optional<int> statedResolution(const QImage &image, const QSize &fileSize)
+{
+    static const int unstated = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    const int perMetre = image.dotsPerMeterX();
+    if (perMetre <= 0 || perMetre == unstated || fileSize.width() <= 0)
+        return std::nullopt;
+    const double dpi = perMetre * 0.0254 * image.width() / fileSize.width();
+    const double inches = std::max(image.width(), image.height()) / dpi;
+    if (!std::isfinite(dpi) || dpi < 70 || inches < 4 || inches > 24)
+        return std::nullopt;
+    return qRound(dpi);
+}
+
+ReportReadResult readPhoto(const QByteArray &data, const Deadline &deadline)
 {
     ReportReadResult result;
     result.kind = QStringLiteral("photo");
@@ -198,7 +318,9 @@ ReportReadResult readPhoto(const QByteArray &data)
         return result;
     }
     result.pages = 1;
-    PageRows rows = recognise(image, 1);
+    // The stored size as the picture stands once its orientation is applied.
+    const QSize upright = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
+    PageRows rows = recognise(image, 1, statedResolution(image, upright).value_or(report_reader::kPhotoResolution), deadline);
     if (const auto *failure = std::get_if<Failure>(&rows))
         result.failure = failure->name;
     else
@@ -209,8 +331,9 @@ ReportReadResult readPhoto(const QByteArray &data)
 class PopplerTesseractReader : public ReportReaderBackend
 {
 public:
-    ReportReadResult read(const QByteArray &data, const QString &mime) override
+    ReportReadResult read(const QByteArray &data, const QString &mime, std::chrono::milliseconds budget) override
     {
+        const Deadline deadline{Clock::now() + budget};
         const bool isPdf = mime == QLatin1String("application/pdf");
         const bool isPhoto = mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/png");
         ReportReadResult result;
@@ -220,9 +343,9 @@ public:
             return result;
         }
         if (isPdf) {
-            result = readPdf(data);
+            result = readPdf(data, deadline);
         } else if (isPhoto) {
-            result = readPhoto(data);
+            result = readPhoto(data, deadline);
         } else {
             result.failure = report_reader::errorName(SchoolReportReadError::invalid);
             return result;

@@ -7,6 +7,39 @@
 #include <QTest>
 
 using Fragments = QList<TextFragment>;
+
+namespace {
+// A one-page PDF without text whose drawing runs to two million filled shapes: rendered in full it
+// keeps one processor busy for minutes.
+QByteArray endlessDrawingPdf()
+{
+    const QByteArray shape = "0 0 m 595 842 l 0 842 l h f\n";
+    QByteArray drawing;
+    drawing.reserve(shape.size() * 2000000);
+    for (int i = 0; i < 2000000; ++i)
+        drawing += shape;
+    const QByteArray stream = qCompress(drawing, 1).mid(4); // zlib data, without Qt's length in front
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream",
+    };
+    QByteArray out("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+} // namespace
 using Recognised = QList<RecognisedFragment>;
 
 class ReportTextRowsTest : public QObject
@@ -169,6 +202,15 @@ private slots:
         QCOMPARE(error.has_value(), tooLarge);
         if (error)
             QCOMPARE(*error, SchoolReportReadError::tooLarge);
+    }
+
+    // The reader stops a page that would render for longer than the app waits for its answer.
+    void aPageThatRendersTooLongIsStopped()
+    {
+        const ReportReadResult result =
+            m_reader->read(endlessDrawingPdf(), QStringLiteral("application/pdf"), std::chrono::milliseconds(500));
+        QCOMPARE(result.failure, QStringLiteral("timeLimit"));
+        QVERIFY(result.rows.isEmpty());
     }
 };
 

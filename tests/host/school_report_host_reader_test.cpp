@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,120 @@ void drawReport(QPainter &painter, const QSizeF &page)
     at(left, 6, QStringLiteral("Science"));
     at(column, 6, QStringLiteral("60%"));
     at(third, 6, QStringLiteral("70%"));
+}
+
+struct TableMark
+{
+    QString subject; // a line break where the name wraps inside its cell
+    QString term1;
+    QString term2;
+};
+
+const QList<TableMark> &tableMarks(bool afrikaans)
+{
+    static const QList<TableMark> english{
+        {QStringLiteral("English Home Language"), QStringLiteral("68%"), QStringLiteral("72%")},
+        {QStringLiteral("Afrikaans"), QStringLiteral("61%"), QStringLiteral("65%")},
+        {QStringLiteral("Mathematics"), QStringLiteral("74%"), QStringLiteral("79%")},
+        {QStringLiteral("Natural Sciences"), QStringLiteral("58%"), QStringLiteral("63%")},
+        {QStringLiteral("Social Sciences"), QStringLiteral("70%"), QStringLiteral("66%")},
+        {QStringLiteral("Life Skills"), QStringLiteral("82%"), QStringLiteral("85%")},
+    };
+    static const QList<TableMark> afrikaansMarks{
+        {QStringLiteral("Afrikaans Huistaal"), QStringLiteral("71%"), QStringLiteral("74,5%")},
+        {QStringLiteral("English First Additional\nLanguage"), QStringLiteral("64%"), QStringLiteral("69%")},
+        {QStringLiteral("Wiskunde"), QStringLiteral("77%"), QStringLiteral("80%")},
+        {QStringLiteral("Natuurwetenskappe"), QStringLiteral("59%"), QStringLiteral("62%")},
+        {QStringLiteral("Sosiale Wetenskappe"), QStringLiteral("68%"), QStringLiteral("70%")},
+        {QStringLiteral("Lewensvaardighede"), QStringLiteral("83%"), QStringLiteral("86%")},
+    };
+    return afrikaans ? afrikaansMarks : english;
+}
+
+// An A4 report page in the coordinates of a 200 dpi image, its marks in a ruled table with the
+// cells' text at the top of each cell and Term 3 and Term 4 still empty.
+void drawRuledReport(QPainter &painter, bool afrikaans)
+{
+    painter.fillRect(QRectF(0, 0, 1654, 2339), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(g_family);
+    font.setPixelSize(30); // 11 pt at 200 dpi
+    QFont title = font;
+    title.setPixelSize(46);
+    title.setBold(true);
+    painter.setPen(Qt::black);
+    painter.setFont(title);
+    painter.drawText(QPointF(140, 220), afrikaans ? QStringLiteral("Graad 5 Vorderingsverslag") : QStringLiteral("Grade 5 Progress Report"));
+    painter.setFont(font);
+    painter.drawText(QPointF(140, 300), afrikaans ? QStringLiteral("Leerder: Thandi Dube") : QStringLiteral("Learner: Thandi Dube"));
+    painter.drawText(QPointF(140, 350), afrikaans ? QStringLiteral("Jaaroorsig") : QStringLiteral("Year overview"));
+
+    const QList<int> columns{140, 800, 1000, 1200, 1400, 1600};
+    const int lineHeight = 44;
+    const QString word = afrikaans ? QStringLiteral("Kwartaal") : QStringLiteral("Term");
+    QList<QStringList> rows{{afrikaans ? QStringLiteral("Vak") : QStringLiteral("Subject"), word + QStringLiteral(" 1"),
+                             word + QStringLiteral(" 2"), word + QStringLiteral(" 3"), word + QStringLiteral(" 4")}};
+    for (const TableMark &mark : tableMarks(afrikaans))
+        rows << QStringList{mark.subject, mark.term1, mark.term2, QStringLiteral("–"), QStringLiteral("–")};
+    int top = 400;
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawLine(columns.first(), top, columns.last(), top);
+    for (int r = 0; r < rows.size(); ++r) {
+        const int lines = int(rows.at(r).first().count(QLatin1Char('\n'))) + 1;
+        const int height = 28 + lines * lineHeight;
+        font.setBold(r == 0);
+        painter.setFont(font);
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QStringList cellLines = rows.at(r).at(c).split(QLatin1Char('\n'));
+            for (int l = 0; l < cellLines.size(); ++l)
+                painter.drawText(QPointF(columns.at(c) + 16, top + 14 + 33 + l * lineHeight), cellLines.at(l));
+        }
+        for (int x : columns)
+            painter.drawLine(x, top, x, top + height);
+        top += height;
+        painter.drawLine(columns.first(), top, columns.last(), top);
+    }
+    painter.drawText(QPointF(140, top + 90), afrikaans ? QStringLiteral("Klasonderwyser: Mev. N. Mokoena")
+                                                       : QStringLiteral("Class teacher: Mrs N. Mokoena"));
+}
+
+QImage ruledReportPage(bool afrikaans)
+{
+    QImage page(QSize(1654, 2339), QImage::Format_RGB32);
+    QPainter painter(&page);
+    drawRuledReport(painter, afrikaans);
+    return page;
+}
+
+// The page as a phone sees it: on a desk, turned 2.5°, lit unevenly, a little soft and grainy.
+QImage photographed(const QImage &page)
+{
+    QImage photo(page.size() + QSize(160, 160), QImage::Format_RGB32);
+    photo.fill(QColor(0x8a, 0x7d, 0x6c));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(photo.width() / 2.0, photo.height() / 2.0);
+        painter.rotate(2.5);
+        painter.drawImage(QPointF(-page.width() / 2.0, -page.height() / 2.0), page);
+        painter.resetTransform();
+        QLinearGradient light(0, 0, photo.width(), photo.height());
+        light.setColorAt(0, QColor(255, 255, 255, 0));
+        light.setColorAt(1, QColor(0, 0, 0, 60));
+        painter.fillRect(photo.rect(), light);
+    }
+    photo = photo.scaled(photo.size() * 0.8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .scaled(photo.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QRandomGenerator noise(401);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grain = int(noise.bounded(41)) - 20;
+            const auto channel = [grain](int value) { return std::clamp(value + grain, 0, 255); };
+            line[x] = qRgb(channel(qRed(line[x])), channel(qGreen(line[x])), channel(qBlue(line[x])));
+        }
+    }
+    return photo;
 }
 
 QImage reportImage(QSize size = QSize(1240, 1754))
@@ -117,12 +232,12 @@ QByteArray numberedPages(int count)
     return pdf(pages);
 }
 
-QByteArray jpeg(const QImage &image)
+QByteArray jpeg(const QImage &image, int quality = 90)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
+    writer.setQuality(quality);
     writer.write(image);
     return buffer.data();
 }
@@ -289,6 +404,27 @@ private slots:
         QVERIFY2(all.contains(QLatin1String("Mathematics")) && all.contains(QLatin1String("Science")), qPrintable(all));
     }
 
+    // A screenshot saved with a see-through background: the background reads as paper.
+    void seeThroughPngReadsOnPaper()
+    {
+        QImage image(QSize(1240, 1754), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QFont font(g_family);
+            font.setPixelSize(58);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(124, 375), QStringLiteral("Mathematics"));
+            painter.drawText(QPointF(620, 375), QStringLiteral("75%"));
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString all = texts(read(buffer.data(), QStringLiteral("image/png"))).join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QLatin1String("Mathematics")), qPrintable(all));
+    }
+
     void documentBounds_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -335,6 +471,51 @@ private slots:
                          + mark.period.value_or(QStringLiteral("-"));
         QVERIFY2(marks.contains(QStringLiteral("Mathematics 75% -")), qPrintable(marks.join(QLatin1Char('|'))));
         QVERIFY2(draft.periods().contains(QStringLiteral("Term 2")), qPrintable(draft.periods().join(QLatin1Char('|'))));
+    }
+
+    // A phone photo and a scan of a printed report whose marks sit in a ruled table: the rulings
+    // must not hide the cells from the recogniser, and both terms' marks become suggestions.
+    void ruledTableMarksAreSuggested_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<bool>("afrikaans");
+        const QImage photo = photographed(ruledReportPage(false));
+        QTest::newRow("photo") << jpeg(photo, 80) << QStringLiteral("image/jpeg") << false;
+        QTest::newRow("scanned PDF") << pdf({[photo](QPainter &painter, const QSizeF &size) {
+            painter.drawImage(QRectF(QPointF(0, 0), size), photo);
+        }}) << QStringLiteral("application/pdf") << false;
+        QTest::newRow("Afrikaans photo") << jpeg(photographed(ruledReportPage(true)), 80) << QStringLiteral("image/jpeg") << true;
+        // Printed from the text: a wrapped subject cell gives a row holding only the rest of its name.
+        QTest::newRow("Afrikaans text PDF") << pdf({[](QPainter &painter, const QSizeF &size) {
+            painter.scale(size.width() / 1654, size.height() / 2339);
+            drawRuledReport(painter, true);
+        }}) << QStringLiteral("application/pdf") << true;
+    }
+    void ruledTableMarksAreSuggested()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, mime);
+        QFETCH(bool, afrikaans);
+        const SchoolReportReader reader(std::chrono::milliseconds(kReadTimeoutMs), m_host->channels());
+        const SchoolReportDraft draft = awaitTask(reader.read(SchoolFile(QStringLiteral("report"), mime, bytes)), kReadTimeoutMs);
+        QStringList marks;
+        for (const SuggestedSchoolMark &mark : draft.marks())
+            marks << mark.subject + QStringLiteral(" ") + schoolMeasureText(mark.measure) + QStringLiteral(" ")
+                         + mark.period.value_or(QStringLiteral("-"));
+        QStringList rows;
+        for (const ReportTextRow &row : draft.rows())
+            rows << row.text;
+        const QString seen = marks.join(QLatin1Char('|')) + QStringLiteral("\nrows: ") + rows.join(QLatin1Char('|'));
+        const QString word = afrikaans ? QStringLiteral(" Kwartaal ") : QStringLiteral(" Term ");
+        QStringList expected;
+        for (const TableMark &mark : tableMarks(afrikaans)) {
+            const QString subject = QString(mark.subject).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            expected << subject + QLatin1Char(' ') + QString(mark.term1).replace(QLatin1Char(','), QLatin1Char('.')) + word + QLatin1Char('1')
+                     << subject + QLatin1Char(' ') + QString(mark.term2).replace(QLatin1Char(','), QLatin1Char('.')) + word + QLatin1Char('2');
+        }
+        for (const QString &mark : std::as_const(expected))
+            QVERIFY2(marks.contains(mark), qPrintable(mark + QStringLiteral(" not in ") + seen));
     }
 
     void twelvePagesInOrder()

@@ -229,6 +229,7 @@ const Row kRows[] = {
     {"Parent observations", "Ouerwaarnemings"},
     {"Choose a PDF, PNG or JPEG up to 10 MB.", "Kies ’n PDF, PNG of JPEG van tot 10 MB."},
     {"Could not preserve this draft. Check available device storage and try again.", "Kon nie hierdie konsep bewaar nie. Gaan die beskikbare toestelberging na en probeer weer."},
+    {"Your sign-in has ended. This record is kept on this device and is sent once you sign in again.", "Jou aanmelding het verval. Hierdie rekord word op hierdie toestel bewaar en gestuur sodra jy weer aanmeld."},
     {"Check the date, subject names, marks, symbols and scales. Add at least one entry or a report.", "Gaan die datum, vakname, punte, simbole en skale na. Voeg minstens een inskrywing of ’n verslag by."},
     {"The report image could not be opened.", "Die verslagbeeld kon nie oopmaak nie."},
     {"The file could not open. Reconnect and refresh access.", "Die lêer kon nie oopmaak nie. Koppel weer en verfris toegang."},

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 const QString SchoolDraftStore::kPreferencePrefix = QStringLiteral("school_draft_v1_");
+const QString SchoolDraftStore::kAfterSignInPrefix = QStringLiteral("school_draft_after_sign_in_v1_");
 const QString SchoolDraftStore::kFolder = QStringLiteral("school-upload-v1");
 const QString SchoolDraftStore::kSaveFailed = QStringLiteral("Draft could not be saved");
 const QString SchoolDraftStore::kClearFailed = QStringLiteral("Draft could not be cleared");
@@ -63,9 +64,27 @@ void SchoolDraftStore::write(const QString &key, const QJsonObject &command, con
     }
 }
 
+bool SchoolDraftStore::sendsAfterSignIn(const QString &key) const
+{
+    return m_preferences.getBool(kAfterSignInPrefix + key).value_or(false);
+}
+
+void SchoolDraftStore::setSendsAfterSignIn(const QString &key, bool send)
+{
+    try {
+        if (send)
+            m_preferences.setBool(kAfterSignInPrefix + key, true);
+        else
+            m_preferences.remove(kAfterSignInPrefix + key);
+    } catch (const PreferencesException &) {
+        throw StateError(send ? kSaveFailed : kClearFailed);
+    }
+}
+
 void SchoolDraftStore::clear(const QString &key)
 {
     try {
+        m_preferences.remove(kAfterSignInPrefix + key);
         m_preferences.remove(kPreferencePrefix + key);
     } catch (const PreferencesException &) {
         throw StateError(kClearFailed);

@@ -15,6 +15,8 @@ class SchoolDraftStore
 {
 public:
     static const QString kPreferencePrefix;
+    // Beside a command whose sending was refused because the sign-in had ended.
+    static const QString kAfterSignInPrefix;
     static const QString kFolder;
     static const QString kSaveFailed;
     static const QString kClearFailed;
@@ -28,6 +30,9 @@ public:
     void write(const QString &key, const QJsonObject &command, const std::optional<SchoolFile> &file);
     // The preference first, then the folder.
     void clear(const QString &key);
+    // Whether the stored command is to be sent once by itself after the next sign-in.
+    bool sendsAfterSignIn(const QString &key) const;
+    void setSendsAfterSignIn(const QString &key, bool send);
     // The staged attachment; StateError when it cannot be read.
     QByteArray bytes(const QString &key) const;
     QString directory(const QString &key) const;

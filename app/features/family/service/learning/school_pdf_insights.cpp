@@ -1,7 +1,9 @@
 #include "features/family/service/learning/school_pdf_insights.h"
 
+#include "features/family/service/learning/card_icon.h"
 #include "core/error_zone.h"
 #include "features/family/service/learning/school_progress_overview.h"
+#include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_cards.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
@@ -181,7 +183,7 @@ void SchoolPdfInsights::rebuild()
                                    "beginpunt; verbetering vereis vergelykbare tydperke. Simbole behou hul oorspronklike "
                                    "betekenis."),
                                body);
-    setTextColour(line, theme.mutedText);
+    keepTextColour(line, theme.mutedText);
     column->addWidget(line);
     if (series.isEmpty()) {
         column->addWidget(plainLabel(tr2("No clear subject results were detected. Enter and save the marks to build the "
@@ -223,11 +225,11 @@ void SchoolPdfInsights::rebuild()
                 number + (m_afrikaans ? QStringLiteral(" persentasiepunte van eerste tot laaste gemerkte kwartaal")
                                       : QStringLiteral(" percentage points from first to last labelled term")),
                 marks, QStringLiteral("series-change"));
-            setTextColour(changeLine, theme.learning);
+            keepTextColour(changeLine, theme.learning);
             list->addWidget(changeLine);
         }
     }
     auto *group = new ZoriCardGroup(body);
     column->addWidget(new ZoriExpandableCard(QStringLiteral("all-detected-marks"), tr2("All detected marks", "Alle gelese punte"),
-                                             marks, group, {}, body));
+                                             marks, group, cardWithIcon(QStringLiteral("check_circle")), body));
 }

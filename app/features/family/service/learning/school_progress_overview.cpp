@@ -1,5 +1,6 @@
 #include "features/family/service/learning/school_progress_overview.h"
 
+#include "features/family/service/learning/long_words.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/literal_ampersands.h"
@@ -7,6 +8,7 @@
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/ui/wrap_layout.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,6 +26,14 @@
 
 namespace {
 constexpr double kPlotMargin = 36;
+constexpr int kChipTextWidth = 320;
+
+// A chip's text, shortened at its end when a name is longer than a chip may be; chips wrap, so only
+// a name that could never fit one line is shortened.
+QString chipText(const QString &text, const QWidget *widget)
+{
+    return widget->fontMetrics().elidedText(text, Qt::ElideRight, kChipTextWidth);
+}
 constexpr int kPlotHeight = 240;
 constexpr int kShownByDefault = 5;
 
@@ -332,6 +342,7 @@ void SchoolProgressOverview::rebuild()
         return m_state.selectedKey && timeline.key() == *m_state.selectedKey;
     });
     buildTimeline(column, found != m_timelines.cend() ? *found : m_timelines.first());
+    wrapLongWords(content);
 }
 
 void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProgressTimeline &timeline)
@@ -354,7 +365,7 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
                                                   : tr2("THE LEARNING JOURNEY", "DIE LEERREIS"),
                                  content, QStringLiteral("overview-kicker"));
     emphasise(kicker, 0.85);
-    setTextColour(kicker, theme.learning);
+    keepTextColour(kicker, theme.learning);
     column->addWidget(kicker);
     auto *heading = plainLabel(tr2("Every subject. A clearer story.", "Elke vak. ’n Duideliker prentjie."), content,
                                   QStringLiteral("overview-heading"));
@@ -373,7 +384,7 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
                                        "Hierdie verslag is ’n beginpunt. Vul die skool, graad/groep en kurrikulum in voordat "
                                        "dit met ander verslae vergelyk kan word."),
                                    content, QStringLiteral("overview-incomplete"));
-        setTextColour(note, warningColour());
+        keepTextColour(note, warningColour());
         column->addWidget(note);
     }
     if (timeline.subjects().isEmpty()) {
@@ -388,7 +399,7 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
                                        "Slegs gelaaide verslae word gewys. Laai meer rekords hieronder vir die volle "
                                        "prentjie."),
                                    content, QStringLiteral("overview-partial"));
-        setTextColour(note, warningColour());
+        keepTextColour(note, warningColour());
         column->addWidget(note);
     }
     if (!timeline.draft()) {
@@ -418,7 +429,8 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
         if (const std::optional<double> change = subject.changeAt(dateIndex))
             (*change > 0 ? higher : *change < 0 ? lower : steady) += 1;
     }
-    auto *tiles = new QHBoxLayout;
+    auto *tileRow = new QWidget(content);
+    auto *tiles = new WrapLayout(tileRow, 12);
     const auto tile = [&](int count, const QString &icon, const QString &word, const QString &name) {
         auto *label = plainLabel(icon + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ') + word, content, name);
         label->setAccessibleName(QString::number(count) + QLatin1Char(' ') + word);
@@ -428,11 +440,11 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
     tile(higher, QStringLiteral("\u2197"), tr2("Higher", "Hoër"), QStringLiteral("tile-higher"));
     tile(steady, QStringLiteral("\u2192"), tr2("Steady", "Dieselfde"), QStringLiteral("tile-steady"));
     tile(lower, QStringLiteral("\u2198"), tr2("Lower", "Laer"), QStringLiteral("tile-lower"));
-    column->addLayout(tiles);
+    column->addWidget(tileRow);
     auto *compared = plainLabel(tr2("Compared with the preceding date or term. Missing marks are never zero.",
                                        "Vergelyk met die vorige datum of kwartaal. Ontbrekende punte is nooit nul nie."),
                                    content);
-    setTextColour(compared, theme.mutedText);
+    keepTextColour(compared, theme.mutedText);
     column->addWidget(compared);
 
     QStringList labels;
@@ -441,7 +453,9 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
 
     if (!numericKeys.isEmpty()) {
         column->addWidget(new ZoriSection(tr2("Subjects on the graph", "Vakke op die grafiek"), QString(), {}, content));
-        auto *chips = new QHBoxLayout;
+        auto *chipRow = new QWidget(content);
+        chipRow->setObjectName(QStringLiteral("subject-chips"));
+        auto *chips = new WrapLayout(chipRow, 8);
         QList<SchoolProgressPlot::Line> lines;
         for (qsizetype i = 0; i < timeline.subjects().size(); ++i) {
             const SchoolProgressSubject &subject = timeline.subjects().at(i);
@@ -451,22 +465,23 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
             const bool on = shown.contains(subject.key);
             if (on)
                 lines.append({i, colour});
-            auto *chip = new QPushButton(literalAmpersands(subject.subject), content);
+            auto *chip = new QPushButton(literalAmpersands(chipText(subject.subject, chipRow)), chipRow);
             chip->setObjectName(QStringLiteral("subject-chip"));
+            chip->setToolTip(subject.subject);
+            chip->setAccessibleName(subject.subject);
             chip->setProperty("zoriChip", true);
             chip->setCheckable(true);
             chip->setChecked(on);
-            setTextColour(chip, colour);
+            keepTextColour(chip, colour);
             const QString key = subject.key;
             connect(chip, &QPushButton::toggled, this, [this, key, shown](bool checked) { showSubject(key, checked, shown); });
             chips->addWidget(chip);
         }
-        chips->addStretch(1);
-        column->addLayout(chips);
+        column->addWidget(chipRow);
         auto *asPercent = plainLabel(tr2("Marks shown as % · original scores below",
                                             "Punte as % gewys · oorspronklike punte hieronder"),
                                         content);
-        setTextColour(asPercent, theme.mutedText);
+        keepTextColour(asPercent, theme.mutedText);
         column->addWidget(asPercent);
         auto *plot = new SchoolProgressPlot;
         plot->setInputs(timeline, lines, dateIndex, theme.fontFamily, labels, theme.card);
@@ -477,9 +492,12 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
         column->addWidget(area);
     }
 
-    auto *dateChips = new QHBoxLayout;
+    auto *dateRow = new QWidget(content);
+    dateRow->setObjectName(QStringLiteral("date-chips"));
+    auto *dateChips = new WrapLayout(dateRow, 8);
     for (qsizetype k = 0; k < dateCount; ++k) {
-        auto *chip = new QPushButton(literalAmpersands(labels.at(k)), content);
+        auto *chip = new QPushButton(literalAmpersands(chipText(labels.at(k), dateRow)), dateRow);
+        chip->setToolTip(labels.at(k));
         chip->setObjectName(QStringLiteral("date-chip"));
         chip->setProperty("zoriChip", true);
         chip->setCheckable(true);
@@ -488,8 +506,7 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
         connect(chip, &QPushButton::clicked, this, [this, date] { chooseDate(date); });
         dateChips->addWidget(chip);
     }
-    dateChips->addStretch(1);
-    column->addLayout(dateChips);
+    column->addWidget(dateRow);
 
     column->addWidget(new ZoriSection(tr2("Results", "Resultate") + QStringLiteral(" · ") + labels.value(dateIndex),
                                       QString(), {}, content));
@@ -503,7 +520,7 @@ void SchoolProgressOverview::buildTimeline(QVBoxLayout *column, const SchoolProg
                                       "’n rede om ondersteuning met die onderwyser te bespreek, nie ’n oordeel oor vermoë "
                                       "nie."),
                                   content);
-    setTextColour(closing, theme.mutedText);
+    keepTextColour(closing, theme.mutedText);
     column->addWidget(closing);
 }
 
@@ -525,7 +542,7 @@ QWidget *SchoolProgressOverview::resultCard(const SchoolProgressTimeline &timeli
     if (point) {
         auto *mark = plainLabel(schoolMeasureText(point->measure), inner, QStringLiteral("result-mark"));
         emphasise(mark, 1.2);
-        setTextColour(mark, colour);
+        keepTextColour(mark, colour);
         column->addWidget(mark);
     }
     const QString scale = subject.measure.value(QStringLiteral("scale")).toString();
@@ -547,7 +564,7 @@ QWidget *SchoolProgressOverview::resultCard(const SchoolProgressTimeline &timeli
     } else
         status = tr2("Unchanged", "Onveranderd");
     auto *statusLabel = plainLabel(status, inner, QStringLiteral("result-status"));
-    setTextColour(statusLabel, falling ? warningColour() : theme.mutedText);
+    keepTextColour(statusLabel, falling ? warningColour() : theme.mutedText);
     column->addWidget(statusLabel);
 
     if (point && point->record) {

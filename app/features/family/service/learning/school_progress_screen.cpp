@@ -1,5 +1,7 @@
 #include "features/family/service/learning/school_progress_screen.h"
 
+#include "features/family/service/learning/card_icon.h"
+#include "features/family/service/learning/long_words.h"
 #include "core/error_zone.h"
 #include "features/family/service/learning/school_progress_overview.h"
 #include "features/family/service/learning/school_progress_timeline.h"
@@ -167,7 +169,9 @@ void SchoolProgressScreen::rebuild()
         old->hide();
         old->deleteLater();
     }
-    setSeeThroughPage(m_scroll, buildBody());
+    QWidget *body = buildBody();
+    wrapLongWords(body);
+    setSeeThroughPage(m_scroll, body);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -201,7 +205,7 @@ QWidget *SchoolProgressScreen::buildBody()
     QLabel *introLine = plainLabel(t(QStringLiteral("Keep original school marks, symbols, report files and preschool observations "
                                                     "together. Kestrova practice and formal assessments stay separate.")),
                                    intro);
-    setTextColour(introLine, theme.mutedText);
+    keepTextColour(introLine, theme.mutedText);
     introColumn->addWidget(introLine);
     auto *introRow = new QHBoxLayout;
     if (m_parentMode) {
@@ -227,7 +231,7 @@ QWidget *SchoolProgressScreen::buildBody()
                                         "parent before planning support.")),
         nullptr, QStringLiteral("school-evidence-text"));
     column->addWidget(new ZoriExpandableCard(QStringLiteral("school-evidence-note"), t(QStringLiteral("Parent-entered evidence")),
-                                             noteText, new ZoriCardGroup(page), {}, page));
+                                             noteText, new ZoriCardGroup(page), cardWithIcon(QStringLiteral("verified")), page));
 
     if (busy) {
         auto *bar = new QProgressBar(page);
@@ -255,7 +259,7 @@ QWidget *SchoolProgressScreen::buildBody()
         auto *panelColumn = new QVBoxLayout(panel);
         panelColumn->setContentsMargins(0, 0, 0, 0);
         QLabel *text = plainLabel(t(message), panel, QStringLiteral("school-error"));
-        setTextColour(text, theme.error);
+        keepTextColour(text, theme.error);
         panelColumn->addWidget(text);
         if (!records->blocked()) {
             auto *retry = new QPushButton(t(QStringLiteral("Retry refresh")), panel);
@@ -368,7 +372,7 @@ QWidget *SchoolProgressScreen::recordCard(const SchoolRecord &record, QWidget *p
                          : status == QLatin1String("pending-file") ? QStringLiteral("File not uploaded yet")
                                                                    : QStringLiteral("Saved & available to authorised Vuvivovo Dereds");
     QLabel *statusLabel = plainLabel(t(statusText), inner, QStringLiteral("record-status"));
-    setTextColour(statusLabel, theme.mutedText);
+    keepTextColour(statusLabel, theme.mutedText);
     column->addWidget(statusLabel);
     for (const QJsonObject &entry : record.entries()) {
         const QJsonObject measure = entry.value(QStringLiteral("measure")).toObject();

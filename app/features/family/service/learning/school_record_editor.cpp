@@ -113,6 +113,9 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     fileRow->addWidget(m_fileName, 1);
     fileRow->addWidget(m_removeFile);
     column->addWidget(m_fileRow);
+    m_messageLabel = plainLabel(QString(), m_content, QStringLiteral("editor-message"));
+    keepTextColour(m_messageLabel, ZoriLook::theme().rewards);
+    column->addWidget(m_messageLabel);
     if (m_record && m_record->data().value(QStringLiteral("hasFile")).toBool()) {
         note(t(QStringLiteral("The original report remains with the earlier record. Attach a file here if this correction has "
                               "its own report.")),
@@ -134,9 +137,9 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     column->addWidget(field(QStringLiteral("notes"), QStringLiteral("Overall notes / next steps (optional)"), 3, 2000, false, false));
     note(t(QStringLiteral("Saved records are visible to currently authorised staff at linked Vuvivovo Dereds. Independent "
                           "children can keep records too. No XP or Revez is changed.")));
-    m_messageLabel = plainLabel(QString(), m_content, QStringLiteral("editor-message"));
-    setTextColour(m_messageLabel, ZoriLook::theme().rewards);
-    column->addWidget(m_messageLabel);
+    m_saveMessageLabel = plainLabel(QString(), m_content, QStringLiteral("editor-save-message"));
+    keepTextColour(m_saveMessageLabel, ZoriLook::theme().rewards);
+    column->addWidget(m_saveMessageLabel);
     m_save = new QPushButton(m_content);
     m_save->setObjectName(QStringLiteral("save-record"));
     m_save->setProperty("zoriFilled", true);
@@ -318,9 +321,10 @@ void SchoolRecordEditor::chooseStage(const QString &stage)
     refresh();
 }
 
-void SchoolRecordEditor::setMessage(std::optional<QString> message)
+void SchoolRecordEditor::setMessage(std::optional<QString> message, bool atSave)
 {
     m_message = std::move(message);
+    m_messageAtSave = atSave;
     refresh();
 }
 
@@ -350,8 +354,11 @@ void SchoolRecordEditor::refresh()
     for (EntryFields *entry : std::as_const(m_entries))
         entry->sync();
     m_addEntry->setVisible(m_entries.size() < kMaximumEntries);
-    m_messageLabel->setVisible(m_message.has_value());
-    m_messageLabel->setText(m_message ? t(*m_message) : QString());
+    const QString message = m_message ? t(*m_message) : QString();
+    m_messageLabel->setVisible(m_message && !m_messageAtSave);
+    m_messageLabel->setText(m_messageAtSave ? QString() : message);
+    m_saveMessageLabel->setVisible(m_message && m_messageAtSave);
+    m_saveMessageLabel->setText(m_messageAtSave ? message : QString());
     m_save->setText(literalAmpersands(busy ? t(QStringLiteral("Saving…")) : t(QStringLiteral("Save record & upload report"))));
     m_save->setEnabled(!busy && !m_picking && !m_reading);
 }

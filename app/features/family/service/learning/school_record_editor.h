@@ -90,7 +90,8 @@ private:
     void removeEntry(EntryFields *entry);
     void chooseStage(const QString &stage);
     bool checkFields();
-    void setMessage(std::optional<QString> message);
+    // `atSave`: the message answers Save and stands above it; others stand by the attached report.
+    void setMessage(std::optional<QString> message, bool atSave = false);
     void refresh();
     void close();
     void readAfterFirstFrame();
@@ -110,6 +111,7 @@ private:
     bool m_reading = false;
     bool m_checked = false;
     std::optional<QString> m_message;
+    bool m_messageAtSave = false;
 
     QWidget *m_content = nullptr;
     QComboBox *m_stageChoice = nullptr;
@@ -123,5 +125,6 @@ private:
     QVBoxLayout *m_entryList = nullptr;
     QPushButton *m_addEntry = nullptr;
     QLabel *m_messageLabel = nullptr;
+    QLabel *m_saveMessageLabel = nullptr;
     QPushButton *m_save = nullptr;
 };

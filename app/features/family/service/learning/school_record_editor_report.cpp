@@ -93,13 +93,13 @@ QCoro::Task<> SchoolRecordEditor::pick()
             if (self) {
                 self->m_attachedFile = file;
                 ++self->m_fileGeneration;
-                self->m_message.reset();
+                self->setMessage(std::nullopt);
                 attached = true;
             }
         }
     } catch (const std::exception &) {
         if (self)
-            self->m_message = SchoolFile::kInvalid;
+            self->setMessage(SchoolFile::kInvalid);
     }
     if (!self)
         co_return;
@@ -119,8 +119,7 @@ QCoro::Task<> SchoolRecordEditor::readReport()
     const SchoolFile file = *m_attachedFile;
     const quint64 generation = m_fileGeneration;
     m_reading = true;
-    m_message.reset();
-    refresh();
+    setMessage(std::nullopt);
     try {
         if (!controller)
             throw StateError(QStringLiteral("Your account changed."));
@@ -155,12 +154,12 @@ QCoro::Task<> SchoolRecordEditor::readReport()
                     self->addEntry(entry);
                 if (answer->importedPeriod)
                     self->setText(QStringLiteral("period"), *answer->importedPeriod);
-                self->m_message = kReviewed;
+                self->setMessage(kReviewed);
             }
         }
     } catch (const std::exception &) {
         if (self && controller && controller->current())
-            self->m_message = kReadFailed;
+            self->setMessage(kReadFailed);
     }
     if (!self)
         co_return;

@@ -13,6 +13,8 @@ namespace {
 const QString kCheckFailed =
     QStringLiteral("Check the date, subject names, marks, symbols and scales. Add at least one entry or a report.");
 const QString kNotPreserved = QStringLiteral("Could not preserve this draft. Check available device storage and try again.");
+const QString kSignInEnded =
+    QStringLiteral("Your sign-in has ended. This record is kept on this device and is sent once you sign in again.");
 
 std::optional<double> decimal(QString text)
 {
@@ -100,7 +102,7 @@ QCoro::Task<> SchoolRecordEditor::save()
         entries.append(QJsonObject{{QStringLiteral("subject"), subject}, {QStringLiteral("measure"), measure}, {QStringLiteral("notes"), notes}});
     }
     if (!valid || (entries.isEmpty() && !m_attachedFile)) {
-        setMessage(kCheckFailed);
+        setMessage(kCheckFailed, true);
         co_return;
     }
     QJsonObject record;
@@ -116,11 +118,17 @@ QCoro::Task<> SchoolRecordEditor::save()
     const QPointer<SchoolRecordEditor> self(this);
     const QPointer<SchoolRecordsController> controller = m_controller;
     co_await controller->save(record, m_attachedFile);
-    if (!self || !controller || !controller->current())
+    if (!self || !controller)
+        co_return;
+    if (controller->signInEnded()) {
+        self->setMessage(kSignInEnded, true);
+        co_return;
+    }
+    if (!controller->current())
         co_return;
     if (controller->pending() || !controller->error()) {
         self->close();
         co_return;
     }
-    self->setMessage(kNotPreserved);
+    self->setMessage(kNotPreserved, true);
 }

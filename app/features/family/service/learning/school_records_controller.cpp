@@ -85,6 +85,7 @@ QCoro::Task<> SchoolRecordsController::load(bool more)
     const QPointer<SchoolRecordsController> self(this);
     m_busy = true;
     m_error.reset();
+    bool sendAfterSignIn = false;
     notify();
     try {
         co_await check();
@@ -106,6 +107,12 @@ QCoro::Task<> SchoolRecordsController::load(bool more)
         m_loaded = true;
         m_blocked = false;
         qCInfo(lcFamily).noquote() << "school records: load" << m_path << page.records.size() << "records";
+        if (m_parent && m_pending && m_drafts->sendsAfterSignIn(*m_draftKey)) {
+            // Once only: a second refusal leaves it to "Retry saving".
+            m_drafts->setSendsAfterSignIn(*m_draftKey, false);
+            co_await check();
+            sendAfterSignIn = true;
+        }
     } catch (...) {
         if (self)
             failure(std::current_exception());
@@ -114,6 +121,10 @@ QCoro::Task<> SchoolRecordsController::load(bool more)
         co_return;
     m_busy = false;
     notify();
+    if (sendAfterSignIn) {
+        qCInfo(lcFamily).noquote() << "school records: command" << text(*m_pending, "requestId") << "sent after sign-in";
+        co_await retry();
+    }
 }
 
 QCoro::Task<bool> SchoolRecordsController::save(QJsonObject record, std::optional<SchoolFile> file)
@@ -168,6 +179,7 @@ QCoro::Task<bool> SchoolRecordsController::retry()
     m_busy = true;
     m_error.reset();
     notify();
+    m_signInEnded = false;
     const QJsonObject body = *m_pending;
     const QString requestId = text(body, "requestId");
     const bool archive = text(body, "kind") == QLatin1String("archive");
@@ -213,6 +225,14 @@ QCoro::Task<bool> SchoolRecordsController::retry()
         confirmed = true;
         qCInfo(lcFamily).noquote() << "school records: command" << text(body, "kind") << requestId << "confirmed";
     } catch (...) {
+        if (self && m_draftKey && refusedSignIn(std::current_exception())) {
+            // The command is staged under this account's key whatever the session does next.
+            m_signInEnded = true;
+            try {
+                m_drafts->setSendsAfterSignIn(*m_draftKey, true);
+            } catch (const StateError &) {
+            }
+        }
         if (self) {
             failure(std::current_exception());
             qCInfo(lcFamily).noquote() << "school records: command" << text(body, "kind") << requestId
@@ -269,6 +289,17 @@ QString SchoolRecordsController::errorCode(std::exception_ptr error)
     } catch (...) {
     }
     return QStringLiteral("connection");
+}
+
+bool SchoolRecordsController::refusedSignIn(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FamilyRequestException &refused) {
+        return refused.status() == 401;
+    } catch (...) {
+    }
+    return false;
 }
 
 void SchoolRecordsController::failure(std::exception_ptr error)

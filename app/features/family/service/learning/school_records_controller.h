@@ -44,6 +44,9 @@ public:
     bool blocked() const { return m_blocked; }
     bool canManage() const { return m_canManage; }
     bool loaded() const { return m_loaded; }
+    // The last command was refused because the sign-in had ended (401): it stays on the device and
+    // is sent once by itself when this account's records are next loaded.
+    bool signInEnded() const { return m_signInEnded; }
 
     bool current() const;
     bool canDraft() const;
@@ -67,6 +70,7 @@ private:
     void failure(std::exception_ptr error);
     void notify();
     static QString errorCode(std::exception_ptr error);
+    static bool refusedSignIn(std::exception_ptr error);
 
     FamilyRepository m_api;
     bool m_parent;
@@ -85,5 +89,6 @@ private:
     bool m_blocked = false;
     bool m_canManage = false;
     bool m_loaded = false;
+    bool m_signInEnded = false;
     QMetaObject::Connection m_listener;
 };

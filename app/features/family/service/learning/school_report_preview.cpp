@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPdfView>
 #include <QVBoxLayout>
@@ -33,7 +34,13 @@ SchoolReportPreview::SchoolReportPreview(const SchoolFile &file, const QString &
         column->addWidget(m_view);
         return;
     }
-    const QImage image = QImage::fromData(file.bytes());
+    QBuffer bytes;
+    bytes.setData(file.bytes());
+    bytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&bytes);
+    // A phone photo taken upright is often stored sideways with a mark saying how to turn it.
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
     if (image.isNull()) {
         column->addWidget(plainLabel(unreadableImage, this, QStringLiteral("report-preview-unreadable")));
         return;

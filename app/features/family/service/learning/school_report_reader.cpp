@@ -181,21 +181,75 @@ std::optional<SuggestedSchoolMark> SchoolReportDraft::parse(const ReportTextRow 
     return SuggestedSchoolMark{subject, measure, row, std::nullopt};
 }
 
-QList<SuggestedSchoolMark> SchoolReportDraft::parseRows(const QList<ReportTextRow> &rows)
+QString SchoolReportDraft::readableLine(const QString &text)
 {
     static const QRegularExpression spaces(QStringLiteral("\\s+"), kReportPatternOptions);
+    // A table's rulings come back from the recogniser as bars between and around the cells.
+    return QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')).trimmed().replace(spaces, QStringLiteral(" "));
+}
+
+QList<SuggestedSchoolMark> SchoolReportDraft::parseRows(const QList<ReportTextRow> &rows)
+{
     static const QRegularExpression spacedPercent(QStringLiteral("\\s*%"), kReportPatternOptions);
     static const QRegularExpression spacedSlash(QStringLiteral("\\s*/\\s*"), kReportPatternOptions);
     static const QRegularExpression bareNumber(QStringLiteral("^\\d+(?:[.,]\\d+)?$"), kReportPatternOptions);
+    // At most this many lines of one wrapped subject cell are joined.
+    constexpr int kMaxContinuationRows = 3;
+
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const ReportTextRow &row : rows)
+        lines.append(readableLine(row.text));
+
+    struct TableRow
+    {
+        QString subject;
+        QStringList cells;
+    };
+    // The row as a table row: its subject and the cells counted back from its end.
+    const auto tableRow = [&](const QString &line) {
+        const QStringList tokens = QString(line)
+                                       .replace(spacedPercent, QStringLiteral("%"))
+                                       .replace(spacedSlash, QStringLiteral("/"))
+                                       .split(QLatin1Char(' '));
+        qsizetype d = tokens.size();
+        while (d > 0 && cellPattern().match(tokens.at(d - 1)).hasMatch())
+            --d;
+        return TableRow{tokens.mid(0, d).join(QLatin1Char(' ')), tokens.mid(d)};
+    };
+    const auto isHeading = [](const QString &line) {
+        return termPattern().match(line).hasMatch() || percentHeadingPattern().match(line).hasMatch();
+    };
+    const auto fits = [&](const TableRow &table, qsizetype columns) {
+        return !table.subject.isEmpty() && table.cells.size() == columns && validSubject(table.subject);
+    };
+    // The rest of a subject name that wrapped inside its cell: a line of words only, followed on the
+    // same page by another row of the table (so that a caption after the table is not taken in).
+    const auto continues = [&](qsizetype index, int page, qsizetype columns) {
+        for (qsizetype next = index; next < lines.size() && next < index + kMaxContinuationRows + 1; ++next) {
+            if (rows.at(next).page != page || isHeading(lines.at(next)))
+                return false;
+            const TableRow table = tableRow(lines.at(next));
+            if (!table.cells.isEmpty())
+                return next > index && fits(table, columns);
+            if (!validSubject(table.subject))
+                return false;
+        }
+        return false;
+    };
 
     QList<SuggestedSchoolMark> marks;
     std::optional<QList<ReportHeading>> headings;
     std::optional<int> previousPage;
-    for (const ReportTextRow &row : rows) {
+    // The marks of the table row just read, which a continuation line renames.
+    qsizetype rowMarks = -1;
+    int continuations = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ReportTextRow &row = rows.at(i);
         if (previousPage && *previousPage != row.page)
             headings.reset();
         previousPage = row.page;
-        const QString line = row.text.trimmed().replace(spaces, QStringLiteral(" "));
+        const QString &line = lines.at(i);
 
         QRegularExpressionMatchIterator terms = termPattern().globalMatch(line);
         if (terms.hasNext()) {
@@ -216,36 +270,44 @@ QList<SuggestedSchoolMark> SchoolReportDraft::parseRows(const QList<ReportTextRo
                 headings = found;
             else
                 headings.reset();
+            rowMarks = -1;
             continue;
         }
         if (percentHeadingPattern().match(line).hasMatch()) {
             headings = QList<ReportHeading>{ReportHeading{std::nullopt, true}};
+            rowMarks = -1;
             continue;
         }
         if (!headings) {
-            if (auto mark = parse(row, row.text))
+            if (auto mark = parse(row, QString(row.text).replace(QLatin1Char('|'), QLatin1Char(' '))))
                 marks.append(*mark);
             continue;
         }
 
-        const QStringList tokens = QString(line)
-                                       .replace(spacedPercent, QStringLiteral("%"))
-                                       .replace(spacedSlash, QStringLiteral("/"))
-                                       .split(QLatin1Char(' '));
-        qsizetype d = tokens.size();
-        while (d > 0 && cellPattern().match(tokens.at(d - 1)).hasMatch())
-            --d;
-        const QString subject = tokens.mid(0, d).join(QLatin1Char(' '));
-        if (d == 0 || tokens.size() - d != headings->size() || !validSubject(subject)) {
-            headings.reset();
+        const TableRow table = tableRow(line);
+        if (table.cells.isEmpty() && rowMarks >= 0 && continuations < kMaxContinuationRows
+            && continues(i, row.page, headings->size())) {
+            for (qsizetype m = rowMarks; m < marks.size(); ++m) {
+                const QString joined = marks.at(m).subject + QLatin1Char(' ') + table.subject;
+                if (validSubject(joined))
+                    marks[m].subject = joined;
+            }
+            ++continuations;
             continue;
         }
+        if (!fits(table, headings->size())) {
+            headings.reset();
+            rowMarks = -1;
+            continue;
+        }
+        rowMarks = marks.size();
+        continuations = 0;
         for (qsizetype j = 0; j < headings->size(); ++j) {
             const ReportHeading &heading = headings->at(j);
-            QString cell = tokens.at(d + j);
+            QString cell = table.cells.at(j);
             if (heading.percent && bareNumber.match(cell).hasMatch())
                 cell += QLatin1Char('%');
-            if (auto mark = parse(row, subject + QLatin1Char(' ') + cell)) {
+            if (auto mark = parse(row, table.subject + QLatin1Char(' ') + cell)) {
                 mark->period = heading.label;
                 marks.append(*mark);
             }

@@ -47,6 +47,8 @@ public:
 
 private:
     static QList<SuggestedSchoolMark> parseRows(const QList<ReportTextRow> &rows);
+    // The text as the rules read it: table rulings read as "|" removed, white space runs made one space.
+    static QString readableLine(const QString &text);
     static std::optional<SuggestedSchoolMark> parse(const ReportTextRow &row, const QString &text);
     static bool validSubject(const QString &subject);
 

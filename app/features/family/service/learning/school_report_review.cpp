@@ -1,9 +1,12 @@
 #include "features/family/service/learning/school_report_review.h"
 
+#include "features/family/service/learning/card_icon.h"
+#include "features/family/service/learning/long_words.h"
 #include "features/family/service/learning/school_pdf_insights.h"
 #include "features/family/service/learning/school_report_preview.h"
 #include "features/family/service/session_scoped_content.h"
 #include "kit/zori/zori_cards.h"
+#include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
@@ -18,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -55,6 +59,8 @@ SchoolReportReview::SchoolReportReview(SchoolFile reportFile, SchoolReportDraft 
 
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("review-body"));
+    // The body learns its width only once the shell has laid it out: the split follows that.
+    m_body->installEventFilter(this);
     auto *split = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
     split->setContentsMargins(0, 0, 0, 0);
     m_preview = new SchoolReportPreview(m_file, tr2("The report image could not be opened.", "Die verslagbeeld kon nie oopgemaak word nie."),
@@ -64,6 +70,7 @@ SchoolReportReview::SchoolReportReview(SchoolFile reportFile, SchoolReportDraft 
     m_list->setObjectName(QStringLiteral("review-list"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     split->addWidget(m_preview);
     split->addWidget(m_list);
@@ -93,7 +100,8 @@ SchoolReportReview::SchoolReportReview(SchoolFile reportFile, SchoolReportDraft 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(shell);
     ZoriLook::applyTo(this);
-    rebuild();
+    setSeeThroughPage(m_list, buildList());
+    syncSelection();
     layoutBody();
 }
 
@@ -185,7 +193,10 @@ void SchoolReportReview::choosePeriod(const QString &period)
 {
     m_period = period;
     m_selected.clear();
-    rebuild();
+    if (auto *choice = findChild<QComboBox *>(QStringLiteral("review-period")))
+        choice->setCurrentIndex(int(m_periods.indexOf(period)));
+    buildMarks();
+    syncSelection();
 }
 
 void SchoolReportReview::setTicked(int index, bool ticked)
@@ -196,7 +207,7 @@ void SchoolReportReview::setTicked(int index, bool ticked)
         m_selected.insert(index);
     else
         m_selected.remove(index);
-    rebuild();
+    syncSelection();
 }
 
 void SchoolReportReview::selectAll()
@@ -205,13 +216,13 @@ void SchoolReportReview::selectAll()
         return;
     for (int index : selectable())
         m_selected.insert(index);
-    rebuild();
+    syncSelection();
 }
 
 void SchoolReportReview::clearSelection()
 {
     m_selected.clear();
-    rebuild();
+    syncSelection();
 }
 
 SchoolReportImport SchoolReportReview::import() const
@@ -235,10 +246,11 @@ void SchoolReportReview::answer(const QVariant &result)
         navigator->pop(result);
 }
 
-void SchoolReportReview::resizeEvent(QResizeEvent *event)
+bool SchoolReportReview::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    layoutBody();
+    if (watched == m_body && event->type() == QEvent::Resize)
+        layoutBody();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SchoolReportReview::layoutBody()
@@ -255,19 +267,96 @@ void SchoolReportReview::layoutBody()
     }
 }
 
-void SchoolReportReview::rebuild()
+void SchoolReportReview::syncSelection()
 {
     m_add->setText(literalAmpersands(m_afrikaans ? QStringLiteral("Voeg %1 nagegane punte by").arg(m_selected.size())
                                                  : QStringLiteral("Add %1 reviewed marks").arg(m_selected.size())));
     m_add->setEnabled(canAdd());
-    const int scrolled = m_list->verticalScrollBar()->value();
-    // The old list may hold the box whose click asked for this.
-    if (QWidget *old = m_list->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_selectAll)
+        m_selectAll->setEnabled(canSelectAll());
+    if (m_clear)
+        m_clear->setVisible(!m_selected.isEmpty());
+    const QList<int> tickable = selectable();
+    for (QCheckBox *tick : std::as_const(m_ticks)) {
+        const int index = tick->property("markIndex").toInt();
+        const QSignalBlocker quiet(tick);
+        tick->setChecked(m_selected.contains(index));
+        tick->setEnabled(tickable.contains(index) || m_selected.contains(index));
     }
-    setSeeThroughPage(m_list, buildList());
-    QTimer::singleShot(0, m_list, [list = m_list, scrolled] { list->verticalScrollBar()->setValue(scrolled); });
+    m_onePerSubject->setVisible(!onePerSubject());
+    m_atMost->setVisible(m_selected.size() > m_maxMarks);
+}
+
+void SchoolReportReview::buildMarks()
+{
+    const ZoriTheme &theme = ZoriLook::theme();
+    while (QLayoutItem *item = m_marksColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // The old rows may hold the box whose click asked for this.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_ticks.clear();
+    m_selectAll = nullptr;
+    m_clear = nullptr;
+    QWidget *page = m_marks;
+    const auto line = [&](const QString &text, const QString &name = QString()) {
+        QLabel *label = plainLabel(text, page, name);
+        m_marksColumn->addWidget(label);
+        return label;
+    };
+
+    const QList<int> tickable = selectable();
+    if (!tickable.isEmpty()) {
+        auto *row = new QWidget(page);
+        auto *buttons = new QHBoxLayout(row);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        m_selectAll = new QPushButton(tr2("Select all reviewed marks", "Kies alle nagegane punte"), row);
+        m_selectAll->setObjectName(QStringLiteral("review-select-all"));
+        connect(m_selectAll, &QPushButton::clicked, this, &SchoolReportReview::selectAll);
+        buttons->addWidget(m_selectAll);
+        m_clear = new QPushButton(tr2("Clear selection", "Maak keuse skoon"), row);
+        m_clear->setObjectName(QStringLiteral("review-clear"));
+        connect(m_clear, &QPushButton::clicked, this, &SchoolReportReview::clearSelection);
+        buttons->addWidget(m_clear);
+        buttons->addStretch(1);
+        m_marksColumn->addWidget(row);
+    }
+    if (m_draft.marks().isEmpty()) {
+        line(tr2("No clear subject-and-mark rows found. Use the detected text below to enter the marks manually.",
+                 "Geen duidelike vak-en-punt-rye gevind nie. Gebruik die teks hieronder om punte self in te vul."),
+             QStringLiteral("review-no-marks"));
+    }
+
+    for (int index : visible()) {
+        const SuggestedSchoolMark &mark = m_draft.marks().at(index);
+        const QString text = mark.subject + QStringLiteral(" · ") + schoolMeasureText(mark.measure);
+        auto *tick = new QCheckBox(literalAmpersands(text), page);
+        tick->setObjectName(QStringLiteral("review-mark"));
+        keepTextColour(tick, theme.text);
+        tick->setProperty("markIndex", index);
+        // A very long subject is cut at the column's edge rather than widening the list.
+        tick->setMinimumWidth(1);
+        tick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        tick->setToolTip(text);
+        connect(tick, &QCheckBox::toggled, this, [this, index](bool on) { setTicked(index, on); });
+        m_ticks.append(tick);
+        m_marksColumn->addWidget(tick);
+        QStringList lines{tr2("Page", "Bladsy") + QLatin1Char(' ') + QString::number(mark.row.page) + QStringLiteral(" · ")
+                          + mark.row.text};
+        if (m_existing.contains(subject(index)))
+            lines << tr2("Already in your record. Edit the existing mark below the report instead.",
+                         "Reeds in jou rekord. Wysig die bestaande punt onder die verslag.");
+        if (mark.row.confidence.value_or(1) < 0.7)
+            lines << tr2("Uncertain text — check carefully against the original.",
+                         "Onseker teks — vergelyk noukeurig met die oorspronklike.");
+        QLabel *detail = line(lines.join(QLatin1Char('\n')), QStringLiteral("review-mark-detail"));
+        detail->setContentsMargins(28, 0, 0, 0);
+        keepTextColour(detail, theme.mutedText);
+    }
+    wrapLongWords(m_marks);
 }
 
 QWidget *SchoolReportReview::buildList()
@@ -283,7 +372,6 @@ QWidget *SchoolReportReview::buildList()
         column->addWidget(label);
         return label;
     };
-    const auto warn = [&](const QString &text, const QString &name) { setTextColour(line(text, name), theme.rewards); };
 
     QLabel *heading = line(tr2("Read privately on this device", "Privaat op hierdie toestel gelees"), QStringLiteral("review-heading"));
     QFont bold = heading->font();
@@ -309,6 +397,8 @@ QWidget *SchoolReportReview::buildList()
         }
         choice->setCurrentIndex(m_period ? int(m_periods.indexOf(*m_period)) : -1);
         connect(choice, &QComboBox::activated, this, [this, choice](int index) {
+            if (choice->itemData(index).toString() == m_period)
+                return;
             const QString period = choice->itemData(index).toString();
             QTimer::singleShot(0, this, [this, period] { choosePeriod(period); });
         });
@@ -326,59 +416,19 @@ QWidget *SchoolReportReview::buildList()
         }
     }
 
-    const QList<int> tickable = selectable();
-    if (!tickable.isEmpty()) {
-        auto *row = new QHBoxLayout;
-        auto *all = new QPushButton(tr2("Select all reviewed marks", "Kies alle nagegane punte"), page);
-        all->setObjectName(QStringLiteral("review-select-all"));
-        all->setEnabled(canSelectAll());
-        connect(all, &QPushButton::clicked, this, &SchoolReportReview::selectAll);
-        row->addWidget(all);
-        if (!m_selected.isEmpty()) {
-            auto *clear = new QPushButton(tr2("Clear selection", "Maak keuse skoon"), page);
-            clear->setObjectName(QStringLiteral("review-clear"));
-            connect(clear, &QPushButton::clicked, this, &SchoolReportReview::clearSelection);
-            row->addWidget(clear);
-        }
-        row->addStretch(1);
-        column->addLayout(row);
-    }
-    if (m_draft.marks().isEmpty()) {
-        line(tr2("No clear subject-and-mark rows found. Use the detected text below to enter the marks manually.",
-                 "Geen duidelike vak-en-punt-rye gevind nie. Gebruik die teks hieronder om punte self in te vul."),
-             QStringLiteral("review-no-marks"));
-    }
-
-    for (int index : visible()) {
-        const SuggestedSchoolMark &mark = m_draft.marks().at(index);
-        auto *tick = new QCheckBox(literalAmpersands(mark.subject + QStringLiteral(" · ") + schoolMeasureText(mark.measure)), page);
-        tick->setObjectName(QStringLiteral("review-mark"));
-        setTextColour(tick, theme.text);
-        tick->setProperty("markIndex", index);
-        tick->setChecked(m_selected.contains(index));
-        tick->setEnabled(tickable.contains(index) || m_selected.contains(index));
-        connect(tick, &QCheckBox::toggled, this, [this, index](bool on) { setTicked(index, on); });
-        column->addWidget(tick);
-        QStringList lines{tr2("Page", "Bladsy") + QLatin1Char(' ') + QString::number(mark.row.page) + QStringLiteral(" · ")
-                          + mark.row.text};
-        if (m_existing.contains(subject(index)))
-            lines << tr2("Already in your record. Edit the existing mark below the report instead.",
-                         "Reeds in jou rekord. Wysig die bestaande punt onder die verslag.");
-        if (mark.row.confidence.value_or(1) < 0.7)
-            lines << tr2("Uncertain text — check carefully against the original.",
-                         "Onseker teks — vergelyk noukeurig met die oorspronklike.");
-        QLabel *detail = line(lines.join(QLatin1Char('\n')), QStringLiteral("review-mark-detail"));
-        detail->setContentsMargins(28, 0, 0, 0);
-        setTextColour(detail, theme.mutedText);
-    }
-    if (!onePerSubject())
-        warn(tr2("Choose only one mark per subject for this period.", "Kies net een punt per vak vir hierdie tydperk."),
-             QStringLiteral("review-one-per-subject"));
-    if (m_selected.size() > m_maxMarks) {
-        warn(m_afrikaans ? QStringLiteral("Kies hoogstens %1 punte vir hierdie rekord.").arg(m_maxMarks)
-                         : QStringLiteral("Choose at most %1 marks for this record.").arg(m_maxMarks),
-             QStringLiteral("review-at-most"));
-    }
+    m_marks = new QWidget(page);
+    m_marksColumn = new QVBoxLayout(m_marks);
+    m_marksColumn->setContentsMargins(0, 0, 0, 0);
+    m_marksColumn->setSpacing(10);
+    column->addWidget(m_marks);
+    buildMarks();
+    m_onePerSubject = line(tr2("Choose only one mark per subject for this period.", "Kies net een punt per vak vir hierdie tydperk."),
+                           QStringLiteral("review-one-per-subject"));
+    keepTextColour(m_onePerSubject, theme.rewards);
+    m_atMost = line(m_afrikaans ? QStringLiteral("Kies hoogstens %1 punte vir hierdie rekord.").arg(m_maxMarks)
+                                : QStringLiteral("Choose at most %1 marks for this record.").arg(m_maxMarks),
+                    QStringLiteral("review-at-most"));
+    keepTextColour(m_atMost, theme.rewards);
     line(tr2("Unclear or unlabelled columns stay in the detected text below for manual entry. Keep symbols on the school’s own "
              "scale. You can edit imported marks before saving.",
              "Onduidelike kolomme of kolomme sonder opskrifte bly in die teks hieronder om self in te vul. Behou die skool se "
@@ -387,7 +437,7 @@ QWidget *SchoolReportReview::buildList()
     auto *insights = new SchoolPdfInsights(m_file, m_draft, nullptr, m_afrikaans);
     column->addWidget(new ZoriExpandableCard(QStringLiteral("review-graph"),
                                              tr2("Preview progress graph", "Voorskou van vorderingsgrafiek"), insights,
-                                             new ZoriCardGroup(page), {}, page));
+                                             new ZoriCardGroup(page), cardWithIcon(QStringLiteral("chart")), page));
     auto *text = new QWidget;
     auto *rows = new QVBoxLayout(text);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -397,11 +447,12 @@ QWidget *SchoolReportReview::buildList()
         rows->addWidget(label);
         QLabel *pageLabel = plainLabel(tr2("Page", "Bladsy") + QLatin1Char(' ') + QString::number(row.page), text,
                                        QStringLiteral("review-row-page"));
-        setTextColour(pageLabel, theme.mutedText);
+        keepTextColour(pageLabel, theme.mutedText);
         rows->addWidget(pageLabel);
     }
     column->addWidget(new ZoriExpandableCard(QStringLiteral("review-text"), tr2("All detected text", "Alle gelese teks"), text,
-                                             new ZoriCardGroup(page), {}, page));
+                                             new ZoriCardGroup(page), cardWithIcon(QStringLiteral("search")), page));
     column->addStretch(1);
+    wrapLongWords(page);
     return page;
 }

@@ -13,7 +13,10 @@
 #include <optional>
 
 class Navigator;
+class QCheckBox;
+class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QScrollArea;
 
 // The marks the parent ticked on the review, as entries for the record editor.
@@ -61,12 +64,15 @@ public:
     SchoolReportImport import() const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString tr2(const QString &english, const QString &afrikaans) const;
-    void rebuild();
     QWidget *buildList();
+    // The period's marks with their ticks; rebuilt when the period changes, never for a tick.
+    void buildMarks();
+    // Everything that follows the ticks: their states, the buttons and the warnings.
+    void syncSelection();
     void layoutBody();
     void answer(const QVariant &result);
 
@@ -84,5 +90,11 @@ private:
     QWidget *m_preview = nullptr;
     QScrollArea *m_list = nullptr;
     QPushButton *m_add = nullptr;
-    bool m_rebuildQueued = false;
+    QWidget *m_marks = nullptr;
+    QVBoxLayout *m_marksColumn = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_clear = nullptr;
+    QList<QCheckBox *> m_ticks;
+    QLabel *m_onePerSubject = nullptr;
+    QLabel *m_atMost = nullptr;
 };

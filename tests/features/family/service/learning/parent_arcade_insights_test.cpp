@@ -14,6 +14,7 @@
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/parent_arcade_insights.h"
 #include "kit/zori/zori_presentation_cache.h"
+#include "kit/zori/zori_shell.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
@@ -25,7 +26,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -187,6 +191,51 @@ private Q_SLOTS:
         device();
         QCOMPARE(m_service.requestCount("/players/p1/progress"), reads);
         QVERIFY(m_view->snapshot());
+    }
+
+    // Where the learning plan shows them ("Recent results", a desktop window), the original insights
+    // stand inside their area, a scroll bar included: nothing reaches past its right edge.
+    void theOriginalInsightsFitTheirArea_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("empty journal") << 0;
+        QTest::newRow("twelve rounds") << 12;
+    }
+    void theOriginalInsightsFitTheirArea()
+    {
+        QFETCH(int, rounds);
+        m_service.setPlayers("f1", {personal()});
+        m_service.learningDocuments["/families/f1/players/p1/learning"] = identity({kLearner});
+        const ArcadePlatformStore journal = awaitTask(ArcadePlatformStore::forPlayer(kLearner));
+        for (int i = 0; i < rounds; ++i)
+            awaitTask(journal.saveSession(Round().id(QStringLiteral("r%1").arg(i)).player(kLearner)));
+        ParentArcadeInsights::Options options;
+        options.client = FamilyRepository(QStringLiteral("/families"));
+        options.familyId = QStringLiteral("f1");
+        options.playerId = QStringLiteral("p1");
+        m_view = new ParentArcadeInsights(options);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(20, 16, 20, 16);
+        column->addWidget(m_view, 1);
+        m_navigator = std::make_unique<Navigator>(RouteTable());
+        m_navigator->replaceAll(new ZoriShell(QStringLiteral("Recent results"), body));
+        m_navigator->resize(1280, 800);
+        m_navigator->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
+        device();
+        QTRY_VERIFY(m_view->findChild<QScrollArea *>("insights-device"));
+        auto *scroll = m_view->findChild<QScrollArea *>("insights-device");
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QString wide;
+        for (QWidget *child : scroll->widget()->findChildren<QWidget *>()) {
+            if (child->isVisibleTo(scroll) && child->mapTo(scroll->widget(), QPoint(child->width(), 0)).x() > scroll->viewport()->width())
+                wide += QStringLiteral("%1 %2 %3\n").arg(QString::fromLatin1(child->metaObject()->className()), child->objectName()).arg(child->minimumSizeHint().width());
+        }
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2\n").arg(scroll->widget()->width()).arg(scroll->viewport()->width()) + wide));
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     }
 
     void theCallersIdsChooseTheJournal_data()

@@ -4,6 +4,7 @@
 
 #include "features/family/service/learning/school_progress_overview.h"
 #include "features/family/service/learning/school_report_reader.h"
+#include "kit/zori/zori_look.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 QList<SchoolProgressTimeline> overviewTimelines(const QList<QJsonObject> &objects)
@@ -203,6 +205,60 @@ private Q_SLOTS:
         QCOMPARE(overview.state().shown->size(), 6);
         QVERIFY(overview.state().shown->contains(timeline.subjects().at(5).key));
         QVERIFY(near(pixelOfPlot(overview, sixth), colour));
+    }
+
+    // Under the family look, eight subjects with long names: the chips wrap onto lines of their own
+    // with whole names, and chips and marks draw in their subjects' colours.
+    void subjectChipsWrapInTheirColours()
+    {
+        const QStringList names{"Afrikaans First Additional Language", "English Home Language", "Mathematics",
+                                "Natural Sciences and Technology", "Social Sciences", "Life Skills",
+                                "Economic and Management Sciences", "Creative Arts"};
+        QJsonArray entries;
+        for (int i = 0; i < names.size(); ++i)
+            entries.append(schoolEntry(names.at(i), percentage(50 + 5 * i)));
+        const QList<SchoolProgressTimeline> timelines = overviewTimelines({datedSchoolRecord("r1", "2026-03-01", entries)});
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *overview = new SchoolProgressOverview(timelines, false, false);
+        column->addWidget(overview);
+        ZoriLook::applyTo(&page);
+        page.resize(700, 1600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        settleWidgets();
+        QVERIFY(overview->width() <= 700);
+        const QList<QPushButton *> chips = overview->findChildren<QPushButton *>("subject-chip");
+        QCOMPARE(chips.size(), 8);
+        QSet<int> lines;
+        for (QPushButton *chip : chips) {
+            QVERIFY(names.contains(chip->text()));
+            QVERIFY(chip->geometry().right() <= chip->parentWidget()->width());
+            lines.insert(chip->y());
+        }
+        QVERIFY(lines.size() > 1);
+        const SchoolProgressTimeline &timeline = timelines.first();
+        const auto drawsIn = [](QWidget *widget, const QColor &colour) {
+            const QImage image = widget->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (near(image.pixelColor(x, y), colour))
+                        return true;
+                }
+            }
+            return false;
+        };
+        const auto subject = std::find_if(timeline.subjects().cbegin(), timeline.subjects().cend(),
+                                          [](const SchoolProgressSubject &s) { return s.subject == "Mathematics"; });
+        QVERIFY(subject != timeline.subjects().cend());
+        const QString key = subject->key;
+        const QColor colour = SchoolProgressOverview::subjectColour(timeline, key);
+        QPushButton *maths = *std::find_if(chips.cbegin(), chips.cend(), [](QPushButton *chip) { return chip->text() == "Mathematics"; });
+        QVERIFY(drawsIn(maths, colour));
+        bool markInColour = false;
+        for (QLabel *mark : overview->findChildren<QLabel *>("result-mark"))
+            markInColour = markInColour || (mark->text() == "60%" && drawsIn(mark, colour));
+        QVERIFY(markInColour);
     }
 
     void choosingAContextReturnsToItsLastDate()

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -124,6 +126,31 @@ private Q_SLOTS:
         QVERIFY(button(screen, "add-school-record")->isEnabled());
         button(screen, "add-school-record")->click();
         QTRY_VERIFY(m_navigator->topPage()->findChild<SchoolRecordEditor *>());
+    }
+
+    // A pasted link is one long word: it wraps inside its card and the page keeps its width.
+    void aLongWordStaysInsideThePage()
+    {
+        const QString link = QStringLiteral("https://school.example.org/reports/") + QString(400, QLatin1Char('x'));
+        QJsonObject record = datedSchoolRecord("r1", "2026-03-01", {schoolEntry(QString(90, QLatin1Char('M')), percentage(72))});
+        record.insert("notes", link);
+        record.insert("title", QString(110, QLatin1Char('T')));
+        m_service.schoolRecords = {record};
+        m_navigator->resize(1280, 800);
+        SchoolProgressScreen *screen = openScreen();
+        auto *list = screen->findChild<QScrollArea *>("school-progress-list");
+        QTRY_VERIFY(screen->findChild<QLabel *>("record-notes"));
+        settleWidgets();
+        QVERIFY2(list->widget()->width() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(list->widget()->width()).arg(list->viewport()->width())));
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        for (const QString &name : {QStringLiteral("record-notes"), QStringLiteral("record-title"), QStringLiteral("result-subject")})
+            QVERIFY2(screen->findChild<QLabel *>(name)->width() <= 1000, qPrintable(name));
+        const QLabel *notes = screen->findChild<QLabel *>("record-notes");
+        QVERIFY(notes->height() > notes->fontMetrics().height() * 2);
+        // Only break chances were added, once, however often the page was built.
+        QCOMPARE(QString(notes->text()).remove(QChar(0x200B)), link);
+        QVERIFY(notes->text().count(QChar(0x200B)) <= link.size() / 8);
     }
 
     void staffModeOnlyReads()

@@ -428,6 +428,19 @@ private Q_SLOTS:
         m_controller.reset();
     }
 
+    void aSaveRefusedForAnEndedSignInSaysTheDraftIsKept()
+    {
+        m_service.schoolReplies["POST"] = {FakeFamilyService::refusal(401, "UNAUTHENTICATED")};
+        SchoolRecordEditor *editor = openEditor();
+        fillContext(editor);
+        typeEntry(editor, 0, "percentage|Maths|75");
+        saveAndSettle(editor);
+        QCOMPARE(editor->message(), std::optional<QString>("Your sign-in has ended. This record is kept on this device and is "
+                                                           "sent once you sign in again."));
+        QVERIFY(editor->findChild<QLabel *>("editor-save-message")->isVisibleTo(editor));
+        QVERIFY(m_controller->signInEnded());
+    }
+
     void aFailedPostStillCloses()
     {
         m_service.schoolReplies["POST"] = {FakeFamilyService::refusal(500, "BROKEN")};

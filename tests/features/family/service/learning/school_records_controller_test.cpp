@@ -239,6 +239,38 @@ private Q_SLOTS:
         QVERIFY(!controller->canManage());
     }
 
+    // The parent signs in again as the same account: the kept command goes out by itself, once.
+    void aSaveRefusedForAnEndedSignInIsSentOnceAfterTheNextSignIn()
+    {
+        auto controller = make();
+        m_service.schoolReplies["POST"] = {FakeFamilyService::refusal(401, "UNAUTHENTICATED")};
+        QVERIFY(!awaitTask(controller->save(recordBody(reportFile()), reportFile())));
+        QVERIFY(controller->signInEnded());
+        const QString key = *controller->draftKey();
+        QCOMPARE(draftKeys(), QStringList{SchoolDraftStore::kPreferencePrefix + key});
+        QVERIFY(m_drafts->sendsAfterSignIn(key));
+        controller.reset();
+
+        SessionScopeChanges::sessionChanged(true);
+        reopenStore();
+        m_service.schoolReplies["POST"] = {FakeFamilyService::refusal(500, "BROKEN")};
+        auto signedIn = make();
+        awaitTask(signedIn->load());
+        QTRY_VERIFY(!signedIn->busy());
+        QCOMPARE(postedBodies().size(), 2);
+        QCOMPARE(postedBodies()[1], postedBodies()[0]);
+        QVERIFY(signedIn->pending());
+        QVERIFY(!m_drafts->sendsAfterSignIn(key));
+
+        // Refused again: it waits for "Retry saving" and is not sent by another load.
+        awaitTask(signedIn->load());
+        QCOMPARE(postedBodies().size(), 2);
+        QVERIFY(awaitTask(signedIn->retry()));
+        QCOMPARE(postedBodies().size(), 3);
+        QCOMPARE(m_service.requestCount("/file", "PUT"), 1);
+        QVERIFY(draftKeys().isEmpty());
+    }
+
     void anAccountChangeDropsALateAnswerAndTheDraftStaysWithItsAccount()
     {
         auto controller = make();

@@ -3,6 +3,8 @@
 #include "test_environment.h"
 
 #include "features/family/service/learning/school_report_review.h"
+#include "features/family/service/learning/zoomable_image_view.h"
+#include "kit/zori/zori_cards.h"
 #include "platform/routing/navigator.h"
 
 #include <QBuffer>
@@ -10,7 +12,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QImageWriter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -37,6 +41,35 @@ SchoolFile reviewPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return SchoolFile(QStringLiteral("report.png"), QStringLiteral("image/png"), buffer.data());
+}
+
+// A portrait photo as phones store it: the picture lying on its side, with EXIF orientation 6
+// saying how to turn it back.
+SchoolFile sidewaysJpeg()
+{
+    QImage lying(60, 40, QImage::Format_RGB32);
+    lying.fill(Qt::white);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(lying);
+    QByteArray data = buffer.data();
+    const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8) + QByteArray("\x00\x01", 2)
+                            + QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12) + QByteArray(4, '\0');
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    const int length = int(payload.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+    data.insert(2, segment);
+    return SchoolFile(QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"), data);
+}
+
+ZoriExpandableCard *reviewCard(const QWidget *root, const QString &id)
+{
+    for (ZoriExpandableCard *card : root->findChildren<ZoriExpandableCard *>()) {
+        if (card->id() == id)
+            return card;
+    }
+    return nullptr;
 }
 
 QList<QCheckBox *> reviewTicks(const QWidget *root)
@@ -210,6 +243,78 @@ private Q_SLOTS:
         if (!sideBySide)
             QVERIFY(std::abs(preview->height() - qRound(body->height() * 0.32)) <= 6);
         QVERIFY(review.findChild<QPushButton *>("review-add")->isVisible());
+    }
+
+    // At a desktop window's width the report stands beside the list from the first frame, and the
+    // list fits its column even with long names, a long unbroken word and many subjects.
+    void opensSideBySideAndTheListFits()
+    {
+        Navigator navigator(RouteTable{});
+        navigator.replaceAll(new QWidget);
+        navigator.resize(1280, 800);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        QStringList rows{"Subject Term 1 Term 2"};
+        for (const char *subject : {"Afrikaans First Additional Language", "English Home Language", "Mathematics", "Life Skills",
+                                    "Natural Sciences and Technology", "Social Sciences", "Economic and Management Sciences",
+                                    "Creative Arts"})
+            rows << QString::fromLatin1(subject) + " 60% 70%";
+        rows << "See https://school.example.org/reports/" + QString(80, QLatin1Char('x'));
+        SharedResult<std::optional<SchoolReportImport>> result;
+        feedSharedResult(SchoolReportReview::open(&navigator, 0, reviewPng(), reviewDraft(rows), 30, {}, std::nullopt, false),
+                         result);
+        QTRY_VERIFY(navigator.depth() == 2);
+        auto *review = navigator.topPage()->findChild<SchoolReportReview *>();
+        QTRY_VERIFY(review->isVisible());
+        review->choosePeriod("Term 1");
+        reviewCard(review, "review-graph")->toggleButton()->click();
+        settleWidgets();
+        QVERIFY(review->sideBySide());
+        QVERIFY(review->findChild<QWidget *>("school-report-preview")->x() < review->findChild<QWidget *>("review-list")->x());
+        auto *list = review->findChild<QScrollArea *>("review-list");
+        QTRY_VERIFY(list->widget()->width() <= list->viewport()->width());
+        navigator.pop();
+        QTRY_VERIFY(result.isDone());
+    }
+
+    // A tick changes its own row and the buttons: the rows stay, and an opened section stays open.
+    void aTickKeepsThePage()
+    {
+        SchoolReportReview review(reviewPng(), reviewDraft({"Maths 60%", "Art 70%", "Music 80%"}), 30, {}, std::nullopt, false);
+        review.resize(1200, 900);
+        review.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&review));
+        ZoriExpandableCard *text = reviewCard(&review, "review-text");
+        text->toggleButton()->click();
+        QTRY_VERIFY(text->isOpen());
+        const QList<QCheckBox *> ticks = reviewTicks(&review);
+        auto *clear = review.findChild<QPushButton *>("review-clear");
+        QVERIFY(!clear->isVisibleTo(&review));
+        ticks.at(1)->click();
+        settleWidgets();
+        QCOMPARE(reviewTicks(&review), ticks);
+        QCOMPARE(review.selected(), QSet<int>{1});
+        QVERIFY(ticks.at(1)->isChecked());
+        QVERIFY(text->isOpen());
+        QCOMPARE(reviewCard(&review, "review-text"), text);
+        QVERIFY(clear->isVisibleTo(&review));
+        QCOMPARE(review.findChild<QPushButton *>("review-add")->text(), QStringLiteral("Add 1 reviewed marks"));
+        review.findChild<QPushButton *>("review-select-all")->click();
+        settleWidgets();
+        QVERIFY(ticks.at(0)->isChecked() && ticks.at(2)->isChecked());
+        clear->click();
+        settleWidgets();
+        QVERIFY(review.selected().isEmpty());
+        QVERIFY(!ticks.at(1)->isChecked());
+        QCOMPARE(reviewTicks(&review), ticks);
+    }
+
+    void aPortraitPhotoStandsUpright()
+    {
+        SchoolReportReview review(sidewaysJpeg(), reviewDraft({"Maths 60%"}), 30, {}, std::nullopt, false);
+        auto *view = review.findChild<ZoomableImageView *>();
+        QVERIFY(view);
+        QVERIFY2(view->sceneRect().height() > view->sceneRect().width(), qPrintable(QString::number(view->sceneRect().width())));
     }
 
     void noSuggestions()

@@ -73,6 +73,21 @@ private Q_SLOTS:
         row("heading stays on its page", {"1|Term 3", "2|Mathematics 75%"}, {"Mathematics=75%"});
         row("lone term heading", {"Term 3", "Mathematics 75%"}, {"Mathematics=75% [Term 3]"});
         row("term in a mark line", {"Mathematics term 2 75%"}, {});
+        // Rulings of a photographed table come back as bars.
+        row("rulings read as bars", {"| Subject | Term 1 | Term 2 |", "|Mathematics| 60% |70%|", "English | 75%"},
+            {"Mathematics=60% [Term 1]", "Mathematics=70% [Term 2]"});
+        row("bars around a one-line mark", {"Mathematics | 75% |"}, {"Mathematics=75%"});
+        // A subject name that wraps in its cell leaves a line with the rest of the name.
+        row("wrapped subject joins its row",
+            {"Vak Kwartaal 1 Kwartaal 2", "English First Additional 64% 69%", "Language", "Wiskunde 77% 80%"},
+            {"English First Additional Language=64% [Kwartaal 1]", "English First Additional Language=69% [Kwartaal 2]",
+             "Wiskunde=77% [Kwartaal 1]", "Wiskunde=80% [Kwartaal 2]"});
+        row("three lines of one name", {"Subject Term 1", "Economic and 60%", "Management", "Sciences", "Art 70%"},
+            {"Economic and Management Sciences=60% [Term 1]", "Art=70% [Term 1]"});
+        // Words after the last row are no part of it: the table ends there as before.
+        row("caption after the table", {"Subject Term 1 Term 2", "Mathematics 60% 70%", "General comment", "Art 65%"},
+            {"Mathematics=60% [Term 1]", "Mathematics=70% [Term 2]", "Art=65%"});
+        row("words before any table row end it", {"Subject Term 1", "Languages", "Art 65%"}, {"Art=65%"});
         row("white space runs", {"  Subject   Term 1\tTerm 2 ", "Natural  Sciences  60%   70%"},
             {"Natural Sciences=60% [Term 1]", "Natural Sciences=70% [Term 2]"});
     }

@@ -68,6 +68,7 @@ UpcomingLearningShowcase::UpcomingLearningShowcase(std::optional<QString> learne
 void UpcomingLearningShowcase::build()
 {
     const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    m_builtAfrikaans = copy.afrikaans();
     delete layout();
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_panelWidgets.clear();
@@ -212,6 +213,9 @@ void UpcomingLearningShowcase::resizeEvent(QResizeEvent *event)
 void UpcomingLearningShowcase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Built before it was placed, it may have read the language of no page at all.
+    if (ArcadeV3Copy::of(this).afrikaans() != m_builtAfrikaans)
+        build();
     arrange();
 }
 

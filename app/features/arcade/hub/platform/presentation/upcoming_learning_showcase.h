@@ -35,6 +35,7 @@ private:
     void arrange();
 
     std::optional<QString> m_learnerName;
+    bool m_builtAfrikaans = false;
     QLabel *m_heading = nullptr;
     QBoxLayout *m_panels = nullptr;
     QList<QWidget *> m_panelWidgets;

@@ -262,16 +262,19 @@ void ArcadeSkillInsights::arrange()
     if (!m_grid)
         return;
     const int count = columns();
-    const int panelWidth = std::max(0, (width() - kGap * (count - 1)) / count);
     if (count != m_arrangedColumns) {
         for (QWidget *panel : m_panels)
             m_grid->removeWidget(panel);
         for (qsizetype i = 0; i < m_panels.size(); ++i)
             m_grid->addWidget(m_panels.at(i), int(i / count), int(i % count), Qt::AlignTop);
+        for (int column = 0; column < 2; ++column)
+            m_grid->setColumnStretch(column, column < count ? 1 : 0);
         m_arrangedColumns = count;
     }
+    // The columns share the width equally whatever the panels' texts ask for. A fixed width would
+    // also hold the view at its last width, wider than its area once a scroll bar takes a part of it.
     for (QWidget *panel : m_panels)
-        panel->setFixedWidth(panelWidth);
+        panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
 }
 
 void ArcadeSkillInsights::openHelp()

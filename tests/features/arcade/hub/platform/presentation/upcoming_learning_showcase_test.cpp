@@ -108,6 +108,20 @@ private Q_SLOTS:
         QVERIFY(items->isVisible());
     }
 
+    // Built before it is placed (as the parent's learning plan does), it reads its page's language
+    // once it is shown there.
+    void builtBeforeItIsPlacedFollowsItsPage()
+    {
+        auto *showcase = new UpcomingLearningShowcase(QStringLiteral("Thandi"));
+        auto *content = new QWidget;
+        ArcadeInterfaceLanguage scope(QStringLiteral("af"), content);
+        showcase->setParent(content);
+        scope.resize(1000, 900);
+        scope.show();
+        QCOMPARE(showcase->heading()->text(), QStringLiteral("Leeravonture vir Thandi"));
+        QCOMPARE(showcase->findChild<QLabel *>("showcase-note")->text(), QStringLiteral("Nog nie beskikbaar om te speel of te koop nie."));
+    }
+
     void learnerNameIsPlainText()
     {
         UpcomingLearningShowcase showcase(QStringLiteral("<i>Amy</i>"));
