@@ -15,9 +15,6 @@
 #include <memory>
 #include <optional>
 
-class SecureStorage;
-class SessionManager;
-
 // The family service under the gateway ("/v1/families", "/v1/player") over a FakeBackend on
 // 127.0.0.1. It keeps families, their players and the link candidates; a migration request gives a
 // personal player its home rewards account. Any route can be made to fail, hang or wait with
@@ -228,8 +225,6 @@ private:
     FakeTeamShop m_teamShop;
 };
 
-// Gives a test a fresh guardian session as the family sign-in leaves it: the session and sign-in
-// singletons reset, user "u1" of tenant "t1" and centre "c1" with the role "guardian", a JWT app
-// token in the test's keychain, the quick-start session record written, and the returned manager
-// (holding that session) bound as the app's.
-std::unique_ptr<SessionManager> signInFamilyTestSession(SecureStorage &secure);
+
+// Until the fake leaves the tests' support folder.
+#include "family_sign_in.h"

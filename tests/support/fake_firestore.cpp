@@ -1,7 +1,6 @@
 #include "fake_firestore.h"
 
 #include "fake_firebase.h"
-#include "test_environment.h"
 
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
@@ -507,7 +506,7 @@ FakeReply FakeFirestore::patch(const QStringList &segments, const FakeRequest &r
 
 QString FakeFirestore::firebaseConfigPath()
 {
-    return QDir(TestEnvironment::homePath()).filePath(QStringLiteral("firebase-config.json"));
+    return QDir(QDir::homePath()).filePath(QStringLiteral("firebase-config.json"));
 }
 
 bool FakeFirestore::writeFirebaseConfig()

@@ -31,7 +31,7 @@ public:
 
     explicit FakeFirestore(FakeBackend &backend, QString projectId = kProjectId);
 
-    // The app's Firebase configuration file in the test's HOME, and writing it for this fake's
+    // The app's Firebase configuration file in HOME (the test's), and writing it for this fake's
     // default project and FakeFirebase's key (false when it cannot be written).
     static QString firebaseConfigPath();
     static bool writeFirebaseConfig();
