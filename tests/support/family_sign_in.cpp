@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 #include "quiet_session_reports.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "backend/session/kestrova_session_auth.h"

@@ -1,6 +1,6 @@
-#include "fake_report_cards.h"
+#include "local/fake_report_cards.h"
 
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include <QJsonArray>
 

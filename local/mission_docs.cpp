@@ -1,4 +1,4 @@
-#include "mission_docs.h"
+#include "local/mission_docs.h"
 
 #include "features/rewards/ledger/rewards/arcade_reward_session.h"
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"

@@ -66,7 +66,7 @@ class FakeBackend : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<FakeReply(const FakeRequest &)>;
-    // https serves the test certificate of tests/support, which a client accepts only after
+    // https serves the certificate in local/, which a client accepts only after
     // trustFakeBackendCertificate().
     enum class Scheme { http, https };
 

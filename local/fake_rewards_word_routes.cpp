@@ -1,7 +1,7 @@
 // The word game routes of the fake rewards service.
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "core/app_exception.h"
 #include "features/arcade/diraziru/diraziru_content.h"
 #include "platform/assets/asset_manifest_cache.h"

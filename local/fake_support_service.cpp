@@ -1,4 +1,4 @@
-#include "fake_support_service.h"
+#include "local/fake_support_service.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // The memory board routes of the fake rewards service.
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/services/game_kit/rules/memory_move_history.h"

@@ -1,4 +1,4 @@
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include <QBuffer>
 #include <QPageSize>

@@ -1,4 +1,4 @@
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
 #include "core/app_exception.h"
 #include "features/rewards/ledger/store/arcade_cosmetic.h"

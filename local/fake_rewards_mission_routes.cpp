@@ -1,9 +1,9 @@
 // The space mission routes of the fake rewards service.
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
-#include "mission_docs.h"
-#include "reward_docs.h"
+#include "local/mission_docs.h"
+#include "local/reward_docs.h"
 #include "core/utils/exact_json.h"
 
 FakeReply FakeRewardsService::missionRoute(const QString &learner, const QString &route, const QVariantMap &body)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fake_backend.h"
-#include "fake_team_shop.h"
-#include "fake_zori.h"
+#include "local/fake_backend.h"
+#include "local/fake_team_shop.h"
+#include "local/fake_zori.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -225,6 +225,3 @@ private:
     FakeTeamShop m_teamShop;
 };
 
-
-// Until the fake leaves the tests' support folder.
-#include "family_sign_in.h"

@@ -1,4 +1,4 @@
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
 #include "core/utils/exact_json.h"
 

@@ -1,6 +1,6 @@
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
 
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -256,7 +256,7 @@ void installHttpServerLogFilter()
 namespace {
 QByteArray fakeBackendTlsFile(const char *name)
 {
-    QFile file(QStringLiteral(KESTROVA_TEST_SUPPORT_DIR "/") + QLatin1String(name));
+    QFile file(QStringLiteral(KESTROVA_LOCAL_DIR "/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("FakeBackend: cannot read %s", name);
     return file.readAll();

@@ -1,6 +1,6 @@
-#include "fake_zori.h"
+#include "local/fake_zori.h"
 
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "fake_team_shop.h"
+#include "local/fake_team_shop.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"
 #include "core/utils/exact_json.h"

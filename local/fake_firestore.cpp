@@ -1,6 +1,6 @@
-#include "fake_firestore.h"
+#include "local/fake_firestore.h"
 
-#include "fake_firebase.h"
+#include "local/fake_firebase.h"
 
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"

@@ -1,4 +1,4 @@
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"

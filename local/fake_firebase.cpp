@@ -1,4 +1,4 @@
-#include "fake_firebase.h"
+#include "local/fake_firebase.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
