@@ -300,6 +300,20 @@ FakeBackend::FakeBackend(Scheme scheme, QObject *parent)
         qFatal("FakeBackend: cannot listen on 127.0.0.1");
 }
 
+FakeBackend::FakeBackend(quint16 port, QObject *parent) : QObject(parent), m_server(std::make_unique<Server>(this))
+{
+    installHttpServerLogFilter();
+    // A server of our own, so the reason a port cannot be had is known.
+    auto *listener = new QTcpServer(m_server.get());
+    if (!listener->listen(QHostAddress::LocalHost, port)) {
+        m_listenError = listener->errorString();
+        delete listener;
+        return;
+    }
+    m_port = listener->serverPort();
+    m_server->bind(listener);
+}
+
 FakeBackend::~FakeBackend()
 {
     reset();
@@ -350,10 +364,25 @@ void FakeBackend::overrideRoute(const QByteArray &method, const QString &path, H
     m_overrides.prepend(Route{method, path, std::move(handler)});
 }
 
-FakeReply FakeBackend::answer(const FakeRequest &request)
+FakeReply FakeBackend::answer(const FakeRequest &received)
 {
-    m_requests.append(request);
+    FakeRequest filtered;
+    if (m_filter) {
+        filtered = received;
+        m_filter(filtered);
+    }
+    const FakeRequest &request = m_filter ? filtered : received;
+    if (m_recording)
+        m_requests.append(request);
     Q_EMIT requestReceived();
+    FakeReply reply = replay(request);
+    if (m_observer)
+        m_observer(request, reply);
+    return reply;
+}
+
+FakeReply FakeBackend::replay(const FakeRequest &request)
+{
     // Later registrations win, overrides before scripted routes.
     for (const QList<Route> *routes : {&m_overrides, &m_routes}) {
         for (const Route &route : *routes) {

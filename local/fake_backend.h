@@ -72,7 +72,13 @@ public:
 
     explicit FakeBackend(QObject *parent = nullptr);
     explicit FakeBackend(Scheme scheme, QObject *parent = nullptr);
+    // On a port of 127.0.0.1 named by the caller (http); when it cannot be had, isListening() is
+    // false and the reason is in listenError().
+    FakeBackend(quint16 port, QObject *parent);
     ~FakeBackend() override;
+
+    bool isListening() const { return m_port != 0; }
+    QString listenError() const { return m_listenError; }
 
     QUrl baseUrl() const;
     // baseUrl() followed by `path`, as text.
@@ -97,6 +103,18 @@ public:
     // how many went out.
     int releaseHeld();
     int heldCount() const { return int(m_heldReplies.size()); }
+
+    // A long-running server keeps no record of what it answered (requests() then stays empty).
+    void setRecordingRequests(bool recording) { m_recording = recording; }
+    // Changes every request before it is recorded, answered or observed.
+    void setRequestFilter(std::function<void(FakeRequest &)> filter) { m_filter = std::move(filter); }
+    // Called with every request and its answer, once the answer is chosen.
+    void setAnswerObserver(std::function<void(const FakeRequest &, const FakeReply &)> observer)
+    {
+        m_observer = std::move(observer);
+    }
+    // The answer the routes give `request`, as if it had arrived, without telling the observer.
+    FakeReply replay(const FakeRequest &request);
 
     QList<FakeRequest> requests() const { return m_requests; }
     FakeRequest lastRequest() const;
@@ -125,6 +143,10 @@ private:
     std::unique_ptr<Server> m_server;
     Scheme m_scheme = Scheme::http;
     quint16 m_port = 0;
+    QString m_listenError;
+    bool m_recording = true;
+    std::function<void(const FakeRequest &, const FakeReply &)> m_observer;
+    std::function<void(FakeRequest &)> m_filter;
     QList<Route> m_routes;
     QList<Route> m_overrides;
     QList<FakeRequest> m_requests;

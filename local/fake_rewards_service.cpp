@@ -18,6 +18,12 @@ FakeRewardsService::FakeRewardsService(QObject *parent) : QObject(parent)
                     [this](const FakeRequest &request) { return handle(request); });
 }
 
+FakeRewardsService::FakeRewardsService(quint16 port, QObject *parent) : QObject(parent), m_backend(port, nullptr)
+{
+    m_backend.route("", kArcadePrefix + QStringLiteral("/*"),
+                    [this](const FakeRequest &request) { return handle(request); });
+}
+
 void FakeRewardsService::reset()
 {
     m_backend.reset();

@@ -40,6 +40,8 @@ public:
     using Edit = std::function<void(QVariantMap &answer)>;
 
     explicit FakeRewardsService(QObject *parent = nullptr);
+    // On `port` of 127.0.0.1 (see FakeBackend's constructor of that name).
+    FakeRewardsService(quint16 port, QObject *parent);
 
     FakeBackend &backend() { return m_backend; }
     // The origin for AppConfig's cloud API origin.

@@ -19,14 +19,20 @@ QJsonValue orNull(const std::optional<QString> &text)
 }
 } // namespace
 
-FakeSupportService::FakeSupportService(QObject *parent) : QObject(parent)
+FakeSupportService::FakeSupportService(QObject *parent)
+    : QObject(parent), m_own(std::make_unique<FakeBackend>(FakeBackend::Scheme::https)), m_backend(m_own.get())
 {
-    m_backend.route("", QStringLiteral("/api/app-support/*"), [this](const FakeRequest &request) { return route(request); });
+    m_backend->route("", QStringLiteral("/api/app-support/*"), [this](const FakeRequest &request) { return route(request); });
+}
+
+FakeSupportService::FakeSupportService(FakeBackend &served, QObject *parent) : QObject(parent), m_backend(&served)
+{
+    m_backend->route("", QStringLiteral("/api/app-support/*"), [this](const FakeRequest &request) { return route(request); });
 }
 
 QString FakeSupportService::origin() const
 {
-    return m_backend.baseUrl().toString();
+    return m_backend->baseUrl().toString();
 }
 
 void FakeSupportService::setCase(std::optional<QString> caseId, std::optional<QString> status)
@@ -43,17 +49,17 @@ void FakeSupportService::setClip(qint64 size, QByteArray contentType)
 
 void FakeSupportService::failRoute(const QByteArray &method, const QString &path, int status)
 {
-    m_backend.overrideRoute(method, path, FakeReply::empty(status));
+    m_backend->overrideRoute(method, path, FakeReply::empty(status));
 }
 
 void FakeSupportService::dropRoute(const QByteArray &method, const QString &path)
 {
-    m_backend.overrideRoute(method, path, FakeReply::dropped());
+    m_backend->overrideRoute(method, path, FakeReply::dropped());
 }
 
 void FakeSupportService::dropAfterRecordRoute(const QByteArray &method, const QString &path)
 {
-    m_backend.overrideRoute(method, path, [this](const FakeRequest &request) {
+    m_backend->overrideRoute(method, path, [this](const FakeRequest &request) {
         route(request);
         return FakeReply::dropped();
     });
@@ -61,7 +67,7 @@ void FakeSupportService::dropAfterRecordRoute(const QByteArray &method, const QS
 
 void FakeSupportService::holdRoute(const QByteArray &method, const QString &path)
 {
-    m_backend.overrideRoute(method, path, [this](const FakeRequest &request) {
+    m_backend->overrideRoute(method, path, [this](const FakeRequest &request) {
         FakeReply reply = route(request);
         return reply.heldUntilReleased();
     });
@@ -70,7 +76,7 @@ void FakeSupportService::holdRoute(const QByteArray &method, const QString &path
 void FakeSupportService::failRouteTimes(const QByteArray &method, const QString &path, int status, int times)
 {
     auto left = std::make_shared<int>(times);
-    m_backend.overrideRoute(method, path, [this, left, status](const FakeRequest &request) {
+    m_backend->overrideRoute(method, path, [this, left, status](const FakeRequest &request) {
         if (*left <= 0)
             return route(request);
         --*left;
@@ -80,7 +86,7 @@ void FakeSupportService::failRouteTimes(const QByteArray &method, const QString 
 
 void FakeSupportService::answerRoute(const QByteArray &method, const QString &path)
 {
-    m_backend.overrideRoute(method, path, [this](const FakeRequest &request) { return route(request); });
+    m_backend->overrideRoute(method, path, [this](const FakeRequest &request) { return route(request); });
 }
 
 QList<FakeSupportService::Message> FakeSupportService::messages(const QString &bearer) const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The support service behind the help chat, over an https FakeBackend on 127.0.0.1: one
@@ -29,8 +30,10 @@ public:
     };
 
     explicit FakeSupportService(QObject *parent = nullptr);
+    // Served on `served` (over its scheme) instead of an https backend of its own.
+    explicit FakeSupportService(FakeBackend &served, QObject *parent = nullptr);
 
-    FakeBackend &backend() { return m_backend; }
+    FakeBackend &backend() { return *m_backend; }
     // "https://127.0.0.1:<port>": trust the test certificate (trustFakeBackendCertificate()).
     QString origin() const;
 
@@ -81,7 +84,8 @@ private:
     QJsonObject toJson(const Conversation &conversation) const;
     void append(Conversation &conversation, const QString &role, const QString &text);
 
-    FakeBackend m_backend{FakeBackend::Scheme::https};
+    std::unique_ptr<FakeBackend> m_own;
+    FakeBackend *m_backend = nullptr;
     QHash<QString, Conversation> m_conversations;
     QString m_mode = QStringLiteral("AI");
     bool m_humanAvailable = false;
