@@ -150,7 +150,9 @@ bool LocalState::write(QString *error)
 bool LocalState::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The state holds the sessions the services issued: for this user's eyes only.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
         return false;
     }

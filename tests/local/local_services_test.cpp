@@ -279,7 +279,8 @@ class LocalServicesTest : public QObject
         environment.insert(QString::fromLatin1(kKeychainVariable),
                            AppConfig::secureStorageService() + QLatin1Char('-') + QDir(home).dirName());
         environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Offscreen, as the tests run, unless the test itself was started on another platform.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(home);
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -312,6 +313,10 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
         }
+        // What was done is kept, for this user alone.
+        const QFileDevice::Permissions kept = QFile::permissions(QDir(data).filePath(QStringLiteral("state.json")));
+        QVERIFY(kept & QFileDevice::ReadOwner);
+        QVERIFY(!(kept & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
         // Both again, the services from their folder: the staff device's conversation is still there.
         Services services(data);
         services.start();
