@@ -479,7 +479,8 @@ void LocalWorld::seedRewards()
 // ---- the centre's week: roster, timetable and catch-ups ----
 
 namespace {
-const QStringList kSlots{QStringLiteral("14:00"), QStringLiteral("15:00"), QStringLiteral("16:00")};
+// Slots of the centre's day as its roster draws it (45 minutes each).
+const QStringList kSlots{QStringLiteral("14:15"), QStringLiteral("15:00"), QStringLiteral("15:45")};
 
 QJsonArray teachingSpaces()
 {
@@ -561,26 +562,37 @@ void LocalWorld::seedSchedule()
         const QDate day = QDate::fromString(request.queryValue(QStringLiteral("day")), Qt::ISODate);
         return day.isValid() ? day : QDate::currentDate();
     };
-    m_backend.route("GET", QStringLiteral("/v1/app/roster/day"),
-                    [this, dayOf](const FakeRequest &request) { return FakeReply::json(rosterDay(dayOf(request))); });
-    m_backend.route("GET", QStringLiteral("/v1/app/institution/dashboard"), [this, dayOf](const FakeRequest &request) {
-        QJsonArray students;
-        for (const QJsonObject &learner : std::as_const(m_learners))
-            students.append(QJsonObject{{"slug", learner.value("slug")}, {"display_name", learner.value("name")},
-                                        {"level_code", learner.value("online_level")}, {"story_code", learner.value("online_story")}});
-        const QDate day = dayOf(request);
-        return FakeReply::json(QJsonObject{
-            {"summary", QJsonObject{{"kind", "institution"}, {"title", kCentreName},
-                                    {"subtitle", QLocale(QLocale::English).dayName(day.dayOfWeek())},
-                                    {"total_students", students.size()}, {"total_spaces", 2}, {"total_sessions", 2},
-                                    {"total_catchups", catchups().size()}, {"active_day_iso", day.toString(Qt::ISODate)}}},
-            {"teaching_spaces", teachingSpaces()},
-            {"class_sessions", classSessions()},
-            {"catchups", catchups()},
-            {"students", students},
-            {"roster_day", rosterDay(day)}});
+    // The dashboard's reads go to the cloud origin itself, the node API's under "/v1/app".
+    for (const QString &base : {QStringLiteral("/app"), QStringLiteral("/v1/app")}) {
+        m_backend.route("GET", base + QStringLiteral("/roster/day"),
+                        [this, dayOf](const FakeRequest &request) { return FakeReply::json(rosterDay(dayOf(request))); });
+        m_backend.route("GET", base + QStringLiteral("/institution/dashboard"), [this, dayOf](const FakeRequest &request) {
+            QJsonArray students;
+            for (const QJsonObject &learner : std::as_const(m_learners))
+                students.append(QJsonObject{{"slug", learner.value("slug")}, {"display_name", learner.value("name")},
+                                            {"level_code", learner.value("online_level")}, {"story_code", learner.value("online_story")}});
+            const QDate day = dayOf(request);
+            return FakeReply::json(QJsonObject{
+                {"summary", QJsonObject{{"kind", "institution"}, {"title", kCentreName},
+                                        {"subtitle", QLocale(QLocale::English).dayName(day.dayOfWeek())},
+                                        {"total_students", students.size()}, {"total_spaces", 2}, {"total_sessions", 2},
+                                        {"total_catchups", catchups().size()}, {"active_day_iso", day.toString(Qt::ISODate)}}},
+                {"teaching_spaces", teachingSpaces()},
+                {"class_sessions", classSessions()},
+                {"catchups", catchups()},
+                {"students", students},
+                {"roster_day", rosterDay(day)}});
+        });
+        m_backend.route("GET", base + QStringLiteral("/catchups"), [this](const FakeRequest &) { return items(catchups()); });
+    }
+    // The parent's attendance answers, as the centre reads them.
+    m_backend.route("GET", QStringLiteral("/v1/app/schedule-requests"), [this](const FakeRequest &) {
+        QJsonArray answers;
+        for (auto answer = m_scheduleAnswers.cbegin(); answer != m_scheduleAnswers.cend(); ++answer)
+            answers.append(QJsonObject{{"studentSlug", kLinkedSlug}, {"day", answer.key()}, {"requestType", answer.value()},
+                                       {"status", "requested"}});
+        return items(answers);
     });
-    m_backend.route("GET", QStringLiteral("/v1/app/catchups"), [this](const FakeRequest &) { return items(catchups()); });
     m_backend.route("GET", QStringLiteral("/v1/app/catchup-assignments"), [this](const FakeRequest &) { return items(catchups()); });
     m_backend.route("GET", QStringLiteral("/v1/app/teaching-space/list"), [](const FakeRequest &) { return items(teachingSpaces()); });
     m_backend.route("GET", QStringLiteral("/v1/app/class-session/list"), [](const FakeRequest &) { return items(classSessions()); });

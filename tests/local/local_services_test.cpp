@@ -81,13 +81,15 @@ void walkStaff()
         QTest::qWait(3000);
         QVERIFY(KestrovaHost::running()->window()->grab().save(qEnvironmentVariable(kPictureVariable)));
     }
+    // The first of the centre's learners, in the order of their names, with their levels and stories.
     ROAD_CLICK(QStringLiteral("Students"));
-    ROAD_SHOWN(QLineEdit, QStringLiteral("Search Student"), search);
-    for (const QString &learner : {QStringLiteral("Sipho Dube"), QStringLiteral("Pieter Botha"), QStringLiteral("Kagiso Molefe")}) {
-        search->selectAll();
-        QTest::keyClicks(search, learner.section(u' ', 0, 0));
+    for (const QString &learner : {QStringLiteral("Anika van Wyk"), QStringLiteral("Kagiso Molefe"), QStringLiteral("Nomsa Dlamini")})
         ROAD_TEXT_SHOWN(learner);
-    }
+    ROAD_TEXT_SHOWN(QStringLiteral("Student #: anika  •  Vlak 1  •  Story: KATJIE  •  Speed: 70 WPM"));
+    // This week's catch-ups: one in class, one sent home.
+    ROAD_CLICK(QStringLiteral("Catch up"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Nomsa Dlamini"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Tumelo Khumalo"));
     ROAD_CLICK(QStringLiteral("Settings"));
     ROAD_CLICK(QStringLiteral("Log out"));
     ROAD_SHOWN(QLineEdit, QStringLiteral("Email"), email);
@@ -114,6 +116,7 @@ void walkChild()
     ROAD_TEXT_SHOWN(QStringLiteral("Thandi"));
     QVERIFY2(QTest::qWaitFor([] { return !shown<QLineEdit>(QStringLiteral("10-digit pairing code")); }, kScreenLimitMs),
              qPrintable(screenText()));
+    ROAD_TEXT_SHOWN(QStringLiteral("My Kestrova"));
     closeTheWindow();
 }
 
@@ -290,7 +293,7 @@ class LocalServicesTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 90000);
         const QByteArray output = program.readAll();
         const bool passed = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-        if (!passed)
+        if (!passed || qEnvironmentVariableIsSet("KESTROVA_LOCAL_TEST_VERBOSE"))
             std::fprintf(stderr, "--- the program's run '%s' ---\n%s\n", phase, output.constData());
         QVERIFY2(passed, phase);
     }
