@@ -511,7 +511,8 @@ QJsonArray LocalWorld::rosterRows(const QDate &day) const
     const int weekday = day.dayOfWeek();
     if (weekday > 5)
         return rows;
-    // Each learner comes twice a week, at the same hour, in the room of the learner's language.
+    // Each learner comes twice a week, at the same hour; the class session follows the learner's
+    // language. The rows name no teaching space: the roster shows them on the centre's own day.
     for (qsizetype i = 0; i < m_learners.size(); ++i) {
         if (int(i % 5) + 1 != weekday && int((i + 2) % 5) + 1 != weekday)
             continue;
@@ -522,7 +523,6 @@ QJsonArray LocalWorld::rosterRows(const QDate &day) const
                                 {"display_name", learner.value("name")},
                                 {"day", iso},
                                 {"week_day", QLocale(QLocale::English).dayName(weekday, QLocale::LongFormat)},
-                                {"teaching_space_slug", afrikaans ? "green-room" : "blue-room"},
                                 {"class_session_slug", afrikaans ? "lees-af" : "reading-en"},
                                 {"status", "booked"},
                                 {"target", "center"}});

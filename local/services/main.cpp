@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     say(QStringLiteral("The program's settings for them are in %1.").arg(environmentFile));
     say(QStringLiteral("\nSign in with:\n"
                        "  Centre staff   account \"Yarla Halvery Reading Centre\", %1 / %2\n"
-                       "                 opens the dashboard of %3: its learners, catch-ups and report cards\n"
+                       "                 opens the dashboard of %3: the roster, learners, catch-ups and report cards\n"
                        "  Parent         account \"Kestrova family\", %4 / %5\n"
                        "                 opens %6's family home: %7 (a learner of the centre) and %8 (a home player)\n"
                        "  Child device   \"Login as student\", pairing code %9\n"
