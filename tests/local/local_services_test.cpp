@@ -185,10 +185,10 @@ int runProgram(int argc, char **argv)
 class Services
 {
 public:
-    explicit Services(const QString &data) : m_data(data)
+    explicit Services(const QString &data, const QStringList &more = {}) : m_data(data)
     {
         m_process.setProgram(QStringLiteral(KESTROVA_LOCAL_SERVICES));
-        m_process.setArguments({QStringLiteral("--port"), QString::number(port()), QStringLiteral("--data"), data});
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port()), QStringLiteral("--data"), data} + more);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
     }
     ~Services() { stop(); }
@@ -325,6 +325,30 @@ private Q_SLOTS:
         services.start();
         QVERIFY2(services.output().contains("earlier changes replayed"), services.output().constData());
         runProgram(services, "staffAgain", staffDevice);
+    }
+
+    // A state file of one change is replayed; --reset forgets it and starts from the seed.
+    void replayThenReset()
+    {
+        const QString data = folder(QStringLiteral("reset"));
+        const QString state = QDir(data).filePath(QStringLiteral("state.json"));
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format": 1, "seed": 1, "salt": "00112233445566778899aabbccddeeff", "changes": [
+            {"method": "POST", "path": "/v1/app/schedule-requests", "rawPath": "/v1/app/schedule-requests", "query": "",
+             "headers": [["Content-Type", "application/json"]],
+             "body": "eyJkYXkiOiIyMDI2LTEyLTMxIiwicmVxdWVzdFR5cGUiOiJhYnNlbnQifQ=="}]})");
+        file.close();
+        {
+            Services services(data);
+            services.start();
+            QVERIFY2(services.output().contains("1 earlier changes replayed"), services.output().constData());
+        }
+        Services services(data, {QStringLiteral("--reset")});
+        services.start();
+        QVERIFY2(services.output().contains("Starting again from the seed"), services.output().constData());
+        QVERIFY2(services.output().contains(", from the seed)"), services.output().constData());
+        QVERIFY(!QFile::exists(state));
     }
 
     // A port already taken: the services name it and end with a failure.
