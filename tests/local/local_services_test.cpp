@@ -193,13 +193,19 @@ public:
     }
     ~Services() { stop(); }
 
-    // A port of 127.0.0.1 free now, the same for every start in this test.
+    // A port of 127.0.0.1 free now, the same for every start in this test. Below the kernel's range of
+    // ports for outgoing connections and ports picked by the system, so no other test's client or
+    // server takes it while the services restart.
     static quint16 port()
     {
         static const quint16 s_port = [] {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            return probe.serverPort();
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                const auto candidate = quint16(20000 + (QCoreApplication::applicationPid() + attempt * 37) % 12000);
+                QTcpServer probe;
+                if (probe.listen(QHostAddress::LocalHost, candidate))
+                    return candidate;
+            }
+            return quint16(0);
         }();
         return s_port;
     }
